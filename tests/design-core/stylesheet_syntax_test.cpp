@@ -114,12 +114,4 @@ TEST(NestSelector, DoublingStopsAtTheCap) {
     EXPECT_GT(levels, 5);
 }
 
-TEST(MatchingParen, Table) {
-    EXPECT_EQ(matching_paren("a(b(c)d)e", 1), 7u);
-    EXPECT_EQ(matching_paren("a(b(c)d)e", 3), 5u);
-    EXPECT_EQ(matching_paren("a(b(c", 1), std::nullopt);
-    EXPECT_EQ(matching_paren("(\")\")", 0), 2u);
-    EXPECT_EQ(matching_paren("x", 5), std::nullopt);
-}
-
 }  // namespace

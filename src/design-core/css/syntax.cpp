@@ -37,19 +37,6 @@ std::optional<std::size_t> block_end(std::string_view text, std::size_t open) {
 
 }  // namespace
 
-std::optional<std::size_t> matching_paren(std::string_view text, std::size_t open) {
-    long depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        if (text[i] == '(') {
-            ++depth;
-        } else if (text[i] == ')') {
-            if (depth == 1) return i;
-            --depth;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string strip_comments(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -12,10 +12,6 @@
 
 namespace design_core {
 
-// The byte index of the ")" that closes the "(" at (or the first one after) `open`; quotes and
-// backslashes are not special. Nothing when the text ends first.
-std::optional<std::size_t> matching_paren(std::string_view text, std::size_t open);
-
 // One property assignment as collected from a sheet.
 struct Declaration {
     std::string name;  // lower-cased, except custom properties ("--x"), which keep their case
