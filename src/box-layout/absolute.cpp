@@ -1,0 +1,142 @@
+#include "box-layout/absolute.h"
+
+namespace box_layout {
+
+namespace {
+
+// One axis of CSS Positioned Layout 3 §4.1 and §5.1 (CSS 2.1 §10.3.7 and §10.6.4): the used margins and the
+// position of the margin box's start edge, given the box's used size.
+struct AxisPlacement {
+    float margin_start;
+    float margin_end;
+    float position;  // of the border-box start edge, in the parent's border-box coordinates
+};
+
+AxisPlacement place_axis(float cb_start, float cb_size, std::optional<float> inset_start,
+                         std::optional<float> inset_end, std::optional<float> margin_start,
+                         std::optional<float> margin_end, float size, float static_start) {
+    float ms = margin_start.value_or(0), me = margin_end.value_or(0);
+    if (inset_start && inset_end) {
+        const float free = cb_size - *inset_start - *inset_end - size - ms - me;
+        if (!margin_start && !margin_end) {
+            // Equal auto margins, unless they would be negative: then the start margin is 0.
+            if (free >= 0) {
+                ms = free / 2;
+                me = free - ms;
+            } else {
+                ms = 0;
+                me = free;
+            }
+        } else if (!margin_start) {
+            ms = free;
+        } else if (!margin_end) {
+            me = free;
+        }
+        // Over-constrained: the end inset is ignored.
+        return {ms, me, cb_start + *inset_start + ms};
+    }
+    if (inset_start) return {ms, me, cb_start + *inset_start + ms};
+    if (inset_end) return {ms, me, cb_start + cb_size - *inset_end - me - size};
+    return {ms, me, static_start + ms};
+}
+
+}  // namespace
+
+Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteChild> children,
+                                     Size<float> container_size, Rect<float> container_border) {
+    const Point<float> cb_origin{container_border.left, container_border.top};
+    const Size<float> cb{f32_max(container_size.width - container_border.left - container_border.right, 0),
+                         f32_max(container_size.height - container_border.top - container_border.bottom, 0)};
+    Size<float> content_size{0, 0};
+
+    for (const AbsoluteChild& child : children) {
+        // Copied: the child calls below may rewrite the tree.
+        const BoxStyle style = host.tree().style(child.node);
+        if (style.display == Display::None) {
+            LayoutInput hidden;
+            hidden.run_mode = RunMode::PerformHiddenLayout;
+            host.layout_child(child.node, hidden, nullptr);
+            continue;
+        }
+        const BoxEdges edges = resolve_box_edges(style, cb.width, host);
+        const Size<float> pb = edges.padding_border_sum();
+        const SizeStyles sizes = resolve_size_styles(style, {cb.width, cb.height}, pb, host);
+        // Margins resolve against the containing block's width in both axes.
+        const Rect<std::optional<float>> margin = maybe_resolve(style.margin, cb.width, host);
+        const Rect<std::optional<float>> inset{maybe_resolve(style.inset.left, cb.width, host),
+                                               maybe_resolve(style.inset.right, cb.width, host),
+                                               maybe_resolve(style.inset.top, cb.height, host),
+                                               maybe_resolve(style.inset.bottom, cb.height, host)};
+        const float margin_h = margin.left.value_or(0) + margin.right.value_or(0);
+        const float margin_v = margin.top.value_or(0) + margin.bottom.value_or(0);
+        const StaticPosition& sp = child.static_position;
+
+        std::optional<float> width = maybe_clamp(sizes.size.width, sizes.min_size.width, sizes.max_size.width);
+        std::optional<float> height = maybe_clamp(sizes.size.height, sizes.min_size.height, sizes.max_size.height);
+        // Both insets given and the size auto: the box fills the inset-modified containing block.
+        if (!width && inset.left && inset.right && !style.replaced) {
+            width = clamp_min_max(cb.width - *inset.left - *inset.right - margin_h, sizes.min_size.width,
+                                  sizes.max_size.width);
+        }
+        if (!height && inset.top && inset.bottom && !style.replaced) {
+            height = clamp_min_max(cb.height - *inset.top - *inset.bottom - margin_v, sizes.min_size.height,
+                                   sizes.max_size.height);
+        }
+        if (width) width = f32_max(*width, pb.width);
+        if (height) height = f32_max(*height, pb.height);
+
+        if (!width) {
+            // Shrink-to-fit within the inset-modified containing block; an auto start inset starts it at the
+            // static position.
+            const float start = inset.left ? *inset.left : (inset.right ? 0.0f : sp.origin.x - cb_origin.x);
+            const float available = cb.width - start - inset.right.value_or(0) - margin_h;
+            LayoutInput measure;
+            measure.run_mode = RunMode::ComputeSize;
+            measure.axis = RequestedAxis::Horizontal;
+            measure.known_dimensions = {std::nullopt, height};
+            measure.parent_size = {cb.width, cb.height};
+            measure.available_space = {AvailableSpace::min_content(), AvailableSpace::max_content()};
+            const float min_content = host.layout_child(child.node, measure, nullptr).size.width;
+            measure.available_space.width = AvailableSpace::max_content();
+            const float max_content = host.layout_child(child.node, measure, nullptr).size.width;
+            width = f32_max(clamp_min_max(f32_min(f32_max(min_content, available), max_content),
+                                          sizes.min_size.width, sizes.max_size.width),
+                            pb.width);
+        }
+
+        LayoutInput request;
+        request.run_mode = RunMode::PerformLayout;
+        request.sizing_mode = SizingMode::InherentSize;
+        request.axis = RequestedAxis::Both;
+        request.known_dimensions = {width, height};
+        request.parent_size = {cb.width, cb.height};
+        request.available_space = {AvailableSpace::definite(cb.width), AvailableSpace::definite(cb.height)};
+        const LayoutOutput out = host.layout_child(child.node, request, nullptr);
+
+        const float static_x = sp.origin.x + sp.factor.x * (sp.extent.width - (out.size.width + margin_h));
+        const float static_y = sp.origin.y + sp.factor.y * (sp.extent.height - (out.size.height + margin_v));
+        const AxisPlacement x = place_axis(cb_origin.x, cb.width, inset.left, inset.right, margin.left,
+                                           margin.right, out.size.width, static_x);
+        const AxisPlacement y = place_axis(cb_origin.y, cb.height, inset.top, inset.bottom, margin.top,
+                                           margin.bottom, out.size.height, static_y);
+
+        Layout layout;
+        layout.location = {x.position, y.position};
+        layout.size = out.size;
+        layout.content_size = out.content_size;
+        layout.padding = edges.padding;
+        layout.border = edges.border;
+        layout.margin = {x.margin_start, x.margin_end, y.margin_start, y.margin_end};
+        host.set_unrounded_layout(child.node, layout);
+
+        const Size<float> extent{f32_max(out.size.width, out.content_size.width),
+                                 f32_max(out.size.height, out.content_size.height)};
+        if (extent.width > 0 && extent.height > 0) {
+            content_size = {f32_max(content_size.width, layout.location.x + extent.width),
+                            f32_max(content_size.height, layout.location.y + extent.height)};
+        }
+    }
+    return content_size;
+}
+
+}  // namespace box_layout

@@ -1,0 +1,78 @@
+#pragma once
+// Small geometric value types shared by every formatting context, and the "maybe" arithmetic over optional
+// f32 that the W3C sizing algorithms are written in (an absent value means "indefinite" or "auto").
+
+#include <algorithm>
+#include <optional>
+
+namespace box_layout {
+
+template <typename T>
+struct Size {
+    T width{};
+    T height{};
+    bool operator==(const Size&) const = default;
+};
+
+template <typename T>
+struct Point {
+    T x{};
+    T y{};
+    bool operator==(const Point&) const = default;
+};
+
+// The four sides of a box, in the order left, right, top, bottom.
+template <typename T>
+struct Rect {
+    T left{};
+    T right{};
+    T top{};
+    T bottom{};
+    bool operator==(const Rect&) const = default;
+};
+
+template <typename T>
+struct Line {
+    T start{};
+    T end{};
+    bool operator==(const Line&) const = default;
+};
+
+using OptSize = Size<std::optional<float>>;
+
+// NaN-safe: a NaN operand loses, so a NaN never spreads through max/min (as fmax and fmin).
+inline float f32_max(float a, float b) { return a != a ? b : (b != b ? a : (a < b ? b : a)); }
+inline float f32_min(float a, float b) { return a != a ? b : (b != b ? a : (a < b ? a : b)); }
+
+inline std::optional<float> maybe_add(std::optional<float> a, float b) {
+    return a ? std::optional<float>(*a + b) : std::nullopt;
+}
+inline std::optional<float> maybe_sub(std::optional<float> a, float b) {
+    return a ? std::optional<float>(*a - b) : std::nullopt;
+}
+inline std::optional<float> maybe_max(std::optional<float> a, std::optional<float> b) {
+    if (a && b) return f32_max(*a, *b);
+    return a ? a : b;
+}
+inline std::optional<float> maybe_min(std::optional<float> a, std::optional<float> b) {
+    if (a && b) return f32_min(*a, *b);
+    return a ? a : b;
+}
+// CSS clamping: the maximum is applied first, then the minimum, so min wins over max.
+inline float clamp_min_max(float value, std::optional<float> min, std::optional<float> max) {
+    if (max) value = f32_min(value, *max);
+    if (min) value = f32_max(value, *min);
+    return value;
+}
+inline std::optional<float> maybe_clamp(std::optional<float> value, std::optional<float> min,
+                                        std::optional<float> max) {
+    if (!value) return std::nullopt;
+    return clamp_min_max(*value, min, max);
+}
+
+template <typename T>
+Size<T> horizontal_vertical_sum(const Rect<T>& r) {
+    return {r.left + r.right, r.top + r.bottom};
+}
+
+}  // namespace box_layout

@@ -1,0 +1,20 @@
+#include "box-layout/hidden.h"
+
+#include <vector>
+
+namespace box_layout {
+
+LayoutOutput compute_hidden_layout(LayoutHost& host, NodeId node) {
+    // Iterative, and re-reading the child list after every delivery: the hook may change the tree.
+    std::vector<NodeId> stack{node};
+    while (!stack.empty()) {
+        NodeId n = stack.back();
+        stack.pop_back();
+        host.set_unrounded_layout(n, Layout{});
+        std::span<const NodeId> children = host.tree().children(n);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    return LayoutOutput{};
+}
+
+}  // namespace box_layout

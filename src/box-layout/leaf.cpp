@@ -1,0 +1,136 @@
+#include "box-layout/leaf.h"
+
+#include <cmath>
+
+namespace box_layout {
+
+namespace {
+
+// A measured length that is not a usable number counts as 0.
+float sane(float v) { return v >= 0 && v <= 3.0e38f ? v : 0.0f; }
+
+Size<float> sane(Size<float> s) { return {sane(s.width), sane(s.height)}; }
+
+}  // namespace
+
+LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style, CalcResolver& calc,
+                                 MeasureFn measure) {
+    const std::optional<float> basis_w = input.parent_size.width;
+    const BoxEdges edges = resolve_box_edges(style, basis_w, calc);
+    const Rect<float> pb = edges.padding_border();
+    const Size<float> pb_sum = edges.padding_border_sum();
+    const Rect<float> margin = resolve_or_zero(style.margin, basis_w, calc);
+
+    OptSize node_size = input.known_dimensions;
+    OptSize min_size{}, max_size{};
+    std::optional<float> ratio;
+    if (input.sizing_mode == SizingMode::InherentSize) {
+        const SizeStyles s = resolve_size_styles(style, input.parent_size, pb_sum, calc);
+        node_size = {input.known_dimensions.width ? input.known_dimensions.width : s.size.width,
+                     input.known_dimensions.height ? input.known_dimensions.height : s.size.height};
+        min_size = s.min_size;
+        max_size = s.max_size;
+        if (style.aspect_ratio && *style.aspect_ratio > 0 && std::isfinite(*style.aspect_ratio)) {
+            ratio = style.aspect_ratio;
+        }
+        // Styled sizes are clamped; sizes the caller decided are taken as they stand.
+        if (!input.known_dimensions.width) node_size.width = maybe_clamp(node_size.width, min_size.width, max_size.width);
+        if (!input.known_dimensions.height)
+            node_size.height = maybe_clamp(node_size.height, min_size.height, max_size.height);
+        // CSS Box Sizing 4 §5: a box with a preferred aspect ratio gets its auto size from the other one.
+        if (ratio) {
+            const bool border_box_ratio = style.box_sizing == BoxSizing::BorderBox;
+            if (node_size.width && !node_size.height) {
+                const float w = border_box_ratio ? *node_size.width : *node_size.width - pb_sum.width;
+                const float h = w / *ratio;
+                node_size.height = clamp_min_max(border_box_ratio ? h : h + pb_sum.height, min_size.height,
+                                                 max_size.height);
+            } else if (node_size.height && !node_size.width) {
+                const float h = border_box_ratio ? *node_size.height : *node_size.height - pb_sum.height;
+                const float w = h * *ratio;
+                node_size.width =
+                    clamp_min_max(border_box_ratio ? w : w + pb_sum.width, min_size.width, max_size.width);
+            }
+        }
+    }
+
+    auto finish = [&](Size<float> size, Size<float> content) {
+        size.width = f32_max(size.width, pb_sum.width);
+        size.height = f32_max(size.height, pb_sum.height);
+        LayoutOutput out;
+        out.size = size;
+        out.content_size = {content.width + pb_sum.width, content.height + pb_sum.height};
+        const bool can_collapse_through = !style.replaced && !style.is_scroll_container() &&
+                                          style.position != Position::Absolute && pb.top == 0 &&
+                                          pb.bottom == 0 && size.height == 0 && content.height == 0;
+        out.margins_can_collapse_through = can_collapse_through;
+        return out;
+    };
+
+    if (input.run_mode == RunMode::ComputeSize && node_size.width && node_size.height) {
+        return finish({*node_size.width, *node_size.height}, {0, 0});
+    }
+
+    // The available space inside padding and border.
+    auto inner_available = [&](AvailableSpace avail, std::optional<float> known, float margin_sum,
+                               float pb_axis) -> AvailableSpace {
+        if (known) return AvailableSpace::definite(f32_max(*known - pb_axis, 0));
+        if (avail.is_definite()) return AvailableSpace::definite(f32_max(avail.value - margin_sum - pb_axis, 0));
+        return avail;
+    };
+    const Size<AvailableSpace> available{
+        inner_available(input.available_space.width, node_size.width, margin.left + margin.right, pb_sum.width),
+        inner_available(input.available_space.height, node_size.height, margin.top + margin.bottom, pb_sum.height)};
+    auto content_known = [&](std::optional<float> v, float pb_axis) -> std::optional<float> {
+        if (!v) return std::nullopt;
+        return f32_max(*v - pb_axis, 0);
+    };
+
+    if (style.replaced && input.sizing_mode == SizingMode::InherentSize) {
+        // CSS 2.1 §10.3.2 and §10.6.2, with the constraints of §10.4: the natural size, its ratio carrying
+        // a decided or clamped dimension over to the other one.
+        auto cmin = [&](std::optional<float> v, float p) { return v ? std::optional<float>(f32_max(*v - p, 0)) : v; };
+        const std::optional<float> min_w = cmin(min_size.width, pb_sum.width), max_w = cmin(max_size.width, pb_sum.width);
+        const std::optional<float> min_h = cmin(min_size.height, pb_sum.height),
+                                   max_h = cmin(max_size.height, pb_sum.height);
+        std::optional<float> w = content_known(node_size.width, pb_sum.width);
+        std::optional<float> h = content_known(node_size.height, pb_sum.height);
+        Size<float> content{};
+        if (w && h) {
+            content = {*w, *h};
+        } else if (w) {
+            content = {*w, clamp_min_max(sane(measure({w, std::nullopt}, available).height), min_h, max_h)};
+        } else if (h) {
+            content = {clamp_min_max(sane(measure({std::nullopt, h}, available).width), min_w, max_w), *h};
+        } else {
+            const Size<float> natural = sane(measure({std::nullopt, std::nullopt}, available));
+            const float cw = clamp_min_max(natural.width, min_w, max_w);
+            if (!same_bits(cw, natural.width)) {
+                content = {cw, clamp_min_max(sane(measure({cw, std::nullopt}, available).height), min_h, max_h)};
+            } else {
+                const float ch = clamp_min_max(natural.height, min_h, max_h);
+                if (!same_bits(ch, natural.height)) {
+                    content = {clamp_min_max(sane(measure({std::nullopt, ch}, available).width), min_w, max_w), ch};
+                } else {
+                    content = natural;
+                }
+            }
+        }
+        return finish({content.width + pb_sum.width, content.height + pb_sum.height}, content);
+    }
+
+    Size<float> measured{0, 0};
+    const bool need_measure = !(node_size.width && node_size.height);
+    if (need_measure) {
+        measured = sane(measure({content_known(node_size.width, pb_sum.width), content_known(node_size.height, pb_sum.height)},
+                                available));
+    }
+    Size<float> size{node_size.width ? *node_size.width
+                                     : clamp_min_max(measured.width + pb_sum.width, min_size.width, max_size.width),
+                     node_size.height
+                         ? *node_size.height
+                         : clamp_min_max(measured.height + pb_sum.height, min_size.height, max_size.height)};
+    return finish(size, measured);
+}
+
+}  // namespace box_layout

@@ -1,0 +1,101 @@
+#include "box-layout/resolve.h"
+
+namespace box_layout {
+
+std::optional<float> maybe_resolve(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc) {
+    switch (v.kind) {
+        case LengthPercentage::Kind::Length: return v.value;
+        case LengthPercentage::Kind::Percent:
+            return basis ? std::optional<float>(v.value * *basis) : std::nullopt;
+        case LengthPercentage::Kind::Calc:
+            return basis ? std::optional<float>(calc.resolve_calc(v.calc, *basis)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<float> maybe_resolve(const LengthPercentageAuto& v, std::optional<float> basis, CalcResolver& calc) {
+    switch (v.kind) {
+        case LengthPercentageAuto::Kind::Length: return v.value;
+        case LengthPercentageAuto::Kind::Percent:
+            return basis ? std::optional<float>(v.value * *basis) : std::nullopt;
+        case LengthPercentageAuto::Kind::Calc:
+            return basis ? std::optional<float>(calc.resolve_calc(v.calc, *basis)) : std::nullopt;
+        case LengthPercentageAuto::Kind::Auto: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+float resolve_or_zero(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc) {
+    return maybe_resolve(v, basis, calc).value_or(0.0f);
+}
+float resolve_or_zero(const LengthPercentageAuto& v, std::optional<float> basis, CalcResolver& calc) {
+    return maybe_resolve(v, basis, calc).value_or(0.0f);
+}
+
+OptSize maybe_resolve(const Size<Dimension>& v, OptSize basis, CalcResolver& calc) {
+    return {maybe_resolve(v.width, basis.width, calc), maybe_resolve(v.height, basis.height, calc)};
+}
+
+Rect<float> resolve_or_zero(const Rect<LengthPercentage>& v, std::optional<float> basis, CalcResolver& calc) {
+    return {resolve_or_zero(v.left, basis, calc), resolve_or_zero(v.right, basis, calc),
+            resolve_or_zero(v.top, basis, calc), resolve_or_zero(v.bottom, basis, calc)};
+}
+Rect<float> resolve_or_zero(const Rect<LengthPercentageAuto>& v, std::optional<float> basis, CalcResolver& calc) {
+    return {resolve_or_zero(v.left, basis, calc), resolve_or_zero(v.right, basis, calc),
+            resolve_or_zero(v.top, basis, calc), resolve_or_zero(v.bottom, basis, calc)};
+}
+Rect<std::optional<float>> maybe_resolve(const Rect<LengthPercentageAuto>& v, std::optional<float> basis,
+                                         CalcResolver& calc) {
+    return {maybe_resolve(v.left, basis, calc), maybe_resolve(v.right, basis, calc),
+            maybe_resolve(v.top, basis, calc), maybe_resolve(v.bottom, basis, calc)};
+}
+
+OptSize maybe_apply_aspect_ratio(OptSize size, std::optional<float> ratio) {
+    if (!ratio || !(*ratio > 0) || !(*ratio < 3.0e38f)) return size;
+    if (size.width && !size.height) return {size.width, *size.width / *ratio};
+    if (size.height && !size.width) return {*size.height * *ratio, size.height};
+    return size;
+}
+
+OptSize maybe_add(OptSize size, Size<float> amount) {
+    return {maybe_add(size.width, amount.width), maybe_add(size.height, amount.height)};
+}
+
+OptSize maybe_clamp(OptSize size, OptSize min, OptSize max) {
+    return {maybe_clamp(size.width, min.width, max.width), maybe_clamp(size.height, min.height, max.height)};
+}
+
+BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc) {
+    BoxEdges e;
+    Rect<float> p = resolve_or_zero(style.padding, basis, calc);
+    e.padding = {sanitize_non_negative(p.left), sanitize_non_negative(p.right), sanitize_non_negative(p.top),
+                 sanitize_non_negative(p.bottom)};
+    e.border = {sanitize_non_negative(style.border.left), sanitize_non_negative(style.border.right),
+                sanitize_non_negative(style.border.top), sanitize_non_negative(style.border.bottom)};
+    return e;
+}
+
+SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<float> padding_border_sum,
+                               CalcResolver& calc) {
+    const Size<float> adjust =
+        style.box_sizing == BoxSizing::ContentBox ? padding_border_sum : Size<float>{0, 0};
+    SizeStyles s;
+    s.size = maybe_add(maybe_apply_aspect_ratio(maybe_resolve(style.size, parent_size, calc), style.aspect_ratio),
+                       adjust);
+    s.min_size = maybe_add(
+        maybe_apply_aspect_ratio(maybe_resolve(style.min_size, parent_size, calc), style.aspect_ratio), adjust);
+    s.max_size = maybe_add(
+        maybe_apply_aspect_ratio(maybe_resolve(style.max_size, parent_size, calc), style.aspect_ratio), adjust);
+    // Negative or NaN sizes are invalid: treat them as the smallest box.
+    auto sane = [](std::optional<float>& v) {
+        if (v && !(*v >= 0)) v = 0.0f;
+    };
+    sane(s.size.width), sane(s.size.height), sane(s.min_size.width), sane(s.min_size.height);
+    auto sane_max = [](std::optional<float>& v) {
+        if (v && !(*v >= 0)) v = 0.0f;
+    };
+    sane_max(s.max_size.width), sane_max(s.max_size.height);
+    return s;
+}
+
+}  // namespace box_layout

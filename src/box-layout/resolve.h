@@ -1,0 +1,63 @@
+#pragma once
+// Resolving style lengths against a percentage basis, through the host's calc hook.
+
+#include <optional>
+
+#include "box-layout/geometry.h"
+#include "box-layout/style.h"
+
+namespace box_layout {
+
+// Evaluates calc() expressions; the engine calls it only when a basis exists.
+class CalcResolver {
+public:
+    virtual float resolve_calc(CalcHandle handle, float basis) = 0;
+
+protected:
+    ~CalcResolver() = default;
+};
+
+// A length against an optional basis: percentages and calc without a basis give nothing.
+std::optional<float> maybe_resolve(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc);
+std::optional<float> maybe_resolve(const LengthPercentageAuto& v, std::optional<float> basis, CalcResolver& calc);
+// The same with nothing counting as 0 (margins, padding, insets in sums).
+float resolve_or_zero(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc);
+float resolve_or_zero(const LengthPercentageAuto& v, std::optional<float> basis, CalcResolver& calc);
+
+OptSize maybe_resolve(const Size<Dimension>& v, OptSize basis, CalcResolver& calc);
+Rect<float> resolve_or_zero(const Rect<LengthPercentage>& v, std::optional<float> basis, CalcResolver& calc);
+Rect<float> resolve_or_zero(const Rect<LengthPercentageAuto>& v, std::optional<float> basis, CalcResolver& calc);
+Rect<std::optional<float>> maybe_resolve(const Rect<LengthPercentageAuto>& v, std::optional<float> basis,
+                                         CalcResolver& calc);
+
+// Fills in the missing dimension of a size from an aspect ratio (width / height).
+OptSize maybe_apply_aspect_ratio(OptSize size, std::optional<float> ratio);
+OptSize maybe_add(OptSize size, Size<float> amount);
+OptSize maybe_clamp(OptSize size, OptSize min, OptSize max);
+
+// Negative, NaN and infinite lengths in widths that must be non-negative (padding, border) become 0.
+inline float sanitize_non_negative(float v) { return v >= 0 && v <= 3.0e38f ? v : 0.0f; }
+
+// The resolved padding and border of a box, against the containing block's width.
+struct BoxEdges {
+    Rect<float> padding;
+    Rect<float> border;
+    Rect<float> padding_border() const {
+        return {padding.left + border.left, padding.right + border.right, padding.top + border.top,
+                padding.bottom + border.bottom};
+    }
+    Size<float> padding_border_sum() const { return horizontal_vertical_sum(padding_border()); }
+};
+BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc);
+
+// The resolved size, min-size and max-size of a box as border-box sizes (aspect ratio applied; content-box
+// sizes grown by padding and border).
+struct SizeStyles {
+    OptSize size;
+    OptSize min_size;
+    OptSize max_size;
+};
+SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<float> padding_border_sum,
+                               CalcResolver& calc);
+
+}  // namespace box_layout
