@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -169,6 +170,25 @@ TEST(Math, InterningFromManyThreads) {
         ASSERT_NE(seen[i], nullptr);
         for (int t = 1; t < 8; ++t) EXPECT_EQ(seen[t * 200 + i], seen[i]);
     }
+}
+
+// Filling the process-wide table runs in a child process, so the other tests keep a table with room.
+TEST(MathDeathTest, InternTableIsBounded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            float i = 0;
+            while (interned_math_fn_count() < MAX_INTERNED_MATH_FNS) {
+                if (!MathFn::intern(MathOp::Min, {Calc{.px = ++i}, Calc{.pct = -1}})) std::exit(2);
+            }
+            bool refused = !MathFn::intern(MathOp::Max, {Calc{.px = 1}, Calc{.pct = -7}}) &&
+                           !Dim::parse_css("max(1px, -7%)").ok();
+            // Functions already in the table are still found.
+            bool found = MathFn::intern(MathOp::Min, {Calc{.px = i}, Calc{.pct = -1}}) != nullptr &&
+                         Dim::parse_css("min(" + fmt_num(i) + "px, -1%)").ok();
+            std::exit(interned_math_fn_count() == MAX_INTERNED_MATH_FNS && refused && found ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Math, NestingLimit) {

@@ -90,7 +90,8 @@ struct MathFn {
     bool operator==(const MathFn&) const = default;
 };
 
-inline constexpr std::size_t MAX_INTERNED_MATH_FNS = std::size_t{1} << 16;
+// About 170 bytes a node: the table tops out near 45 MB however many distinct functions outside text brings.
+inline constexpr std::size_t MAX_INTERNED_MATH_FNS = std::size_t{1} << 18;
 
 // How many distinct functions the intern table holds.
 std::size_t interned_math_fn_count();
