@@ -480,19 +480,10 @@ Spec Spec::convert(Space target) const {
         if (std::isnan(c)) c = 0.0;
     }
     Spec out{space::convert(space, target, source), alpha, target};
-
-    // css-color-4 §12.2: a missing component stays missing in the analogous component of the target.
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (!std::isnan(channels[i])) continue;
-        Analogous set = analogous(space, i);
-        if (set == Analogous::None) continue;
-        for (std::size_t j = 0; j < 3; ++j) {
-            if (analogous(target, j) == set) out.channels[j] = std::nan("");
-        }
-    }
-
-    // css-color-4 §12.4: the hue of a colour without chroma is powerless.
     Channels& c = out.channels;
+
+    // css-color-4 §12.4: the hue of a colour without chroma is powerless. Judged on the converted
+    // values, before missing components are carried over them.
     bool powerless = false;
     switch (target) {
         case Space::Lch:
@@ -511,6 +502,16 @@ Spec Spec::convert(Space target) const {
             break;
     }
     if (powerless) c[static_cast<std::size_t>(target.hue_index())] = std::nan("");
+
+    // css-color-4 §12.2: a missing component stays missing in the analogous component of the target.
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!std::isnan(channels[i])) continue;
+        Analogous set = analogous(space, i);
+        if (set == Analogous::None) continue;
+        for (std::size_t j = 0; j < 3; ++j) {
+            if (analogous(target, j) == set) c[j] = std::nan("");
+        }
+    }
     return out;
 }
 
