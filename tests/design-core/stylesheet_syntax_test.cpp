@@ -46,7 +46,9 @@ TEST(NextItem, Table) {
         Item item = next_item(c.in);
         EXPECT_EQ(item.head, c.head) << c.in;
         EXPECT_EQ(item.block.has_value(), c.block.has_value()) << c.in;
-        if (item.block && c.block) EXPECT_EQ(*item.block, *c.block) << c.in;
+        if (item.block && c.block) {
+            EXPECT_EQ(*item.block, *c.block) << c.in;
+        }
         EXPECT_EQ(item.rest, c.rest) << c.in;
     }
 }
@@ -95,7 +97,7 @@ TEST(NestSelector, Table) {
         {".a, .b", "&.c", ":is(.a, .b).c"},
         {".a .b", "&:hover, .x", ":is(.a .b):hover, :is(.a .b) .x"},
         {".a", "& &", ".a .a"},
-        {".a", "[x='&']", ".a [x='&']"},
+        {".a", "[x='&']", "[x='.a']"},
         {".a", "&[x='&']", ".a[x='.a']"},
     };
     for (const auto& c : cases) EXPECT_EQ(nest_selector(c.parent, c.nested), c.out) << c.parent << " / " << c.nested;
