@@ -44,10 +44,14 @@ void parse_print(benchmark::State& state, const std::vector<std::string_view>& t
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-void BM_PlainLengthParsePrint(benchmark::State& state) { parse_print(state, PLAIN); }
+void BM_PlainLengthParsePrint(benchmark::State& state) {
+    parse_print(state, PLAIN);
+}
 BENCHMARK(BM_PlainLengthParsePrint);
 
-void BM_CalcParsePrint(benchmark::State& state) { parse_print(state, CALC); }
+void BM_CalcParsePrint(benchmark::State& state) {
+    parse_print(state, CALC);
+}
 BENCHMARK(BM_CalcParsePrint);
 
 void BM_PlainLengthParse(benchmark::State& state) {
@@ -79,7 +83,8 @@ void BM_Resolve(benchmark::State& state) {
 BENCHMARK(BM_Resolve);
 
 void BM_KeywordParsePrint(benchmark::State& state) {
-    const std::vector<std::string_view> texts = {"flex", " Space-Between ", "inline-grid", "none", "column dense"};
+    const std::vector<std::string_view> texts = {"flex", " Space-Between ", "inline-grid", "none",
+                                                 "column dense"};
     for (auto _ : state) {
         benchmark::DoNotOptimize(Display::parse_css(texts[0])->to_css());
         benchmark::DoNotOptimize(Align::parse_css(texts[1])->to_css());

@@ -27,17 +27,19 @@ void check_keyword_type(const char* kind, std::vector<std::string_view> expected
         EXPECT_EQ(K::keywords[i], expected[i]);
         auto v = static_cast<typename K::Value>(i);
         EXPECT_EQ(K(v).to_css(), expected[i]);
-        for (std::string text : {std::string(expected[i]), upper(expected[i]), " " + std::string(expected[i]) + "\t",
-                                 "\u00a0" + upper(expected[i]) + "\u3000"}) {
+        for (std::string text :
+             {std::string(expected[i]), upper(expected[i]), " " + std::string(expected[i]) + "\t",
+              "\u00a0" + upper(expected[i]) + "\u3000"}) {
             auto r = K::parse_css(text);
             ASSERT_TRUE(r.ok()) << text;
             EXPECT_EQ(r->value, v) << text;
             EXPECT_EQ(r->to_css(), expected[i]);
         }
     }
-    for (std::string text : {std::string(""), std::string("   "), std::string("\u2003"), std::string("inherit"), "x" + std::string(expected[0]),
-                             std::string(expected[0]) + "x", std::string(expected[0]) + " " + std::string(expected[0]),
-                             "-webkit-" + std::string(expected[0])}) {
+    for (std::string text :
+         {std::string(""), std::string("   "), std::string("\u2003"), std::string("inherit"),
+          "x" + std::string(expected[0]), std::string(expected[0]) + "x",
+          std::string(expected[0]) + " " + std::string(expected[0]), "-webkit-" + std::string(expected[0])}) {
         auto r = K::parse_css(text);
         ASSERT_FALSE(r.ok()) << text;
         EXPECT_STREQ(r.error().kind, kind);
@@ -63,7 +65,8 @@ TEST(Keywords, EveryTypeEveryKeyword) {
     check_keyword_type<BorderStyle>("BorderStyle", {"none", "hidden", "solid", "dashed", "dotted", "double",
                                                     "groove", "ridge", "inset", "outset"});
     check_keyword_type<FontStyle>("FontStyle", {"normal", "italic", "oblique"});
-    check_keyword_type<TextDecorationLine>("TextDecorationLine", {"none", "underline", "overline", "line-through"});
+    check_keyword_type<TextDecorationLine>("TextDecorationLine",
+                                           {"none", "underline", "overline", "line-through"});
     check_keyword_type<Visibility>("Visibility", {"visible", "hidden", "collapse"});
     check_keyword_type<TextOverflow>("TextOverflow", {"clip", "ellipsis"});
     check_keyword_type<GridAutoFlow>("GridAutoFlow", {"row", "column", "row dense", "column dense", "dense"});
@@ -106,7 +109,8 @@ TEST(Keywords, Refused) {
         {as_unit((GridAutoFlow*)nullptr), "dense row", "invalid GridAutoFlow value `dense row`"},
         {as_unit((GridAutoFlow*)nullptr), "row  dense", "invalid GridAutoFlow value `row  dense`"},
         {as_unit((GridAutoFlow*)nullptr), "row\tdense", "invalid GridAutoFlow value `row\tdense`"},
-        {as_unit((GridAutoFlow*)nullptr), "row dense column", "invalid GridAutoFlow value `row dense column`"},
+        {as_unit((GridAutoFlow*)nullptr), "row dense column",
+         "invalid GridAutoFlow value `row dense column`"},
         {as_unit((FontStyle*)nullptr), "oblique 10deg", "invalid FontStyle value `oblique 10deg`"},
         {as_unit((TextDecorationLine*)nullptr), "underline overline",
          "invalid TextDecorationLine value `underline overline`"},

@@ -6,7 +6,9 @@
 #include <limits>
 
 namespace design_core {
-void PrintTo(const Dim& d, std::ostream* os) { *os << d.to_css(); }
+void PrintTo(const Dim& d, std::ostream* os) {
+    *os << d.to_css();
+}
 }  // namespace design_core
 
 using namespace design_core;
@@ -93,10 +95,42 @@ TEST(Dim, Values) {
 
 TEST(Dim, Refused) {
     const char* cases[] = {
-        "5", "-3", "10vmin", "2ch", "1ex", "1vmax", "1fr", "10px 20px", "px", "em", "1e", "1-2px", "1.2.3px",
-        ".px", "1e39px", "-1e39px", "infpx", "nanpx", "inf", "1e", "", "   ", "calc(10px) x", "var(--gap)",
-        "env(x)", "calc(2 * 3)", "min(1, 2)", "10px)", "calc(1px", "calc(1px))", "fit-content(10px)",
-        "-webkit-max-content", "\u00a0", "1 0px", "1em2", "10px;",
+        "5",
+        "-3",
+        "10vmin",
+        "2ch",
+        "1ex",
+        "1vmax",
+        "1fr",
+        "10px 20px",
+        "px",
+        "em",
+        "1e",
+        "1-2px",
+        "1.2.3px",
+        ".px",
+        "1e39px",
+        "-1e39px",
+        "infpx",
+        "nanpx",
+        "inf",
+        "1e",
+        "",
+        "   ",
+        "calc(10px) x",
+        "var(--gap)",
+        "env(x)",
+        "calc(2 * 3)",
+        "min(1, 2)",
+        "10px)",
+        "calc(1px",
+        "calc(1px))",
+        "fit-content(10px)",
+        "-webkit-max-content",
+        "\u00a0",
+        "1 0px",
+        "1em2",
+        "10px;",
     };
     for (const char* in : cases) {
         auto r = Dim::parse_css(in);
@@ -114,9 +148,10 @@ TEST(Dim, EveryUnit) {
         const char* in;
         float px;  // resolved with a basis of 200
     } cases[] = {
-        {"3px", 3},    {"25%", 50},     {"2em", 40},   {"2rem", 32},   {"10vw", 100}, {"10vh", 50},
-        {"1in", 96},   {"3pt", 4},      {"1pc", 16},   {"2.54cm", 96}, {"25.4mm", 96}, {"101.6q", 96},
-        {"0", 0},      {"auto", NAN},   {"min-content", NAN}, {"max-content", NAN}, {"fit-content", NAN},
+        {"3px", 3},           {"25%", 50},          {"2em", 40}, {"2rem", 32},  {"10vw", 100},
+        {"10vh", 50},         {"1in", 96},          {"3pt", 4},  {"1pc", 16},   {"2.54cm", 96},
+        {"25.4mm", 96},       {"101.6q", 96},       {"0", 0},    {"auto", NAN}, {"min-content", NAN},
+        {"max-content", NAN}, {"fit-content", NAN},
     };
     for (const auto& k : cases) {
         auto d = Dim::parse_css(k.in);
@@ -177,11 +212,12 @@ TEST(Number, Table) {
         std::optional<float> value;
         const char* out;
     } cases[] = {
-        {"1", 1.0f, "1"},          {" 2.5 ", 2.5f, "2.5"},    {"50%", 0.5f, "0.5"}, {"50 %", 0.5f, "0.5"},
-        {"none", 0.0f, "0"},       {"-0.25", -0.25f, "-0.25"}, {"1e2", 100.0f, "100"}, {".5", 0.5f, "0.5"},
-        {"0.33333", 0.33333f, "0.333"},
-        {"NONE", std::nullopt, ""}, {"inf", std::nullopt, ""}, {"nan", std::nullopt, ""}, {"", std::nullopt, ""},
-        {"1e39", std::nullopt, ""}, {"1px", std::nullopt, ""}, {"%", std::nullopt, ""}, {"1 2", std::nullopt, ""},
+        {"1", 1.0f, "1"},           {" 2.5 ", 2.5f, "2.5"},     {"50%", 0.5f, "0.5"},
+        {"50 %", 0.5f, "0.5"},      {"none", 0.0f, "0"},        {"-0.25", -0.25f, "-0.25"},
+        {"1e2", 100.0f, "100"},     {".5", 0.5f, "0.5"},        {"0.33333", 0.33333f, "0.333"},
+        {"NONE", std::nullopt, ""}, {"inf", std::nullopt, ""},  {"nan", std::nullopt, ""},
+        {"", std::nullopt, ""},     {"1e39", std::nullopt, ""}, {"1px", std::nullopt, ""},
+        {"%", std::nullopt, ""},    {"1 2", std::nullopt, ""},
     };
     for (const auto& c : cases) {
         auto r = Number::parse_css(c.in);
@@ -237,12 +273,29 @@ TEST(AspectRatio, Table) {
         const char* in;
         const char* out;  // nullptr: refused
     } cases[] = {
-        {"16/9", "16 / 9"},     {" 16 / 9 ", "16 / 9"}, {"2", "2"},         {"2/1", "2"},
-        {"auto 4/3", "4 / 3"},  {"4/3 ", "4 / 3"},      {"16/9/5", "16 / 9"}, {"autoauto 2", "2"},
-        {"1.5", "1.5"},         {"0.5 / 0.25", "0.5 / 0.25"}, {"auto2", "2"},
-        {"auto", nullptr},      {"AUTO 16/9", nullptr}, {"0/1", nullptr},   {"1/0", nullptr},
-        {"-1", nullptr},        {"16/", nullptr},       {"auto auto 2", nullptr}, {"", nullptr},
-        {"/2", nullptr},        {"inf", nullptr},       {"1e39/1", nullptr}, {"4 3", nullptr},
+        {"16/9", "16 / 9"},
+        {" 16 / 9 ", "16 / 9"},
+        {"2", "2"},
+        {"2/1", "2"},
+        {"auto 4/3", "4 / 3"},
+        {"4/3 ", "4 / 3"},
+        {"16/9/5", "16 / 9"},
+        {"autoauto 2", "2"},
+        {"1.5", "1.5"},
+        {"0.5 / 0.25", "0.5 / 0.25"},
+        {"auto2", "2"},
+        {"auto", nullptr},
+        {"AUTO 16/9", nullptr},
+        {"0/1", nullptr},
+        {"1/0", nullptr},
+        {"-1", nullptr},
+        {"16/", nullptr},
+        {"auto auto 2", nullptr},
+        {"", nullptr},
+        {"/2", nullptr},
+        {"inf", nullptr},
+        {"1e39/1", nullptr},
+        {"4 3", nullptr},
         {"nan/1", nullptr},
     };
     for (const auto& c : cases) {

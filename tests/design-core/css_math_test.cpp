@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,17 +111,63 @@ TEST(Math, CanonicalForms) {
 
 TEST(Math, Refused) {
     const char* cases[] = {
-        "calc(1px+2px)", "calc(1px +2px)", "calc(1px+ 2px)", "calc(1px -2px)", "calc(1px -)", "calc(1px + )",
-        "calc(10px / 0)", "calc(10px / -0)", "calc(10px / 0px)", "calc(2 / 4px)", "calc(1px * 2px)",
-        "calc()", "min()", "max()", "clamp()", "calc(1px, 2px)", "calc(2 * 3)", "calc(1 + 1px)", "calc(1px + 1)",
-        "calc(-1 * clamp(1px, 50%, 9px))", "calc(1px - clamp(1px, 50%, 9px))", "min(max(1px, 50%), 9px)",
-        "clamp(1px, min(2px, 5%), 3px)", "max(1px, 2px, min(5%, 3px))", "max(min(1px, 5%), min(2px, 6%))",
-        "calc(min(1px, 5%) + min(2px, 6%))", "clamp(1px, 2px)", "clamp(1px, 2px, 3px, 4px)", "min(10px, 0)",
-        "max(0, 10px)", "min(1, 2)", "calc(1e39px)", "calc(1e38px * 10)", "calc(1e30 * 1e30 * 1px)", "calc(0 - min(10px, 50%))",
-        "calc(1.2.3px)", "calc(.px)", "calc(1vmin)", "calc(2ch)", "calc(10px) x", "calc(10px))", "calc((10px)",
-        "var(--gap)", "env(x)", "foo(1px)", "calc(-pi * 1px)", "calc(10px + 5)", "calc(1px 2px)",
-        "min(1px,)", "min(,1px)", "-webkit-(1px)", "calc(x)", "calc(1px * nan * 0 / 0)", "calc(+ 1px)",
-        "calc(1px / 1px)", "calc(%)", "calc(1 %)",
+        "calc(1px+2px)",
+        "calc(1px +2px)",
+        "calc(1px+ 2px)",
+        "calc(1px -2px)",
+        "calc(1px -)",
+        "calc(1px + )",
+        "calc(10px / 0)",
+        "calc(10px / -0)",
+        "calc(10px / 0px)",
+        "calc(2 / 4px)",
+        "calc(1px * 2px)",
+        "calc()",
+        "min()",
+        "max()",
+        "clamp()",
+        "calc(1px, 2px)",
+        "calc(2 * 3)",
+        "calc(1 + 1px)",
+        "calc(1px + 1)",
+        "calc(-1 * clamp(1px, 50%, 9px))",
+        "calc(1px - clamp(1px, 50%, 9px))",
+        "min(max(1px, 50%), 9px)",
+        "clamp(1px, min(2px, 5%), 3px)",
+        "max(1px, 2px, min(5%, 3px))",
+        "max(min(1px, 5%), min(2px, 6%))",
+        "calc(min(1px, 5%) + min(2px, 6%))",
+        "clamp(1px, 2px)",
+        "clamp(1px, 2px, 3px, 4px)",
+        "min(10px, 0)",
+        "max(0, 10px)",
+        "min(1, 2)",
+        "calc(1e39px)",
+        "calc(1e38px * 10)",
+        "calc(1e30 * 1e30 * 1px)",
+        "calc(0 - min(10px, 50%))",
+        "calc(1.2.3px)",
+        "calc(.px)",
+        "calc(1vmin)",
+        "calc(2ch)",
+        "calc(10px) x",
+        "calc(10px))",
+        "calc((10px)",
+        "var(--gap)",
+        "env(x)",
+        "foo(1px)",
+        "calc(-pi * 1px)",
+        "calc(10px + 5)",
+        "calc(1px 2px)",
+        "min(1px,)",
+        "min(,1px)",
+        "-webkit-(1px)",
+        "calc(x)",
+        "calc(1px * nan * 0 / 0)",
+        "calc(+ 1px)",
+        "calc(1px / 1px)",
+        "calc(%)",
+        "calc(1 %)",
     };
     for (const char* in : cases) {
         auto r = Dim::parse_css(in);
@@ -202,8 +249,8 @@ TEST(Math, NestingLimit) {
     EXPECT_EQ(parse_math_number(nested("calc(", MAX_CSS_NESTING, "1")), 1.0f);
 
     // Deep outside text fails cleanly and quickly instead of exhausting the stack.
-    for (const std::string& open : {std::string("calc("), std::string("("), std::string("min(1px, "),
-                                    std::string("-webkit-calc(")}) {
+    for (const std::string& open :
+         {std::string("calc("), std::string("("), std::string("min(1px, "), std::string("-webkit-calc(")}) {
         std::string text = nested(open, 100000, "1px");
         auto start = std::chrono::steady_clock::now();
         auto r = Dim::parse_css(text);
@@ -290,11 +337,11 @@ TEST(Math, Apply) {
         std::vector<float> values;
         float out;
     } cases[] = {
-        {MathOp::Min, {3, 1, 2}, 1},        {MathOp::Max, {3, 1, 2}, 3},      {MathOp::Min, {}, inf},
-        {MathOp::Max, {}, -inf},            {MathOp::Min, {nan, 4}, 4},       {MathOp::Max, {4, nan}, 4},
-        {MathOp::Clamp, {1, 5, 3}, 3},      {MathOp::Clamp, {1, 0, 3}, 1},    {MathOp::Clamp, {4, 5, 3}, 4},
-        {MathOp::Clamp, {1, 2, nan}, 2},    {MathOp::Clamp, {nan, 2, 3}, 2},  {MathOp::Clamp, {1, 2}, 1},
-        {MathOp::Clamp, {-1, -2}, -1},      {MathOp::Clamp, {}, 0},           {MathOp::Clamp, {1, 2, 3, 0}, 2},
+        {MathOp::Min, {3, 1, 2}, 1},     {MathOp::Max, {3, 1, 2}, 3},     {MathOp::Min, {}, inf},
+        {MathOp::Max, {}, -inf},         {MathOp::Min, {nan, 4}, 4},      {MathOp::Max, {4, nan}, 4},
+        {MathOp::Clamp, {1, 5, 3}, 3},   {MathOp::Clamp, {1, 0, 3}, 1},   {MathOp::Clamp, {4, 5, 3}, 4},
+        {MathOp::Clamp, {1, 2, nan}, 2}, {MathOp::Clamp, {nan, 2, 3}, 2}, {MathOp::Clamp, {1, 2}, 1},
+        {MathOp::Clamp, {-1, -2}, -1},   {MathOp::Clamp, {}, 0},          {MathOp::Clamp, {1, 2, 3, 0}, 2},
     };
     for (const auto& c : cases) EXPECT_EQ(apply_math_op(c.op, c.values), c.out);
 }
@@ -342,14 +389,98 @@ TEST(Math, ParseMathNumber) {
         const char* in;
         std::optional<float> out;
     } cases[] = {
-        {"calc(3 / 2)", 1.5f},          {"pi", 3.1415927f},        {" PI ", 3.1415927f},   {"e", 2.7182817f},
-        {"min(1, 2)", 1.0f},            {"max(1, 2, 3)", 3.0f},    {"clamp(1, 5, 3)", 3.0f}, {"calc(2 * (1 + 2))", 6.0f},
-        {"-webkit-calc(1 + 1)", 2.0f},  {"calc(1 + 1)  ", 2.0f},   {"nan", 0.0f},          {"infinity", 33554428.0f},
-        {"calc(2px)", std::nullopt},    {"1.5", std::nullopt},     {"calc(1 / 0)", std::nullopt},
-        {"min(nan)", 0.0f},             {"calc(1e30 * 1e30)", std::nullopt}, {"calc(1) x", std::nullopt},
-        {"", std::nullopt},             {"foo", std::nullopt},
+        {"calc(3 / 2)", 1.5f},
+        {"pi", 3.1415927f},
+        {" PI ", 3.1415927f},
+        {"e", 2.7182817f},
+        {"min(1, 2)", 1.0f},
+        {"max(1, 2, 3)", 3.0f},
+        {"clamp(1, 5, 3)", 3.0f},
+        {"calc(2 * (1 + 2))", 6.0f},
+        {"-webkit-calc(1 + 1)", 2.0f},
+        {"calc(1 + 1)  ", 2.0f},
+        {"nan", 0.0f},
+        {"infinity", 33554428.0f},
+        {"calc(2px)", std::nullopt},
+        {"1.5", std::nullopt},
+        {"calc(1 / 0)", std::nullopt},
+        {"min(nan)", 0.0f},
+        {"calc(1e30 * 1e30)", std::nullopt},
+        {"calc(1) x", std::nullopt},
+        {"", std::nullopt},
+        {"foo", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_math_number(c.in), c.out) << c.in;
+}
+
+// Random expressions from the grammar, some with one byte changed: nothing crashes, and every length
+// that parses prints a text that parses again to the same text after at most one more round (the one
+// exception being sums that fold further once printed, such as a clamp scaled to zero).
+class ExprGen {
+  public:
+    explicit ExprGen(std::uint32_t seed) : rng_(seed) {}
+
+    std::string expr(int depth) {
+        static const char* UNITS[] = {"px", "%", "em", "rem", "vw", "vh", "in", "pt", "", "PX"};
+        static const char* NUMS[] = {"1", "0", ".5", "2.25", "-3", "+4", "1e2", "7.", "100", "1e-3"};
+        int choice = depth <= 0 ? pick(2) : pick(9);
+        switch (choice) {
+            case 0:
+                return std::string(NUMS[pick(10)]) + UNITS[pick(10)];
+            case 1:
+                return std::string(pick(2) ? "pi" : "e") + " * 1" + UNITS[pick(8)];
+            case 2:
+                return "(" + expr(depth - 1) + ")";
+            case 3:
+                return "calc(" + expr(depth - 1) + ")";
+            case 4:
+                return expr(depth - 1) + (pick(2) ? " + " : " - ") + expr(depth - 1);
+            case 5:
+                return expr(depth - 1) + (pick(2) ? " * " : " / ") + NUMS[pick(10)];
+            case 6:
+                return std::string(pick(2) ? "min(" : "max(") + expr(depth - 1) + ", " + expr(depth - 1) +
+                       ")";
+            case 7:
+                return "clamp(" + expr(depth - 1) + ", " + expr(depth - 1) + ", " + expr(depth - 1) + ")";
+            default:
+                return NUMS[pick(10)] + std::string(" * ") + expr(depth - 1);
+        }
+    }
+
+    std::string mutate(std::string s) {
+        static const char BYTES[] = "()+-*/,. %eE0pxmin\t";
+        if (!s.empty()) s[pick(static_cast<int>(s.size()))] = BYTES[pick(sizeof BYTES - 1)];
+        return s;
+    }
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  private:
+    std::mt19937 rng_;
+};
+
+TEST(Math, RandomExpressions) {
+    ExprGen gen(20261216);
+    int accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = (gen.pick(2) ? "calc(" : "min(") + gen.expr(4) + ")";
+        if (gen.pick(3) == 0) text = gen.mutate(text);
+        auto d = Dim::parse_css(text);
+        (void)parse_math_number(text);
+        if (!d.ok()) {
+            EXPECT_EQ(d.error().value, text);
+            continue;
+        }
+        ++accepted;
+        std::string once = d->to_css();
+        auto again = Dim::parse_css(once);
+        ASSERT_TRUE(again.ok()) << text << " printed " << once;
+        std::string twice = again->to_css();
+        auto third = Dim::parse_css(twice);
+        ASSERT_TRUE(third.ok()) << text << " printed " << twice;
+        EXPECT_EQ(third->to_css(), twice) << text;
+    }
+    EXPECT_GT(accepted, 2000);
 }
 
 }  // namespace

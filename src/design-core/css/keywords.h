@@ -49,7 +49,8 @@ struct FlexDirectionSet {
     enum class Value : std::uint8_t { Row, RowReverse, Column, ColumnReverse };
     using enum Value;
     static constexpr const char* kind = "FlexDirection";
-    static constexpr std::array<std::string_view, 4> keywords{"row", "row-reverse", "column", "column-reverse"};
+    static constexpr std::array<std::string_view, 4> keywords{"row", "row-reverse", "column",
+                                                              "column-reverse"};
 };
 
 struct FlexWrapSet {
@@ -63,32 +64,57 @@ struct FlexWrapSet {
 // each accepts every keyword here.
 struct AlignSet {
     enum class Value : std::uint8_t {
-        Auto, Normal, Stretch, Start, End, FlexStart, FlexEnd, Center, Baseline,
-        SpaceBetween, SpaceAround, SpaceEvenly, Left, Right, SelfStart, SelfEnd,
+        Auto,
+        Normal,
+        Stretch,
+        Start,
+        End,
+        FlexStart,
+        FlexEnd,
+        Center,
+        Baseline,
+        SpaceBetween,
+        SpaceAround,
+        SpaceEvenly,
+        Left,
+        Right,
+        SelfStart,
+        SelfEnd,
     };
     using enum Value;
     static constexpr const char* kind = "Align";
     static constexpr std::array<std::string_view, 16> keywords{
-        "auto",          "normal",       "stretch",      "start", "end",   "flex-start", "flex-end", "center",
-        "baseline", "space-between", "space-around", "space-evenly", "left", "right", "self-start", "self-end"};
+        "auto",     "normal", "stretch",    "start",         "end",          "flex-start",
+        "flex-end", "center", "baseline",   "space-between", "space-around", "space-evenly",
+        "left",     "right",  "self-start", "self-end"};
 };
 
 struct DisplaySet {
     enum class Value : std::uint8_t {
-        Block, Inline, InlineBlock, Flex, InlineFlex, Grid, InlineGrid, FlowRoot, Contents, None,
+        Block,
+        Inline,
+        InlineBlock,
+        Flex,
+        InlineFlex,
+        Grid,
+        InlineGrid,
+        FlowRoot,
+        Contents,
+        None,
     };
     using enum Value;
     static constexpr const char* kind = "Display";
     static constexpr std::array<std::string_view, 10> keywords{
-        "block", "inline", "inline-block", "flex", "inline-flex", "grid", "inline-grid", "flow-root",
-        "contents", "none"};
+        "block", "inline",      "inline-block", "flex",     "inline-flex",
+        "grid",  "inline-grid", "flow-root",    "contents", "none"};
 };
 
 struct PositionSet {
     enum class Value : std::uint8_t { Static, Relative, Absolute, Fixed, Sticky };
     using enum Value;
     static constexpr const char* kind = "Position";
-    static constexpr std::array<std::string_view, 5> keywords{"static", "relative", "absolute", "fixed", "sticky"};
+    static constexpr std::array<std::string_view, 5> keywords{"static", "relative", "absolute", "fixed",
+                                                              "sticky"};
 };
 
 struct OverflowSet {
@@ -102,7 +128,8 @@ struct TextAlignSet {
     enum class Value : std::uint8_t { Left, Right, Center, Justify, Start, End };
     using enum Value;
     static constexpr const char* kind = "TextAlign";
-    static constexpr std::array<std::string_view, 6> keywords{"left", "right", "center", "justify", "start", "end"};
+    static constexpr std::array<std::string_view, 6> keywords{"left",    "right", "center",
+                                                              "justify", "start", "end"};
 };
 
 struct TextTransformSet {
@@ -121,7 +148,18 @@ struct WhiteSpaceSet {
 };
 
 struct BorderStyleSet {
-    enum class Value : std::uint8_t { None, Hidden, Solid, Dashed, Dotted, Double, Groove, Ridge, Inset, Outset };
+    enum class Value : std::uint8_t {
+        None,
+        Hidden,
+        Solid,
+        Dashed,
+        Dotted,
+        Double,
+        Groove,
+        Ridge,
+        Inset,
+        Outset
+    };
     using enum Value;
     static constexpr const char* kind = "BorderStyle";
     static constexpr std::array<std::string_view, 10> keywords{
@@ -139,7 +177,8 @@ struct TextDecorationLineSet {
     enum class Value : std::uint8_t { None, Underline, Overline, LineThrough };
     using enum Value;
     static constexpr const char* kind = "TextDecorationLine";
-    static constexpr std::array<std::string_view, 4> keywords{"none", "underline", "overline", "line-through"};
+    static constexpr std::array<std::string_view, 4> keywords{"none", "underline", "overline",
+                                                              "line-through"};
 };
 
 struct VisibilitySet {
@@ -161,14 +200,16 @@ struct GridAutoFlowSet {
     enum class Value : std::uint8_t { Row, Column, RowDense, ColumnDense, Dense };
     using enum Value;
     static constexpr const char* kind = "GridAutoFlow";
-    static constexpr std::array<std::string_view, 5> keywords{"row", "column", "row dense", "column dense", "dense"};
+    static constexpr std::array<std::string_view, 5> keywords{"row", "column", "row dense", "column dense",
+                                                              "dense"};
 };
 
 struct ObjectFitSet {
     enum class Value : std::uint8_t { Fill, Contain, Cover, None, ScaleDown };
     using enum Value;
     static constexpr const char* kind = "ObjectFit";
-    static constexpr std::array<std::string_view, 5> keywords{"fill", "contain", "cover", "none", "scale-down"};
+    static constexpr std::array<std::string_view, 5> keywords{"fill", "contain", "cover", "none",
+                                                              "scale-down"};
 };
 
 struct BoxSizingSet {

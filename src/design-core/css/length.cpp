@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* LENGTH = "length";
 
-bool is_ascii_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool is_ascii_ws(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 bool all_finite(const Calc& c) {
     return std::isfinite(c.px) && std::isfinite(c.pct) && std::isfinite(c.em) && std::isfinite(c.rem) &&
@@ -76,13 +78,20 @@ std::optional<Dim> parse_plain_length(std::string_view t) {
 // The suffix of a plain length of the given kind.
 std::string_view unit_text(Dim::Kind k) {
     switch (k) {
-        case Dim::Kind::Px: return "px";
-        case Dim::Kind::Pct: return "%";
-        case Dim::Kind::Em: return "em";
-        case Dim::Kind::Rem: return "rem";
-        case Dim::Kind::Vw: return "vw";
-        case Dim::Kind::Vh: return "vh";
-        default: return "";
+        case Dim::Kind::Px:
+            return "px";
+        case Dim::Kind::Pct:
+            return "%";
+        case Dim::Kind::Em:
+            return "em";
+        case Dim::Kind::Rem:
+            return "rem";
+        case Dim::Kind::Vw:
+            return "vw";
+        case Dim::Kind::Vh:
+            return "vh";
+        default:
+            return "";
     }
 }
 
@@ -90,12 +99,18 @@ std::string_view unit_text(Dim::Kind k) {
 
 Dim Dim::of(CalcUnit unit, float v) {
     switch (unit) {
-        case CalcUnit::Pct: return pct(v);
-        case CalcUnit::Em: return em(v);
-        case CalcUnit::Px: return px(v);
-        case CalcUnit::Rem: return rem(v);
-        case CalcUnit::Vh: return vh(v);
-        case CalcUnit::Vw: return vw(v);
+        case CalcUnit::Pct:
+            return pct(v);
+        case CalcUnit::Em:
+            return em(v);
+        case CalcUnit::Px:
+            return px(v);
+        case CalcUnit::Rem:
+            return rem(v);
+        case CalcUnit::Vh:
+            return vh(v);
+        case CalcUnit::Vw:
+            return vw(v);
     }
     return px(v);
 }
@@ -103,7 +118,8 @@ Dim Dim::of(CalcUnit unit, float v) {
 CssResult<Dim> Dim::parse_css(std::string_view text) {
     std::string t = ascii_lower(trim_ws(text));
     if (t == "auto" || t == "none") return Dim::auto_();
-    if (t == "fit-content" || t == "-moz-fit-content" || t == "-webkit-fit-content") return Dim::fit_content();
+    if (t == "fit-content" || t == "-moz-fit-content" || t == "-webkit-fit-content")
+        return Dim::fit_content();
     if (t == "min-content") return Dim::min_content();
     if (t == "max-content") return Dim::max_content();
     std::optional<Dim> d = !t.empty() && t.back() == ')' ? parse_math_length(t) : parse_plain_length(t);
@@ -123,35 +139,53 @@ std::string Dim::to_css() const {
             out += unit_text(kind_);
             return out;
         }
-        case Kind::Calc: return "calc(" + sum_.sum_css() + ")";
-        case Kind::Math: return fn_->to_css();
-        case Kind::Auto: return "auto";
-        case Kind::FitContent: return "fit-content";
-        case Kind::MinContent: return "min-content";
-        case Kind::MaxContent: return "max-content";
+        case Kind::Calc:
+            return "calc(" + sum_.sum_css() + ")";
+        case Kind::Math:
+            return fn_->to_css();
+        case Kind::Auto:
+            return "auto";
+        case Kind::FitContent:
+            return "fit-content";
+        case Kind::MinContent:
+            return "min-content";
+        case Kind::MaxContent:
+            return "max-content";
     }
     return "auto";
 }
 
 std::optional<Calc> Dim::as_calc() const {
     switch (kind_) {
-        case Kind::Px: return Calc::of(CalcUnit::Px, num_);
-        case Kind::Pct: return Calc::of(CalcUnit::Pct, num_);
-        case Kind::Em: return Calc::of(CalcUnit::Em, num_);
-        case Kind::Rem: return Calc::of(CalcUnit::Rem, num_);
-        case Kind::Vw: return Calc::of(CalcUnit::Vw, num_);
-        case Kind::Vh: return Calc::of(CalcUnit::Vh, num_);
-        case Kind::Calc: return sum_;
-        default: return std::nullopt;
+        case Kind::Px:
+            return Calc::of(CalcUnit::Px, num_);
+        case Kind::Pct:
+            return Calc::of(CalcUnit::Pct, num_);
+        case Kind::Em:
+            return Calc::of(CalcUnit::Em, num_);
+        case Kind::Rem:
+            return Calc::of(CalcUnit::Rem, num_);
+        case Kind::Vw:
+            return Calc::of(CalcUnit::Vw, num_);
+        case Kind::Vh:
+            return Calc::of(CalcUnit::Vh, num_);
+        case Kind::Calc:
+            return sum_;
+        default:
+            return std::nullopt;
     }
 }
 
 bool Dim::has_percent() const {
     switch (kind_) {
-        case Kind::Pct: return true;
-        case Kind::Calc: return sum_.pct != 0;
-        case Kind::Math: return fn_->has_percent();
-        default: return false;
+        case Kind::Pct:
+            return true;
+        case Kind::Calc:
+            return sum_.pct != 0;
+        case Kind::Math:
+            return fn_->has_percent();
+        default:
+            return false;
     }
 }
 
@@ -159,28 +193,41 @@ std::optional<float> Dim::resolve(const LengthContext& c, std::optional<float> b
     if (has_percent() && !basis) return std::nullopt;
     float b = basis.value_or(0.0f);
     switch (kind_) {
-        case Kind::Px: return num_;
-        case Kind::Pct: return num_ * b / 100.0f;
-        case Kind::Em: return num_ * c.font_size;
-        case Kind::Rem: return num_ * c.root_font_size;
-        case Kind::Vw: return num_ * c.viewport_width / 100.0f;
-        case Kind::Vh: return num_ * c.viewport_height / 100.0f;
-        case Kind::Calc: return sum_.value(c, b);
-        case Kind::Math: return fn_->resolve(c, b);
-        default: return std::nullopt;
+        case Kind::Px:
+            return num_;
+        case Kind::Pct:
+            return num_ * b / 100.0f;
+        case Kind::Em:
+            return num_ * c.font_size;
+        case Kind::Rem:
+            return num_ * c.root_font_size;
+        case Kind::Vw:
+            return num_ * c.viewport_width / 100.0f;
+        case Kind::Vh:
+            return num_ * c.viewport_height / 100.0f;
+        case Kind::Calc:
+            return sum_.value(c, b);
+        case Kind::Math:
+            return fn_->resolve(c, b);
+        default:
+            return std::nullopt;
     }
 }
 
 bool operator==(const Dim& a, const Dim& b) {
     if (a.kind_ != b.kind_) return false;
     switch (a.kind_) {
-        case Dim::Kind::Calc: return a.sum_ == b.sum_;
-        case Dim::Kind::Math: return a.fn_ == b.fn_;
+        case Dim::Kind::Calc:
+            return a.sum_ == b.sum_;
+        case Dim::Kind::Math:
+            return a.fn_ == b.fn_;
         case Dim::Kind::Auto:
         case Dim::Kind::FitContent:
         case Dim::Kind::MinContent:
-        case Dim::Kind::MaxContent: return true;
-        default: return a.num_ == b.num_;
+        case Dim::Kind::MaxContent:
+            return true;
+        default:
+            return a.num_ == b.num_;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "design-core/check.h"
 #include "design-core/css/math.h"
@@ -15,7 +16,7 @@
 namespace design_core {
 
 class Dim {
-public:
+  public:
     enum class Kind : std::uint8_t {
         Px,
         Pct,  // as written: 50 for 50%
@@ -89,7 +90,7 @@ public:
     // Same kind and payload; functions compare by their interned node.
     friend bool operator==(const Dim& a, const Dim& b);
 
-private:
+  private:
     constexpr Dim(Kind k, float v) : kind_(k), num_(v) {}
     constexpr explicit Dim(const Calc& s) : kind_(Kind::Calc), sum_(s) {}
     constexpr explicit Dim(const MathFn* f) : kind_(Kind::Math), fn_(f) {}
@@ -135,6 +136,8 @@ struct AspectRatio {
     bool operator==(const AspectRatio&) const = default;
 };
 
+// Copied with every style: a tag and six floats at most, no ownership.
+static_assert(std::is_trivially_copyable_v<Dim> && sizeof(Dim) <= 32);
 static_assert(CssValue<Dim> && CssValue<Number> && CssValue<Int> && CssValue<AspectRatio>);
 
 }  // namespace design_core

@@ -36,11 +36,17 @@ float clamp_skip_nan(float lower, float preferred, float upper) {
     return max_skip_nan(lower, min_skip_nan(preferred, upper));
 }
 
-bool is_ws_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ws_byte(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-constexpr std::array<CalcUnit, CALC_UNIT_COUNT> UNITS{CalcUnit::Pct, CalcUnit::Em,  CalcUnit::Px,
+constexpr std::array<CalcUnit, CALC_UNIT_COUNT> UNITS{CalcUnit::Pct, CalcUnit::Em, CalcUnit::Px,
                                                       CalcUnit::Rem, CalcUnit::Vh, CalcUnit::Vw};
 
 std::optional<CalcUnit> unit_from_text(std::string_view unit) {
@@ -55,7 +61,9 @@ std::optional<CalcUnit> unit_from_text(std::string_view unit) {
 
 // ---- The intern table ----
 
-std::uint32_t key_bits(float f) { return std::bit_cast<std::uint32_t>(f + 0.0f); }
+std::uint32_t key_bits(float f) {
+    return std::bit_cast<std::uint32_t>(f + 0.0f);
+}
 
 struct FnHash {
     std::size_t operator()(const MathFn* fn) const {
@@ -96,14 +104,14 @@ InternTable& table() {
 
 // RAII depth count for one level of parentheses or one function call.
 class NestingGuard {
-public:
+  public:
     explicit NestingGuard(int& depth) : depth_(depth) { ++depth_; }
     ~NestingGuard() { --depth_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
     bool too_deep() const { return depth_ > MAX_CSS_NESTING; }
 
-private:
+  private:
     int& depth_;
 };
 
@@ -117,16 +125,24 @@ Calc Calc::of(CalcUnit unit, float value) {
     return c;
 }
 
-float Calc::coef(CalcUnit unit) const { return const_cast<Calc*>(this)->coef(unit); }
+float Calc::coef(CalcUnit unit) const {
+    return const_cast<Calc*>(this)->coef(unit);
+}
 
 float& Calc::coef(CalcUnit unit) {
     switch (unit) {
-        case CalcUnit::Pct: return pct;
-        case CalcUnit::Em: return em;
-        case CalcUnit::Px: return px;
-        case CalcUnit::Rem: return rem;
-        case CalcUnit::Vh: return vh;
-        case CalcUnit::Vw: return vw;
+        case CalcUnit::Pct:
+            return pct;
+        case CalcUnit::Em:
+            return em;
+        case CalcUnit::Px:
+            return px;
+        case CalcUnit::Rem:
+            return rem;
+        case CalcUnit::Vh:
+            return vh;
+        case CalcUnit::Vw:
+            return vw;
     }
     OLVIK_CHECK(false, "calc unit out of range");
     return px;
@@ -179,9 +195,12 @@ float Calc::value(const LengthContext& c, float basis) const {
 
 std::string_view math_op_name(MathOp op) {
     switch (op) {
-        case MathOp::Min: return "min";
-        case MathOp::Max: return "max";
-        case MathOp::Clamp: return "clamp";
+        case MathOp::Min:
+            return "min";
+        case MathOp::Max:
+            return "max";
+        case MathOp::Clamp:
+            return "clamp";
     }
     return "min";
 }
@@ -314,7 +333,8 @@ std::optional<MathVal> reduce_math(MathOp op, std::vector<Calc> args) {
         if (args[0].single_unit() && args[1].single_unit() && args[2].single_unit()) {
             CalcUnit u = args[0].unit();
             if (args[1].unit() == u && args[2].unit() == u) {
-                return MathVal{Calc::of(u, clamp_skip_nan(args[0].coef(u), args[1].coef(u), args[2].coef(u)))};
+                return MathVal{
+                    Calc::of(u, clamp_skip_nan(args[0].coef(u), args[1].coef(u), args[2].coef(u)))};
             }
         }
         return MathVal{MathFn{op, std::move(args)}};
@@ -519,9 +539,11 @@ std::optional<MathVal> MathParser::call(std::string_view name) {
     // Numbers only: fold to a number.
     bool all_num = std::all_of(values.begin(), values.end(), [](const MathVal& v) { return v.is_num(); });
     if (all_num) {
-        if (op == MathOp::Clamp) return MathVal{clamp_skip_nan(values[0].num(), values[1].num(), values[2].num())};
+        if (op == MathOp::Clamp)
+            return MathVal{clamp_skip_nan(values[0].num(), values[1].num(), values[2].num())};
         float acc = op == MathOp::Min ? INF : -INF;
-        for (const MathVal& v : values) acc = op == MathOp::Min ? min_skip_nan(acc, v.num()) : max_skip_nan(acc, v.num());
+        for (const MathVal& v : values)
+            acc = op == MathOp::Min ? min_skip_nan(acc, v.num()) : max_skip_nan(acc, v.num());
         return MathVal{acc};
     }
 

@@ -29,7 +29,8 @@ struct LengthContext {
 // The fixed order in which sums list, print, compare and key their units: the unit texts sorted.
 enum class CalcUnit : std::uint8_t { Pct, Em, Px, Rem, Vh, Vw };
 inline constexpr std::size_t CALC_UNIT_COUNT = 6;
-inline constexpr std::array<std::string_view, CALC_UNIT_COUNT> CALC_UNIT_TEXTS{"%", "em", "px", "rem", "vh", "vw"};
+inline constexpr std::array<std::string_view, CALC_UNIT_COUNT> CALC_UNIT_TEXTS{"%",   "em", "px",
+                                                                               "rem", "vh", "vw"};
 
 // A linear sum of lengths. A zero coefficient means the term is absent.
 struct Calc {
@@ -37,8 +38,8 @@ struct Calc {
     float pct = 0;  // percent of the percentage basis
     float em = 0;
     float rem = 0;
-    float vw = 0;   // percent of the viewport width
-    float vh = 0;   // percent of the viewport height
+    float vw = 0;  // percent of the viewport width
+    float vh = 0;  // percent of the viewport height
 
     static Calc of(CalcUnit unit, float value);
 
@@ -118,7 +119,7 @@ struct MathVal {
 // what it consumed; nothing means the text is not a valid expression there. Nesting of parentheses and
 // functions deeper than MAX_CSS_NESTING fails.
 class MathParser {
-public:
+  public:
     explicit MathParser(std::string_view text) : text(text) {}
 
     std::optional<MathVal> sum();
@@ -129,7 +130,7 @@ public:
     std::string_view text;
     std::size_t pos = 0;
 
-private:
+  private:
     bool at(char c) const { return pos < text.size() && text[pos] == c; }
     bool skip_ws();  // true when at least one white-space byte was skipped
     std::optional<MathVal> number();
