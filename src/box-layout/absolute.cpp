@@ -14,13 +14,14 @@ struct AxisPlacement {
 
 AxisPlacement place_axis(float cb_start, float cb_size, std::optional<float> inset_start,
                          std::optional<float> inset_end, std::optional<float> margin_start,
-                         std::optional<float> margin_end, float size, float static_start) {
+                         std::optional<float> margin_end, float size, float static_start, bool vertical) {
     float ms = margin_start.value_or(0), me = margin_end.value_or(0);
     if (inset_start && inset_end) {
         const float free = cb_size - *inset_start - *inset_end - size - ms - me;
         if (!margin_start && !margin_end) {
-            // Equal auto margins, unless they would be negative: then the start margin is 0.
-            if (free >= 0) {
+            // Equal auto margins; horizontally, unless they would be negative: then the start margin is 0
+            // (CSS 2.1 §10.3.7 and §10.6.4).
+            if (free >= 0 || vertical) {
                 ms = free / 2;
                 me = free - ms;
             } else {
@@ -116,9 +117,9 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         const float static_x = sp.origin.x + sp.factor.x * (sp.extent.width - (out.size.width + margin_h));
         const float static_y = sp.origin.y + sp.factor.y * (sp.extent.height - (out.size.height + margin_v));
         const AxisPlacement x = place_axis(cb_origin.x, cb.width, inset.left, inset.right, margin.left,
-                                           margin.right, out.size.width, static_x);
+                                           margin.right, out.size.width, static_x, false);
         const AxisPlacement y = place_axis(cb_origin.y, cb.height, inset.top, inset.bottom, margin.top,
-                                           margin.bottom, out.size.height, static_y);
+                                           margin.bottom, out.size.height, static_y, true);
 
         Layout layout;
         layout.location = {x.position, y.position};

@@ -127,7 +127,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // CSS 2.1 §8.3.1: the top margin collapses with the first child's unless padding or border separate
     // them; the bottom margin with the last child's also needs an auto height.
     const bool collapse_top = in_parent_context && pb.top == 0;
-    const bool collapse_bottom = in_parent_context && pb.bottom == 0 && height_is_auto;
+    bool collapse_bottom = in_parent_context && pb.bottom == 0 && height_is_auto;
 
     // 1. The border-box size decided before looking at the children.
     OptSize known = input.known_dimensions;
@@ -144,7 +144,11 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
                                         min_size.width, max_size.width);
         }
         if (!known.height) known.height = min_max_definite(min_size.height, max_size.height);
-        if (!known.height) known.height = maybe_clamp(sizes.size.height, min_size.height, max_size.height);
+        // A height that only follows the width through the aspect ratio is settled after the content is
+        // known: the automatic minimum height keeps the content in.
+        const bool height_from_ratio = style.size.height.is_auto() && style.aspect_ratio;
+        if (!known.height && !height_from_ratio)
+            known.height = maybe_clamp(sizes.size.height, min_size.height, max_size.height);
     }
     if (known.width) known.width = f32_max(*known.width, pb_sum.width);
     if (known.height) known.height = f32_max(*known.height, pb_sum.height);
@@ -241,8 +245,11 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             item_width = clamp_min_max(fill, item_sizes.min_size.width, item_sizes.max_size.width);
         }
         if (item_width) item_width = f32_max(*item_width, item_pb.width);
+        // A height that follows from the aspect ratio is left to the child, which knows its content.
         std::optional<float> item_height =
-            maybe_clamp(item_sizes.size.height, item_sizes.min_size.height, item_sizes.max_size.height);
+            item.size.height.is_auto()
+                ? std::nullopt
+                : maybe_clamp(item_sizes.size.height, item_sizes.min_size.height, item_sizes.max_size.height);
         if (item_height) item_height = f32_max(*item_height, item_pb.height);
 
         LayoutInput request;
@@ -332,6 +339,9 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             h = style.is_scroll_container() ? from_ratio : f32_max(from_ratio, h);
         }
         container_height = f32_max(clamp_min_max(h, min_size.height, max_size.height), pb_sum.height);
+        // AD-HOC: as in browsers, the last child's bottom margin stays inside a box whose height min-height
+        // or max-height changed.
+        if (collapse_bottom && !same_bits(container_height, f32_max(content_bottom, 0))) collapse_bottom = false;
     }
     const Size<float> final_size{container_width, container_height};
 

@@ -1,13 +1,1200 @@
 #include "box-layout/flex.h"
 
-#include "box-layout/block.h"
+#include <cmath>
+#include <vector>
+
+#include "box-layout/absolute.h"
+
+// Flex layout, following the steps of css-flexbox-1 §9 (https://www.w3.org/TR/css-flexbox-1/#layout-algorithm).
+// Every step works in main/cross terms; `FlexAxes` maps them onto the physical axes. Positions are first
+// computed along the flow (from main-start and cross-start) and mirrored for the reverse directions at the
+// end.
 
 namespace box_layout {
 
-// FIXME: flexbox is not implemented yet; a flex container lays out like a block container that starts its
-// own formatting context.
-LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutInput& input) {
-    return compute_block_layout(host, node, input, nullptr);
+namespace {
+
+// Lengths that are not usable numbers (NaN, infinite) count as 0; flex factors are kept finite so that no
+// product or sum of them becomes infinite or NaN.
+float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+std::optional<float> finite_or_none(std::optional<float> v) {
+    return v && std::isfinite(*v) ? v : std::nullopt;
+}
+float sane_factor(float v) { return v >= 0 ? f32_min(v, 1.0e15f) : 0.0f; }
+bool is_finite_ratio(std::optional<float> r) { return r && *r > 0 && std::isfinite(*r); }
+
+struct FlexAxes {
+    bool row = true;           // the main axis is horizontal
+    bool main_reverse = false;  // main-start is the right or bottom edge
+    bool wrap_reverse = false;  // cross-start is the bottom or right edge
+    bool multi_line = false;
+
+    template <typename T>
+    T main(const Size<T>& s) const { return row ? s.width : s.height; }
+    template <typename T>
+    T cross(const Size<T>& s) const { return row ? s.height : s.width; }
+    template <typename T>
+    Size<T> size(T main, T cross) const { return row ? Size<T>{main, cross} : Size<T>{cross, main}; }
+    // The physical start (left or top) and end sides of a rectangle in each axis.
+    template <typename T>
+    T main_start(const Rect<T>& r) const { return row ? r.left : r.top; }
+    template <typename T>
+    T main_end(const Rect<T>& r) const { return row ? r.right : r.bottom; }
+    template <typename T>
+    T cross_start(const Rect<T>& r) const { return row ? r.top : r.left; }
+    template <typename T>
+    T cross_end(const Rect<T>& r) const { return row ? r.bottom : r.right; }
+    template <typename T>
+    T main_sum(const Rect<T>& r) const { return main_start(r) + main_end(r); }
+    template <typename T>
+    T cross_sum(const Rect<T>& r) const { return cross_start(r) + cross_end(r); }
+    RequestedAxis main_axis() const { return row ? RequestedAxis::Horizontal : RequestedAxis::Vertical; }
+    RequestedAxis cross_axis() const { return row ? RequestedAxis::Vertical : RequestedAxis::Horizontal; }
+};
+
+// One in-flow child: what is copied from its style before any child is laid out, and the algorithm's state.
+struct FlexItem {
+    NodeId node;
+    // Copied style.
+    Rect<LengthPercentageAuto> margin_style;
+    Rect<LengthPercentageAuto> inset;
+    BoxStyle sizing;  // size, min/max, aspect ratio, box sizing, padding and border only
+    Dimension flex_basis;
+    float flex_grow = 0;
+    float flex_shrink = 1;
+    AlignSelf align_self = AlignSelf::Stretch;  // `normal` resolved
+    bool replaced = false;
+    bool scroll_container = false;
+
+    // Resolved against the container.
+    BoxEdges edges;
+    Rect<float> pb;
+    Size<float> pb_sum;
+    Rect<float> margin;  // auto margins as 0
+    Rect<bool> margin_auto;
+    SizeStyles sizes;  // border-box
+    std::optional<float> ratio;
+
+    // css-flexbox-1 §9.2 to §9.4.
+    float flex_base_size = 0;  // border box; may be smaller than padding + border
+    float hypothetical_main_size = 0;
+    float min_main = 0;
+    std::optional<float> max_main;
+    float target_main_size = 0;
+    bool frozen = false;
+    float violation = 0;
+    std::optional<float> definite_cross;  // the item's own cross size, when definite (border box)
+    std::optional<float> fit_content_cross;  // for column containers: the fit-content width
+    float hypothetical_cross_size = 0;
+    float target_cross_size = 0;
+    float baseline = 0;  // from the border-box cross-start (top)
+    bool stretched = false;
+
+    // Flow offsets of the margin box: along the main axis from the container's content-box main-start, across
+    // from the line's cross-start.
+    float offset_main = 0;
+    float offset_cross = 0;
+    Rect<float> used_margin;
+};
+
+struct FlexLine {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    float cross_size = 0;
+    float offset_cross = 0;  // flow offset from the content-box cross-start
+    float max_baseline = 0;
+};
+
+// Everything the steps share about the container.
+struct FlexContainer {
+    FlexAxes axes;
+    BoxEdges edges;
+    Rect<float> pb;
+    Size<float> pb_sum;
+    OptSize min_size;  // border box
+    OptSize max_size;
+    Size<float> gap;  // main-axis gap in width for rows; `gap_main`/`gap_cross` read it by axis
+    float gap_main = 0;
+    float gap_cross = 0;
+    JustifyContent justify_content = JustifyContent::FlexStart;
+    AlignContent align_content = AlignContent::Stretch;
+    AlignItems align_items = AlignItems::Stretch;
+    OptSize inner;  // content-box size where definite
+    OptSize percent_basis;  // what the items' percentages resolve against
+    Size<AvailableSpace> available;  // css-flexbox-1 §9.2 step 2, inside padding and border
+    bool main_size_is_intrinsic = false;
+};
+
+LayoutInput size_request(RequestedAxis axis, SizingMode mode, OptSize known, OptSize parent,
+                         Size<AvailableSpace> available) {
+    LayoutInput in;
+    in.run_mode = RunMode::ComputeSize;
+    in.sizing_mode = mode;
+    in.axis = axis;
+    in.known_dimensions = known;
+    in.parent_size = parent;
+    in.available_space = available;
+    return in;
+}
+
+std::optional<float> inner_of(std::optional<float> border_box, float pb) {
+    if (!border_box) return std::nullopt;
+    return f32_max(*border_box - pb, 0);
+}
+
+AvailableSpace sanitize(AvailableSpace a) {
+    if (a.is_definite() && !std::isfinite(a.value)) return AvailableSpace::max_content();
+    if (a.is_definite() && a.value < 0) return AvailableSpace::definite(0);
+    return a;
+}
+
+// The item's size along an axis from the other one through its aspect ratio, border box to border box.
+float transfer_through_ratio(const FlexItem& item, float other, bool to_width) {
+    const float r = *item.ratio;
+    if (item.sizing.box_sizing == BoxSizing::BorderBox) return to_width ? other * r : other / r;
+    if (to_width) return (other - item.pb_sum.height) * r + item.pb_sum.width;
+    return (other - item.pb_sum.width) / r + item.pb_sum.height;
+}
+
+AlignSelf resolve_align_self(std::optional<AlignSelf> self, AlignItems items) { return self ? *self : items; }
+
+// css-flexbox-1 §4: the in-flow children become flex items; their style is copied and resolved against the
+// container's content box.
+FlexItem make_flex_item(LayoutHost& host, NodeId node, const BoxStyle& s, const FlexContainer& c) {
+    FlexItem item;
+    item.node = node;
+    item.margin_style = s.margin;
+    item.inset = s.inset;
+    item.sizing.size = s.size;
+    item.sizing.min_size = s.min_size;
+    item.sizing.max_size = s.max_size;
+    item.sizing.aspect_ratio = s.aspect_ratio;
+    item.sizing.box_sizing = s.box_sizing;
+    item.sizing.padding = s.padding;
+    item.sizing.border = s.border;
+    item.flex_basis = s.flex_basis;
+    item.flex_grow = sane_factor(s.flex_grow);
+    item.flex_shrink = sane_factor(s.flex_shrink);
+    item.align_self = resolve_align_self(s.align_self, c.align_items);
+    item.replaced = s.replaced;
+    item.scroll_container = s.is_scroll_container();
+    if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
+
+    // Percentages of margins and padding resolve against the container's inline size (CSS Box Model 3 §5).
+    const std::optional<float> basis_w = c.percent_basis.width;
+    item.edges = resolve_box_edges(item.sizing, basis_w, host);
+    item.pb = item.edges.padding_border();
+    item.pb_sum = item.edges.padding_border_sum();
+    const Rect<std::optional<float>> m = maybe_resolve(s.margin, basis_w, host);
+    item.margin_auto = {s.margin.left.is_auto(), s.margin.right.is_auto(), s.margin.top.is_auto(),
+                        s.margin.bottom.is_auto()};
+    item.margin = {finite_or_zero(m.left.value_or(0)), finite_or_zero(m.right.value_or(0)),
+                   finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
+    item.sizes = resolve_size_styles(item.sizing, c.percent_basis, item.pb_sum, host);
+    for (std::optional<float>* v : {&item.sizes.size.width, &item.sizes.size.height, &item.sizes.min_size.width,
+                                    &item.sizes.min_size.height, &item.sizes.max_size.width,
+                                    &item.sizes.max_size.height}) {
+        *v = finite_or_none(*v);
+    }
+    return item;
+}
+
+const FlexAxes& axes_of(const FlexContainer& c) { return c.axes; }
+
+std::optional<float> main_of(const FlexContainer& c, const OptSize& s) { return axes_of(c).main(s); }
+std::optional<float> cross_of(const FlexContainer& c, const OptSize& s) { return axes_of(c).cross(s); }
+
+float clamp_main(const FlexItem& item, const FlexContainer& c, float v) {
+    return f32_max(clamp_min_max(v, item.min_main, item.max_main), c.axes.main(item.pb_sum));
+}
+
+float clamp_cross(const FlexItem& item, const FlexContainer& c, float v) {
+    return f32_max(clamp_min_max(v, cross_of(c, item.sizes.min_size), cross_of(c, item.sizes.max_size)),
+                   c.axes.cross(item.pb_sum));
+}
+
+bool cross_margins_auto(const FlexItem& item, const FlexAxes& a) {
+    return a.cross_start(item.margin_auto) || a.cross_end(item.margin_auto);
+}
+
+// Whether the item is stretched: align-self stretch, an auto cross size and no auto cross-axis margin
+// (css-flexbox-1 §9.4 step 11).
+bool is_stretched(const FlexItem& item, const FlexAxes& a) {
+    const Dimension& cross_size = a.row ? item.sizing.size.height : item.sizing.size.width;
+    return item.align_self == AlignSelf::Stretch && cross_size.is_auto() && !cross_margins_auto(item, a);
+}
+
+// css-flexbox-1 §9.8 rule 3: a stretched item of a single-line container with a definite cross size has a
+// definite cross size, the container's inner cross size less its margins (clamped).
+std::optional<float> definite_stretched_cross(const FlexItem& item, const FlexContainer& c) {
+    const FlexAxes& a = c.axes;
+    if (a.multi_line || !cross_of(c, c.inner) || !is_stretched(item, a)) return std::nullopt;
+    return clamp_cross(item, c, *cross_of(c, c.inner) - a.cross_sum(item.margin));
+}
+
+// The cross size used while the item's main size is found: its own definite cross size, the stretched one,
+// or, for a column container whose items would otherwise fill the line, the fit-content width.
+std::optional<float> cross_size_for_main_sizing(const FlexItem& item, const FlexContainer& c) {
+    if (item.definite_cross) return item.definite_cross;
+    if (auto s = definite_stretched_cross(item, c)) return s;
+    if (!c.axes.row) return item.fit_content_cross;
+    return std::nullopt;
+}
+
+// CSS Sizing 3 §5.2 and css-flexbox-1 §9.2 step 3E: for a column container the item's width is auto and not
+// definite, so fit-content: min(max-content, max(min-content, available)).
+void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
+    if (c.axes.row || item.definite_cross) return;
+    const OptSize basis = c.percent_basis;
+    auto request = [&](AvailableSpace width) {
+        return host
+            .layout_child(item.node,
+                          size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {}, basis,
+                                       {width, AvailableSpace::max_content()}),
+                          nullptr)
+            .size.width;
+    };
+    const float margins = c.axes.cross_sum(item.margin);
+    const AvailableSpace avail = c.available.width;
+    float w;
+    if (avail.kind == AvailableSpace::Kind::MinContent) {
+        w = request(AvailableSpace::min_content());
+    } else if (avail.kind == AvailableSpace::Kind::MaxContent) {
+        w = request(AvailableSpace::max_content());
+    } else {
+        const float min_content = request(AvailableSpace::min_content());
+        const float max_content = request(AvailableSpace::max_content());
+        w = f32_min(f32_max(min_content, avail.value - margins), max_content);
+    }
+    item.fit_content_cross = clamp_cross(item, c, w);
+}
+
+// Measures the item's content-based main size (its own size styles ignored) under `main_space`.
+float measure_content_main_size(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
+                                AvailableSpace main_space) {
+    const FlexAxes& a = c.axes;
+    const std::optional<float> cross = cross_size_for_main_sizing(item, c);
+    const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
+    const Size<AvailableSpace> available = a.size(main_space, a.cross(c.available));
+    const LayoutOutput out = host.layout_child(
+        item.node, size_request(a.main_axis(), SizingMode::ContentSize, known, c.percent_basis, available), nullptr);
+    return finite_or_zero(a.main(out.size));
+}
+
+// css-flexbox-1 §4.5: the content-based minimum size of an item whose min main size is auto.
+float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item, const FlexContainer& c) {
+    const FlexAxes& a = c.axes;
+    // For scroll containers the automatic minimum size is zero, as usual.
+    if (item.scroll_container) return 0;
+    // content size suggestion: the min-content size in the main axis, clamped, with a preferred aspect ratio,
+    // by the definite min and max cross sizes converted through the ratio.
+    // NOTE: the min-content block size of a box is its content height at its width; for column containers
+    // the max-content request is asked, which the flex base size often asked already.
+    const AvailableSpace constraint = a.row ? AvailableSpace::min_content() : AvailableSpace::max_content();
+    float content = measure_content_main_size(host, item, c, constraint);
+    if (item.ratio) {
+        const std::optional<float> min_cross = cross_of(c, item.sizes.min_size);
+        const std::optional<float> max_cross = cross_of(c, item.sizes.max_size);
+        if (max_cross) content = f32_min(content, transfer_through_ratio(item, *max_cross, a.row));
+        if (min_cross) content = f32_max(content, transfer_through_ratio(item, *min_cross, a.row));
+    }
+    // specified size suggestion: the preferred main size, when definite.
+    const std::optional<float> specified = main_of(c, item.sizes.size);
+    // transferred size suggestion: for replaced items, a definite preferred cross size (clamped by the min
+    // and max cross sizes) converted through the aspect ratio.
+    std::optional<float> transferred;
+    if (item.replaced && item.ratio && cross_of(c, item.sizes.size)) {
+        const float cross = clamp_min_max(*cross_of(c, item.sizes.size), cross_of(c, item.sizes.min_size),
+                                          cross_of(c, item.sizes.max_size));
+        transferred = transfer_through_ratio(item, cross, a.row);
+    }
+    float result = content;
+    if (specified) result = f32_min(*specified, content);
+    else if (transferred) result = f32_min(*transferred, content);
+    // In all cases, the size is clamped by the maximum main size if it's definite.
+    if (auto max = main_of(c, item.sizes.max_size)) result = f32_min(result, *max);
+    return result;
+}
+
+// css-flexbox-1 §9.2 step 3: determine the flex base size and hypothetical main size of each item.
+void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
+    const FlexAxes& a = c.axes;
+    const float pb_main = a.main(item.pb_sum);
+
+    // The used flex basis: flex-basis, or the main size property when flex-basis is auto.
+    std::optional<float> basis;
+    if (!item.flex_basis.is_auto()) {
+        basis = finite_or_none(maybe_resolve(item.flex_basis, main_of(c, c.percent_basis), host));
+        if (basis) {
+            basis = f32_max(*basis, 0);
+            if (item.sizing.box_sizing == BoxSizing::ContentBox) basis = *basis + pb_main;
+        }
+    } else {
+        basis = main_of(c, item.sizes.size);
+    }
+
+    if (basis) {
+        // A. If the item has a definite used flex basis, that's the flex base size.
+        item.flex_base_size = *basis;
+    } else if (item.ratio && cross_size_for_main_sizing(item, c) &&
+               (item.definite_cross || definite_stretched_cross(item, c))) {
+        // B. A preferred aspect ratio, a used flex basis of content and a definite cross size: the flex base
+        // size is calculated from the used cross size and the aspect ratio.
+        item.flex_base_size = transfer_through_ratio(item, *cross_size_for_main_sizing(item, c), a.row);
+    } else {
+        // C. Under a min-content or max-content constraint, size the item under that constraint.
+        // E. Otherwise size the item into the available space, treating content as max-content, with
+        // fit-content as its cross size when one is needed and not definite.
+        const AvailableSpace main_space = a.main(c.available).kind == AvailableSpace::Kind::MinContent
+                                              ? AvailableSpace::min_content()
+                                              : AvailableSpace::max_content();
+        item.flex_base_size = measure_content_main_size(host, item, c, main_space);
+    }
+    item.flex_base_size = finite_or_zero(item.flex_base_size);
+
+    // The min and max main sizes, with the automatic minimum size for an auto min main size.
+    const Dimension& min_style = a.row ? item.sizing.min_size.width : item.sizing.min_size.height;
+    item.max_main = main_of(c, item.sizes.max_size);
+    if (min_style.is_auto()) {
+        item.min_main = determine_automatic_minimum_size(host, item, c);
+    } else {
+        item.min_main = main_of(c, item.sizes.min_size).value_or(0);
+    }
+
+    // The hypothetical main size is the flex base size clamped according to the used min and max main sizes
+    // (and flooring the content box size at zero).
+    item.hypothetical_main_size = clamp_main(item, c, item.flex_base_size);
+}
+
+float outer_hypothetical_main(const FlexItem& item, const FlexAxes& a) {
+    return item.hypothetical_main_size + a.main_sum(item.margin);
+}
+
+// css-flexbox-1 §9.9.3: the main-size min-content or max-content contribution of an item.
+float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
+                                       AvailableSpace constraint) {
+    const FlexAxes& a = c.axes;
+    // AD-HOC: as browsers do, the contribution is the item's own min-content or max-content size (its size
+    // property when definite), clamped by its min and max sizes; the flex basis is not considered.
+    OptSize basis = c.percent_basis;
+    if (a.row) basis.width = std::nullopt;
+    else basis.height = std::nullopt;
+    const OptSize known = a.size<std::optional<float>>(std::nullopt, cross_size_for_main_sizing(item, c));
+    const LayoutOutput out = host.layout_child(
+        item.node, size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
+                                a.size(constraint, a.cross(c.available))),
+        nullptr);
+    const float size = f32_max(finite_or_zero(a.main(out.size)), a.main(item.pb_sum));
+    return size + a.main_sum(item.margin);
+}
+
+// css-flexbox-1 §9.9.1: the container's min-content or max-content main size (of a row container: a column
+// container's intrinsic main size is its laid-out content size).
+float determine_intrinsic_main_size(LayoutHost& host, const std::vector<FlexItem>& items, const FlexContainer& c,
+                                    AvailableSpace constraint) {
+    // AD-HOC: browsers sum the items' contributions on a single line (the widest min-content contribution
+    // for a multi-line container under a min-content constraint) instead of the flex-fraction algorithm.
+    float sum = 0, largest = 0;
+    for (const FlexItem& item : items) {
+        const float contribution = determine_main_size_contribution(host, item, c, constraint);
+        sum += contribution;
+        largest = f32_max(largest, contribution);
+    }
+    if (!items.empty()) sum += c.gap_main * static_cast<float>(items.size() - 1);
+    if (c.axes.multi_line && constraint.kind == AvailableSpace::Kind::MinContent) return largest;
+    return sum;
+}
+
+// css-flexbox-1 §9.9.2: the min-content or max-content cross size of a column container (its width): the
+// largest contribution of its items.
+float determine_intrinsic_cross_size_of_column(LayoutHost& host, const std::vector<FlexItem>& items,
+                                               const FlexContainer& c, AvailableSpace constraint) {
+    float largest = 0;
+    for (const FlexItem& item : items) {
+        float w;
+        if (item.definite_cross) {
+            w = *item.definite_cross;
+        } else {
+            const LayoutOutput out = host.layout_child(
+                item.node,
+                size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {}, c.percent_basis,
+                             {constraint, AvailableSpace::max_content()}),
+                nullptr);
+            w = clamp_cross(item, c, finite_or_zero(out.size.width));
+        }
+        largest = f32_max(largest, w + c.axes.cross_sum(item.margin));
+    }
+    return largest;
+}
+
+// css-flexbox-1 §9.3 step 5: collect flex items into flex lines.
+std::vector<FlexLine> collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const FlexContainer& c,
+                                                         std::optional<float> line_limit) {
+    std::vector<FlexLine> lines;
+    if (items.empty()) return lines;
+    // If the flex container is single-line, collect all the flex items into a single flex line.
+    if (!c.axes.multi_line || !line_limit) {
+        lines.push_back(FlexLine{0, items.size()});
+        return lines;
+    }
+    // Otherwise, starting from the first uncollected item, collect consecutive items one by one until the
+    // first time that the next collected item would not fit into the flex container's inner main size. If the
+    // very first uncollected item wouldn't fit, collect just it into the line.
+    std::size_t begin = 0;
+    while (begin < items.size()) {
+        float used = outer_hypothetical_main(items[begin], c.axes);
+        std::size_t end = begin + 1;
+        while (end < items.size()) {
+            const float next = used + c.gap_main + outer_hypothetical_main(items[end], c.axes);
+            // NOTE: a tolerance of a few ULPs keeps a line that fits exactly from breaking on rounding.
+            if (next > *line_limit + std::fabs(*line_limit) * 1e-6f) break;
+            used = next;
+            ++end;
+        }
+        lines.push_back(FlexLine{begin, end});
+        begin = end;
+    }
+    return lines;
+}
+
+// css-flexbox-1 §9.7: resolve the flexible lengths of the items within a flex line.
+void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
+                              float inner_main) {
+    const FlexAxes& a = c.axes;
+    const std::size_t count = line.end - line.begin;
+    const float gaps = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+    auto outer = [&](const FlexItem& item, float size) { return size + a.main_sum(item.margin); };
+
+    // 1. Determine the used flex factor. Sum the outer hypothetical main sizes of all items on the line. If
+    // the sum is less than the flex container's inner main size, use the flex grow factor for the rest of
+    // this algorithm; otherwise, use the flex shrink factor.
+    float hypothetical_sum = gaps;
+    for (std::size_t i = line.begin; i < line.end; ++i) hypothetical_sum += outer_hypothetical_main(items[i], a);
+    const bool growing = hypothetical_sum < inner_main;
+    auto factor = [&](const FlexItem& item) { return growing ? item.flex_grow : item.flex_shrink; };
+
+    // 2. Each item has a target main size, initially set to its flex base size, and is unfrozen.
+    // 3. Size inflexible items: freeze, setting its target main size to its hypothetical main size, any item
+    // that has a flex factor of zero; if growing, any item whose flex base size is greater than its
+    // hypothetical main size; if shrinking, any item whose flex base size is smaller than it.
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        item.target_main_size = item.flex_base_size;
+        item.frozen = factor(item) == 0 || (growing && item.flex_base_size > item.hypothetical_main_size) ||
+                      (!growing && item.flex_base_size < item.hypothetical_main_size);
+        if (item.frozen) item.target_main_size = item.hypothetical_main_size;
+    }
+
+    // 4. Calculate initial free space: the inner main size less the outer sizes of all items, frozen items
+    // at their target main size, the others at their flex base size.
+    auto free_space = [&]() {
+        float used = gaps;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const FlexItem& item = items[i];
+            used += outer(item, item.frozen ? item.target_main_size : item.flex_base_size);
+        }
+        return inner_main - used;
+    };
+    const float initial_free_space = free_space();
+
+    // 5. Loop. Every round freezes at least one item, so it ends after at most `count` rounds; the bound also
+    // holds when NaN sneaks into a sum.
+    for (std::size_t round = 0; round <= count; ++round) {
+        // a. Check for flexible items. If all the flex items on the line are frozen, exit this loop.
+        bool any_unfrozen = false;
+        float factor_sum = 0;
+        float scaled_shrink_sum = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const FlexItem& item = items[i];
+            if (item.frozen) continue;
+            any_unfrozen = true;
+            factor_sum += factor(item);
+            scaled_shrink_sum += item.flex_shrink * (item.flex_base_size - a.main(item.pb_sum));
+        }
+        if (!any_unfrozen) break;
+
+        // b. Calculate the remaining free space as for initial free space. If the sum of the unfrozen flex
+        // items' flex factors is less than one, multiply the initial free space by this sum; if the magnitude
+        // of this value is less than the magnitude of the remaining free space, use it instead.
+        float remaining = free_space();
+        if (factor_sum < 1) {
+            const float scaled = initial_free_space * factor_sum;
+            if (std::fabs(scaled) < std::fabs(remaining)) remaining = scaled;
+        }
+
+        // c. If the remaining free space is non-zero, distribute it proportional to the flex factors.
+        if (remaining != 0 && std::isfinite(remaining)) {
+            for (std::size_t i = line.begin; i < line.end; ++i) {
+                FlexItem& item = items[i];
+                if (item.frozen) continue;
+                if (growing) {
+                    // The ratio of the item's flex grow factor to the sum of the unfrozen items' factors.
+                    if (factor_sum > 0) item.target_main_size = item.flex_base_size + remaining * (item.flex_grow / factor_sum);
+                } else {
+                    // The scaled flex shrink factor is the flex shrink factor times the inner flex base size.
+                    const float scaled = item.flex_shrink * (item.flex_base_size - a.main(item.pb_sum));
+                    if (scaled_shrink_sum != 0) {
+                        item.target_main_size = item.flex_base_size - std::fabs(remaining) * (scaled / scaled_shrink_sum);
+                    }
+                }
+            }
+        }
+
+        // d. Fix min/max violations: clamp each non-frozen item's target main size by its used min and max
+        // main sizes and floor its content-box size at zero. Made smaller: a max violation; made larger: a min
+        // violation.
+        float total_violation = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            FlexItem& item = items[i];
+            if (item.frozen) continue;
+            const float unclamped = finite_or_zero(item.target_main_size);
+            const float clamped = clamp_main(item, c, unclamped);
+            item.violation = clamped - unclamped;
+            item.target_main_size = clamped;
+            total_violation += item.violation;
+        }
+
+        // e. Freeze over-flexed items. Zero: freeze all items. Positive: freeze all the items with min
+        // violations. Negative: freeze all the items with max violations.
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            FlexItem& item = items[i];
+            if (item.frozen) continue;
+            if (!(total_violation > 0) && !(total_violation < 0)) item.frozen = true;  // zero, or NaN
+            else if (total_violation > 0 && item.violation > 0) item.frozen = true;
+            else if (total_violation < 0 && item.violation < 0) item.frozen = true;
+        }
+        // f. Return to the start of this loop.
+    }
+    // 6. Set each item's used main size to its target main size (`target_main_size` is read from here on).
+}
+
+// css-flexbox-1 §9.4 step 7: determine the hypothetical cross size of each item by performing layout as if
+// it were an in-flow block-level box with the used main size and the given available space, treating auto as
+// fit-content.
+void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
+    const FlexAxes& a = c.axes;
+    const bool baseline = a.row && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, a);
+    if (!a.row) {
+        // The cross size is the width, known before the main size: the definite one or fit-content.
+        item.hypothetical_cross_size = item.definite_cross ? *item.definite_cross
+                                                           : item.fit_content_cross.value_or(a.cross(item.pb_sum));
+        return;
+    }
+    // NOTE: an item whose cross size is definite has it as its hypothetical cross size; only baseline
+    // alignment needs its layout, which is asked without the size so that it reports its baseline.
+    if (item.definite_cross && !baseline) {
+        item.hypothetical_cross_size = *item.definite_cross;
+        return;
+    }
+    const SizingMode mode = item.definite_cross ? SizingMode::ContentSize : SizingMode::InherentSize;
+    const OptSize known = a.size<std::optional<float>>(item.target_main_size, std::nullopt);
+    const Size<AvailableSpace> available = a.size(AvailableSpace::definite(item.target_main_size), a.cross(c.available));
+    const LayoutOutput out =
+        host.layout_child(item.node, size_request(RequestedAxis::Both, mode, known, c.percent_basis, available), nullptr);
+    item.hypothetical_cross_size =
+        item.definite_cross ? *item.definite_cross : clamp_cross(item, c, finite_or_zero(a.cross(out.size)));
+    if (baseline) {
+        item.baseline = out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : item.hypothetical_cross_size;
+    }
+}
+
+bool participates_in_baseline_alignment(const FlexItem& item, const FlexAxes& a) {
+    return a.row && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, a);
+}
+
+// css-flexbox-1 §9.4 step 8: calculate the cross size of each flex line.
+void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::vector<FlexLine>& lines,
+                                            const FlexContainer& c) {
+    const FlexAxes& a = c.axes;
+    // If the flex container is single-line and has a definite cross size, the cross size of the flex line is
+    // the flex container's inner cross size.
+    if (!a.multi_line && cross_of(c, c.inner)) {
+        for (FlexLine& line : lines) {
+            line.cross_size = *cross_of(c, c.inner);
+            float max_before = 0;
+            for (std::size_t i = line.begin; i < line.end; ++i) {
+                if (participates_in_baseline_alignment(items[i], a)) {
+                    max_before = f32_max(max_before, items[i].baseline + a.cross_start(items[i].margin));
+                }
+            }
+            line.max_baseline = max_before;
+        }
+        return;
+    }
+    for (FlexLine& line : lines) {
+        // 1. Baseline-aligned items: the largest distance from the baseline to the outer cross-start edge plus
+        // the largest distance from it to the outer cross-end edge.
+        // 2. Among the other items, the largest outer hypothetical cross size.
+        float max_before = 0, max_after = 0, largest = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const FlexItem& item = items[i];
+            const float outer = item.hypothetical_cross_size + a.cross_sum(item.margin);
+            if (participates_in_baseline_alignment(item, a)) {
+                const float before = item.baseline + a.cross_start(item.margin);
+                max_before = f32_max(max_before, before);
+                max_after = f32_max(max_after, outer - before);
+            } else {
+                largest = f32_max(largest, outer);
+            }
+        }
+        line.max_baseline = max_before;
+        // 3. The used cross size of the line is the largest of these and zero; a single-line container clamps
+        // it within its min and max cross sizes.
+        line.cross_size = f32_max(f32_max(max_before + max_after, largest), 0);
+        if (!a.multi_line) {
+            const std::optional<float> min = maybe_sub(cross_of(c, c.min_size), a.cross(c.pb_sum));
+            const std::optional<float> max = maybe_sub(cross_of(c, c.max_size), a.cross(c.pb_sum));
+            line.cross_size = clamp_min_max(line.cross_size, min, max);
+        }
+    }
+}
+
+// css-flexbox-1 §9.4 step 9: handle align-content: stretch. With a definite cross size, stretch and lines
+// that do not fill it, each line grows by an equal share of the difference.
+void handle_align_content_stretch(std::vector<FlexLine>& lines, const FlexContainer& c, float inner_cross) {
+    if (!c.axes.multi_line || c.align_content != AlignContent::Stretch || lines.empty()) return;
+    float sum = c.gap_cross * static_cast<float>(lines.size() - 1);
+    for (const FlexLine& line : lines) sum += line.cross_size;
+    if (!(sum < inner_cross)) return;
+    const float extra = (inner_cross - sum) / static_cast<float>(lines.size());
+    for (FlexLine& line : lines) line.cross_size += extra;
+}
+
+// css-flexbox-1 §9.4 step 11: determine the used cross size of each flex item. A stretched item's used outer
+// cross size is the cross size of its line, clamped by its min and max cross sizes; otherwise the used cross
+// size is the hypothetical cross size.
+void determine_used_cross_size_of_each_item(std::vector<FlexItem>& items, const FlexLine& line,
+                                            const FlexContainer& c) {
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        item.stretched = is_stretched(item, c.axes);
+        item.target_cross_size = item.stretched
+                                     ? clamp_cross(item, c, line.cross_size - c.axes.cross_sum(item.margin))
+                                     : item.hypothetical_cross_size;
+    }
+}
+
+// justify-content and align-content in flow terms.
+enum class FlowAlign : std::uint8_t { Start, End, Center, SpaceBetween, SpaceAround, SpaceEvenly, Stretch };
+
+FlowAlign flow_alignment(AlignContent v, bool reverse) {
+    switch (v) {
+        case AlignContent::FlexStart: return FlowAlign::Start;
+        case AlignContent::FlexEnd: return FlowAlign::End;
+        // start and end are the physical start and end of the axis (no writing modes here).
+        case AlignContent::Start: return reverse ? FlowAlign::End : FlowAlign::Start;
+        case AlignContent::End: return reverse ? FlowAlign::Start : FlowAlign::End;
+        case AlignContent::Center: return FlowAlign::Center;
+        case AlignContent::SpaceBetween: return FlowAlign::SpaceBetween;
+        case AlignContent::SpaceAround: return FlowAlign::SpaceAround;
+        case AlignContent::SpaceEvenly: return FlowAlign::SpaceEvenly;
+        case AlignContent::Stretch: return FlowAlign::Stretch;
+    }
+    return FlowAlign::Start;
+}
+
+// css-align-3 §5.3 and css-flexbox-1 §8.2, §8.4: the offset of the first subject and the extra space between
+// subjects for a distribution of `free_space` over `count` subjects, with the fallbacks for negative free
+// space and too few subjects.
+struct Distribution {
+    float leading = 0;
+    float between = 0;
+};
+
+Distribution distribute(FlowAlign align, float free_space, std::size_t count) {
+    const float n = static_cast<float>(count);
+    switch (align) {
+        case FlowAlign::Start:
+        case FlowAlign::Stretch: return {0, 0};
+        case FlowAlign::End: return {free_space, 0};
+        case FlowAlign::Center: return {free_space / 2, 0};
+        case FlowAlign::SpaceBetween:
+            if (free_space <= 0 || count < 2) return {0, 0};
+            return {0, free_space / (n - 1)};
+        case FlowAlign::SpaceAround:
+            if (free_space <= 0 || count == 0) return {free_space / 2, 0};
+            return {free_space / n / 2, free_space / n};
+        case FlowAlign::SpaceEvenly:
+            if (free_space <= 0 || count == 0) return {free_space / 2, 0};
+            return {free_space / (n + 1), free_space / (n + 1)};
+    }
+    return {0, 0};
+}
+
+// css-flexbox-1 §9.5 step 12: distribute any remaining free space. Free space goes to auto main-axis
+// margins first, otherwise the items are aligned per justify-content.
+void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
+                                     float inner_main) {
+    const FlexAxes& a = c.axes;
+    const std::size_t count = line.end - line.begin;
+    float used = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+    std::size_t auto_margins = 0;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        const FlexItem& item = items[i];
+        used += item.target_main_size + a.main_sum(item.margin);
+        auto_margins += (a.main_start(item.margin_auto) ? 1 : 0) + (a.main_end(item.margin_auto) ? 1 : 0);
+    }
+    const float free_space = inner_main - used;
+
+    // 1. If the remaining free space is positive and at least one main-axis margin on this line is auto,
+    // distribute the free space equally among these margins. Otherwise, set all auto margins to zero.
+    for (std::size_t i = line.begin; i < line.end; ++i) items[i].used_margin = items[i].margin;
+    Distribution d;
+    if (free_space > 0 && auto_margins > 0) {
+        const float share = free_space / static_cast<float>(auto_margins);
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            FlexItem& item = items[i];
+            if (a.row) {
+                if (item.margin_auto.left) item.used_margin.left = share;
+                if (item.margin_auto.right) item.used_margin.right = share;
+            } else {
+                if (item.margin_auto.top) item.used_margin.top = share;
+                if (item.margin_auto.bottom) item.used_margin.bottom = share;
+            }
+        }
+    } else {
+        // 2. Align the items along the main axis per justify-content.
+        d = distribute(flow_alignment(c.justify_content, a.main_reverse), free_space, count);
+    }
+    float position = d.leading;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        item.offset_main = position;
+        position += item.target_main_size + a.main_sum(item.used_margin) + c.gap_main + d.between;
+    }
+}
+
+// css-flexbox-1 §9.6 steps 13 and 14: resolve cross-axis auto margins, then align the items along the cross
+// axis per align-self.
+void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c) {
+    const FlexAxes& a = c.axes;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        const float outer = item.target_cross_size + a.cross_sum(item.margin);
+        const float free_space = line.cross_size - outer;
+        const bool auto_start = a.cross_start(item.margin_auto), auto_end = a.cross_end(item.margin_auto);
+        // Margins on the physical sides; the flow's cross-start is the physical end under wrap-reverse.
+        float& m_start = a.row ? item.used_margin.top : item.used_margin.left;
+        float& m_end = a.row ? item.used_margin.bottom : item.used_margin.right;
+        if (auto_start || auto_end) {
+            // 13. If its outer cross size (auto margins as zero) is less than the cross size of its line,
+            // distribute the difference equally to the auto margins. Otherwise, an auto start margin (in the
+            // cross axis) becomes zero and the opposite margin takes up the difference.
+            if (free_space > 0) {
+                if (auto_start && auto_end) {
+                    m_start += free_space / 2;
+                    m_end += free_space / 2;
+                } else if (auto_start) {
+                    m_start += free_space;
+                } else {
+                    m_end += free_space;
+                }
+            } else if (auto_start && auto_end) {
+                m_end += free_space;
+            } else if (auto_end) {
+                m_end += free_space;
+            } else {
+                m_end += free_space;
+            }
+            // The margin box now fills the line; it starts at the line's cross-start.
+            item.offset_cross = 0;
+            continue;
+        }
+        // 14. Align per align-self.
+        const bool reverse = a.wrap_reverse;
+        float offset = 0;
+        switch (item.align_self) {
+            case AlignSelf::FlexStart:
+            case AlignSelf::Stretch: offset = 0; break;
+            case AlignSelf::FlexEnd: offset = free_space; break;
+            case AlignSelf::Start: offset = reverse ? free_space : 0; break;
+            case AlignSelf::End: offset = reverse ? 0 : free_space; break;
+            case AlignSelf::Center: offset = free_space / 2; break;
+            case AlignSelf::Baseline:
+                if (participates_in_baseline_alignment(item, a)) {
+                    // NOTE: baselines are measured from the physical top, so under wrap-reverse the shared
+                    // baseline still sits below the line's top edge.
+                    const float before = item.baseline + a.cross_start(item.margin);
+                    offset = line.max_baseline - before;
+                    if (reverse) offset = free_space - offset;
+                } else {
+                    offset = 0;
+                }
+                break;
+        }
+        item.offset_cross = offset;
+    }
+}
+
+// css-flexbox-1 §9.6 step 16: align all flex lines per align-content, returning the offset of each line
+// from the content-box cross-start in flow terms.
+void align_all_flex_lines(std::vector<FlexLine>& lines, const FlexContainer& c, float inner_cross) {
+    if (lines.empty()) return;
+    float used = c.gap_cross * static_cast<float>(lines.size() - 1);
+    for (const FlexLine& line : lines) used += line.cross_size;
+    const float free_space = inner_cross - used;
+    Distribution d;
+    if (c.axes.multi_line) d = distribute(flow_alignment(c.align_content, c.axes.wrap_reverse), free_space, lines.size());
+    float position = d.leading;
+    for (FlexLine& line : lines) {
+        line.offset_cross = position;
+        position += line.cross_size + c.gap_cross + d.between;
+    }
+}
+
+// css-flexbox-1 §4.1: the static position of an absolutely positioned child, as if it were the sole flex
+// item, per justify-content and align-self (auto margins as zero).
+StaticPosition static_position_of_absolute_child(const BoxStyle& child, const FlexContainer& c,
+                                                 Size<float> inner_size) {
+    const FlexAxes& a = c.axes;
+    auto factor_of = [](FlowAlign align, bool reverse) -> float {
+        float f = 0;
+        switch (align) {
+            case FlowAlign::End: f = 1; break;
+            case FlowAlign::Center:
+            case FlowAlign::SpaceAround:
+            case FlowAlign::SpaceEvenly: f = 0.5f; break;
+            default: f = 0; break;
+        }
+        return reverse ? 1 - f : f;
+    };
+    const float main_factor = factor_of(flow_alignment(c.justify_content, a.main_reverse), a.main_reverse);
+    // Physical factors: flex-start and flex-end follow the flow, start and end the physical axis.
+    const bool wr = a.wrap_reverse;
+    float cross_factor = wr ? 1.0f : 0.0f;
+    switch (resolve_align_self(child.align_self, c.align_items)) {
+        case AlignSelf::FlexEnd: cross_factor = wr ? 0.0f : 1.0f; break;
+        case AlignSelf::Center: cross_factor = 0.5f; break;
+        case AlignSelf::Start: cross_factor = 0; break;
+        case AlignSelf::End: cross_factor = 1; break;
+        default: break;
+    }
+    StaticPosition sp;
+    sp.origin = {c.pb.left, c.pb.top};
+    sp.extent = inner_size;
+    sp.factor = a.row ? Point<float>{main_factor, cross_factor} : Point<float>{cross_factor, main_factor};
+    return sp;
+}
+
+}  // namespace
+
+LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
+    Tree& tree = host.tree();
+    LayoutInput input = raw_input;
+    input.available_space = {sanitize(input.available_space.width), sanitize(input.available_space.height)};
+    input.known_dimensions = {finite_or_none(input.known_dimensions.width),
+                              finite_or_none(input.known_dimensions.height)};
+    input.parent_size = {finite_or_none(input.parent_size.width), finite_or_none(input.parent_size.height)};
+
+    // The container's own style, copied: child calls may rewrite it.
+    FlexContainer c;
+    std::vector<NodeId> children;
+    OptSize known = input.known_dimensions;
+    Rect<float> margin{};
+    BoxStyle own;
+    {
+        const BoxStyle& style = tree.style(node);
+        own.display = style.display;
+        c.axes.row = style.flex_direction == FlexDirection::Row || style.flex_direction == FlexDirection::RowReverse;
+        c.axes.main_reverse = style.flex_direction == FlexDirection::RowReverse ||
+                              style.flex_direction == FlexDirection::ColumnReverse;
+        c.axes.multi_line = style.flex_wrap != FlexWrap::NoWrap;
+        c.axes.wrap_reverse = style.flex_wrap == FlexWrap::WrapReverse;
+        c.edges = resolve_box_edges(style, input.parent_size.width, host);
+        c.pb = c.edges.padding_border();
+        c.pb_sum = c.edges.padding_border_sum();
+        const Rect<float> m = resolve_or_zero(style.margin, input.parent_size.width, host);
+        margin = {finite_or_zero(m.left), finite_or_zero(m.right), finite_or_zero(m.top), finite_or_zero(m.bottom)};
+        // css-align-3: `normal` is flex-start for justify-content, stretch for align-content and align-items.
+        // stretch behaves as flex-start for justify-content.
+        c.justify_content = style.justify_content.value_or(JustifyContent::FlexStart);
+        if (c.justify_content == JustifyContent::Stretch) c.justify_content = JustifyContent::FlexStart;
+        c.align_content = style.align_content.value_or(AlignContent::Stretch);
+        c.align_items = style.align_items.value_or(AlignItems::Stretch);
+        if (input.sizing_mode == SizingMode::InherentSize) {
+            SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
+            c.min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
+            c.max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
+            const OptSize styled = maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)},
+                                               c.min_size, c.max_size);
+            if (!known.width) known.width = styled.width;
+            if (!known.height) known.height = styled.height;
+            // A block-level box with an auto width fills the available space less its margins (CSS 2.1
+            // §10.3.3), as block layout does.
+            if (!known.width && input.available_space.width.is_definite() && !style.shrink_to_fit) {
+                known.width = clamp_min_max(input.available_space.width.value - margin.left - margin.right,
+                                            c.min_size.width, c.max_size.width);
+            }
+            own.aspect_ratio = style.aspect_ratio;
+            own.box_sizing = style.box_sizing;
+        }
+        const std::span<const NodeId> list = tree.children(node);
+        children.assign(list.begin(), list.end());
+        const Size<LengthPercentage> gap = style.gap;
+        if (known.width) known.width = f32_max(*known.width, c.pb_sum.width);
+        if (known.height) known.height = f32_max(*known.height, c.pb_sum.height);
+        c.inner = {inner_of(known.width, c.pb_sum.width), inner_of(known.height, c.pb_sum.height)};
+        c.gap = {sanitize_non_negative(resolve_or_zero(gap.width, c.inner.width, host)),
+                 sanitize_non_negative(resolve_or_zero(gap.height, c.inner.height, host))};
+        c.gap_main = c.axes.main(c.gap);
+        c.gap_cross = c.axes.cross(c.gap);
+    }
+    const FlexAxes& a = c.axes;
+
+    // A block-level box with a preferred aspect ratio takes its auto height from its width.
+    if (is_finite_ratio(own.aspect_ratio) && known.width && !known.height) {
+        const float r = *own.aspect_ratio;
+        known.height = own.box_sizing == BoxSizing::BorderBox ? *known.width / r
+                                                              : (*known.width - c.pb_sum.width) / r + c.pb_sum.height;
+        known.height = f32_max(clamp_min_max(*known.height, c.min_size.height, c.max_size.height), c.pb_sum.height);
+        c.inner.height = inner_of(known.height, c.pb_sum.height);
+    }
+
+    if (input.run_mode == RunMode::ComputeSize && known.width && known.height) {
+        return LayoutOutput::from_size({*known.width, *known.height});
+    }
+    c.percent_basis = c.inner;
+
+    // css-flexbox-1 §9.2 step 2: determine the available main and cross space for the flex items: the
+    // content box where definite, else the constraint, else the space available less margins, border and
+    // padding.
+    auto available_in = [&](std::optional<float> inner, AvailableSpace outer, float margins, float pb) {
+        if (inner) return AvailableSpace::definite(*inner);
+        return outer.is_definite() ? AvailableSpace::definite(f32_max(outer.value - margins - pb, 0)) : outer;
+    };
+    c.available = {available_in(c.inner.width, input.available_space.width, margin.left + margin.right, c.pb_sum.width),
+                   available_in(c.inner.height, input.available_space.height, margin.top + margin.bottom,
+                                c.pb_sum.height)};
+
+    // css-flexbox-1 §9.1 step 1 and §4: in-flow children become flex items (their order arrives sorted);
+    // absolutely positioned children and display: none children are set aside.
+    std::vector<FlexItem> items;
+    std::vector<NodeId> absolute_children;
+    std::vector<NodeId> hidden_children;
+    items.reserve(children.size());
+    for (NodeId child : children) {
+        const BoxStyle& s = tree.style(child);
+        if (s.display == Display::None) hidden_children.push_back(child);
+        else if (s.position == Position::Absolute) absolute_children.push_back(child);
+        else items.push_back(make_flex_item(host, child, s, c));
+    }
+    for (FlexItem& item : items) {
+        std::optional<float> cross = cross_of(c, item.sizes.size);
+        item.definite_cross = cross ? std::optional<float>(clamp_cross(item, c, *cross)) : std::nullopt;
+    }
+
+    // The intrinsic width of the container, when the caller asks for it under a min-content or max-content
+    // constraint.
+    const bool width_is_intrinsic = !known.width;
+    if (width_is_intrinsic) {
+        const AvailableSpace constraint = input.available_space.width;
+        auto intrinsic = [&](AvailableSpace k) {
+            return a.row ? determine_intrinsic_main_size(host, items, c, k)
+                         : determine_intrinsic_cross_size_of_column(host, items, c, k);
+        };
+        float inner_w;
+        if (constraint.is_definite()) {
+            // Fit-content within the available width (CSS Sizing 3 §5.2).
+            const float min_content = intrinsic(AvailableSpace::min_content());
+            const float max_content = intrinsic(AvailableSpace::max_content());
+            inner_w = f32_min(f32_max(min_content, c.available.width.value), max_content);
+        } else {
+            inner_w = intrinsic(constraint);
+        }
+        const float w = f32_max(clamp_min_max(inner_w + c.pb_sum.width, c.min_size.width, c.max_size.width),
+                                c.pb_sum.width);
+        known.width = w;
+        c.inner.width = f32_max(w - c.pb_sum.width, 0);
+        c.available.width = AvailableSpace::definite(*c.inner.width);
+        if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
+            return LayoutOutput::from_size({w, known.height.value_or(c.pb_sum.height)});
+        }
+    }
+    for (FlexItem& item : items) determine_fit_content_cross_size(host, item, c);
+
+    // css-flexbox-1 §9.2 step 3.
+    for (FlexItem& item : items) determine_flex_base_size_and_hypothetical_main_size(host, item, c);
+
+    // css-flexbox-1 §9.2 step 4: determine the main size of the flex container. A row container's width is
+    // known by now; a column container's auto height is its content: the largest line, clamped.
+    const float pb_main = a.main(c.pb_sum);
+    std::optional<float> line_limit = main_of(c, c.inner);
+    if (!line_limit) {
+        // NOTE: with an auto height, a multi-line column container breaks its lines at its max height.
+        line_limit = maybe_sub(main_of(c, c.max_size), pb_main);
+        if (line_limit) line_limit = f32_max(*line_limit, 0);
+    }
+    std::vector<FlexLine> lines = collect_flex_items_into_flex_lines(items, c, line_limit);
+    float inner_main;
+    if (main_of(c, c.inner)) {
+        inner_main = *main_of(c, c.inner);
+    } else {
+        float largest = 0;
+        for (const FlexLine& line : lines) {
+            float sum = c.gap_main * static_cast<float>(line.end - line.begin - 1);
+            for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i], a);
+            largest = f32_max(largest, sum);
+        }
+        const float outer = f32_max(
+            clamp_min_max(largest + pb_main, main_of(c, c.min_size), main_of(c, c.max_size)), pb_main);
+        inner_main = outer - pb_main;
+    }
+
+    // css-flexbox-1 §9.3 step 6: resolve the flexible lengths of all the flex items.
+    for (const FlexLine& line : lines) resolve_flexible_lengths(items, line, c, inner_main);
+
+    // css-flexbox-1 §9.4 step 7.
+    for (FlexItem& item : items) {
+        if (a.row && !a.multi_line && c.inner.height && is_stretched(item, a)) {
+            // The line's cross size is the container's; the item's own is not needed.
+            item.hypothetical_cross_size = *definite_stretched_cross(item, c);
+            continue;
+        }
+        determine_hypothetical_cross_size(host, item, c);
+    }
+
+    // css-flexbox-1 §9.4 step 8.
+    calculate_cross_size_of_each_flex_line(items, lines, c);
+
+    // css-flexbox-1 §9.6 step 15: determine the flex container's used cross size: the definite one, or the sum
+    // of the flex lines' cross sizes, clamped.
+    const float pb_cross = a.cross(c.pb_sum);
+    float inner_cross;
+    if (cross_of(c, c.inner)) {
+        inner_cross = *cross_of(c, c.inner);
+    } else {
+        float sum = lines.empty() ? 0.0f : c.gap_cross * static_cast<float>(lines.size() - 1);
+        for (const FlexLine& line : lines) sum += line.cross_size;
+        inner_cross = f32_max(clamp_min_max(sum + pb_cross, cross_of(c, c.min_size), cross_of(c, c.max_size)),
+                              pb_cross) -
+                      pb_cross;
+    }
+
+    // css-flexbox-1 §9.4 step 9.
+    // NOTE: browsers stretch the lines into the container's used cross size also when it comes from the
+    // min or max cross size of an auto-sized container.
+    handle_align_content_stretch(lines, c, inner_cross);
+
+    // css-flexbox-1 §9.4 step 11.
+    for (const FlexLine& line : lines) determine_used_cross_size_of_each_item(items, line, c);
+
+    const Size<float> container_size = a.size(inner_main + pb_main, inner_cross + pb_cross);
+    // css-flexbox-1 §8.5: the first baseline comes from the first line's baseline-aligned items, else from
+    // its first item (synthesized from its border box when it has none).
+    std::optional<std::size_t> baseline_item;
+    if (!lines.empty()) {
+        baseline_item = lines.front().begin;
+        for (std::size_t i = lines.front().begin; i < lines.front().end; ++i) {
+            if (participates_in_baseline_alignment(items[i], a)) {
+                baseline_item = i;
+                break;
+            }
+        }
+    }
+
+    // css-flexbox-1 §9.5 step 12 and §9.6 steps 13, 14 and 16.
+    for (const FlexLine& line : lines) {
+        distribute_remaining_free_space(items, line, c, inner_main);
+        align_items_along_cross_axis(items, line, c);
+    }
+    align_all_flex_lines(lines, c, inner_cross);
+
+    LayoutOutput output;
+    output.size = container_size;
+
+    // Final layout of each item with its used sizes (redoing layout of stretched items with the used cross
+    // size as definite, css-flexbox-1 §9.4 step 11), then its position.
+    const bool perform = input.run_mode == RunMode::PerformLayout;
+    const OptSize inner_final{container_size.width - c.pb_sum.width, container_size.height - c.pb_sum.height};
+    Size<float> content_size{0, 0};
+    for (const FlexLine& line : lines) {
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            FlexItem& item = items[i];
+            // A stretched item, or any item of a column container, has its cross size decided; a row
+            // container's other items keep an auto height so that percentages inside behave as for auto.
+            std::optional<float> cross;
+            if (item.stretched || !a.row || item.definite_cross) cross = item.target_cross_size;
+            const OptSize known_item = a.size<std::optional<float>>(item.target_main_size, cross);
+            LayoutInput request;
+            request.run_mode = perform ? RunMode::PerformLayout : RunMode::ComputeSize;
+            request.sizing_mode = SizingMode::InherentSize;
+            request.axis = RequestedAxis::Both;
+            request.known_dimensions = known_item;
+            request.parent_size = c.percent_basis;
+            request.available_space = a.size(AvailableSpace::definite(item.target_main_size), a.cross(c.available));
+            LayoutOutput out{};
+            // A size-only request needs the layout of the item that gives the baseline only.
+            const bool need_layout = perform || baseline_item == i;
+            if (need_layout) out = host.layout_child(item.node, request, nullptr);
+            else out.size = a.size(item.target_main_size, item.target_cross_size);
+            const Size<float> size = a.size(item.target_main_size, item.target_cross_size);
+
+            // Flow offsets to physical positions.
+            const float outer_main = item.target_main_size + a.main_sum(item.used_margin);
+            const float outer_cross = item.target_cross_size + a.cross_sum(item.used_margin);
+            const float flow_main = a.main_reverse ? inner_main - item.offset_main - outer_main : item.offset_main;
+            const float line_start =
+                a.wrap_reverse ? inner_cross - line.offset_cross - line.cross_size : line.offset_cross;
+            const float in_line = a.wrap_reverse ? line.cross_size - item.offset_cross - outer_cross : item.offset_cross;
+            const float main_pos = a.main_start(c.pb) + flow_main + a.main_start(item.used_margin);
+            const float cross_pos = a.cross_start(c.pb) + line_start + in_line + a.cross_start(item.used_margin);
+            Point<float> location = a.row ? Point<float>{main_pos, cross_pos} : Point<float>{cross_pos, main_pos};
+
+            // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
+            // right and top beats bottom.
+            const Rect<std::optional<float>> inset{maybe_resolve(item.inset.left, inner_final.width, host),
+                                                   maybe_resolve(item.inset.right, inner_final.width, host),
+                                                   maybe_resolve(item.inset.top, c.percent_basis.height, host),
+                                                   maybe_resolve(item.inset.bottom, c.percent_basis.height, host)};
+            location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
+            location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
+
+            if (baseline_item == i) {
+                output.first_baselines.y =
+                    location.y + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : size.height);
+            }
+
+            if (perform) {
+                Layout layout;
+                layout.location = location;
+                layout.size = size;
+                layout.content_size = out.content_size;
+                layout.padding = item.edges.padding;
+                layout.border = item.edges.border;
+                layout.margin = item.used_margin;
+                host.set_unrounded_layout(item.node, layout);
+            }
+            // CSS Overflow 3 §2.2: the items' margin boxes and their own visible overflow.
+            const Size<float> extent{f32_max(size.width, out.content_size.width),
+                                     f32_max(size.height, out.content_size.height)};
+            if (extent.width > 0 && extent.height > 0) {
+                content_size.width = f32_max(content_size.width, location.x + extent.width);
+                content_size.height = f32_max(content_size.height, location.y + extent.height);
+            }
+        }
+    }
+
+    if (!perform) {
+        output.content_size = content_size;
+        return output;
+    }
+
+    for (NodeId child : hidden_children) {
+        LayoutInput hidden;
+        hidden.run_mode = RunMode::PerformHiddenLayout;
+        host.layout_child(child, hidden, nullptr);
+    }
+    std::vector<AbsoluteChild> absolute;
+    absolute.reserve(absolute_children.size());
+    for (NodeId child : absolute_children) {
+        absolute.push_back(AbsoluteChild{child, static_position_of_absolute_child(
+                                                    tree.style(child), c,
+                                                    {*inner_final.width, *inner_final.height})});
+    }
+    const Size<float> absolute_content = layout_absolute_children(host, absolute, container_size, c.edges.border);
+    output.content_size = {f32_max(content_size.width, absolute_content.width),
+                           f32_max(content_size.height, absolute_content.height)};
+    return output;
 }
 
 }  // namespace box_layout

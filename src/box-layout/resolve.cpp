@@ -82,10 +82,16 @@ SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<
     SizeStyles s;
     s.size = maybe_add(maybe_apply_aspect_ratio(maybe_resolve(style.size, parent_size, calc), style.aspect_ratio),
                        adjust);
-    s.min_size = maybe_add(
-        maybe_apply_aspect_ratio(maybe_resolve(style.min_size, parent_size, calc), style.aspect_ratio), adjust);
-    s.max_size = maybe_add(
-        maybe_apply_aspect_ratio(maybe_resolve(style.max_size, parent_size, calc), style.aspect_ratio), adjust);
+    // CSS Box Sizing 4 §5.1: min and max sizes transfer through the ratio only into an axis whose size is
+    // automatic.
+    auto transfer = [&](OptSize v) {
+        OptSize t = maybe_apply_aspect_ratio(v, style.aspect_ratio);
+        if (style.size.width.is_auto() && !v.width) v.width = t.width;
+        if (style.size.height.is_auto() && !v.height) v.height = t.height;
+        return v;
+    };
+    s.min_size = maybe_add(transfer(maybe_resolve(style.min_size, parent_size, calc)), adjust);
+    s.max_size = maybe_add(transfer(maybe_resolve(style.max_size, parent_size, calc)), adjust);
     // Negative or NaN sizes are invalid: treat them as the smallest box.
     auto sane = [](std::optional<float>& v) {
         if (v && !(*v >= 0)) v = 0.0f;

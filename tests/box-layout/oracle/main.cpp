@@ -1,0 +1,161 @@
+// The Chromium oracle for box-layout: lays every fixture out with the engine and in headless Chromium and
+// reports every element whose border-box edges differ by more than 0.05 px.
+//
+//   box-layout-oracle [--random N] [--seed S] [--script PATH] [--show] [FILE_OR_FOLDER...]
+//
+// Folders are searched for *.html fixtures. --random adds N seeded random block trees (seeds S, S+1, ...).
+// --show prints the fragment of every failing fixture. Exit status 0 when everything agrees.
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "fixture.h"
+#include "random_tree.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kTolerance = 0.05f;
+
+struct Case {
+    std::string id;
+    std::string html;
+};
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void collect(const fs::path& p, std::vector<Case>& cases) {
+    if (fs::is_directory(p)) {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::recursive_directory_iterator(p)) {
+            if (e.is_regular_file() && e.path().extension() == ".html") files.push_back(e.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) cases.push_back({f.string(), read_file(f)});
+    } else if (fs::exists(p)) {
+        cases.push_back({p.string(), read_file(p)});
+    } else {
+        std::cerr << "box-layout-oracle: no such fixture: " << p << "\n";
+        std::exit(2);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Case> cases;
+    int random_count = 0;
+    std::uint64_t seed = 1;
+    bool show = false;
+    std::string script = OLVIK_ORACLE_SCRIPT;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--random" && i + 1 < argc) random_count = std::atoi(argv[++i]);
+        else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--script" && i + 1 < argc) script = argv[++i];
+        else if (a == "--show") show = true;
+        else paths.push_back(a);
+    }
+    for (const auto& p : paths) collect(p, cases);
+    for (int k = 0; k < random_count; ++k) {
+        const std::uint64_t s = seed + static_cast<std::uint64_t>(k);
+        cases.push_back({"random seed " + std::to_string(s), oracle::random_block_fragment(s)});
+    }
+    if (cases.empty()) {
+        std::cerr << "box-layout-oracle: nothing to check\n";
+        return 2;
+    }
+
+    // Chromium first, in one browser for the whole run.
+    const fs::path dir = fs::temp_directory_path() / ("box-layout-oracle-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    nlohmann::json input = nlohmann::json::array();
+    for (const Case& c : cases) input.push_back({{"id", c.id}, {"html", c.html}});
+    std::ofstream(dir / "input.json") << input.dump();
+    const std::string command = "node '" + script + "' '" + (dir / "input.json").string() + "' > '" +
+                                (dir / "output.json").string() + "'";
+    if (std::system(command.c_str()) != 0) {
+        std::cerr << "box-layout-oracle: the Chromium script failed: " << command << "\n";
+        fs::remove_all(dir);
+        return 2;
+    }
+    nlohmann::json output = nlohmann::json::parse(read_file(dir / "output.json"));
+    fs::remove_all(dir);
+    if (output.size() != cases.size()) {
+        std::cerr << "box-layout-oracle: Chromium answered " << output.size() << " of " << cases.size() << "\n";
+        return 2;
+    }
+
+    int failed_cases = 0, compared = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        std::string error;
+        auto elements = oracle::parse_fragment(c.html, error);
+        box_layout::Tree tree;
+        oracle::FixtureHost host(tree);
+        oracle::BuiltFixture built;
+        if (error.empty()) built = oracle::build_fixture(elements, tree, host, error);
+        if (!error.empty()) {
+            std::cout << "FAIL " << c.id << ": " << error << "\n";
+            ++failed_cases;
+            continue;
+        }
+        box_layout::compute_root_layout(host, built.root,
+                                        {box_layout::AvailableSpace::max_content(),
+                                         box_layout::AvailableSpace::max_content()});
+        const auto ours = oracle::fixture_boxes(built, tree);
+        const auto& theirs = output[i]["boxes"];
+        if (theirs.size() != ours.size()) {
+            std::cout << "FAIL " << c.id << ": Chromium has " << theirs.size() << " elements, the fixture "
+                      << ours.size() << "\n";
+            ++failed_cases;
+            continue;
+        }
+        std::vector<std::string> problems;
+        for (size_t k = 0; k < ours.size(); ++k) {
+            if (built.nodes[k].hidden) continue;
+            ++compared;
+            const auto& o = ours[k];
+            const double t[4] = {theirs[k][0].get<double>(), theirs[k][1].get<double>(), theirs[k][2].get<double>(),
+                                 theirs[k][3].get<double>()};
+            const double ours_edges[4] = {o[0], o[1], o[0] + o[2], o[1] + o[3]};
+            const double their_edges[4] = {t[0], t[1], t[0] + t[2], t[1] + t[3]};
+            static const char* names[4] = {"left", "top", "right", "bottom"};
+            std::string line;
+            for (int e = 0; e < 4; ++e) {
+                if (!(std::fabs(ours_edges[e] - their_edges[e]) <= kTolerance)) {
+                    char buf[160];
+                    std::snprintf(buf, sizeof buf, " %s %.4f (Chromium %.4f)", names[e], ours_edges[e], their_edges[e]);
+                    line += buf;
+                }
+            }
+            if (!line.empty()) problems.push_back(built.nodes[k].path + ":" + line);
+        }
+        if (!problems.empty()) {
+            ++failed_cases;
+            std::cout << "FAIL " << c.id << "\n";
+            for (const auto& p : problems) std::cout << "  " << p << "\n";
+            if (show) std::cout << "  fragment: " << c.html << "\n";
+        }
+    }
+    std::cout << cases.size() << " fixtures, " << compared << " boxes compared, " << failed_cases
+              << " fixtures differ from Chromium\n";
+    return failed_cases == 0 ? 0 : 1;
+}
