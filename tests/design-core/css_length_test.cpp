@@ -6,7 +6,8 @@
 #include <limits>
 
 namespace design_core {
-void PrintTo(const Dim& d, std::ostream* os) {
+// Internal linkage: other test files may print lengths their own way.
+static void PrintTo(const Dim& d, std::ostream* os) {
     *os << d.to_css();
 }
 }  // namespace design_core

@@ -327,6 +327,8 @@ std::optional<MathVal> MathVal::scale(MathVal v, bool divide, float f) {
     return MathVal{std::move(fn)};
 }
 
+// css-values-4 #comp-func: clamp(MIN, VAL, MAX) is max(MIN, min(VAL, MAX)), so MIN wins when the bounds
+// cross. Arguments of one unit compare at parse time; mixed ones stay for layout.
 std::optional<MathVal> reduce_math(MathOp op, std::vector<Calc> args) {
     if (op == MathOp::Clamp) {
         if (args.size() != 3) return std::nullopt;
@@ -369,6 +371,8 @@ bool MathParser::skip_ws() {
     return pos > start;
 }
 
+// css-values-4 #calc-syntax: <calc-sum> = <calc-product> [ [ '+' | '-' ] <calc-product> ]*, where "+"
+// and "-" must have white space on both sides.
 std::optional<MathVal> MathParser::sum() {
     auto left = product();
     if (!left) return std::nullopt;
@@ -393,6 +397,8 @@ std::optional<MathVal> MathParser::sum() {
     }
 }
 
+// css-values-4 #calc-type-checking: one side of "*" and the right side of "/" must be a <number>.
+// AD-HOC: a division by zero fails the parse instead of producing an infinity.
 std::optional<MathVal> MathParser::product() {
     auto left = value();
     if (!left) return std::nullopt;
@@ -424,6 +430,7 @@ std::optional<MathVal> MathParser::product() {
     }
 }
 
+// <calc-value> = <number> | <dimension> | <percentage> | <calc-keyword> | ( <calc-sum> ) | a function.
 std::optional<MathVal> MathParser::value() {
     skip_ws();
     if (pos >= text.size()) return std::nullopt;
@@ -480,10 +487,12 @@ std::optional<MathVal> MathParser::function() {
     std::size_t start = pos;
     while (pos < text.size() && (is_letter(text[pos]) || is_digit(text[pos]) || text[pos] == '-')) ++pos;
     std::string_view name = text.substr(start, pos - start);
+    // AD-HOC: the old prefixed forms (-webkit-calc() and the like) still appear in imported pages.
     if (name.size() >= 8 && name.starts_with("-webkit-")) name.remove_prefix(8);
 
     if (!at('(')) {
-        // NOTE: infinity is the largest value that survives px arithmetic in layout, not a real infinity.
+        // css-values-4 #calc-keywords. AD-HOC: NaN is 0 and infinity the large finite 2^25 - 4, so no
+        // non-finite number ever reaches a style.
         if (name == "e") return MathVal{2.7182817f};
         if (name == "pi") return MathVal{3.1415927f};
         if (name == "nan") return MathVal{0.0f};
@@ -536,7 +545,7 @@ std::optional<MathVal> MathParser::call(std::string_view name) {
     if (op == MathOp::Clamp && values.size() != 3) return std::nullopt;
     if (!close()) return std::nullopt;
 
-    // Numbers only: fold to a number.
+    // css-values-4 #calc-simplification: numbers only fold to a number; so do same-unit arguments.
     bool all_num = std::all_of(values.begin(), values.end(), [](const MathVal& v) { return v.is_num(); });
     if (all_num) {
         if (op == MathOp::Clamp)
