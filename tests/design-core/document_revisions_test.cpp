@@ -1,0 +1,220 @@
+// The change record: which edits move which revisions, and which move none.
+
+#include <gtest/gtest.h>
+
+#include "design-core/document.h"
+#include "document_fixtures.h"
+
+namespace design_core {
+namespace {
+
+using testing::add_frame;
+using testing::add_text;
+
+struct Fixture {
+    Document doc;
+    NodeId a, b, frame, text, image, shader;
+
+    Fixture() {
+        a = add_frame(doc, std::nullopt, {0, 0});
+        b = add_frame(doc, std::nullopt, {500, 0});
+        frame = add_frame(doc, a);
+        text = add_text(doc, a, "hello");
+        image = doc.create("img", Style{}, Content::image("a.png"));
+        doc.attach(image, a, std::nullopt, {});
+        shader = add_frame(doc, a);
+        doc.node_mut(shader)->attributes = {{"data-shader", "mesh"}};
+    }
+};
+
+enum Moved : unsigned {
+    LAYOUT = 1,
+    ROOT_A = 2,
+    ROOT_B = 4,
+    NODE = 8,
+    STRUCTURE = 16,
+    TOKENS = 32,
+    ASSETS = 64,
+    COMPONENTS = 128,
+};
+
+struct Revisions {
+    std::uint64_t layout, root_a, root_b, node, structure, tokens, assets;
+    std::vector<NodeId> components;
+};
+
+Revisions read(const Document& doc, const Fixture& f, NodeId node) {
+    return {doc.layout_revision(),    doc.root_layout_revision(f.a), doc.root_layout_revision(f.b),
+            doc.node_layout_revision(node), doc.structure_revision(), doc.tokens_revision(),
+            doc.assets_revision(),    doc.component_nodes()};
+}
+
+unsigned moved(const Revisions& x, const Revisions& y) {
+    unsigned mask = 0;
+    if (x.layout != y.layout) mask |= LAYOUT;
+    if (x.root_a != y.root_a) mask |= ROOT_A;
+    if (x.root_b != y.root_b) mask |= ROOT_B;
+    if (x.node != y.node) mask |= NODE;
+    if (x.structure != y.structure) mask |= STRUCTURE;
+    if (x.tokens != y.tokens) mask |= TOKENS;
+    if (x.assets != y.assets) mask |= ASSETS;
+    if (x.components != y.components) mask |= COMPONENTS;
+    return mask;
+}
+
+TEST(DocumentRevisions, WhichEditsMoveWhichRevisions) {
+    struct Case {
+        const char* what;
+        NodeId Fixture::*node;
+        std::function<void(Fixture&)> edit;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {"rename a layer", &Fixture::frame, [](Fixture& f) { f.doc.node_mut(f.frame)->name = "Card"; }, 0},
+        {"lock a layer", &Fixture::frame, [](Fixture& f) { f.doc.node_mut(f.frame)->locked = true; }, 0},
+        {"write access without a change", &Fixture::frame, [](Fixture& f) { f.doc.node_mut(f.frame); }, 0},
+        {"write access to a missing node", &Fixture::frame, [](Fixture& f) { f.doc.node_mut(NodeId{999}); }, 0},
+        {"hide a layer", &Fixture::frame, [](Fixture& f) { f.doc.node_mut(f.frame)->hidden = true; },
+         LAYOUT | ROOT_A | NODE},
+        {"change a text", &Fixture::text, [](Fixture& f) { f.doc.node_mut(f.text)->content = Content::text("bye"); },
+         LAYOUT | ROOT_A | NODE},
+        {"change a tag", &Fixture::frame, [](Fixture& f) { f.doc.node_mut(f.frame)->tag = "section"; },
+         LAYOUT | ROOT_A | NODE},
+        {"add a span", &Fixture::text,
+         [](Fixture& f) { f.doc.node_mut(f.text)->spans = {Span{"b", {}, Style{}, 0, 2}}; }, LAYOUT | ROOT_A | NODE},
+        {"set an attribute", &Fixture::frame,
+         [](Fixture& f) { f.doc.node_mut(f.frame)->attributes.emplace_back("data-x", "1"); }, LAYOUT | ROOT_A | NODE},
+        {"data-image without data-shader", &Fixture::frame,
+         [](Fixture& f) { f.doc.node_mut(f.frame)->attributes.emplace_back("data-image", "x.png"); },
+         LAYOUT | ROOT_A | NODE},
+        {"data-image on a shader node", &Fixture::shader,
+         [](Fixture& f) { f.doc.node_mut(f.shader)->attributes.emplace_back("data-image", "x.png"); },
+         LAYOUT | ROOT_A | NODE | ASSETS},
+        {"change an image source", &Fixture::image,
+         [](Fixture& f) { f.doc.node_mut(f.image)->content = Content::image("b.png"); },
+         LAYOUT | ROOT_A | NODE | ASSETS},
+        {"mark an instance", &Fixture::frame,
+         [](Fixture& f) { f.doc.node_mut(f.frame)->attributes.emplace_back("data-instance", "n1"); },
+         LAYOUT | ROOT_A | NODE | COMPONENTS},
+        {"move a root on the canvas", &Fixture::frame, [](Fixture& f) { f.doc.set_root_position(f.a, {10, 10}); },
+         LAYOUT | ROOT_A},
+        {"reorder children by hand", &Fixture::frame,
+         [](Fixture& f) {
+             auto& kids = *f.doc.node_mut(f.a)->content.child_ids();
+             std::swap(kids[0], kids[1]);
+         },
+         LAYOUT | ROOT_A | STRUCTURE | TOKENS | ASSETS},
+        {"attach a new child", &Fixture::frame, [](Fixture& f) { add_frame(f.doc, f.a); },
+         LAYOUT | ROOT_A | STRUCTURE | TOKENS | ASSETS},
+        {"remove a child", &Fixture::frame, [](Fixture& f) { f.doc.remove(f.text); },
+         LAYOUT | ROOT_A | STRUCTURE | TOKENS | ASSETS},
+        {"create a detached node", &Fixture::frame,
+         [](Fixture& f) { f.doc.create("div", Style{}, Content::children()); }, LAYOUT | STRUCTURE | TOKENS | ASSETS},
+        {"change the theme", &Fixture::frame, [](Fixture& f) { f.doc.set_theme(Theme{{Token{"--x", "1"}}, {}}); },
+         TOKENS},
+        {"set the same theme", &Fixture::frame, [](Fixture& f) { f.doc.set_theme(Theme{}); }, 0},
+        {"rename a page", &Fixture::frame, [](Fixture& f) { f.doc.rename_page(0, "Home"); }, 0},
+        {"set the canvas colour", &Fixture::frame, [](Fixture& f) { f.doc.set_canvas_color(Color{0, 0, 0, 1}); }, 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId node = f.*c.node;
+        const Revisions before = read(f.doc, f, node);
+        const Revisions again = read(f.doc, f, node);
+        ASSERT_EQ(moved(before, again), 0u) << c.what;
+        c.edit(f);
+        const Revisions after = read(f.doc, f, node);
+        EXPECT_EQ(moved(before, after), c.expected) << c.what;
+        // Every revision that moved took the current version.
+        if (after.layout != before.layout) {
+            EXPECT_EQ(after.layout, f.doc.version()) << c.what;
+        }
+        if (after.tokens != before.tokens) {
+            EXPECT_EQ(after.tokens, f.doc.version()) << c.what;
+        }
+    }
+}
+
+TEST(DocumentRevisions, AFreshDocumentSettlesEverythingAtItsVersion) {
+    Fixture f;
+    const std::uint64_t v = f.doc.version();
+    EXPECT_EQ(f.doc.layout_revision(), v);
+    EXPECT_EQ(f.doc.structure_revision(), v);
+    EXPECT_EQ(f.doc.tokens_revision(), v);
+    EXPECT_EQ(f.doc.assets_revision(), v);
+    EXPECT_EQ(f.doc.root_layout_revision(f.a), v);
+    EXPECT_EQ(f.doc.node_layout_revision(f.text), f.doc.get(f.text)->version);
+    EXPECT_EQ(f.doc.node_layout_revision(NodeId{999}), 0u);
+    EXPECT_EQ(f.doc.root_layout_revision(f.frame), 0u);
+}
+
+TEST(DocumentRevisions, NodeLayoutRevisionIsTheNodesVersion) {
+    Fixture f;
+    f.doc.layout_revision();
+    f.doc.node_mut(f.text)->content = Content::text("x");
+    EXPECT_EQ(f.doc.node_layout_revision(f.text), f.doc.get(f.text)->version);
+    f.doc.node_mut(f.text)->name = "named";
+    EXPECT_NE(f.doc.node_layout_revision(f.text), f.doc.get(f.text)->version);
+}
+
+TEST(DocumentRevisions, StructuralEditKeepsUnchangedNodeEntries) {
+    Fixture f;
+    f.doc.layout_revision();
+    const std::uint64_t frame_before = f.doc.node_layout_revision(f.frame);
+    f.doc.node_mut(f.frame)->name = "Named";  // written but no layout input changed
+    add_frame(f.doc, f.b);
+    EXPECT_EQ(f.doc.node_layout_revision(f.frame), frame_before);
+    EXPECT_EQ(f.doc.root_layout_revision(f.b), f.doc.version());
+}
+
+TEST(DocumentRevisions, ComponentNodesInDocumentOrder) {
+    Fixture f;
+    f.doc.node_mut(f.text)->attributes = {{"data-component", "Card"}};
+    EXPECT_EQ(f.doc.component_nodes(), std::vector<NodeId>{f.text});
+    f.doc.node_mut(f.frame)->attributes = {{"data-instance", "n4"}};
+    EXPECT_EQ(f.doc.component_nodes(), (std::vector<NodeId>{f.frame, f.text}));
+    f.doc.node_mut(f.frame)->attributes.clear();
+    EXPECT_EQ(f.doc.component_nodes(), std::vector<NodeId>{f.text});
+}
+
+TEST(DocumentRevisions, PageSwitchDescribesOnlyTheNewPage) {
+    Fixture f;
+    f.doc.add_page("Two", std::nullopt);
+    NodeId other = f.doc.create("div", Style{}, Content::children());
+    f.doc.attach_to_page(other, 1, {});
+    f.doc.layout_revision();
+    ASSERT_TRUE(f.doc.set_current_page(1));
+    EXPECT_EQ(f.doc.root_layout_revision(other), f.doc.version());
+    EXPECT_EQ(f.doc.root_layout_revision(f.a), 0u);
+    EXPECT_EQ(f.doc.root_layout_revision(f.b), 0u);
+}
+
+TEST(DocumentRevisions, RestoreMovesEveryRevision) {
+    Fixture f;
+    f.doc.checkpoint();
+    f.doc.node_mut(f.frame)->name = "x";
+    f.doc.layout_revision();
+    ASSERT_TRUE(f.doc.undo());
+    const std::uint64_t v = f.doc.version();
+    EXPECT_EQ(f.doc.layout_revision(), v);
+    EXPECT_EQ(f.doc.structure_revision(), v);
+    EXPECT_EQ(f.doc.tokens_revision(), v);
+    EXPECT_EQ(f.doc.assets_revision(), v);
+    EXPECT_EQ(f.doc.root_layout_revision(f.a), v);
+    EXPECT_EQ(f.doc.root_layout_revision(f.b), v);
+}
+
+TEST(DocumentRevisions, NodeCreatedAndDeletedBetweenReadsLeavesNoEntry) {
+    Fixture f;
+    f.doc.layout_revision();
+    NodeId passing = add_frame(f.doc, f.a);
+    f.doc.remove(passing);
+    EXPECT_EQ(f.doc.node_layout_revision(passing), 0u);
+    NodeId kept = add_frame(f.doc, f.a);
+    f.doc.layout_revision();
+    f.doc.remove(kept);
+    EXPECT_EQ(f.doc.node_layout_revision(kept), 0u);
+}
+
+}  // namespace
+}  // namespace design_core
