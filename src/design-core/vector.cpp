@@ -44,8 +44,6 @@ Segment segment_between(const Anchor& start, const Anchor& end) {
     return Segment::Line{end.point};
 }
 
-float round_hundredths(float v) { return std::round(v * 100.0f) / 100.0f; }
-
 void write_point(std::string& out, Point p, Point origin) {
     out += fmt_num(round_hundredths(p.x - origin.x));
     out += ' ';
@@ -95,6 +93,8 @@ std::optional<std::vector<Token>> tokenize(std::string_view text) {
 }
 
 }  // namespace
+
+float round_hundredths(float v) { return std::round(v * 100.0f) / 100.0f; }
 
 std::string VectorPath::to_d(Point origin) const {
     std::string out;

@@ -84,6 +84,9 @@ struct VectorPath {
     bool operator==(const VectorPath&) const = default;
 };
 
+// Multiplied by 100, rounded half away from zero, divided by 100: the precision of stored geometry.
+float round_hundredths(float v);
+
 // Reads the path data subset that `to_d` writes: absolute M, L, H, V, C and Z with implicit repeats.
 // Anything else (relative commands, arcs, quadratics, "+", non-finite numbers, over-long text) gives none.
 std::optional<VectorPath> parse_d(std::string_view text);
