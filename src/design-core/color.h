@@ -37,6 +37,8 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+static_assert(CssValue<Color>);
+
 // For test failure messages.
 void PrintTo(const Color& color, std::ostream* out);
 

@@ -281,6 +281,37 @@ TEST(ColorSyntax, ParsedColoursAreAlwaysInRange) {
     }
 }
 
+// Generated texts built from colour-syntax fragments: each parses to a colour in range or fails with the
+// colour error carrying the text; none crashes or hangs (the sanitizer run checks the rest).
+TEST(ColorSyntax, GeneratedTextsParseOrFailCleanly) {
+    const char* fragments[] = {
+        "rgb(", "hsl(", "hwb(", "lab(", "lch(", "oklab(", "oklch(", "color(", "color-mix(", "calc(", "(", ")",
+        ")", ")", " ", " ", ",", "/", "from ", "in ", "srgb ", "xyz ", "display-p3 ", "longer hue", "none",
+        "r", "g", "b", "h", "l", "alpha", "e", "pi", "1", "0.5", "255", "-3", "1e3", "50%", "120deg", "1turn",
+        " + ", " - ", " * ", " / ", "red", "#abc", "#12345678", "transparent", "\t", "\xc2\xa0", "\xff",
+    };
+    std::uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    int parsed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        int pieces = 1 + static_cast<int>(next() % 14);
+        for (int p = 0; p < pieces; ++p) text += fragments[next() % std::size(fragments)];
+        CssResult<Color> got = Color::parse(text);
+        if (got.ok()) {
+            ++parsed;
+            for (float v : {got->r, got->g, got->b, got->a}) ASSERT_TRUE(v >= 0.0f && v <= 1.0f) << text;
+        } else {
+            ASSERT_STREQ(got.error().kind, "color");
+            ASSERT_EQ(got.error().value, text);
+        }
+    }
+    EXPECT_GT(parsed, 0);
+}
+
 TEST(ColorPrint, Forms) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
