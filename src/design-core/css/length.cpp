@@ -95,6 +95,16 @@ std::string_view unit_text(Dim::Kind k) {
     }
 }
 
+std::optional<Dim> keyword_length(std::string_view t) {
+    using namespace std::literals;
+    if (t == "auto"sv || t == "none"sv) return Dim::auto_();
+    if (t == "fit-content"sv || t == "-moz-fit-content"sv || t == "-webkit-fit-content"sv)
+        return Dim::fit_content();
+    if (t == "min-content"sv) return Dim::min_content();
+    if (t == "max-content"sv) return Dim::max_content();
+    return std::nullopt;
+}
+
 }  // namespace
 
 Dim Dim::of(CalcUnit unit, float v) {
@@ -116,13 +126,19 @@ Dim Dim::of(CalcUnit unit, float v) {
 }
 
 CssResult<Dim> Dim::parse_css(std::string_view text) {
-    std::string t = ascii_lower(trim_ws(text));
-    if (t == "auto" || t == "none") return Dim::auto_();
-    if (t == "fit-content" || t == "-moz-fit-content" || t == "-webkit-fit-content")
-        return Dim::fit_content();
-    if (t == "min-content") return Dim::min_content();
-    if (t == "max-content") return Dim::max_content();
-    std::optional<Dim> d = !t.empty() && t.back() == ')' ? parse_math_length(t) : parse_plain_length(t);
+    std::string lowered = ascii_lower(trim_ws(text));
+    std::string_view t = lowered;
+    std::optional<Dim> d;
+    if (t.empty()) {
+        d = std::nullopt;
+    } else if (t.back() == ')') {
+        d = parse_math_length(t);
+    } else if ((t[0] >= 'a' && t[0] <= 'z') || t[0] == '-') {
+        d = keyword_length(t);
+        if (!d) d = parse_plain_length(t);  // "-5px"
+    } else {
+        d = parse_plain_length(t);
+    }
     if (!d) return err(CssError::invalid(LENGTH, text));
     return *d;
 }

@@ -95,14 +95,22 @@ std::string_view trim_ws(std::string_view text) {
         if (!is_css_ws(decode_utf8(text, next))) break;
         start = next;
     }
-    // Scan forward so multi-byte white space at the end is recognised without backward decoding.
-    std::size_t end = start;
-    std::size_t pos = start;
-    while (pos < text.size()) {
-        char32_t c = decode_utf8(text, pos);
-        if (!is_css_ws(c)) end = pos;
+    // Most values end in ASCII: strip ASCII white space from the back directly.
+    std::size_t end = text.size();
+    while (end > start && static_cast<unsigned char>(text[end - 1]) < 0x80) {
+        if (!is_css_ws(static_cast<unsigned char>(text[end - 1]))) return text.substr(start, end - start);
+        --end;
     }
-    return text.substr(start, end - start);
+    if (end == start) return text.substr(start, 0);
+    // A non-ASCII last character: scan forward, so multi-byte white space is recognised without
+    // decoding backwards.
+    std::size_t last = start;
+    std::size_t pos = start;
+    while (pos < end) {
+        char32_t c = decode_utf8(text, pos);
+        if (!is_css_ws(c)) last = pos;
+    }
+    return text.substr(start, last - start);
 }
 
 std::string ascii_lower(std::string_view text) {
@@ -208,11 +216,10 @@ std::optional<float> parse_decimal(std::string_view text) {
         body.remove_prefix(1);
     }
     if (body.empty()) return std::nullopt;
-    std::string lower = ascii_lower(body);
-    if (lower == "inf" || lower == "infinity") {
+    if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
         return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     }
-    if (lower == "nan") return std::numeric_limits<float>::quiet_NaN();
+    if (ascii_iequals(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
 
     // Validate the grammar ourselves: from_chars alone is more lenient in places we must not be.
     std::size_t i = 0;
@@ -235,7 +242,7 @@ std::optional<float> parse_decimal(std::string_view text) {
     float value = 0.0f;
     auto res = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
-        value = overflows_float(body, lower) ? std::numeric_limits<float>::infinity() : 0.0f;
+        value = overflows_float(body, ascii_lower(body)) ? std::numeric_limits<float>::infinity() : 0.0f;
     } else if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
         return std::nullopt;
     }
