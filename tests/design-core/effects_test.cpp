@@ -452,3 +452,46 @@ TEST(EffectRecord, Outset) {
 
 }  // namespace
 }  // namespace design_core
+
+namespace design_core {
+namespace {
+
+// Outside text never crashes or hangs the effect readers, also when deeply nested or unbalanced.
+TEST(EffectRecord, SurvivesGarbage) {
+    const std::string alphabet = "()(),, %.-0123456789pxemdgrtunoabcls#/\"'";
+    const char* names[] = {"filter", "backdrop-filter", "clip-path", "transform", "translate", "rotate",
+                           "scale", "transform-origin", "outline-style", "outline-width", "outline-offset"};
+    const char* prefixes[] = {"", "blur(", "drop-shadow(", "rotate(", "translate(", "matrix(", "polygon(",
+                              "inset(", "circle(", "calc(", "solid"};
+    std::uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const Rect box{0, 0, 100, 50};
+    for (int i = 0; i < 5000; ++i) {
+        std::string text = prefixes[next() % std::size(prefixes)];
+        std::size_t n = next() % 40;
+        for (std::size_t k = 0; k < n; ++k) text += alphabet[next() % alphabet.size()];
+        Decls decls = {{names[next() % std::size(names)], text}, {"outline-style", "solid"}};
+        auto fx = effects_of(decls, kContext);
+        if (fx) {
+            EXPECT_TRUE(std::isfinite(fx->outset())) << text;
+        }
+        auto m = box_transform(decls, kContext, box);
+        if (m) {
+            EXPECT_TRUE(std::isfinite(m->a + m->b + m->c + m->d + m->e + m->f)) << text;
+        }
+        (void)parse_clip_path(text);
+    }
+    // Nesting far past the CSS limit is refused as a length, not followed.
+    const std::string deep = std::string(100000, '(') + "1px" + std::string(100000, ')');
+    EXPECT_EQ(parse_filters("blur" + deep, kContext), std::vector<Filter>{Filter::Blur{0}});
+    EXPECT_FALSE(parse_transform("translate" + deep, kContext, 10, 10).has_value());
+    EXPECT_FALSE(parse_transform("rotate(" + std::string(100000, '('), kContext, 10, 10).has_value());
+    EXPECT_FALSE(parse_clip_path("polygon" + deep).has_value());
+    EXPECT_FALSE(parse_clip_path(std::string(100000, ')')).has_value());
+}
+
+}  // namespace
+}  // namespace design_core

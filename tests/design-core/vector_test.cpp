@@ -328,3 +328,37 @@ TEST(VectorPathEdit, MapTouchesPointsAndPresentHandles) {
 
 }  // namespace
 }  // namespace design_core
+
+namespace design_core {
+namespace {
+
+// Outside text never crashes or hangs the reader: random mixes of the subset's own characters and a
+// few strangers, and whatever reads back writes out and reads again the same.
+TEST(VectorPathData, SurvivesGarbage) {
+    const std::string alphabet = "MLHVCZz0123456789.-e ,\t+aAqQ#(\xc3";
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::size_t read = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        std::size_t n = next() % 48;
+        for (std::size_t k = 0; k < n; ++k) text += alphabet[next() % (next() % 2 ? 20 : alphabet.size())];
+        auto path = parse_d(text);
+        if (!path) continue;
+        ++read;
+        for (const Anchor& a : path->points) {
+            ASSERT_TRUE(std::isfinite(a.point.x) && std::isfinite(a.point.y)) << text;
+        }
+        std::string d = path->to_d(Point{0, 0});
+        auto again = parse_d(d);
+        ASSERT_TRUE(again.has_value()) << text << " -> " << d;
+        EXPECT_EQ(again->to_d(Point{0, 0}), d) << text;
+    }
+    EXPECT_GT(read, 100u);  // the generator does reach valid texts
+}
+
+}  // namespace
+}  // namespace design_core
