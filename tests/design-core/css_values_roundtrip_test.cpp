@@ -169,3 +169,36 @@ TEST(ValuesRoundTrip, GeneratedBackgrounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Outside text of any size or depth gets an answer, never a crash or a stack overflow.
+TEST(ValuesRoundTrip, LargeAndDeepTexts) {
+    std::string open(100000, '(');
+    std::string deep = "linear-gradient" + open + "red, blue" + std::string(100000, ')');
+    EXPECT_FALSE(BgImages::parse_css(deep).ok());
+    EXPECT_FALSE(BgImages::parse_css("url" + open).ok());
+    EXPECT_FALSE(Shadows::parse_css("1px 1px rgb" + open).ok());
+    EXPECT_FALSE(GridTracks::parse_css("repeat(2, minmax" + open + ")").ok());
+    EXPECT_FALSE(GridLine::parse_css(open).ok());
+    EXPECT_TRUE(FontFamily::parse_css("a" + open).ok());
+    EXPECT_FALSE(LineHeight::parse_css("calc" + open).ok());
+
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "linear-gradient(red, blue), ";
+    auto layers = BgImages::parse_css(many);
+    ASSERT_TRUE(layers.ok());
+    EXPECT_EQ(layers->layers.size(), 20000u);
+
+    std::string families;
+    for (int i = 0; i < 20000; ++i) families += "\"a\\\"b\", ";
+    EXPECT_EQ(FontFamily::parse_css(families)->names.size(), 20000u);
+
+    std::string tracks;
+    for (int i = 0; i < 20000; ++i) tracks += "repeat(65535, 1px 2px) ";
+    auto grid = GridTracks::parse_css(tracks);
+    ASSERT_TRUE(grid.ok());
+    EXPECT_EQ(grid->track_count(), MAX_GRID_TRACKS);
+}
+
+}  // namespace
