@@ -1,26 +1,36 @@
-// Oracle test: our colour parsing, conversion and color-mix() against colorjs.io, an independent
-// implementation of css-color-4 and css-color-5, over the corpus colorjs_corpus.mjs generates.
+// Oracle test: our colour parsing, conversion and color-mix() against independent implementations of
+// css-color-4 and css-color-5, over generated corpora:
+// - colorjs_corpus.mjs: colorjs.io's conversions of every space to sRGB, named colours, hexadecimal
+//   and legacy forms, and color-mix() in every space with every hue method;
+// - chromium_colors.mjs: headless Chromium's computed colours for relative colours, channel
+//   arithmetic and color-mix() with missing components, plus texts both must reject.
 //
 // Each case must agree within one 8-bit step per channel and in alpha, after both answers are
-// brought to 8-bit sRGB.
+// brought to 8-bit sRGB; a "reject" case must fail to parse here too.
 //
 // Intended differences, and how the comparison allows for them:
-// - Out-of-gamut colours: Color::parse clamps each sRGB channel to 0..1 (no gamut mapping), while
-//   colorjs.io gives unclamped coordinates. The oracle's answer is clamped the same way before
-//   comparing.
-// - Printed forms: we print "#RRGGBB", "rgba(r, g, b, a)" or "transparent"; colorjs.io serialises
+// - Out-of-gamut colours: Color::parse clamps each sRGB channel to 0..1 (no gamut mapping), while the
+//   oracles give unclamped coordinates. The oracle's answer is clamped the same way before comparing.
+// - Printed forms: we print "#RRGGBB", "rgba(r, g, b, a)" or "transparent"; the oracles serialise
 //   otherwise. The comparison is numeric, never textual (the printed forms have their own unit tests).
-// - rec2020 uses the BT.2020 transfer function, as CSS does; the corpus asks colorjs.io's
-//   "--rec2020-oetf" space, since its "rec2020" uses the BT.1886 display gamma.
+// - rec2020 uses the BT.2020 transfer function, as CSS does and Chromium does; colorjs.io's "rec2020"
+//   uses the BT.1886 display gamma, so both scripts use its "--rec2020-oetf" space.
 // - Missing components: we carry a missing component into the analogous component of another space
-//   (css-color-4 §12.2); colorjs.io reads it as 0 on conversion. The corpus has no `none`
-//   (the unit tests cover it).
+//   (css-color-4 §12.2), as Chromium does; colorjs.io reads it as 0 on conversion. Only the Chromium
+//   corpus has `none`.
 // - Gamut mapping of color-mix() inputs: colorjs.io maps each colour into the gamut of the mixing
-//   space first; we do not. The corpus mixes only colours inside the sRGB gamut, which every
-//   mixing space holds.
+//   space first; we do not. Its corpus mixes only colours inside the sRGB gamut, which every mixing
+//   space holds.
 // - Powerless hues: our thresholds (chroma below 0.0015 in lch, 4e-6 in oklch, saturation below 1e-6
-//   in hsl) differ from colorjs.io's. The corpus mixes no near-greys, only exact greys written in hex,
+//   in hsl) differ from colorjs.io's. Its corpus mixes no near-greys, only exact greys written in hex,
 //   which both treat as hueless.
+// - Chromium accepts, and we reject by design: currentcolor (a colour here is always a concrete
+//   colour), channels that are not finite (1e400, calc(10 / 0)), and color-mix() percentages that sum
+//   to zero. None is in the corpus.
+// - Saturation, lightness, whiteness and blackness are clamped to 0..100% when parsed; Chromium keeps
+//   larger values in relative colours. The corpus keeps them in range.
+// - A bare parenthesised expression is a channel value here (read as a parenthesised sum); CSS wants
+//   calc() around it. Not in the corpus.
 //
 // Usage: design-core-color-oracle <corpus file>
 
@@ -99,11 +109,19 @@ int to_byte(double v) {
 TEST(ColorOracle, AgreesWithColorjs) {
     ASSERT_NE(g_corpus_path, nullptr) << "usage: design-core-color-oracle <corpus file>";
     std::vector<Case> cases = load_corpus(g_corpus_path);
-    ASSERT_GT(cases.size(), 1000u) << "corpus " << g_corpus_path << " is missing or short";
+    ASSERT_GT(cases.size(), 500u) << "corpus " << g_corpus_path << " is missing or short";
 
     int failures = 0;
     for (const Case& c : cases) {
         design_core::CssResult<design_core::Color> ours = design_core::Color::parse(c.css);
+        if (c.kind == "reject") {
+            if (ours.ok() && ++failures <= 25) ADD_FAILURE() << "the oracle rejects, we accept: " << c.css;
+            continue;
+        }
+        if (c.kind == "accept") {
+            if (++failures <= 25) ADD_FAILURE() << "listed as invalid, but the oracle accepts: " << c.css;
+            continue;
+        }
         if (!ours.ok()) {
             if (++failures <= 25) ADD_FAILURE() << c.kind << ": we reject " << c.css;
             continue;
