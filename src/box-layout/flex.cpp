@@ -270,14 +270,32 @@ void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const Fl
 }
 
 // Measures the item's content-based main size (its own size styles ignored) under `main_space`.
+// A replaced item's border-box main size from its natural size, with a clamped cross size carried over
+// through its natural aspect ratio (CSS 2.1 §10.4).
+float replaced_main_size(const FlexItem& item, const FlexContainer& c, Size<float> natural) {
+    const FlexAxes& a = c.axes;
+    const Size<float> content{natural.width - item.pb_sum.width, natural.height - item.pb_sum.height};
+    const float cross = a.cross(natural);
+    const float clamped = clamp_cross(item, c, cross);
+    if (same_bits(clamped, cross) || !(a.cross(content) > 0)) return a.main(natural);
+    const float ratio = a.main(content) / a.cross(content);
+    return (clamped - a.cross(item.pb_sum)) * ratio + a.main(item.pb_sum);
+}
+
+// Measures the item's content-based main size (its own size styles ignored) under `main_space`.
 float measure_content_main_size(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
                                 AvailableSpace main_space) {
     const FlexAxes& a = c.axes;
     const std::optional<float> cross = cross_size_for_main_sizing(item, c);
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     const Size<AvailableSpace> available = a.size(main_space, a.cross(c.available));
+    const bool replaced = item.replaced && !cross;
     const LayoutOutput out = host.layout_child(
-        item.node, size_request(a.main_axis(), SizingMode::ContentSize, known, c.percent_basis, available), nullptr);
+        item.node,
+        size_request(replaced ? RequestedAxis::Both : a.main_axis(), SizingMode::ContentSize, known, c.percent_basis,
+                     available),
+        nullptr);
+    if (replaced) return finite_or_zero(replaced_main_size(item, c, out.size));
     return finite_or_zero(a.main(out.size));
 }
 
@@ -292,6 +310,14 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item, c
     // the max-content request is asked, which the flex base size often asked already.
     const AvailableSpace constraint = a.row ? AvailableSpace::min_content() : AvailableSpace::max_content();
     float content = measure_content_main_size(host, item, c, constraint);
+    // NOTE: the min-content size of a box with a preferred aspect ratio and a definite cross size is the size
+    // the ratio gives, or its content when that is larger.
+    if (item.ratio && !item.replaced) {
+        if (const std::optional<float> cross = cross_size_for_main_sizing(item, c);
+            cross && (item.definite_cross || definite_stretched_cross(item, c))) {
+            content = f32_max(content, transfer_through_ratio(item, *cross, a.row));
+        }
+    }
     if (item.ratio) {
         const std::optional<float> min_cross = cross_of(c, item.sizes.min_size);
         const std::optional<float> max_cross = cross_of(c, item.sizes.max_size);
@@ -405,12 +431,19 @@ float determine_intrinsic_main_size(LayoutHost& host, const std::vector<FlexItem
     return sum;
 }
 
-// css-flexbox-1 §9.9.2: the min-content or max-content cross size of a column container (its width): the
-// largest contribution of its items.
-float determine_intrinsic_cross_size_of_column(LayoutHost& host, const std::vector<FlexItem>& items,
-                                               const FlexContainer& c, AvailableSpace constraint) {
-    float largest = 0;
-    for (const FlexItem& item : items) {
+// Forward declarations of the steps the intrinsic sizes reuse.
+void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item, const FlexContainer& c);
+std::vector<FlexLine> collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const FlexContainer& c,
+                                                         std::optional<float> line_limit);
+
+// css-flexbox-1 §9.9.2: the min-content or max-content cross size of a column container (its width). A
+// single-line container takes the largest contribution of its items; a multi-line one the sum of its lines'
+// largest contributions, the lines broken with the items sized at their contributions.
+float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<FlexItem>& items, FlexContainer& c,
+                                               AvailableSpace constraint, std::optional<float> line_limit) {
+    std::vector<float> outer(items.size(), 0.0f);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        FlexItem& item = items[i];
         float w;
         if (item.definite_cross) {
             w = *item.definite_cross;
@@ -422,9 +455,28 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, const std::vect
                 nullptr);
             w = clamp_cross(item, c, finite_or_zero(out.size.width));
         }
-        largest = f32_max(largest, w + c.axes.cross_sum(item.margin));
+        outer[i] = w + c.axes.cross_sum(item.margin);
+        item.fit_content_cross = w;
     }
-    return largest;
+    if (!c.axes.multi_line || !line_limit || items.empty()) {
+        float largest = 0;
+        for (float w : outer) largest = f32_max(largest, w);
+        return largest;
+    }
+    // AD-HOC: browsers break the lines of a multi-line column container for its intrinsic width, as the
+    // items would be broken with their contributions as widths, and sum the lines.
+    const AvailableSpace saved = c.available.width;
+    c.available.width = constraint;
+    for (FlexItem& item : items) determine_flex_base_size_and_hypothetical_main_size(host, item, c);
+    c.available.width = saved;
+    const std::vector<FlexLine> lines = collect_flex_items_into_flex_lines(items, c, line_limit);
+    float sum = c.gap_cross * static_cast<float>(lines.size() - 1);
+    for (const FlexLine& line : lines) {
+        float largest = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) largest = f32_max(largest, outer[i]);
+        sum += largest;
+    }
+    return sum;
 }
 
 // css-flexbox-1 §9.3 step 5: collect flex items into flex lines.
@@ -575,7 +627,17 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
     const FlexAxes& a = c.axes;
     const bool baseline = a.row && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, a);
     if (!a.row) {
-        // The cross size is the width, known before the main size: the definite one or fit-content.
+        // The cross size is the width, known before the main size: the definite one or fit-content; an item
+        // with an aspect ratio takes it from its used height.
+        if (!item.definite_cross && (item.ratio || item.replaced)) {
+            const LayoutOutput out = host.layout_child(
+                item.node,
+                size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {std::nullopt, item.target_main_size},
+                             c.percent_basis, c.available),
+                nullptr);
+            item.hypothetical_cross_size = clamp_cross(item, c, finite_or_zero(out.size.width));
+            return;
+        }
         item.hypothetical_cross_size = item.definite_cross ? *item.definite_cross
                                                            : item.fit_content_cross.value_or(a.cross(item.pb_sum));
         return;
@@ -598,8 +660,19 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
     }
 }
 
+// css-flexbox-1 §8.3. NOTE: in a column container the items have no baseline across the main axis; browsers
+// align the baselines synthesized from their border boxes' start edges.
 bool participates_in_baseline_alignment(const FlexItem& item, const FlexAxes& a) {
-    return a.row && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, a);
+    return item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, a);
+}
+
+// The distance from the item's outer cross-start edge (in flow terms) to its baseline.
+// NOTE: under wrap-reverse the cross-start edge is the bottom one, and browsers align the baselines'
+// distances from it.
+float baseline_from_cross_start(const FlexItem& item, const FlexAxes& a, float cross_size) {
+    const float from_start = item.baseline + a.cross_start(item.margin);
+    if (!a.wrap_reverse) return from_start;
+    return cross_size + a.cross_sum(item.margin) - from_start;
 }
 
 // css-flexbox-1 §9.4 step 8: calculate the cross size of each flex line.
@@ -614,7 +687,7 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
             float max_before = 0;
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 if (participates_in_baseline_alignment(items[i], a)) {
-                    max_before = f32_max(max_before, items[i].baseline + a.cross_start(items[i].margin));
+                    max_before = f32_max(max_before, baseline_from_cross_start(items[i], a, items[i].hypothetical_cross_size));
                 }
             }
             line.max_baseline = max_before;
@@ -630,7 +703,7 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
             const FlexItem& item = items[i];
             const float outer = item.hypothetical_cross_size + a.cross_sum(item.margin);
             if (participates_in_baseline_alignment(item, a)) {
-                const float before = item.baseline + a.cross_start(item.margin);
+                const float before = baseline_from_cross_start(item, a, item.hypothetical_cross_size);
                 max_before = f32_max(max_before, before);
                 max_after = f32_max(max_after, outer - before);
             } else {
@@ -701,8 +774,11 @@ struct Distribution {
     float between = 0;
 };
 
-Distribution distribute(FlowAlign align, float free_space, std::size_t count) {
+// Space-around and space-evenly fall back to safe center (css-align-3 §4.3), which aligns overflowing
+// subjects as `start`: the physical start, the flow's end when `reverse`.
+Distribution distribute(FlowAlign align, float free_space, std::size_t count, bool reverse) {
     const float n = static_cast<float>(count);
+    const float negative_center = reverse ? free_space : 0.0f;
     switch (align) {
         case FlowAlign::Start:
         case FlowAlign::Stretch: return {0, 0};
@@ -712,10 +788,10 @@ Distribution distribute(FlowAlign align, float free_space, std::size_t count) {
             if (free_space <= 0 || count < 2) return {0, 0};
             return {0, free_space / (n - 1)};
         case FlowAlign::SpaceAround:
-            if (free_space <= 0 || count == 0) return {free_space / 2, 0};
+            if (free_space <= 0 || count == 0) return {negative_center, 0};
             return {free_space / n / 2, free_space / n};
         case FlowAlign::SpaceEvenly:
-            if (free_space <= 0 || count == 0) return {free_space / 2, 0};
+            if (free_space <= 0 || count == 0) return {negative_center, 0};
             return {free_space / (n + 1), free_space / (n + 1)};
     }
     return {0, 0};
@@ -754,7 +830,7 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
         }
     } else {
         // 2. Align the items along the main axis per justify-content.
-        d = distribute(flow_alignment(c.justify_content, a.main_reverse), free_space, count);
+        d = distribute(flow_alignment(c.justify_content, a.main_reverse), free_space, count, a.main_reverse);
     }
     float position = d.leading;
     for (std::size_t i = line.begin; i < line.end; ++i) {
@@ -812,11 +888,7 @@ void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& 
             case AlignSelf::Center: offset = free_space / 2; break;
             case AlignSelf::Baseline:
                 if (participates_in_baseline_alignment(item, a)) {
-                    // NOTE: baselines are measured from the physical top, so under wrap-reverse the shared
-                    // baseline still sits below the line's top edge.
-                    const float before = item.baseline + a.cross_start(item.margin);
-                    offset = line.max_baseline - before;
-                    if (reverse) offset = free_space - offset;
+                    offset = line.max_baseline - baseline_from_cross_start(item, a, item.target_cross_size);
                 } else {
                     offset = 0;
                 }
@@ -834,7 +906,8 @@ void align_all_flex_lines(std::vector<FlexLine>& lines, const FlexContainer& c, 
     for (const FlexLine& line : lines) used += line.cross_size;
     const float free_space = inner_cross - used;
     Distribution d;
-    if (c.axes.multi_line) d = distribute(flow_alignment(c.align_content, c.axes.wrap_reverse), free_space, lines.size());
+    if (c.axes.multi_line) d = distribute(flow_alignment(c.align_content, c.axes.wrap_reverse), free_space, lines.size(),
+                                       c.axes.wrap_reverse);
     float position = d.leading;
     for (FlexLine& line : lines) {
         line.offset_cross = position;
@@ -862,11 +935,14 @@ StaticPosition static_position_of_absolute_child(const BoxStyle& child, const Fl
     // Physical factors: flex-start and flex-end follow the flow, start and end the physical axis.
     const bool wr = a.wrap_reverse;
     float cross_factor = wr ? 1.0f : 0.0f;
-    switch (resolve_align_self(child.align_self, c.align_items)) {
+    const AlignSelf align = resolve_align_self(child.align_self, c.align_items);
+    switch (align) {
         case AlignSelf::FlexEnd: cross_factor = wr ? 0.0f : 1.0f; break;
         case AlignSelf::Center: cross_factor = 0.5f; break;
         case AlignSelf::Start: cross_factor = 0; break;
-        case AlignSelf::End: cross_factor = 1; break;
+        case AlignSelf::End:
+        // NOTE: browsers place a baseline-aligned static position at the physical start.
+        case AlignSelf::Baseline: cross_factor = align == AlignSelf::End ? 1.0f : 0.0f; break;
         default: break;
     }
     StaticPosition sp;
@@ -983,6 +1059,15 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         item.definite_cross = cross ? std::optional<float>(clamp_cross(item, c, *cross)) : std::nullopt;
     }
 
+    // Where a multi-line container breaks its lines: its inner main size.
+    // NOTE: with an auto height, a multi-line column container breaks its lines at its max height.
+    const float pb_main = a.main(c.pb_sum);
+    std::optional<float> line_limit = main_of(c, c.inner);
+    if (!line_limit && !a.row) {
+        line_limit = maybe_sub(main_of(c, c.max_size), pb_main);
+        if (line_limit) line_limit = f32_max(*line_limit, 0);
+    }
+
     // The intrinsic width of the container, when the caller asks for it under a min-content or max-content
     // constraint.
     const bool width_is_intrinsic = !known.width;
@@ -990,7 +1075,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         const AvailableSpace constraint = input.available_space.width;
         auto intrinsic = [&](AvailableSpace k) {
             return a.row ? determine_intrinsic_main_size(host, items, c, k)
-                         : determine_intrinsic_cross_size_of_column(host, items, c, k);
+                         : determine_intrinsic_cross_size_of_column(host, items, c, k, line_limit);
         };
         float inner_w;
         if (constraint.is_definite()) {
@@ -1011,19 +1096,13 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         }
     }
     for (FlexItem& item : items) determine_fit_content_cross_size(host, item, c);
+    if (a.row) line_limit = c.inner.width;
 
     // css-flexbox-1 §9.2 step 3.
     for (FlexItem& item : items) determine_flex_base_size_and_hypothetical_main_size(host, item, c);
 
     // css-flexbox-1 §9.2 step 4: determine the main size of the flex container. A row container's width is
     // known by now; a column container's auto height is its content: the largest line, clamped.
-    const float pb_main = a.main(c.pb_sum);
-    std::optional<float> line_limit = main_of(c, c.inner);
-    if (!line_limit) {
-        // NOTE: with an auto height, a multi-line column container breaks its lines at its max height.
-        line_limit = maybe_sub(main_of(c, c.max_size), pb_main);
-        if (line_limit) line_limit = f32_max(*line_limit, 0);
-    }
     std::vector<FlexLine> lines = collect_flex_items_into_flex_lines(items, c, line_limit);
     float inner_main;
     if (main_of(c, c.inner)) {
@@ -1085,7 +1164,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     if (!lines.empty()) {
         baseline_item = lines.front().begin;
         for (std::size_t i = lines.front().begin; i < lines.front().end; ++i) {
-            if (participates_in_baseline_alignment(items[i], a)) {
+            if (a.row && participates_in_baseline_alignment(items[i], a)) {
                 baseline_item = i;
                 break;
             }
