@@ -17,7 +17,9 @@ AxisPlacement place_axis(float cb_start, float cb_size, std::optional<float> ins
                          std::optional<float> margin_end, float size, float static_start, bool vertical) {
     float ms = margin_start.value_or(0), me = margin_end.value_or(0);
     if (inset_start && inset_end) {
-        const float free = cb_size - *inset_start - *inset_end - size - ms - me;
+        // CSS Positioned Layout 3 §4.1: the inset-modified containing block is never negative.
+        const float imcb = f32_max(cb_size - *inset_start - *inset_end, 0);
+        const float free = imcb - size - ms - me;
         if (!margin_start && !margin_end) {
             // Equal auto margins; horizontally, unless they would be negative: then the start margin is 0
             // (CSS 2.1 §10.3.7 and §10.6.4).
@@ -74,18 +76,21 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
 
         std::optional<float> width = maybe_clamp(sizes.size.width, sizes.min_size.width, sizes.max_size.width);
         std::optional<float> height = maybe_clamp(sizes.size.height, sizes.min_size.height, sizes.max_size.height);
+        // The width follows a decided height through the aspect ratio.
+        if (!width && height && style.aspect_ratio && *style.aspect_ratio > 0) {
+            if (auto w = width_from_ratio(style, *height, pb)) width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
+        }
         // Both insets given and the size auto: the box fills the inset-modified containing block.
         if (!width && inset.left && inset.right && !style.replaced) {
-            width = clamp_min_max(cb.width - *inset.left - *inset.right - margin_h, sizes.min_size.width,
+            width = clamp_min_max(f32_max(cb.width - *inset.left - *inset.right, 0) - margin_h, sizes.min_size.width,
                                   sizes.max_size.width);
         }
         if (!height && inset.top && inset.bottom && !style.replaced) {
-            height = clamp_min_max(cb.height - *inset.top - *inset.bottom - margin_v, sizes.min_size.height,
-                                   sizes.max_size.height);
+            height = clamp_min_max(f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v,
+                                   sizes.min_size.height, sizes.max_size.height);
         }
         if (width) width = f32_max(*width, pb.width);
         if (height) height = f32_max(*height, pb.height);
-
         if (!width) {
             // Shrink-to-fit within the inset-modified containing block; an auto start inset starts it at the
             // static position.

@@ -123,11 +123,16 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // absolutely positioned and root boxes are laid out without one and start their own.
     const bool in_parent_context = block_context != nullptr && style.display == Display::Block &&
                                    !style.is_scroll_container() && style.position != Position::Absolute;
+    const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f &&
+                           input.sizing_mode == SizingMode::InherentSize;
+    // AD-HOC: a height that follows the width through the aspect ratio is not auto for margin collapsing;
+    // browsers drop the last child's bottom margin there, as for a box with a fixed height.
     const bool height_is_auto = style.size.height.is_auto() || !sizes.size.height;
     // CSS 2.1 §8.3.1: the top margin collapses with the first child's unless padding or border separate
     // them; the bottom margin with the last child's also needs an auto height.
     const bool collapse_top = in_parent_context && pb.top == 0;
-    bool collapse_bottom = in_parent_context && pb.bottom == 0 && height_is_auto;
+    const bool bottom_adjoins_last_child = in_parent_context && pb.bottom == 0 && height_is_auto;
+    bool collapse_bottom = bottom_adjoins_last_child && !has_ratio;
 
     // 1. The border-box size decided before looking at the children.
     OptSize known = input.known_dimensions;
@@ -138,17 +143,15 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         };
         if (!known.width) known.width = min_max_definite(min_size.width, max_size.width);
         if (!known.width) known.width = maybe_clamp(sizes.size.width, min_size.width, max_size.width);
-        // CSS 2.1 §10.3.3: an auto width fills the containing block less the margins (stretch-fit).
-        if (!known.width && input.available_space.width.is_definite() && !style.shrink_to_fit && !style.replaced) {
+        if (!known.height) known.height = min_max_definite(min_size.height, max_size.height);
+        if (!known.height) known.height = maybe_clamp(sizes.size.height, min_size.height, max_size.height);
+        // CSS 2.1 §10.3.3: an auto width fills the containing block less the margins (stretch-fit), unless
+        // it follows a decided height through the aspect ratio.
+        if (!known.width && input.available_space.width.is_definite() && !style.shrink_to_fit && !style.replaced &&
+            !(has_ratio && known.height)) {
             known.width = clamp_min_max(input.available_space.width.value - margin.left - margin.right,
                                         min_size.width, max_size.width);
         }
-        if (!known.height) known.height = min_max_definite(min_size.height, max_size.height);
-        // A height that only follows the width through the aspect ratio is settled after the content is
-        // known: the automatic minimum height keeps the content in.
-        const bool height_from_ratio = style.size.height.is_auto() && style.aspect_ratio;
-        if (!known.height && !height_from_ratio)
-            known.height = maybe_clamp(sizes.size.height, min_size.height, max_size.height);
     }
     if (known.width) known.width = f32_max(*known.width, pb_sum.width);
     if (known.height) known.height = f32_max(*known.height, pb_sum.height);
@@ -165,6 +168,15 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     float container_width;
     if (known.width) {
         container_width = *known.width;
+    } else if (has_ratio && known.height) {
+        // CSS Box Sizing 4 §5: the width follows the height; the automatic minimum width (CSS Box Sizing 4
+        // §5.3) keeps the min-content width in, unless the box is a scroll container.
+        float w = *width_from_ratio(style, *known.height, pb_sum);
+        if (!style.is_scroll_container() && style.min_size.width.is_auto()) {
+            w = f32_max(w, determine_content_based_container_width(host, items, AvailableSpace::min_content()) +
+                               pb_sum.width);
+        }
+        container_width = f32_max(clamp_min_max(w, min_size.width, max_size.width), pb_sum.width);
     } else {
         const AvailableSpace inner = input.available_space.width.minus(pb_sum.width + margin.left + margin.right);
         float w = determine_content_based_container_width(host, items, inner) + pb_sum.width;
@@ -182,8 +194,15 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
 
     // 3. Lay out the in-flow children top to bottom, collapsing margins.
     const float cb_width = f32_max(container_width - pb_sum.width, 0);
+    // A height that follows the width through the aspect ratio is definite for percentages.
+    std::optional<float> ratio_height;
+    if (has_ratio && !known.height) {
+        ratio_height = clamp_min_max(*height_from_ratio(style, container_width, pb_sum), min_size.height,
+                                     max_size.height);
+    }
+    const std::optional<float> definite_height = known.height ? known.height : ratio_height;
     const std::optional<float> cb_height =
-        known.height ? std::optional<float>(f32_max(*known.height - pb_sum.height, 0)) : std::nullopt;
+        definite_height ? std::optional<float>(f32_max(*definite_height - pb_sum.height, 0)) : std::nullopt;
     const RunMode child_run_mode = input.run_mode == RunMode::PerformLayout ? RunMode::PerformLayout
                                                                             : RunMode::ComputeSize;
     const bool deliver = input.run_mode == RunMode::PerformLayout;
@@ -241,6 +260,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             const float max_content = host.layout_child(item.node, measure, nullptr).size.width;
             item_width = clamp_min_max(f32_min(f32_max(min_content, fill), max_content), item_sizes.min_size.width,
                                        item_sizes.max_size.width);
+        } else if (!item_width && item.aspect_ratio && item_sizes.size.height) {
+            // The width follows the height through the aspect ratio: the child decides.
         } else if (!item_width) {
             item_width = clamp_min_max(fill, item_sizes.min_size.width, item_sizes.max_size.width);
         }
@@ -323,22 +344,27 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // 4. The height: decided, or the content height (CSS 2.1 §10.6.3).
     const CollapsibleMarginSet last_child_margins = active_margins;
     float content_bottom = committed_y;
-    if (!collapse_bottom && !(collapse_top && collapsing_with_first)) content_bottom += last_child_margins.resolve();
+    // The margins after the last child count inside unless they leave through the bottom edge (or would,
+    // if the height were the content height: browsers drop them then).
+    if (!bottom_adjoins_last_child && !(collapse_top && collapsing_with_first))
+        content_bottom += last_child_margins.resolve();
     content_bottom += pb.bottom;
     float container_height;
     if (known.height) {
         container_height = *known.height;
     } else {
         float h = f32_max(content_bottom, 0);
-        if (style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f &&
-            input.sizing_mode == SizingMode::InherentSize) {
+        std::optional<float> min_h = min_size.height, max_h = max_size.height;
+        if (ratio_height) {
             // CSS Box Sizing 4 §5: the height follows the width; the automatic minimum keeps the content in.
-            const bool border_box = style.box_sizing == BoxSizing::BorderBox;
-            const float from_ratio = border_box ? container_width / *style.aspect_ratio
-                                                : (container_width - pb_sum.width) / *style.aspect_ratio + pb_sum.height;
-            h = style.is_scroll_container() ? from_ratio : f32_max(from_ratio, h);
+            // Limits transferred from the width bound only the ratio height, not the content.
+            const bool auto_minimum = !style.is_scroll_container() && style.min_size.height.is_auto();
+            h = auto_minimum ? f32_max(*ratio_height, h) : *ratio_height;
+            const Size<float> adjust = style.box_sizing == BoxSizing::ContentBox ? pb_sum : Size<float>{0, 0};
+            min_h = maybe_add(maybe_resolve(style.min_size.height, input.parent_size.height, host), adjust.height);
+            max_h = maybe_add(maybe_resolve(style.max_size.height, input.parent_size.height, host), adjust.height);
         }
-        container_height = f32_max(clamp_min_max(h, min_size.height, max_size.height), pb_sum.height);
+        container_height = f32_max(clamp_min_max(h, min_h, max_h), pb_sum.height);
         // AD-HOC: as in browsers, the last child's bottom margin stays inside a box whose height min-height
         // or max-height changed.
         if (collapse_bottom && !same_bits(container_height, f32_max(content_bottom, 0))) collapse_bottom = false;

@@ -37,20 +37,15 @@ LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style
         if (!input.known_dimensions.width) node_size.width = maybe_clamp(node_size.width, min_size.width, max_size.width);
         if (!input.known_dimensions.height)
             node_size.height = maybe_clamp(node_size.height, min_size.height, max_size.height);
+        if (node_size.width) node_size.width = f32_max(*node_size.width, pb_sum.width);
+        if (node_size.height) node_size.height = f32_max(*node_size.height, pb_sum.height);
         // CSS Box Sizing 4 §5: a box with a preferred aspect ratio gets its auto size from the other one.
-        if (ratio) {
-            const bool border_box_ratio = style.box_sizing == BoxSizing::BorderBox;
-            if (node_size.width && !node_size.height) {
-                const float w = border_box_ratio ? *node_size.width : *node_size.width - pb_sum.width;
-                const float h = w / *ratio;
-                node_size.height = clamp_min_max(border_box_ratio ? h : h + pb_sum.height, min_size.height,
-                                                 max_size.height);
-            } else if (node_size.height && !node_size.width) {
-                const float h = border_box_ratio ? *node_size.height : *node_size.height - pb_sum.height;
-                const float w = h * *ratio;
-                node_size.width =
-                    clamp_min_max(border_box_ratio ? w : w + pb_sum.width, min_size.width, max_size.width);
-            }
+        if (ratio && node_size.width && !node_size.height) {
+            node_size.height = clamp_min_max(*height_from_ratio(style, *node_size.width, pb_sum), min_size.height,
+                                             max_size.height);
+        } else if (ratio && node_size.height && !node_size.width) {
+            node_size.width = clamp_min_max(*width_from_ratio(style, *node_size.height, pb_sum), min_size.width,
+                                            max_size.width);
         }
     }
 
@@ -130,6 +125,12 @@ LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style
                      node_size.height
                          ? *node_size.height
                          : clamp_min_max(measured.height + pb_sum.height, min_size.height, max_size.height)};
+    if (ratio && !node_size.width && !node_size.height) {
+        // Neither size given: the measured width sets the height through the ratio.
+        size.width = f32_max(size.width, pb_sum.width);
+        size.height = f32_max(size.height, clamp_min_max(*height_from_ratio(style, size.width, pb_sum),
+                                                         min_size.height, max_size.height));
+    }
     return finish(size, measured);
 }
 

@@ -65,6 +65,27 @@ OptSize maybe_clamp(OptSize size, OptSize min, OptSize max) {
     return {maybe_clamp(size.width, min.width, max.width), maybe_clamp(size.height, min.height, max.height)};
 }
 
+namespace {
+std::optional<float> usable_ratio(const BoxStyle& style) {
+    if (style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f) return style.aspect_ratio;
+    return std::nullopt;
+}
+}  // namespace
+
+std::optional<float> height_from_ratio(const BoxStyle& style, float border_box_width, Size<float> pb_sum) {
+    const std::optional<float> ratio = usable_ratio(style);
+    if (!ratio) return std::nullopt;
+    if (style.box_sizing == BoxSizing::BorderBox) return border_box_width / *ratio;
+    return f32_max(border_box_width - pb_sum.width, 0) / *ratio + pb_sum.height;
+}
+
+std::optional<float> width_from_ratio(const BoxStyle& style, float border_box_height, Size<float> pb_sum) {
+    const std::optional<float> ratio = usable_ratio(style);
+    if (!ratio) return std::nullopt;
+    if (style.box_sizing == BoxSizing::BorderBox) return border_box_height * *ratio;
+    return f32_max(border_box_height - pb_sum.height, 0) * *ratio + pb_sum.width;
+}
+
 BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc) {
     BoxEdges e;
     Rect<float> p = resolve_or_zero(style.padding, basis, calc);
@@ -80,14 +101,14 @@ SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<
     const Size<float> adjust =
         style.box_sizing == BoxSizing::ContentBox ? padding_border_sum : Size<float>{0, 0};
     SizeStyles s;
-    s.size = maybe_add(maybe_apply_aspect_ratio(maybe_resolve(style.size, parent_size, calc), style.aspect_ratio),
-                       adjust);
+    const OptSize size = maybe_resolve(style.size, parent_size, calc);
+    s.size = maybe_add(size, adjust);
     // CSS Box Sizing 4 §5.1: min and max sizes transfer through the ratio only into an axis whose size is
     // automatic.
     auto transfer = [&](OptSize v) {
         OptSize t = maybe_apply_aspect_ratio(v, style.aspect_ratio);
-        if (style.size.width.is_auto() && !v.width) v.width = t.width;
-        if (style.size.height.is_auto() && !v.height) v.height = t.height;
+        if (!size.width && !v.width) v.width = t.width;
+        if (!size.height && !v.height) v.height = t.height;
         return v;
     };
     s.min_size = maybe_add(transfer(maybe_resolve(style.min_size, parent_size, calc)), adjust);

@@ -35,6 +35,11 @@ OptSize maybe_apply_aspect_ratio(OptSize size, std::optional<float> ratio);
 OptSize maybe_add(OptSize size, Size<float> amount);
 OptSize maybe_clamp(OptSize size, OptSize min, OptSize max);
 
+// The other dimension of a box from its aspect ratio (width / height), which applies to the border box or the
+// content box as box-sizing says. Nothing when the ratio is unusable.
+std::optional<float> height_from_ratio(const BoxStyle& style, float border_box_width, Size<float> pb_sum);
+std::optional<float> width_from_ratio(const BoxStyle& style, float border_box_height, Size<float> pb_sum);
+
 // Negative, NaN and infinite lengths in widths that must be non-negative (padding, border) become 0.
 inline float sanitize_non_negative(float v) { return v >= 0 && v <= 3.0e38f ? v : 0.0f; }
 
@@ -50,8 +55,9 @@ struct BoxEdges {
 };
 BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc);
 
-// The resolved size, min-size and max-size of a box as border-box sizes (aspect ratio applied; content-box
-// sizes grown by padding and border).
+// The resolved size, min-size and max-size of a box as border-box sizes (content-box sizes grown by padding
+// and border). The aspect ratio is not applied to the size (each algorithm does that once the other axis is
+// known) but min and max sizes transfer through it into an axis whose size is automatic.
 struct SizeStyles {
     OptSize size;
     OptSize min_size;

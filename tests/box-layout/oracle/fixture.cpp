@@ -408,6 +408,9 @@ struct Reader {
         }
         // position: static keeps auto insets.
         if (is_static) s.inset = {};
+        // The host sets shrink_to_fit only in flow; an absolutely positioned fit-content box arrives as auto.
+        if (s.shrink_to_fit && s.position == Position::Absolute)
+            fail("width: fit-content on an absolutely positioned box is not carried");
         // CSS Overflow 3 §3: visible or clip beside a scrolling axis computes to auto (hidden) or hidden.
         const bool x_scrolls = s.overflow.x == Overflow::Hidden, y_scrolls = s.overflow.y == Overflow::Hidden;
         if (x_scrolls != y_scrolls) s.overflow = {Overflow::Hidden, Overflow::Hidden};

@@ -40,7 +40,7 @@ struct Generator {
         int w = rng.below(10);
         if (w < 3) add("width: " + px(10, 400));
         else if (w < 5) add("width: " + pick({"50%", "25%", "75%", "100%"}));
-        else if (w < 6) add("width: fit-content");
+        else if (w < 6 && !is_absolute) add("width: fit-content");
         else if (w < 7) add("width: calc(50% - " + px(0, 40) + ")");
         int h = rng.below(10);
         has_height = h < 3;
@@ -74,9 +74,11 @@ struct Generator {
             if (rng.chance(25)) st += std::string(st.empty() ? "" : "; ") + "margin: " + margin_value();
             if (rng.chance(20)) st += std::string(st.empty() ? "" : "; ") + "padding: " + px(0, 10);
             if (rng.chance(15)) st += std::string(st.empty() ? "" : "; ") + "max-width: " + px(10, 150);
-            return "<canvas width=\"" + std::to_string(10 + rng.below(200)) + "\" height=\"" +
-                   std::to_string(10 + rng.below(120)) + "\"" + (st.empty() ? "" : " style=\"" + st + "\"") +
-                   "></canvas>";
+            // Natural sizes with power-of-two ratios, so that sizes derived from them stay exact in Chromium.
+            static const int sizes[][2] = {{64, 32}, {100, 50}, {120, 60}, {80, 80}, {40, 160}, {128, 64}, {50, 100}, {200, 25}};
+            const auto& n = sizes[rng.below(8)];
+            return "<canvas width=\"" + std::to_string(n[0]) + "\" height=\"" + std::to_string(n[1]) + "\"" +
+                   (st.empty() ? "" : " style=\"" + st + "\"") + "></canvas>";
         }
         bool is_absolute = false;
         bool has_height = false;
