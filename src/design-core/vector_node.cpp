@@ -12,13 +12,15 @@ namespace {
 
 constexpr std::string_view kVectorMark = "data-vector";
 
-// FIXME: the style record does not yet expose its properties by name. Until `Style::get` and
-// `Style::set` exist, the CSS size and insets of a vector node are neither written nor read (so
-// `bake_size`, `restyle` and the move of a node inside a frame do nothing); the rest works.
+// FIXME: the style record does not expose its properties by name yet. Until `Style::get` and
+// `Style::set` exist, the CSS size and insets of a vector node are neither written nor read: `bake_size`
+// does nothing, `restyle` only sets the attribute, and a node inside a frame is not moved. These two
+// accessors switch to the real ones by themselves once the record has them; then replace them by
+// direct calls.
 template <typename S>
 std::optional<std::string> style_get(const S& style, std::string_view name) {
-    if constexpr (requires { style.get(name); }) {
-        auto v = style.get(name);
+    if constexpr (requires { style.get(std::string(name)); }) {
+        auto v = style.get(std::string(name));
         if (!v) return std::nullopt;
         return std::string(*v);
     } else {
@@ -30,8 +32,8 @@ std::optional<std::string> style_get(const S& style, std::string_view name) {
 
 template <typename S>
 void style_set(S& style, std::string_view name, std::string_view value) {
-    if constexpr (requires { style.set(name, value); }) {
-        style.set(name, value);
+    if constexpr (requires { style.set(std::string(name), std::string(value)); }) {
+        style.set(std::string(name), std::string(value));
     } else {
         (void)style;
         (void)name;

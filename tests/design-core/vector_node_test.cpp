@@ -22,8 +22,8 @@ constexpr bool kStyleByName = kByName<Style>;
 
 template <typename S>
 std::optional<std::string> style_value(const S& style, std::string_view name) {
-    if constexpr (requires { style.get(name); }) {
-        auto v = style.get(name);
+    if constexpr (requires { style.get(std::string(name)); }) {
+        auto v = style.get(std::string(name));
         if (!v) return std::nullopt;
         return std::string(*v);
     } else {
@@ -33,7 +33,9 @@ std::optional<std::string> style_value(const S& style, std::string_view name) {
 
 template <typename S>
 void set_style_value(S& style, std::string_view name, std::string_view value) {
-    if constexpr (requires { style.set(name, value); }) style.set(name, value);
+    if constexpr (requires { style.set(std::string(name), std::string(value)); }) {
+        style.set(std::string(name), std::string(value));
+    }
 }
 
 Anchor corner(float x, float y) { return Anchor{std::nullopt, std::nullopt, Point{x, y}}; }
