@@ -23,6 +23,7 @@ struct NamedColor {
     std::uint32_t rgb;
 };
 
+// clang-format off
 constexpr NamedColor kNamedColors[] = {
     {"aliceblue", 0xF0F8FF}, {"antiquewhite", 0xFAEBD7}, {"aqua", 0x00FFFF}, {"aquamarine", 0x7FFFD4},
     {"azure", 0xF0FFFF}, {"beige", 0xF5F5DC}, {"bisque", 0xFFE4C4}, {"black", 0x000000},
@@ -64,6 +65,7 @@ constexpr NamedColor kNamedColors[] = {
     {"turquoise", 0x40E0D0}, {"violet", 0xEE82EE}, {"wheat", 0xF5DEB3}, {"white", 0xFFFFFF},
     {"whitesmoke", 0xF5F5F5}, {"yellow", 0xFFFF00}, {"yellowgreen", 0x9ACD32},
 };
+// clang-format on
 static_assert(std::size(kNamedColors) == 148);
 
 std::optional<Spec> named_color(std::string_view name) {
@@ -161,7 +163,7 @@ struct Keyword {
 };
 
 class Calc {
-public:
+  public:
     // `depth` is the nesting the text already sits at; every parenthesis inside adds one.
     Calc(std::string_view text, std::span<const Keyword> keywords, int depth)
         : text_(text), keywords_(keywords), depth_(depth) {}
@@ -225,7 +227,8 @@ public:
         }
         if (is_letter(c)) {
             std::size_t start = pos_;
-            while (pos_ < text_.size() && (is_letter(text_[pos_]) || is_digit(text_[pos_]) || text_[pos_] == '-')) {
+            while (pos_ < text_.size() &&
+                   (is_letter(text_[pos_]) || is_digit(text_[pos_]) || text_[pos_] == '-')) {
                 ++pos_;
             }
             std::string_view ident = text_.substr(start, pos_ - start);
@@ -245,7 +248,7 @@ public:
         return number();
     }
 
-private:
+  private:
     static bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
     static bool is_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
@@ -414,9 +417,10 @@ std::optional<double> channel_value(Space space, bool legacy, std::size_t index,
 }
 
 // The shared reader of a colour function's channels and alpha.
-std::optional<Spec> build(Space space, const std::optional<Spec>& origin, std::span<const Tok> tokens, bool legacy,
-                          int depth) {
-    bool commas = std::any_of(tokens.begin(), tokens.end(), [](const Tok& t) { return t.kind == Tok::Comma; });
+std::optional<Spec> build(Space space, const std::optional<Spec>& origin, std::span<const Tok> tokens,
+                          bool legacy, int depth) {
+    bool commas =
+        std::any_of(tokens.begin(), tokens.end(), [](const Tok& t) { return t.kind == Tok::Comma; });
     bool slash = std::any_of(tokens.begin(), tokens.end(), [](const Tok& t) { return t.kind == Tok::Slash; });
     std::vector<std::string_view> channels;
     std::optional<std::string_view> alpha_word;
@@ -435,7 +439,8 @@ std::optional<Spec> build(Space space, const std::optional<Spec>& origin, std::s
     } else {
         std::span<const Tok> words = tokens;
         if (slash) {
-            if (tokens.size() < 2 || tokens[tokens.size() - 2].kind != Tok::Slash || !tokens.back().is_word()) {
+            if (tokens.size() < 2 || tokens[tokens.size() - 2].kind != Tok::Slash ||
+                !tokens.back().is_word()) {
                 return std::nullopt;
             }
             alpha_word = tokens.back().text;
@@ -516,7 +521,8 @@ std::optional<Spec> parse_color_fn(std::span<const Tok> tokens, int depth) {
     if (!origin) return std::nullopt;
     if (tokens.empty() || !tokens[0].is_word()) return std::nullopt;
     std::optional<Space> space = Space::from_name(tokens[0].text);
-    if (!space || !(space->is_rgb_like() || *space == Space::XyzD50 || *space == Space::XyzD65)) return std::nullopt;
+    if (!space || !(space->is_rgb_like() || *space == Space::XyzD50 || *space == Space::XyzD65))
+        return std::nullopt;
     return build(*space, *origin, tokens.subspan(1), false, depth);
 }
 
@@ -634,9 +640,9 @@ std::optional<Spec> parse_at(std::string_view text, int depth) {
     // The arguments sit one level deeper than the function.
     int inner = depth + 1;
     static constexpr std::pair<std::string_view, Space::Id> kFunctions[] = {
-        {"rgb", Space::Srgb}, {"rgba", Space::Srgb}, {"hsl", Space::Hsl},     {"hsla", Space::Hsl},
-        {"hwb", Space::Hwb},  {"lab", Space::Lab},   {"lch", Space::Lch},     {"oklab", Space::Oklab},
-        {"oklch", Space::Oklch},
+        {"rgb", Space::Srgb}, {"rgba", Space::Srgb},   {"hsl", Space::Hsl},
+        {"hsla", Space::Hsl}, {"hwb", Space::Hwb},     {"lab", Space::Lab},
+        {"lch", Space::Lch},  {"oklab", Space::Oklab}, {"oklch", Space::Oklch},
     };
     for (const auto& [fn, space] : kFunctions) {
         if (fn == name) return parse_channels(space, *tokens, inner);
@@ -661,7 +667,9 @@ void append_shortest(std::string& out, float v) {
 }  // namespace
 }  // namespace color_syntax
 
-std::optional<Spec> parse_spec(std::string_view text) { return color_syntax::parse_at(text, 0); }
+std::optional<Spec> parse_spec(std::string_view text) {
+    return color_syntax::parse_at(text, 0);
+}
 
 CssResult<Color> Color::parse(std::string_view text) {
     std::string lower = ascii_lower(trim_ws(text));
@@ -716,7 +724,9 @@ std::string Color::debug() const {
     return out;
 }
 
-void PrintTo(const Color& color, std::ostream* out) { *out << color.debug(); }
+void PrintTo(const Color& color, std::ostream* out) {
+    *out << color.debug();
+}
 
 std::optional<float> parse_angle_deg(std::string_view text) {
     std::string_view t = trim_ws(text);

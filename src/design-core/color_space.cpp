@@ -167,7 +167,8 @@ double encode(Space space, double v) {
             return signed_curve(v, [](double a) { return std::pow(a, 1.0 / 1.8); });
         case Space::Rec2020:
             if (std::fabs(v) <= kRec2020Beta) return 4.5 * v;
-            return signed_curve(v, [](double a) { return kRec2020Alpha * std::pow(a, 0.45) - (kRec2020Alpha - 1.0); });
+            return signed_curve(
+                v, [](double a) { return kRec2020Alpha * std::pow(a, 0.45) - (kRec2020Alpha - 1.0); });
         default:
             return v;
     }
@@ -365,10 +366,21 @@ double mix_hue(double h1, double h2, HueMethod method, double t) {
 
 std::optional<Space> Space::from_name(std::string_view name) {
     static constexpr std::pair<std::string_view, Id> kNames[] = {
-        {"srgb", Srgb},         {"srgb-linear", SrgbLinear},   {"display-p3", DisplayP3}, {"a98-rgb", A98Rgb},
-        {"prophoto-rgb", ProphotoRgb}, {"rec2020", Rec2020},   {"xyz-d50", XyzD50},       {"xyz-d65", XyzD65},
-        {"xyz", XyzD65},        {"lab", Lab},                  {"lch", Lch},              {"oklab", Oklab},
-        {"oklch", Oklch},       {"hsl", Hsl},                  {"hwb", Hwb},
+        {"srgb", Srgb},
+        {"srgb-linear", SrgbLinear},
+        {"display-p3", DisplayP3},
+        {"a98-rgb", A98Rgb},
+        {"prophoto-rgb", ProphotoRgb},
+        {"rec2020", Rec2020},
+        {"xyz-d50", XyzD50},
+        {"xyz-d65", XyzD65},
+        {"xyz", XyzD65},
+        {"lab", Lab},
+        {"lch", Lch},
+        {"oklab", Oklab},
+        {"oklch", Oklch},
+        {"hsl", Hsl},
+        {"hwb", Hwb},
     };
     for (const auto& [text, id] : kNames) {
         if (text == name) return Space(id);
@@ -377,9 +389,9 @@ std::optional<Space> Space::from_name(std::string_view name) {
 }
 
 std::string_view Space::name() const {
-    static constexpr std::string_view kNames[] = {"srgb",    "srgb-linear", "display-p3", "a98-rgb", "prophoto-rgb",
-                                                  "rec2020", "xyz-d50",     "xyz-d65",    "lab",     "lch",
-                                                  "oklab",   "oklch",       "hsl",        "hwb"};
+    static constexpr std::string_view kNames[] = {
+        "srgb",    "srgb-linear", "display-p3", "a98-rgb", "prophoto-rgb", "rec2020", "xyz-d50",
+        "xyz-d65", "lab",         "lch",        "oklab",   "oklch",        "hsl",     "hwb"};
     return kNames[id_];
 }
 

@@ -12,7 +12,7 @@ namespace design_core {
 
 // A CSS colour space. The numbering of the values is stable: other code may store it.
 class Space {
-public:
+  public:
     enum Id : std::uint8_t {
         Srgb,
         SrgbLinear,
@@ -46,7 +46,7 @@ public:
     // Index of the hue channel of a polar space, or -1.
     int hue_index() const;
 
-private:
+  private:
     Id id_ = Srgb;
 };
 

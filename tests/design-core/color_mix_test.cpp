@@ -50,7 +50,8 @@ TEST(ColorMixSyntax, Results) {
 }
 
 TEST(ColorMixSyntax, DefaultsToOklabShorter) {
-    EXPECT_EQ(Color::parse("color-mix(red, blue)").value(), Color::parse("color-mix(in oklab, red, blue)").value());
+    EXPECT_EQ(Color::parse("color-mix(red, blue)").value(),
+              Color::parse("color-mix(in oklab, red, blue)").value());
     EXPECT_EQ(Color::parse("color-mix(in oklch, red, blue)").value(),
               Color::parse("color-mix(in oklch shorter hue, red, blue)").value());
     EXPECT_NE(Color::parse("color-mix(in oklch longer hue, red, blue)").value(),
@@ -59,19 +60,33 @@ TEST(ColorMixSyntax, DefaultsToOklabShorter) {
 
 TEST(ColorMixSyntax, Rejected) {
     const char* rejected[] = {
-        "color-mix(in srgb, red 0%, blue 0%)",     "color-mix(in srgb, red 120%, blue)",
-        "color-mix(in srgb, red -10%, blue)", "color-mix(in srgb, red 150%, blue 50%)",      "color-mix(in srgb, red none, blue)",
-        "color-mix(in srgb, red 0.5, blue)",       "color-mix(in srgb, red 50deg, blue)",
-        "color-mix(in srgb longer hue, red, blue)", "color-mix(in lab increasing hue, red, blue)",
-        "color-mix(in oklch longer, red, blue)",   "color-mix(in oklch sideways hue, red, blue)",
-        "color-mix(in oklch longer hue extra, red, blue)", "color-mix(in foo, red, blue)",
-        "color-mix(in, red, blue)",                "color-mix(srgb, red, blue)",
-        "color-mix(in srgb, red)",                 "color-mix(red)",
-        "color-mix(in srgb, red, blue, lime)",     "color-mix(in srgb red, blue)",
-        "color-mix(in srgb, red 10% 20%, blue)",   "color-mix(in srgb, 10% 20%, blue)",
-        "color-mix(in srgb, red / 50%, blue)",     "color-mix(in srgb, , blue)",
-        "color-mix(in srgb, nope, blue)",          "color-mix()",
-        "color-mix(in SRGB, red, blue) x",         "color-mix(in srgb, red blue, blue)",
+        "color-mix(in srgb, red 0%, blue 0%)",
+        "color-mix(in srgb, red 120%, blue)",
+        "color-mix(in srgb, red -10%, blue)",
+        "color-mix(in srgb, red 150%, blue 50%)",
+        "color-mix(in srgb, red none, blue)",
+        "color-mix(in srgb, red 0.5, blue)",
+        "color-mix(in srgb, red 50deg, blue)",
+        "color-mix(in srgb longer hue, red, blue)",
+        "color-mix(in lab increasing hue, red, blue)",
+        "color-mix(in oklch longer, red, blue)",
+        "color-mix(in oklch sideways hue, red, blue)",
+        "color-mix(in oklch longer hue extra, red, blue)",
+        "color-mix(in foo, red, blue)",
+        "color-mix(in, red, blue)",
+        "color-mix(srgb, red, blue)",
+        "color-mix(in srgb, red)",
+        "color-mix(red)",
+        "color-mix(in srgb, red, blue, lime)",
+        "color-mix(in srgb red, blue)",
+        "color-mix(in srgb, red 10% 20%, blue)",
+        "color-mix(in srgb, 10% 20%, blue)",
+        "color-mix(in srgb, red / 50%, blue)",
+        "color-mix(in srgb, , blue)",
+        "color-mix(in srgb, nope, blue)",
+        "color-mix()",
+        "color-mix(in SRGB, red, blue) x",
+        "color-mix(in srgb, red blue, blue)",
     };
     for (const char* text : rejected) EXPECT_FALSE(Color::parse(text).ok()) << text;
 }

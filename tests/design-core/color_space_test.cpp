@@ -13,9 +13,10 @@
 namespace design_core {
 namespace {
 
-const Space kAllSpaces[] = {Space::Srgb,   Space::SrgbLinear, Space::DisplayP3, Space::A98Rgb, Space::ProphotoRgb,
-                            Space::Rec2020, Space::XyzD50,    Space::XyzD65,    Space::Lab,    Space::Lch,
-                            Space::Oklab,  Space::Oklch,      Space::Hsl,       Space::Hwb};
+const Space kAllSpaces[] = {Space::Srgb,        Space::SrgbLinear, Space::DisplayP3, Space::A98Rgb,
+                            Space::ProphotoRgb, Space::Rec2020,    Space::XyzD50,    Space::XyzD65,
+                            Space::Lab,         Space::Lch,        Space::Oklab,     Space::Oklch,
+                            Space::Hsl,         Space::Hwb};
 
 std::string show(const Channels& c) {
     return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
@@ -74,15 +75,15 @@ TEST(ColorSpace, KnownConversions) {
         {Space::SrgbLinear, {0.5, 0.5, 0.5}, {0.21404, 0.21404, 0.21404}, 1e-5},
     };
     for (const Case& c : cases) {
-        expect_channels(space::convert(Space::Srgb, c.to, c.srgb), c.want, c.tolerance, std::string(c.to.name()),
-                        c.to.hue_index());
+        expect_channels(space::convert(Space::Srgb, c.to, c.srgb), c.want, c.tolerance,
+                        std::string(c.to.name()), c.to.hue_index());
     }
 }
 
 // Every space to every other and back, over colours inside the sRGB gamut and some outside it.
 TEST(ColorSpace, RoundTripsBetweenAllSpaces) {
-    const Channels samples[] = {{0.2, 0.4, 0.6}, {0.9, 0.1, 0.3}, {0.05, 0.8, 0.2}, {1, 1, 0}, {0.3, 0.3, 0.31},
-                                {0.6, 0.2, 0.9}, {0.95, 0.6, 0.1}};
+    const Channels samples[] = {{0.2, 0.4, 0.6},  {0.9, 0.1, 0.3}, {0.05, 0.8, 0.2}, {1, 1, 0},
+                                {0.3, 0.3, 0.31}, {0.6, 0.2, 0.9}, {0.95, 0.6, 0.1}};
     for (const Channels& srgb : samples) {
         for (Space a : kAllSpaces) {
             Channels in_a = a == Space::Srgb ? srgb : space::convert(Space::Srgb, a, srgb);
@@ -90,7 +91,8 @@ TEST(ColorSpace, RoundTripsBetweenAllSpaces) {
                 if (a == b) continue;
                 Channels there = space::convert(a, b, in_a);
                 Channels back = space::convert(b, a, there);
-                std::string context = std::string(a.name()) + " -> " + std::string(b.name()) + " " + show(srgb);
+                std::string context =
+                    std::string(a.name()) + " -> " + std::string(b.name()) + " " + show(srgb);
                 Channels want = in_a;
                 expect_channels(back, want, 1e-7 * (a == Space::Lab || a == Space::Lch ? 100 : 1), context,
                                 a.hue_index());
@@ -158,7 +160,9 @@ TEST(ColorSpace, MissingAndPowerlessComponents) {
     EXPECT_TRUE(std::isnan(same.channels[0]));
 }
 
-Spec srgb(double r, double g, double b, double a = 1) { return Spec{{r, g, b}, a, Space::Srgb}; }
+Spec srgb(double r, double g, double b, double a = 1) {
+    return Spec{{r, g, b}, a, Space::Srgb};
+}
 
 TEST(ColorMix, PremultipliedChannels) {
     struct Case {
@@ -171,19 +175,56 @@ TEST(ColorMix, PremultipliedChannels) {
     };
     const Case cases[] = {
         {"red and blue", Space::Srgb, srgb(1, 0, 0), srgb(0, 0, 1), 0.5, {0.5, 0, 0.5}, 1},
-        {"towards transparent black keeps the colour", Space::Srgb, srgb(1, 0, 0), srgb(0, 0, 0, 0), 0.5,
-         {1, 0, 0}, 0.5},
-        {"alpha weights the channels", Space::Srgb, srgb(1, 0, 0, 0.2), srgb(0, 0, 1, 0.6), 0.5,
-         {0.25, 0, 0.75}, 0.4},
-        {"both transparent stay premultiplied", Space::Srgb, srgb(1, 0, 0, 0), srgb(0, 0, 1, 0), 0.5, {0, 0, 0},
+        {"towards transparent black keeps the colour",
+         Space::Srgb,
+         srgb(1, 0, 0),
+         srgb(0, 0, 0, 0),
+         0.5,
+         {1, 0, 0},
+         0.5},
+        {"alpha weights the channels",
+         Space::Srgb,
+         srgb(1, 0, 0, 0.2),
+         srgb(0, 0, 1, 0.6),
+         0.5,
+         {0.25, 0, 0.75},
+         0.4},
+        {"both transparent stay premultiplied",
+         Space::Srgb,
+         srgb(1, 0, 0, 0),
+         srgb(0, 0, 1, 0),
+         0.5,
+         {0, 0, 0},
          0},
         {"t is not clamped", Space::Srgb, srgb(1, 0, 0), srgb(0, 0, 1), 2, {-1, 0, 2}, 1},
-        {"missing takes the other side", Space::Srgb, srgb(kNaN, 0, 0), srgb(0.6, 0, 1), 0.5, {0.6, 0, 0.5}, 1},
-        {"missing on both sides stays missing", Space::Srgb, srgb(kNaN, 0, 0), srgb(kNaN, 0, 1), 0.5,
-         {kNaN, 0, 0.5}, 1},
-        {"missing alpha takes the other", Space::Srgb, srgb(1, 0, 0, kNaN), srgb(0, 0, 1, 0.5), 0.5, {0.5, 0, 0.5},
+        {"missing takes the other side",
+         Space::Srgb,
+         srgb(kNaN, 0, 0),
+         srgb(0.6, 0, 1),
+         0.5,
+         {0.6, 0, 0.5},
+         1},
+        {"missing on both sides stays missing",
+         Space::Srgb,
+         srgb(kNaN, 0, 0),
+         srgb(kNaN, 0, 1),
+         0.5,
+         {kNaN, 0, 0.5},
+         1},
+        {"missing alpha takes the other",
+         Space::Srgb,
+         srgb(1, 0, 0, kNaN),
+         srgb(0, 0, 1, 0.5),
+         0.5,
+         {0.5, 0, 0.5},
          0.5},
-        {"grey hue is powerless in hsl", Space::Hsl, srgb(0.5, 0.5, 0.5), srgb(0, 0, 1), 0.5, {240, 0.5, 0.5}, 1},
+        {"grey hue is powerless in hsl",
+         Space::Hsl,
+         srgb(0.5, 0.5, 0.5),
+         srgb(0, 0, 1),
+         0.5,
+         {240, 0.5, 0.5},
+         1},
     };
     for (const Case& c : cases) {
         Spec got = mix(c.in, HueMethod::Shorter, c.a, c.b, c.t);
@@ -212,7 +253,7 @@ TEST(ColorMix, HueMethods) {
         {90, 30, HueMethod::Increasing, 240},  {90, 30, HueMethod::Decreasing, 60},
         {-30, 390, HueMethod::Shorter, 0},     {720, 180, HueMethod::Shorter, 90},
         {0, 180, HueMethod::Shorter, 90},      {180, 0, HueMethod::Shorter, 90},
-        {0, 180, HueMethod::Longer, 90},      {100, 100, HueMethod::Longer, 280},
+        {0, 180, HueMethod::Longer, 90},       {100, 100, HueMethod::Longer, 280},
     };
     for (Space in : {Space::Hsl, Space::Hwb, Space::Lch, Space::Oklch}) {
         int h = in.hue_index();
@@ -261,26 +302,25 @@ TEST(Interpolate, MethodText) {
         float t;
         Color want;
     };
-    Color oklch_longer =
-        Color::from_channels(space::convert(Space::Oklch, Space::Srgb,
-                                            mix(Space::Oklch, HueMethod::Longer, srgb(1, 0, 0), srgb(0, 0, 1), 0.5)
-                                                .channels),
-                             1);
+    Color oklch_longer = Color::from_channels(
+        space::convert(Space::Oklch, Space::Srgb,
+                       mix(Space::Oklch, HueMethod::Longer, srgb(1, 0, 0), srgb(0, 0, 1), 0.5).channels),
+        1);
     const Case cases[] = {
-        {red, clear, "", 0.5f, {0.5f, 0, 0, 0.5f}},                  // straight, not premultiplied
+        {red, clear, "", 0.5f, {0.5f, 0, 0, 0.5f}},  // straight, not premultiplied
         {red, clear, "foo", 0.5f, {0.5f, 0, 0, 0.5f}},
-        {red, clear, "OKLCH", 0.5f, {0.5f, 0, 0, 0.5f}},             // names are lower case
-        {red, clear, "srgb", 0.5f, {1, 0, 0, 0.5f}},                 // premultiplied
+        {red, clear, "OKLCH", 0.5f, {0.5f, 0, 0, 0.5f}},  // names are lower case
+        {red, clear, "srgb", 0.5f, {1, 0, 0, 0.5f}},      // premultiplied
         {red, blue, "srgb", 0.25f, {0.75f, 0, 0.25f, 1}},
-        {red, blue, "hsl", 0.5f, {1, 0, 1, 1}},                      // shorter: through magenta
+        {red, blue, "hsl", 0.5f, {1, 0, 1, 1}},  // shorter: through magenta
         {red, blue, "hsl longer hue", 0.5f, {0, 1, 0, 1}},
         {red, blue, "hsl increasing hue", 0.5f, {0, 1, 0, 1}},
         {red, blue, "hsl decreasing hue", 0.5f, {1, 0, 1, 1}},
-        {red, blue, "hsl sideways hue", 0.5f, {1, 0, 1, 1}},          // an unknown method is shorter
+        {red, blue, "hsl sideways hue", 0.5f, {1, 0, 1, 1}},  // an unknown method is shorter
         {red, blue, "oklch longer hue", 0.5f, oklch_longer},
         {red, blue, "  srgb  ", 1.0f, blue},
-        {red, blue, "srgb", 2.0f, {0, 0, 1, 1}},                       // clamped after the mix
-        {red, blue, "", 2.0f, {-1, 0, 2, 1}},                          // the straight mix is not
+        {red, blue, "srgb", 2.0f, {0, 0, 1, 1}},  // clamped after the mix
+        {red, blue, "", 2.0f, {-1, 0, 2, 1}},     // the straight mix is not
     };
     for (const Case& c : cases) {
         Color got = interpolate(c.a, c.b, c.method, c.t);

@@ -154,7 +154,8 @@ TEST(ColorSyntax, ColorFunctionSpaces) {
         {"color(xyz-d50 0.96429567643 1 0.82510460251)", kWhite},
         {"color(srgb-linear -0.1 0 0)", kBlack},
     });
-    EXPECT_EQ(Color::parse("color(xyz 0.5 0.4 0.3)").value(), Color::parse("color(xyz-d65 0.5 0.4 0.3)").value());
+    EXPECT_EQ(Color::parse("color(xyz 0.5 0.4 0.3)").value(),
+              Color::parse("color(xyz-d65 0.5 0.4 0.3)").value());
 }
 
 TEST(ColorSyntax, RelativeColours) {
@@ -201,21 +202,83 @@ TEST(ColorSyntax, ChannelArithmetic) {
 
 TEST(ColorSyntax, Rejected) {
     const char* rejected[] = {
-        "", " ", "#", "#12345", "#1234567", "#ggg", "#abc ff",
-        "rgb (255 0 0)", "rgb(255, 0%, 0)", "rgb(255 0 0 0.5)", "rgb(0, 0, 0, none)", "rgb(none, 0, 0)",
-        "rgb()", "rgb(1 2)", "rgb(1 2 3 4)", "rgb(1, 2 3)", "rgb(1,2,3,)", "rgb(,1,2,3)", "rgb(1 2 3 /)",
-        "rgb(1 2 / 3)", "rgb(1 2 3 / 0.5 / 1)", "rgb(1 2 3", "rgb(1 2 3))", "rgb(1 (2 3)", "rgb)1 2 3(",
-        "rgb(90deg 0 0)", "rgb(0 0 0 / 90deg)", "rgb(10px 0 0)", "rgb(10e 0 0)", "rgb(1e400 0 0)",
-        "rgb(1.5.5 0 0)", "rgb(. 0 0)", "rgb(--1 0 0)",
-        "hsl(120, 50, 50)", "hsl(50% 50% 50%)", "hsl(none, 50%, 50%)", "hsla(120, 50%, 50% / 0.5)",
-        "hwb(0, 0%, 0%)", "lab(1, 2, 3)", "oklch(0.5, 0.1, 20)",
-        "color(lab 50 0 0)", "color(hsl 0 0 0)", "color(srgb 1 2)", "color(srgb 1, 2, 3)", "color()",
-        "color(1 2 3)", "color(from red)", "color(from red 1 2 3)", "color(xyz-d60 1 1 1)",
-        "currentcolor", "inset", "solid", "underline", "center", "10px", "none", "auto", "redd",
-        "foo(1 2 3)", "(1 2 3)", "rgb(from red r-10 g b)", "rgb(from red q g b)", "rgb(from red r, g, b)",
-        "rgb(from nope r g b)", "rgb(r g b)", "rgb(from)", "rgb(calc(50% + 10) 0 0)", "rgb(calc(10 / 0) 0 0)",
-        "rgb(calc(3% * 3%) 0 0)", "rgb(calc(1 / 50%) 0 0)", "rgb(calc(1deg + 1) 0 0)", "rgb(calc(1 0 0)",
-        "rgb(calc(1 +) 0 0)", "rgb(calc 1 0 0)", "rgb(calc() 0 0)", "rgb(r+10 0 0)", "rgb(none(1) 0 0)",
+        "",
+        " ",
+        "#",
+        "#12345",
+        "#1234567",
+        "#ggg",
+        "#abc ff",
+        "rgb (255 0 0)",
+        "rgb(255, 0%, 0)",
+        "rgb(255 0 0 0.5)",
+        "rgb(0, 0, 0, none)",
+        "rgb(none, 0, 0)",
+        "rgb()",
+        "rgb(1 2)",
+        "rgb(1 2 3 4)",
+        "rgb(1, 2 3)",
+        "rgb(1,2,3,)",
+        "rgb(,1,2,3)",
+        "rgb(1 2 3 /)",
+        "rgb(1 2 / 3)",
+        "rgb(1 2 3 / 0.5 / 1)",
+        "rgb(1 2 3",
+        "rgb(1 2 3))",
+        "rgb(1 (2 3)",
+        "rgb)1 2 3(",
+        "rgb(90deg 0 0)",
+        "rgb(0 0 0 / 90deg)",
+        "rgb(10px 0 0)",
+        "rgb(10e 0 0)",
+        "rgb(1e400 0 0)",
+        "rgb(1.5.5 0 0)",
+        "rgb(. 0 0)",
+        "rgb(--1 0 0)",
+        "hsl(120, 50, 50)",
+        "hsl(50% 50% 50%)",
+        "hsl(none, 50%, 50%)",
+        "hsla(120, 50%, 50% / 0.5)",
+        "hwb(0, 0%, 0%)",
+        "lab(1, 2, 3)",
+        "oklch(0.5, 0.1, 20)",
+        "color(lab 50 0 0)",
+        "color(hsl 0 0 0)",
+        "color(srgb 1 2)",
+        "color(srgb 1, 2, 3)",
+        "color()",
+        "color(1 2 3)",
+        "color(from red)",
+        "color(from red 1 2 3)",
+        "color(xyz-d60 1 1 1)",
+        "currentcolor",
+        "inset",
+        "solid",
+        "underline",
+        "center",
+        "10px",
+        "none",
+        "auto",
+        "redd",
+        "foo(1 2 3)",
+        "(1 2 3)",
+        "rgb(from red r-10 g b)",
+        "rgb(from red q g b)",
+        "rgb(from red r, g, b)",
+        "rgb(from nope r g b)",
+        "rgb(r g b)",
+        "rgb(from)",
+        "rgb(calc(50% + 10) 0 0)",
+        "rgb(calc(10 / 0) 0 0)",
+        "rgb(calc(3% * 3%) 0 0)",
+        "rgb(calc(1 / 50%) 0 0)",
+        "rgb(calc(1deg + 1) 0 0)",
+        "rgb(calc(1 0 0)",
+        "rgb(calc(1 +) 0 0)",
+        "rgb(calc 1 0 0)",
+        "rgb(calc() 0 0)",
+        "rgb(r+10 0 0)",
+        "rgb(none(1) 0 0)",
     };
     for (const char* text : rejected) {
         CssResult<Color> got = Color::parse(text);
@@ -253,7 +316,8 @@ TEST(ColorSyntax, NestingIsBounded) {
     EXPECT_TRUE(Color::parse(paren_chain(MAX_CSS_NESTING - 1)).ok());
     EXPECT_FALSE(Color::parse(paren_chain(MAX_CSS_NESTING)).ok());
     EXPECT_FALSE(Color::parse(paren_chain(100000)).ok());
-    EXPECT_FALSE(Color::parse("rgb(calc(" + repeat("calc(", 100000) + "1" + repeat(")", 100001) + " 0 0)").ok());
+    EXPECT_FALSE(
+        Color::parse("rgb(calc(" + repeat("calc(", 100000) + "1" + repeat(")", 100001) + " 0 0)").ok());
 
     auto mix_chain = [](int levels) {
         return repeat("color-mix(in srgb, red, ", levels) + "blue" + repeat(")", levels);
@@ -265,10 +329,11 @@ TEST(ColorSyntax, NestingIsBounded) {
 
 TEST(ColorSyntax, ParsedColoursAreAlwaysInRange) {
     const char* inputs[] = {
-        "lab(none none none / none)", "color(xyz 1e300 1e300 1e300)", "rgb(calc(1e308 * 10) 0 0)",
-        "color(srgb calc(1e308 * 10 - 1e308 * 10) 0 0)", "oklch(1 0.4 none)", "color(rec2020 -5 7 0.5)",
-        "lch(50 1e300 1e300)", "color(prophoto-rgb -1e30 1e30 0)", "hsl(1e300 100% 50%)",
-        "color(srgb 0 0 0 / calc(1e308 * 10 - 1e308 * 10))",
+        "lab(none none none / none)", "color(xyz 1e300 1e300 1e300)",
+        "rgb(calc(1e308 * 10) 0 0)",  "color(srgb calc(1e308 * 10 - 1e308 * 10) 0 0)",
+        "oklch(1 0.4 none)",          "color(rec2020 -5 7 0.5)",
+        "lch(50 1e300 1e300)",        "color(prophoto-rgb -1e30 1e30 0)",
+        "hsl(1e300 100% 50%)",        "color(srgb 0 0 0 / calc(1e308 * 10 - 1e308 * 10))",
     };
     for (const char* text : inputs) {
         CssResult<Color> got = Color::parse(text);
@@ -285,10 +350,13 @@ TEST(ColorSyntax, ParsedColoursAreAlwaysInRange) {
 // colour error carrying the text; none crashes or hangs (the sanitizer run checks the rest).
 TEST(ColorSyntax, GeneratedTextsParseOrFailCleanly) {
     const char* fragments[] = {
-        "rgb(", "hsl(", "hwb(", "lab(", "lch(", "oklab(", "oklch(", "color(", "color-mix(", "calc(", "(", ")",
-        ")", ")", " ", " ", ",", "/", "from ", "in ", "srgb ", "xyz ", "display-p3 ", "longer hue", "none",
-        "r", "g", "b", "h", "l", "alpha", "e", "pi", "1", "0.5", "255", "-3", "1e3", "50%", "120deg", "1turn",
-        " + ", " - ", " * ", " / ", "red", "#abc", "#12345678", "transparent", "\t", "\xc2\xa0", "\xff",
+        "rgb(",        "hsl(",  "hwb(",     "lab(", "lch(",  "oklab(", "oklch(",      "color(",
+        "color-mix(",  "calc(", "(",        ")",    ")",     ")",      " ",           " ",
+        ",",           "/",     "from ",    "in ",  "srgb ", "xyz ",   "display-p3 ", "longer hue",
+        "none",        "r",     "g",        "b",    "h",     "l",      "alpha",       "e",
+        "pi",          "1",     "0.5",      "255",  "-3",    "1e3",    "50%",         "120deg",
+        "1turn",       " + ",   " - ",      " * ",  " / ",   "red",    "#abc",        "#12345678",
+        "transparent", "\t",    "\xc2\xa0", "\xff",
     };
     std::uint32_t state = 12345;
     auto next = [&] {
@@ -326,7 +394,7 @@ TEST(ColorPrint, Forms) {
         {{0, 0, 0, 0}, "transparent"},
         {{0, 0, 0, -0.5f}, "transparent"},
         {{0, 0, 0, 0.3333f}, "rgba(0, 0, 0, 0.333)"},
-        {{0.001f, 0, 0, 0}, "transparent"},  // rounds to byte 0
+        {{0.001f, 0, 0, 0}, "transparent"},              // rounds to byte 0
         {{0.5f / 255.0f, 0, 0, 0}, "rgba(1, 0, 0, 0)"},  // halves round away from zero
         {{2, -1, 0.5f, 1}, "#FF0080"},
         {{1, 1, 1, 1.5f}, "#FFFFFF"},
@@ -337,8 +405,13 @@ TEST(ColorPrint, Forms) {
 }
 
 TEST(ColorPrint, PrintedFormsParseBack) {
-    const char* inputs[] = {"#1A2B3C", "rgba(255, 0, 0, 0.5)", "transparent", "rgba(12, 34, 56, 0.125)",
-                            "oklch(0.7 0.1 200 / 0.4)", "lab(30 20 -40)", "hsl(200 50% 40%)"};
+    const char* inputs[] = {"#1A2B3C",
+                            "rgba(255, 0, 0, 0.5)",
+                            "transparent",
+                            "rgba(12, 34, 56, 0.125)",
+                            "oklch(0.7 0.1 200 / 0.4)",
+                            "lab(30 20 -40)",
+                            "hsl(200 50% 40%)"};
     for (const char* text : inputs) {
         Color first = Color::parse(text).value();
         CssResult<Color> again = Color::parse(first.to_css());
@@ -357,9 +430,9 @@ TEST(AngleText, Degrees) {
         std::optional<float> degrees;
     };
     const Case cases[] = {
-        {"90deg", 90.0f},   {" 0.25turn ", 90.0f}, {"100grad", 90.0f}, {"90", 90.0f},
-        {"-45deg", -45.0f}, {"1.5e2deg", 150.0f},  {"90 deg", 90.0f},  {"90DEG", std::nullopt},
-        {"abc", std::nullopt}, {"", std::nullopt}, {"deg", std::nullopt}, {"90px", std::nullopt},
+        {"90deg", 90.0f},      {" 0.25turn ", 90.0f}, {"100grad", 90.0f},    {"90", 90.0f},
+        {"-45deg", -45.0f},    {"1.5e2deg", 150.0f},  {"90 deg", 90.0f},     {"90DEG", std::nullopt},
+        {"abc", std::nullopt}, {"", std::nullopt},    {"deg", std::nullopt}, {"90px", std::nullopt},
     };
     for (const Case& c : cases) {
         std::optional<float> got = parse_angle_deg(c.text);

@@ -71,7 +71,8 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
     std::size_t start = 0;
     while (true) {
         std::size_t at = text.find(sep, start);
-        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos) return parts;
         start = at + 1;
     }
@@ -89,8 +90,8 @@ std::vector<Case> load_corpus(const char* path) {
         if (line.empty()) continue;
         std::vector<std::string_view> f = split(line, '\t');
         Case c;
-        if (f.size() != 6 || !parse_double(f[2], c.r) || !parse_double(f[3], c.g) || !parse_double(f[4], c.b) ||
-            !parse_double(f[5], c.a)) {
+        if (f.size() != 6 || !parse_double(f[2], c.r) || !parse_double(f[3], c.g) ||
+            !parse_double(f[4], c.b) || !parse_double(f[5], c.a)) {
             ADD_FAILURE() << "bad corpus line: " << line;
             continue;
         }
@@ -131,9 +132,10 @@ TEST(ColorOracle, AgreesWithColorjs) {
         for (int i = 0; i < 4; ++i) {
             if (std::abs(want[i] - got[i]) > 1) {
                 if (++failures <= 25) {
-                    ADD_FAILURE() << c.kind << ": " << c.css << "\n  ours     " << got[0] << " " << got[1] << " "
-                                  << got[2] << " " << got[3] << "  (" << ours->debug() << ")\n  colorjs  "
-                                  << want[0] << " " << want[1] << " " << want[2] << " " << want[3];
+                    ADD_FAILURE() << c.kind << ": " << c.css << "\n  ours     " << got[0] << " " << got[1]
+                                  << " " << got[2] << " " << got[3] << "  (" << ours->debug()
+                                  << ")\n  colorjs  " << want[0] << " " << want[1] << " " << want[2] << " "
+                                  << want[3];
                 }
                 break;
             }
