@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <ostream>
 #include <span>
 #include <system_error>
@@ -282,10 +284,12 @@ class Calc {
             while (p < text_.size() && is_digit(text_[p])) ++p, ++digits;
         }
         if (digits == 0) return std::nullopt;
+        bool negative_exponent = false;
         if (p < text_.size() && (text_[p] == 'e' || text_[p] == 'E')) {
             std::size_t q = p + 1;
             if (q < text_.size() && (text_[q] == '+' || text_[q] == '-')) ++q;
             if (q < text_.size() && is_digit(text_[q])) {
+                negative_exponent = text_[q - 1] == '-';
                 while (q < text_.size() && is_digit(text_[q])) ++q;
                 p = q;
             }
@@ -294,15 +298,19 @@ class Calc {
         std::size_t from = text_[start] == '+' ? start + 1 : start;
         double value = 0.0;
         auto [end, ec] = std::from_chars(text_.data() + from, text_.data() + p, value);
-        if (ec != std::errc() || end != text_.data() + p) return std::nullopt;
+        if (end != text_.data() + p) return std::nullopt;
+        if (ec == std::errc::result_out_of_range && negative_exponent) {
+            value = text_[start] == '-' ? -0.0 : 0.0;  // too small for a double: it reads as zero
+        } else if (ec != std::errc()) {
+            return std::nullopt;
+        }
         pos_ = p;
 
         std::size_t unit_start = pos_;
         while (pos_ < text_.size() && (is_letter(text_[pos_]) || text_[pos_] == '%')) ++pos_;
         std::string_view unit = text_.substr(unit_start, pos_ - unit_start);
         Val out{Val::Number, value};
-        if (unit.empty()) {
-        } else if (unit == "%") {
+        if (unit == "%") {
             out.kind = Val::Percent;
         } else if (unit == "deg") {
             out.kind = Val::Angle;
@@ -312,7 +320,7 @@ class Calc {
             out = {Val::Angle, value * 0.9};
         } else if (unit == "turn") {
             out = {Val::Angle, value * 360.0};
-        } else {
+        } else if (!unit.empty()) {
             return std::nullopt;
         }
         if (!std::isfinite(out.value)) return std::nullopt;

@@ -79,6 +79,7 @@ TEST(ColorSyntax, RgbFunctions) {
         {"rgb(127.5 0 0)", {0.5f, 0, 0, 1}},
         {"rgb(1e2% 0 0)", kRed},
         {"rgb(+255 0 0)", kRed},
+        {"rgb(255 1e-400 0)", kRed},  // too small for a double: zero
         {"rgb( 255   0\t0 )", kRed},
         {"rgb(50% 0 255)", {0.5f, 0, 1, 1}},  // the modern syntax mixes numbers and percentages
     });
