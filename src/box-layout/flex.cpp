@@ -283,10 +283,19 @@ float replaced_main_size(const FlexItem& item, const FlexContainer& c, Size<floa
 }
 
 // Measures the item's content-based main size (its own size styles ignored) under `main_space`.
+// The cross size an item's content-based main sizes are measured with.
+// NOTE: a row container's items report their min-content and max-content widths without the stretched
+// height, as browsers compute intrinsic widths before the heights are known; only items with an aspect
+// ratio (replaced ones have their natural one) take their width from it.
+std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const FlexContainer& c) {
+    if (c.axes.row && !item.replaced && !item.ratio) return item.definite_cross;
+    return cross_size_for_main_sizing(item, c);
+}
+
 float measure_content_main_size(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
                                 AvailableSpace main_space) {
     const FlexAxes& a = c.axes;
-    const std::optional<float> cross = cross_size_for_main_sizing(item, c);
+    const std::optional<float> cross = cross_size_for_content_sizing(item, c);
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     const Size<AvailableSpace> available = a.size(main_space, a.cross(c.available));
     const bool replaced = item.replaced && !cross;
@@ -405,7 +414,7 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     OptSize basis = c.percent_basis;
     if (a.row) basis.width = std::nullopt;
     else basis.height = std::nullopt;
-    const OptSize known = a.size<std::optional<float>>(std::nullopt, cross_size_for_main_sizing(item, c));
+    const OptSize known = a.size<std::optional<float>>(std::nullopt, cross_size_for_content_sizing(item, c));
     const LayoutOutput out = host.layout_child(
         item.node, size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
                                 a.size(constraint, a.cross(c.available))),
