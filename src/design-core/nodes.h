@@ -1,11 +1,12 @@
 #pragma once
 // The node store of one document: 64 shards, each a shared map from id to a shared node, both copied
-// on write. A snapshot of the store is 64 pointer copies; writing one node after a snapshot copies one
-// shard's entry list (pointers, not nodes) and that one node.
+// on write. A snapshot of the store is 64 pointer copies; writing one node after a snapshot copies the
+// path to it in its shard (pointers, not nodes) and that one node.
 
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "design-core/node.h"
@@ -45,15 +46,16 @@ public:
             return before;
         }
         bool operator==(const const_iterator& other) const {
-            return shard_ == other.shard_ && entry_ == other.entry_;
+            return shard_ == other.shard_ && chunk_ == other.chunk_ && entry_ == other.entry_;
         }
 
     private:
         friend class Nodes;
-        const_iterator(const Nodes* nodes, std::size_t shard, std::size_t entry);
+        const_iterator(const Nodes* nodes, std::size_t shard);
         void skip_empty();
         const Nodes* nodes_ = nullptr;
         std::size_t shard_ = SHARDS;
+        std::size_t chunk_ = 0;
         std::size_t entry_ = 0;
     };
     const_iterator begin() const;
@@ -77,8 +79,18 @@ private:
         NodeId id;
         Shared<Node> node;
     };
-    // Entries sorted by id. Ids only grow, so insertion appends; lookup is a binary search.
-    using Shard = std::vector<Entry>;
+    // A shard is an ordered map in two levels: shared chunks of at most CHUNK entries sorted by id,
+    // none empty, the chunks in id order. Copying a shard for a write copies its chunk pointers and the
+    // one chunk written, so the cost of an undo step does not grow with the document. Ids only grow,
+    // so insertion nearly always appends.
+    static constexpr std::size_t CHUNK = 64;
+    using Chunk = std::vector<Entry>;
+    using Shard = std::vector<Shared<Chunk>>;
+    struct Place {
+        std::size_t chunk;
+        std::size_t entry;
+    };
+    static std::optional<Place> find(const Shard& shard, NodeId id);
 
     static std::size_t shard_of(NodeId id) { return static_cast<std::size_t>(id.value % SHARDS); }
 

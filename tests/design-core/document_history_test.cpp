@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "design-core/document.h"
 #include "document_fixtures.h"
 
@@ -68,6 +70,37 @@ TEST(DocumentStore, IterationVisitsEveryNode) {
     }
     EXPECT_EQ(count, 130u);
     EXPECT_EQ(doc.nodes().keys().size(), 130u);
+}
+
+TEST(DocumentStore, ManyCreationsAndRemovals) {
+    Document doc;
+    std::vector<NodeId> live;
+    for (int i = 0; i < 6000; ++i) live.push_back(add_frame(doc));
+    Snapshot full = doc.snapshot();
+    // Remove a scattered two thirds, then create more.
+    std::vector<NodeId> kept;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        if ((i * 7) % 3 == 0) {
+            kept.push_back(live[i]);
+        } else {
+            doc.remove(live[i]);
+        }
+    }
+    for (int i = 0; i < 1000; ++i) kept.push_back(add_frame(doc));
+    EXPECT_EQ(doc.nodes().size(), kept.size());
+    for (NodeId id : kept) EXPECT_EQ(doc.get(id)->id, id);
+    std::vector<NodeId> keys = doc.nodes().keys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, kept);
+    EXPECT_FALSE(doc.contains(live[1]));
+    // The snapshot taken before still holds every node.
+    EXPECT_EQ(full.nodes.size(), live.size());
+    for (NodeId id : live) EXPECT_TRUE(full.nodes.contains(id));
+    // A store built the same way elsewhere shares no shard but holds equal nodes.
+    Document other;
+    for (int i = 0; i < 6000; ++i) add_frame(other);
+    EXPECT_TRUE(Nodes::same_contents(full.nodes, other.nodes()));
+    EXPECT_FALSE(Nodes::same_contents(doc.nodes(), other.nodes()));
 }
 
 TEST(DocumentHistory, UnchangedCheckpointIsDroppedAgain) {
