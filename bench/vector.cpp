@@ -18,7 +18,8 @@ VectorPath smooth_ring(std::size_t n) {
     path.closed = true;
     for (std::size_t i = 0; i < n; ++i) {
         float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
-        path.points.push_back(Anchor{std::nullopt, std::nullopt, Point{500 + 400 * std::cos(a), 500 + 400 * std::sin(a)}});
+        path.points.push_back(
+            Anchor{std::nullopt, std::nullopt, Point{500 + 400 * std::cos(a), 500 + 400 * std::sin(a)}});
     }
     for (std::size_t i = 0; i < n; ++i) path.toggle_smooth(i);
     return path;

@@ -33,7 +33,9 @@ std::optional<float> finite(std::optional<float> v) {
     return v;
 }
 
-std::optional<float> number(std::string_view text) { return finite(parse_decimal(text)); }
+std::optional<float> number(std::string_view text) {
+    return finite(parse_decimal(text));
+}
 
 // A number, or a number followed by "%" (divided by 100).
 std::optional<float> number_or_percent(std::string_view text) {
@@ -72,7 +74,7 @@ struct FunctionCall {
 
 // Walks "name(args) name(args) ...". Text between one ")" and the next "(" is part of the next name.
 class FunctionScan {
-public:
+  public:
     explicit FunctionScan(std::string_view text) : text_(text) {}
 
     std::optional<FunctionCall> next() {
@@ -92,7 +94,7 @@ public:
         return call;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -118,7 +120,8 @@ std::optional<Filter> drop_shadow(std::string_view args, const LengthContext& co
 }
 
 // One filter function; none when its name is unknown or its argument is unusable.
-std::optional<Filter> filter_function(std::string_view name, std::string_view args, const LengthContext& context) {
+std::optional<Filter> filter_function(std::string_view name, std::string_view args,
+                                      const LengthContext& context) {
     if (name == "blur") return Filter::Blur{finite(len(args, context, 0.0f)).value_or(0.0f)};
     if (name == "hue-rotate") return Filter::HueRotate{angle_deg(args).value_or(0.0f)};
     if (name == "drop-shadow") return drop_shadow(args, context);
@@ -152,13 +155,21 @@ std::optional<float> resolved_len(std::string_view text, const LengthContext& co
 }
 
 // The 2-D matrix of one transform function; none when the function makes the list invalid.
-std::optional<Affine> transform_function(std::string_view name, std::string_view raw, const LengthContext& context,
-                                         float width, float height) {
+std::optional<Affine> transform_function(std::string_view name, std::string_view raw,
+                                         const LengthContext& context, float width, float height) {
     auto args = transform_args(raw);
-    auto arg = [&](std::size_t i) -> std::string_view { return i < args.size() ? args[i] : std::string_view(); };
-    auto x_len = [&](std::size_t i) { return i < args.size() ? resolved_len(args[i], context, width) : std::nullopt; };
-    auto y_len = [&](std::size_t i) { return i < args.size() ? resolved_len(args[i], context, height) : std::nullopt; };
-    auto scale_arg = [&](std::size_t i) { return i < args.size() ? number_or_percent(args[i]) : std::nullopt; };
+    auto arg = [&](std::size_t i) -> std::string_view {
+        return i < args.size() ? args[i] : std::string_view();
+    };
+    auto x_len = [&](std::size_t i) {
+        return i < args.size() ? resolved_len(args[i], context, width) : std::nullopt;
+    };
+    auto y_len = [&](std::size_t i) {
+        return i < args.size() ? resolved_len(args[i], context, height) : std::nullopt;
+    };
+    auto scale_arg = [&](std::size_t i) {
+        return i < args.size() ? number_or_percent(args[i]) : std::nullopt;
+    };
     auto angle_arg = [&](std::size_t i) { return i < args.size() ? angle_rad(args[i]) : std::nullopt; };
 
     if (name == "translate" || name == "translate3d") {
@@ -255,11 +266,20 @@ std::optional<ClipPath> inset_shape(std::string_view args) {
     }
     ClipPath::Inset inset;
     switch (v.size()) {
-        case 1: inset.top = inset.right = inset.bottom = inset.left = v[0]; break;
-        case 2: inset.top = inset.bottom = v[0], inset.right = inset.left = v[1]; break;
-        case 3: inset.top = v[0], inset.right = inset.left = v[1], inset.bottom = v[2]; break;
-        case 4: inset.top = v[0], inset.right = v[1], inset.bottom = v[2], inset.left = v[3]; break;
-        default: return std::nullopt;
+        case 1:
+            inset.top = inset.right = inset.bottom = inset.left = v[0];
+            break;
+        case 2:
+            inset.top = inset.bottom = v[0], inset.right = inset.left = v[1];
+            break;
+        case 3:
+            inset.top = v[0], inset.right = inset.left = v[1], inset.bottom = v[2];
+            break;
+        case 4:
+            inset.top = v[0], inset.right = v[1], inset.bottom = v[2], inset.left = v[3];
+            break;
+        default:
+            return std::nullopt;
     }
     inset.round = Dim::px(0);
     if (round_part) {
@@ -290,7 +310,9 @@ std::optional<ClipPath> polygon_shape(std::string_view args) {
     return polygon;
 }
 
-bool is_quote(char c) { return c == '"' || c == '\''; }
+bool is_quote(char c) {
+    return c == '"' || c == '\'';
+}
 
 }  // namespace
 
@@ -303,11 +325,13 @@ Affine Affine::rotate(float radians) {
 }
 
 Affine Affine::operator*(const Affine& m) const {
-    return Affine{a * m.a + c * m.b, b * m.a + d * m.b, a * m.c + c * m.d,
+    return Affine{a * m.a + c * m.b, b * m.a + d * m.b,     a * m.c + c * m.d,
                   b * m.c + d * m.d, a * m.e + c * m.f + e, b * m.e + d * m.f + f};
 }
 
-Point Affine::apply(Point p) const { return Point{a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
+Point Affine::apply(Point p) const {
+    return Point{a * p.x + c * p.y + e, b * p.x + d * p.y + f};
+}
 
 Rect Affine::map_rect(Rect r) const {
     const Point corners[4] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x, r.y + r.h}, {r.x + r.w, r.y + r.h}};
@@ -377,7 +401,8 @@ std::optional<ClipPath> parse_clip_path(std::string_view text) {
     std::string_view t = trim_ws(text);
     auto open = t.find('(');
     auto close = t.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
     std::string name = ascii_lower(trim_ws(t.substr(0, open)));
     std::string_view args = trim_ws(t.substr(open + 1, close - open - 1));
 
@@ -543,8 +568,8 @@ Shared<Effects> effects_of(Declarations declarations, const LengthContext& conte
         }
     }
 
-    if (fx.filters.empty() && fx.backdrop_filters.empty() && !fx.clip_path && fx.blend_mode == BlendMode::Normal &&
-        !fx.has_transform && !fx.outline) {
+    if (fx.filters.empty() && fx.backdrop_filters.empty() && !fx.clip_path &&
+        fx.blend_mode == BlendMode::Normal && !fx.has_transform && !fx.outline) {
         return {};
     }
     return Shared<Effects>::make(std::move(fx));

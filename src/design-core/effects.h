@@ -86,16 +86,16 @@ struct Sepia {
     bool operator==(const Sepia&) const = default;
 };
 struct DropShadow {
-    std::optional<Color> color;  // none when the text named no colour
+    std::optional<Color> color;    // none when the text named no colour
     float x = 0, y = 0, blur = 0;  // CSS px
     bool operator==(const DropShadow&) const = default;
 };
 }  // namespace filter
 
 // One filter function (filter-effects-1 §5), `Filter::Blur` to `Filter::DropShadow`.
-struct Filter : std::variant<filter::Blur, filter::Brightness, filter::Contrast, filter::Grayscale,
-                             filter::HueRotate, filter::Invert, filter::Opacity, filter::Saturate,
-                             filter::Sepia, filter::DropShadow> {
+struct Filter
+    : std::variant<filter::Blur, filter::Brightness, filter::Contrast, filter::Grayscale, filter::HueRotate,
+                   filter::Invert, filter::Opacity, filter::Saturate, filter::Sepia, filter::DropShadow> {
     using Blur = filter::Blur;
     using Brightness = filter::Brightness;
     using Contrast = filter::Contrast;
@@ -148,14 +148,29 @@ struct ClipPath : std::variant<clip::Inset, clip::Circle, clip::Ellipse, clip::P
 
 struct BlendModeSet {
     enum class Value : std::uint8_t {
-        Normal, Multiply, Screen, Overlay, Darken, Lighten, ColorDodge, ColorBurn,
-        HardLight, SoftLight, Difference, Exclusion, Hue, Saturation, Color, Luminosity,
+        Normal,
+        Multiply,
+        Screen,
+        Overlay,
+        Darken,
+        Lighten,
+        ColorDodge,
+        ColorBurn,
+        HardLight,
+        SoftLight,
+        Difference,
+        Exclusion,
+        Hue,
+        Saturation,
+        Color,
+        Luminosity,
     };
     using enum Value;
     static constexpr const char* kind = "BlendMode";
     static constexpr std::array<std::string_view, 16> keywords{
-        "normal",     "multiply",   "screen",     "overlay",  "darken", "lighten",    "color-dodge", "color-burn",
-        "hard-light", "soft-light", "difference", "exclusion", "hue",   "saturation", "color",       "luminosity"};
+        "normal",      "multiply",   "screen",     "overlay",    "darken",     "lighten",
+        "color-dodge", "color-burn", "hard-light", "soft-light", "difference", "exclusion",
+        "hue",         "saturation", "color",      "luminosity"};
 };
 
 // mix-blend-mode (compositing-1 §5).

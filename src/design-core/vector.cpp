@@ -11,7 +11,9 @@ namespace {
 constexpr int kFlattenSteps = 24;
 constexpr int kHitSamples = 48;  // intervals: 49 samples per segment
 
-Point lerp(Point a, Point b, float t) { return Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}; }
+Point lerp(Point a, Point b, float t) {
+    return Point{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+}
 
 float distance(Point a, Point b) {
     float dx = a.x - b.x;
@@ -94,7 +96,9 @@ std::optional<std::vector<Token>> tokenize(std::string_view text) {
 
 }  // namespace
 
-float round_hundredths(float v) { return std::round(v * 100.0f) / 100.0f; }
+float round_hundredths(float v) {
+    return std::round(v * 100.0f) / 100.0f;
+}
 
 std::string VectorPath::to_d(Point origin) const {
     std::string out;
@@ -323,7 +327,8 @@ std::optional<VectorPath> parse_d(std::string_view text) {
     if (path.points.empty()) return std::nullopt;
 
     // The closing segment was written out explicitly: fold its duplicate end back into the first anchor.
-    if (path.closed && path.points.size() > 2 && distance(path.points.back().point, path.points.front().point) <= 0.01f) {
+    if (path.closed && path.points.size() > 2 &&
+        distance(path.points.back().point, path.points.front().point) <= 0.01f) {
         path.points.front().in_handle = path.points.back().in_handle;
         path.points.pop_back();
     }

@@ -50,16 +50,22 @@ std::optional<float> px_number(std::string_view text) {
     return v;
 }
 
-std::string px_text(float v) { return fmt_num(round_hundredths(v)) + "px"; }
+std::string px_text(float v) {
+    return fmt_num(round_hundredths(v)) + "px";
+}
 
-bool has_attr(const Node& node, std::string_view name) { return node.attr(name).has_value(); }
+bool has_attr(const Node& node, std::string_view name) {
+    return node.attr(name).has_value();
+}
 
 bool attr_is(const Node& node, std::string_view name, std::string_view value) {
     auto v = node.attr(name);
     return v && *v == value;
 }
 
-bool has_arrow(const Node& node) { return attr_is(node, "data-start", "arrow") || attr_is(node, "data-end", "arrow"); }
+bool has_arrow(const Node& node) {
+    return attr_is(node, "data-start", "arrow") || attr_is(node, "data-end", "arrow");
+}
 
 float stroke_width_of(const Node& node) {
     auto attr = node.attr("stroke-width");
@@ -158,7 +164,8 @@ std::string markup(const Node& node, std::string_view d) {
     out += "/>";
     if (start || end) {
         auto stroke = node.attr("stroke");
-        std::string colour = escape_attr(!stroke || *stroke == "none" ? std::string_view("#000000") : *stroke);
+        std::string colour =
+            escape_attr(!stroke || *stroke == "none" ? std::string_view("#000000") : *stroke);
         out += "<defs>";
         if (start) out += marker(id + "start", "auto-start-reverse", colour);
         if (end) out += marker(id + "end", "auto", colour);
@@ -232,7 +239,9 @@ std::pair<NodeId, Point> create(Document& doc, const VectorPath& path, std::stri
     return {id, Point{bounds.x - p, bounds.y - p}};
 }
 
-bool is_vector(const Document& doc, NodeId id) { return vector_of(doc, id) != nullptr; }
+bool is_vector(const Document& doc, NodeId id) {
+    return vector_of(doc, id) != nullptr;
+}
 
 float padding(const Document& doc, NodeId id) {
     const Node* node = doc.get(id);
@@ -300,7 +309,8 @@ std::optional<Point> set_path_in_box(Document& doc, NodeId id, const VectorPath&
         }
     } else if (std::find(doc.roots().begin(), doc.roots().end(), id) != doc.roots().end()) {
         Point at = doc.root_position(id);
-        doc.set_root_position(id, Point{round_hundredths(at.x + offset.x), round_hundredths(at.y + offset.y)});
+        doc.set_root_position(id,
+                              Point{round_hundredths(at.x + offset.x), round_hundredths(at.y + offset.y)});
     }
     return offset;
 }

@@ -63,7 +63,10 @@ const std::vector<Decls>& cases() {
         {{"transform", "skewX(20deg) rotate(15deg)"}, {"transform-origin", "10px 30px"}},
         {{"transform", "scale(0.5)"}, {"transform-origin", "left 2em"}},
         {{"translate", "50%"}},
-        {{"translate", "10px 20%"}, {"rotate", "45deg"}, {"scale", "1.5 0.5"}, {"transform", "translate(5px)"}},
+        {{"translate", "10px 20%"},
+         {"rotate", "45deg"},
+         {"scale", "1.5 0.5"},
+         {"transform", "translate(5px)"}},
         {{"rotate", "z 30deg"}},
         {{"rotate", "-0.125turn"}, {"transform-origin", "left bottom"}},
         {{"scale", "2"}, {"transform-origin", "left top"}},
@@ -79,7 +82,8 @@ struct Seen {
 
 std::string cases_json() {
     std::string out = "{\"viewport\":[1280,720],\"box\":[";
-    out += fmt_num(kBox.x) + "," + fmt_num(kBox.y) + "," + fmt_num(kBox.w) + "," + fmt_num(kBox.h) + "],\"cases\":[";
+    out += fmt_num(kBox.x) + "," + fmt_num(kBox.y) + "," + fmt_num(kBox.w) + "," + fmt_num(kBox.h) +
+           "],\"cases\":[";
     for (std::size_t i = 0; i < cases().size(); ++i) {
         if (i > 0) out += ',';
         out += '{';

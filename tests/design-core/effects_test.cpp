@@ -14,10 +14,16 @@ using Decls = std::vector<std::pair<std::string, std::string>>;
 
 constexpr LengthContext kContext{1000, 800, 10, 16};
 
-Color named(const char* text) { return Color::parse(text).value(); }
+Color named(const char* text) {
+    return Color::parse(text).value();
+}
 
-Dim px(float v) { return Dim::px(v); }
-Dim pct(float v) { return Dim::pct(v); }
+Dim px(float v) {
+    return Dim::px(v);
+}
+Dim pct(float v) {
+    return Dim::pct(v);
+}
 
 // ---- Lengths ----
 
@@ -148,7 +154,8 @@ TEST(EffectClipPaths, Shapes) {
         {"ellipse(farthest-side 5px)", ClipPath::Ellipse{std::nullopt, px(5), "center"}},
         {"polygon(evenodd, 0 0, 100% 0, 50% 100%)",
          ClipPath::Polygon{{{px(0), px(0)}, {pct(100), px(0)}, {pct(50), pct(100)}}}},
-        {"polygon(nonzero,0 0,10px 0,x y,0 10px)", ClipPath::Polygon{{{px(0), px(0)}, {px(10), px(0)}, {px(0), px(10)}}}},
+        {"polygon(nonzero,0 0,10px 0,x y,0 10px)",
+         ClipPath::Polygon{{{px(0), px(0)}, {px(10), px(0)}, {px(0), px(10)}}}},
         {"polygon(0 0, 10px 10px)", std::nullopt},
         {"polygon(0 0, 10px, 5px 5px)", std::nullopt},
         {"path('M0 0 L10 10 Z')", ClipPath::Path{"M0 0 L10 10 Z"}},
@@ -285,25 +292,44 @@ TEST(EffectTransforms, BoxTransformAboutTheOrigin) {
     const Case cases[] = {
         // A quarter turn about the centre (50, 25): the top-left corner goes to (75, -25).
         {"rotate about centre", {{"transform", "rotate(90deg)"}}, box, Affine{0, 1, -1, 0, 75, -25}},
-        {"rotate about top left", {{"transform", "rotate(90deg)"}, {"transform-origin", "0 0"}}, box,
+        {"rotate about top left",
+         {{"transform", "rotate(90deg)"}, {"transform-origin", "0 0"}},
+         box,
          Affine{0, 1, -1, 0, 0, 0}},
-        {"scale about bottom right", {{"transform", "scale(2)"}, {"transform-origin", "right bottom"}}, box,
+        {"scale about bottom right",
+         {{"transform", "scale(2)"}, {"transform-origin", "right bottom"}},
+         box,
          Affine{2, 0, 0, 2, -100, -50}},
-        {"origin in page space", {{"transform", "scale(2)"}}, Rect{10, 20, 100, 50}, Affine{2, 0, 0, 2, -60, -45}},
+        {"origin in page space",
+         {{"transform", "scale(2)"}},
+         Rect{10, 20, 100, 50},
+         Affine{2, 0, 0, 2, -60, -45}},
         {"translate percent", {{"translate", "50%"}}, Rect{0, 0, 200, 10}, Affine::translate(100, 0)},
         {"translate y percent", {{"translate", "1px 50% 9px"}}, Rect{0, 0, 200, 10}, Affine::translate(1, 5)},
         {"translate bad y", {{"translate", "1px bogus"}}, box, Affine::translate(1, 0)},
-        {"rotate with axis keyword", {{"rotate", "x 90deg"}, {"transform-origin", "0 0"}}, box, Affine{0, 1, -1, 0, 0, 0}},
+        {"rotate with axis keyword",
+         {{"rotate", "x 90deg"}, {"transform-origin", "0 0"}},
+         box,
+         Affine{0, 1, -1, 0, 0, 0}},
         {"rotate takes first angle", {{"rotate", "0 0 1 45deg"}}, box, std::nullopt},
         {"scale pair", {{"scale", "2 50%"}, {"transform-origin", "0 0"}}, box, Affine::scale(2, 0.5f)},
         {"scale bad y", {{"scale", "2 x"}, {"transform-origin", "0 0"}}, box, Affine::scale(2, 2)},
         // translate · rotate · scale · transform
-        {"order", {{"transform", "translate(5px)"}, {"scale", "2"}, {"rotate", "90deg"}, {"translate", "10px"},
-                   {"transform-origin", "0 0"}},
-         box, Affine{0, 2, -2, 0, 10, 10}},
-        {"invalid transform keeps the rest", {{"transform", "foo(1)"}, {"translate", "3px"}}, box,
+        {"order",
+         {{"transform", "translate(5px)"},
+          {"scale", "2"},
+          {"rotate", "90deg"},
+          {"translate", "10px"},
+          {"transform-origin", "0 0"}},
+         box,
+         Affine{0, 2, -2, 0, 10, 10}},
+        {"invalid transform keeps the rest",
+         {{"transform", "foo(1)"}, {"translate", "3px"}},
+         box,
          Affine::translate(3, 0)},
-        {"first declaration wins", {{"transform", "translate(1px)"}, {"transform", "translate(2px)"}}, box,
+        {"first declaration wins",
+         {{"transform", "translate(1px)"}, {"transform", "translate(2px)"}},
+         box,
          Affine::translate(1, 0)},
         {"names are case-sensitive", {{"Transform", "translate(1px)"}}, box, std::nullopt},
         {"identity", {{"transform", "rotateX(45deg)"}}, box, std::nullopt},
@@ -391,11 +417,16 @@ TEST(EffectRecord, OutlineDefaults) {
     };
     const Case cases[] = {
         {{{"outline-style", "solid"}}, Outline{std::nullopt, 3, 0, BorderStyle::Solid}},
-        {{{"outline-style", "DOTTED"}, {"outline-width", "thin"}}, Outline{std::nullopt, 1, 0, BorderStyle::Dotted}},
-        {{{"outline-style", "solid"}, {"outline-width", "medium"}}, Outline{std::nullopt, 3, 0, BorderStyle::Solid}},
-        {{{"outline-style", "solid"}, {"outline-width", "0.5em"}}, Outline{std::nullopt, 5, 0, BorderStyle::Solid}},
-        {{{"outline-style", "solid"}, {"outline-width", "50%"}}, Outline{std::nullopt, 0, 0, BorderStyle::Solid}},
-        {{{"outline-style", "solid"}, {"outline-width", "wide"}}, Outline{std::nullopt, 3, 0, BorderStyle::Solid}},
+        {{{"outline-style", "DOTTED"}, {"outline-width", "thin"}},
+         Outline{std::nullopt, 1, 0, BorderStyle::Dotted}},
+        {{{"outline-style", "solid"}, {"outline-width", "medium"}},
+         Outline{std::nullopt, 3, 0, BorderStyle::Solid}},
+        {{{"outline-style", "solid"}, {"outline-width", "0.5em"}},
+         Outline{std::nullopt, 5, 0, BorderStyle::Solid}},
+        {{{"outline-style", "solid"}, {"outline-width", "50%"}},
+         Outline{std::nullopt, 0, 0, BorderStyle::Solid}},
+        {{{"outline-style", "solid"}, {"outline-width", "wide"}},
+         Outline{std::nullopt, 3, 0, BorderStyle::Solid}},
         {{{"outline-style", "solid"}, {"outline-color", "nope"}, {"outline-offset", "x"}},
          Outline{std::nullopt, 3, 0, BorderStyle::Solid}},
         {{{"outline-style", "double"}, {"outline-offset", "4px"}, {"outline-color", "#00f"}},
@@ -440,7 +471,11 @@ TEST(EffectRecord, Outset) {
         {{{"backdrop-filter", "blur(40px)"}}, 0},
         {{{"filter", "blur(-4px)"}}, 0},
         {{{"outline-style", "solid"}, {"outline-width", "2px"}, {"outline-offset", "-5px"}}, 2},
-        {{{"outline-style", "solid"}, {"outline-width", "2px"}, {"outline-offset", "3px"}, {"filter", "blur(1px)"}}, 5},
+        {{{"outline-style", "solid"},
+          {"outline-width", "2px"},
+          {"outline-offset", "3px"},
+          {"filter", "blur(1px)"}},
+         5},
         {{{"outline-style", "solid"}, {"outline-width", "1px"}, {"filter", "blur(1px)"}}, 3},
     };
     for (const auto& c : cases) {
@@ -459,10 +494,11 @@ namespace {
 // Outside text never crashes or hangs the effect readers, also when deeply nested or unbalanced.
 TEST(EffectRecord, SurvivesGarbage) {
     const std::string alphabet = "()(),, %.-0123456789pxemdgrtunoabcls#/\"'";
-    const char* names[] = {"filter", "backdrop-filter", "clip-path", "transform", "translate", "rotate",
-                           "scale", "transform-origin", "outline-style", "outline-width", "outline-offset"};
-    const char* prefixes[] = {"", "blur(", "drop-shadow(", "rotate(", "translate(", "matrix(", "polygon(",
-                              "inset(", "circle(", "calc(", "solid"};
+    const char* names[] = {"filter",        "backdrop-filter", "clip-path",     "transform",
+                           "translate",     "rotate",          "scale",         "transform-origin",
+                           "outline-style", "outline-width",   "outline-offset"};
+    const char* prefixes[] = {"",         "blur(",  "drop-shadow(", "rotate(", "translate(", "matrix(",
+                              "polygon(", "inset(", "circle(",      "calc(",   "solid"};
     std::uint32_t seed = 99;
     auto next = [&] {
         seed = seed * 1664525u + 1013904223u;

@@ -38,9 +38,13 @@ void set_style_value(S& style, std::string_view name, std::string_view value) {
     }
 }
 
-Anchor corner(float x, float y) { return Anchor{std::nullopt, std::nullopt, Point{x, y}}; }
+Anchor corner(float x, float y) {
+    return Anchor{std::nullopt, std::nullopt, Point{x, y}};
+}
 
-VectorPath line(Point a, Point b) { return VectorPath{{corner(a.x, a.y), corner(b.x, b.y)}, false}; }
+VectorPath line(Point a, Point b) {
+    return VectorPath{{corner(a.x, a.y), corner(b.x, b.y)}, false};
+}
 
 std::string markup_of(const Document& doc, NodeId id) {
     const auto* svg = std::get_if<Content::Svg>(&doc.get(id)->content.payload);
@@ -53,7 +57,8 @@ std::string attr_of(const Document& doc, NodeId id, std::string_view name) {
 }
 
 // A vector node created on the canvas and attached as a root where `create` says.
-NodeId add_vector(Document& doc, const VectorPath& path, std::string_view stroke = "#ff0000", float width = 2) {
+NodeId add_vector(Document& doc, const VectorPath& path, std::string_view stroke = "#ff0000",
+                  float width = 2) {
     auto [id, at] = vn::create(doc, path, stroke, std::nullopt, width);
     doc.attach(id, std::nullopt, std::nullopt, at);
     return id;
@@ -81,9 +86,14 @@ TEST(VectorNode, CreateLine) {
     EXPECT_EQ(node->name, std::optional<std::string>("Line"));
     EXPECT_EQ(at, (Point{9, 19}));
     EXPECT_EQ(markup_of(doc, id), "<path d=\"M0 0 L100 0\"/>");
-    Attributes want = {{"data-vector", ""},       {"fill", "none"},           {"stroke", "#ff0000"},
-                       {"stroke-width", "2"},     {"stroke-linecap", "round"}, {"stroke-linejoin", "round"},
-                       {"preserveAspectRatio", "none"}, {"viewBox", "-1 -1 102 2"}};
+    Attributes want = {{"data-vector", ""},
+                       {"fill", "none"},
+                       {"stroke", "#ff0000"},
+                       {"stroke-width", "2"},
+                       {"stroke-linecap", "round"},
+                       {"stroke-linejoin", "round"},
+                       {"preserveAspectRatio", "none"},
+                       {"viewBox", "-1 -1 102 2"}};
     EXPECT_EQ(node->attributes, want);
     EXPECT_TRUE(vn::is_vector(doc, id));
     EXPECT_FLOAT_EQ(vn::padding(doc, id), 1);
@@ -129,25 +139,49 @@ TEST(VectorNode, DashAndArrowMarkup) {
         const char* markup;
     };
     const Case cases[] = {
-        {"#ff0000", 2, {{"data-end", "arrow"}}, "-3 -3 106 6",
+        {"#ff0000",
+         2,
+         {{"data-end", "arrow"}},
+         "-3 -3 106 6",
          "<path d=\"M0 0 L100 0\" marker-end=\"url(#arrow-n1-end)\"/><defs><marker id=\"arrow-n1-end\" "
-         "viewBox=\"0 0 10 10\" refX=\"7\" refY=\"5\" markerWidth=\"3\" markerHeight=\"3\" orient=\"auto\"><path "
+         "viewBox=\"0 0 10 10\" refX=\"7\" refY=\"5\" markerWidth=\"3\" markerHeight=\"3\" "
+         "orient=\"auto\"><path "
          "d=\"M0 0 L10 5 L0 10 Z\" fill=\"#ff0000\" stroke=\"none\"/></marker></defs>"},
-        {"none", 2, {{"data-start", "arrow"}, {"data-end", "arrow"}}, "-3 -3 106 6",
-         "<path d=\"M0 0 L100 0\" marker-start=\"url(#arrow-n1-start)\" marker-end=\"url(#arrow-n1-end)\"/><defs>"
+        {"none",
+         2,
+         {{"data-start", "arrow"}, {"data-end", "arrow"}},
+         "-3 -3 106 6",
+         "<path d=\"M0 0 L100 0\" marker-start=\"url(#arrow-n1-start)\" "
+         "marker-end=\"url(#arrow-n1-end)\"/><defs>"
          "<marker id=\"arrow-n1-start\" viewBox=\"0 0 10 10\" refX=\"7\" refY=\"5\" markerWidth=\"3\" "
          "markerHeight=\"3\" orient=\"auto-start-reverse\"><path d=\"M0 0 L10 5 L0 10 Z\" fill=\"#000000\" "
          "stroke=\"none\"/></marker><marker id=\"arrow-n1-end\" viewBox=\"0 0 10 10\" refX=\"7\" refY=\"5\" "
-         "markerWidth=\"3\" markerHeight=\"3\" orient=\"auto\"><path d=\"M0 0 L10 5 L0 10 Z\" fill=\"#000000\" "
+         "markerWidth=\"3\" markerHeight=\"3\" orient=\"auto\"><path d=\"M0 0 L10 5 L0 10 Z\" "
+         "fill=\"#000000\" "
          "stroke=\"none\"/></marker></defs>"},
-        {"a\"b<&\xC2\xA0", 1, {{"data-start", "arrow"}}, "-1.5 -1.5 103 3",
+        {"a\"b<&\xC2\xA0",
+         1,
+         {{"data-start", "arrow"}},
+         "-1.5 -1.5 103 3",
          "<path d=\"M0 0 L100 0\" marker-start=\"url(#arrow-n1-start)\"/><defs><marker id=\"arrow-n1-start\" "
          "viewBox=\"0 0 10 10\" refX=\"7\" refY=\"5\" markerWidth=\"3\" markerHeight=\"3\" "
          "orient=\"auto-start-reverse\"><path d=\"M0 0 L10 5 L0 10 Z\" fill=\"a&quot;b&lt;&amp;&nbsp;\" "
          "stroke=\"none\"/></marker></defs>"},
-        {"#000", 3, {{"data-dash", "dotted"}}, "-1.5 -1.5 103 3", "<path d=\"M0 0 L100 0\" stroke-dasharray=\"0 6\"/>"},
-        {"#000", 2, {{"data-dash", "dashed"}}, "-1 -1 102 2", "<path d=\"M0 0 L100 0\" stroke-dasharray=\"8 6\"/>"},
-        {"#000", 2, {{"data-dash", "wavy"}, {"data-end", "Arrow"}}, "-1 -1 102 2", "<path d=\"M0 0 L100 0\"/>"},
+        {"#000",
+         3,
+         {{"data-dash", "dotted"}},
+         "-1.5 -1.5 103 3",
+         "<path d=\"M0 0 L100 0\" stroke-dasharray=\"0 6\"/>"},
+        {"#000",
+         2,
+         {{"data-dash", "dashed"}},
+         "-1 -1 102 2",
+         "<path d=\"M0 0 L100 0\" stroke-dasharray=\"8 6\"/>"},
+        {"#000",
+         2,
+         {{"data-dash", "wavy"}, {"data-end", "Arrow"}},
+         "-1 -1 102 2",
+         "<path d=\"M0 0 L100 0\"/>"},
     };
     for (const auto& c : cases) {
         Document doc;
@@ -168,13 +202,15 @@ TEST(VectorNode, StrokeWidthAndPadding) {
         float padding;
     };
     const Case cases[] = {
-        {"2", false, 1},     {" 3px ", false, 1.5f}, {"4pxpx", false, 2}, {"abc", false, 0.5f},
-        {std::nullopt, false, 0.5f}, {"nan", false, 0.5f}, {"2", true, 3}, {std::nullopt, true, 1.5f},
+        {"2", false, 1},      {" 3px ", false, 1.5f},      {"4pxpx", false, 2},
+        {"abc", false, 0.5f}, {std::nullopt, false, 0.5f}, {"nan", false, 0.5f},
+        {"2", true, 3},       {std::nullopt, true, 1.5f},
     };
     for (const auto& c : cases) {
         Document doc;
         NodeId id = add_vector(doc, line({0, 0}, {10, 0}));
-        vn::set_attr(doc, id, "stroke-width", c.width ? std::optional<std::string_view>(*c.width) : std::nullopt);
+        vn::set_attr(doc, id, "stroke-width",
+                     c.width ? std::optional<std::string_view>(*c.width) : std::nullopt);
         if (c.arrow) vn::set_attr(doc, id, "data-start", "arrow");
         EXPECT_FLOAT_EQ(vn::padding(doc, id), c.padding) << c.width.value_or("<absent>");
     }
@@ -240,7 +276,8 @@ TEST(VectorNode, PathInBoxStretchesWithTheBoxButNotThePadding) {
     EXPECT_EQ(*v, line({1, 1}, {1, 203}));
 
     // Handles map with their anchors.
-    VectorPath curve{{Anchor{std::nullopt, Point{0, -40}, Point{0, 0}}, Anchor{Point{100, -40}, std::nullopt, Point{100, 0}}},
+    VectorPath curve{{Anchor{std::nullopt, Point{0, -40}, Point{0, 0}},
+                      Anchor{Point{100, -40}, std::nullopt, Point{100, 0}}},
                      false};
     NodeId c = add_vector(doc, curve, "#000", 2);
     auto back = vn::path_in_box(doc, c, 102, 2 + 30);
@@ -322,7 +359,7 @@ TEST(VectorNode, SetAttrRecordsRealChangesOnly) {
     Document doc;
     NodeId id = add_vector(doc, line({0, 0}, {10, 0}));
     std::uint64_t v = doc.version();
-    vn::set_attr(doc, id, "stroke", "#ff0000");  // already so
+    vn::set_attr(doc, id, "stroke", "#ff0000");       // already so
     vn::set_attr(doc, id, "data-end", std::nullopt);  // already absent
     vn::set_attr(doc, NodeId{999}, "stroke", "red");
     EXPECT_EQ(doc.version(), v);

@@ -8,11 +8,17 @@
 namespace design_core {
 namespace {
 
-Anchor corner(float x, float y) { return Anchor{std::nullopt, std::nullopt, Point{x, y}}; }
+Anchor corner(float x, float y) {
+    return Anchor{std::nullopt, std::nullopt, Point{x, y}};
+}
 
-VectorPath open_path(std::initializer_list<Anchor> anchors) { return VectorPath{anchors, false}; }
+VectorPath open_path(std::initializer_list<Anchor> anchors) {
+    return VectorPath{anchors, false};
+}
 
-float dist(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float dist(Point a, Point b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // ---- Writing path data ----
 
@@ -30,15 +36,26 @@ TEST(VectorPathData, WritesSegmentsRelativeToOrigin) {
         {"one anchor", open_path({corner(3, 4)}), {0, 0}, "M3 4"},
         {"one anchor closed", VectorPath{{corner(3, 4)}, true}, {0, 0}, "M3 4 Z"},
         {"line", open_path({corner(10, 20), corner(110, 20)}), {10, 20}, "M0 0 L100 0"},
-        {"curve", open_path({corner(0, 0), smooth_start, smooth_end}), {0, 0}, "M0 0 L10 5.5 C12 8 14 8 20 0"},
-        {"closing segment written out", VectorPath{{corner(0, 0), corner(10, 0), corner(0, 10)}, true}, {0, 0},
+        {"curve",
+         open_path({corner(0, 0), smooth_start, smooth_end}),
+         {0, 0},
+         "M0 0 L10 5.5 C12 8 14 8 20 0"},
+        {"closing segment written out",
+         VectorPath{{corner(0, 0), corner(10, 0), corner(0, 10)}, true},
+         {0, 0},
          "M0 0 L10 0 L0 10 L0 0 Z"},
-        {"rounded to hundredths", open_path({corner(1.005f, -2.499f), corner(3.0f, 0)}), {0, 0},
+        {"rounded to hundredths",
+         open_path({corner(1.005f, -2.499f), corner(3.0f, 0)}),
+         {0, 0},
          "M1.01 -2.5 L3 0"},
-        {"only an incoming handle", open_path({corner(0, 0), Anchor{Point{5, 5}, std::nullopt, Point{10, 0}}}),
-         {0, 0}, "M0 0 C0 0 5 5 10 0"},
-        {"only an outgoing handle", open_path({Anchor{std::nullopt, Point{5, 5}, Point{0, 0}}, corner(10, 0)}),
-         {0, 0}, "M0 0 C5 5 10 0 10 0"},
+        {"only an incoming handle",
+         open_path({corner(0, 0), Anchor{Point{5, 5}, std::nullopt, Point{10, 0}}}),
+         {0, 0},
+         "M0 0 C0 0 5 5 10 0"},
+        {"only an outgoing handle",
+         open_path({Anchor{std::nullopt, Point{5, 5}, Point{0, 0}}, corner(10, 0)}),
+         {0, 0},
+         "M0 0 C5 5 10 0 10 0"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.path.to_d(c.origin), c.d) << c.name;
 }
@@ -66,16 +83,16 @@ TEST(VectorPathData, ReadsTheSubset) {
         {"M0 0\t\r\n,L 1 1", open_path({corner(0, 0), corner(1, 1)})},
         // Control points equal to their anchors are no handles.
         {"M0 0 C0 0 10 10 10 10", open_path({corner(0, 0), corner(10, 10)})},
-        {"M0 0 C1 2 3 4 5 6 C7 8 9 10 11 12",
-         open_path({Anchor{std::nullopt, Point{1, 2}, Point{0, 0}},
-                    Anchor{Point{3, 4}, Point{7, 8}, Point{5, 6}}, Anchor{Point{9, 10}, std::nullopt, Point{11, 12}}})},
+        {"M0 0 C1 2 3 4 5 6 C7 8 9 10 11 12", open_path({Anchor{std::nullopt, Point{1, 2}, Point{0, 0}},
+                                                         Anchor{Point{3, 4}, Point{7, 8}, Point{5, 6}},
+                                                         Anchor{Point{9, 10}, std::nullopt, Point{11, 12}}})},
         // Closing: a duplicate last anchor folds into the first.
         {"M0 0 L10 0 L0 10 L0 0 Z", VectorPath{{corner(0, 0), corner(10, 0), corner(0, 10)}, true}},
         {"M0 0 L10 0 L0 10 L0.005 0 z", VectorPath{{corner(0, 0), corner(10, 0), corner(0, 10)}, true}},
-        {"M0 0 L10 0 L0 10 C3 3 2 2 0 0 Z",
-         VectorPath{{Anchor{Point{2, 2}, std::nullopt, Point{0, 0}}, Anchor{std::nullopt, std::nullopt, Point{10, 0}},
-                     Anchor{std::nullopt, Point{3, 3}, Point{0, 10}}},
-                    true}},
+        {"M0 0 L10 0 L0 10 C3 3 2 2 0 0 Z", VectorPath{{Anchor{Point{2, 2}, std::nullopt, Point{0, 0}},
+                                                        Anchor{std::nullopt, std::nullopt, Point{10, 0}},
+                                                        Anchor{std::nullopt, Point{3, 3}, Point{0, 10}}},
+                                                       true}},
         // Only more than two anchors fold.
         {"M0 0 L0 0 Z", VectorPath{{corner(0, 0), corner(0, 0)}, true}},
         // A Z in the middle closes the path; the scan goes on.
@@ -93,24 +110,24 @@ TEST(VectorPathData, RefusesEverythingOutsideTheSubset) {
         "",
         "   ",
         "Z",
-        "m10 10",            // relative commands
+        "m10 10",  // relative commands
         "M0 0 l10 10",
         "M0 0 A5 5 0 0 1 10 10",  // arcs
         "M0 0 a5 5 0 0 1 10 10",
-        "M0 0 Q1 1 2 2",     // quadratics
+        "M0 0 Q1 1 2 2",  // quadratics
         "M0 0 S1 1 2 2",
         "M0 0 T1 1",
         "M+1 2",
         "M1E3 2",
-        "C1 2 3 4 5 6",      // a curve needs a previous anchor
-        "M0 0 C1 2 3 4 5",   // missing argument
+        "C1 2 3 4 5 6",     // a curve needs a previous anchor
+        "M0 0 C1 2 3 4 5",  // missing argument
         "M0 0 C1 2 3 4 5 L6",
         "M0",
         "M0 0 L1",
-        "M1.2.3 4",          // a number that does not parse
+        "M1.2.3 4",  // a number that does not parse
         "M1e 2",
         "M- 2",
-        "M1e99 0",           // overflows a float
+        "M1e99 0",  // overflows a float
         "M0 0 L1 1 \xc3\xa9",
         "M0 0 L1 1 #",
     };
@@ -137,10 +154,12 @@ TEST(VectorPathData, RoundTripsWhatItWrites) {
     const VectorPath paths[] = {
         open_path({corner(0, 0), corner(10.25f, 5.5f)}),
         VectorPath{{corner(0, 0), corner(10, 0), corner(0, 10)}, true},
-        open_path({Anchor{std::nullopt, Point{1, 2}, Point{0, 0}}, Anchor{Point{3, 4}, Point{7, 8}, Point{5, 6}},
+        open_path({Anchor{std::nullopt, Point{1, 2}, Point{0, 0}},
+                   Anchor{Point{3, 4}, Point{7, 8}, Point{5, 6}},
                    Anchor{Point{9, 10}, std::nullopt, Point{11, 12}}}),
         // Closed with handles on the closing segment: the first anchor's incoming handle survives.
-        VectorPath{{Anchor{Point{-5, 5}, Point{5, -5}, Point{0, 0}}, Anchor{Point{15, -5}, Point{25, 5}, Point{20, 0}},
+        VectorPath{{Anchor{Point{-5, 5}, Point{5, -5}, Point{0, 0}},
+                    Anchor{Point{15, -5}, Point{25, 5}, Point{20, 0}},
                     Anchor{Point{25, 15}, Point{15, 25}, Point{20, 20}}},
                    true},
     };
@@ -163,8 +182,8 @@ TEST(VectorPathGeometry, SegmentCountsAndKinds) {
     ASSERT_EQ(closed.size(), 3u);
     EXPECT_EQ(closed[2], Segment(Segment::Line{Point{0, 0}}));
 
-    auto mixed = open_path({Anchor{std::nullopt, Point{1, 1}, Point{0, 0}}, Anchor{Point{2, 2}, std::nullopt, Point{3, 0}},
-                            corner(6, 0)})
+    auto mixed = open_path({Anchor{std::nullopt, Point{1, 1}, Point{0, 0}},
+                            Anchor{Point{2, 2}, std::nullopt, Point{3, 0}}, corner(6, 0)})
                      .segments();
     ASSERT_EQ(mixed.size(), 2u);
     EXPECT_EQ(mixed[0], Segment(Segment::Cubic{Point{0, 0}, Point{1, 1}, Point{2, 2}, Point{3, 0}}));
@@ -206,12 +225,10 @@ TEST(VectorPathGeometry, NearestSegment) {
         float distance;
     };
     const Case cases[] = {
-        {{50, -3}, 0, 0.5f, 3},
-        {{104, 25}, 1, 0.25f, 4},
-        {{25, 101}, 2, 0.75f, 1},
-        {{-2, 50}, 3, 0.5f, 2},   // the closing segment
-        {{100, 0}, 0, 1.0f, 0},   // on a junction: the earlier segment, at its end
-        {{0, 0}, 0, 0.0f, 0},     // the very first point wins over the closing segment's end
+        {{50, -3}, 0, 0.5f, 3},   {{104, 25}, 1, 0.25f, 4},
+        {{25, 101}, 2, 0.75f, 1}, {{-2, 50}, 3, 0.5f, 2},  // the closing segment
+        {{100, 0}, 0, 1.0f, 0},                            // on a junction: the earlier segment, at its end
+        {{0, 0}, 0, 0.0f, 0},  // the very first point wins over the closing segment's end
     };
     for (const auto& c : cases) {
         auto hit = square.nearest_segment(c.p);
@@ -247,10 +264,10 @@ TEST(VectorPathEdit, InsertPointOnCubicKeepsTheShape) {
     auto cubic = std::get<Segment::Cubic>(path.segments()[0]);
     for (float t : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f}) {
         float u = 1 - t;
-        before.push_back(Point{u * u * u * cubic.from.x + 3 * u * u * t * cubic.c1.x + 3 * u * t * t * cubic.c2.x +
-                                   t * t * t * cubic.to.x,
-                               u * u * u * cubic.from.y + 3 * u * u * t * cubic.c1.y + 3 * u * t * t * cubic.c2.y +
-                                   t * t * t * cubic.to.y});
+        before.push_back(Point{u * u * u * cubic.from.x + 3 * u * u * t * cubic.c1.x +
+                                   3 * u * t * t * cubic.c2.x + t * t * t * cubic.to.x,
+                               u * u * u * cubic.from.y + 3 * u * u * t * cubic.c1.y +
+                                   3 * u * t * t * cubic.c2.y + t * t * t * cubic.to.y});
     }
     ASSERT_EQ(path.insert_point(0, 0.5f), std::optional<std::size_t>(1));
     ASSERT_EQ(path.points.size(), 3u);
