@@ -385,7 +385,9 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
                                               : AvailableSpace::max_content();
         item.flex_base_size = measure_content_main_size(host, item, c, main_space);
     }
-    item.flex_base_size = finite_or_zero(item.flex_base_size);
+    // AD-HOC: the text says the content box is not floored at zero here (a zero border-box basis with padding
+    // gives a negative inner flex base size); browsers floor it, and the free space follows them.
+    item.flex_base_size = f32_max(finite_or_zero(item.flex_base_size), pb_main);
 
     // The min and max main sizes, with the automatic minimum size for an auto min main size.
     const Dimension& min_style = a.row ? item.sizing.min_size.width : item.sizing.min_size.height;
