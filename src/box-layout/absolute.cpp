@@ -79,13 +79,24 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         // The width follows a decided height through the aspect ratio.
         if (!width && height && style.aspect_ratio && *style.aspect_ratio > 0) {
             if (auto w = width_from_ratio(style, *height, pb)) width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
+            if (width && style.min_size.width.is_auto() && !style.is_scroll_container()) {
+                // CSS Box Sizing 4 §5.3: the automatic minimum width is the min-content width.
+                LayoutInput measure;
+                measure.run_mode = RunMode::ComputeSize;
+                measure.axis = RequestedAxis::Horizontal;
+                measure.parent_size = {cb.width, cb.height};
+                measure.available_space = {AvailableSpace::min_content(), AvailableSpace::max_content()};
+                width = f32_max(*width, host.layout_child(child.node, measure, nullptr).size.width);
+            }
         }
         // Both insets given and the size auto: the box fills the inset-modified containing block.
         if (!width && inset.left && inset.right && !style.replaced) {
             width = clamp_min_max(f32_max(cb.width - *inset.left - *inset.right, 0) - margin_h, sizes.min_size.width,
                                   sizes.max_size.width);
         }
-        if (!height && inset.top && inset.bottom && !style.replaced) {
+        const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f;
+        // With an aspect ratio an auto height follows the width, not the insets.
+        if (!height && inset.top && inset.bottom && !style.replaced && !has_ratio) {
             height = clamp_min_max(f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v,
                                    sizes.min_size.height, sizes.max_size.height);
         }

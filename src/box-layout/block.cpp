@@ -137,13 +137,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // 1. The border-box size decided before looking at the children.
     OptSize known = input.known_dimensions;
     if (input.sizing_mode == SizingMode::InherentSize) {
-        auto min_max_definite = [](std::optional<float> min, std::optional<float> max) -> std::optional<float> {
-            if (min && max && *max <= *min) return min;
-            return std::nullopt;
-        };
-        if (!known.width) known.width = min_max_definite(min_size.width, max_size.width);
         if (!known.width) known.width = maybe_clamp(sizes.size.width, min_size.width, max_size.width);
-        if (!known.height) known.height = min_max_definite(min_size.height, max_size.height);
         if (!known.height) known.height = maybe_clamp(sizes.size.height, min_size.height, max_size.height);
         // CSS 2.1 §10.3.3: an auto width fills the containing block less the margins (stretch-fit), unless
         // it follows a decided height through the aspect ratio.
@@ -187,6 +181,13 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             w = f32_min(f32_max(min_content, input.available_space.width.value - margin.left - margin.right), w);
         }
         container_width = f32_max(clamp_min_max(w, min_size.width, max_size.width), pb_sum.width);
+    }
+    if (has_ratio && known.height && style.min_size.width.is_auto() && !style.is_scroll_container()) {
+        // CSS Box Sizing 4 §5.3: with a definite height the width is the ratio-dependent axis, and its
+        // automatic minimum is the min-content width (AD-HOC: as browsers do, even when a width is given).
+        container_width = f32_max(container_width,
+                                  determine_content_based_container_width(host, items, AvailableSpace::min_content()) +
+                                      pb_sum.width);
     }
     if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
         return LayoutOutput::from_size({container_width, known.height.value_or(pb_sum.height)});
@@ -264,6 +265,11 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             // The width follows the height through the aspect ratio: the child decides.
         } else if (!item_width) {
             item_width = clamp_min_max(fill, item_sizes.min_size.width, item_sizes.max_size.width);
+        }
+        if (item_width && item.aspect_ratio && item.size.width.is_auto() && item.min_size.width.is_auto()) {
+            // The automatic minimum width of a box with an aspect ratio: at least the width its padding and
+            // border height asks for.
+            if (auto w = width_from_ratio(item_sizing, item_pb.height, item_pb)) item_width = f32_max(*item_width, *w);
         }
         if (item_width) item_width = f32_max(*item_width, item_pb.width);
         // A height that follows from the aspect ratio is left to the child, which knows its content.

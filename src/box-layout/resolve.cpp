@@ -103,16 +103,30 @@ SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<
     SizeStyles s;
     const OptSize size = maybe_resolve(style.size, parent_size, calc);
     s.size = maybe_add(size, adjust);
-    // CSS Box Sizing 4 §5.1: min and max sizes transfer through the ratio only into an axis whose size is
-    // automatic.
-    auto transfer = [&](OptSize v) {
-        OptSize t = maybe_apply_aspect_ratio(v, style.aspect_ratio);
-        if (!size.width && !v.width) v.width = t.width;
-        if (!size.height && !v.height) v.height = t.height;
-        return v;
-    };
-    s.min_size = maybe_add(transfer(maybe_resolve(style.min_size, parent_size, calc)), adjust);
-    s.max_size = maybe_add(transfer(maybe_resolve(style.max_size, parent_size, calc)), adjust);
+    // CSS Box Sizing 4 §5.1: min and max sizes transfer through the ratio into an axis whose size is
+    // automatic. A transferred minimum is capped by that axis's own maximum, a transferred maximum floored by
+    // its own minimum.
+    OptSize min = maybe_resolve(style.min_size, parent_size, calc);
+    OptSize max = maybe_resolve(style.max_size, parent_size, calc);
+    if (style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f) {
+        const OptSize tmin = maybe_apply_aspect_ratio({min.width, std::nullopt}, style.aspect_ratio);
+        const OptSize tmin2 = maybe_apply_aspect_ratio({std::nullopt, min.height}, style.aspect_ratio);
+        const OptSize tmax = maybe_apply_aspect_ratio({max.width, std::nullopt}, style.aspect_ratio);
+        const OptSize tmax2 = maybe_apply_aspect_ratio({std::nullopt, max.height}, style.aspect_ratio);
+        OptSize new_min = min, new_max = max;
+        if (!size.height) {
+            if (tmin.height) new_min.height = maybe_max(min.height, maybe_min(tmin.height, max.height));
+            if (tmax.height) new_max.height = maybe_min(max.height, maybe_max(tmax.height, min.height));
+        }
+        if (!size.width) {
+            if (tmin2.width) new_min.width = maybe_max(min.width, maybe_min(tmin2.width, max.width));
+            if (tmax2.width) new_max.width = maybe_min(max.width, maybe_max(tmax2.width, min.width));
+        }
+        min = new_min;
+        max = new_max;
+    }
+    s.min_size = maybe_add(min, adjust);
+    s.max_size = maybe_add(max, adjust);
     // Negative or NaN sizes are invalid: treat them as the smallest box.
     auto sane = [](std::optional<float>& v) {
         if (v && !(*v >= 0)) v = 0.0f;
