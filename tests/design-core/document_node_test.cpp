@@ -72,7 +72,7 @@ Node frame(std::string tag) {
 TEST(Node, DisplayNameTable) {
     struct Case {
         Node node;
-        const char* label;
+        std::string label;
     };
     Node named = frame("div");
     named.name = "Hero";
@@ -99,8 +99,8 @@ TEST(Node, DisplayNameTable) {
         {text_node("one\rtwo"), "one\rtwo"},
         {text_node("   "), "Text"},
         {text_node(""), "Text"},
-        {text_node(fifty), std::string(40, 'x').c_str()},
-        {text_node(multibyte), forty_multibyte.c_str()},
+        {text_node(fifty), std::string(40, 'x')},
+        {text_node(multibyte), forty_multibyte},
         {image, "Image"},
         {vector, "Vector"},
         {frame("div"), "Frame"},
