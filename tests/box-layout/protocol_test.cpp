@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include "test_host.h"
+
+namespace box_layout_test {
+namespace {
+
+LayoutInput size_request(AvailableSpace w, AvailableSpace h = AvailableSpace::max_content()) {
+    LayoutInput r;
+    r.run_mode = RunMode::ComputeSize;
+    r.available_space = {w, h};
+    return r;
+}
+
+TEST(LeafTest, MeasureGetsTheSpaceInsidePaddingAndBorder) {
+    Tree tree;
+    CountingHost host(tree);
+    BoxStyle s;
+    s.padding = {LengthPercentage::length(5), LengthPercentage::length(5), LengthPercentage::length(2),
+                 LengthPercentage::length(2)};
+    s.border = {1, 1, 1, 1};
+    s.margin.left = LengthPercentageAuto::length(10);
+    NodeId leaf = tree.new_leaf(s);
+    Size<AvailableSpace> seen{};
+    OptSize seen_known{};
+    host.on_measure = [&](NodeId, OptSize known, Size<AvailableSpace> available) {
+        seen = available;
+        seen_known = known;
+        return Size<float>{40, 20};
+    };
+    LayoutOutput out = host.layout_child(leaf, size_request(AvailableSpace::definite(100)), nullptr);
+    EXPECT_EQ(seen.width, AvailableSpace::definite(100 - 10 - 12));
+    EXPECT_EQ(out.size, (Size<float>{52, 26}));
+
+    // A known width arrives as a definite available width, and as the known content width.
+    LayoutInput known = size_request(AvailableSpace::max_content());
+    known.known_dimensions.width = 72.0f;
+    host.layout_child(leaf, known, nullptr);
+    EXPECT_EQ(seen.width, AvailableSpace::definite(60));
+    EXPECT_EQ(seen_known.width, 60.0f);
+
+    // Both sizes decided: no measuring at all.
+    host.measures = 0;
+    known.known_dimensions.height = 30.0f;
+    host.layout_child(leaf, known, nullptr);
+    EXPECT_EQ(host.measures, 0);
+}
+
+// Replaced content measured as the design core's host does it.
+struct Natural : NodeContext {
+    float w, h;
+    Natural(float w_, float h_) : w(w_), h(h_) {}
+};
+Size<float> replaced_measure(Tree& tree, NodeId n, OptSize known) {
+    auto* c = static_cast<Natural*>(tree.context(n));
+    if (known.width && known.height) return {*known.width, *known.height};
+    if (known.width) return {*known.width, c->w > 0 ? *known.width * c->h / c->w : 0};
+    if (known.height) return {c->h > 0 ? *known.height * c->w / c->h : 0, *known.height};
+    return {c->w, c->h};
+}
+
+TEST(LeafTest, ReplacedBoxesFollowTheirNaturalRatio) {
+    Tree tree;
+    CountingHost host(tree);
+    host.on_measure = [&](NodeId n, OptSize known, Size<AvailableSpace>) { return replaced_measure(tree, n, known); };
+    BoxStyle s;
+    s.replaced = true;
+    NodeId img = tree.new_leaf_with_context(s, std::make_unique<Natural>(200.0f, 100.0f));
+    const auto size_of = [&](BoxStyle st) {
+        tree.set_style(img, st);
+        return host.layout_child(img, size_request(AvailableSpace::definite(500)), nullptr).size;
+    };
+    EXPECT_EQ(size_of(s), (Size<float>{200, 100}));
+    BoxStyle w = s;
+    w.size.width = Dimension::length(50);
+    EXPECT_EQ(size_of(w), (Size<float>{50, 25}));
+    BoxStyle h = s;
+    h.size.height = Dimension::length(40);
+    EXPECT_EQ(size_of(h), (Size<float>{80, 40}));
+    BoxStyle mx = s;
+    mx.max_size.width = Dimension::length(100);
+    EXPECT_EQ(size_of(mx), (Size<float>{100, 50}));
+}
+
+TEST(HiddenTest, HiddenSubtreesGetZeroLayouts) {
+    Tree tree;
+    CountingHost host(tree);
+    NodeId deep = tree.new_leaf(sized(10, 10));
+    std::vector<NodeId> hk{deep};
+    BoxStyle none = sized(50, 50);
+    none.display = Display::None;
+    NodeId hidden = tree.new_with_children(none, hk);
+    NodeId after = tree.new_leaf(sized(10, 10));
+    std::vector<NodeId> kids{hidden, after};
+    NodeId root = tree.new_with_children({}, kids);
+    tree.set_unrounded_layout(deep, Layout{{5, 5}, {9, 9}});
+    layout_root(host, root);
+    EXPECT_EQ(tree.unrounded_layout(hidden).size, (Size<float>{0, 0}));
+    EXPECT_EQ(tree.unrounded_layout(deep).size, (Size<float>{0, 0}));
+    EXPECT_EQ(tree.unrounded_layout(deep).location, (Point<float>{0, 0}));
+    EXPECT_EQ(tree.unrounded_layout(after).location, (Point<float>{0, 0}));
+    EXPECT_EQ(tree.unrounded_layout(root).size, (Size<float>{10, 10}));
+}
+
+TEST(RootTest, TheRootIsRecordedAtTheOriginWithItsEdges) {
+    Tree tree;
+    CountingHost host(tree);
+    BoxStyle s = sized(100, 50);
+    s.margin.left = LengthPercentageAuto::length(7);
+    s.padding.top = LengthPercentage::length(3);
+    s.border.left = 2;
+    NodeId root = tree.new_leaf(s);
+    layout_root(host, root);
+    const Layout& l = tree.unrounded_layout(root);
+    EXPECT_EQ(l.location, (Point<float>{0, 0}));
+    EXPECT_EQ(l.size, (Size<float>{100, 50}));
+    EXPECT_EQ(l.margin.left, 7);
+    EXPECT_EQ(l.padding.top, 3);
+    EXPECT_EQ(l.border.left, 2);
+}
+
+TEST(BlockTest, MinAndMaxContentWidths) {
+    Tree tree;
+    CountingHost host(tree);
+    // A leaf whose content wraps: 30 wide at min-content, 120 at max-content.
+    host.on_measure = [](NodeId, OptSize known, Size<AvailableSpace> a) {
+        if (known.width) return Size<float>{*known.width, *known.width < 120 ? 40.0f : 10.0f};
+        if (a.width.kind == AvailableSpace::Kind::MinContent) return Size<float>{30, 40};
+        return Size<float>{120, 10};
+    };
+    NodeId text = tree.new_leaf({});
+    BoxStyle fixed = sized(50, 5);
+    fixed.margin.right = LengthPercentageAuto::length(10);
+    NodeId box = tree.new_leaf(fixed);
+    std::vector<NodeId> kids{text, box};
+    BoxStyle container;
+    container.padding.left = LengthPercentage::length(4);
+    NodeId block = tree.new_with_children(container, kids);
+    EXPECT_EQ(host.layout_child(block, size_request(AvailableSpace::min_content()), nullptr).size.width, 64);
+    EXPECT_EQ(host.layout_child(block, size_request(AvailableSpace::max_content()), nullptr).size.width, 124);
+    LayoutInput fit = size_request(AvailableSpace::definite(100));
+    EXPECT_EQ(host.layout_child(block, fit, nullptr).size.width, 100);  // stretch
+    BoxStyle shrink = container;
+    shrink.shrink_to_fit = true;
+    std::vector<NodeId> outer_kids{block};
+    tree.set_style(block, shrink);
+    NodeId outer = tree.new_with_children(sized(90, 100), outer_kids);
+    layout_root(host, outer);
+    EXPECT_EQ(tree.unrounded_layout(block).size.width, 90);  // min(max(64, 90), 124)
+}
+
+TEST(BlockTest, FirstBaselinesComeFromTheFirstInFlowChild) {
+    Tree tree;
+    struct BaselineHost : CountingHost {
+        using CountingHost::CountingHost;
+        NodeId text{};
+        LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* ctx) override {
+            LayoutOutput out = CountingHost::layout_child(child, input, ctx);
+            if (child == text) out.first_baselines.y = 8.0f;  // as a host sets a text leaf's baseline
+            return out;
+        }
+    } host(tree);
+    BoxStyle abs = sized(5, 5);
+    abs.position = Position::Absolute;
+    NodeId a = tree.new_leaf(abs);
+    NodeId spacer = tree.new_leaf(sized(10, 20));
+    host.text = tree.new_leaf(sized(10, 10));
+    std::vector<NodeId> kids{a, spacer, host.text};
+    BoxStyle s;
+    s.padding.top = LengthPercentage::length(3);
+    NodeId block = tree.new_with_children(s, kids);
+    LayoutOutput out = host.layout_child(block, size_request(AvailableSpace::definite(100)), nullptr);
+    ASSERT_TRUE(out.first_baselines.y.has_value());
+    EXPECT_EQ(*out.first_baselines.y, 3 + 20 + 8);
+}
+
+TEST(BlockTest, CalcLengthsGoThroughTheHostOnlyWithABasis) {
+    Tree tree;
+    CountingHost host(tree);
+    BoxStyle child;
+    child.size.width = Dimension::from_calc(8);  // 8 px + 50%
+    child.size.height = Dimension::from_calc(16);  // no basis: auto
+    NodeId leaf = tree.new_leaf(child);
+    std::vector<NodeId> kids{leaf};
+    NodeId root = tree.new_with_children(sized(200, 100), kids);
+    layout_root(host, root);
+    EXPECT_EQ(tree.unrounded_layout(leaf).size.width, 108);
+    EXPECT_EQ(tree.unrounded_layout(leaf).size.height, 16 + 50);
+    tree.set_style(root, [] {
+        BoxStyle s;
+        s.size.width = Dimension::length(200);
+        return s;
+    }());
+    host.calc_calls = 0;
+    layout_root(host, root);
+    EXPECT_EQ(tree.unrounded_layout(leaf).size.height, 0);  // auto: the root's height is not definite
+}
+
+TEST(BlockTest, ContentSizeCoversOverflowingChildren) {
+    Tree tree;
+    CountingHost host(tree);
+    BoxStyle wide = sized(300, 20);
+    wide.inset.left = LengthPercentageAuto::length(15);  // relative offset
+    NodeId a = tree.new_leaf(wide);
+    BoxStyle abs = sized(10, 10);
+    abs.position = Position::Absolute;
+    abs.inset.top = LengthPercentageAuto::length(190);
+    NodeId b = tree.new_leaf(abs);
+    std::vector<NodeId> kids{a, b};
+    NodeId root = tree.new_with_children(sized(100, 100), kids);
+    layout_root(host, root);
+    EXPECT_EQ(tree.unrounded_layout(root).content_size, (Size<float>{315, 200}));
+}
+
+}  // namespace
+}  // namespace box_layout_test
