@@ -77,6 +77,7 @@ public:
         return {ChainEl(chain_, index_ + 1)};
     }
     bool has_child_nodes() const { return index_ + 1 < chain_->tags.size(); }
+    std::uint64_t key() const { return index_; }
 
 private:
     const Chain* chain_;
@@ -124,6 +125,24 @@ void BM_LongDescendantChainAllElements(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LongDescendantChainAllElements);
+
+// ':is(:is(... .a .b ...) .b) .b' nested 40 deep against every element of a 400-deep chain: without the
+// remembered answers of nested lists this multiplies by the depth of the tree at every level.
+void BM_NestedIsAllElements(benchmark::State& state) {
+    Chain chain = deep_chain();
+    std::string text = "p div";
+    for (int i = 0; i < 40; ++i) text = ":is(" + text + ") div";
+    auto list = SelectorList::parse(text);
+    const auto& compounds = list->selectors[0].compounds;
+    for (auto _ : state) {
+        int hits = 0;
+        for (std::size_t i = 0; i < chain.tags.size(); ++i) {
+            hits += match_from(compounds, compounds.size() - 1, ChainEl(&chain, i));
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_NestedIsAllElements)->Unit(benchmark::kMillisecond);
 
 std::string doubling_sheet(int levels) {
     std::string css = ".a { color: red; ";

@@ -13,6 +13,7 @@
 #include <ranges>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,7 +124,9 @@ struct SelectorKey {
 PseudoElement pseudo_element(std::string_view lower_name);
 bool is_form_control(std::string_view tag);
 
-// The element operations matching needs. A value is a cheap copyable handle into the caller's tree.
+// The element operations matching needs. A value is a cheap copyable handle into the caller's tree;
+// `key` identifies the element within its tree (an index will do) so that matching can remember the
+// answers of nested pseudo-classes instead of recomputing them.
 template <typename E>
 concept Element = std::copyable<E> && requires(const E& e, std::string_view name) {
     { e.attr(name) } -> std::convertible_to<std::optional<std::string_view>>;
@@ -134,10 +137,13 @@ concept Element = std::copyable<E> && requires(const E& e, std::string_view name
     { e.tag() } -> std::convertible_to<std::string_view>;
     { e.children() } -> std::ranges::input_range;
     { e.has_child_nodes() } -> std::convertible_to<bool>;
+    { e.key() } -> std::convertible_to<std::uint64_t>;
 };
 
 using Compounds = std::vector<std::pair<std::optional<Combinator>, Compound>>;
 
+// Whether compound `index` matches `element` and, through the combinators, every compound to its left.
+// Matching does not look at a pseudo-element; the cascade filters selectors by it.
 template <Element E>
 bool match_from(const Compounds& compounds, std::size_t index, const E& element);
 
@@ -155,19 +161,87 @@ bool nth_fits(std::int64_t a, std::int64_t b, std::int64_t position);
 // every ancestor walk, since no element further up or to the left can then satisfy the left part.
 enum class Outcome { Matches, FailsLocally, FailsAllSiblings, FailsCompletely };
 
-template <Element E>
-bool matches_any(const std::vector<Complex>& list, const E& e, bool skip_pseudo_elements) {
-    for (const auto& complex : list) {
-        if (skip_pseudo_elements && complex.pseudo_element) continue;
-        if (match_from(complex.compounds, complex.compounds.size() - 1, e)) return true;
+// The answers of nested selectors during one top-level match. The early abort only covers one complex
+// selector: a selector list inside ':is()' (or ':has()', or "of S") nested in another is otherwise
+// evaluated again for every placement of the outer one, which multiplies with each level of nesting.
+// Below the top level, answers are remembered by (question, element): whole lists, pseudo-classes,
+// each compound's outcome and each walk up the ancestors, so each is computed once. The top level,
+// which a cascade meets for every element, allocates nothing.
+struct Memo {
+    struct Key {
+        const void* what;
+        std::uint64_t element;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.what) ^ (std::hash<std::uint64_t>()(k.element) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    int depth = 0;  // nesting of selector lists being evaluated
+    std::unordered_map<Key, std::uint8_t, KeyHash> answers;
+
+    std::optional<std::uint8_t> find(const Key& key) const {
+        auto it = answers.find(key);
+        if (it == answers.end()) return std::nullopt;
+        return it->second;
     }
-    return false;
+    void store(const Key& key, std::uint8_t answer) { answers.emplace(key, answer); }
+
+    // Look up or compute one answer; `what` names the question (a list or a pseudo-class).
+    template <typename F>
+    Outcome remember(const void* what, std::uint64_t element, F&& compute) {
+        Key key{what, element};
+        if (depth > 0) {
+            if (auto hit = find(key)) return static_cast<Outcome>(*hit);
+        }
+        ++depth;
+        Outcome answer = compute();
+        --depth;
+        if (depth > 0) store(key, static_cast<std::uint8_t>(answer));
+        return answer;
+    }
+};
+
+template <Element E>
+Outcome match_recursive(const Compounds& compounds, std::size_t k, const E& e, Memo& memo);
+
+// Matches when one of the list's selectors matches (selectors with a pseudo-element skipped when
+// asked). When every selector tried fails completely, so does the list: no element further up or to
+// the left can match it either, which lets the early abort reach through ':is()' and ':where()'.
+template <Element E>
+Outcome list_outcome(const SelectorList& list, const E& e, bool skip_pseudo_elements, Memo& memo) {
+    // The two ways of asking are different questions: tell them apart by address.
+    const void* what = skip_pseudo_elements ? static_cast<const void*>(&list) : static_cast<const void*>(&list.selectors);
+    return memo.remember(what, e.key(), [&] {
+        bool tried = false;
+        bool all_complete = true;
+        for (const auto& complex : list.selectors) {
+            if (skip_pseudo_elements && complex.pseudo_element) continue;
+            tried = true;
+            Outcome r = match_recursive(complex.compounds, complex.compounds.size() - 1, e, memo);
+            if (r == Outcome::Matches) return Outcome::Matches;
+            if (r != Outcome::FailsCompletely) all_complete = false;
+        }
+        return tried && all_complete ? Outcome::FailsCompletely : Outcome::FailsLocally;
+    });
 }
 
 template <Element E>
-bool nth_matches(const Pseudo& p, const E& e) {
+bool list_matches(const SelectorList& list, const E& e, bool skip_pseudo_elements, Memo& memo) {
+    return list_outcome(list, e, skip_pseudo_elements, memo) == Outcome::Matches;
+}
+
+template <Element E>
+bool complex_matches(const Complex& complex, const E& e, Memo& memo) {
+    return match_recursive(complex.compounds, complex.compounds.size() - 1, e, memo) == Outcome::Matches;
+}
+
+// selectors-4 §14.3-14.4: the position among siblings that count, against a·n+b.
+template <Element E>
+bool nth_matches(const Pseudo& p, const E& e, Memo& memo) {
     if (!e.parent()) return false;
-    if (p.of && !matches_any(p.of->selectors, e, true)) return false;
+    if (p.of && !list_matches(*p.of, e, true, memo)) return false;
     std::string_view tag = e.tag();
     std::int64_t position = 1;
     for (auto s = p.from_end ? e.next_sibling() : e.prev_sibling(); s;
@@ -176,7 +250,7 @@ bool nth_matches(const Pseudo& p, const E& e) {
         if (p.of_type) {
             counts = ascii_iequals(s->tag(), tag);
         } else if (p.of) {
-            counts = matches_any(p.of->selectors, *s, false);
+            counts = list_matches(*p.of, *s, false, memo);
         }
         if (counts) ++position;
     }
@@ -197,51 +271,56 @@ bool only_matches(const Pseudo& p, const E& e) {
     return true;
 }
 
+// selectors-4 §4.5: some element related to E by the relative selector's combinator matches it.
+// NOTE: the left end of a relative selector is not anchored at E ('p span' may find its "p" above E).
 template <Element E>
-bool has_matches(const Pseudo& p, const E& e) {
-    for (const auto& [combinator, complex] : p.has) {
-        std::size_t last = complex.compounds.size() - 1;
-        switch (combinator) {
-            case Combinator::Descendant:
-            case Combinator::Child: {
-                bool deep = combinator == Combinator::Descendant || complex.compounds.size() > 1;
-                std::vector<E> stack;
-                for (const auto& child : e.children()) stack.push_back(child);
-                while (!stack.empty()) {
-                    E top = std::move(stack.back());
-                    stack.pop_back();
-                    if (match_from(complex.compounds, last, top)) return true;
-                    if (deep) {
-                        for (const auto& child : top.children()) stack.push_back(child);
+bool has_matches(const Pseudo& p, const E& e, Memo& memo) {
+    auto found = [&] {
+        for (const auto& [combinator, complex] : p.has) {
+            switch (combinator) {
+                case Combinator::Descendant:
+                case Combinator::Child: {
+                    bool deep = combinator == Combinator::Descendant || complex.compounds.size() > 1;
+                    std::vector<E> stack;
+                    for (const auto& child : e.children()) stack.push_back(child);
+                    while (!stack.empty()) {
+                        E top = std::move(stack.back());
+                        stack.pop_back();
+                        if (complex_matches(complex, top, memo)) return true;
+                        if (deep) {
+                            for (const auto& child : top.children()) stack.push_back(child);
+                        }
                     }
+                    break;
                 }
-                break;
+                case Combinator::NextSibling:
+                    if (auto next = e.next_sibling(); next && complex_matches(complex, *next, memo)) return true;
+                    break;
+                case Combinator::SubsequentSibling:
+                    for (auto s = e.next_sibling(); s; s = s->next_sibling()) {
+                        if (complex_matches(complex, *s, memo)) return true;
+                    }
+                    break;
             }
-            case Combinator::NextSibling:
-                if (auto next = e.next_sibling(); next && match_from(complex.compounds, last, *next)) return true;
-                break;
-            case Combinator::SubsequentSibling:
-                for (auto s = e.next_sibling(); s; s = s->next_sibling()) {
-                    if (match_from(complex.compounds, last, *s)) return true;
-                }
-                break;
         }
-    }
-    return false;
+        return false;
+    };
+    return memo.remember(&p, e.key(), [&] { return found() ? Outcome::Matches : Outcome::FailsLocally; }) ==
+           Outcome::Matches;
 }
 
 template <Element E>
-bool pseudo_matches(const Pseudo& p, const E& e) {
+bool pseudo_matches(const Pseudo& p, const E& e, Memo& memo) {
     using K = Pseudo::Kind;
     switch (p.kind) {
         case K::Root: return e.is_root();
         case K::Empty: return !e.has_child_nodes();
-        case K::Nth: return nth_matches(p, e);
+        case K::Nth: return nth_matches(p, e, memo);
         case K::Only: return only_matches(p, e);
-        case K::Not: return !matches_any(p.list.selectors, e, true);
+        case K::Not: return !list_matches(p.list, e, true, memo);
         case K::Is:
-        case K::Where: return matches_any(p.list.selectors, e, true);
-        case K::Has: return has_matches(p, e);
+        case K::Where: return list_matches(p.list, e, true, memo);
+        case K::Has: return has_matches(p, e, memo);
         case K::Never: return false;
         default: break;
     }
@@ -265,55 +344,73 @@ bool pseudo_matches(const Pseudo& p, const E& e) {
     }
 }
 
+// Matches, or why not: ':is()' and ':where()' may fail completely (see `list_outcome`).
 template <Element E>
-bool compound_matches(const Compound& c, const E& e) {
-    if (c.tag && !ascii_iequals(e.tag(), *c.tag)) return false;
+Outcome pseudo_outcome(const Pseudo& p, const E& e, Memo& memo) {
+    using K = Pseudo::Kind;
+    if (p.kind == K::Is || p.kind == K::Where) return list_outcome(p.list, e, true, memo);
+    return pseudo_matches(p, e, memo) ? Outcome::Matches : Outcome::FailsLocally;
+}
+
+// Matches, fails at this element only, or fails completely (when a logical pseudo-class does).
+template <Element E>
+Outcome compound_outcome(const Compound& c, const E& e, Memo& memo) {
+    constexpr Outcome fails = Outcome::FailsLocally;
+    if (c.tag && !ascii_iequals(e.tag(), *c.tag)) return fails;
     if (c.id) {
         auto id = e.attr("id");
-        if (!id || *id != *c.id) return false;
+        if (!id || *id != *c.id) return fails;
     }
     if (!c.classes.empty()) {
         auto cls = e.attr("class");
-        if (!cls) return false;
+        if (!cls) return fails;
         for (const auto& name : c.classes) {
-            if (!words_contain(*cls, name)) return false;
+            if (!words_contain(*cls, name)) return fails;
         }
     }
     for (const auto& a : c.attrs) {
         auto value = e.attr(a.name);
-        if (!value || !attr_matches(a, *value)) return false;
+        if (!value || !attr_matches(a, *value)) return fails;
     }
     for (const auto& p : c.pseudos) {
-        if (!pseudo_matches(p, e)) return false;
+        Outcome r = pseudo_outcome(p, e, memo);
+        if (r != Outcome::Matches) return r;
     }
-    return true;
+    return Outcome::Matches;
 }
 
-// selectors-4 §4 (combinators), evaluated right to left with early abort.
 template <Element E>
-Outcome match_recursive(const Compounds& compounds, std::size_t k, const E& e) {
-    if (!compound_matches(compounds[k].second, e)) return Outcome::FailsLocally;
+bool compound_matches(const Compound& c, const E& e, Memo& memo) {
+    return compound_outcome(c, e, memo) == Outcome::Matches;
+}
+
+template <Element E>
+Outcome ancestor_walk(const Compounds& compounds, std::size_t j, const E& start, Memo& memo);
+
+// selectors-4 §16 (combinators), evaluated right to left with early abort.
+template <Element E>
+Outcome match_step(const Compounds& compounds, std::size_t k, const E& e, Memo& memo) {
+    if (Outcome c = compound_outcome(compounds[k].second, e, memo); c != Outcome::Matches) return c;
     if (k == 0) return Outcome::Matches;
     switch (*compounds[k].first) {
-        case Combinator::Descendant:
-            for (auto a = e.parent(); a; a = a->parent()) {
-                Outcome r = match_recursive(compounds, k - 1, *a);
-                if (r == Outcome::Matches || r == Outcome::FailsCompletely) return r;
-            }
-            return Outcome::FailsCompletely;
+        case Combinator::Descendant: {
+            auto parent = e.parent();
+            if (!parent) return Outcome::FailsCompletely;
+            return ancestor_walk(compounds, k - 1, *parent, memo);
+        }
         case Combinator::Child: {
             auto parent = e.parent();
             if (!parent) return Outcome::FailsCompletely;
-            return match_recursive(compounds, k - 1, *parent);
+            return match_recursive(compounds, k - 1, *parent, memo);
         }
         case Combinator::NextSibling: {
             auto prev = e.prev_sibling();
             if (!prev) return Outcome::FailsAllSiblings;
-            return match_recursive(compounds, k - 1, *prev);
+            return match_recursive(compounds, k - 1, *prev, memo);
         }
         case Combinator::SubsequentSibling:
             for (auto s = e.prev_sibling(); s; s = s->prev_sibling()) {
-                Outcome r = match_recursive(compounds, k - 1, *s);
+                Outcome r = match_recursive(compounds, k - 1, *s, memo);
                 if (r != Outcome::FailsLocally) return r;
             }
             return Outcome::FailsAllSiblings;
@@ -321,14 +418,54 @@ Outcome match_recursive(const Compounds& compounds, std::size_t k, const E& e) {
     return Outcome::FailsLocally;
 }
 
+template <Element E>
+Outcome match_recursive(const Compounds& compounds, std::size_t k, const E& e, Memo& memo) {
+    if (memo.depth == 0) return match_step(compounds, k, e, memo);
+    Memo::Key key{&compounds[k].second, e.key()};
+    if (auto hit = memo.find(key)) return static_cast<Outcome>(*hit);
+    Outcome r = match_step(compounds, k, e, memo);
+    memo.store(key, static_cast<std::uint8_t>(r));
+    return r;
+}
+
+// The first decisive outcome of compound j and those left of it at `start` or one of its ancestors,
+// nearest first: a match, or a complete failure that no element further up can escape.
+template <Element E>
+Outcome ancestor_walk(const Compounds& compounds, std::size_t j, const E& start, Memo& memo) {
+    if (memo.depth == 0) {
+        for (std::optional<E> a = start; a; a = a->parent()) {
+            Outcome r = match_recursive(compounds, j, *a, memo);
+            if (r == Outcome::Matches || r == Outcome::FailsCompletely) return r;
+        }
+        return Outcome::FailsCompletely;
+    }
+    // Every element passed on the way up shares the outcome of the walk from it.
+    const void* walk = &compounds[j];
+    std::vector<std::uint64_t> passed;
+    Outcome result = Outcome::FailsCompletely;
+    for (std::optional<E> a = start; a; a = a->parent()) {
+        if (auto hit = memo.find(Memo::Key{walk, a->key()})) {
+            result = static_cast<Outcome>(*hit);
+            break;
+        }
+        passed.push_back(a->key());
+        Outcome r = match_recursive(compounds, j, *a, memo);
+        if (r == Outcome::Matches || r == Outcome::FailsCompletely) {
+            result = r;
+            break;
+        }
+    }
+    for (std::uint64_t key : passed) memo.store(Memo::Key{walk, key}, static_cast<std::uint8_t>(result));
+    return result;
+}
+
 }  // namespace selector_detail
 
-// Whether compound `index` matches `element` and, through the combinators, every compound to its left.
-// Matching does not look at a pseudo-element; the cascade filters selectors by it.
 template <Element E>
 bool match_from(const Compounds& compounds, std::size_t index, const E& element) {
     if (index >= compounds.size()) return false;
-    return selector_detail::match_recursive(compounds, index, element) == selector_detail::Outcome::Matches;
+    selector_detail::Memo memo;
+    return selector_detail::match_recursive(compounds, index, element, memo) == selector_detail::Outcome::Matches;
 }
 
 }  // namespace design_core

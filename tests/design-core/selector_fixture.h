@@ -2,6 +2,7 @@
 // A small element tree for selector tests: built from HTML-like markup or node by node, with an element
 // handle that offers the operations selector matching walks. Text nodes are records with an empty tag.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -99,6 +100,7 @@ public:
     El(const Tree* tree, int index) : tree_(tree), index_(index) {}
 
     int index() const { return index_; }
+    std::uint64_t key() const { return static_cast<std::uint64_t>(index_); }
 
     std::optional<std::string_view> attr(std::string_view name) const {
         for (const auto& [n, v] : node().attrs) {

@@ -162,10 +162,25 @@ TEST(SelectorMatch, ParsedTreeHasExpectedShape) {
     EXPECT_EQ(select(tree, ":empty"), "?");
 }
 
-// The early-abort must give the answers of plain backtracking. Compare against a literal matcher on
-// selectors built from two tags and all four combinators over a tree of mixed tags.
+// The early abort and the remembered answers must give the answers of plain backtracking. Compare
+// against a literal matcher on selectors built from two tags, all four combinators and nested ':is()'
+// over a tree of mixed tags.
+bool literal_match(const Compounds& compounds, std::size_t k, const El& e);
+
+bool literal_compound(const Compound& c, const El& e) {
+    if (c.tag && *c.tag != e.tag()) return false;
+    for (const auto& p : c.pseudos) {
+        bool any = false;
+        for (const auto& complex : p.list.selectors) {
+            if (literal_match(complex.compounds, complex.compounds.size() - 1, e)) any = true;
+        }
+        if (!any) return false;
+    }
+    return true;
+}
+
 bool literal_match(const Compounds& compounds, std::size_t k, const El& e) {
-    if (!selector_detail::compound_matches(compounds[k].second, e)) return false;
+    if (!literal_compound(compounds[k].second, e)) return false;
     if (k == 0) return true;
     switch (*compounds[k].first) {
         case Combinator::Descendant:
@@ -190,38 +205,53 @@ bool literal_match(const Compounds& compounds, std::size_t k, const El& e) {
     return false;
 }
 
-TEST(SelectorMatch, EarlyAbortAgreesWithBacktracking) {
-    // A fixed pseudo-random tree: each element picks a parent among the earlier ones.
-    Tree tree;
+struct Lcg {
     std::uint32_t seed = 12345;
-    auto next = [&]() {
+    std::uint32_t operator()() {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) & 0x7fff;
+    }
+};
+
+std::string random_complex(Lcg& next, int depth) {
+    static const char* const combinators[] = {" ", " > ", " + ", " ~ "};
+    auto compound = [&]() -> std::string {
+        std::string c = next() % 3 == 0 ? "*" : next() % 2 ? "a" : "b";
+        if (depth < 3 && next() % 4 == 0) {
+            c += ":is(" + random_complex(next, depth + 1);
+            if (next() % 2) c += ", " + random_complex(next, depth + 1);
+            c += ")";
+        }
+        return c;
     };
+    std::string text = compound();
+    int length = static_cast<int>(next() % (depth == 0 ? 5 : 3));
+    for (int i = 0; i < length; ++i) text += combinators[next() % 4] + compound();
+    return text;
+}
+
+TEST(SelectorMatch, EarlyAbortAgreesWithBacktracking) {
+    // A fixed pseudo-random tree: each element picks a parent among the earlier ones.
+    Lcg next;
+    Tree tree;
     tree.add(-1, "a");
     for (int i = 1; i < 120; ++i) {
         int parent = static_cast<int>(next() % static_cast<unsigned>(i));
         tree.add(parent, next() % 2 ? "a" : "b");
     }
-    const char* combinators[] = {" ", " > ", " + ", " ~ "};
-    int checked = 0;
-    for (int s = 0; s < 400; ++s) {
-        std::string text = next() % 2 ? "a" : "b";
-        int length = 1 + static_cast<int>(next() % 5);
-        for (int i = 0; i < length; ++i) {
-            text += combinators[next() % 4];
-            text += next() % 3 == 0 ? "*" : next() % 2 ? "a" : "b";
-        }
+    int matched = 0;
+    for (int s = 0; s < 600; ++s) {
+        std::string text = random_complex(next, 0);
         auto list = SelectorList::parse(text);
         ASSERT_TRUE(list) << text;
         const auto& compounds = list->selectors[0].compounds;
         for (const El& e : fixture::elements(tree)) {
-            ASSERT_EQ(match_from(compounds, compounds.size() - 1, e), literal_match(compounds, compounds.size() - 1, e))
-                << text << " at " << e.index();
-            ++checked;
+            bool ours = match_from(compounds, compounds.size() - 1, e);
+            ASSERT_EQ(ours, literal_match(compounds, compounds.size() - 1, e)) << text << " at " << e.index();
+            matched += ours;
         }
     }
-    EXPECT_GT(checked, 0);
+    EXPECT_GT(matched, 1000);
 }
 
 TEST(SelectorMatch, LongDescendantChainOnDeepTree) {
@@ -240,6 +270,57 @@ TEST(SelectorMatch, LongDescendantChainOnDeepTree) {
     auto hit = SelectorList::parse(text.substr(2));
     ASSERT_TRUE(hit);
     EXPECT_TRUE(match_from(hit->selectors[0].compounds, hit->selectors[0].compounds.size() - 1, El(&tree, span)));
+}
+
+}  // namespace
+
+namespace {
+
+int count_matches(const Tree& tree, const std::string& selector) {
+    auto list = SelectorList::parse(selector);
+    EXPECT_TRUE(list) << selector;
+    if (!list) return -1;
+    int hits = 0;
+    for (const El& e : fixture::elements(tree)) {
+        for (const auto& c : list->selectors) {
+            if (match_from(c.compounds, c.compounds.size() - 1, e)) {
+                ++hits;
+                break;
+            }
+        }
+    }
+    return hits;
+}
+
+// Nested pseudo-classes re-evaluated for every placement of the enclosing selector multiply with each
+// level; these finish only because nested answers are remembered.
+TEST(SelectorMatch, NestedPseudoClassesStayPolynomial) {
+    Tree chain;
+    int parent = chain.add(-1, "div", {{"class", "b"}});
+    for (int i = 0; i < 100; ++i) parent = chain.add(parent, "div", {{"class", "b"}});
+    chain.add(parent, "a");
+
+    // ':is(:is(.a .b) .b) .b' nested 40 deep: the right side always matches, the left never does.
+    std::string is = ".a .b";
+    for (int i = 0; i < 40; ++i) is = ":is(" + is + ") .b";
+    EXPECT_EQ(count_matches(chain, is), 0);
+    std::string is_hit = ".b .b";
+    for (int i = 0; i < 40; ++i) is_hit = ":is(" + is_hit + ") .b";
+    EXPECT_EQ(count_matches(chain, is_hit), 101 - 41);
+
+    // ':has(:has(...:has(a)))' 60 deep: div i has the a 101 - i levels below it.
+    std::string has = "a";
+    for (int i = 0; i < 60; ++i) has = ":has(" + has + ")";
+    EXPECT_EQ(count_matches(chain, has), 101 - 59);
+
+    // ':nth-child(n of :nth-child(n of ...))' 20 deep over 100 siblings.
+    Tree wide;
+    int root = wide.add(-1, "ul");
+    for (int i = 0; i < 100; ++i) wide.add(root, "li", {{"class", i % 2 ? "x" : "y"}});
+    std::string nth = ".x";
+    for (int i = 0; i < 20; ++i) nth = ":nth-child(n of " + nth + ")";
+    EXPECT_EQ(count_matches(wide, nth), 50);
+    EXPECT_EQ(count_matches(wide, ":nth-child(2 of " + nth + ")"), 1);
 }
 
 }  // namespace
