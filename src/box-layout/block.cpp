@@ -17,32 +17,11 @@ struct BlockItem {
     bool shrink_to_fit;
     Rect<LengthPercentageAuto> margin;
     Rect<LengthPercentageAuto> inset;
-    Size<Dimension> size;
-    Size<Dimension> min_size;
-    Size<Dimension> max_size;
-    std::optional<float> aspect_ratio;
-    BoxSizing box_sizing;
-    Rect<LengthPercentage> padding;
-    Rect<float> border;
+    SizingFields sizing;
 };
 
 BlockItem make_item(NodeId node, const BoxStyle& s) {
-    return BlockItem{node,       s.display,  s.position, s.replaced,     s.shrink_to_fit, s.margin,
-                     s.inset,    s.size,     s.min_size, s.max_size,     s.aspect_ratio,  s.box_sizing,
-                     s.padding,  s.border};
-}
-
-// The style pieces of an item as a BoxStyle, for the shared resolution helpers.
-BoxStyle sizing_style(const BlockItem& item) {
-    BoxStyle s;
-    s.size = item.size;
-    s.min_size = item.min_size;
-    s.max_size = item.max_size;
-    s.aspect_ratio = item.aspect_ratio;
-    s.box_sizing = item.box_sizing;
-    s.padding = item.padding;
-    s.border = item.border;
-    return s;
+    return BlockItem{node, s.display, s.position, s.replaced, s.shrink_to_fit, s.margin, s.inset, SizingFields::of(s)};
 }
 
 std::vector<BlockItem> generate_item_list(Tree& tree, NodeId node) {
@@ -76,7 +55,7 @@ float determine_content_based_container_width(LayoutHost& host, const std::vecto
         if (!in_flow(item)) continue;
         // Percentages have no basis while the container's width depends on its content (cyclic
         // percentages, CSS Box Sizing 3 §5.2.1): they behave as auto, margins and padding as 0.
-        const BoxStyle s = sizing_style(item);
+        const SizingFields& s = item.sizing;
         const BoxEdges edges = resolve_box_edges(s, std::nullopt, host);
         const SizeStyles sizes = resolve_size_styles(s, OptSize{}, edges.padding_border_sum(), host);
         const Rect<float> margin = resolve_or_zero(item.margin, std::nullopt, host);
@@ -235,7 +214,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             continue;
         }
 
-        const BoxStyle item_sizing = sizing_style(item);
+        const SizingFields& item_sizing = item.sizing;
         const BoxEdges item_edges = resolve_box_edges(item_sizing, cb_width, host);
         const Size<float> item_pb = item_edges.padding_border_sum();
         const SizeStyles item_sizes = resolve_size_styles(item_sizing, {cb_width, cb_height}, item_pb, host);
@@ -261,20 +240,20 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             const float max_content = host.layout_child(item.node, measure, nullptr).size.width;
             item_width = clamp_min_max(f32_min(f32_max(min_content, fill), max_content), item_sizes.min_size.width,
                                        item_sizes.max_size.width);
-        } else if (!item_width && item.aspect_ratio && item_sizes.size.height) {
+        } else if (!item_width && item.sizing.aspect_ratio && item_sizes.size.height) {
             // The width follows the height through the aspect ratio: the child decides.
         } else if (!item_width) {
             item_width = clamp_min_max(fill, item_sizes.min_size.width, item_sizes.max_size.width);
         }
-        if (item_width && item.aspect_ratio && item.size.width.is_auto() && item.min_size.width.is_auto()) {
+        if (item_width && item.sizing.aspect_ratio && item.sizing.size.width.is_auto() && item.sizing.min_size.width.is_auto()) {
             // The automatic minimum width of a box with an aspect ratio: at least the width its padding and
             // border height asks for.
-            if (auto w = width_from_ratio(item_sizing, item_pb.height, item_pb)) item_width = f32_max(*item_width, *w);
+            if (auto w = width_from_ratio(item_sizing.aspect_ratio, item_sizing.box_sizing, item_pb.height, item_pb)) item_width = f32_max(*item_width, *w);
         }
         if (item_width) item_width = f32_max(*item_width, item_pb.width);
         // A height that follows from the aspect ratio is left to the child, which knows its content.
         std::optional<float> item_height =
-            item.size.height.is_auto()
+            item.sizing.size.height.is_auto()
                 ? std::nullopt
                 : maybe_clamp(item_sizes.size.height, item_sizes.min_size.height, item_sizes.max_size.height);
         if (item_height) item_height = f32_max(*item_height, item_pb.height);

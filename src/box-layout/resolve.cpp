@@ -2,36 +2,6 @@
 
 namespace box_layout {
 
-std::optional<float> maybe_resolve(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc) {
-    switch (v.kind) {
-        case LengthPercentage::Kind::Length: return v.value;
-        case LengthPercentage::Kind::Percent:
-            return basis ? std::optional<float>(v.value * *basis) : std::nullopt;
-        case LengthPercentage::Kind::Calc:
-            return basis ? std::optional<float>(calc.resolve_calc(v.calc, *basis)) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<float> maybe_resolve(const LengthPercentageAuto& v, std::optional<float> basis, CalcResolver& calc) {
-    switch (v.kind) {
-        case LengthPercentageAuto::Kind::Length: return v.value;
-        case LengthPercentageAuto::Kind::Percent:
-            return basis ? std::optional<float>(v.value * *basis) : std::nullopt;
-        case LengthPercentageAuto::Kind::Calc:
-            return basis ? std::optional<float>(calc.resolve_calc(v.calc, *basis)) : std::nullopt;
-        case LengthPercentageAuto::Kind::Auto: return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-float resolve_or_zero(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc) {
-    return maybe_resolve(v, basis, calc).value_or(0.0f);
-}
-float resolve_or_zero(const LengthPercentageAuto& v, std::optional<float> basis, CalcResolver& calc) {
-    return maybe_resolve(v, basis, calc).value_or(0.0f);
-}
-
 OptSize maybe_resolve(const Size<Dimension>& v, OptSize basis, CalcResolver& calc) {
     return {maybe_resolve(v.width, basis.width, calc), maybe_resolve(v.height, basis.height, calc)};
 }
@@ -66,27 +36,29 @@ OptSize maybe_clamp(OptSize size, OptSize min, OptSize max) {
 }
 
 namespace {
-std::optional<float> usable_ratio(const BoxStyle& style) {
-    if (style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f) return style.aspect_ratio;
+std::optional<float> usable_ratio(std::optional<float> ratio) {
+    if (ratio && *ratio > 0 && *ratio < 3.0e38f) return ratio;
     return std::nullopt;
 }
 }  // namespace
 
-std::optional<float> height_from_ratio(const BoxStyle& style, float border_box_width, Size<float> pb_sum) {
-    const std::optional<float> ratio = usable_ratio(style);
+std::optional<float> height_from_ratio(std::optional<float> aspect_ratio, BoxSizing box_sizing, float border_box_width,
+                                       Size<float> pb_sum) {
+    const std::optional<float> ratio = usable_ratio(aspect_ratio);
     if (!ratio) return std::nullopt;
-    if (style.box_sizing == BoxSizing::BorderBox) return border_box_width / *ratio;
+    if (box_sizing == BoxSizing::BorderBox) return border_box_width / *ratio;
     return f32_max(border_box_width - pb_sum.width, 0) / *ratio + pb_sum.height;
 }
 
-std::optional<float> width_from_ratio(const BoxStyle& style, float border_box_height, Size<float> pb_sum) {
-    const std::optional<float> ratio = usable_ratio(style);
+std::optional<float> width_from_ratio(std::optional<float> aspect_ratio, BoxSizing box_sizing, float border_box_height,
+                                      Size<float> pb_sum) {
+    const std::optional<float> ratio = usable_ratio(aspect_ratio);
     if (!ratio) return std::nullopt;
-    if (style.box_sizing == BoxSizing::BorderBox) return border_box_height * *ratio;
+    if (box_sizing == BoxSizing::BorderBox) return border_box_height * *ratio;
     return f32_max(border_box_height - pb_sum.height, 0) * *ratio + pb_sum.width;
 }
 
-BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc) {
+BoxEdges resolve_box_edges(const SizingFields& style, std::optional<float> basis, CalcResolver& calc) {
     BoxEdges e;
     Rect<float> p = resolve_or_zero(style.padding, basis, calc);
     e.padding = {sanitize_non_negative(p.left), sanitize_non_negative(p.right), sanitize_non_negative(p.top),
@@ -96,7 +68,7 @@ BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, Ca
     return e;
 }
 
-SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<float> padding_border_sum,
+SizeStyles resolve_size_styles(const SizingFields& style, OptSize parent_size, Size<float> padding_border_sum,
                                CalcResolver& calc) {
     const Size<float> adjust =
         style.box_sizing == BoxSizing::ContentBox ? padding_border_sum : Size<float>{0, 0};

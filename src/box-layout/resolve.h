@@ -18,11 +18,26 @@ protected:
 };
 
 // A length against an optional basis: percentages and calc without a basis give nothing.
-std::optional<float> maybe_resolve(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc);
-std::optional<float> maybe_resolve(const LengthPercentageAuto& v, std::optional<float> basis, CalcResolver& calc);
+inline std::optional<float> maybe_resolve(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc) {
+    if (v.kind == LengthPercentage::Kind::Length) return v.value;
+    if (!basis) return std::nullopt;
+    if (v.kind == LengthPercentage::Kind::Percent) return v.value * *basis;
+    return calc.resolve_calc(v.calc, *basis);
+}
+inline std::optional<float> maybe_resolve(const LengthPercentageAuto& v, std::optional<float> basis,
+                                          CalcResolver& calc) {
+    if (v.kind == LengthPercentageAuto::Kind::Length) return v.value;
+    if (v.kind == LengthPercentageAuto::Kind::Auto || !basis) return std::nullopt;
+    if (v.kind == LengthPercentageAuto::Kind::Percent) return v.value * *basis;
+    return calc.resolve_calc(v.calc, *basis);
+}
 // The same with nothing counting as 0 (margins, padding, insets in sums).
-float resolve_or_zero(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc);
-float resolve_or_zero(const LengthPercentageAuto& v, std::optional<float> basis, CalcResolver& calc);
+inline float resolve_or_zero(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc) {
+    return maybe_resolve(v, basis, calc).value_or(0.0f);
+}
+inline float resolve_or_zero(const LengthPercentageAuto& v, std::optional<float> basis, CalcResolver& calc) {
+    return maybe_resolve(v, basis, calc).value_or(0.0f);
+}
 
 OptSize maybe_resolve(const Size<Dimension>& v, OptSize basis, CalcResolver& calc);
 Rect<float> resolve_or_zero(const Rect<LengthPercentage>& v, std::optional<float> basis, CalcResolver& calc);
@@ -37,11 +52,36 @@ OptSize maybe_clamp(OptSize size, OptSize min, OptSize max);
 
 // The other dimension of a box from its aspect ratio (width / height), which applies to the border box or the
 // content box as box-sizing says. Nothing when the ratio is unusable.
-std::optional<float> height_from_ratio(const BoxStyle& style, float border_box_width, Size<float> pb_sum);
-std::optional<float> width_from_ratio(const BoxStyle& style, float border_box_height, Size<float> pb_sum);
+std::optional<float> height_from_ratio(std::optional<float> ratio, BoxSizing box_sizing, float border_box_width,
+                                       Size<float> pb_sum);
+std::optional<float> width_from_ratio(std::optional<float> ratio, BoxSizing box_sizing, float border_box_height,
+                                      Size<float> pb_sum);
+inline std::optional<float> height_from_ratio(const BoxStyle& s, float border_box_width, Size<float> pb_sum) {
+    return height_from_ratio(s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
+}
+inline std::optional<float> width_from_ratio(const BoxStyle& s, float border_box_height, Size<float> pb_sum) {
+    return width_from_ratio(s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
+}
 
 // Negative, NaN and infinite lengths in widths that must be non-negative (padding, border) become 0.
 inline float sanitize_non_negative(float v) { return v >= 0 && v <= 3.0e38f ? v : 0.0f; }
+
+// The style fields that size a box, copied out of a `BoxStyle` (cheaper to copy than the whole record).
+struct SizingFields {
+    Size<Dimension> size;
+    Size<Dimension> min_size;
+    Size<Dimension> max_size;
+    std::optional<float> aspect_ratio;
+    BoxSizing box_sizing;
+    Rect<LengthPercentage> padding;
+    Rect<float> border;
+    bool is_scroll_container;
+
+    static SizingFields of(const BoxStyle& s) {
+        return {s.size,    s.min_size, s.max_size, s.aspect_ratio, s.box_sizing,
+                s.padding, s.border,   s.is_scroll_container()};
+    }
+};
 
 // The resolved padding and border of a box, against the containing block's width.
 struct BoxEdges {
@@ -53,7 +93,10 @@ struct BoxEdges {
     }
     Size<float> padding_border_sum() const { return horizontal_vertical_sum(padding_border()); }
 };
-BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc);
+BoxEdges resolve_box_edges(const SizingFields& style, std::optional<float> basis, CalcResolver& calc);
+inline BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc) {
+    return resolve_box_edges(SizingFields::of(style), basis, calc);
+}
 
 // The resolved size, min-size and max-size of a box as border-box sizes (content-box sizes grown by padding
 // and border). The aspect ratio is not applied to the size (each algorithm does that once the other axis is
@@ -63,7 +106,11 @@ struct SizeStyles {
     OptSize min_size;
     OptSize max_size;
 };
-SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<float> padding_border_sum,
+SizeStyles resolve_size_styles(const SizingFields& style, OptSize parent_size, Size<float> padding_border_sum,
                                CalcResolver& calc);
+inline SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<float> padding_border_sum,
+                                      CalcResolver& calc) {
+    return resolve_size_styles(SizingFields::of(style), parent_size, padding_border_sum, calc);
+}
 
 }  // namespace box_layout
