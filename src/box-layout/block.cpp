@@ -161,9 +161,11 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         }
         container_width = f32_max(clamp_min_max(w, min_size.width, max_size.width), pb_sum.width);
     }
-    if (has_ratio && known.height && style.min_size.width.is_auto() && !style.is_scroll_container()) {
+    if (has_ratio && known.height && style.min_size.width.is_auto() && !style.is_scroll_container() &&
+        (style.size.width.is_auto() || style.position == Position::Absolute)) {
         // CSS Box Sizing 4 §5.3: with a definite height the width is the ratio-dependent axis, and its
-        // automatic minimum is the min-content width (AD-HOC: as browsers do, even when a width is given).
+        // automatic minimum is the min-content width (AD-HOC: browsers apply it to absolutely positioned
+        // boxes even when a width is given).
         container_width = f32_max(container_width,
                                   determine_content_based_container_width(host, items, AvailableSpace::min_content()) +
                                       pb_sum.width);

@@ -126,8 +126,11 @@ LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style
                          ? *node_size.height
                          : clamp_min_max(measured.height + pb_sum.height, min_size.height, max_size.height)};
     if (ratio && !node_size.width && !node_size.height) {
-        // Neither size given: the measured width sets the height through the ratio.
+        // Neither size given: the measured width sets the height through the ratio. The automatic minimum
+        // width is what the padding and border height asks for through the ratio.
         size.width = f32_max(size.width, pb_sum.width);
+        if (style.min_size.width.is_auto() && !style.is_scroll_container())
+            size.width = f32_max(size.width, *width_from_ratio(style, pb_sum.height, pb_sum));
         size.height = f32_max(size.height, clamp_min_max(*height_from_ratio(style, size.width, pb_sum),
                                                          min_size.height, max_size.height));
     }
