@@ -4,6 +4,7 @@
 // recorded earlier states with the current nodes once and moves exactly the revisions whose inputs
 // changed.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <unordered_map>
@@ -48,19 +49,23 @@ public:
         return *this;
     }
 
-    // Writer access. A reader still holding the lock while the document is written means the
-    // exclusive access was broken: the program stops with "document changes".
+    // Writer access. A reader settling the record while the document is written means the exclusive
+    // access was broken: the program stops with "document changes".
     Changes& exclusive();
 
     // Reader access: runs `read` with the lock held.
     template <typename Read>
     auto locked(Read&& read) const {
         std::lock_guard<std::mutex> guard(mutex_);
-        return read(changes_);
+        reading_.store(true, std::memory_order_relaxed);
+        auto result = read(changes_);
+        reading_.store(false, std::memory_order_relaxed);
+        return result;
     }
 
 private:
     mutable std::mutex mutex_;
+    mutable std::atomic<bool> reading_{false};
     mutable Changes changes_;
 };
 

@@ -182,8 +182,6 @@ public:
 private:
     // Depth of a node counted from the top of its tree (a root or a detached top is level 1).
     std::size_t level_of(NodeId id) const;
-    // Levels in the subtree of `id`, itself included (0 when missing).
-    std::size_t subtree_height(NodeId id) const;
     // Would attaching `id` under `parent` nest deeper than MAX_NESTING?
     bool too_deep(NodeId id, NodeId parent) const;
     void stamp_root_revision(NodeId id);

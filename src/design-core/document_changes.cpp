@@ -67,8 +67,7 @@ bool is_component_node(const Node& node) {
 }  // namespace
 
 Changes& ChangeTracking::exclusive() {
-    OLVIK_CHECK(mutex_.try_lock(), "document changes");
-    mutex_.unlock();
+    OLVIK_CHECK(!reading_.load(std::memory_order_relaxed), "document changes");
     return changes_;
 }
 
