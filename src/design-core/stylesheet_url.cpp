@@ -89,6 +89,8 @@ bool is_ident_char(char c) {
     return is_alpha(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+bool is_ascii_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -162,7 +164,7 @@ std::string resolve_urls(std::string_view value, std::string_view base) {
             continue;
         }
         std::size_t j = i + 4;
-        while (j < value.size() && is_css_ws(static_cast<unsigned char>(value[j]))) ++j;
+        while (j < value.size() && is_ascii_ws(value[j])) ++j;
         char quote = j < value.size() && (value[j] == '"' || value[j] == '\'') ? value[j] : 0;
         std::size_t inner_start = quote ? j + 1 : j;
         std::size_t inner_end;
