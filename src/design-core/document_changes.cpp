@@ -89,6 +89,7 @@ void Document::settle_changes(Changes& c) const {
             c.assets = v;
             c.tokens = v;
             std::erase_if(c.node_layout, [&](const auto& entry) { return !nodes_.contains(entry.first); });
+            c.node_layout.reserve(nodes_.size());
             for (const Node& node : nodes_) {
                 auto earlier = c.before.find(node.id);
                 auto entry = c.node_layout.find(node.id);
