@@ -1,13 +1,1467 @@
 #include "box-layout/grid.h"
 
-#include "box-layout/block.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "box-layout/absolute.h"
+#include "box-layout/grid_placement.h"
+#include "box-layout/grid_tracks.h"
+
+// Grid layout, following css-grid-2 (https://www.w3.org/TR/css-grid-2/): the explicit grid (§7), placement
+// (§8), absolutely positioned children (§9), alignment (§10), the grid item sizing rules (§6) and the grid
+// sizing algorithm (§12).
+//
+// Tracks are not kept one by one: each axis is a list of segments, runs of a repeated pattern of track
+// sizings, split at every line an item starts or ends at. All tracks of one pattern position in a segment
+// size alike (every item spanning one of them spans them all), so the sizing algorithm works on "track sets"
+// with a multiplicity, and repeat(100000000, 10px) costs a few entries.
 
 namespace box_layout {
 
-// FIXME: grid is not implemented yet; a grid container lays out like a block container that starts its
-// own formatting context.
-LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInput& input) {
-    return compute_block_layout(host, node, input, nullptr);
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+std::optional<float> finite_or_none(std::optional<float> v) { return v && std::isfinite(*v) ? v : std::nullopt; }
+std::optional<float> inner_of(std::optional<float> border_box, float pb) {
+    if (!border_box) return std::nullopt;
+    return f32_max(*border_box - pb, 0);
+}
+AvailableSpace sanitize(AvailableSpace a) {
+    if (a.is_definite() && !std::isfinite(a.value)) return AvailableSpace::max_content();
+    if (a.is_definite() && a.value < 0) return AvailableSpace::definite(0);
+    return a;
+}
+bool is_finite_ratio(std::optional<float> r) { return r && *r > 0 && std::isfinite(*r); }
+
+enum Axis : std::uint8_t { kColumns = 0, kRows = 1 };
+
+// One segment of an axis: `reps` repetitions of a pattern of track sizings, starting at `start_line`.
+struct Segment {
+    std::int64_t start_line = 0;
+    std::int64_t reps = 1;
+    std::uint32_t pattern_begin = 0;
+    std::uint32_t pattern_len = 1;
+    std::size_t first_set = 0;  // its track sets are [first_set, first_set + pattern_len)
+    bool auto_fit = false;
+    bool occupied = false;   // some item spans it
+    bool collapsed = false;  // an empty auto-fit segment (css-grid-2 §7.2.3.2)
+    float start = 0;         // position of its first track's start edge, from the content-box start
+    float end = 0;           // position of its last track's end edge
+    std::int64_t track_count() const { return reps * static_cast<std::int64_t>(pattern_len); }
+};
+
+// The tracks of one pattern position in a segment (css-grid-2 §12.4 terms, per track).
+struct TrackSet {
+    TrackSizing sizing{};        // as written
+    MinTrackSizing::Kind min_kind = MinTrackSizing::Kind::Auto;  // percentages without a basis become auto
+    MaxTrackSizing::Kind max_kind = MaxTrackSizing::Kind::Auto;
+    float min_fixed = 0;
+    float max_fixed = 0;  // also the fit-content() argument
+    float flex = 0;
+    float count = 1;  // multiplicity
+    std::size_t segment = 0;
+    bool collapsed = false;
+
+    float base = 0;
+    float limit = 0;
+    bool infinitely_growable = false;
+    float planned = 0;
+    float incurred = 0;
+    bool touched = false;
+    bool frozen = false;
+
+    bool is_flexible() const { return max_kind == MaxTrackSizing::Kind::Fr; }
+    bool has_intrinsic_min() const { return min_kind != MinTrackSizing::Kind::Fixed; }
+    bool has_intrinsic_max() const {
+        return max_kind == MaxTrackSizing::Kind::Auto || max_kind == MaxTrackSizing::Kind::MinContent ||
+               max_kind == MaxTrackSizing::Kind::MaxContent || max_kind == MaxTrackSizing::Kind::FitContent;
+    }
+    // auto behaves as max-content in the maximums (css-grid-2 §12.5).
+    bool has_max_content_max() const {
+        return max_kind == MaxTrackSizing::Kind::MaxContent || max_kind == MaxTrackSizing::Kind::Auto ||
+               max_kind == MaxTrackSizing::Kind::FitContent;
+    }
+    bool has_fixed_max() const { return max_kind == MaxTrackSizing::Kind::Fixed; }
+};
+
+struct GridAxis {
+    std::vector<TrackSizing> patterns;
+    std::vector<Segment> segments;
+    std::vector<TrackSet> sets;
+    float gap = 0;
+    std::int64_t visible_tracks = 0;  // tracks that are not collapsed
+
+    // The gutters between `tracks` adjacent tracks.
+    float gaps_between(std::int64_t tracks) const { return tracks > 1 ? gap * static_cast<float>(tracks - 1) : 0.0f; }
+    std::size_t segment_at(std::int64_t line) const {
+        auto it = std::lower_bound(segments.begin(), segments.end(), line,
+                                   [](const Segment& s, std::int64_t l) { return s.start_line < l; });
+        return static_cast<std::size_t>(it - segments.begin());
+    }
+    std::int64_t end_line() const {
+        return segments.empty() ? 0 : segments.back().start_line + segments.back().track_count();
+    }
+};
+
+// One in-flow child: its copied style and the algorithm's state.
+struct GridItem {
+    NodeId node;
+    GridPlacement column_placement, row_placement;
+    Rect<LengthPercentageAuto> margin_style;
+    Rect<LengthPercentageAuto> inset;
+    BoxStyle sizing;  // size, min/max, aspect ratio, box sizing, padding and border only
+    bool replaced = false;
+    bool scroll_container = false;
+    AlignItems justify = AlignItems::Stretch;  // justify-self, `normal` resolved
+    AlignItems align = AlignItems::Stretch;    // align-self, `normal` resolved
+    std::optional<float> ratio;
+
+    GridArea area;
+    std::size_t seg_begin[2] = {0, 0}, seg_end[2] = {0, 0};  // segments spanned per axis
+    std::size_t set_begin[2] = {0, 0}, set_end[2] = {0, 0};
+    std::int64_t tracks[2] = {1, 1};
+    bool crosses_flexible[2] = {false, false};
+    bool crosses_auto_min[2] = {false, false};
+    bool only_fixed_max[2] = {false, false};
+
+    // Resolved against the current basis.
+    BoxEdges edges;
+    Size<float> pb_sum;
+    Rect<float> margin;
+    Rect<bool> margin_auto;
+
+    // Outer contributions per axis, for the current sizing pass.
+    bool measured[2] = {false, false};
+    float min_content[2] = {0, 0}, max_content[2] = {0, 0}, minimum[2] = {0, 0};
+    float baseline_shim = 0;
+    float ascent = 0;  // margin-box top to baseline, for baseline alignment in rows
+
+    // Final.
+    float width = 0, height = 0;
+    Point<float> location{};
+    Rect<float> used_margin{};
+};
+
+struct GridContainer {
+    BoxEdges edges;
+    Rect<float> pb;
+    Size<float> pb_sum;
+    OptSize min_size, max_size;  // border box
+    OptSize inner;               // content box where definite
+    Size<LengthPercentage> gap_style;
+    std::vector<TemplateComponent> template_columns, template_rows;
+    std::vector<TrackSizing> auto_columns, auto_rows;
+    GridAutoFlow flow = GridAutoFlow::Row;
+    std::optional<JustifyContent> justify_content;
+    std::optional<AlignContent> align_content;
+    std::optional<AlignItems> justify_items, align_items;
+};
+
+LayoutInput size_request(RequestedAxis axis, OptSize known, OptSize parent, Size<AvailableSpace> available) {
+    LayoutInput in;
+    in.run_mode = RunMode::ComputeSize;
+    in.sizing_mode = SizingMode::InherentSize;
+    in.axis = axis;
+    in.known_dimensions = known;
+    in.parent_size = parent;
+    in.available_space = available;
+    return in;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The axes.
+
+// css-grid-2 §7.5 and §7.6: the tracks of one axis of the implicit grid, the explicit tracks with the
+// implicit ones before and after them sized by the cycling grid-auto-rows/columns list, as segments split at
+// every line in `boundaries`.
+GridAxis build_grid_axis(const ExplicitTracks& explicit_tracks, GridSpan implicit,
+                         const std::vector<TrackSizing>& auto_tracks, std::vector<std::int64_t> boundaries) {
+    GridAxis axis;
+    axis.patterns = explicit_tracks.patterns;
+    std::vector<Segment> raw;
+    // The implicit tracks cycle through the auto list: the first track after the explicit grid takes its
+    // first entry, the last track before it its last entry.
+    const std::vector<TrackSizing> autos = auto_tracks.empty() ? std::vector<TrackSizing>{TrackSizing::auto_()} : auto_tracks;
+    const auto k = static_cast<std::int64_t>(autos.size());
+    const std::int64_t E = explicit_tracks.track_count;
+    auto add_implicit = [&](std::int64_t from, std::int64_t to) {
+        if (to <= from) return;
+        const std::int64_t first = from >= E ? (from - E) % k : ((from % k) + k) % k;
+        const auto begin = static_cast<std::uint32_t>(axis.patterns.size());
+        for (std::int64_t j = 0; j < k; ++j) axis.patterns.push_back(autos[static_cast<std::size_t>((first + j) % k)]);
+        const std::int64_t n = to - from;
+        if (n / k > 0) raw.push_back(Segment{from, n / k, begin, static_cast<std::uint32_t>(k)});
+        if (n % k > 0) raw.push_back(Segment{from + (n / k) * k, 1, begin, static_cast<std::uint32_t>(n % k)});
+    };
+    add_implicit(implicit.start, std::min<std::int64_t>(0, implicit.end));
+    std::int64_t line = 0;
+    for (const TrackRun& run : explicit_tracks.runs) {
+        Segment s{line, run.reps, run.pattern_begin, run.pattern_len};
+        s.auto_fit = run.auto_fit;
+        raw.push_back(s);
+        line += run.track_count();
+    }
+    add_implicit(std::max<std::int64_t>(E, implicit.start), implicit.end);
+
+    // Split at the boundaries: a piece of a segment is whole repetitions, with partial ones at its ends.
+    std::sort(boundaries.begin(), boundaries.end());
+    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+    for (const Segment& s : raw) {
+        const std::int64_t k2 = s.pattern_len;
+        auto emit = [&](std::int64_t from, std::int64_t to) {  // track offsets within s
+            while (from < to) {
+                const std::int64_t phase = from % k2;
+                Segment piece = s;
+                piece.start_line = s.start_line + from;
+                if (phase != 0 || to - from < k2) {
+                    const std::int64_t len = std::min(k2 - phase, to - from);
+                    piece.pattern_begin = s.pattern_begin + static_cast<std::uint32_t>(phase);
+                    piece.pattern_len = static_cast<std::uint32_t>(len);
+                    piece.reps = 1;
+                    from += len;
+                } else {
+                    piece.reps = (to - from) / k2;
+                    from += piece.reps * k2;
+                }
+                axis.segments.push_back(piece);
+            }
+        };
+        std::int64_t from = 0;
+        const std::int64_t count = s.track_count();
+        auto it = std::upper_bound(boundaries.begin(), boundaries.end(), s.start_line);
+        for (; it != boundaries.end() && *it < s.start_line + count; ++it) {
+            emit(from, *it - s.start_line);
+            from = *it - s.start_line;
+        }
+        emit(from, count);
+    }
+    for (std::size_t i = 0; i < axis.segments.size(); ++i) {
+        Segment& s = axis.segments[i];
+        s.first_set = axis.sets.size();
+        for (std::uint32_t j = 0; j < s.pattern_len; ++j) {
+            TrackSet t;
+            t.sizing = axis.patterns[s.pattern_begin + j];
+            t.count = static_cast<float>(s.reps);
+            t.segment = i;
+            axis.sets.push_back(t);
+        }
+    }
+    return axis;
+}
+
+// css-grid-2 §7.2.3.2: an auto-fit segment that no item spans collapses; its tracks and their gutters take
+// no room. Then the track sizing functions are resolved against `basis` (the content box size of the
+// axis): percentages without one behave as auto (css-grid-2 §7.2.1).
+void resolve_track_sizing_functions(GridAxis& axis, std::optional<float> basis, CalcResolver& calc) {
+    axis.visible_tracks = 0;
+    for (Segment& s : axis.segments) {
+        s.collapsed = s.auto_fit && !s.occupied;
+        if (!s.collapsed) axis.visible_tracks += s.track_count();
+    }
+    for (TrackSet& t : axis.sets) {
+        t.collapsed = axis.segments[t.segment].collapsed;
+        t.min_kind = t.sizing.min.kind;
+        t.max_kind = t.sizing.max.kind;
+        t.flex = 0;
+        if (t.min_kind == MinTrackSizing::Kind::Fixed) {
+            const std::optional<float> v = maybe_resolve(t.sizing.min.fixed, basis, calc);
+            if (v) t.min_fixed = std::isfinite(*v) && *v > 0 ? *v : 0.0f;
+            else t.min_kind = MinTrackSizing::Kind::Auto;
+        }
+        if (t.max_kind == MaxTrackSizing::Kind::Fixed || t.max_kind == MaxTrackSizing::Kind::FitContent) {
+            const std::optional<float> v = maybe_resolve(t.sizing.max.fixed, basis, calc);
+            if (v) {
+                t.max_fixed = std::isfinite(*v) && *v > 0 ? *v : 0.0f;
+            } else if (t.max_kind == MaxTrackSizing::Kind::Fixed) {
+                t.max_kind = MaxTrackSizing::Kind::Auto;
+            } else {
+                t.max_fixed = kInfinity;
+            }
+        }
+        if (t.max_kind == MaxTrackSizing::Kind::Fr) {
+            t.flex = t.sizing.max.fr >= 0 && std::isfinite(t.sizing.max.fr) ? f32_min(t.sizing.max.fr, 1.0e15f) : 0.0f;
+        }
+        if (t.collapsed) {
+            t.min_kind = MinTrackSizing::Kind::Fixed;
+            t.max_kind = MaxTrackSizing::Kind::Fixed;
+            t.min_fixed = t.max_fixed = 0;
+            t.flex = 0;
+        }
+    }
+}
+
+void note_item_spans(std::vector<GridItem>& items, GridAxis& axis, int a) {
+    for (GridItem& item : items) {
+        const GridSpan span = a == kColumns ? item.area.column : item.area.row;
+        item.seg_begin[a] = axis.segment_at(span.start);
+        item.seg_end[a] = axis.segment_at(span.end);
+        item.set_begin[a] = axis.segments[item.seg_begin[a]].first_set;
+        item.set_end[a] = item.seg_end[a] < axis.segments.size() ? axis.segments[item.seg_end[a]].first_set
+                                                                 : axis.sets.size();
+        item.tracks[a] = span.span();
+        for (std::size_t s = item.seg_begin[a]; s < item.seg_end[a]; ++s) axis.segments[s].occupied = true;
+    }
+}
+
+void note_item_track_kinds(std::vector<GridItem>& items, const GridAxis& axis, int a) {
+    for (GridItem& item : items) {
+        item.crosses_flexible[a] = item.crosses_auto_min[a] = false;
+        item.only_fixed_max[a] = true;
+        for (std::size_t i = item.set_begin[a]; i < item.set_end[a]; ++i) {
+            const TrackSet& t = axis.sets[i];
+            if (t.is_flexible()) item.crosses_flexible[a] = true;
+            if (t.min_kind == MinTrackSizing::Kind::Auto) item.crosses_auto_min[a] = true;
+            if (!t.has_fixed_max()) item.only_fixed_max[a] = false;
+        }
+    }
+}
+
+float grid_size(const GridAxis& axis) {
+    float sum = axis.gaps_between(axis.visible_tracks);
+    for (const TrackSet& t : axis.sets) sum += t.base * t.count;
+    return sum;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Item sizes.
+
+bool is_stretched(const GridItem& item, int a) {
+    const bool auto_size = a == kColumns ? item.sizing.size.width.is_auto() : item.sizing.size.height.is_auto();
+    const bool auto_margin = a == kColumns ? (item.margin_auto.left || item.margin_auto.right)
+                                           : (item.margin_auto.top || item.margin_auto.bottom);
+    return (a == kColumns ? item.justify : item.align) == AlignItems::Stretch && auto_size && !auto_margin;
+}
+
+// The item's margins, padding and border and its size styles against the grid area (css-grid-2 §6.1:
+// percentages of margins and padding resolve against the grid area's inline size).
+void resolve_item_edges(LayoutHost& host, GridItem& item, std::optional<float> area_width) {
+    item.edges = resolve_box_edges(item.sizing, area_width, host);
+    item.pb_sum = item.edges.padding_border_sum();
+    const Rect<std::optional<float>> m = maybe_resolve(item.margin_style, area_width, host);
+    item.margin = {finite_or_zero(m.left.value_or(0)), finite_or_zero(m.right.value_or(0)),
+                   finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
+}
+
+SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
+    SizeStyles s = resolve_size_styles(item.sizing, area, item.pb_sum, host);
+    for (std::optional<float>* v : {&s.size.width, &s.size.height, &s.min_size.width, &s.min_size.height,
+                                    &s.max_size.width, &s.max_size.height}) {
+        *v = finite_or_none(*v);
+    }
+    return s;
+}
+
+float measure_width(LayoutHost& host, const GridItem& item, AvailableSpace constraint, OptSize parent,
+                    std::optional<float> height) {
+    const LayoutOutput out = host.layout_child(
+        item.node, size_request(RequestedAxis::Horizontal, {std::nullopt, height}, parent,
+                                {constraint, parent.height ? AvailableSpace::definite(*parent.height)
+                                                           : AvailableSpace::max_content()}),
+        nullptr);
+    return f32_max(finite_or_zero(out.size.width), item.pb_sum.width);
+}
+
+// css-grid-2 §6.2 and css-align-3 §6.1: the border-box width of an item in a grid area `area_w` wide: its
+// width, the area less its margins when stretched, or else fit-content within the area.
+float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, std::optional<float> area_h) {
+    const OptSize area{area_w, area_h};
+    const SizeStyles s = item_sizes(host, item, area);
+    const float margins = item.margin.left + item.margin.right;
+    float w;
+    if (s.size.width) {
+        w = *s.size.width;
+    } else if (is_stretched(item, kColumns)) {
+        w = area_w - margins;
+    } else if (item.ratio && s.size.height) {
+        w = *width_from_ratio(item.sizing, clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
+                              item.pb_sum);
+    } else if (item.ratio && is_stretched(item, kRows) && area_h && !item.replaced) {
+        w = *width_from_ratio(item.sizing, area_h.value() - item.margin.top - item.margin.bottom, item.pb_sum);
+    } else {
+        const float min_content = measure_width(host, item, AvailableSpace::min_content(), area, std::nullopt);
+        const float max_content = measure_width(host, item, AvailableSpace::max_content(), area, std::nullopt);
+        w = f32_min(f32_max(min_content, area_w - margins), max_content);
+    }
+    return f32_max(clamp_min_max(w, s.min_size.width, s.max_size.width), item.pb_sum.width);
+}
+
+// The border-box height of an item `width` wide in a grid area of height `area_h` (indefinite while the
+// rows are sized).
+float item_height_in_area(LayoutHost& host, const GridItem& item, float width, float area_w,
+                          std::optional<float> area_h) {
+    const OptSize area{area_w, area_h};
+    const SizeStyles s = item_sizes(host, item, area);
+    float h;
+    if (s.size.height) {
+        h = *s.size.height;
+    } else if (area_h && is_stretched(item, kRows) && !item.ratio) {
+        h = *area_h - item.margin.top - item.margin.bottom;
+    } else {
+        const LayoutOutput out = host.layout_child(
+            item.node,
+            size_request(RequestedAxis::Vertical, {width, std::nullopt}, area,
+                         {AvailableSpace::definite(width),
+                          area_h ? AvailableSpace::definite(*area_h) : AvailableSpace::max_content()}),
+            nullptr);
+        return f32_max(finite_or_zero(out.size.height), item.pb_sum.height);
+    }
+    return f32_max(clamp_min_max(h, s.min_size.height, s.max_size.height), item.pb_sum.height);
+}
+
+// The sum of the fixed max track sizing functions of the tracks an item spans, with their gutters, when all
+// of them have one.
+std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item, int a, bool with_fit_content) {
+    float sum = axis.gaps_between(item.tracks[a]);
+    for (std::size_t i = item.set_begin[a]; i < item.set_end[a]; ++i) {
+        const TrackSet& t = axis.sets[i];
+        if (t.has_fixed_max() || (with_fit_content && t.max_kind == MaxTrackSizing::Kind::FitContent)) {
+            sum += t.max_fixed * t.count;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return sum;
+}
+
+// css-grid-2 §6.6: the automatic minimum size of an item in an axis, its content-based minimum size when it
+// is not a scroll container, spans an auto min track, and spans no flexible track if more than one;
+// otherwise 0. `content` is its content size suggestion (border box).
+float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, const SizeStyles& s,
+                             float content) {
+    if (item.scroll_container || !item.crosses_auto_min[a] || (item.tracks[a] > 1 && item.crosses_flexible[a])) {
+        return 0;
+    }
+    const std::optional<float> specified = a == kColumns ? s.size.width : s.size.height;
+    float result = content;
+    if (specified) {
+        result = *specified;
+    } else if (item.replaced && item.ratio) {
+        // The transferred size suggestion.
+        const std::optional<float> other = a == kColumns ? s.size.height : s.size.width;
+        if (other) {
+            const float v = a == kColumns ? *width_from_ratio(item.sizing, *other, item.pb_sum)
+                                          : *height_from_ratio(item.sizing, *other, item.pb_sum);
+            result = f32_min(v, content);
+        }
+    }
+    if (auto max = a == kColumns ? s.max_size.width : s.max_size.height) result = f32_min(result, *max);
+    // Spanning only fixed max tracks, it is clamped by the stretch fit into their sum.
+    if (item.only_fixed_max[a]) {
+        const float margins = a == kColumns ? item.margin.left + item.margin.right : item.margin.top + item.margin.bottom;
+        result = f32_min(result, *fixed_max_limit(axis, item, a, false) - margins);
+    }
+    return f32_max(result, a == kColumns ? item.pb_sum.width : item.pb_sum.height);
+}
+
+// css-grid-2 §12.5 and CSS Sizing 3 §5.1: the min-content, max-content and minimum contributions of an
+// item to the columns (margin boxes).
+void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAxis& columns) {
+    if (item.measured[kColumns]) return;
+    item.measured[kColumns] = true;
+    const float margins = item.margin.left + item.margin.right;
+    const SizeStyles s = item_sizes(host, item, {});
+    // AD-HOC: a replaced item with a ratio and a definite height contributes the width the ratio gives.
+    std::optional<float> ratio_width;
+    if (item.ratio && s.size.height && !s.size.width) {
+        ratio_width = clamp_min_max(
+            *width_from_ratio(item.sizing, clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
+                              item.pb_sum),
+            s.min_size.width, s.max_size.width);
+    }
+    const float min_content =
+        ratio_width ? *ratio_width : measure_width(host, item, AvailableSpace::min_content(), {}, std::nullopt);
+    const float max_content =
+        ratio_width ? *ratio_width : measure_width(host, item, AvailableSpace::max_content(), {}, std::nullopt);
+    item.min_content[kColumns] = min_content + margins;
+    item.max_content[kColumns] = f32_max(max_content, min_content) + margins;
+    // The minimum contribution: with an automatic preferred size, the used minimum size as the size.
+    if (s.size.width) {
+        item.minimum[kColumns] = item.min_content[kColumns];
+    } else {
+        float minimum = item.sizing.min_size.width.is_auto()
+                            ? automatic_minimum_size(item, columns, kColumns, s, min_content)
+                            : s.min_size.width.value_or(0);
+        minimum = f32_max(minimum, item.pb_sum.width);
+        item.minimum[kColumns] = minimum + margins;
+    }
+}
+
+void measure_row_contributions(LayoutHost& host, GridItem& item, const GridAxis& columns, const GridAxis& rows) {
+    if (item.measured[kRows]) return;
+    item.measured[kRows] = true;
+    const float area_w = f32_max(columns.segments[item.seg_end[kColumns] - 1].end -
+                                     columns.segments[item.seg_begin[kColumns]].start,
+                                 0);
+    const float width = item_width_in_area(host, item, area_w, std::nullopt);
+    const float height = item_height_in_area(host, item, width, area_w, std::nullopt);
+    const float margins = item.margin.top + item.margin.bottom;
+    const float outer = height + margins + item.baseline_shim;
+    item.min_content[kRows] = item.max_content[kRows] = outer;
+    const SizeStyles s = item_sizes(host, item, {area_w, std::nullopt});
+    if (s.size.height) {
+        item.minimum[kRows] = outer;
+    } else {
+        float minimum = item.sizing.min_size.height.is_auto() ? automatic_minimum_size(item, rows, kRows, s, height)
+                                                              : s.min_size.height.value_or(0);
+        minimum = f32_max(minimum, item.pb_sum.height);
+        item.minimum[kRows] = minimum + margins + item.baseline_shim;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The track sizing algorithm (css-grid-2 §12.3 to §12.8).
+
+enum class Affects : std::uint8_t { BaseSize, GrowthLimit };
+
+struct SizingPass {
+    GridAxis& axis;
+    int a;
+    AvailableSpace space;  // the available grid space: definite, or the constraint the grid is sized under
+    std::optional<float> min_inner, max_inner;
+};
+
+float affected_size(const TrackSet& t, Affects which) {
+    if (which == Affects::BaseSize) return t.base;
+    return std::isinf(t.limit) ? t.base : t.limit;
+}
+
+// css-grid-2 §12.5.1: distributing extra space across spanned tracks, for one item. `affected` picks the
+// tracks whose size grows, `beyond` those that grow past their limits once every track is frozen. With
+// `by_flex`, space goes to flexible tracks in proportion to their flex factors.
+template <typename Affected, typename Beyond>
+void distribute_extra_space(GridAxis& axis, const GridItem& item, int a, float contribution, Affects which,
+                            Affected affected, Beyond beyond, bool by_flex, bool fit_content_limited) {
+    const std::size_t begin = item.set_begin[a], end = item.set_end[a];
+    // 1. Find the space to distribute: the size contribution less the spanned tracks' affected sizes (infinite
+    // growth limits as base sizes) and the gutters between them.
+    float used = axis.gaps_between(item.tracks[a]);
+    bool any = false;
+    for (std::size_t i = begin; i < end; ++i) {
+        const TrackSet& t = axis.sets[i];
+        used += affected_size(t, which) * t.count;
+        if (affected(t)) any = true;
+    }
+    if (!any) return;
+    float space = contribution - used;
+    if (!(space > 0)) return;
+
+    float flex_sum = 0;
+    if (by_flex) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (affected(axis.sets[i])) flex_sum += axis.sets[i].flex * axis.sets[i].count;
+        }
+    }
+    const bool weighted = by_flex && flex_sum > 0;
+    auto weight = [&](const TrackSet& t) { return weighted ? t.flex : 1.0f; };
+    auto limit_of = [&](const TrackSet& t) {
+        if (which == Affects::BaseSize) {
+            float l = t.limit;
+            if (t.max_kind == MaxTrackSizing::Kind::FitContent) l = f32_min(l, f32_max(t.max_fixed, t.base));
+            return l;
+        }
+        if (fit_content_limited && t.max_kind == MaxTrackSizing::Kind::FitContent) {
+            return f32_max(t.max_fixed, t.base);
+        }
+        return t.infinitely_growable ? kInfinity : t.limit;
+    };
+    for (std::size_t i = begin; i < end; ++i) {
+        TrackSet& t = axis.sets[i];
+        t.incurred = 0;
+        t.frozen = !affected(t);
+    }
+
+    // Shares `space` equally (or by flex factor) among the unfrozen tracks, freezing each at `limit`. Every
+    // round freezes at least one set or gives out all the space.
+    auto share_out = [&](auto limit) {
+        for (std::size_t round = 0; round <= end - begin && space > 0; ++round) {
+            float total = 0;
+            for (std::size_t i = begin; i < end; ++i) {
+                if (!axis.sets[i].frozen) total += weight(axis.sets[i]) * axis.sets[i].count;
+            }
+            if (!(total > 0)) break;
+            const float share = space / total;
+            bool froze = false;
+            for (std::size_t i = begin; i < end; ++i) {
+                TrackSet& t = axis.sets[i];
+                if (t.frozen) continue;
+                const float room = limit(t) - affected_size(t, which) - t.incurred;
+                if (share * weight(t) >= room) {
+                    const float take = f32_max(room, 0);
+                    t.incurred += take;
+                    space -= take * t.count;
+                    t.frozen = true;
+                    froze = true;
+                }
+            }
+            if (froze) continue;
+            for (std::size_t i = begin; i < end; ++i) {
+                TrackSet& t = axis.sets[i];
+                if (!t.frozen) t.incurred += share * weight(t);
+            }
+            space = 0;
+        }
+    };
+    // 2.1 Distribute space to base sizes up to limits.
+    share_out(limit_of);
+    // 2.2 Distribute space beyond limits: to the affected tracks `beyond` picks, else to all affected tracks.
+    if (space > 0) {
+        bool any_beyond = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            TrackSet& t = axis.sets[i];
+            t.frozen = !(affected(t) && beyond(t));
+            if (!t.frozen) any_beyond = true;
+        }
+        if (!any_beyond) {
+            for (std::size_t i = begin; i < end; ++i) axis.sets[i].frozen = !affected(axis.sets[i]);
+        }
+        auto no_limit = [&](const TrackSet& t) {
+            if (which == Affects::GrowthLimit && fit_content_limited && t.max_kind == MaxTrackSizing::Kind::FitContent) {
+                return f32_max(t.max_fixed, t.base);
+            }
+            return kInfinity;
+        };
+        share_out(no_limit);
+    }
+    // 3. Update the tracks' planned increases.
+    for (std::size_t i = begin; i < end; ++i) {
+        TrackSet& t = axis.sets[i];
+        if (!affected(t)) continue;
+        t.planned = f32_max(t.planned, t.incurred);
+        t.touched = true;
+    }
+}
+
+// css-grid-2 §12.5.1 step 4: update the tracks' affected sizes by adding in the planned increases.
+void apply_planned_increases(GridAxis& axis, Affects which, bool mark_infinitely_growable) {
+    for (TrackSet& t : axis.sets) {
+        if (!t.touched) continue;
+        if (which == Affects::BaseSize) {
+            t.base += t.planned;
+        } else if (std::isinf(t.limit)) {
+            t.limit = t.base + t.planned;
+            if (mark_infinitely_growable) t.infinitely_growable = true;
+        } else {
+            t.limit += t.planned;
+        }
+        t.planned = 0;
+        t.touched = false;
+    }
+}
+
+// css-grid-2 §12.4: initialize track sizes.
+void initialize_track_sizes(GridAxis& axis) {
+    for (TrackSet& t : axis.sets) {
+        // A fixed min track sizing function gives the initial base size; an intrinsic one 0.
+        t.base = t.min_kind == MinTrackSizing::Kind::Fixed ? t.min_fixed : 0.0f;
+        // A fixed max gives the initial growth limit; an intrinsic or flexible one infinity.
+        t.limit = t.has_fixed_max() ? t.max_fixed : kInfinity;
+        // In all cases, if the growth limit is less than the base size, increase it to match.
+        if (t.limit < t.base) t.limit = t.base;
+        t.infinitely_growable = false;
+        t.planned = t.incurred = 0;
+        t.touched = false;
+    }
+}
+
+bool under_intrinsic_constraint(const SizingPass& p) { return !p.space.is_definite(); }
+
+// The limited min-/max-content contribution: limited by the fixed max track sizing functions (fit-content()
+// arguments included) of the spanned tracks, and floored by the minimum contribution.
+float limited_contribution(const GridAxis& axis, const GridItem& item, int a, float contribution) {
+    if (auto limit = fixed_max_limit(axis, item, a, true)) contribution = f32_min(contribution, *limit);
+    return f32_max(contribution, item.minimum[a]);
+}
+
+// css-grid-2 §12.5 step 2 and 3 for one group of items of equal span (or, with `flexible`, step 4 for all
+// items that cross flexible tracks).
+void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& items,
+                                         const std::vector<std::size_t>& group, bool flexible) {
+    GridAxis& axis = p.axis;
+    const int a = p.a;
+    const bool intrinsic = under_intrinsic_constraint(p);
+    const bool max_content_constraint = p.space.kind == AvailableSpace::Kind::MaxContent;
+    auto only = [&](auto pred) {
+        return [pred, flexible](const TrackSet& t) { return (!flexible || t.is_flexible()) && pred(t); };
+    };
+    auto intrinsic_max = [](const TrackSet& t) { return t.has_intrinsic_max(); };
+    auto max_content_max = [](const TrackSet& t) { return t.has_max_content_max(); };
+
+    // 1. For intrinsic minimums: the minimum contributions (the limited min-content contributions under an
+    // intrinsic sizing constraint) into tracks with an intrinsic min track sizing function.
+    for (std::size_t i : group) {
+        const GridItem& item = items[i];
+        const float size = intrinsic ? limited_contribution(axis, item, a, item.min_content[a]) : item.minimum[a];
+        distribute_extra_space(axis, item, a, size, Affects::BaseSize,
+                               only([](const TrackSet& t) { return t.has_intrinsic_min(); }), intrinsic_max, flexible,
+                               false);
+    }
+    apply_planned_increases(axis, Affects::BaseSize, false);
+    // 2. For content-based minimums: the min-content contributions into min-content and max-content minimums.
+    for (std::size_t i : group) {
+        distribute_extra_space(axis, items[i], a, items[i].min_content[a], Affects::BaseSize,
+                               only([](const TrackSet& t) {
+                                   return t.min_kind == MinTrackSizing::Kind::MinContent ||
+                                          t.min_kind == MinTrackSizing::Kind::MaxContent;
+                               }),
+                               intrinsic_max, flexible, false);
+    }
+    apply_planned_increases(axis, Affects::BaseSize, false);
+    // 3. For max-content minimums: under a max-content constraint, the limited max-content contributions into
+    // auto and max-content minimums; in all cases the max-content contributions into max-content minimums.
+    if (max_content_constraint) {
+        for (std::size_t i : group) {
+            const GridItem& item = items[i];
+            distribute_extra_space(axis, item, a, limited_contribution(axis, item, a, item.max_content[a]),
+                                   Affects::BaseSize, only([](const TrackSet& t) {
+                                       return t.min_kind == MinTrackSizing::Kind::Auto ||
+                                              t.min_kind == MinTrackSizing::Kind::MaxContent;
+                                   }),
+                                   max_content_max, flexible, false);
+        }
+        apply_planned_increases(axis, Affects::BaseSize, false);
+    }
+    for (std::size_t i : group) {
+        distribute_extra_space(axis, items[i], a, items[i].max_content[a], Affects::BaseSize,
+                               only([](const TrackSet& t) { return t.min_kind == MinTrackSizing::Kind::MaxContent; }),
+                               max_content_max, flexible, false);
+    }
+    apply_planned_increases(axis, Affects::BaseSize, false);
+    // 4. If any track's growth limit is now less than its base size, increase it to match.
+    for (TrackSet& t : axis.sets) {
+        if (t.limit < t.base) t.limit = t.base;
+    }
+    if (flexible) return;
+    // 5. For intrinsic maximums: the min-content contributions into intrinsic max track sizing functions;
+    // limits that turn finite here are marked infinitely growable.
+    for (std::size_t i : group) {
+        distribute_extra_space(axis, items[i], a, items[i].min_content[a], Affects::GrowthLimit, intrinsic_max,
+                               intrinsic_max, false, false);
+    }
+    apply_planned_increases(axis, Affects::GrowthLimit, true);
+    // 6. For max-content maximums: the max-content contributions into max-content maximums, fit-content()
+    // tracks limited by their argument.
+    for (std::size_t i : group) {
+        distribute_extra_space(axis, items[i], a, items[i].max_content[a], Affects::GrowthLimit, max_content_max,
+                               max_content_max, false, true);
+    }
+    apply_planned_increases(axis, Affects::GrowthLimit, false);
+    for (TrackSet& t : axis.sets) t.infinitely_growable = false;
+}
+
+// css-grid-2 §12.5: resolve intrinsic track sizes.
+template <typename Measure>
+void resolve_intrinsic_track_sizes(SizingPass& p, std::vector<GridItem>& items, Measure measure) {
+    GridAxis& axis = p.axis;
+    const int a = p.a;
+    // The items that span at least one intrinsically sized track; items in fixed tracks need no measuring.
+    std::vector<std::size_t> by_span, flexible;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const GridItem& item = items[i];
+        bool intrinsic = false;
+        for (std::size_t s = item.set_begin[a]; s < item.set_end[a]; ++s) {
+            const TrackSet& t = axis.sets[s];
+            if (t.has_intrinsic_min() || t.has_intrinsic_max()) intrinsic = true;
+        }
+        if (!intrinsic) continue;
+        measure(items[i]);
+        (item.crosses_flexible[a] ? flexible : by_span).push_back(i);
+    }
+    // 1. Shim baseline-aligned items: done when the row contributions are measured.
+    // 2 and 3. Size tracks to fit non-spanning items, then increase sizes to accommodate spanning items
+    // crossing content-sized tracks, incrementally for items with greater spans.
+    std::stable_sort(by_span.begin(), by_span.end(),
+                     [&](std::size_t x, std::size_t y) { return items[x].tracks[a] < items[y].tracks[a]; });
+    for (std::size_t g = 0; g < by_span.size();) {
+        std::size_t h = g;
+        while (h < by_span.size() && items[by_span[h]].tracks[a] == items[by_span[g]].tracks[a]) ++h;
+        const std::vector<std::size_t> group(by_span.begin() + static_cast<std::ptrdiff_t>(g),
+                                             by_span.begin() + static_cast<std::ptrdiff_t>(h));
+        increase_sizes_to_accommodate_items(p, items, group, false);
+        g = h;
+    }
+    // 4. Increase sizes to accommodate spanning items crossing flexible tracks, all together, into the
+    // flexible tracks only.
+    if (!flexible.empty()) increase_sizes_to_accommodate_items(p, items, flexible, true);
+    // 5. If any track still has an infinite growth limit, set it to its base size.
+    for (TrackSet& t : axis.sets) {
+        if (std::isinf(t.limit)) t.limit = t.base;
+    }
+}
+
+// Shares `free_space` equally among the base sizes of the sets `pick` selects, each up to `limit`.
+template <typename Pick, typename Limit>
+void grow_base_sizes_equally(GridAxis& axis, float free_space, Pick pick, Limit limit) {
+    for (TrackSet& t : axis.sets) t.frozen = !pick(t);
+    for (std::size_t round = 0; round <= axis.sets.size() && free_space > 0; ++round) {
+        float total = 0;
+        for (const TrackSet& t : axis.sets) {
+            if (!t.frozen) total += t.count;
+        }
+        if (!(total > 0)) break;
+        const float share = free_space / total;
+        bool froze = false;
+        for (TrackSet& t : axis.sets) {
+            if (t.frozen) continue;
+            const float room = limit(t) - t.base;
+            if (share >= room) {
+                const float take = f32_max(room, 0);
+                t.base += take;
+                free_space -= take * t.count;
+                t.frozen = true;
+                froze = true;
+            }
+        }
+        if (froze) continue;
+        for (TrackSet& t : axis.sets) {
+            if (!t.frozen) t.base += share;
+        }
+        free_space = 0;
+    }
+}
+
+// css-grid-2 §12.6: maximize tracks. With positive free space, it goes equally to the base sizes up to the
+// growth limits; infinite under a max-content constraint, none under a min-content one. The grid stays
+// within the container's max size.
+void maximize_tracks(SizingPass& p) {
+    GridAxis& axis = p.axis;
+    std::optional<float> available = p.space.as_option();
+    if (!available && p.space.kind == AvailableSpace::Kind::MinContent) return;
+    if (!available) available = p.max_inner;
+    if (!available) {
+        for (TrackSet& t : axis.sets) t.base = f32_max(t.base, t.limit);
+        return;
+    }
+    const float free_space = *available - grid_size(axis);
+    grow_base_sizes_equally(axis, free_space, [](const TrackSet&) { return true; },
+                            [](const TrackSet& t) { return t.limit; });
+}
+
+// css-grid-2 §12.7.1: find the size of an fr over the sets [begin, end) (`tracks` tracks) filling `space`.
+float find_the_size_of_an_fr(GridAxis& axis, std::size_t begin, std::size_t end, std::int64_t tracks, float space) {
+    for (std::size_t i = begin; i < end; ++i) axis.sets[i].frozen = !axis.sets[i].is_flexible();
+    float hypothetical = 0;
+    for (std::size_t round = 0; round <= end - begin; ++round) {
+        // Let leftover space be the space to fill minus the base sizes of the non-flexible grid tracks.
+        float leftover = space - axis.gaps_between(tracks);
+        float flex_sum = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const TrackSet& t = axis.sets[i];
+            if (t.frozen) leftover -= t.base * t.count;
+            else flex_sum += t.flex * t.count;
+        }
+        // Let flex factor sum be the sum of the flex factors of the flexible tracks; if less than 1, 1.
+        if (flex_sum < 1) flex_sum = 1;
+        hypothetical = leftover / flex_sum;
+        // If the product of the hypothetical fr size and a flexible track's flex factor is less than the
+        // track's base size, restart treating all such tracks as inflexible.
+        bool restart = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            TrackSet& t = axis.sets[i];
+            if (!t.frozen && hypothetical * t.flex < t.base) {
+                t.frozen = true;
+                restart = true;
+            }
+        }
+        if (!restart) break;
+    }
+    return f32_max(finite_or_zero(hypothetical), 0);
+}
+
+// css-grid-2 §12.7: expand flexible tracks.
+template <typename Measure>
+void expand_flexible_tracks(SizingPass& p, std::vector<GridItem>& items, Measure measure) {
+    GridAxis& axis = p.axis;
+    const int a = p.a;
+    bool any_flexible = false;
+    for (const TrackSet& t : axis.sets) any_flexible |= t.is_flexible();
+    if (!any_flexible) return;
+    // If the free space is zero or the grid is sized under a min-content constraint, the flex fraction is 0.
+    if (p.space.kind == AvailableSpace::Kind::MinContent) return;
+    auto fraction_for = [&](float space) { return find_the_size_of_an_fr(axis, 0, axis.sets.size(), axis.visible_tracks, space); };
+    float fraction = 0;
+    if (p.space.is_definite()) {
+        if (!(p.space.value - grid_size(axis) > 0)) return;
+        // Otherwise, if the free space is definite, the flex fraction is the size of an fr filling the
+        // available grid space.
+        fraction = fraction_for(p.space.value);
+    } else {
+        // Otherwise the largest of: each flexible track's base size divided by its flex factor (when above
+        // 1), and for each item crossing flexible tracks the size of an fr filling its max-content
+        // contribution over its tracks.
+        for (const TrackSet& t : axis.sets) {
+            if (t.is_flexible()) fraction = f32_max(fraction, t.flex > 1 ? t.base / t.flex : t.base);
+        }
+        for (GridItem& item : items) {
+            if (!item.crosses_flexible[a]) continue;
+            measure(item);
+            fraction = f32_max(fraction, find_the_size_of_an_fr(axis, item.set_begin[a], item.set_end[a],
+                                                                item.tracks[a], item.max_content[a]));
+        }
+        // If this fraction makes the grid smaller than the container's min size or larger than its max size,
+        // redo with that size as the space to fill.
+        float size = axis.gaps_between(axis.visible_tracks);
+        for (const TrackSet& t : axis.sets) size += (t.is_flexible() ? f32_max(t.base, fraction * t.flex) : t.base) * t.count;
+        if (p.max_inner && size > *p.max_inner) fraction = fraction_for(*p.max_inner);
+        else if (p.min_inner && size < *p.min_inner) fraction = fraction_for(*p.min_inner);
+    }
+    // For each flexible track, if the product of the flex fraction and its flex factor is greater than its
+    // base size, set its base size to that product.
+    for (TrackSet& t : axis.sets) {
+        if (t.is_flexible() && fraction * t.flex > t.base) t.base = fraction * t.flex;
+    }
+}
+
+// css-grid-2 §12.8: stretch auto tracks. With content distribution normal or stretch, positive definite
+// free space goes equally to the tracks with an auto max track sizing function (the min size gives the free
+// space of an indefinite grid).
+void expand_stretched_auto_tracks(SizingPass& p, std::optional<AlignContent> distribution) {
+    if (distribution && *distribution != AlignContent::Stretch) return;
+    std::optional<float> available = p.space.as_option();
+    if (!available) available = p.min_inner;
+    if (!available) return;
+    const float free_space = *available - grid_size(p.axis);
+    if (!(free_space > 0)) return;
+    grow_base_sizes_equally(p.axis, free_space, [](const TrackSet& t) { return t.max_kind == MaxTrackSizing::Kind::Auto; },
+                            [](const TrackSet&) { return kInfinity; });
+}
+
+// css-grid-2 §12.3: the track sizing algorithm for one axis.
+template <typename Measure>
+void run_track_sizing_algorithm(SizingPass& p, std::vector<GridItem>& items, std::optional<AlignContent> distribution,
+                                Measure measure) {
+    initialize_track_sizes(p.axis);
+    resolve_intrinsic_track_sizes(p, items, measure);
+    maximize_tracks(p);
+    expand_flexible_tracks(p, items, measure);
+    expand_stretched_auto_tracks(p, distribution);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Alignment.
+
+// css-align-3 §5.3 and css-grid-2 §10.5: aligning the grid. The offset of the first track and the extra
+// space added to every gutter, for free space `free` over `tracks` tracks. Space distributions fall back to
+// start (space-between) and safe center (space-around, space-evenly) when there is no room.
+struct Distribution {
+    float leading = 0;
+    float between = 0;
+};
+
+Distribution align_the_grid(std::optional<AlignContent> align, float free, std::int64_t tracks) {
+    const float n = static_cast<float>(tracks);
+    switch (align.value_or(AlignContent::Start)) {
+        case AlignContent::Start:
+        case AlignContent::FlexStart:
+        case AlignContent::Stretch: return {0, 0};
+        case AlignContent::End:
+        case AlignContent::FlexEnd: return {free, 0};
+        case AlignContent::Center: return {free / 2, 0};
+        case AlignContent::SpaceBetween:
+            if (free <= 0 || tracks < 2) return {0, 0};
+            return {0, free / (n - 1)};
+        case AlignContent::SpaceAround:
+            if (free <= 0 || tracks < 1) return {0, 0};
+            return {free / n / 2, free / n};
+        case AlignContent::SpaceEvenly:
+            if (free <= 0 || tracks < 1) return {0, 0};
+            return {free / (n + 1), free / (n + 1)};
+    }
+    return {0, 0};
+}
+
+// The positions of every segment's edges from the content-box start, given the alignment of the grid.
+void position_tracks(GridAxis& axis, float inner, std::optional<AlignContent> align) {
+    const float free = inner - grid_size(axis);
+    const Distribution d = align_the_grid(align, free, axis.visible_tracks);
+    const float gap = axis.gap + d.between;
+    float cursor = d.leading;
+    bool any_before = false;
+    for (Segment& s : axis.segments) {
+        if (s.collapsed) {
+            s.start = s.end = cursor;
+            continue;
+        }
+        if (any_before) cursor += gap;
+        s.start = cursor;
+        float pattern = 0;
+        for (std::uint32_t j = 0; j < s.pattern_len; ++j) pattern += axis.sets[s.first_set + j].base;
+        const auto tracks = static_cast<float>(s.track_count());
+        cursor += pattern * static_cast<float>(s.reps) + gap * (tracks - 1);
+        s.end = cursor;
+        any_before = true;
+    }
+}
+
+float area_start(const GridAxis& axis, const GridItem& item, int a) { return axis.segments[item.seg_begin[a]].start; }
+float area_size(const GridAxis& axis, const GridItem& item, int a) {
+    return f32_max(axis.segments[item.seg_end[a] - 1].end - axis.segments[item.seg_begin[a]].start, 0);
+}
+
+// css-align-3 §6.1 and css-grid-2 §10.3, §10.4: the offset of an item's margin box within its grid area,
+// and its used margins (auto margins take the free space; with none they are 0).
+float align_item_in_area(AlignItems align, float free, float& margin_start, float& margin_end, bool auto_start,
+                         bool auto_end) {
+    if (auto_start || auto_end) {
+        if (free > 0) {
+            if (auto_start && auto_end) {
+                margin_start += free / 2;
+                margin_end += free / 2;
+            } else if (auto_start) {
+                margin_start += free;
+            } else {
+                margin_end += free;
+            }
+        }
+        return 0;
+    }
+    switch (align) {
+        case AlignItems::End:
+        case AlignItems::FlexEnd: return free;
+        case AlignItems::Center: return free / 2;
+        default: return 0;
+    }
+}
+
+// css-grid-2 §9.1: the containing block of an absolutely positioned child: the area between the lines its
+// grid-placement gives, where they exist, and the padding edges otherwise.
+Line<float> absolute_containing_block(const GridPlacement& placement, const GridAxis& axis, std::int64_t explicit_tracks,
+                                      std::int64_t implicit_start, float padding_start, float padding_end,
+                                      float content_start) {
+    auto line_of = [&](const GridLine& l, bool end_side) -> std::optional<std::int64_t> {
+        if (l.kind != GridLine::Kind::Line || l.value == 0) return std::nullopt;
+        const std::int64_t line = l.value > 0 ? l.value - 1 : explicit_tracks + 1 + l.value;
+        (void)end_side;
+        if (line < implicit_start || line > axis.end_line()) return std::nullopt;
+        return line;
+    };
+    std::optional<std::int64_t> s = line_of(placement.start, false), e = line_of(placement.end, true);
+    // A span against a line counts from it.
+    if (s && placement.end.kind == GridLine::Kind::Span) {
+        const std::int64_t v = *s + std::max<std::int64_t>(placement.end.value, 1);
+        if (v <= axis.end_line()) e = v;
+    }
+    if (e && placement.start.kind == GridLine::Kind::Span) {
+        const std::int64_t v = *e - std::max<std::int64_t>(placement.start.value, 1);
+        if (v >= implicit_start) s = v;
+    }
+    if (s && e && *s > *e) std::swap(s, e);
+    auto position = [&](std::int64_t line, bool end_side) {
+        const std::size_t i = axis.segment_at(line);
+        if (end_side) {
+            if (i == 0) return content_start + (axis.segments.empty() ? 0.0f : axis.segments[0].start);
+            return content_start + axis.segments[i - 1].end;
+        }
+        if (i >= axis.segments.size()) return content_start + (axis.segments.empty() ? 0.0f : axis.segments.back().end);
+        return content_start + axis.segments[i].start;
+    };
+    return {s ? position(*s, false) : padding_start, e ? position(*e, true) : padding_end};
+}
+
+}  // namespace
+
+LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
+    Tree& tree = host.tree();
+    LayoutInput input = raw_input;
+    input.available_space = {sanitize(input.available_space.width), sanitize(input.available_space.height)};
+    input.known_dimensions = {finite_or_none(input.known_dimensions.width), finite_or_none(input.known_dimensions.height)};
+    input.parent_size = {finite_or_none(input.parent_size.width), finite_or_none(input.parent_size.height)};
+
+    // The container's own style, copied: child calls may rewrite it.
+    GridContainer c;
+    std::vector<NodeId> children;
+    OptSize known = input.known_dimensions;
+    Rect<float> margin{};
+    std::optional<float> aspect_ratio;
+    BoxSizing box_sizing = BoxSizing::BorderBox;
+    {
+        const BoxStyle& style = tree.style(node);
+        c.edges = resolve_box_edges(style, input.parent_size.width, host);
+        c.pb = c.edges.padding_border();
+        c.pb_sum = c.edges.padding_border_sum();
+        const Rect<float> m = resolve_or_zero(style.margin, input.parent_size.width, host);
+        margin = {finite_or_zero(m.left), finite_or_zero(m.right), finite_or_zero(m.top), finite_or_zero(m.bottom)};
+        c.gap_style = style.gap;
+        c.template_columns = style.grid_template_columns;
+        c.template_rows = style.grid_template_rows;
+        c.auto_columns = style.grid_auto_columns;
+        c.auto_rows = style.grid_auto_rows;
+        c.flow = style.grid_auto_flow;
+        c.justify_content = style.justify_content;
+        c.align_content = style.align_content;
+        c.justify_items = style.justify_items;
+        c.align_items = style.align_items;
+        if (input.sizing_mode == SizingMode::InherentSize) {
+            const SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
+            c.min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
+            c.max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
+            const OptSize styled = maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)},
+                                               c.min_size, c.max_size);
+            if (!known.width) known.width = styled.width;
+            if (!known.height) known.height = styled.height;
+            // A block-level box with an auto width fills the available space less its margins (CSS 2.1
+            // §10.3.3).
+            if (!known.width && input.available_space.width.is_definite() && !style.shrink_to_fit) {
+                known.width = clamp_min_max(input.available_space.width.value - margin.left - margin.right,
+                                            c.min_size.width, c.max_size.width);
+            }
+            aspect_ratio = style.aspect_ratio;
+            box_sizing = style.box_sizing;
+        }
+        const std::span<const NodeId> list = tree.children(node);
+        children.assign(list.begin(), list.end());
+    }
+    if (known.width) known.width = f32_max(*known.width, c.pb_sum.width);
+    if (known.height) known.height = f32_max(*known.height, c.pb_sum.height);
+    // A box with a preferred aspect ratio takes its auto height from its width.
+    if (is_finite_ratio(aspect_ratio) && known.width && !known.height) {
+        const float r = *aspect_ratio;
+        known.height = box_sizing == BoxSizing::BorderBox ? *known.width / r : (*known.width - c.pb_sum.width) / r + c.pb_sum.height;
+        known.height = f32_max(clamp_min_max(*known.height, c.min_size.height, c.max_size.height), c.pb_sum.height);
+    }
+    if (input.run_mode == RunMode::ComputeSize && known.width && known.height) {
+        return LayoutOutput::from_size({*known.width, *known.height});
+    }
+    c.inner = {inner_of(known.width, c.pb_sum.width), inner_of(known.height, c.pb_sum.height)};
+    const OptSize min_inner{maybe_sub(c.min_size.width, c.pb_sum.width), maybe_sub(c.min_size.height, c.pb_sum.height)};
+    const OptSize max_inner{maybe_sub(c.max_size.width, c.pb_sum.width), maybe_sub(c.max_size.height, c.pb_sum.height)};
+
+    // css-grid-2 §6: in-flow children become grid items; absolutely positioned and display: none children
+    // are set aside.
+    std::vector<GridItem> items;
+    std::vector<NodeId> absolute_children, hidden_children;
+    items.reserve(children.size());
+    for (NodeId child : children) {
+        const BoxStyle& s = tree.style(child);
+        if (s.display == Display::None) {
+            hidden_children.push_back(child);
+            continue;
+        }
+        if (s.position == Position::Absolute) {
+            absolute_children.push_back(child);
+            continue;
+        }
+        GridItem item;
+        item.node = child;
+        item.column_placement = s.grid_column;
+        item.row_placement = s.grid_row;
+        item.margin_style = s.margin;
+        item.inset = s.inset;
+        item.sizing.size = s.size;
+        item.sizing.min_size = s.min_size;
+        item.sizing.max_size = s.max_size;
+        item.sizing.aspect_ratio = s.aspect_ratio;
+        item.sizing.box_sizing = s.box_sizing;
+        item.sizing.padding = s.padding;
+        item.sizing.border = s.border;
+        item.replaced = s.replaced;
+        item.scroll_container = s.is_scroll_container();
+        if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
+        item.margin_auto = {s.margin.left.is_auto(), s.margin.right.is_auto(), s.margin.top.is_auto(),
+                            s.margin.bottom.is_auto()};
+        // css-align-3 §6.1: `normal` behaves as stretch for grid items, as start for replaced ones and those
+        // with a preferred aspect ratio.
+        const bool start_when_normal = item.replaced || item.ratio.has_value();
+        const AlignItems normal = start_when_normal ? AlignItems::Start : AlignItems::Stretch;
+        item.justify = s.justify_self ? *s.justify_self : c.justify_items.value_or(normal);
+        item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal);
+        items.push_back(std::move(item));
+    }
+
+    // css-grid-2 §10.1: gutters. Percentages resolve against the content box, as 0 while it is indefinite.
+    const float column_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
+    const float row_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, c.inner.height, host));
+
+    // css-grid-2 §7.2: the explicit grid.
+    const ExplicitTracks explicit_columns =
+        expand_track_list(c.template_columns, {c.inner.width, max_inner.width, min_inner.width}, column_gap, host);
+    const ExplicitTracks explicit_rows =
+        expand_track_list(c.template_rows, {c.inner.height, max_inner.height, min_inner.height}, row_gap, host);
+
+    // css-grid-2 §8: placement.
+    GridPlacementResult placement;
+    {
+        std::vector<GridPlacement> column_placements, row_placements;
+        column_placements.reserve(items.size());
+        row_placements.reserve(items.size());
+        for (const GridItem& item : items) {
+            column_placements.push_back(item.column_placement);
+            row_placements.push_back(item.row_placement);
+        }
+        placement = place_grid_items(column_placements, row_placements, explicit_columns.track_count,
+                                     explicit_rows.track_count, c.flow);
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) items[i].area = placement.areas[i];
+
+    // Absolutely positioned children's lines split the tracks too.
+    std::vector<GridPlacement> absolute_columns, absolute_rows;
+    for (NodeId child : absolute_children) {
+        absolute_columns.push_back(tree.style(child).grid_column);
+        absolute_rows.push_back(tree.style(child).grid_row);
+    }
+    auto boundaries_of = [&](int a, const ExplicitTracks& ex, GridSpan implicit) {
+        std::vector<std::int64_t> lines;
+        lines.reserve(items.size() * 2 + 2);
+        for (const GridItem& item : items) {
+            const GridSpan s = a == kColumns ? item.area.column : item.area.row;
+            lines.push_back(s.start);
+            lines.push_back(s.end);
+        }
+        const auto& abs = a == kColumns ? absolute_columns : absolute_rows;
+        for (const GridPlacement& p : abs) {
+            for (const GridLine& l : {p.start, p.end}) {
+                if (l.kind != GridLine::Kind::Line || l.value == 0) continue;
+                const std::int64_t line = l.value > 0 ? l.value - 1 : ex.track_count + 1 + l.value;
+                if (line > implicit.start && line < implicit.end) lines.push_back(line);
+            }
+        }
+        return lines;
+    };
+    GridAxis columns = build_grid_axis(explicit_columns, placement.columns, c.auto_columns,
+                                       boundaries_of(kColumns, explicit_columns, placement.columns));
+    GridAxis rows = build_grid_axis(explicit_rows, placement.rows, c.auto_rows,
+                                    boundaries_of(kRows, explicit_rows, placement.rows));
+    columns.gap = column_gap;
+    rows.gap = row_gap;
+    note_item_spans(items, columns, kColumns);
+    note_item_spans(items, rows, kRows);
+
+    // css-grid-2 §12.1 step 1: resolve the sizes of the grid columns.
+    auto size_columns = [&](AvailableSpace space, std::optional<float> basis) {
+        resolve_track_sizing_functions(columns, basis, host);
+        note_item_track_kinds(items, columns, kColumns);
+        for (GridItem& item : items) {
+            item.measured[kColumns] = false;
+            resolve_item_edges(host, item, std::nullopt);
+        }
+        SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width};
+        run_track_sizing_algorithm(pass, items, c.justify_content,
+                                   [&](GridItem& item) { measure_column_contributions(host, item, columns); });
+    };
+
+    // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
+    // column sizes under those constraints.
+    if (!known.width) {
+        const AvailableSpace constraint = input.available_space.width;
+        auto intrinsic = [&](AvailableSpace k) {
+            size_columns(k, std::nullopt);
+            return grid_size(columns);
+        };
+        float inner_w;
+        if (constraint.is_definite()) {
+            const float min_content = intrinsic(AvailableSpace::min_content());
+            const float max_content = intrinsic(AvailableSpace::max_content());
+            const float available = constraint.value - margin.left - margin.right - c.pb_sum.width;
+            inner_w = f32_min(f32_max(min_content, available), max_content);
+        } else {
+            inner_w = intrinsic(constraint);
+        }
+        known.width = f32_max(clamp_min_max(inner_w + c.pb_sum.width, c.min_size.width, c.max_size.width), c.pb_sum.width);
+        if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
+            return LayoutOutput::from_size({*known.width, known.height.value_or(c.pb_sum.height)});
+        }
+        c.inner.width = f32_max(*known.width - c.pb_sum.width, 0);
+        columns.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
+    }
+    const float inner_w = *c.inner.width;
+    size_columns(AvailableSpace::definite(inner_w), inner_w);
+    position_tracks(columns, inner_w, c.justify_content);
+
+    // css-grid-2 §12.1 step 2: resolve the sizes of the grid rows, the items' heights measured at their
+    // widths in the columns.
+    resolve_track_sizing_functions(rows, c.inner.height, host);
+    note_item_track_kinds(items, rows, kRows);
+    for (GridItem& item : items) {
+        const float area_w = area_size(columns, item, kColumns);
+        resolve_item_edges(host, item, area_w);
+    }
+    // css-grid-2 §12.5 step 1: shim baseline-aligned items so that their contributions reflect their
+    // alignment: items sharing a start row align their baselines.
+    {
+        std::vector<std::size_t> baseline_items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            GridItem& item = items[i];
+            if (item.align != AlignItems::Baseline || item.margin_auto.top || item.margin_auto.bottom) continue;
+            const float area_w = area_size(columns, item, kColumns);
+            item.width = item_width_in_area(host, item, area_w, std::nullopt);
+            const LayoutOutput out = host.layout_child(
+                item.node,
+                size_request(RequestedAxis::Both, {item.width, std::nullopt}, {area_w, std::nullopt},
+                             {AvailableSpace::definite(area_w), AvailableSpace::max_content()}),
+                nullptr);
+            const float h = f32_max(finite_or_zero(out.size.height), item.pb_sum.height);
+            item.ascent = item.margin.top + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : h);
+            baseline_items.push_back(i);
+        }
+        std::stable_sort(baseline_items.begin(), baseline_items.end(), [&](std::size_t x, std::size_t y) {
+            return items[x].area.row.start < items[y].area.row.start;
+        });
+        for (std::size_t g = 0; g < baseline_items.size();) {
+            std::size_t h = g;
+            float max_ascent = 0;
+            while (h < baseline_items.size() && items[baseline_items[h]].area.row.start == items[baseline_items[g]].area.row.start) {
+                max_ascent = f32_max(max_ascent, items[baseline_items[h]].ascent);
+                ++h;
+            }
+            for (std::size_t k = g; k < h; ++k) items[baseline_items[k]].baseline_shim = max_ascent - items[baseline_items[k]].ascent;
+            g = h;
+        }
+    }
+    {
+        const AvailableSpace row_space = c.inner.height ? AvailableSpace::definite(*c.inner.height)
+                                         : input.available_space.height.kind == AvailableSpace::Kind::MinContent
+                                             ? AvailableSpace::min_content()
+                                             : AvailableSpace::max_content();
+        SizingPass pass{rows, kRows, row_space, min_inner.height, max_inner.height};
+        run_track_sizing_algorithm(pass, items, c.align_content,
+                                   [&](GridItem& item) { measure_row_contributions(host, item, columns, rows); });
+    }
+    // The container's height: definite, or the rows' sum clamped by the min and max heights.
+    if (!known.height) {
+        known.height = f32_max(clamp_min_max(grid_size(rows) + c.pb_sum.height, c.min_size.height, c.max_size.height),
+                               c.pb_sum.height);
+    }
+    const float inner_h = f32_max(*known.height - c.pb_sum.height, 0);
+    position_tracks(rows, inner_h, c.align_content);
+    const Size<float> container_size{*known.width, *known.height};
+
+    LayoutOutput output;
+    output.size = container_size;
+    const bool perform = input.run_mode == RunMode::PerformLayout;
+
+    // css-grid-2 §10.7: the first baseline comes from the items in the first row: the baseline-aligned ones,
+    // else the first in grid order.
+    std::optional<std::size_t> baseline_item;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const GridItem& item = items[i];
+        if (!baseline_item) {
+            baseline_item = i;
+            continue;
+        }
+        const GridItem& best = items[*baseline_item];
+        const bool best_baseline = best.align == AlignItems::Baseline;
+        const bool this_baseline = item.align == AlignItems::Baseline;
+        if (item.area.row.start < best.area.row.start ||
+            (item.area.row.start == best.area.row.start &&
+             ((this_baseline && !best_baseline) ||
+              (this_baseline == best_baseline && item.area.column.start < best.area.column.start)))) {
+            baseline_item = i;
+        }
+    }
+
+    // css-grid-2 §10: the final size and position of every item within its grid area.
+    Size<float> content_size{0, 0};
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        GridItem& item = items[i];
+        const float area_x = c.pb.left + area_start(columns, item, kColumns);
+        const float area_y = c.pb.top + area_start(rows, item, kRows);
+        const float area_w = area_size(columns, item, kColumns);
+        const float area_h = area_size(rows, item, kRows);
+        item.width = item_width_in_area(host, item, area_w, area_h);
+        item.height = item_height_in_area(host, item, item.width, area_w, area_h);
+        item.used_margin = item.margin;
+        const float x = align_item_in_area(item.justify == AlignItems::Baseline ? AlignItems::Start : item.justify,
+                                           area_w - item.width - item.margin.left - item.margin.right,
+                                           item.used_margin.left, item.used_margin.right, item.margin_auto.left,
+                                           item.margin_auto.right);
+        float y;
+        if (item.align == AlignItems::Baseline && !item.margin_auto.top && !item.margin_auto.bottom) {
+            y = item.baseline_shim;
+        } else {
+            y = align_item_in_area(item.align, area_h - item.height - item.margin.top - item.margin.bottom,
+                                   item.used_margin.top, item.used_margin.bottom, item.margin_auto.top,
+                                   item.margin_auto.bottom);
+        }
+        Point<float> location{area_x + x + item.used_margin.left, area_y + y + item.used_margin.top};
+        // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
+        // right and top beats bottom. Percentages resolve against the grid area.
+        const Rect<std::optional<float>> inset{maybe_resolve(item.inset.left, area_w, host),
+                                               maybe_resolve(item.inset.right, area_w, host),
+                                               maybe_resolve(item.inset.top, area_h, host),
+                                               maybe_resolve(item.inset.bottom, area_h, host)};
+        location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
+        location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
+
+        LayoutOutput out{};
+        const bool need_layout = perform || baseline_item == i;
+        if (need_layout) {
+            LayoutInput request;
+            request.run_mode = perform ? RunMode::PerformLayout : RunMode::ComputeSize;
+            request.sizing_mode = SizingMode::InherentSize;
+            request.axis = RequestedAxis::Both;
+            request.known_dimensions = {item.width, item.height};
+            request.parent_size = {area_w, area_h};
+            request.available_space = {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)};
+            out = host.layout_child(item.node, request, nullptr);
+        }
+        if (baseline_item == i) {
+            output.first_baselines.y = location.y + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : item.height);
+        }
+        if (perform) {
+            Layout layout;
+            layout.location = location;
+            layout.size = {item.width, item.height};
+            layout.content_size = out.content_size;
+            layout.padding = item.edges.padding;
+            layout.border = item.edges.border;
+            layout.margin = item.used_margin;
+            host.set_unrounded_layout(item.node, layout);
+        }
+        // CSS Overflow 3 §2.2: the items' border boxes and their own visible overflow.
+        const Size<float> extent{f32_max(item.width, out.content_size.width), f32_max(item.height, out.content_size.height)};
+        if (extent.width > 0 && extent.height > 0) {
+            content_size.width = f32_max(content_size.width, location.x + extent.width);
+            content_size.height = f32_max(content_size.height, location.y + extent.height);
+        }
+    }
+    if (!perform) {
+        output.content_size = content_size;
+        return output;
+    }
+
+    for (NodeId child : hidden_children) {
+        LayoutInput hidden;
+        hidden.run_mode = RunMode::PerformHiddenLayout;
+        host.layout_child(child, hidden, nullptr);
+    }
+    // css-grid-2 §9: absolutely positioned children. Each has its own containing block (the grid area of
+    // its lines); its static position is the start of the content box (css-grid-2 §9.2), aligned per
+    // justify-self and align-self.
+    Size<float> absolute_content{0, 0};
+    for (std::size_t i = 0; i < absolute_children.size(); ++i) {
+        const NodeId child = absolute_children[i];
+        const Line<float> x = absolute_containing_block(absolute_columns[i], columns, explicit_columns.track_count,
+                                                        placement.columns.start, c.edges.border.left,
+                                                        container_size.width - c.edges.border.right, c.pb.left);
+        const Line<float> y = absolute_containing_block(absolute_rows[i], rows, explicit_rows.track_count,
+                                                        placement.rows.start, c.edges.border.top,
+                                                        container_size.height - c.edges.border.bottom, c.pb.top);
+        const BoxStyle& s = tree.style(child);
+        auto factor = [](std::optional<AlignItems> a) {
+            switch (a.value_or(AlignItems::Start)) {
+                case AlignItems::End:
+                case AlignItems::FlexEnd: return 1.0f;
+                case AlignItems::Center: return 0.5f;
+                default: return 0.0f;
+            }
+        };
+        AbsoluteChild abs;
+        abs.node = child;
+        abs.static_position.origin = {x.start, y.start};
+        abs.static_position.extent = {f32_max(x.end - x.start, 0), f32_max(y.end - y.start, 0)};
+        abs.static_position.factor = {factor(s.justify_self ? s.justify_self : c.justify_items),
+                                      factor(s.align_self ? s.align_self : c.align_items)};
+        // The containing block is handed over as the container's box with the area's edges as its border.
+        const Rect<float> edges{x.start, container_size.width - x.end, y.start, container_size.height - y.end};
+        const Size<float> extent = layout_absolute_children(host, std::span<const AbsoluteChild>(&abs, 1), container_size, edges);
+        absolute_content = {f32_max(absolute_content.width, extent.width), f32_max(absolute_content.height, extent.height)};
+    }
+    output.content_size = {f32_max(content_size.width, absolute_content.width),
+                           f32_max(content_size.height, absolute_content.height)};
+    return output;
 }
 
 }  // namespace box_layout

@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "grid_fixture.h"
 
 #include <array>
 #include <cctype>
@@ -390,7 +391,8 @@ struct Reader {
                 fail("bad gap");
         } else if (name == "row-gap") lp_prop(s.gap.height);
         else if (name == "column-gap") lp_prop(s.gap.width);
-        else fail("unsupported property " + name);
+        else if (apply_grid_property(s, name, v, error)) {
+        } else fail("unsupported property " + name);
     }
 
     void apply_inline(BoxStyle& s, const std::string& css) {

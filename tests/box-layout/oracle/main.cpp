@@ -1,10 +1,11 @@
 // The Chromium oracle for box-layout: lays every fixture out with the engine and in headless Chromium and
 // reports every element whose border-box edges differ by more than 0.05 px.
 //
-//   box-layout-oracle [--random N] [--random-flex N] [--seed S] [--script PATH] [--show] [FILE_OR_FOLDER...]
+//   box-layout-oracle [--random N] [--random-flex N] [--random-grid N] [--seed S] [--script PATH] [--show] [FILE_OR_FOLDER...]
 //
 // Folders are searched for *.html fixtures. --random adds N seeded random block trees (seeds S, S+1, ...);
-// --random-flex adds N seeded random flex trees nested with block (random_flex_tree.h).
+// --random-flex adds N seeded random flex trees nested with block (random_flex_tree.h); --random-grid adds N
+// seeded random grid trees nested with flex and block (random_grid_tree.h).
 // --show prints the fragment of every failing fixture. Exit status 0 when everything agrees.
 
 #include <array>
@@ -22,6 +23,7 @@
 
 #include "fixture.h"
 #include "random_flex_tree.h"
+#include "random_grid_tree.h"
 #include "random_tree.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
     std::vector<Case> cases;
     int random_count = 0;
     int random_flex_count = 0;
+    int random_grid_count = 0;
     std::uint64_t seed = 1;
     bool show = false;
     std::string script = OLVIK_ORACLE_SCRIPT;
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (a == "--random" && i + 1 < argc) random_count = std::atoi(argv[++i]);
         else if (a == "--random-flex" && i + 1 < argc) random_flex_count = std::atoi(argv[++i]);
+        else if (a == "--random-grid" && i + 1 < argc) random_grid_count = std::atoi(argv[++i]);
         else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--script" && i + 1 < argc) script = argv[++i];
         else if (a == "--show") show = true;
@@ -85,6 +89,10 @@ int main(int argc, char** argv) {
     for (int k = 0; k < random_flex_count; ++k) {
         const std::uint64_t s = seed + static_cast<std::uint64_t>(k);
         cases.push_back({"random flex seed " + std::to_string(s), oracle::random_flex_fragment(s)});
+    }
+    for (int k = 0; k < random_grid_count; ++k) {
+        const std::uint64_t s = seed + static_cast<std::uint64_t>(k);
+        cases.push_back({"random grid seed " + std::to_string(s), oracle::random_grid_fragment(s)});
     }
     if (cases.empty()) {
         std::cerr << "box-layout-oracle: nothing to check\n";

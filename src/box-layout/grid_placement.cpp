@@ -1,0 +1,200 @@
+#include "box-layout/grid_placement.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "box-layout/grid_tracks.h"
+
+namespace box_layout {
+
+namespace {
+
+// The furthest an auto-placed item is moved along the growing axis.
+constexpr std::int64_t kMaxAutoLine = kGridMaxTracks;
+
+// The occupied cells of the grid, by major-axis track (rows for a row flow): per track the minor-axis
+// intervals of the items there. Items spanning many major tracks are kept in a list of their own so that
+// marking them costs one entry.
+class Occupancy {
+public:
+    void mark(GridSpan major, GridSpan minor) {
+        if (major.span() > kTallSpan) {
+            tall_.push_back({major, minor});
+            return;
+        }
+        for (std::int64_t m = major.start; m < major.end; ++m) rows_[m].push_back(minor);
+    }
+    // The first minor-axis start at or after `from` where [start, start + span) is free over `major`.
+    std::int64_t first_free(GridSpan major, std::int64_t from, std::int64_t span) const {
+        std::int64_t c = from;
+        for (;;) {
+            const std::int64_t before = c;
+            for (std::int64_t m = major.start; m < major.end; ++m) {
+                auto it = rows_.find(m);
+                if (it == rows_.end()) continue;
+                for (const GridSpan& s : it->second) {
+                    if (s.start < c + span && c < s.end) c = s.end;
+                }
+            }
+            for (const auto& [tm, tn] : tall_) {
+                if (tm.start < major.end && major.start < tm.end && tn.start < c + span && c < tn.end) c = tn.end;
+            }
+            if (c == before) return c;
+        }
+    }
+    bool is_free(GridSpan major, GridSpan minor) const { return first_free(major, minor.start, minor.span()) == minor.start; }
+
+private:
+    static constexpr std::int64_t kTallSpan = 64;
+    std::map<std::int64_t, std::vector<GridSpan>> rows_;
+    std::vector<std::pair<GridSpan, GridSpan>> tall_;
+};
+
+std::int64_t span_of(const GridLine& l) { return l.value > 0 ? l.value : 1; }
+
+}  // namespace
+
+// css-grid-2 §8.3 and §8.3.1: line numbers count from 1 at the start of the explicit grid, negative ones
+// from its end; 0 acts as auto. With two lines, a start after the end swaps them and equal lines span one
+// track. Two spans drop the end one.
+std::optional<GridSpan> resolve_definite_placement(const GridPlacement& placement, std::int64_t explicit_tracks,
+                                                   std::int64_t& span) {
+    GridLine s = placement.start, e = placement.end;
+    if (s.kind == GridLine::Kind::Line && s.value == 0) s = GridLine::auto_();
+    if (e.kind == GridLine::Kind::Line && e.value == 0) e = GridLine::auto_();
+    auto index = [&](const GridLine& l) -> std::int64_t {
+        return l.value > 0 ? l.value - 1 : explicit_tracks + 1 + l.value;
+    };
+    const bool s_line = s.kind == GridLine::Kind::Line, e_line = e.kind == GridLine::Kind::Line;
+    span = 1;
+    if (s_line && e_line) {
+        std::int64_t a = index(s), b = index(e);
+        if (a > b) std::swap(a, b);
+        if (a == b) b = a + 1;
+        return GridSpan{a, b};
+    }
+    if (s_line) {
+        const std::int64_t a = index(s);
+        return GridSpan{a, a + (e.kind == GridLine::Kind::Span ? span_of(e) : 1)};
+    }
+    if (e_line) {
+        const std::int64_t b = index(e);
+        return GridSpan{b - (s.kind == GridLine::Kind::Span ? span_of(s) : 1), b};
+    }
+    if (s.kind == GridLine::Kind::Span) span = span_of(s);
+    else if (e.kind == GridLine::Kind::Span) span = span_of(e);
+    return std::nullopt;
+}
+
+GridPlacementResult place_grid_items(std::span<const GridPlacement> columns, std::span<const GridPlacement> rows,
+                                     std::int64_t explicit_columns, std::int64_t explicit_rows, GridAutoFlow flow) {
+    const bool row_flow = flow == GridAutoFlow::Row || flow == GridAutoFlow::RowDense;
+    const bool dense = flow == GridAutoFlow::RowDense || flow == GridAutoFlow::ColumnDense;
+    const std::size_t n = std::min(columns.size(), rows.size());
+    // Major: the axis the auto-placement cursor advances in after a line fills (rows for a row flow).
+    // Minor: the axis it moves along within a line.
+    const std::int64_t explicit_major = row_flow ? explicit_rows : explicit_columns;
+    const std::int64_t explicit_minor = row_flow ? explicit_columns : explicit_rows;
+
+    struct Entry {
+        std::optional<GridSpan> major, minor;
+        std::int64_t major_span = 1, minor_span = 1;
+    };
+    std::vector<Entry> entries(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const GridPlacement& maj = row_flow ? rows[i] : columns[i];
+        const GridPlacement& min = row_flow ? columns[i] : rows[i];
+        entries[i].major = resolve_definite_placement(maj, explicit_major, entries[i].major_span);
+        entries[i].minor = resolve_definite_placement(min, explicit_minor, entries[i].minor_span);
+        if (entries[i].major) entries[i].major_span = entries[i].major->span();
+        if (entries[i].minor) entries[i].minor_span = entries[i].minor->span();
+    }
+
+    GridSpan major_extent{0, explicit_major}, minor_extent{0, explicit_minor};
+    for (const Entry& e : entries) {
+        if (e.major) major_extent = {std::min(major_extent.start, e.major->start), std::max(major_extent.end, e.major->end)};
+        if (e.minor) minor_extent = {std::min(minor_extent.start, e.minor->start), std::max(minor_extent.end, e.minor->end)};
+    }
+
+    Occupancy occupied;
+    // 0. Items with a definite position in both axes occupy their cells first.
+    for (const Entry& e : entries) {
+        if (e.major && e.minor) occupied.mark(*e.major, *e.minor);
+    }
+
+    // 1. Process the items locked to a given row (a given major-axis position): each goes to the earliest
+    // minor position where it overlaps nothing, past any item placed in that line by this step (sparse), or
+    // from the start of the line (dense).
+    std::map<std::int64_t, std::int64_t> line_cursor;
+    for (Entry& e : entries) {
+        if (!e.major || e.minor) continue;
+        std::int64_t from = minor_extent.start;
+        if (!dense) {
+            if (auto it = line_cursor.find(e.major->start); it != line_cursor.end()) from = it->second;
+        }
+        const std::int64_t start = occupied.first_free(*e.major, from, e.minor_span);
+        e.minor = GridSpan{start, start + e.minor_span};
+        occupied.mark(*e.major, *e.minor);
+        line_cursor[e.major->start] = e.minor->end;
+        minor_extent.end = std::max(minor_extent.end, e.minor->end);
+    }
+
+    // 2. Determine the columns (minor tracks) of the implicit grid: beside the definite ones, enough for
+    // the largest span of an item without a definite minor position.
+    for (const Entry& e : entries) {
+        if (!e.minor) minor_extent.end = std::max(minor_extent.end, minor_extent.start + e.minor_span);
+    }
+
+    // 3. Position the remaining grid items with the auto-placement cursor.
+    std::int64_t cursor_major = major_extent.start, cursor_minor = minor_extent.start;
+    for (Entry& e : entries) {
+        if (e.major) continue;
+        if (e.minor) {
+            // A definite minor position: move the cursor to it (to the next line if that is backwards), then
+            // along the major axis until the item overlaps nothing.
+            if (dense) {
+                cursor_major = major_extent.start;
+            } else if (e.minor->start < cursor_minor) {
+                ++cursor_major;
+            }
+            cursor_minor = e.minor->start;
+            while (cursor_major < kMaxAutoLine &&
+                   !occupied.is_free({cursor_major, cursor_major + e.major_span}, *e.minor)) {
+                ++cursor_major;
+            }
+        } else {
+            // Auto in both axes: move along the line until the item fits, else to the start of the next line.
+            if (dense) {
+                cursor_major = major_extent.start;
+                cursor_minor = minor_extent.start;
+            }
+            for (;;) {
+                const GridSpan major{cursor_major, cursor_major + e.major_span};
+                const std::int64_t start = occupied.first_free(major, cursor_minor, e.minor_span);
+                if (start + e.minor_span <= minor_extent.end || cursor_major >= kMaxAutoLine) {
+                    cursor_minor = start;
+                    break;
+                }
+                ++cursor_major;
+                cursor_minor = minor_extent.start;
+            }
+            e.minor = GridSpan{cursor_minor, cursor_minor + e.minor_span};
+        }
+        e.major = GridSpan{cursor_major, cursor_major + e.major_span};
+        occupied.mark(*e.major, *e.minor);
+        major_extent.end = std::max(major_extent.end, e.major->end);
+        minor_extent.end = std::max(minor_extent.end, e.minor->end);
+    }
+
+    GridPlacementResult result;
+    result.areas.reserve(n);
+    for (const Entry& e : entries) {
+        result.areas.push_back(row_flow ? GridArea{*e.minor, *e.major} : GridArea{*e.major, *e.minor});
+    }
+    result.columns = row_flow ? minor_extent : major_extent;
+    result.rows = row_flow ? major_extent : minor_extent;
+    return result;
+}
+
+}  // namespace box_layout

@@ -1,0 +1,197 @@
+#include "random_grid_tree.h"
+
+#include <vector>
+
+#include "random_tree.h"
+
+namespace oracle {
+
+namespace {
+
+// Whole pixels and simple percentages and fractions, so that Chromium's 1/64 px layout units stay within
+// the tolerance.
+struct GridGenerator {
+    Random rng;
+    int budget = 0;
+
+    std::string px(int lo, int hi) { return std::to_string(lo + rng.below(hi - lo + 1)) + "px"; }
+    std::string pick(const std::vector<std::string>& v) {
+        return v[static_cast<size_t>(rng.below(static_cast<int>(v.size())))];
+    }
+    std::string margin_value() {
+        const int r = rng.below(12);
+        if (r < 6) return "0";
+        if (r < 10) return px(-5, 15);
+        return "auto";
+    }
+    std::string fixed_track() { return rng.chance(80) ? px(10, 120) : pick({"10%", "25%", "50%"}); }
+    std::string track() {
+        switch (rng.below(12)) {
+            case 0:
+            case 1: return fixed_track();
+            case 2:
+            case 3: return pick({"1fr", "2fr", "1fr", "0.5fr"});
+            case 4: return "auto";
+            case 5: return pick({"min-content", "max-content"});
+            case 6: return "minmax(" + pick({"0", px(10, 60), "auto", "min-content", "max-content"}) + ", " +
+                           pick({px(40, 150), "1fr", "auto", "max-content", "min-content", "2fr"}) + ")";
+            case 7: return "fit-content(" + px(10, 120) + ")";
+            case 8: return "minmax(0, 1fr)";
+            default: return rng.chance(50) ? px(20, 100) : "auto";
+        }
+    }
+    std::string track_list(bool definite) {
+        std::string out;
+        const int n = rng.below(5);
+        for (int i = 0; i < n; ++i) {
+            if (!out.empty()) out += " ";
+            if (rng.chance(15)) {
+                const bool auto_repeat = definite && rng.chance(60);
+                std::string inner = auto_repeat ? (rng.chance(50) ? px(20, 80) : "minmax(" + px(20, 80) + ", 1fr)")
+                                                : track() + (rng.chance(40) ? " " + track() : std::string());
+                out += "repeat(" + (auto_repeat ? pick({"auto-fill", "auto-fit"}) : std::to_string(1 + rng.below(3))) +
+                       ", " + inner + ")";
+            } else {
+                out += track();
+            }
+        }
+        return out;
+    }
+    std::string line(int tracks) {
+        const int r = rng.below(10);
+        if (r < 5) return std::to_string(1 + rng.below(tracks + 2));
+        if (r < 7) return "-" + std::to_string(1 + rng.below(tracks + 1));
+        return "span " + std::to_string(1 + rng.below(3));
+    }
+    std::string placement(int tracks) {
+        switch (rng.below(8)) {
+            case 0: return line(tracks);
+            case 1: return line(tracks) + " / " + line(tracks);
+            case 2: return "span " + std::to_string(1 + rng.below(3));
+            case 3: return "auto / span " + std::to_string(2 + rng.below(2));
+            default: return "";
+        }
+    }
+
+    // The style of a box; `parent` is the parent's display (block, flex or grid).
+    std::string style(int depth, const std::string& parent, bool parent_has_width, bool leaf, std::string& display,
+                      bool& has_width) {
+        std::string s;
+        auto add = [&](const std::string& d) { s += d + "; "; };
+        const bool absolute = depth > 0 && rng.chance(7);
+        if (absolute) {
+            add("position: absolute");
+            for (const char* side : {"left", "right", "top", "bottom"}) {
+                if (rng.chance(25)) add(std::string(side) + ": " + px(-10, 40));
+            }
+        } else if (depth > 0 && rng.chance(5)) {
+            add("left: " + px(-10, 10));
+        }
+        if (depth > 0 && rng.chance(3)) add("display: none");
+        display = "block";
+        if (!leaf) {
+            const int d = rng.below(10);
+            display = depth == 0 || d < 6 ? "grid" : (d < 8 ? "flex" : "block");
+        }
+        const int w = rng.below(10);
+        has_width = false;
+        if (w < 3) add("width: " + px(20, 400)), has_width = true;
+        else if (w < 4 && parent_has_width) add("width: " + pick({"50%", "100%"})), has_width = true;
+        if (rng.chance(25)) add("height: " + px(10, 200));
+        if (display == "grid") {
+            add("display: grid");
+            const bool definite_w = has_width || (depth == 0 || parent == "block");
+            const std::string cols = track_list(definite_w);
+            if (!cols.empty()) add("grid-template-columns: " + cols);
+            const std::string rows = track_list(false);
+            if (!rows.empty()) add("grid-template-rows: " + rows);
+            if (rng.chance(30)) add("grid-auto-rows: " + track() + (rng.chance(30) ? " " + track() : std::string()));
+            if (rng.chance(30)) add("grid-auto-columns: " + track());
+            if (rng.chance(30)) add("grid-auto-flow: " + pick({"row", "column", "row dense", "column dense"}));
+            if (rng.chance(35)) add("gap: " + px(0, 12) + (rng.chance(50) ? " " + px(0, 12) : std::string()));
+            if (rng.chance(25))
+                add("justify-content: " + pick({"start", "end", "center", "space-between", "space-around",
+                                                "space-evenly", "stretch"}));
+            if (rng.chance(25))
+                add("align-content: " + pick({"start", "end", "center", "space-between", "space-around",
+                                              "space-evenly", "stretch"}));
+            if (rng.chance(25)) add("justify-items: " + pick({"start", "end", "center", "stretch"}));
+            if (rng.chance(25)) add("align-items: " + pick({"start", "end", "center", "stretch", "baseline"}));
+        } else if (display == "flex") {
+            add("display: flex");
+            if (rng.chance(40)) add("flex-direction: " + pick({"row", "column"}));
+            if (rng.chance(30)) add("flex-wrap: wrap");
+        }
+        if (parent == "grid" && !absolute) {
+            const std::string c = placement(3), r = placement(3);
+            if (!c.empty()) add("grid-column: " + c);
+            if (!r.empty()) add("grid-row: " + r);
+            if (rng.chance(20)) add("justify-self: " + pick({"start", "end", "center", "stretch"}));
+            if (rng.chance(20)) add("align-self: " + pick({"start", "end", "center", "stretch", "baseline"}));
+        }
+        if (parent == "grid" && absolute && rng.chance(60)) {
+            add("grid-column: " + std::to_string(1 + rng.below(3)) + " / " + std::to_string(2 + rng.below(3)));
+            if (rng.chance(60)) add("grid-row: " + std::to_string(1 + rng.below(2)));
+        }
+        if (parent == "flex" && rng.chance(40)) add("flex-grow: " + pick({"0", "1", "2"}));
+        if (rng.chance(8)) add("min-width: " + px(0, 150));
+        if (rng.chance(8)) add("max-width: " + px(0, 200));
+        if (rng.chance(8)) add("min-height: " + px(0, 100));
+        if (rng.chance(6)) add("max-height: " + px(0, 120));
+        if (rng.chance(5)) add("min-width: 0");
+        if (leaf && rng.chance(6)) add("aspect-ratio: " + pick({"2", "1 / 2", "1"}));
+        if (rng.chance(35)) {
+            if (rng.chance(50)) add("margin: " + margin_value());
+            else add("margin: " + margin_value() + " " + margin_value() + " " + margin_value() + " " + margin_value());
+        }
+        if (rng.chance(25)) add("padding: " + px(0, 10) + " " + px(0, 10) + " " + px(0, 10) + " " + px(0, 10));
+        if (rng.chance(20)) add("border-width: " + px(0, 5) + " " + px(0, 5) + " " + px(0, 5) + " " + px(0, 5));
+        if (rng.chance(10)) add("box-sizing: content-box");
+        if (rng.chance(8)) add("overflow: hidden");
+        if (!s.empty()) s.pop_back(), s.pop_back();
+        return s;
+    }
+
+    std::string element(int depth, const std::string& parent, bool parent_has_width) {
+        --budget;
+        if (depth > 0 && rng.chance(25)) {
+            std::string st;
+            auto add = [&](const std::string& d) { st += (st.empty() ? "" : "; ") + d; };
+            if (rng.chance(20)) add("width: " + px(10, 150));
+            if (rng.chance(15)) add("height: " + px(10, 100));
+            if (parent == "grid") {
+                const std::string c = placement(3), r = placement(3);
+                if (!c.empty()) add("grid-column: " + c);
+                if (!r.empty()) add("grid-row: " + r);
+                if (rng.chance(25)) add("justify-self: " + pick({"start", "end", "center", "stretch"}));
+                if (rng.chance(25)) add("align-self: " + pick({"start", "center", "stretch", "baseline"}));
+            }
+            if (rng.chance(20)) add("margin: " + margin_value());
+            if (rng.chance(15)) add("padding: " + px(0, 8));
+            if (rng.chance(10)) add("min-width: " + px(0, 80));
+            return "<canvas width=\"" + std::to_string(10 + rng.below(150)) + "\" height=\"" +
+                   std::to_string(10 + rng.below(100)) + "\"" + (st.empty() ? "" : " style=\"" + st + "\"") +
+                   "></canvas>";
+        }
+        std::string display;
+        bool has_width = false;
+        const int children = depth >= 3 || budget <= 0 ? 0 : rng.below(depth == 0 ? 8 : 6);
+        const std::string st = style(depth, parent, parent_has_width, children == 0, display, has_width);
+        std::string out = "<div" + (st.empty() ? std::string() : " style=\"" + st + "\"") + ">";
+        for (int i = 0; i < children && budget > 0; ++i) out += element(depth + 1, display, has_width);
+        return out + "</div>";
+    }
+};
+
+}  // namespace
+
+std::string random_grid_fragment(std::uint64_t seed) {
+    GridGenerator g{Random(seed ^ 0x6A1D6A1Dull)};
+    g.budget = 4 + g.rng.below(26);
+    std::string out;
+    const int top = 1 + g.rng.below(2);
+    for (int i = 0; i < top; ++i) out += g.element(0, "block", true);
+    return out;
+}
+
+}  // namespace oracle
