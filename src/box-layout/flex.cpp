@@ -120,6 +120,7 @@ struct FlexContainer {
     AlignContent align_content = AlignContent::Stretch;
     AlignItems align_items = AlignItems::Stretch;
     OptSize inner;  // content-box size where definite
+    OptSize styled_inner;  // content-box size from the container's own size styles
     OptSize percent_basis;  // what the items' percentages resolve against
     Size<AvailableSpace> available;  // css-flexbox-1 §9.2 step 2, inside padding and border
     bool main_size_is_intrinsic = false;
@@ -243,14 +244,15 @@ std::optional<float> cross_size_for_main_sizing(const FlexItem& item, const Flex
 
 // CSS Sizing 3 §5.2 and css-flexbox-1 §9.2 step 3E: for a column container the item's width is auto and not
 // definite, so fit-content: min(max-content, max(min-content, available)).
-void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
-    if (c.axes.row || item.definite_cross) return;
+float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
+                        std::optional<float> height) {
     const OptSize basis = c.percent_basis;
     auto request = [&](AvailableSpace width) {
         return host
             .layout_child(item.node,
-                          size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {}, basis,
-                                       {width, AvailableSpace::max_content()}),
+                          size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {std::nullopt, height},
+                                       basis, {width, height ? AvailableSpace::definite(*height)
+                                                             : AvailableSpace::max_content()}),
                           nullptr)
             .size.width;
     };
@@ -266,7 +268,12 @@ void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const Fl
         const float max_content = request(AvailableSpace::max_content());
         w = f32_min(f32_max(min_content, avail.value - margins), max_content);
     }
-    item.fit_content_cross = clamp_cross(item, c, w);
+    return clamp_cross(item, c, finite_or_zero(w));
+}
+
+void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
+    if (c.axes.row || item.definite_cross) return;
+    item.fit_content_cross = fit_content_width(host, item, c, std::nullopt);
 }
 
 // Measures the item's content-based main size (its own size styles ignored) under `main_space`.
@@ -284,11 +291,11 @@ float replaced_main_size(const FlexItem& item, const FlexContainer& c, Size<floa
 
 // Measures the item's content-based main size (its own size styles ignored) under `main_space`.
 // The cross size an item's content-based main sizes are measured with.
-// NOTE: a row container's items report their min-content and max-content widths without the stretched
-// height, as browsers compute intrinsic widths before the heights are known; only items with an aspect
-// ratio (replaced ones have their natural one) take their width from it.
 std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const FlexContainer& c) {
-    if (c.axes.row && !item.replaced && !item.ratio) return item.definite_cross;
+    // A replaced item's content size is its natural size, whatever width its own height gives it.
+    if (!c.axes.row && item.replaced) {
+        return item.definite_cross ? item.definite_cross : definite_stretched_cross(item, c);
+    }
     return cross_size_for_main_sizing(item, c);
 }
 
@@ -638,19 +645,10 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
     const FlexAxes& a = c.axes;
     const bool baseline = a.row && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, a);
     if (!a.row) {
-        // The cross size is the width, known before the main size: the definite one or fit-content; an item
-        // with an aspect ratio takes it from its used height.
-        if (!item.definite_cross && (item.ratio || item.replaced)) {
-            const LayoutOutput out = host.layout_child(
-                item.node,
-                size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {std::nullopt, item.target_main_size},
-                             c.percent_basis, c.available),
-                nullptr);
-            item.hypothetical_cross_size = clamp_cross(item, c, finite_or_zero(out.size.width));
-            return;
-        }
-        item.hypothetical_cross_size = item.definite_cross ? *item.definite_cross
-                                                           : item.fit_content_cross.value_or(a.cross(item.pb_sum));
+        // The cross size is the width: the definite one, or fit-content at the used height.
+        item.hypothetical_cross_size = item.definite_cross
+                                           ? *item.definite_cross
+                                           : fit_content_width(host, item, c, item.target_main_size);
         return;
     }
     // NOTE: an item whose cross size is definite has it as its hypothetical cross size; only baseline
@@ -998,12 +996,15 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         if (c.justify_content == JustifyContent::Stretch) c.justify_content = JustifyContent::FlexStart;
         c.align_content = style.align_content.value_or(AlignContent::Stretch);
         c.align_items = style.align_items.value_or(AlignItems::Stretch);
+        const SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
+        const OptSize style_min{finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
+        const OptSize style_max{finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
+        const OptSize styled = maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)},
+                                           style_min, style_max);
+        c.styled_inner = {inner_of(styled.width, c.pb_sum.width), inner_of(styled.height, c.pb_sum.height)};
         if (input.sizing_mode == SizingMode::InherentSize) {
-            SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
-            c.min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
-            c.max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
-            const OptSize styled = maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)},
-                                               c.min_size, c.max_size);
+            c.min_size = style_min;
+            c.max_size = style_max;
             if (!known.width) known.width = styled.width;
             if (!known.height) known.height = styled.height;
             // A block-level box with an auto width fills the available space less its margins (CSS 2.1
@@ -1079,6 +1080,11 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         if (line_limit) line_limit = f32_max(*line_limit, 0);
     }
 
+    // NOTE: for its intrinsic width a multi-line column container breaks its lines at the height its own
+    // styles give, not at a height its parent decided (by stretching it), as browsers do.
+    std::optional<float> intrinsic_line_limit = main_of(c, c.styled_inner);
+    if (!intrinsic_line_limit && !a.row) intrinsic_line_limit = main_of(c, c.inner) ? std::nullopt : line_limit;
+
     // The intrinsic width of the container, when the caller asks for it under a min-content or max-content
     // constraint.
     const bool width_is_intrinsic = !known.width;
@@ -1086,7 +1092,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         const AvailableSpace constraint = input.available_space.width;
         auto intrinsic = [&](AvailableSpace k) {
             return a.row ? determine_intrinsic_main_size(host, items, c, k)
-                         : determine_intrinsic_cross_size_of_column(host, items, c, k, line_limit);
+                         : determine_intrinsic_cross_size_of_column(host, items, c, k, intrinsic_line_limit);
         };
         float inner_w;
         if (constraint.is_definite()) {
