@@ -168,14 +168,18 @@ enum class Outcome { Matches, FailsLocally, FailsAllSiblings, FailsCompletely };
 // each compound's outcome and each walk up the ancestors, so each is computed once. The top level,
 // which a cascade meets for every element, allocates nothing.
 struct Memo {
+    // The questions asked about one part of a selector; each is remembered apart.
+    enum class Question : std::uint8_t { List, ListWithPseudoElements, Has, Compound, AncestorWalk };
     struct Key {
         const void* what;
+        Question question;
         std::uint64_t element;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
-            return std::hash<const void*>()(k.what) ^ (std::hash<std::uint64_t>()(k.element) * 0x9E3779B97F4A7C15ull);
+            std::size_t h = std::hash<const void*>()(k.what) ^ static_cast<std::size_t>(k.question);
+            return h ^ (std::hash<std::uint64_t>()(k.element) * 0x9E3779B97F4A7C15ull);
         }
     };
     int depth = 0;  // nesting of selector lists being evaluated
@@ -190,8 +194,8 @@ struct Memo {
 
     // Look up or compute one answer; `what` names the question (a list or a pseudo-class).
     template <typename F>
-    Outcome remember(const void* what, std::uint64_t element, F&& compute) {
-        Key key{what, element};
+    Outcome remember(const void* what, Question question, std::uint64_t element, F&& compute) {
+        Key key{what, question, element};
         if (depth > 0) {
             if (auto hit = find(key)) return static_cast<Outcome>(*hit);
         }
@@ -211,9 +215,8 @@ Outcome match_recursive(const Compounds& compounds, std::size_t k, const E& e, M
 // the left can match it either, which lets the early abort reach through ':is()' and ':where()'.
 template <Element E>
 Outcome list_outcome(const SelectorList& list, const E& e, bool skip_pseudo_elements, Memo& memo) {
-    // The two ways of asking are different questions: tell them apart by address.
-    const void* what = skip_pseudo_elements ? static_cast<const void*>(&list) : static_cast<const void*>(&list.selectors);
-    return memo.remember(what, e.key(), [&] {
+    auto question = skip_pseudo_elements ? Memo::Question::List : Memo::Question::ListWithPseudoElements;
+    return memo.remember(&list, question, e.key(), [&] {
         bool tried = false;
         bool all_complete = true;
         for (const auto& complex : list.selectors) {
@@ -305,7 +308,8 @@ bool has_matches(const Pseudo& p, const E& e, Memo& memo) {
         }
         return false;
     };
-    return memo.remember(&p, e.key(), [&] { return found() ? Outcome::Matches : Outcome::FailsLocally; }) ==
+    return memo.remember(&p, Memo::Question::Has, e.key(),
+                         [&] { return found() ? Outcome::Matches : Outcome::FailsLocally; }) ==
            Outcome::Matches;
 }
 
@@ -421,7 +425,7 @@ Outcome match_step(const Compounds& compounds, std::size_t k, const E& e, Memo& 
 template <Element E>
 Outcome match_recursive(const Compounds& compounds, std::size_t k, const E& e, Memo& memo) {
     if (memo.depth == 0) return match_step(compounds, k, e, memo);
-    Memo::Key key{&compounds[k].second, e.key()};
+    Memo::Key key{&compounds[k], Memo::Question::Compound, e.key()};
     if (auto hit = memo.find(key)) return static_cast<Outcome>(*hit);
     Outcome r = match_step(compounds, k, e, memo);
     memo.store(key, static_cast<std::uint8_t>(r));
@@ -444,7 +448,7 @@ Outcome ancestor_walk(const Compounds& compounds, std::size_t j, const E& start,
     std::vector<std::uint64_t> passed;
     Outcome result = Outcome::FailsCompletely;
     for (std::optional<E> a = start; a; a = a->parent()) {
-        if (auto hit = memo.find(Memo::Key{walk, a->key()})) {
+        if (auto hit = memo.find(Memo::Key{walk, Memo::Question::AncestorWalk, a->key()})) {
             result = static_cast<Outcome>(*hit);
             break;
         }
@@ -455,7 +459,9 @@ Outcome ancestor_walk(const Compounds& compounds, std::size_t j, const E& start,
             break;
         }
     }
-    for (std::uint64_t key : passed) memo.store(Memo::Key{walk, key}, static_cast<std::uint8_t>(result));
+    for (std::uint64_t key : passed) {
+        memo.store(Memo::Key{walk, Memo::Question::AncestorWalk, key}, static_cast<std::uint8_t>(result));
+    }
     return result;
 }
 
