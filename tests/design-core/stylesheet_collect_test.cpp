@@ -237,6 +237,21 @@ TEST(Stylesheets, DoublingNestingStaysBounded) {
     EXPECT_LT(s.rules.size(), 33u);
 }
 
+TEST(Stylesheets, NestedSelectorTextHasACollectionBudget) {
+    // One long parent and many nested rules: each resolved selector is under the per-rule cap, but all
+    // of them together would pass the collection's budget, so the later ones are dropped.
+    std::string parent = "." + std::string(60000, 'a');
+    std::string css = parent + " { c: d; ";
+    for (int i = 0; i < 400; ++i) css += "&.b { c: d } ";
+    css += "} .after { c: d }";
+    auto s = collect(css);
+    std::size_t nested = s.rules.size() - 2;
+    EXPECT_GT(nested, 200u);
+    EXPECT_LT(nested, 400u);
+    EXPECT_LE(nested * 60003, MAX_NESTED_SELECTOR_TOTAL);
+    EXPECT_TRUE(matches_text(s.rules.back(), ".after"));
+}
+
 TEST(Imports, ConditionsAndLayers) {
     MapLoader loader;
     loader.sheets["x.css"] = ".x { c: 1 }";
