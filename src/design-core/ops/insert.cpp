@@ -1,0 +1,214 @@
+#include "design-core/ops/insert.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "design-core/components.h"
+#include "design-core/css/value.h"
+
+namespace design_core::ops {
+
+namespace {
+
+// Successive canvas roots of one move stand this far apart, downwards.
+constexpr float MOVE_SPACING = 20;
+
+bool is_container(const Node& node) { return node.content.child_ids() != nullptr; }
+
+bool is_current_root(const Document& doc, NodeId id) {
+    const auto& roots = doc.roots();
+    return std::find(roots.begin(), roots.end(), id) != roots.end();
+}
+
+// Shifts a px inset by `delta`; other inset forms stay.
+void shift_px(Style& style, Longhand inset, float delta) {
+    const auto* value = style.value(inset);
+    const Dim* dim = value ? std::get_if<Dim>(value) : nullptr;
+    if (dim && dim->is(Dim::Kind::Px)) style.put(inset, Dim::px(dim->number() + delta));
+}
+
+bool is_out_of_flow(const Style& style) {
+    const Position* position = style.position();
+    return position && (*position == Position::Absolute || *position == Position::Fixed);
+}
+
+}  // namespace
+
+std::optional<InsertMode> InsertMode::parse(std::string_view text) {
+    struct Keyword {
+        std::string_view text;
+        InsertMode::Value mode;
+    };
+    static constexpr Keyword KEYWORDS[] = {
+        {"append", Append},        {"inside", Append}, {"insert-children", Append},
+        {"prepend", Prepend},      {"before", Before}, {"insert-before", Before},
+        {"after", After},          {"insert-after", After},
+        {"replace", Replace},
+    };
+    for (const Keyword& k : KEYWORDS) {
+        if (k.text == text) return InsertMode(k.mode);
+    }
+    return std::nullopt;
+}
+
+std::vector<NodeId> normalize_selection(const Document& doc, std::span<const NodeId> ids) {
+    const std::unordered_set<NodeId> wanted(ids.begin(), ids.end());
+    std::vector<NodeId> top;
+    for (NodeId id : doc.all_in_order(doc.roots())) {
+        if (!wanted.contains(id)) continue;
+        const std::vector<NodeId> above = doc.ancestors(id);
+        if (std::any_of(above.begin(), above.end(), [&](NodeId a) { return wanted.contains(a); })) continue;
+        if (!top.empty() && top.back() == id) continue;
+        top.push_back(id);
+    }
+    return top;
+}
+
+OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> target, InsertMode mode,
+                                           std::span<const ParsedNode> nodes, Point at) {
+    if (nodes.empty()) return err(OpError("the HTML contained no elements"));
+    if (!target) return insert_parsed(doc, std::nullopt, std::nullopt, at, nodes);
+    const NodeId t = *target;
+    const Node* node = doc.get(t);
+    if (!node) return err(OpError::no_node(t));
+
+    if (mode == InsertMode::Append || mode == InsertMode::Prepend) {
+        if (!is_container(*node)) {
+            return err(OpError(t.to_string() + " cannot contain children (it is a text, image, or SVG layer)"));
+        }
+        const auto index = mode == InsertMode::Prepend ? std::optional<std::size_t>(0) : std::nullopt;
+        return insert_parsed(doc, t, index, at, nodes);
+    }
+
+    const std::size_t i = doc.index_in_parent(t).value_or(0);
+    const std::size_t index = mode == InsertMode::After ? i + 1 : i;
+    const std::optional<NodeId> parent = node->parent;
+    std::vector<NodeId> inserted =
+        parent ? insert_parsed(doc, parent, index, at, nodes)
+               : insert_parsed(doc, std::nullopt, index, doc.root_position(t), nodes);
+    if (mode == InsertMode::Replace) doc.remove(t);
+    return inserted;
+}
+
+OpResult<std::vector<NodeId>> insert_themed(Document& doc, std::optional<NodeId> target, InsertMode mode,
+                                            std::span<const ParsedNode> nodes, const Theme& theme, Point at) {
+    Theme merged = doc.theme();
+    if (merged.extend_missing(theme)) doc.set_theme(std::move(merged));
+    auto inserted = insert_nodes(doc, target, mode, nodes, at);
+    if (!inserted) return inserted;
+    std::vector<NodeId> subtree = doc.all_in_order(*inserted);
+    doc.resolve_tokens(subtree);
+    components::adopt_copies(doc, *inserted);
+    return inserted;
+}
+
+OpResult<Unit> delete_nodes(Document& doc, std::span<const NodeId> ids) {
+    // NOTE: a stale id is reported rather than skipped, so an agent is never told that work on a node
+    // that no longer exists succeeded.
+    for (NodeId id : ids) {
+        if (!doc.contains(id)) return err(OpError::no_node(id));
+    }
+    for (NodeId id : normalize_selection(doc, ids)) doc.remove(id);
+    return Unit{};
+}
+
+std::vector<NodeId> duplicate(Document& doc, std::span<const NodeId> ids, float dx, float dy) {
+    std::vector<NodeId> copies;
+    for (NodeId source : normalize_selection(doc, ids)) {
+        std::optional<NodeId> copy = doc.clone_subtree(source);
+        if (!copy) continue;
+        const std::optional<NodeId> parent = doc.get(source)->parent;
+        const std::optional<std::size_t> index = doc.index_in_parent(source);
+        const auto slot = index ? std::optional(*index + 1) : std::nullopt;
+        if (parent) {
+            doc.attach(*copy, parent, slot, {});
+            Node* node = doc.node_mut(*copy);
+            if (is_out_of_flow(node->style)) {
+                shift_px(node->style, Longhand::Left, dx);
+                shift_px(node->style, Longhand::Top, dy);
+            }
+        } else {
+            const Point p = doc.root_position(source);
+            doc.attach(*copy, std::nullopt, slot, {p.x + dx, p.y + dy});
+        }
+        copies.push_back(*copy);
+    }
+    components::adopt_copies(doc, copies);
+    return copies;
+}
+
+std::optional<std::size_t> duplicate_page(Document& doc, std::size_t page) {
+    std::optional<std::size_t> copy = doc.duplicate_page(page);
+    if (!copy) return std::nullopt;
+    std::vector<NodeId> roots;
+    if (*copy == doc.current_page()) {
+        roots = doc.roots();
+    } else if (*copy < doc.pages().size()) {
+        roots = doc.pages()[*copy].roots;
+    }
+    components::adopt_copies(doc, roots);
+    return copy;
+}
+
+OpResult<Unit> move_nodes(Document& doc, std::span<const NodeId> ids, std::optional<NodeId> parent,
+                          std::optional<std::size_t> index, Point at) {
+    if (parent) {
+        const Node* target = doc.get(*parent);
+        if (!target) return err(OpError::no_node(*parent));
+        if (!is_container(*target)) return err(OpError(parent->to_string() + " cannot contain children"));
+    }
+    const std::vector<NodeId> selection = normalize_selection(doc, ids);
+    std::optional<std::size_t> k = index;
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+        const NodeId id = selection[i];
+        const Point place{at.x, at.y + MOVE_SPACING * static_cast<float>(i)};
+        if (!doc.move_node(id, parent, k, place)) {
+            if (parent && (*parent == id || doc.is_ancestor(id, *parent))) {
+                return err(OpError("cannot move " + id.to_string() + " into its own descendant"));
+            }
+            // AD-HOC: the only other refusal is the document's nesting limit.
+            return err(OpError("cannot move " + id.to_string() + " into " + parent->to_string() +
+                               ": the layers would nest more than " + std::to_string(MAX_NESTING) + " deep"));
+        }
+        if (k) {
+            const std::optional<std::size_t> now = doc.index_in_parent(id);
+            k = now ? *now + 1 : *k + 1;
+        }
+    }
+    return Unit{};
+}
+
+OpResult<Unit> reorder(Document& doc, NodeId id, Reorder direction) {
+    const Node* node = doc.get(id);
+    if (!node) return err(OpError::no_node(id));
+    const std::optional<NodeId> parent = node->parent;
+    // NOTE: a canvas root of another page keeps its place. Moving it among the current page's roots
+    // would carry it off its own page.
+    if (!parent && !is_current_root(doc, id)) return Unit{};
+    const std::size_t n = parent ? doc.children(*parent).size() : doc.roots().size();
+    const std::size_t i = doc.index_in_parent(id).value_or(0);
+    std::size_t t = i;
+    switch (direction) {
+        case Reorder::Forward: t = std::min(i + 1, n - 1); break;
+        case Reorder::Backward: t = i == 0 ? 0 : i - 1; break;
+        case Reorder::Front: t = n - 1; break;
+        case Reorder::Back: t = 0; break;
+    }
+    if (t == i) return Unit{};
+    // The document counts the target index before the node leaves its list.
+    const std::size_t slot = t > i ? t + 1 : t;
+    doc.move_node(id, parent, slot, parent ? Point{} : doc.root_position(id));
+    return Unit{};
+}
+
+OpResult<Unit> rename(Document& doc, NodeId id, std::string_view name) {
+    const Node* node = doc.get(id);
+    if (!node) return err(OpError::no_node(id));
+    const std::string_view trimmed = trim_ws(name);
+    std::optional<std::string> wanted = trimmed.empty() ? std::nullopt : std::optional(std::string(trimmed));
+    if (node->name != wanted) doc.node_mut(id)->name = std::move(wanted);
+    return Unit{};
+}
+
+}  // namespace design_core::ops
