@@ -74,27 +74,24 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         const float margin_v = margin.top.value_or(0) + margin.bottom.value_or(0);
         const StaticPosition& sp = child.static_position;
 
+        const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f;
         std::optional<float> width = maybe_clamp(sizes.size.width, sizes.min_size.width, sizes.max_size.width);
         std::optional<float> height = maybe_clamp(sizes.size.height, sizes.min_size.height, sizes.max_size.height);
         // The width follows a decided height through the aspect ratio.
         if (!width && height && style.aspect_ratio && *style.aspect_ratio > 0) {
             if (auto w = width_from_ratio(style, *height, pb)) width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
-            if (width && style.min_size.width.is_auto() && !style.is_scroll_container()) {
-                // CSS Box Sizing 4 §5.3: the automatic minimum width is the min-content width.
-                LayoutInput measure;
-                measure.run_mode = RunMode::ComputeSize;
-                measure.axis = RequestedAxis::Horizontal;
-                measure.parent_size = {cb.width, cb.height};
-                measure.available_space = {AvailableSpace::min_content(), AvailableSpace::max_content()};
-                width = f32_max(*width, host.layout_child(child.node, measure, nullptr).size.width);
-            }
+        }
+        // With an aspect ratio, a height stretched between both insets gives the width.
+        if (!width && !height && inset.top && inset.bottom && !style.replaced && style.aspect_ratio &&
+            *style.aspect_ratio > 0 && !(inset.left && inset.right)) {
+            const float h = f32_max(f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v, pb.height);
+            if (auto w = width_from_ratio(style, h, pb)) width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
         }
         // Both insets given and the size auto: the box fills the inset-modified containing block.
         if (!width && inset.left && inset.right && !style.replaced) {
             width = clamp_min_max(f32_max(cb.width - *inset.left - *inset.right, 0) - margin_h, sizes.min_size.width,
                                   sizes.max_size.width);
         }
-        const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f;
         // With an aspect ratio an auto height follows the width, not the insets.
         if (!height && inset.top && inset.bottom && !style.replaced && !has_ratio) {
             height = clamp_min_max(f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v,
@@ -119,6 +116,24 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             width = f32_max(clamp_min_max(f32_min(f32_max(min_content, available), max_content),
                                           sizes.min_size.width, sizes.max_size.width),
                             pb.width);
+        }
+
+        if (has_ratio && style.min_size.width.is_auto() && !style.is_scroll_container() &&
+            (height || (inset.top && inset.bottom))) {
+            // CSS Box Sizing 4 §5.3: the automatic minimum width of a box with an aspect ratio is its
+            // min-content width, capped by its own maximum width. AD-HOC: browsers apply it to absolutely
+            // positioned boxes whose height is definite even when a width is given.
+            LayoutInput measure;
+            measure.run_mode = RunMode::ComputeSize;
+            measure.axis = RequestedAxis::Horizontal;
+            measure.parent_size = {cb.width, cb.height};
+            measure.available_space = {AvailableSpace::min_content(), AvailableSpace::max_content()};
+            measure.sizing_mode = SizingMode::ContentSize;  // the content's width, not the styled one
+            float automatic = host.layout_child(child.node, measure, nullptr).size.width;
+            const std::optional<float> own_max = maybe_add(maybe_resolve(style.max_size.width, cb.width, host),
+                                                           style.box_sizing == BoxSizing::ContentBox ? pb.width : 0.0f);
+            if (own_max) automatic = f32_min(automatic, *own_max);
+            width = f32_max(*width, automatic);
         }
 
         LayoutInput request;

@@ -49,7 +49,7 @@ struct IntrinsicWidthArgs {
 // CSS Box Sizing 3 §5.2: the min-content or max-content width of a block container is the largest
 // min-content or max-content contribution of its in-flow children.
 float determine_content_based_container_width(LayoutHost& host, const std::vector<BlockItem>& items,
-                                              AvailableSpace available) {
+                                              AvailableSpace available, std::optional<float> content_height) {
     float max_child_width = 0;
     for (const BlockItem& item : items) {
         if (!in_flow(item)) continue;
@@ -57,7 +57,7 @@ float determine_content_based_container_width(LayoutHost& host, const std::vecto
         // percentages, CSS Box Sizing 3 §5.2.1): they behave as auto, margins and padding as 0.
         const SizingFields& s = item.sizing;
         const BoxEdges edges = resolve_box_edges(s, std::nullopt, host);
-        const SizeStyles sizes = resolve_size_styles(s, OptSize{}, edges.padding_border_sum(), host);
+        const SizeStyles sizes = resolve_size_styles(s, {std::nullopt, content_height}, edges.padding_border_sum(), host);
         const Rect<float> margin = resolve_or_zero(item.margin, std::nullopt, host);
         const float margin_sum = margin.left + margin.right;
         float width;
@@ -69,7 +69,7 @@ float determine_content_based_container_width(LayoutHost& host, const std::vecto
             request.sizing_mode = SizingMode::InherentSize;
             request.axis = RequestedAxis::Horizontal;
             request.known_dimensions = OptSize{};
-            request.parent_size = OptSize{};
+            request.parent_size = {std::nullopt, content_height};
             request.available_space = {available.minus(margin_sum), AvailableSpace::max_content()};
             width = host.layout_child(item.node, request, nullptr).size.width;
         }
@@ -136,6 +136,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     }
 
     std::vector<BlockItem> items = generate_item_list(tree, node);
+    const std::optional<float> content_height =
+        known.height ? std::optional<float>(f32_max(*known.height - pb_sum.height, 0)) : std::nullopt;
 
     // 2. The width: decided, or the content-based (intrinsic) width.
     float container_width;
@@ -144,31 +146,34 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     } else if (has_ratio && known.height) {
         // CSS Box Sizing 4 §5: the width follows the height; the automatic minimum width (CSS Box Sizing 4
         // §5.3) keeps the min-content width in, unless the box is a scroll container.
-        float w = *width_from_ratio(style, *known.height, pb_sum);
-        if (!style.is_scroll_container() && style.min_size.width.is_auto()) {
-            w = f32_max(w, determine_content_based_container_width(host, items, AvailableSpace::min_content()) +
-                               pb_sum.width);
-        }
+        const float w = *width_from_ratio(style, *known.height, pb_sum);
         container_width = f32_max(clamp_min_max(w, min_size.width, max_size.width), pb_sum.width);
     } else {
         const AvailableSpace inner = input.available_space.width.minus(pb_sum.width + margin.left + margin.right);
-        float w = determine_content_based_container_width(host, items, inner) + pb_sum.width;
+        float w = determine_content_based_container_width(host, items, inner, content_height) + pb_sum.width;
         if (input.available_space.width.is_definite()) {
             // Shrink-to-fit (CSS 2.1 §10.3.5): min(max(min-content, available), max-content).
             const float min_content =
-                determine_content_based_container_width(host, items, AvailableSpace::min_content()) + pb_sum.width;
+                determine_content_based_container_width(host, items, AvailableSpace::min_content(), content_height) + pb_sum.width;
             w = f32_min(f32_max(min_content, input.available_space.width.value - margin.left - margin.right), w);
         }
         container_width = f32_max(clamp_min_max(w, min_size.width, max_size.width), pb_sum.width);
     }
-    if (has_ratio && known.height && style.min_size.width.is_auto() && !style.is_scroll_container() &&
-        (style.size.width.is_auto() || style.position == Position::Absolute)) {
-        // CSS Box Sizing 4 §5.3: with a definite height the width is the ratio-dependent axis, and its
-        // automatic minimum is the min-content width (AD-HOC: browsers apply it to absolutely positioned
-        // boxes even when a width is given).
-        container_width = f32_max(container_width,
-                                  determine_content_based_container_width(host, items, AvailableSpace::min_content()) +
-                                      pb_sum.width);
+    if (has_ratio && style.min_size.width.is_auto() && !style.is_scroll_container() && !sizes.size.width) {
+        // CSS Box Sizing 4 §5.3: the automatic minimum width of a box with an aspect ratio and an automatic
+        // width, capped by its own maximum width: at least what the padding and border height asks for
+        // through the ratio, and with a definite height (the width is then the ratio-dependent axis) the
+        // min-content width.
+        float automatic = *width_from_ratio(style, pb_sum.height, pb_sum);
+        if (known.height) {
+            automatic = f32_max(automatic, determine_content_based_container_width(
+                                               host, items, AvailableSpace::min_content(), content_height) +
+                                               pb_sum.width);
+        }
+        const std::optional<float> own_max = maybe_add(maybe_resolve(style.max_size.width, input.parent_size.width, host),
+                                                       style.box_sizing == BoxSizing::ContentBox ? pb_sum.width : 0.0f);
+        if (own_max) automatic = f32_min(automatic, *own_max);
+        container_width = f32_max(container_width, automatic);
     }
     if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
         return LayoutOutput::from_size({container_width, known.height.value_or(pb_sum.height)});
@@ -247,10 +252,12 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         } else if (!item_width) {
             item_width = clamp_min_max(fill, item_sizes.min_size.width, item_sizes.max_size.width);
         }
-        if (item_width && item.sizing.aspect_ratio && item.sizing.size.width.is_auto() && item.sizing.min_size.width.is_auto()) {
+        if (item_width && item.sizing.aspect_ratio && !item_sizes.size.width && item.sizing.min_size.width.is_auto()) {
             // The automatic minimum width of a box with an aspect ratio: at least the width its padding and
             // border height asks for.
-            if (auto w = width_from_ratio(item_sizing.aspect_ratio, item_sizing.box_sizing, item_pb.height, item_pb)) item_width = f32_max(*item_width, *w);
+            if (auto w = width_from_ratio(item_sizing.aspect_ratio, item_sizing.box_sizing, item_pb.height, item_pb)) {
+                item_width = f32_max(*item_width, item_sizes.max_size.width ? f32_min(*w, *item_sizes.max_size.width) : *w);
+            }
         }
         if (item_width) item_width = f32_max(*item_width, item_pb.width);
         // A height that follows from the aspect ratio is left to the child, which knows its content.
@@ -345,7 +352,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         if (ratio_height) {
             // CSS Box Sizing 4 §5: the height follows the width; the automatic minimum keeps the content in.
             // Limits transferred from the width bound only the ratio height, not the content.
-            const bool auto_minimum = !style.is_scroll_container() && style.min_size.height.is_auto();
+            const bool auto_minimum =
+                !style.is_scroll_container() && style.min_size.height.is_auto() && style.size.height.is_auto();
             h = auto_minimum ? f32_max(*ratio_height, h) : *ratio_height;
             const Size<float> adjust = style.box_sizing == BoxSizing::ContentBox ? pb_sum : Size<float>{0, 0};
             min_h = maybe_add(maybe_resolve(style.min_size.height, input.parent_size.height, host), adjust.height);
@@ -354,7 +362,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         container_height = f32_max(clamp_min_max(h, min_h, max_h), pb_sum.height);
         // AD-HOC: as in browsers, the last child's bottom margin stays inside a box whose height min-height
         // or max-height changed.
-        if (collapse_bottom && !same_bits(container_height, f32_max(content_bottom, 0))) collapse_bottom = false;
+        if (collapse_bottom && !same_bits(container_height, f32_max(f32_max(content_bottom, 0), pb_sum.height)))
+            collapse_bottom = false;
     }
     const Size<float> final_size{container_width, container_height};
 

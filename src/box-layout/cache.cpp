@@ -15,6 +15,8 @@ bool Cache::matches(const Entry& e, const LayoutInput& input) {
            same_bits(e.known_dimensions.height, input.known_dimensions.height) &&
            same_space(e.available_space.width, input.available_space.width) &&
            same_space(e.available_space.height, input.available_space.height) &&
+           same_bits(e.parent_size.width, input.parent_size.width) &&
+           same_bits(e.parent_size.height, input.parent_size.height) &&
            e.sizing_mode == input.sizing_mode;
 }
 
@@ -29,7 +31,7 @@ std::optional<LayoutOutput> Cache::get(const LayoutInput& input) const {
 }
 
 void Cache::store(const LayoutInput& input, const LayoutOutput& output) {
-    Entry e{input.known_dimensions, input.available_space, input.sizing_mode, input.axis, output};
+    Entry e{input.known_dimensions, input.available_space, input.parent_size, input.sizing_mode, input.axis, output};
     if (input.run_mode == RunMode::PerformHiddenLayout) return;
     if (input.run_mode == RunMode::PerformLayout) {
         e.axis = RequestedAxis::Both;

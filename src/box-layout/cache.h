@@ -1,8 +1,8 @@
 #pragma once
 // The per-node layout cache. A request is answered from it when its key matches: known dimensions,
-// available space and sizing mode, to the bit. The final layout has a slot of its own; size-only answers
-// fill a few more slots. Parent size is not part of the key: a node's percentage basis changes only through
-// its parent, whose change marks the path dirty anyway.
+// available space, parent size (the percentage basis: intrinsic sizing measures a child without one, the
+// final layout with one) and sizing mode, to the bit. The final layout has a slot of its own; size-only
+// answers fill a few more slots.
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +27,7 @@ private:
     struct Entry {
         OptSize known_dimensions;
         Size<AvailableSpace> available_space;
+        OptSize parent_size;
         SizingMode sizing_mode;
         RequestedAxis axis;
         LayoutOutput output;
