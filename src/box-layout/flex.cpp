@@ -65,6 +65,7 @@ struct FlexItem {
     AlignSelf align_self = AlignSelf::Stretch;  // `normal` resolved
     bool replaced = false;
     bool scroll_container = false;
+    bool is_container = false;  // a flex or grid container with children: its width may follow its height
 
     // Resolved against the container.
     BoxEdges edges;
@@ -79,12 +80,14 @@ struct FlexItem {
     float flex_base_size = 0;  // border box; may be smaller than padding + border
     float hypothetical_main_size = 0;
     float min_main = 0;
+    bool min_main_deferred = false;  // the automatic minimum, not yet measured (see below)
     std::optional<float> max_main;
     float target_main_size = 0;
     bool frozen = false;
     float violation = 0;
     std::optional<float> definite_cross;  // the item's own cross size, when definite (border box)
     std::optional<float> fit_content_cross;  // for column containers: the fit-content width
+    std::optional<float> measured_baseline;  // from the hypothetical cross size layout
     float hypothetical_cross_size = 0;
     float target_cross_size = 0;
     float baseline = 0;  // from the border-box cross-start (top)
@@ -272,7 +275,7 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
 }
 
 void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
-    if (c.axes.row || item.definite_cross) return;
+    if (c.axes.row || item.definite_cross || definite_stretched_cross(item, c)) return;
     item.fit_content_cross = fit_content_width(host, item, c, std::nullopt);
 }
 
@@ -400,7 +403,16 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
     const Dimension& min_style = a.row ? item.sizing.min_size.width : item.sizing.min_size.height;
     item.max_main = main_of(c, item.sizes.max_size);
     if (min_style.is_auto()) {
-        item.min_main = determine_automatic_minimum_size(host, item, c);
+        // NOTE: with an auto flex basis the flex base size is the max-content size or the specified size,
+        // neither below the content-based minimum, so the hypothetical main size does not depend on it and
+        // only a shrinking line needs it: it is measured then (`determine_deferred_minimums`).
+        const bool deferrable = item.flex_basis.is_auto() && !item.replaced && !item.ratio && !item.scroll_container;
+        if (deferrable) {
+            item.min_main = 0;
+            item.min_main_deferred = true;
+        } else {
+            item.min_main = determine_automatic_minimum_size(host, item, c);
+        }
     } else {
         item.min_main = main_of(c, item.sizes.min_size).value_or(0);
     }
@@ -527,6 +539,27 @@ std::vector<FlexLine> collect_flex_items_into_flex_lines(const std::vector<FlexI
     return lines;
 }
 
+// css-flexbox-1 §9.7 step 1: whether the line uses the flex grow factor (the sum of the outer hypothetical
+// main sizes is less than the inner main size).
+bool line_is_growing(const std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
+                     float inner_main) {
+    const std::size_t count = line.end - line.begin;
+    float sum = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+    for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i], c.axes);
+    return sum < inner_main;
+}
+
+// The automatic minimum sizes left out of §9.2 step 3, for the items of a shrinking line that can shrink.
+void determine_deferred_minimums(LayoutHost& host, std::vector<FlexItem>& items, const FlexLine& line,
+                                 const FlexContainer& c) {
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        if (!item.min_main_deferred || item.flex_shrink == 0) continue;
+        item.min_main = determine_automatic_minimum_size(host, item, c);
+        item.min_main_deferred = false;
+    }
+}
+
 // css-flexbox-1 §9.7: resolve the flexible lengths of the items within a flex line.
 void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
                               float inner_main) {
@@ -641,14 +674,22 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
 // css-flexbox-1 §9.4 step 7: determine the hypothetical cross size of each item by performing layout as if
 // it were an in-flow block-level box with the used main size and the given available space, treating auto as
 // fit-content.
-void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
+// `perform`: the container is performing its layout. An item that will not be stretched then gets the very
+// request of its final layout here, so that the final pass finds its answer in the cache.
+void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c, bool perform) {
     const FlexAxes& a = c.axes;
     const bool baseline = a.row && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, a);
     if (!a.row) {
         // The cross size is the width: the definite one, or fit-content at the used height.
-        item.hypothetical_cross_size = item.definite_cross
-                                           ? *item.definite_cross
-                                           : fit_content_width(host, item, c, item.target_main_size);
+        // NOTE: only replaced items, items with an aspect ratio and flex or grid containers can have a
+        // width that follows their height; for the others the fit-content width found earlier stands.
+        if (item.definite_cross) {
+            item.hypothetical_cross_size = *item.definite_cross;
+        } else if (item.replaced || item.ratio || item.is_container || !item.fit_content_cross) {
+            item.hypothetical_cross_size = fit_content_width(host, item, c, item.target_main_size);
+        } else {
+            item.hypothetical_cross_size = *item.fit_content_cross;
+        }
         return;
     }
     // NOTE: an item whose cross size is definite has it as its hypothetical cross size; only baseline
@@ -660,8 +701,10 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
     const SizingMode mode = item.definite_cross ? SizingMode::ContentSize : SizingMode::InherentSize;
     const OptSize known = a.size<std::optional<float>>(item.target_main_size, std::nullopt);
     const Size<AvailableSpace> available = a.size(AvailableSpace::definite(item.target_main_size), a.cross(c.available));
-    const LayoutOutput out =
-        host.layout_child(item.node, size_request(RequestedAxis::Both, mode, known, c.percent_basis, available), nullptr);
+    LayoutInput request = size_request(RequestedAxis::Both, mode, known, c.percent_basis, available);
+    if (perform && !item.definite_cross && !is_stretched(item, a)) request.run_mode = RunMode::PerformLayout;
+    const LayoutOutput out = host.layout_child(item.node, request, nullptr);
+    item.measured_baseline = out.first_baselines.y;
     item.hypothetical_cross_size =
         item.definite_cross ? *item.definite_cross : clamp_cross(item, c, finite_or_zero(a.cross(out.size)));
     if (baseline) {
@@ -1064,7 +1107,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         const BoxStyle& s = tree.style(child);
         if (s.display == Display::None) hidden_children.push_back(child);
         else if (s.position == Position::Absolute) absolute_children.push_back(child);
-        else items.push_back(make_flex_item(host, child, s, c));
+        else {
+            items.push_back(make_flex_item(host, child, s, c));
+            items.back().is_container = s.display != Display::Block && tree.child_count(child) > 0;
+        }
     }
     for (FlexItem& item : items) {
         std::optional<float> cross = cross_of(c, item.sizes.size);
@@ -1137,16 +1183,20 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     }
 
     // css-flexbox-1 §9.3 step 6: resolve the flexible lengths of all the flex items.
-    for (const FlexLine& line : lines) resolve_flexible_lengths(items, line, c, inner_main);
+    for (const FlexLine& line : lines) {
+        if (!line_is_growing(items, line, c, inner_main)) determine_deferred_minimums(host, items, line, c);
+        resolve_flexible_lengths(items, line, c, inner_main);
+    }
 
     // css-flexbox-1 §9.4 step 7.
+    const bool perform = input.run_mode == RunMode::PerformLayout;
     for (FlexItem& item : items) {
-        if (a.row && !a.multi_line && c.inner.height && is_stretched(item, a)) {
+        if (const std::optional<float> stretched = definite_stretched_cross(item, c)) {
             // The line's cross size is the container's; the item's own is not needed.
-            item.hypothetical_cross_size = *definite_stretched_cross(item, c);
+            item.hypothetical_cross_size = *stretched;
             continue;
         }
-        determine_hypothetical_cross_size(host, item, c);
+        determine_hypothetical_cross_size(host, item, c, perform);
     }
 
     // css-flexbox-1 §9.4 step 8.
@@ -1200,7 +1250,6 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // Final layout of each item with its used sizes (redoing layout of stretched items with the used cross
     // size as definite, css-flexbox-1 §9.4 step 11), then its position.
-    const bool perform = input.run_mode == RunMode::PerformLayout;
     const OptSize inner_final{container_size.width - c.pb_sum.width, container_size.height - c.pb_sum.height};
     Size<float> content_size{0, 0};
     for (const FlexLine& line : lines) {
@@ -1219,8 +1268,11 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             request.parent_size = c.percent_basis;
             request.available_space = a.size(AvailableSpace::definite(item.target_main_size), a.cross(c.available));
             LayoutOutput out{};
-            // A size-only request needs the layout of the item that gives the baseline only.
-            const bool need_layout = perform || baseline_item == i;
+            // A size-only request needs the layout of the item that gives the baseline only, unless its
+            // measurement already reported it.
+            const bool baseline_known = !perform && !item.stretched && item.measured_baseline.has_value();
+            const bool need_layout = perform || (baseline_item == i && !baseline_known);
+            if (baseline_known) out.first_baselines.y = item.measured_baseline;
             if (need_layout) out = host.layout_child(item.node, request, nullptr);
             else out.size = a.size(item.target_main_size, item.target_cross_size);
             const Size<float> size = a.size(item.target_main_size, item.target_cross_size);
