@@ -159,13 +159,13 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         }
         container_width = f32_max(clamp_min_max(w, min_size.width, max_size.width), pb_sum.width);
     }
-    if (has_ratio && style.min_size.width.is_auto() && !style.is_scroll_container() && !sizes.size.width) {
-        // CSS Box Sizing 4 §5.3: the automatic minimum width of a box with an aspect ratio and an automatic
-        // width, capped by its own maximum width: at least what the padding and border height asks for
-        // through the ratio, and with a definite height (the width is then the ratio-dependent axis) the
-        // min-content width.
+    if (has_ratio && !sizes.size.width) {
+        // An automatic width of a box with an aspect ratio is at least what the padding and border height
+        // asks for through the ratio (AD-HOC: as browsers do, whatever min-width says), and, with a
+        // definite height (the width is then the ratio-dependent axis), its automatic minimum width is the
+        // min-content width (CSS Box Sizing 4 §5.3); both capped by its own maximum width.
         float automatic = *width_from_ratio(style, pb_sum.height, pb_sum);
-        if (known.height) {
+        if (known.height && style.min_size.width.is_auto() && !style.is_scroll_container()) {
             automatic = f32_max(automatic, determine_content_based_container_width(
                                                host, items, AvailableSpace::min_content(), content_height) +
                                                pb_sum.width);
@@ -252,7 +252,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         } else if (!item_width) {
             item_width = clamp_min_max(fill, item_sizes.min_size.width, item_sizes.max_size.width);
         }
-        if (item_width && item.sizing.aspect_ratio && !item_sizes.size.width && item.sizing.min_size.width.is_auto()) {
+        if (item_width && item.sizing.aspect_ratio && !item_sizes.size.width) {
             // The automatic minimum width of a box with an aspect ratio: at least the width its padding and
             // border height asks for.
             if (auto w = width_from_ratio(item_sizing.aspect_ratio, item_sizing.box_sizing, item_pb.height, item_pb)) {

@@ -129,11 +129,9 @@ LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style
         // Neither size given: the measured width sets the height through the ratio. The automatic minimum
         // width is what the padding and border height asks for through the ratio.
         size.width = f32_max(size.width, pb_sum.width);
-        if (style.min_size.width.is_auto() && !style.is_scroll_container()) {
-            float automatic = *width_from_ratio(style, pb_sum.height, pb_sum);
-            if (max_size.width) automatic = f32_min(automatic, *max_size.width);
-            size.width = f32_max(size.width, automatic);
-        }
+        float automatic = *width_from_ratio(style, pb_sum.height, pb_sum);
+        if (max_size.width) automatic = f32_min(automatic, *max_size.width);
+        size.width = f32_max(size.width, automatic);
         size.height = f32_max(size.height, clamp_min_max(*height_from_ratio(style, size.width, pb_sum),
                                                          min_size.height, max_size.height));
     }

@@ -81,10 +81,17 @@ SizeStyles resolve_size_styles(const SizingFields& style, OptSize parent_size, S
     OptSize min = maybe_resolve(style.min_size, parent_size, calc);
     OptSize max = maybe_resolve(style.max_size, parent_size, calc);
     if (style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f) {
-        const OptSize tmin = maybe_apply_aspect_ratio({min.width, std::nullopt}, style.aspect_ratio);
-        const OptSize tmin2 = maybe_apply_aspect_ratio({std::nullopt, min.height}, style.aspect_ratio);
-        const OptSize tmax = maybe_apply_aspect_ratio({max.width, std::nullopt}, style.aspect_ratio);
-        const OptSize tmax2 = maybe_apply_aspect_ratio({std::nullopt, max.height}, style.aspect_ratio);
+        // A limit transfers as the box can be: never smaller than its padding and border.
+        const Size<float> floor = style.box_sizing == BoxSizing::BorderBox ? padding_border_sum : Size<float>{0, 0};
+        auto floored = [](OptSize v, Size<float> f) {
+            return OptSize{v.width ? std::optional<float>(f32_max(*v.width, f.width)) : std::nullopt,
+                           v.height ? std::optional<float>(f32_max(*v.height, f.height)) : std::nullopt};
+        };
+        const OptSize min_src = floored(min, floor), max_src = floored(max, floor);
+        const OptSize tmin = maybe_apply_aspect_ratio({min_src.width, std::nullopt}, style.aspect_ratio);
+        const OptSize tmin2 = maybe_apply_aspect_ratio({std::nullopt, min_src.height}, style.aspect_ratio);
+        const OptSize tmax = maybe_apply_aspect_ratio({max_src.width, std::nullopt}, style.aspect_ratio);
+        const OptSize tmax2 = maybe_apply_aspect_ratio({std::nullopt, max_src.height}, style.aspect_ratio);
         OptSize new_min = min, new_max = max;
         if (!size.height) {
             if (tmin.height) new_min.height = maybe_max(min.height, maybe_min(tmin.height, max.height));
