@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <type_traits>
 
 #include "design-core/check.h"
@@ -329,5 +330,7 @@ bool operator==(const Style& a, const Style& b) {
     return a.present_ == b.present_ && a.values_ == b.values_ && a.extras == b.extras &&
            a.token_links == b.token_links;
 }
+
+void PrintTo(const Style& style, std::ostream* out) { *out << "Style { " << style.to_css() << " }"; }
 
 }  // namespace design_core

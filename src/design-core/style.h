@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -256,5 +257,8 @@ class Style {
     std::array<std::uint64_t, 2> present_{};
     std::vector<LonghandValue> values_;  // the set longhands, in table order
 };
+
+// For test failure messages: the record's CSS text.
+void PrintTo(const Style& style, std::ostream* out);
 
 }  // namespace design_core
