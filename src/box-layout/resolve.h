@@ -50,22 +50,6 @@ OptSize maybe_apply_aspect_ratio(OptSize size, std::optional<float> ratio);
 OptSize maybe_add(OptSize size, Size<float> amount);
 OptSize maybe_clamp(OptSize size, OptSize min, OptSize max);
 
-// The other dimension of a box from its aspect ratio (width / height), which applies to the border box or the
-// content box as box-sizing says. Nothing when the ratio is unusable.
-std::optional<float> height_from_ratio(std::optional<float> ratio, BoxSizing box_sizing, float border_box_width,
-                                       Size<float> pb_sum);
-std::optional<float> width_from_ratio(std::optional<float> ratio, BoxSizing box_sizing, float border_box_height,
-                                      Size<float> pb_sum);
-inline std::optional<float> height_from_ratio(const BoxStyle& s, float border_box_width, Size<float> pb_sum) {
-    return height_from_ratio(s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
-}
-inline std::optional<float> width_from_ratio(const BoxStyle& s, float border_box_height, Size<float> pb_sum) {
-    return width_from_ratio(s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
-}
-
-// Negative, NaN and infinite lengths in widths that must be non-negative (padding, border) become 0.
-inline float sanitize_non_negative(float v) { return v >= 0 && v <= 3.0e38f ? v : 0.0f; }
-
 // The style fields that size a box, copied out of a `BoxStyle` (cheaper to copy than the whole record).
 struct SizingFields {
     Size<Dimension> size;
@@ -82,6 +66,28 @@ struct SizingFields {
                 s.padding, s.border,   s.is_scroll_container()};
     }
 };
+
+// The other dimension of a box from its aspect ratio (width / height), which applies to the border box or the
+// content box as box-sizing says. Nothing when the ratio is unusable.
+std::optional<float> height_from_ratio(std::optional<float> ratio, BoxSizing box_sizing, float border_box_width,
+                                       Size<float> pb_sum);
+std::optional<float> width_from_ratio(std::optional<float> ratio, BoxSizing box_sizing, float border_box_height,
+                                      Size<float> pb_sum);
+inline std::optional<float> height_from_ratio(const SizingFields& s, float border_box_width, Size<float> pb_sum) {
+    return height_from_ratio(s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
+}
+inline std::optional<float> width_from_ratio(const SizingFields& s, float border_box_height, Size<float> pb_sum) {
+    return width_from_ratio(s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
+}
+inline std::optional<float> height_from_ratio(const BoxStyle& s, float border_box_width, Size<float> pb_sum) {
+    return height_from_ratio(s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
+}
+inline std::optional<float> width_from_ratio(const BoxStyle& s, float border_box_height, Size<float> pb_sum) {
+    return width_from_ratio(s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
+}
+
+// Negative, NaN and infinite lengths in widths that must be non-negative (padding, border) become 0.
+inline float sanitize_non_negative(float v) { return v >= 0 && v <= 3.0e38f ? v : 0.0f; }
 
 // The resolved padding and border of a box, against the containing block's width.
 struct BoxEdges {
