@@ -185,7 +185,20 @@ public:
         return out;
     }
 
+    // A complex selector, with the count of compounds it puts in flight when matched: its own plus
+    // the largest count of the selectors nested in it, which matching recurses into.
     std::optional<Complex> complex() {
+        std::size_t enclosing = nested_weight_;
+        nested_weight_ = 0;
+        auto out = complex_compounds();
+        std::size_t weight = out ? out->compounds.size() + nested_weight_ : 0;
+        nested_weight_ = enclosing;
+        if (!out || weight > MAX_SELECTOR_COMPOUNDS) return std::nullopt;
+        weight_ = std::max(weight_, weight);
+        return out;
+    }
+
+    std::optional<Complex> complex_compounds() {
         Complex out;
         std::optional<Combinator> pending;
         while (true) {
@@ -233,6 +246,10 @@ public:
 private:
     std::string_view text_;
     int depth_;
+    std::size_t weight_ = 0;         // the largest weight among the complex selectors parsed here
+    std::size_t nested_weight_ = 0;  // the largest weight nested in the complex being parsed
+
+    void nested(const Parser& inner) { nested_weight_ = std::max(nested_weight_, inner.weight_); }
 
     // From "(" at the position to just after its matching ")"; false when it does not close.
     bool skip_parens() {
@@ -412,6 +429,7 @@ private:
                 auto list = inner.list(forgiving);
                 if (!list) return false;
                 pos = inner.pos;
+                nested(inner);
                 p.kind = name == "not" ? K::Not : name == "where" ? K::Where : K::Is;
                 if (p.kind != K::Where) spec += list->max_specificity();
                 p.list = std::move(*list);
@@ -481,6 +499,7 @@ private:
                 inner.skip_ws();
                 if (!list || !inner.at_end()) return false;
                 p.of = std::move(*list);
+                nested(inner);
             }
         }
         if (!parse_an_plus_b(squeeze_lower(an_b), p.a, p.b)) return false;
@@ -525,6 +544,7 @@ private:
             auto complex = inner.complex();
             if (!complex) return false;
             pos = inner.pos;
+            nested(inner);
             largest = std::max(largest, complex->specificity);
             p.has.emplace_back(combinator, std::move(*complex));
             skip_ws();

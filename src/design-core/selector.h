@@ -21,8 +21,9 @@
 
 namespace design_core {
 
-// A complex selector with more compounds than this does not parse; it keeps matching's recursion shallow.
-inline constexpr std::size_t MAX_SELECTOR_COMPOUNDS = 128;
+// Matching recurses once per compound, into nested selectors too: a complex selector that would put more
+// compounds than this in flight (its own plus the most of any selector nested in it) does not parse.
+inline constexpr std::size_t MAX_SELECTOR_COMPOUNDS = 256;
 
 struct Specificity {
     std::uint32_t ids = 0;

@@ -289,6 +289,21 @@ TEST(SelectorParse, NestingIsBounded) {
     for (std::size_t i = 1; i < MAX_SELECTOR_COMPOUNDS; ++i) many += " a";
     EXPECT_TRUE(SelectorList::parse(many));
     EXPECT_FALSE(SelectorList::parse(many + " a"));
+
+    // Compounds of nested selectors count towards the enclosing one: matching recurses into them.
+    auto compounds = [](int n) {
+        std::string out = "a";
+        for (int i = 1; i < n; ++i) out += " a";
+        return out;
+    };
+    EXPECT_TRUE(SelectorList::parse(":not(" + compounds(150) + ") " + compounds(100)));
+    EXPECT_FALSE(SelectorList::parse(":not(" + compounds(200) + ") " + compounds(100)));
+    EXPECT_FALSE(SelectorList::parse("a:has(" + compounds(200) + ") " + compounds(100)));
+    EXPECT_FALSE(SelectorList::parse("a:nth-child(1 of " + compounds(200) + ") " + compounds(100)));
+    EXPECT_FALSE(SelectorList::parse(":is(" + compounds(200) + ", b) " + compounds(100)));
+    auto heavy_dropped = SelectorList::parse(":is(" + compounds(300) + ", b) a");
+    ASSERT_TRUE(heavy_dropped);
+    EXPECT_EQ(heavy_dropped->selectors[0].compounds[0].second.pseudos[0].list.selectors.size(), 1u);
 }
 
 }  // namespace
