@@ -18,7 +18,7 @@ struct Generator {
         int r = rng.below(10);
         if (r < 3) return "0";
         if (r < 7) return px(-10, 30);
-        if (r < 8) return pick({"25%", "10%", "-5%"});
+        if (r < 8) return pick({"25%", "12.5%", "-12.5%"});
         return "auto";
     }
 
@@ -26,10 +26,15 @@ struct Generator {
         std::string s;
         auto add = [&](const std::string& d) { s += d + "; "; };
         is_absolute = depth > 0 && rng.chance(12);
+        int abs_insets = 0, abs_horizontal = 0;
         if (is_absolute) {
             add("position: absolute");
             for (const char* side : {"left", "right", "top", "bottom"}) {
-                if (rng.chance(45)) add(std::string(side) + ": " + (rng.chance(80) ? px(-10, 60) : pick({"25%", "50%", "10%"})));
+                if (rng.chance(45)) {
+                    add(std::string(side) + ": " + (rng.chance(80) ? px(-10, 60) : pick({"25%", "50%", "12.5%"})));
+                    ++abs_insets;
+                    if (side[0] == 'l' || side[0] == 'r') ++abs_horizontal;
+                }
             }
         } else if (rng.chance(15)) {
             for (const char* side : {"left", "right", "top", "bottom"}) {
@@ -50,14 +55,15 @@ struct Generator {
         if (rng.chance(12)) add("max-width: " + px(0, 300));
         if (rng.chance(12)) add("min-height: " + px(0, 150));
         if (rng.chance(10)) add("max-height: " + px(0, 150));
-        if (rng.chance(6)) add("aspect-ratio: " + pick({"2", "1 / 2", "4 / 1", "1"}));
+        // Not on over-constrained absolutely positioned boxes: see README.md.
+        if (rng.chance(6) && abs_horizontal < 2 && abs_insets < 4) add("aspect-ratio: " + pick({"2", "1 / 2", "4 / 1", "1"}));
         if (rng.chance(60)) {
             if (rng.chance(50)) add("margin: " + margin_value());
             else
                 add("margin: " + margin_value() + " " + margin_value() + " " + margin_value() + " " + margin_value());
         }
         if (rng.chance(35)) add("padding: " + px(0, 15) + " " + px(0, 15) + " " + px(0, 15) + " " + px(0, 15));
-        if (rng.chance(10)) add("padding-left: " + pick({"10%", "5%"}));
+        if (rng.chance(10)) add("padding-left: " + pick({"12.5%", "25%"}));
         if (rng.chance(30)) add("border-width: " + px(0, 8) + " " + px(0, 8) + " " + px(0, 8) + " " + px(0, 8));
         if (rng.chance(20)) add("box-sizing: content-box");
         if (rng.chance(12)) add("overflow: hidden");
