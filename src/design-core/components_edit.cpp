@@ -14,7 +14,8 @@ namespace design_core::components {
 namespace {
 
 std::string already_has(std::string_view set, const Props& props, std::string_view component) {
-    return std::string(set) + " already has the variant " + format_props(props) + " (" + std::string(component) + ")";
+    return std::string(set) + " already has the variant " + format_props(props) + " (" +
+           std::string(component) + ")";
 }
 
 // The component ids of the mains that enclose `id` (its ancestors, not the node itself).
@@ -49,7 +50,8 @@ ComponentResult<std::string> create_component(Document& doc, NodeId id) {
     if (!node) return err("there is no layer " + id.to_string());
     if (auto component = main_id(doc, id)) return *component;
     bool in_instance = instance_of(doc, id).has_value();
-    for (NodeId ancestor : doc.ancestors(id)) in_instance = in_instance || instance_of(doc, ancestor).has_value();
+    for (NodeId ancestor : doc.ancestors(id))
+        in_instance = in_instance || instance_of(doc, ancestor).has_value();
     if (in_instance) return err(std::string("an instance can't become a component; detach it first"));
     std::string component = new_id(doc);
     set_attr(doc, id, COMPONENT_ATTR, component);
@@ -71,7 +73,8 @@ ComponentResult<NodeId> create_instance(Document& doc, std::string_view componen
 
 ComponentResult<Unit> make_variant(Document& doc, NodeId id, std::string_view set, const Props& props) {
     const std::string_view name = trim_ws(set);
-    if (name.empty() || props.empty()) return err(std::string("a variant needs a set name and at least one property"));
+    if (name.empty() || props.empty())
+        return err(std::string("a variant needs a set name and at least one property"));
     for (const Variant& variant : variants(doc, name)) {
         if (variant.node != id && props_match(variant.props, props)) {
             return err(already_has(name, props, variant.component));
@@ -88,7 +91,8 @@ ComponentResult<Main> create_variant(Document& doc, std::string_view component, 
                                      float y) {
     auto main = main_of(doc, component);
     if (!main) return err("there is no component " + std::string(component));
-    if (props.empty()) return err(std::string(R"(give the variant at least one property, e.g. {"state": "selected"})"));
+    if (props.empty())
+        return err(std::string(R"(give the variant at least one property, e.g. {"state": "selected"})"));
     // The copy goes next to the main: inside an instance it would vanish at the next rebuild.
     if (auto refusal = structural_edit_refusal(doc, *main)) return err(std::move(*refusal));
 
@@ -108,7 +112,8 @@ ComponentResult<Main> create_variant(Document& doc, std::string_view component, 
     if (!copy) return err(std::string("the component could not be copied"));
     const std::optional<NodeId> parent = doc.get(*main)->parent;
     const std::optional<std::size_t> index = doc.index_in_parent(*main);
-    (void)doc.attach(*copy, parent, index ? std::optional<std::size_t>(*index + 1) : std::nullopt, Point{x, y});
+    (void)doc.attach(*copy, parent, index ? std::optional<std::size_t>(*index + 1) : std::nullopt,
+                     Point{x, y});
 
     std::string id = new_id(doc);
     set_attr(doc, *copy, COMPONENT_ATTR, id);

@@ -33,7 +33,8 @@ std::string component_name(const Document& doc, NodeId instance) {
 }
 
 std::string inside_instance(const Document& doc, NodeId id, NodeId instance) {
-    return id.to_string() + " is inside an instance of " + component_name(doc, instance) + "; detach it first";
+    return id.to_string() + " is inside an instance of " + component_name(doc, instance) +
+           "; detach it first";
 }
 
 }  // namespace
@@ -67,7 +68,8 @@ ComponentDependencies::ComponentDependencies(const Document& doc, std::span<cons
     }
 }
 
-bool ComponentDependencies::reaches(const std::string& from, const std::unordered_set<std::string>& targets) const {
+bool ComponentDependencies::reaches(const std::string& from,
+                                    const std::unordered_set<std::string>& targets) const {
     std::unordered_set<std::string> seen{from};
     std::vector<std::string> queue{from};
     while (!queue.empty()) {
@@ -91,7 +93,8 @@ std::unordered_set<std::string> enclosing_mains(const Document& doc, NodeId id) 
     return found;
 }
 
-std::optional<std::string> cycle_refusal(const Document& doc, std::span<const NodeId> subtrees, NodeId parent) {
+std::optional<std::string> cycle_refusal(const Document& doc, std::span<const NodeId> subtrees,
+                                         NodeId parent) {
     const std::unordered_set<std::string> enclosing = enclosing_mains(doc, parent);
     if (enclosing.empty()) return std::nullopt;
     const ComponentDependencies dependencies(doc, subtrees);

@@ -30,18 +30,19 @@ std::optional<std::string> insertion_refusal(const Document& doc, NodeId parent)
 
 // Before (or right after) the subtrees are placed under `parent`: refused when a main enclosing
 // `parent` would then depend on itself through the instances the subtrees hold.
-std::optional<std::string> cycle_refusal(const Document& doc, std::span<const NodeId> subtrees, NodeId parent);
+std::optional<std::string> cycle_refusal(const Document& doc, std::span<const NodeId> subtrees,
+                                         NodeId parent);
 
 // Which components each component's mains hold instances of, directly or through nested mains.
 class ComponentDependencies {
-public:
+  public:
     // Nodes in `excluded` (and their subtrees) are left out, as if they had already moved away.
     explicit ComponentDependencies(const Document& doc, std::span<const NodeId> excluded = {});
 
     // Does `from` lead to any of `targets`, itself included?
     bool reaches(const std::string& from, const std::unordered_set<std::string>& targets) const;
 
-private:
+  private:
     std::unordered_map<std::string, std::vector<std::string>> uses_;
 };
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "design-core/components.h"
+#include "design-core/ops/style.h"
 
 namespace design_core::components {
 
@@ -79,14 +80,10 @@ void apply_record(Document& doc, NodeId target, const Json& record) {
         for (const auto& [property, value] : styles->items()) {
             declarations.emplace_back(property, value.is_string() ? value.get<std::string>() : std::string());
         }
-        // FIXME: through the style operation once it lands (token resolution, span clearing).
-        Node* node = doc.node_mut(target);
-        for (const auto& [property, value] : declarations) node->style.set(property, value);
+        (void)ops::set_styles(doc, target, declarations);
     }
     if (auto text = record.find("t"); text != record.end() && text->is_string()) {
-        // FIXME: through the text operation once it lands (span remapping).
-        const Node* node = doc.get(target);
-        if (node && node->kind() == NodeKind::Text) doc.node_mut(target)->content = Content::text(text->get<std::string>());
+        (void)ops::set_text(doc, target, text->get<std::string>());
     }
     if (auto src = record.find("src"); src != record.end() && src->is_string()) {
         const Node* node = doc.get(target);

@@ -157,7 +157,8 @@ std::vector<Json> diff(const Document& doc, NodeId instance, NodeId main, const 
         const Node* own = doc.get(at.instance);
         const Node* theirs = doc.get(at.main);
         if (!own || !theirs) continue;
-        if (auto record = record_of(*own, *theirs, at)) records.emplace_back(Json(at.path).dump(), std::move(*record));
+        if (auto record = record_of(*own, *theirs, at))
+            records.emplace_back(Json(at.path).dump(), std::move(*record));
         const auto* own_kids = own->content.child_ids();
         const auto* their_kids = theirs->content.child_ids();
         if (!own_kids || !their_kids) continue;
@@ -240,7 +241,8 @@ void reconcile(Document& doc, Baseline& seen) {
             auto component = main_id(doc, main);
             if (!component) continue;
             for (NodeId instance : instances(doc, *component)) {
-                if (instance == main || doc.is_ancestor(instance, main) || doc.is_ancestor(main, instance)) continue;
+                if (instance == main || doc.is_ancestor(instance, main) || doc.is_ancestor(main, instance))
+                    continue;
                 // A main that depends on itself through instances would grow by one level with every
                 // rebuild; such a rebuild is left out.
                 if (!dependencies) dependencies.emplace(doc);
@@ -255,7 +257,8 @@ void reconcile(Document& doc, Baseline& seen) {
             }
         }
         for (const Main& main : mains(doc)) {
-            for (NodeId instance : instances(doc, main.component)) seen.revisions[instance] = subtree_rev(doc, instance);
+            for (NodeId instance : instances(doc, main.component))
+                seen.revisions[instance] = subtree_rev(doc, instance);
         }
     }
     std::erase_if(seen.revisions, [&](const auto& entry) { return !doc.contains(entry.first); });

@@ -55,7 +55,8 @@ TEST(ComponentCreate, InstanceDropsPlacementAndSitsOnTheCanvas) {
     EXPECT_FALSE(root.parent.has_value());
     EXPECT_EQ(doc.roots().back(), *instance);
     EXPECT_EQ(doc.root_position(*instance), (Point{300, 40}));
-    for (const char* property : {"position", "top", "left"}) EXPECT_EQ(style_of(doc, *instance, property), std::nullopt);
+    for (const char* property : {"position", "top", "left"})
+        EXPECT_EQ(style_of(doc, *instance, property), std::nullopt);
     EXPECT_EQ(style_of(doc, *instance, "background-color"), "#0000FF");
     const Attributes want = {{"data-component-set", "Button"}, {"data-instance", "c1"}};
     EXPECT_EQ(root.attributes, want);
@@ -178,10 +179,15 @@ TEST(ComponentSwitch, Refusals) {
         {NodeId{999}, {{"state", "hover"}}, "n999 is not an instance"},
         {orphan, {{"state", "hover"}}, "there is no component c404"},
         {lone_instance, {{"state", "hover"}}, "c9 has no variants"},
-        {set.instance, {{"state", "pressed"}},
+        {set.instance,
+         {{"state", "pressed"}},
          "Button has no variant state=pressed; it has: state=default | state=hover"},
-        {set.instance, {{"size", "l"}}, "Button has no variant state=default, size=l; it has: state=default | state=hover"},
-        {nested, {{"state", "hover"}}, nested.to_string() + " is part of the state=hover variant, so it can't switch to it"},
+        {set.instance,
+         {{"size", "l"}},
+         "Button has no variant state=default, size=l; it has: state=default | state=hover"},
+        {nested,
+         {{"state", "hover"}},
+         nested.to_string() + " is part of the state=hover variant, so it can't switch to it"},
     };
     for (const Case& c : cases) {
         const std::uint64_t before = doc.version();

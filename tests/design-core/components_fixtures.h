@@ -33,10 +33,14 @@ inline std::optional<std::string> attr_of(const Document& doc, NodeId id, std::s
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
-inline std::string text_of(const Document& doc, NodeId id) { return *doc.get(id)->content.text_value(); }
+inline std::string text_of(const Document& doc, NodeId id) {
+    return *doc.get(id)->content.text_value();
+}
 
 // The i-th child of a node.
-inline NodeId child(const Document& doc, NodeId id, std::size_t i) { return doc.children(id)[i]; }
+inline NodeId child(const Document& doc, NodeId id, std::size_t i) {
+    return doc.children(id)[i];
+}
 
 inline ButtonMain add_button(Document& doc, std::string component = "c1") {
     ButtonMain b;

@@ -18,7 +18,8 @@ using components::OVERRIDES_ATTR;
 using components::rebuild;
 
 // An instance root of `main` placed in a flex row, with placement of its own and a stale child.
-NodeId add_instance(Document& doc, const ButtonMain& main, std::optional<std::string> overrides = std::nullopt) {
+NodeId add_instance(Document& doc, const ButtonMain& main,
+                    std::optional<std::string> overrides = std::nullopt) {
     NodeId row = add_frame(doc, std::nullopt, {500, 0});
     NodeId instance = add_frame(doc, row);
     add_text(doc, instance, "stale");
@@ -125,8 +126,8 @@ TEST(ComponentRebuild, ReadsRecordsLeniently) {
         ASSERT_EQ(doc.children(instance).size(), 2u) << c.overrides;
         NodeId label = child(doc, instance, 0);
         EXPECT_EQ(text_of(doc, label), c.label_text) << c.overrides;
-        EXPECT_EQ(style_of(doc, label, "color"), c.label_color ? std::optional<std::string>(*c.label_color)
-                                                               : std::nullopt)
+        EXPECT_EQ(style_of(doc, label, "color"),
+                  c.label_color ? std::optional<std::string>(*c.label_color) : std::nullopt)
             << c.overrides;
         EXPECT_EQ(*doc.get(child(doc, instance, 1))->content.image_src(), "icon.png") << c.overrides;
         EXPECT_EQ(attr_of(doc, instance, OVERRIDES_ATTR), c.overrides);

@@ -31,7 +31,9 @@ struct Library {
     }
 
     NodeId label(NodeId instance) const { return child(doc, instance, 0); }
-    std::optional<std::string> overrides(NodeId instance) const { return attr_of(doc, instance, OVERRIDES_ATTR); }
+    std::optional<std::string> overrides(NodeId instance) const {
+        return attr_of(doc, instance, OVERRIDES_ATTR);
+    }
     void settle() { reconcile(doc, seen); }
 };
 
@@ -98,9 +100,8 @@ TEST(ComponentReconcile, RecordsInPathOrderWithEveryAspect) {
     lib.doc.node_mut(a)->style.remove("padding");
     style(lib.doc, a, "left", "40px");  // instance-local: never recorded
     lib.settle();
-    EXPECT_EQ(lib.overrides(a),
-              R"([{"s":{"color":"#FF0000"},"t":"Hi","p":[0]},{"src":"mine.png","p":[1]},)"
-              R"({"hidden":true,"p":[2,0]},{"s":{"padding":""},"p":[]}])");
+    EXPECT_EQ(lib.overrides(a), R"([{"s":{"color":"#FF0000"},"t":"Hi","p":[0]},{"src":"mine.png","p":[1]},)"
+                                R"({"hidden":true,"p":[2,0]},{"s":{"padding":""},"p":[]}])");
 
     // All of it survives a rebuild from a changed main.
     lib.doc.node_mut(lib.main.label)->content = Content::text("Other");
@@ -247,8 +248,10 @@ TEST(ComponentGuards, StructuralEditsBelowAnInstanceRootAreRefused) {
     const std::string label = lib.label(lib.a).to_string();
     EXPECT_EQ(structural_edit_refusal(lib.doc, lib.label(lib.a)),
               label + " is inside an instance of Button; detach it first");
-    EXPECT_EQ(insertion_refusal(lib.doc, lib.a), lib.a.to_string() + " is inside an instance of Button; detach it first");
-    EXPECT_EQ(insertion_refusal(lib.doc, lib.label(lib.a)), label + " is inside an instance of Button; detach it first");
+    EXPECT_EQ(insertion_refusal(lib.doc, lib.a),
+              lib.a.to_string() + " is inside an instance of Button; detach it first");
+    EXPECT_EQ(insertion_refusal(lib.doc, lib.label(lib.a)),
+              label + " is inside an instance of Button; detach it first");
     // The instance root itself, the main and plain frames may change.
     EXPECT_EQ(structural_edit_refusal(lib.doc, lib.a), std::nullopt);
     EXPECT_EQ(structural_edit_refusal(lib.doc, lib.main.label), std::nullopt);
@@ -273,10 +276,13 @@ TEST(ComponentGuards, IndirectCyclesAreRefused) {
     doc.move_node(a_loose, holder, std::nullopt, {});
 
     const NodeId moving[] = {a_loose};
-    EXPECT_EQ(cycle_refusal(doc, moving, b), a_loose.to_string() + " can't go inside Beta: Beta would contain an instance of itself");
+    EXPECT_EQ(cycle_refusal(doc, moving, b),
+              a_loose.to_string() + " can't go inside Beta: Beta would contain an instance of itself");
     const NodeId wrapped[] = {holder};
-    EXPECT_EQ(cycle_refusal(doc, wrapped, b), holder.to_string() + " can't go inside Beta: Beta would contain an instance of itself");
-    EXPECT_EQ(cycle_refusal(doc, moving, a), a_loose.to_string() + " can't go inside Alpha: Alpha would contain an instance of itself");
+    EXPECT_EQ(cycle_refusal(doc, wrapped, b),
+              holder.to_string() + " can't go inside Beta: Beta would contain an instance of itself");
+    EXPECT_EQ(cycle_refusal(doc, moving, a),
+              a_loose.to_string() + " can't go inside Alpha: Alpha would contain an instance of itself");
     const NodeId b_instance[] = {create_instance(doc, b_id, 0, 0).value()};
     EXPECT_EQ(cycle_refusal(doc, b_instance, holder), std::nullopt);
     EXPECT_NE(cycle_refusal(doc, b_instance, b), std::nullopt);
