@@ -79,7 +79,14 @@ void Tree::remove(NodeId node) {
 const BoxStyle& Tree::style(NodeId node) const { return slot(node).style; }
 
 void Tree::set_style(NodeId node, BoxStyle style) {
-    slot(node).style = std::move(style);
+    Slot& s = slot(node);
+    // A block container lays its block children out in its own formatting context, a flex or grid
+    // container does not: the children's cached answers (and their margin-collapsing data) change with
+    // the display, though the cache key does not show it.
+    if (s.style.display != style.display) {
+        for (NodeId child : s.children) slots_[child.index].cache.clear();
+    }
+    s.style = std::move(style);
     mark_dirty(node);
 }
 

@@ -90,5 +90,23 @@ TEST(CacheTest, SetStyleMarksDirty) {
     EXPECT_EQ(tree.unrounded_layout(root).size.width, 30);
 }
 
+TEST(CacheTest, ChangingADisplayDropsTheChildrensAnswers) {
+    Tree tree;
+    CountingHost host(tree);
+    BoxStyle collapsing = sized(10, 10);
+    collapsing.margin.top = LengthPercentageAuto::length(20);
+    NodeId grandchild = tree.new_leaf(collapsing);
+    std::vector<NodeId> inner_kids{grandchild};
+    NodeId child = tree.new_with_children({}, inner_kids);
+    std::vector<NodeId> kids{child};
+    BoxStyle flex;
+    flex.display = Display::Flex;
+    NodeId root = tree.new_with_children(flex, kids);
+    layout_root(host, root);
+    tree.set_style(root, BoxStyle{});  // now a block container: the child's margins collapse through it
+    EXPECT_TRUE(tree.cache_is_empty(child));
+    EXPECT_FALSE(tree.cache_is_empty(grandchild));
+}
+
 }  // namespace
 }  // namespace box_layout_test
