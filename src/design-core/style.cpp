@@ -147,6 +147,8 @@ void Style::put(Longhand l, LonghandValue v) {
         values_[at] = std::move(v);
         return;
     }
+    // Grow by exactly one: a record holds few values, and slack would cost more than the copy.
+    if (values_.size() == values_.capacity()) values_.reserve(values_.size() + 1);
     values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(at), std::move(v));
     auto i = static_cast<unsigned>(l);
     present_[i / 64] |= std::uint64_t{1} << (i % 64);

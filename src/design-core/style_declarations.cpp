@@ -2,6 +2,8 @@
 // complete longhand groups folded back into shorthands.
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "design-core/css/declarations.h"
 #include "design-core/css/property.h"
@@ -11,8 +13,26 @@ namespace design_core {
 
 namespace {
 
-bool contains(const std::vector<std::string>& list, std::string_view name) {
-    return std::find(list.begin(), list.end(), name) != list.end();
+// For each longhand, the first foldable shorthand whose group holds it, with that group.
+struct FoldGroup {
+    std::string_view shorthand;
+    std::vector<Longhand> longhands;
+};
+
+const std::array<std::optional<FoldGroup>, LONGHAND_COUNT>& fold_groups() {
+    static const auto groups = [] {
+        std::array<std::optional<FoldGroup>, LONGHAND_COUNT> out;
+        for (std::string_view s : FOLDABLE_SHORTHANDS) {
+            FoldGroup group{s, {}};
+            for (const std::string& name : shorthand_longhands(s)) group.longhands.push_back(*longhand_of(name));
+            for (Longhand l : group.longhands) {
+                auto& slot = out[static_cast<std::size_t>(l)];
+                if (!slot) slot = group;
+            }
+        }
+        return out;
+    }();
+    return groups;
 }
 
 }  // namespace
@@ -29,7 +49,10 @@ void Style::apply_declarations(std::string_view text) {
 
 Declarations Style::plain_declarations() const {
     Declarations out;
-    std::vector<std::string> done;
+    std::array<bool, LONGHAND_COUNT> done{};
+    auto cover = [&](const std::vector<Longhand>& group) {
+        for (Longhand l : group) done[static_cast<std::size_t>(l)] = true;
+    };
 
     // The border fold: four equal widths, four equal styles, and four equal colours or none.
     auto fold_border = [&]() -> bool {
@@ -52,33 +75,27 @@ Declarations Style::plain_declarations() const {
         std::string text = w->to_css() + " " + s->to_css();
         if (any_color) text += " " + colors[0]->to_css();
         out.emplace_back("border", std::move(text));
-        for (std::string_view group : {"border-width", "border-style", "border-color"}) {
-            for (std::string& l : shorthand_longhands(group)) done.push_back(std::move(l));
+        // The twelve border longhands stand together in the table, widths first, colours last.
+        for (auto i = static_cast<std::size_t>(Longhand::BorderTopWidth);
+             i <= static_cast<std::size_t>(Longhand::BorderLeftColor); ++i) {
+            done[i] = true;
         }
         return true;
     };
 
     for (auto& [name, value] : longhand_declarations()) {
-        if (contains(done, name)) continue;
-        std::string_view shorthand;
-        std::vector<std::string> group;
-        for (std::string_view s : FOLDABLE_SHORTHANDS) {
-            group = shorthand_longhands(s);
-            if (contains(group, name)) {
-                shorthand = s;
-                break;
-            }
-        }
-        bool complete = !shorthand.empty() && std::all_of(group.begin(), group.end(), [&](const std::string& l) {
-            return has(*longhand_of(l));
-        });
-        if (!complete) {
+        const Longhand l = *longhand_of(name);
+        if (done[static_cast<std::size_t>(l)]) continue;
+        const std::optional<FoldGroup>& group = fold_groups()[static_cast<std::size_t>(l)];
+        if (!group || !std::all_of(group->longhands.begin(), group->longhands.end(),
+                                   [&](Longhand member) { return has(member); })) {
             out.emplace_back(std::move(name), std::move(value));
             continue;
         }
+        const std::string_view shorthand = group->shorthand;
         if (shorthand.starts_with("border-") && shorthand != "border-radius" && fold_border()) continue;
         out.emplace_back(std::string(shorthand), compose(shorthand).value_or(""));
-        for (std::string& l : group) done.push_back(std::move(l));
+        cover(group->longhands);
     }
     out.insert(out.end(), extras.begin(), extras.end());
     return out;
