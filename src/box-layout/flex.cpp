@@ -58,7 +58,9 @@ struct FlexItem {
     // Copied style.
     Rect<LengthPercentageAuto> margin_style;
     Rect<LengthPercentageAuto> inset;
-    BoxStyle sizing;  // size, min/max, aspect ratio, box sizing, padding and border only
+    Size<bool> size_auto;  // width and height are auto
+    Size<bool> min_size_auto;
+    BoxSizing box_sizing = BoxSizing::BorderBox;
     Dimension flex_basis;
     float flex_grow = 0;
     float flex_shrink = 1;
@@ -155,7 +157,7 @@ AvailableSpace sanitize(AvailableSpace a) {
 // The item's size along an axis from the other one through its aspect ratio, border box to border box.
 float transfer_through_ratio(const FlexItem& item, float other, bool to_width) {
     const float r = *item.ratio;
-    if (item.sizing.box_sizing == BoxSizing::BorderBox) return to_width ? other * r : other / r;
+    if (item.box_sizing == BoxSizing::BorderBox) return to_width ? other * r : other / r;
     if (to_width) return (other - item.pb_sum.height) * r + item.pb_sum.width;
     return (other - item.pb_sum.width) / r + item.pb_sum.height;
 }
@@ -169,13 +171,9 @@ FlexItem make_flex_item(LayoutHost& host, NodeId node, const BoxStyle& s, const 
     item.node = node;
     item.margin_style = s.margin;
     item.inset = s.inset;
-    item.sizing.size = s.size;
-    item.sizing.min_size = s.min_size;
-    item.sizing.max_size = s.max_size;
-    item.sizing.aspect_ratio = s.aspect_ratio;
-    item.sizing.box_sizing = s.box_sizing;
-    item.sizing.padding = s.padding;
-    item.sizing.border = s.border;
+    item.size_auto = {s.size.width.is_auto(), s.size.height.is_auto()};
+    item.min_size_auto = {s.min_size.width.is_auto(), s.min_size.height.is_auto()};
+    item.box_sizing = s.box_sizing;
     item.flex_basis = s.flex_basis;
     item.flex_grow = sane_factor(s.flex_grow);
     item.flex_shrink = sane_factor(s.flex_shrink);
@@ -186,7 +184,7 @@ FlexItem make_flex_item(LayoutHost& host, NodeId node, const BoxStyle& s, const 
 
     // Percentages of margins and padding resolve against the container's inline size (CSS Box Model 3 §5).
     const std::optional<float> basis_w = c.percent_basis.width;
-    item.edges = resolve_box_edges(item.sizing, basis_w, host);
+    item.edges = resolve_box_edges(s, basis_w, host);
     item.pb = item.edges.padding_border();
     item.pb_sum = item.edges.padding_border_sum();
     const Rect<std::optional<float>> m = maybe_resolve(s.margin, basis_w, host);
@@ -194,7 +192,7 @@ FlexItem make_flex_item(LayoutHost& host, NodeId node, const BoxStyle& s, const 
                         s.margin.bottom.is_auto()};
     item.margin = {finite_or_zero(m.left.value_or(0)), finite_or_zero(m.right.value_or(0)),
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
-    item.sizes = resolve_size_styles(item.sizing, c.percent_basis, item.pb_sum, host);
+    item.sizes = resolve_size_styles(s, c.percent_basis, item.pb_sum, host);
     for (std::optional<float>* v : {&item.sizes.size.width, &item.sizes.size.height, &item.sizes.min_size.width,
                                     &item.sizes.min_size.height, &item.sizes.max_size.width,
                                     &item.sizes.max_size.height}) {
@@ -224,8 +222,7 @@ bool cross_margins_auto(const FlexItem& item, const FlexAxes& a) {
 // Whether the item is stretched: align-self stretch, an auto cross size and no auto cross-axis margin
 // (css-flexbox-1 §9.4 step 11).
 bool is_stretched(const FlexItem& item, const FlexAxes& a) {
-    const Dimension& cross_size = a.row ? item.sizing.size.height : item.sizing.size.width;
-    return item.align_self == AlignSelf::Stretch && cross_size.is_auto() && !cross_margins_auto(item, a);
+    return item.align_self == AlignSelf::Stretch && a.cross(item.size_auto) && !cross_margins_auto(item, a);
 }
 
 // css-flexbox-1 §9.8 rule 3: a stretched item of a single-line container with a definite cross size has a
@@ -293,6 +290,14 @@ float replaced_main_size(const FlexItem& item, const FlexContainer& c, Size<floa
 }
 
 // Measures the item's content-based main size (its own size styles ignored) under `main_space`.
+// The available cross space of a request for a content-based main size: the known cross size, else none.
+// NOTE: a box's min-content and max-content sizes do not depend on the space in the other axis, so these
+// requests name it the same way whatever the container's own constraints, and answer one another from the
+// cache.
+AvailableSpace intrinsic_cross_space(std::optional<float> cross) {
+    return cross ? AvailableSpace::definite(*cross) : AvailableSpace::max_content();
+}
+
 // The cross size an item's content-based main sizes are measured with.
 std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const FlexContainer& c) {
     // A replaced item's content size is its natural size, whatever width its own height gives it.
@@ -307,7 +312,7 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
     const FlexAxes& a = c.axes;
     const std::optional<float> cross = cross_size_for_content_sizing(item, c);
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
-    const Size<AvailableSpace> available = a.size(main_space, a.cross(c.available));
+    const Size<AvailableSpace> available = a.size(main_space, intrinsic_cross_space(cross));
     const bool replaced = item.replaced && !cross;
     const LayoutOutput out = host.layout_child(
         item.node,
@@ -372,7 +377,7 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
         basis = finite_or_none(maybe_resolve(item.flex_basis, main_of(c, c.percent_basis), host));
         if (basis) {
             basis = f32_max(*basis, 0);
-            if (item.sizing.box_sizing == BoxSizing::ContentBox) basis = *basis + pb_main;
+            if (item.box_sizing == BoxSizing::ContentBox) basis = *basis + pb_main;
         }
     } else {
         basis = main_of(c, item.sizes.size);
@@ -400,9 +405,9 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
     item.flex_base_size = f32_max(finite_or_zero(item.flex_base_size), pb_main);
 
     // The min and max main sizes, with the automatic minimum size for an auto min main size.
-    const Dimension& min_style = a.row ? item.sizing.min_size.width : item.sizing.min_size.height;
+    const bool min_is_auto = a.main(item.min_size_auto);
     item.max_main = main_of(c, item.sizes.max_size);
-    if (min_style.is_auto()) {
+    if (min_is_auto) {
         // NOTE: with an auto flex basis the flex base size is the max-content size or the specified size,
         // neither below the content-based minimum, so the hypothetical main size does not depend on it and
         // only a shrinking line needs it: it is measured then (`determine_deferred_minimums`).
@@ -435,10 +440,11 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     OptSize basis = c.percent_basis;
     if (a.row) basis.width = std::nullopt;
     else basis.height = std::nullopt;
-    const OptSize known = a.size<std::optional<float>>(std::nullopt, cross_size_for_content_sizing(item, c));
+    const std::optional<float> cross = cross_size_for_content_sizing(item, c);
+    const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     const LayoutOutput out = host.layout_child(
         item.node, size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
-                                a.size(constraint, a.cross(c.available))),
+                                a.size(constraint, intrinsic_cross_space(cross))),
         nullptr);
     const float size = f32_max(finite_or_zero(a.main(out.size)), a.main(item.pb_sum));
     return size + a.main_sum(item.margin);
@@ -1019,10 +1025,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     std::vector<NodeId> children;
     OptSize known = input.known_dimensions;
     Rect<float> margin{};
-    BoxStyle own;
+    std::optional<float> own_ratio;
+    BoxSizing own_box_sizing = BoxSizing::BorderBox;
     {
         const BoxStyle& style = tree.style(node);
-        own.display = style.display;
         c.axes.row = style.flex_direction == FlexDirection::Row || style.flex_direction == FlexDirection::RowReverse;
         c.axes.main_reverse = style.flex_direction == FlexDirection::RowReverse ||
                               style.flex_direction == FlexDirection::ColumnReverse;
@@ -1056,8 +1062,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                 known.width = clamp_min_max(input.available_space.width.value - margin.left - margin.right,
                                             c.min_size.width, c.max_size.width);
             }
-            own.aspect_ratio = style.aspect_ratio;
-            own.box_sizing = style.box_sizing;
+            own_ratio = style.aspect_ratio;
+            own_box_sizing = style.box_sizing;
         }
         const std::span<const NodeId> list = tree.children(node);
         children.assign(list.begin(), list.end());
@@ -1073,9 +1079,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     const FlexAxes& a = c.axes;
 
     // A block-level box with a preferred aspect ratio takes its auto height from its width.
-    if (is_finite_ratio(own.aspect_ratio) && known.width && !known.height) {
-        const float r = *own.aspect_ratio;
-        known.height = own.box_sizing == BoxSizing::BorderBox ? *known.width / r
+    if (is_finite_ratio(own_ratio) && known.width && !known.height) {
+        const float r = *own_ratio;
+        known.height = own_box_sizing == BoxSizing::BorderBox ? *known.width / r
                                                               : (*known.width - c.pb_sum.width) / r + c.pb_sum.height;
         known.height = f32_max(clamp_min_max(*known.height, c.min_size.height, c.max_size.height), c.pb_sum.height);
         c.inner.height = inner_of(known.height, c.pb_sum.height);
