@@ -92,5 +92,21 @@ TEST(RobustnessTest, PaddingAndBorderNeverGoNegative) {
     EXPECT_EQ(tree.unrounded_layout(n).border.right, 0);
 }
 
+TEST(RobustnessTest, DocumentDepthNestingLaysOut) {
+    // The document model caps nesting at 512 levels; recursion follows the depth.
+    Tree tree;
+    CountingHost host(tree);
+    NodeId node = tree.new_leaf(sized(10, 10));
+    for (int i = 0; i < 512; ++i) {
+        BoxStyle s;
+        s.margin.top = LengthPercentageAuto::length(1);
+        s.padding.left = LengthPercentage::length(1);
+        std::vector<NodeId> kids{node};
+        node = tree.new_with_children(s, kids);
+    }
+    layout_root(host, node);
+    EXPECT_EQ(tree.unrounded_layout(node).size.width, 10 + 512);  // one px of padding per level
+}
+
 }  // namespace
 }  // namespace box_layout_test
