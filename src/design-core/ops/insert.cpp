@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "design-core/components.h"
+#include "design-core/components_guards.h"
 #include "design-core/css/value.h"
 
 namespace design_core::ops {
@@ -31,6 +32,16 @@ void shift_px(Style& style, Longhand inset, float delta) {
 bool is_out_of_flow(const Style& style) {
     const Position* position = style.position();
     return position && (*position == Position::Absolute || *position == Position::Fixed);
+}
+
+// Inserted nodes that would make an enclosing main hold an instance of itself are taken out again.
+std::optional<OpError> refuse_cycle(Document& doc, std::span<const NodeId> inserted) {
+    const Node* first = inserted.empty() ? nullptr : doc.get(inserted.front());
+    if (!first || !first->parent) return std::nullopt;
+    auto refusal = components::cycle_refusal(doc, inserted, *first->parent);
+    if (!refusal) return std::nullopt;
+    for (NodeId id : inserted) doc.remove(id);
+    return OpError(std::move(*refusal));
 }
 
 }  // namespace
@@ -77,9 +88,13 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
         if (!is_container(*node)) {
             return err(OpError(t.to_string() + " cannot contain children (it is a text, image, or SVG layer)"));
         }
+        if (auto refusal = components::insertion_refusal(doc, t)) return err(OpError(std::move(*refusal)));
         const auto index = mode == InsertMode::Prepend ? std::optional<std::size_t>(0) : std::nullopt;
-        return insert_parsed(doc, t, index, at, nodes);
+        std::vector<NodeId> inserted = insert_parsed(doc, t, index, at, nodes);
+        if (auto refusal = refuse_cycle(doc, inserted)) return err(std::move(*refusal));
+        return inserted;
     }
+    if (auto refusal = components::structural_edit_refusal(doc, t)) return err(OpError(std::move(*refusal)));
 
     const std::size_t i = doc.index_in_parent(t).value_or(0);
     const std::size_t index = mode == InsertMode::After ? i + 1 : i;
@@ -87,6 +102,7 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
     std::vector<NodeId> inserted =
         parent ? insert_parsed(doc, parent, index, at, nodes)
                : insert_parsed(doc, std::nullopt, index, doc.root_position(t), nodes);
+    if (auto refusal = refuse_cycle(doc, inserted)) return err(std::move(*refusal));
     if (mode == InsertMode::Replace) doc.remove(t);
     return inserted;
 }
@@ -100,6 +116,7 @@ OpResult<std::vector<NodeId>> insert_themed(Document& doc, std::optional<NodeId>
     std::vector<NodeId> subtree = doc.all_in_order(*inserted);
     doc.resolve_tokens(subtree);
     components::adopt_copies(doc, *inserted);
+    if (auto refusal = refuse_cycle(doc, *inserted)) return err(std::move(*refusal));
     return inserted;
 }
 
@@ -109,13 +126,20 @@ OpResult<Unit> delete_nodes(Document& doc, std::span<const NodeId> ids) {
     for (NodeId id : ids) {
         if (!doc.contains(id)) return err(OpError::no_node(id));
     }
-    for (NodeId id : normalize_selection(doc, ids)) doc.remove(id);
+    const std::vector<NodeId> selection = normalize_selection(doc, ids);
+    // Nothing that lies inside an instance goes: no override record could hold its absence.
+    for (NodeId id : selection) {
+        if (auto refusal = components::structural_edit_refusal(doc, id)) return err(OpError(std::move(*refusal)));
+    }
+    for (NodeId id : selection) doc.remove(id);
     return Unit{};
 }
 
 std::vector<NodeId> duplicate(Document& doc, std::span<const NodeId> ids, float dx, float dy) {
     std::vector<NodeId> copies;
     for (NodeId source : normalize_selection(doc, ids)) {
+        // NOTE: a copy inside an instance would shift the pairing of its siblings with the main's.
+        if (components::structural_edit_refusal(doc, source)) continue;
         std::optional<NodeId> copy = doc.clone_subtree(source);
         if (!copy) continue;
         const std::optional<NodeId> parent = doc.get(source)->parent;
@@ -159,6 +183,15 @@ OpResult<Unit> move_nodes(Document& doc, std::span<const NodeId> ids, std::optio
         if (!is_container(*target)) return err(OpError(parent->to_string() + " cannot contain children"));
     }
     const std::vector<NodeId> selection = normalize_selection(doc, ids);
+    if (parent) {
+        if (auto refusal = components::insertion_refusal(doc, *parent)) return err(OpError(std::move(*refusal)));
+    }
+    for (NodeId id : selection) {
+        if (auto refusal = components::structural_edit_refusal(doc, id)) return err(OpError(std::move(*refusal)));
+    }
+    if (parent) {
+        if (auto refusal = components::cycle_refusal(doc, selection, *parent)) return err(OpError(std::move(*refusal)));
+    }
     std::optional<std::size_t> k = index;
     for (std::size_t i = 0; i < selection.size(); ++i) {
         const NodeId id = selection[i];
@@ -182,6 +215,7 @@ OpResult<Unit> move_nodes(Document& doc, std::span<const NodeId> ids, std::optio
 OpResult<Unit> reorder(Document& doc, NodeId id, Reorder direction) {
     const Node* node = doc.get(id);
     if (!node) return err(OpError::no_node(id));
+    if (auto refusal = components::structural_edit_refusal(doc, id)) return err(OpError(std::move(*refusal)));
     const std::optional<NodeId> parent = node->parent;
     // NOTE: a canvas root of another page keeps its place. Moving it among the current page's roots
     // would carry it off its own page.
