@@ -129,7 +129,9 @@ OpResult<Unit> delete_nodes(Document& doc, std::span<const NodeId> ids) {
     const std::vector<NodeId> selection = normalize_selection(doc, ids);
     // Nothing that lies inside an instance goes: no override record could hold its absence.
     for (NodeId id : selection) {
-        if (auto refusal = components::structural_edit_refusal(doc, id)) return err(OpError(std::move(*refusal)));
+        if (auto refusal = components::structural_edit_refusal(doc, id)) {
+            return err(OpError(std::move(*refusal)));
+        }
     }
     for (NodeId id : selection) doc.remove(id);
     return Unit{};
@@ -184,13 +186,17 @@ OpResult<Unit> move_nodes(Document& doc, std::span<const NodeId> ids, std::optio
     }
     const std::vector<NodeId> selection = normalize_selection(doc, ids);
     if (parent) {
-        if (auto refusal = components::insertion_refusal(doc, *parent)) return err(OpError(std::move(*refusal)));
+        auto refusal = components::insertion_refusal(doc, *parent);
+        if (refusal) return err(OpError(std::move(*refusal)));
     }
     for (NodeId id : selection) {
-        if (auto refusal = components::structural_edit_refusal(doc, id)) return err(OpError(std::move(*refusal)));
+        if (auto refusal = components::structural_edit_refusal(doc, id)) {
+            return err(OpError(std::move(*refusal)));
+        }
     }
     if (parent) {
-        if (auto refusal = components::cycle_refusal(doc, selection, *parent)) return err(OpError(std::move(*refusal)));
+        auto refusal = components::cycle_refusal(doc, selection, *parent);
+        if (refusal) return err(OpError(std::move(*refusal)));
     }
     std::optional<std::size_t> k = index;
     for (std::size_t i = 0; i < selection.size(); ++i) {
