@@ -96,6 +96,24 @@ TEST(ComponentRebuild, AppliesTextStyleSourceAndHiddenRecords) {
     EXPECT_EQ(style_of(doc, main.root, "padding"), "8px");
 }
 
+TEST(ComponentRebuild, TextRecordKeepsTheMainsSpansOnTheirCharacters) {
+    Document doc;
+    ButtonMain main = add_button(doc);
+    doc.node_mut(main.label)->content = Content::text("Buy now");
+    Span bold{"b", {}, Style{}, 4, 7};
+    bold.style.set("font-weight", "700");
+    doc.node_mut(main.label)->spans = {bold};
+    NodeId instance = add_instance(doc, main, R"([{"t":"Buy it now","p":[0]}])");
+
+    rebuild(doc, instance, main.root);
+
+    const Node& label = *doc.get(child(doc, instance, 0));
+    EXPECT_EQ(*label.content.text_value(), "Buy it now");
+    ASSERT_EQ(label.spans.size(), 1u);
+    EXPECT_EQ(label.spans[0].start, 4u);  // the insertion sits at the span's start, so the span takes it in
+    EXPECT_EQ(label.spans[0].end, 10u);
+}
+
 // Records the reader must survive: each leaves the instance exactly a copy of the main, except where
 // `label_text` or `label_color` say otherwise.
 TEST(ComponentRebuild, ReadsRecordsLeniently) {
