@@ -706,7 +706,10 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
     }
     const SizingMode mode = item.definite_cross ? SizingMode::ContentSize : SizingMode::InherentSize;
     const OptSize known = a.size<std::optional<float>>(item.target_main_size, std::nullopt);
-    const Size<AvailableSpace> available = a.size(AvailableSpace::definite(item.target_main_size), a.cross(c.available));
+    // NOTE: a content-sized cross size does not depend on the space available across, so the request names
+    // none; the final layout of an unstretched item names it the same way (see the final pass).
+    const Size<AvailableSpace> available =
+        a.size(AvailableSpace::definite(item.target_main_size), AvailableSpace::max_content());
     LayoutInput request = size_request(RequestedAxis::Both, mode, known, c.percent_basis, available);
     if (perform && !item.definite_cross && !is_stretched(item, a)) request.run_mode = RunMode::PerformLayout;
     const LayoutOutput out = host.layout_child(item.node, request, nullptr);
@@ -1272,7 +1275,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             request.axis = RequestedAxis::Both;
             request.known_dimensions = known_item;
             request.parent_size = c.percent_basis;
-            request.available_space = a.size(AvailableSpace::definite(item.target_main_size), a.cross(c.available));
+            request.available_space = a.size(AvailableSpace::definite(item.target_main_size),
+                                             cross ? AvailableSpace::definite(*cross) : AvailableSpace::max_content());
             LayoutOutput out{};
             // A size-only request needs the layout of the item that gives the baseline only, unless its
             // measurement already reported it.
