@@ -298,6 +298,14 @@ AvailableSpace intrinsic_cross_space(std::optional<float> cross) {
     return cross ? AvailableSpace::definite(*cross) : AvailableSpace::max_content();
 }
 
+// The percentage basis of intrinsic size requests: none in the main axis.
+OptSize intrinsic_basis(const FlexContainer& c) {
+    OptSize basis = c.percent_basis;
+    if (c.axes.row) basis.width = std::nullopt;
+    else basis.height = std::nullopt;
+    return basis;
+}
+
 // The cross size an item's content-based main sizes are measured with.
 std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const FlexContainer& c) {
     // A replaced item's content size is its natural size, whatever width its own height gives it.
@@ -314,10 +322,15 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     const Size<AvailableSpace> available = a.size(main_space, intrinsic_cross_space(cross));
     const bool replaced = item.replaced && !cross;
+    // NOTE: an item without main size styles measures the same either way; as an inherent-size request it
+    // is the one its intrinsic contributions make, and the cache answers both.
+    const bool no_main_styles = !main_of(c, item.sizes.size) && !main_of(c, item.sizes.min_size) &&
+                                !main_of(c, item.sizes.max_size) && !item.replaced && !item.ratio;
     const LayoutOutput out = host.layout_child(
         item.node,
-        size_request(replaced ? RequestedAxis::Both : a.main_axis(), SizingMode::ContentSize, known, c.percent_basis,
-                     available),
+        size_request(replaced ? RequestedAxis::Both : a.main_axis(),
+                     no_main_styles ? SizingMode::InherentSize : SizingMode::ContentSize, known,
+                     no_main_styles ? intrinsic_basis(c) : c.percent_basis, available),
         nullptr);
     if (replaced) return finite_or_zero(replaced_main_size(item, c, out.size));
     return finite_or_zero(a.main(out.size));
@@ -437,9 +450,7 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     const FlexAxes& a = c.axes;
     // AD-HOC: as browsers do, the contribution is the item's own min-content or max-content size (its size
     // property when definite), clamped by its min and max sizes; the flex basis is not considered.
-    OptSize basis = c.percent_basis;
-    if (a.row) basis.width = std::nullopt;
-    else basis.height = std::nullopt;
+    const OptSize basis = intrinsic_basis(c);
     const std::optional<float> cross = cross_size_for_content_sizing(item, c);
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     const LayoutOutput out = host.layout_child(
