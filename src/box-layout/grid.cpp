@@ -459,16 +459,20 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
 
 // css-grid-2 §12.5 and CSS Sizing 3 §5.1: the min-content, max-content and minimum contributions of an
 // item to the columns (margin boxes).
-void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAxis& columns) {
+// `area_h` is the height of the item's grid area once the rows are sized (css-grid-2 §12.1 step 3).
+void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAxis& columns,
+                                  std::optional<float> area_h) {
     if (item.measured[kColumns]) return;
     item.measured[kColumns] = true;
     const float margins = item.margin.left + item.margin.right;
-    const SizeStyles s = item_sizes(host, item, {});
+    const SizeStyles s = item_sizes(host, item, {std::nullopt, area_h});
     // AD-HOC: a replaced item with a ratio and a definite height contributes the width the ratio gives.
     std::optional<float> ratio_width;
-    if (item.ratio && s.size.height && !s.size.width) {
+    std::optional<float> height = s.size.height;
+    if (!height && area_h && is_stretched(item, kRows)) height = *area_h - item.margin.top - item.margin.bottom;
+    if (item.ratio && height && !s.size.width) {
         ratio_width = clamp_min_max(
-            *width_from_ratio(item.sizing, clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
+            *width_from_ratio(item.sizing, clamp_min_max(*height, s.min_size.height, s.max_size.height),
                               item.pb_sum),
             s.min_size.width, s.max_size.width);
     }
@@ -520,8 +524,9 @@ enum class Affects : std::uint8_t { BaseSize, GrowthLimit };
 struct SizingPass {
     GridAxis& axis;
     int a;
-    AvailableSpace space;  // the available grid space: definite, or the constraint the grid is sized under
+    AvailableSpace space;  // the available grid space: definite, or indefinite (min-content or max-content)
     std::optional<float> min_inner, max_inner;
+    bool constrained = false;  // the grid is sized under the min-content or max-content constraint `space`
 };
 
 float affected_size(const TrackSet& t, Affects which) {
@@ -546,6 +551,11 @@ void distribute_extra_space(GridAxis& axis, const GridItem& item, int a, float c
         if (affected(t)) any = true;
     }
     if (!any) return;
+    // Every affected track takes part in step 3, with a planned increase of 0 when there is nothing to
+    // distribute: an infinite growth limit becomes finite all the same.
+    for (std::size_t i = begin; i < end; ++i) {
+        if (affected(axis.sets[i])) axis.sets[i].touched = true;
+    }
     float space = contribution - used;
     if (!(space > 0)) return;
 
@@ -667,7 +677,7 @@ void initialize_track_sizes(GridAxis& axis) {
     }
 }
 
-bool under_intrinsic_constraint(const SizingPass& p) { return !p.space.is_definite(); }
+bool under_intrinsic_constraint(const SizingPass& p) { return p.constrained && !p.space.is_definite(); }
 
 // The limited min-/max-content contribution: limited by the fixed max track sizing functions (fit-content()
 // arguments included) of the spanned tracks, and floored by the minimum contribution.
@@ -683,7 +693,7 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
     GridAxis& axis = p.axis;
     const int a = p.a;
     const bool intrinsic = under_intrinsic_constraint(p);
-    const bool max_content_constraint = p.space.kind == AvailableSpace::Kind::MaxContent;
+    const bool max_content_constraint = intrinsic && p.space.kind == AvailableSpace::Kind::MaxContent;
     auto only = [&](auto pred) {
         return [pred, flexible](const TrackSet& t) { return (!flexible || t.is_flexible()) && pred(t); };
     };
@@ -996,9 +1006,50 @@ void position_tracks(GridAxis& axis, float inner, std::optional<AlignContent> al
     }
 }
 
+// The size of an item's grid area from the track sizes (before the tracks are positioned).
+float spanned_size(const GridAxis& axis, const GridItem& item, int a) {
+    float sum = axis.gaps_between(item.tracks[a]);
+    for (std::size_t i = item.set_begin[a]; i < item.set_end[a]; ++i) sum += axis.sets[i].base * axis.sets[i].count;
+    return sum;
+}
+
 float area_start(const GridAxis& axis, const GridItem& item, int a) { return axis.segments[item.seg_begin[a]].start; }
 float area_size(const GridAxis& axis, const GridItem& item, int a) {
     return f32_max(axis.segments[item.seg_end[a] - 1].end - axis.segments[item.seg_begin[a]].start, 0);
+}
+
+// css-grid-2 §12.5 step 1: shim baseline-aligned items so that their contributions reflect their
+// alignment: the items sharing a start row align their baselines, each shifted down by the difference of
+// its ascent from the largest.
+void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items, const GridAxis& columns) {
+    std::vector<std::size_t> baseline_items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        GridItem& item = items[i];
+        if (item.align != AlignItems::Baseline || item.margin_auto.top || item.margin_auto.bottom) continue;
+        const float area_w = area_size(columns, item, kColumns);
+        item.width = item_width_in_area(host, item, area_w, std::nullopt);
+        const LayoutOutput out = host.layout_child(
+            item.node,
+            size_request(RequestedAxis::Both, {item.width, std::nullopt}, {area_w, std::nullopt},
+                         {AvailableSpace::definite(area_w), AvailableSpace::max_content()}),
+            nullptr);
+        const float h = f32_max(finite_or_zero(out.size.height), item.pb_sum.height);
+        item.ascent = item.margin.top + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : h);
+        baseline_items.push_back(i);
+    }
+    std::stable_sort(baseline_items.begin(), baseline_items.end(), [&](std::size_t x, std::size_t y) {
+        return items[x].area.row.start < items[y].area.row.start;
+    });
+    for (std::size_t g = 0; g < baseline_items.size();) {
+        std::size_t h = g;
+        float max_ascent = 0;
+        while (h < baseline_items.size() && items[baseline_items[h]].area.row.start == items[baseline_items[g]].area.row.start) {
+            max_ascent = f32_max(max_ascent, items[baseline_items[h]].ascent);
+            ++h;
+        }
+        for (std::size_t k = g; k < h; ++k) items[baseline_items[k]].baseline_shim = max_ascent - items[baseline_items[k]].ascent;
+        g = h;
+    }
 }
 
 // css-align-3 §6.1 and css-grid-2 §10.3, §10.4: the offset of an item's margin box within its grid area,
@@ -1031,24 +1082,18 @@ float align_item_in_area(AlignItems align, float free, float& margin_start, floa
 Line<float> absolute_containing_block(const GridPlacement& placement, const GridAxis& axis, std::int64_t explicit_tracks,
                                       std::int64_t implicit_start, float padding_start, float padding_end,
                                       float content_start) {
-    auto line_of = [&](const GridLine& l, bool end_side) -> std::optional<std::int64_t> {
+    // Lines as written (a span counts from the line on the other side), swapped when reversed; a line
+    // outside the implicit grid then counts as auto.
+    auto line_of = [&](const GridLine& l) -> std::optional<std::int64_t> {
         if (l.kind != GridLine::Kind::Line || l.value == 0) return std::nullopt;
-        const std::int64_t line = l.value > 0 ? l.value - 1 : explicit_tracks + 1 + l.value;
-        (void)end_side;
-        if (line < implicit_start || line > axis.end_line()) return std::nullopt;
-        return line;
+        return l.value > 0 ? l.value - 1 : explicit_tracks + 1 + l.value;
     };
-    std::optional<std::int64_t> s = line_of(placement.start, false), e = line_of(placement.end, true);
-    // A span against a line counts from it.
-    if (s && placement.end.kind == GridLine::Kind::Span) {
-        const std::int64_t v = *s + std::max<std::int64_t>(placement.end.value, 1);
-        if (v <= axis.end_line()) e = v;
-    }
-    if (e && placement.start.kind == GridLine::Kind::Span) {
-        const std::int64_t v = *e - std::max<std::int64_t>(placement.start.value, 1);
-        if (v >= implicit_start) s = v;
-    }
+    std::optional<std::int64_t> s = line_of(placement.start), e = line_of(placement.end);
+    if (s && !e && placement.end.kind == GridLine::Kind::Span) e = *s + std::max<std::int64_t>(placement.end.value, 1);
+    if (e && !s && placement.start.kind == GridLine::Kind::Span) s = *e - std::max<std::int64_t>(placement.start.value, 1);
     if (s && e && *s > *e) std::swap(s, e);
+    if (s && (*s < implicit_start || *s > axis.end_line())) s.reset();
+    if (e && (*e < implicit_start || *e > axis.end_line())) e.reset();
     auto position = [&](std::int64_t line, bool end_side) {
         const std::size_t i = axis.segment_at(line);
         if (end_side) {
@@ -1162,12 +1207,14 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
         item.margin_auto = {s.margin.left.is_auto(), s.margin.right.is_auto(), s.margin.top.is_auto(),
                             s.margin.bottom.is_auto()};
-        // css-align-3 §6.1: `normal` behaves as stretch for grid items, as start for replaced ones and those
-        // with a preferred aspect ratio.
-        const bool start_when_normal = item.replaced || item.ratio.has_value();
-        const AlignItems normal = start_when_normal ? AlignItems::Start : AlignItems::Stretch;
-        item.justify = s.justify_self ? *s.justify_self : c.justify_items.value_or(normal);
-        item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal);
+        // css-grid-2 §6.2 and css-align-3 §6.1: `normal` behaves as stretch for grid items, as start for
+        // replaced ones.
+        // NOTE: browsers stretch items with a preferred aspect ratio as well; the ratio then sizes the
+        // contribution, not the used size.
+        const AlignItems normal_inline = item.replaced ? AlignItems::Start : AlignItems::Stretch;
+        const AlignItems normal_block = normal_inline;
+        item.justify = s.justify_self ? *s.justify_self : c.justify_items.value_or(normal_inline);
+        item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal_block);
         items.push_back(std::move(item));
     }
 
@@ -1229,17 +1276,21 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     note_item_spans(items, columns, kColumns);
     note_item_spans(items, rows, kRows);
 
-    // css-grid-2 §12.1 step 1: resolve the sizes of the grid columns.
-    auto size_columns = [&](AvailableSpace space, std::optional<float> basis) {
+    // css-grid-2 §12.1 step 1: resolve the sizes of the grid columns. `rows_known` re-measures the items
+    // whose widths follow their heights (a preferred aspect ratio) at the heights of their grid areas.
+    auto size_columns = [&](AvailableSpace space, std::optional<float> basis, bool rows_known) {
         resolve_track_sizing_functions(columns, basis, host);
         note_item_track_kinds(items, columns, kColumns);
         for (GridItem& item : items) {
-            item.measured[kColumns] = false;
+            if (!rows_known || item.ratio) item.measured[kColumns] = false;
             resolve_item_edges(host, item, std::nullopt);
         }
-        SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width};
-        run_track_sizing_algorithm(pass, items, c.justify_content,
-                                   [&](GridItem& item) { measure_column_contributions(host, item, columns); });
+        SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width, !space.is_definite()};
+        run_track_sizing_algorithm(pass, items, c.justify_content, [&](GridItem& item) {
+            const std::optional<float> area_h =
+                rows_known ? std::optional<float>(spanned_size(rows, item, kRows)) : std::nullopt;
+            measure_column_contributions(host, item, columns, area_h);
+        });
     };
 
     // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
@@ -1247,7 +1298,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     if (!known.width) {
         const AvailableSpace constraint = input.available_space.width;
         auto intrinsic = [&](AvailableSpace k) {
-            size_columns(k, std::nullopt);
+            size_columns(k, std::nullopt, false);
             return grid_size(columns);
         };
         float inner_w;
@@ -1267,62 +1318,65 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         columns.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
     }
     const float inner_w = *c.inner.width;
-    size_columns(AvailableSpace::definite(inner_w), inner_w);
+    size_columns(AvailableSpace::definite(inner_w), inner_w, false);
     position_tracks(columns, inner_w, c.justify_content);
 
     // css-grid-2 §12.1 step 2: resolve the sizes of the grid rows, the items' heights measured at their
-    // widths in the columns.
-    resolve_track_sizing_functions(rows, c.inner.height, host);
-    note_item_track_kinds(items, rows, kRows);
-    for (GridItem& item : items) {
-        const float area_w = area_size(columns, item, kColumns);
-        resolve_item_edges(host, item, area_w);
-    }
-    // css-grid-2 §12.5 step 1: shim baseline-aligned items so that their contributions reflect their
-    // alignment: items sharing a start row align their baselines.
-    {
-        std::vector<std::size_t> baseline_items;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            GridItem& item = items[i];
-            if (item.align != AlignItems::Baseline || item.margin_auto.top || item.margin_auto.bottom) continue;
-            const float area_w = area_size(columns, item, kColumns);
-            item.width = item_width_in_area(host, item, area_w, std::nullopt);
-            const LayoutOutput out = host.layout_child(
-                item.node,
-                size_request(RequestedAxis::Both, {item.width, std::nullopt}, {area_w, std::nullopt},
-                             {AvailableSpace::definite(area_w), AvailableSpace::max_content()}),
-                nullptr);
-            const float h = f32_max(finite_or_zero(out.size.height), item.pb_sum.height);
-            item.ascent = item.margin.top + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : h);
-            baseline_items.push_back(i);
+    // widths in the columns. `basis` resolves percentage rows.
+    auto size_rows = [&](std::optional<float> basis) {
+        resolve_track_sizing_functions(rows, basis, host);
+        note_item_track_kinds(items, rows, kRows);
+        for (GridItem& item : items) {
+            item.measured[kRows] = false;
+            item.baseline_shim = 0;
+            resolve_item_edges(host, item, area_size(columns, item, kColumns));
         }
-        std::stable_sort(baseline_items.begin(), baseline_items.end(), [&](std::size_t x, std::size_t y) {
-            return items[x].area.row.start < items[y].area.row.start;
-        });
-        for (std::size_t g = 0; g < baseline_items.size();) {
-            std::size_t h = g;
-            float max_ascent = 0;
-            while (h < baseline_items.size() && items[baseline_items[h]].area.row.start == items[baseline_items[g]].area.row.start) {
-                max_ascent = f32_max(max_ascent, items[baseline_items[h]].ascent);
-                ++h;
-            }
-            for (std::size_t k = g; k < h; ++k) items[baseline_items[k]].baseline_shim = max_ascent - items[baseline_items[k]].ascent;
-            g = h;
-        }
-    }
-    {
+        shim_baseline_aligned_items(host, items, columns);
+        // The rows of a grid whose height is not definite are sized as for an indefinite available space,
+        // which is no intrinsic sizing constraint unless the caller asks for its min-content height.
+        const bool min_content = input.available_space.height.kind == AvailableSpace::Kind::MinContent;
         const AvailableSpace row_space = c.inner.height ? AvailableSpace::definite(*c.inner.height)
-                                         : input.available_space.height.kind == AvailableSpace::Kind::MinContent
-                                             ? AvailableSpace::min_content()
-                                             : AvailableSpace::max_content();
-        SizingPass pass{rows, kRows, row_space, min_inner.height, max_inner.height};
+                                         : min_content ? AvailableSpace::min_content()
+                                                       : AvailableSpace::max_content();
+        SizingPass pass{rows, kRows, row_space, min_inner.height, max_inner.height, !c.inner.height && min_content};
         run_track_sizing_algorithm(pass, items, c.align_content,
                                    [&](GridItem& item) { measure_row_contributions(host, item, columns, rows); });
+    };
+    size_rows(c.inner.height);
+
+    // css-grid-2 §12.1 steps 3 and 4: when items with a preferred aspect ratio take their widths from the row
+    // sizes, re-resolve the columns with their new contributions, then the rows, once.
+    if (std::any_of(items.begin(), items.end(), [](const GridItem& item) { return item.ratio.has_value(); })) {
+        std::vector<float> before;
+        before.reserve(items.size());
+        for (const GridItem& item : items) before.push_back(item.min_content[kColumns]);
+        size_columns(AvailableSpace::definite(inner_w), inner_w, true);
+        bool changed = false;
+        for (std::size_t i = 0; i < items.size(); ++i) changed |= !same_bits(before[i], items[i].min_content[kColumns]);
+        position_tracks(columns, inner_w, c.justify_content);
+        if (changed) size_rows(c.inner.height);
     }
+
     // The container's height: definite, or the rows' sum clamped by the min and max heights.
     if (!known.height) {
         known.height = f32_max(clamp_min_max(grid_size(rows) + c.pb_sum.height, c.min_size.height, c.max_size.height),
                                c.pb_sum.height);
+        // css-grid-2 §7.2.1 and §10.1: percentage rows and gaps, treated as auto and 0 for the height, resolve
+        // against it for the layout.
+        const bool percent_rows = std::any_of(rows.sets.begin(), rows.sets.end(), [](const TrackSet& t) {
+            const bool min_percent = t.sizing.min.kind == MinTrackSizing::Kind::Fixed &&
+                                     t.sizing.min.fixed.kind != LengthPercentage::Kind::Length;
+            const bool max_percent = (t.sizing.max.kind == MaxTrackSizing::Kind::Fixed ||
+                                      t.sizing.max.kind == MaxTrackSizing::Kind::FitContent) &&
+                                     t.sizing.max.fixed.kind != LengthPercentage::Kind::Length;
+            return min_percent || max_percent;
+        });
+        const bool percent_gap = c.gap_style.height.kind != LengthPercentage::Kind::Length;
+        if (percent_rows || percent_gap) {
+            const float resolved = f32_max(*known.height - c.pb_sum.height, 0);
+            rows.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, resolved, host));
+            size_rows(resolved);
+        }
     }
     const float inner_h = f32_max(*known.height - c.pb_sum.height, 0);
     position_tracks(rows, inner_h, c.align_content);

@@ -112,9 +112,39 @@ bool track(const std::string& s, TrackSizing& out) {
     return true;
 }
 
-bool track_list(const std::string& v, std::vector<TemplateComponent>& out) {
-    out.clear();
-    if (v == "none") return true;
+// css-grid-2 §7.2.3: <fixed-size>: a fixed breadth, or minmax() with a fixed breadth on one side (and no
+// flexible minimum).
+bool is_fixed_size(const TrackSizing& t) {
+    const bool fixed_min = t.min.kind == MinTrackSizing::Kind::Fixed;
+    const bool fixed_max = t.max.kind == MaxTrackSizing::Kind::Fixed;
+    if (t.max.kind == MaxTrackSizing::Kind::Fr || t.max.kind == MaxTrackSizing::Kind::FitContent) return fixed_min && t.max.kind == MaxTrackSizing::Kind::Fr;
+    return fixed_min || fixed_max;
+}
+
+// A list with an auto repetition is an <auto-track-list>: one auto repeat of fixed sizes, every other track
+// of a fixed size too. Browsers drop a declaration that breaks this.
+bool is_valid_track_list(const std::vector<TemplateComponent>& list) {
+    int autos = 0;
+    for (const TemplateComponent& c : list) {
+        if (c.kind == TemplateComponent::Kind::Repeat && c.repeat.kind != RepeatCount::Kind::Count) ++autos;
+    }
+    if (autos == 0) return true;
+    if (autos > 1) return false;
+    for (const TemplateComponent& c : list) {
+        if (c.kind == TemplateComponent::Kind::Single && !is_fixed_size(c.single)) return false;
+        for (const TrackSizing& t : c.tracks) {
+            if (!is_fixed_size(t)) return false;
+        }
+    }
+    return true;
+}
+
+bool track_list(const std::string& v, std::vector<TemplateComponent>& result) {
+    std::vector<TemplateComponent> out;
+    if (v == "none") {
+        result.clear();
+        return true;
+    }
     for (const std::string& w : split(v, ' ')) {
         std::string arg;
         if (inner(w, "repeat", arg)) {
@@ -139,6 +169,7 @@ bool track_list(const std::string& v, std::vector<TemplateComponent>& out) {
             out.push_back(TemplateComponent::track(one));
         }
     }
+    if (is_valid_track_list(out)) result = std::move(out);
     return true;
 }
 

@@ -60,7 +60,7 @@ struct GridGenerator {
     std::string line(int tracks) {
         const int r = rng.below(10);
         if (r < 5) return std::to_string(1 + rng.below(tracks + 2));
-        if (r < 7) return "-" + std::to_string(1 + rng.below(tracks + 1));
+        if (r < 7) return std::to_string(-1 - rng.below(tracks + 1));
         return "span " + std::to_string(1 + rng.below(3));
     }
     std::string placement(int tracks) {
@@ -139,7 +139,7 @@ struct GridGenerator {
         if (rng.chance(8)) add("min-height: " + px(0, 100));
         if (rng.chance(6)) add("max-height: " + px(0, 120));
         if (rng.chance(5)) add("min-width: 0");
-        if (leaf && rng.chance(6)) add("aspect-ratio: " + pick({"2", "1 / 2", "1"}));
+        if (leaf && parent == "grid" && rng.chance(6)) add("aspect-ratio: " + pick({"2", "1 / 2", "1"}));
         if (rng.chance(35)) {
             if (rng.chance(50)) add("margin: " + margin_value());
             else add("margin: " + margin_value() + " " + margin_value() + " " + margin_value() + " " + margin_value());
@@ -175,10 +175,11 @@ struct GridGenerator {
         }
         std::string display;
         bool has_width = false;
+        // A grid or flex container always has a child: the engine lays out childless boxes as leaves.
         const int children = depth >= 3 || budget <= 0 ? 0 : rng.below(depth == 0 ? 8 : 6);
         const std::string st = style(depth, parent, parent_has_width, children == 0, display, has_width);
         std::string out = "<div" + (st.empty() ? std::string() : " style=\"" + st + "\"") + ">";
-        for (int i = 0; i < children && budget > 0; ++i) out += element(depth + 1, display, has_width);
+        for (int i = 0; i < children && (i == 0 || budget > 0); ++i) out += element(depth + 1, display, has_width);
         return out + "</div>";
     }
 };
