@@ -19,6 +19,7 @@ struct Fixture {
         a = add_frame(doc, std::nullopt, {0, 0});
         b = add_frame(doc, std::nullopt, {500, 0});
         frame = add_frame(doc, a);
+        doc.node_mut(frame)->style = Style::parse("background-image: url(a.png), linear-gradient(red, blue)");
         text = add_text(doc, a, "hello");
         image = doc.create("img", Style{}, Content::image("a.png"));
         doc.attach(image, a, std::nullopt, {});
@@ -96,6 +97,26 @@ TEST(DocumentRevisions, WhichEditsMoveWhichRevisions) {
         {"mark an instance", &Fixture::frame,
          [](Fixture& f) { f.doc.node_mut(f.frame)->attributes.emplace_back("data-instance", "n1"); },
          LAYOUT | ROOT_A | NODE | COMPONENTS},
+        {"change a background URL", &Fixture::frame,
+         [](Fixture& f) {
+             f.doc.node_mut(f.frame)->style = Style::parse("background-image: url(b.png), linear-gradient(red, blue)");
+         },
+         LAYOUT | ROOT_A | NODE | ASSETS},
+        {"change a background gradient", &Fixture::frame,
+         [](Fixture& f) {
+             f.doc.node_mut(f.frame)->style = Style::parse("background-image: url(a.png), linear-gradient(red, green)");
+         },
+         LAYOUT | ROOT_A | NODE},
+        {"link a property to a token", &Fixture::frame,
+         [](Fixture& f) { (void)f.doc.node_mut(f.frame)->style.set_resolved("color", "var(--fg)", "red"); },
+         LAYOUT | ROOT_A | NODE | TOKENS},
+        {"link a span property to a token", &Fixture::text,
+         [](Fixture& f) {
+             Style linked;
+             (void)linked.set_resolved("color", "var(--fg)", "red");
+             f.doc.node_mut(f.text)->spans = {Span{"b", {}, linked, 0, 2}};
+         },
+         LAYOUT | ROOT_A | NODE | TOKENS},
         {"move a root on the canvas", &Fixture::frame, [](Fixture& f) { f.doc.set_root_position(f.a, {10, 10}); },
          LAYOUT | ROOT_A},
         {"reorder children by hand", &Fixture::frame,
