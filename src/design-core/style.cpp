@@ -256,21 +256,17 @@ std::optional<std::string> Style::get(std::string_view name) const {
 bool Style::set(std::string_view name, std::string_view value) {
     std::string n = normalize_property_name(name);
     std::string_view v = trim_ws(value);
-    // NOTE: checked before anything changes, so a refused value leaves the property, its links
-    // included, as it was.
+    // NOTE: every trailing "!important" goes, not only the last: a stored text ending in one would
+    // lose it on the next read, so a saved design would change on reload.
+    while (v.ends_with("!important")) v = trim_ws(v.substr(0, v.size() - 10));
+    // NOTE: checked on the text that would be stored and before anything changes, so a refused value
+    // leaves the property, its links included, as it was.
     if (!is_plain_property_name(n) || !is_contained_value(v)) return false;
 
     forget_token(n);
     if (v.empty()) {
         remove(n);
         return true;
-    }
-    if (v.size() >= 10 && v.ends_with("!important")) {
-        v = trim_ws(v.substr(0, v.size() - 10));
-        if (v.empty()) {
-            remove(n);
-            return true;
-        }
     }
     if (is_global_keyword(v)) {
         remove(n);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "design-core/css/declarations.h"
 #include "design-core/css/property.h"
 #include "design-core/style.h"
 
@@ -314,8 +315,11 @@ CssResult<Unit> Style::set_background(std::string_view value) {
                 layer.size = l;
             } else if (auto slash = t.find('/'); slash != std::string::npos) {
                 if (slash > 0) layer.positions.push_back(t.substr(0, slash));
-                layer.size = t.substr(slash + 1);
-                size_open = !layer.size->empty();
+                // An empty size ('center/') names no size: an empty extra would read back as a removal.
+                if (slash + 1 < t.size()) {
+                    layer.size = t.substr(slash + 1);
+                    size_open = true;
+                }
             } else if (l == "top" || l == "left" || l == "right" || l == "center" || l == "bottom" ||
                        Dim::parse_css(t)) {
                 layer.positions.push_back(t);
@@ -366,8 +370,7 @@ CssResult<Unit> Style::set_background(std::string_view value) {
             std::string out;
             for (const Layer* layer : image_layers) {
                 if (!out.empty()) out += ", ";
-                std::string part = given(layer) ? text(layer) : std::string();
-                out += part.empty() ? std::string(initial) : part;
+                out += given(layer) ? text(layer) : std::string(initial);
             }
             return out;
         };
@@ -377,6 +380,11 @@ CssResult<Unit> Style::set_background(std::string_view value) {
                              [&](const Layer* l) { return join_positions(*l); }, "0% 0%");
         repeat = per_layer([](const Layer* l) { return l->repeat.has_value(); },
                            [](const Layer* l) { return *l->repeat; }, "repeat");
+    }
+
+    // A part cut out of a well-formed value can still end badly ('a\/b' leaves a lone backslash).
+    for (const auto* part : {&size, &position, &repeat}) {
+        if (*part && !is_contained_value(**part)) return err(shape_error("background", value));
     }
 
     if (color) {

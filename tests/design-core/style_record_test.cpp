@@ -43,6 +43,7 @@ TEST(StyleRecord, SetGetLonghands) {
         {"width", "  10px  ", "10px"},
         {"width", "10px !important", "10px"},
         {"width", "10px!important", "10px"},
+        {"width", "10px !important !important", "10px"},
         {"zIndex", "3", "3"},
         {"background-color", "rgb(255 0 0)", "#FF0000"},
         {"color", "rgba(0,0,0,0.5)", "rgba(0, 0, 0, 0.5)"},
@@ -267,6 +268,7 @@ TEST(StyleRecord, RefusesValuesThatEscapeTheirDeclaration) {
         "red; width: 0",        "red }",          "{ x }",        "url(a.png",       "a)",
         "\"unclosed",           "'it\\'s",        "calc(1px))",   "blur(1px) /* x",  "a\\",
         "url(a.png) ] b",       "(a]",            "\"a\nb\"",    "x {",            "'a' /* ; */",
+        "a\\!important",
     };
     for (const char* v : hostile) {
         Style s = with({{"background-color", "#fff"}});

@@ -119,6 +119,7 @@ TEST(StyleShorthand, RefusalsChangeNothing) {
         {"text-decoration", "underline Wavy", "shorthand"},
         {"background", "red, url(a.png)", "background"},
         {"background", "url(a.png) nonsense", "background"},
+        {"background", "url(a.png) center\\/cover", "background"},
         {"font", "16px", "font"},
         {"font", "bold", "font"},
         {"grid-row-start", "x y z", "grid line"},
