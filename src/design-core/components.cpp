@@ -66,7 +66,8 @@ std::string new_id_from_seed(const Document& doc, std::uint32_t seed) {
 std::string new_id(const Document& doc) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-    const auto seed = nanos < 0 ? 0u : static_cast<std::uint32_t>(static_cast<std::uint64_t>(nanos) % ID_SPACE);
+    const auto seed =
+        nanos < 0 ? 0u : static_cast<std::uint32_t>(static_cast<std::uint64_t>(nanos) % ID_SPACE);
     return new_id_from_seed(doc, seed);
 }
 
@@ -117,7 +118,8 @@ std::string format_props(const Props& props) {
 Props merge_props(const Props& base, const Props& props) {
     Props merged = base;
     for (const auto& pair : props) {
-        auto it = std::find_if(merged.begin(), merged.end(), [&](const auto& p) { return p.first == pair.first; });
+        auto it =
+            std::find_if(merged.begin(), merged.end(), [&](const auto& p) { return p.first == pair.first; });
         if (it == merged.end()) {
             merged.push_back(pair);
         } else {
@@ -134,11 +136,17 @@ bool props_match(const Props& existing, const Props& requested) {
     });
 }
 
-std::optional<std::string> instance_of(const Document& doc, NodeId id) { return attr_of(doc, id, INSTANCE_ATTR); }
+std::optional<std::string> instance_of(const Document& doc, NodeId id) {
+    return attr_of(doc, id, INSTANCE_ATTR);
+}
 
-std::optional<std::string> main_id(const Document& doc, NodeId id) { return attr_of(doc, id, COMPONENT_ATTR); }
+std::optional<std::string> main_id(const Document& doc, NodeId id) {
+    return attr_of(doc, id, COMPONENT_ATTR);
+}
 
-std::optional<std::string> set_of(const Document& doc, NodeId id) { return attr_of(doc, id, SET_ATTR); }
+std::optional<std::string> set_of(const Document& doc, NodeId id) {
+    return attr_of(doc, id, SET_ATTR);
+}
 
 Props variant_props(const Document& doc, NodeId id) {
     auto text = attr_of(doc, id, VARIANT_ATTR);

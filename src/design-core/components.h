@@ -34,9 +34,9 @@ inline constexpr std::string_view OVERRIDES_ATTR = "data-overrides";
 // The properties that place an instance root in its surroundings: they belong to the instance, never
 // to its main, and are never recorded as overrides of the root.
 inline constexpr std::array<std::string_view, 18> INSTANCE_LOCAL_PROPERTIES = {
-    "position",   "top",         "right",       "bottom",     "left",       "margin-top",
-    "margin-right", "margin-bottom", "margin-left", "z-index",  "order",      "flex-grow",
-    "flex-shrink", "flex-basis",  "align-self",  "justify-self", "grid-column", "grid-row",
+    "position",     "top",           "right",       "bottom",       "left",        "margin-top",
+    "margin-right", "margin-bottom", "margin-left", "z-index",      "order",       "flex-grow",
+    "flex-shrink",  "flex-basis",    "align-self",  "justify-self", "grid-column", "grid-row",
 };
 
 // Ordered (key, value) pairs; duplicates are possible and order matters.

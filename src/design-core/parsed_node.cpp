@@ -75,8 +75,9 @@ NodeId build_parsed(Document& doc, const ParsedNode& parsed) {
     return *top;
 }
 
-std::vector<NodeId> insert_parsed(Document& doc, std::optional<NodeId> parent, std::optional<std::size_t> index,
-                                  Point at, std::span<const ParsedNode> nodes) {
+std::vector<NodeId> insert_parsed(Document& doc, std::optional<NodeId> parent,
+                                  std::optional<std::size_t> index, Point at,
+                                  std::span<const ParsedNode> nodes) {
     std::vector<NodeId> ids;
     ids.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -93,8 +94,10 @@ std::vector<NodeId> insert_parsed(Document& doc, std::optional<NodeId> parent, s
                 for (std::string_view name : {"data-page", "data-canvas-x", "data-canvas-y"}) {
                     erase_attr(node->attributes, name);
                 }
-                if (const Position* position = node->style.position(); position && *position == Position::Absolute) {
-                    for (Longhand l : {Longhand::Position, Longhand::Top, Longhand::Left}) node->style.clear(l);
+                if (const Position* position = node->style.position();
+                    position && *position == Position::Absolute) {
+                    for (Longhand l : {Longhand::Position, Longhand::Top, Longhand::Left})
+                        node->style.clear(l);
                 }
             }
         }

@@ -46,10 +46,12 @@ struct ParsedNode {
     std::optional<std::string> name;  // the layer name
 
     static ParsedNode frame(std::string tag, std::vector<ParsedNode> children = {}) {
-        return ParsedNode{ParsedContent{ParsedContent::Children{std::move(children)}}, std::move(tag), {}, {}, {}, {}};
+        return ParsedNode{
+            ParsedContent{ParsedContent::Children{std::move(children)}}, std::move(tag), {}, {}, {}, {}};
     }
     static ParsedNode text(std::string tag, std::string text) {
-        return ParsedNode{ParsedContent{ParsedContent::Text{std::move(text)}}, std::move(tag), {}, {}, {}, {}};
+        return ParsedNode{
+            ParsedContent{ParsedContent::Text{std::move(text)}}, std::move(tag), {}, {}, {}, {}};
     }
 };
 
@@ -62,7 +64,8 @@ NodeId build_parsed(Document& doc, const ParsedNode& parsed);
 // its data-canvas-x and data-canvas-y both read as numbers; it then stands there and loses those
 // attributes and data-page, and a root written as absolute also loses its position, top and left.
 // Gives one id per parsed node, in order, also for a node whose attachment was refused.
-std::vector<NodeId> insert_parsed(Document& doc, std::optional<NodeId> parent, std::optional<std::size_t> index,
-                                  Point at, std::span<const ParsedNode> nodes);
+std::vector<NodeId> insert_parsed(Document& doc, std::optional<NodeId> parent,
+                                  std::optional<std::size_t> index, Point at,
+                                  std::span<const ParsedNode> nodes);
 
 }  // namespace design_core

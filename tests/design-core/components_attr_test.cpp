@@ -142,8 +142,7 @@ TEST(ComponentAttr, DocumentLookupsInDocumentOrder) {
 
     EXPECT_EQ(components::main_of(doc, "c1"), a_child);
     EXPECT_EQ(components::main_of(doc, "c9"), std::nullopt);
-    EXPECT_EQ(components::mains(doc),
-              (std::vector<components::Main>{{"c2", a}, {"c1", a_child}, {"c1", b}}));
+    EXPECT_EQ(components::mains(doc), (std::vector<components::Main>{{"c2", a}, {"c1", a_child}, {"c1", b}}));
     EXPECT_EQ(components::instances(doc, "c1"), std::vector<NodeId>{inst});
     // The instance carries the set name too but is never a variant.
     EXPECT_EQ(components::variants(doc, "Button"),

@@ -13,7 +13,7 @@
 namespace design_core::testing {
 
 class FakeLayout final : public ops::LayoutResults {
-public:
+  public:
     struct Entry {
         Rect box;
         bool positioned = false;
@@ -38,7 +38,7 @@ public:
         return ops::LaidOutStyle{it->second.positioned, it->second.display};
     }
 
-private:
+  private:
     std::unordered_map<NodeId, Entry> entries_;
 };
 

@@ -24,8 +24,13 @@ TEST(Round2, HalvesAwayFromZeroInSinglePrecision) {
         float want;
     };
     const Case cases[] = {
-        {10.004f + 0.001f, 10.01f}, {0.125f, 0.13f}, {-0.125f, -0.13f}, {3.333f, 3.33f},
-        {-2.5f, -2.5f},             {0.0f, 0.0f},    {1e9f, 1e9f},
+        {10.004f + 0.001f, 10.01f},
+        {0.125f, 0.13f},
+        {-0.125f, -0.13f},
+        {3.333f, 3.33f},
+        {-2.5f, -2.5f},
+        {0.0f, 0.0f},
+        {1e9f, 1e9f},
     };
     for (const Case& c : cases) EXPECT_EQ(ops::round2(c.in), c.want) << c.in;
     EXPECT_TRUE(std::isnan(ops::round2(NaN)));
@@ -41,14 +46,16 @@ TEST(Translate, ChildInsets) {
     const Case cases[] = {
         {"position: relative; left: 1px", 5, 5, false, "position: relative; left: 1px"},
         {"left: 1px", 5, 5, false, "left: 1px"},
-        {"position: absolute; left: 10px; bottom: 20px", 5, -3, true, "position: absolute; bottom: 23px; left: 15px"},
+        {"position: absolute; left: 10px; bottom: 20px", 5, -3, true,
+         "position: absolute; bottom: 23px; left: 15px"},
         {"position: absolute; left: 50%; top: 10px", 5, 5, true, "position: absolute; top: 15px; left: 50%"},
         {"position: fixed", 3.333f, 4, true, "position: fixed; top: 4px; left: 3.33px"},
         {"position: absolute; left: auto; top: auto", 7, 8, true, "position: absolute; top: 8px; left: 7px"},
         {"position: absolute; right: 20px; bottom: auto", 5, 5, true, "position: absolute; right: 15px"},
         {"position: absolute; right: 10%; bottom: calc(10% + 2px)", 5, 5, true,
          "position: absolute; right: 10%; bottom: calc(10% + 2px)"},
-        {"position: absolute; left: 0.004px; top: 1px", 0.001f, 0, true, "position: absolute; top: 1px; left: 0.01px"},
+        {"position: absolute; left: 0.004px; top: 1px", 0.001f, 0, true,
+         "position: absolute; top: 1px; left: 0.01px"},
     };
     for (const Case& c : cases) {
         Document doc;
@@ -131,11 +138,13 @@ TEST(MakeAbsolute, KeepsTheBoxInPlace) {
     layout.add(text, {270, 40, 30, 20});
 
     ASSERT_TRUE(ops::make_absolute(doc, layout, item).ok());
-    EXPECT_EQ(doc.get(item)->style.to_css(), "position: absolute; top: 18px; left: 18px; width: 150px; height: 50.01px");
+    EXPECT_EQ(doc.get(item)->style.to_css(),
+              "position: absolute; top: 18px; left: 18px; width: 150px; height: 50.01px");
     EXPECT_EQ(testing::placed_at(doc, layout, item), (Point{120, 40}));
 
     ASSERT_TRUE(ops::make_absolute(doc, layout, text).ok());
-    EXPECT_EQ(doc.get(text)->style.to_css(), "position: absolute; top: 18px; left: 168px; width: 10%; height: 20%");
+    EXPECT_EQ(doc.get(text)->style.to_css(),
+              "position: absolute; top: 18px; left: 168px; width: 10%; height: 20%");
     EXPECT_EQ(testing::placed_at(doc, layout, text), (Point{270, 40}));
 }
 
@@ -177,7 +186,8 @@ TEST(MakeAbsolute, Refusals) {
     layout.add(root, {0, 0, 10, 10});
     const std::uint64_t version = doc.version();
     EXPECT_EQ(ops::make_absolute(doc, layout, NodeId{50}).error().message, "no node with id n50");
-    EXPECT_EQ(ops::make_absolute(doc, layout, root).error().message, "canvas roots are already freely positioned");
+    EXPECT_EQ(ops::make_absolute(doc, layout, root).error().message,
+              "canvas roots are already freely positioned");
     EXPECT_EQ(ops::make_absolute(doc, layout, child).error().message, "node has no layout yet");
     EXPECT_EQ(doc.version(), version);
 }
@@ -245,7 +255,8 @@ TEST(CreateArtboard, DefaultsAndOverrides) {
               "width: 1440px; min-height: 100px; overflow: hidden; background-color: #FFFFFF");
     EXPECT_EQ(doc.get(id)->kind(), NodeKind::Frame);
 
-    auto [dark, notes] = ops::create_artboard(doc, "", 390.5f, 844, {}, "background-color: #000; cursor: pointer");
+    auto [dark, notes] =
+        ops::create_artboard(doc, "", 390.5f, 844, {}, "background-color: #000; cursor: pointer");
     EXPECT_EQ(doc.get(dark)->style.get("background-color"), "#000000");
     EXPECT_EQ(doc.get(dark)->style.get("height"), "844px");
     EXPECT_EQ(doc.get(dark)->style.get("min-height"), std::nullopt);

@@ -32,7 +32,8 @@ std::vector<std::string> names_of(const Document& doc, std::span<const NodeId> l
     return out;
 }
 
-NodeId named_frame(Document& doc, std::string name, std::optional<NodeId> parent = std::nullopt, Point at = {}) {
+NodeId named_frame(Document& doc, std::string name, std::optional<NodeId> parent = std::nullopt,
+                   Point at = {}) {
     NodeId id = add_frame(doc, parent, at);
     doc.node_mut(id)->name = std::move(name);
     return id;
@@ -144,7 +145,8 @@ TEST(InsertNodes, EachModeOnChildrenAndRoots) {
 TEST(InsertNodes, WithoutTargetAppendsRootsFromThePosition) {
     Document doc;
     named_frame(doc, "R1");
-    auto inserted = ops::insert_nodes(doc, std::nullopt, InsertMode::Append, parsed_divs({"X", "Y", "Z"}), {100, 200});
+    auto inserted =
+        ops::insert_nodes(doc, std::nullopt, InsertMode::Append, parsed_divs({"X", "Y", "Z"}), {100, 200});
     ASSERT_TRUE(inserted.ok());
     EXPECT_EQ(names_of(doc, doc.roots()), (std::vector<std::string>{"R1", "X", "Y", "Z"}));
     EXPECT_EQ(doc.root_position((*inserted)[2]), (Point{100, 280}));
@@ -175,8 +177,10 @@ TEST(InsertNodes, RefusalsLeaveTheDocumentUnchanged) {
         {p, InsertMode::Append, true, "the HTML contained no elements"},
         {std::nullopt, InsertMode::Append, true, "the HTML contained no elements"},
         {NodeId{999}, InsertMode::After, false, "no node with id n999"},
-        {text, InsertMode::Append, false, text.to_string() + " cannot contain children (it is a text, image, or SVG layer)"},
-        {image, InsertMode::Prepend, false, image.to_string() + " cannot contain children (it is a text, image, or SVG layer)"},
+        {text, InsertMode::Append, false,
+         text.to_string() + " cannot contain children (it is a text, image, or SVG layer)"},
+        {image, InsertMode::Prepend, false,
+         image.to_string() + " cannot contain children (it is a text, image, or SVG layer)"},
     };
     for (const Case& c : cases) {
         const std::uint64_t version = doc.version();
@@ -193,7 +197,8 @@ TEST(InsertNodes, RefusalsLeaveTheDocumentUnchanged) {
 TEST(InsertParsed, CanvasAttributesPlaceRoots) {
     Document doc;
     std::vector<ParsedNode> nodes = parsed_divs({"A", "B", "C", "D"});
-    nodes[1].attributes = {{"data-canvas-x", "320"}, {"data-canvas-y", "-48.5"}, {"data-page", "1"}, {"id", "k"}};
+    nodes[1].attributes = {
+        {"data-canvas-x", "320"}, {"data-canvas-y", "-48.5"}, {"data-page", "1"}, {"id", "k"}};
     nodes[2].attributes = {{"data-canvas-x", "12"}, {"data-canvas-y", "twelve"}};
     nodes[3].attributes = {{"data-canvas-x", "5"}, {"data-canvas-y", "6"}};
     nodes[3].style = Style::parse("position: absolute; left: 5px; top: 6px; right: 1px");
@@ -219,7 +224,8 @@ TEST(InsertParsed, BuildsSubtreesInOrderUnderAParentIndex) {
     Document doc;
     NodeId p = add_frame(doc);
     for (int i = 0; i < 3; ++i) add_frame(doc, p);
-    ParsedNode tree = ParsedNode::frame("section", {ParsedNode::text("p", "one"), ParsedNode::text("p", "two")});
+    ParsedNode tree =
+        ParsedNode::frame("section", {ParsedNode::text("p", "one"), ParsedNode::text("p", "two")});
     tree.name = "T";
     std::vector<ParsedNode> nodes = parsed_divs({"X", "Y"});
     nodes.insert(nodes.begin(), tree);
@@ -261,7 +267,8 @@ TEST(Duplicate, CopiesSelectionAfterEachNode) {
     NodeId root = named_frame(doc, "R", std::nullopt, {10, 20});
     NodeId child = named_frame(doc, "c", root);
     NodeId tail = named_frame(doc, "T");
-    const std::vector<NodeId> copies = ops::duplicate(doc, std::vector<NodeId>{child, root, NodeId{999}}, 5, 6);
+    const std::vector<NodeId> copies =
+        ops::duplicate(doc, std::vector<NodeId>{child, root, NodeId{999}}, 5, 6);
     ASSERT_EQ(copies.size(), 1u) << "a node and its child copy once";
     EXPECT_EQ(ids(doc.roots()), (std::vector<NodeId>{root, copies[0], tail}));
     EXPECT_EQ(doc.root_position(copies[0]), (Point{15, 26}));
@@ -320,7 +327,8 @@ TEST(MoveNodes, RootsStackTwentyApart) {
     NodeId a = add_frame(doc, p);
     NodeId b = add_frame(doc, p);
     NodeId c = add_frame(doc);
-    ASSERT_TRUE(ops::move_nodes(doc, std::vector<NodeId>{c, b, a}, std::nullopt, std::nullopt, {100, 50}).ok());
+    ASSERT_TRUE(
+        ops::move_nodes(doc, std::vector<NodeId>{c, b, a}, std::nullopt, std::nullopt, {100, 50}).ok());
     EXPECT_EQ(ids(doc.roots()), (std::vector<NodeId>{p, a, b, c}));
     EXPECT_EQ(doc.root_position(a), (Point{100, 50}));
     EXPECT_EQ(doc.root_position(b), (Point{100, 70}));
@@ -375,8 +383,9 @@ TEST(Reorder, StepsAmongSiblings) {
         std::vector<std::size_t> want;
     };
     const Case cases[] = {
-        {0, Reorder::Backward, {0, 1, 2}}, {2, Reorder::Forward, {0, 1, 2}}, {0, Reorder::Front, {1, 2, 0}},
-        {2, Reorder::Back, {2, 0, 1}},     {0, Reorder::Forward, {1, 0, 2}}, {2, Reorder::Backward, {0, 2, 1}},
+        {0, Reorder::Backward, {0, 1, 2}}, {2, Reorder::Forward, {0, 1, 2}},
+        {0, Reorder::Front, {1, 2, 0}},    {2, Reorder::Back, {2, 0, 1}},
+        {0, Reorder::Forward, {1, 0, 2}},  {2, Reorder::Backward, {0, 2, 1}},
         {1, Reorder::Front, {0, 2, 1}},    {1, Reorder::Back, {1, 0, 2}},
     };
     for (bool roots : {false, true}) {

@@ -56,11 +56,24 @@ TEST(SetStyles, WarningsInOrder) {
         std::optional<std::string> stored;
     };
     const Case cases[] = {
-        {{{"color", "var(--missing)"}}, {"`var(--missing)` names a token the theme does not define", "`color: var(--missing)` is preserved for export but not rendered"}, "color", "var(--missing)"},
-        {{{"--accent", "var(--brand)"}}, {"`--accent: var(--brand)` is preserved for export but not rendered"}, "--accent", "var(--brand)"},
-        {{{"cursor", "pointer"}, {"filter", "blur(2px)"}}, {"`cursor: pointer` is preserved for export but not rendered"}, "filter", "blur(2px)"},
+        {{{"color", "var(--missing)"}},
+         {"`var(--missing)` names a token the theme does not define",
+          "`color: var(--missing)` is preserved for export but not rendered"},
+         "color",
+         "var(--missing)"},
+        {{{"--accent", "var(--brand)"}},
+         {"`--accent: var(--brand)` is preserved for export but not rendered"},
+         "--accent",
+         "var(--brand)"},
+        {{{"cursor", "pointer"}, {"filter", "blur(2px)"}},
+         {"`cursor: pointer` is preserved for export but not rendered"},
+         "filter",
+         "blur(2px)"},
         {{{"width", "10px"}, {"height", "3px"}}, {}, "width", "10px"},
-        {{{"width", "12px; color: red"}}, {"`width: 12px; color: red` was not stored: it could end the declaration it is written into"}, "width", "10px"},
+        {{{"width", "12px; color: red"}},
+         {"`width: 12px; color: red` was not stored: it could end the declaration it is written into"},
+         "width",
+         "10px"},
         {{{"backgroundColor", "#000"}}, {}, "background-color", "#000000"},
     };
     for (const Case& c : cases) {
@@ -162,7 +175,11 @@ TEST(SetText, RemapsSpans) {
         {"\xC3\xA9", "\xC3\xA8", {{0, 2}}, {{0, 2}}},
         {"a\xC3\xA9z", "a\xC3\xA8z", {{1, 3}, {3, 4}}, {{1, 3}, {3, 4}}},
         // A multi-byte insertion after a span.
-        {"ab", "a\xE2\x82\xAC" "b", {{0, 1}, {1, 2}}, {{0, 1}, {1, 5}}},
+        {"ab",
+         "a\xE2\x82\xAC"
+         "b",
+         {{0, 1}, {1, 2}},
+         {{0, 1}, {1, 5}}},
         // Appending at a span's end does not widen it.
         {"aaa", "aaaa", {{0, 3}}, {{0, 3}}},
         {"", "new", {{0, 0}}, {}},
@@ -202,7 +219,8 @@ TEST(SetText, ByContent) {
 TEST(InheritedStyle, NearestAncestorDeclarationWins) {
     Document doc;
     NodeId outer = add_frame(doc);
-    doc.node_mut(outer)->style = Style::parse("color: #FF0000; font-size: 20px; padding: 4px; text-align: center");
+    doc.node_mut(outer)->style =
+        Style::parse("color: #FF0000; font-size: 20px; padding: 4px; text-align: center");
     NodeId inner = add_frame(doc, outer);
     doc.node_mut(inner)->style = Style::parse("color: #0000FF; font-weight: 700");
     NodeId text = add_text(doc, inner, "Hi");
@@ -213,7 +231,8 @@ TEST(InheritedStyle, NearestAncestorDeclarationWins) {
     EXPECT_TRUE(ops::inherited_style(doc, outer).is_empty());
 
     ops::bake_inherited(doc, text);
-    EXPECT_EQ(doc.get(text)->style.to_css(), "color: #0000FF; font-size: 10px; font-weight: 700; text-align: center");
+    EXPECT_EQ(doc.get(text)->style.to_css(),
+              "color: #0000FF; font-size: 10px; font-weight: 700; text-align: center");
 
     const std::uint64_t version = doc.version();
     ops::bake_inherited(doc, NodeId{999});

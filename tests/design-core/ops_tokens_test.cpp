@@ -68,10 +68,12 @@ TEST(SetToken, Refusals) {
         {" -- ", "#000", "`--` is not a token name; tokens start with `--`"},
         {"--a b", "#000", "`--a b` is not a token name; tokens start with `--`"},
         {"--brand", "   ", "`--brand` needs a value"},
-        {"--brand", "red; color: blue", "`red; color: blue` cannot be stored: it could end the declaration it is written into"},
+        {"--brand", "red; color: blue",
+         "`red; color: blue` cannot be stored: it could end the declaration it is written into"},
     };
     for (const Case& c : cases) {
-        expect_refused(t.doc, [&] { return ops::set_token(t.doc, c.name, c.value); }, c.message);
+        expect_refused(
+            t.doc, [&] { return ops::set_token(t.doc, c.name, c.value); }, c.message);
     }
 }
 
@@ -121,7 +123,8 @@ TEST(SetTokenInMode, Refusals) {
         {"dark", "--missing", "there is no token `--missing`; give it a value without a mode first"},
     };
     for (const Case& c : cases) {
-        expect_refused(t.doc, [&] { return ops::set_token_in_mode(t.doc, c.mode, c.name, "#000"); }, c.message);
+        expect_refused(
+            t.doc, [&] { return ops::set_token_in_mode(t.doc, c.mode, c.name, "#000"); }, c.message);
     }
 }
 
@@ -147,7 +150,8 @@ TEST(RenameToken, RewritesReferencesEverywhere) {
     EXPECT_EQ(t.doc.get(t.frame)->style.token("color"), "var(--primary)");
     EXPECT_EQ(t.doc.get(text)->spans[0].style.token("color"), "var(--primary)");
     EXPECT_EQ(t.doc.get(far)->style.token("background-color"), "var(--primary, #000)");
-    EXPECT_EQ(t.doc.get(text)->style.extra_value("--local"), "var(--brand)") << "custom properties keep their text";
+    EXPECT_EQ(t.doc.get(text)->style.extra_value("--local"), "var(--brand)")
+        << "custom properties keep their text";
     const auto shadow = t.doc.get(text)->style.get("box-shadow");
     ASSERT_TRUE(shadow);
     EXPECT_EQ(shadow->find("--brand"), std::string::npos) << *shadow;
@@ -159,10 +163,12 @@ TEST(RenameToken, NoChangeAndRefusals) {
     ASSERT_TRUE(ops::rename_token(t.doc, "--brand", "--brand").ok());
     ASSERT_TRUE(ops::rename_token(t.doc, "--nothing", "--else").ok());
     EXPECT_EQ(t.doc.version(), version);
-    expect_refused(t.doc, [&] { return ops::rename_token(t.doc, "--brand", "--accent"); },
-                   "a token named `--accent` already exists");
-    expect_refused(t.doc, [&] { return ops::rename_token(t.doc, "--brand", " primary"); },
-                   "`primary` is not a token name; tokens start with `--`");
+    expect_refused(
+        t.doc, [&] { return ops::rename_token(t.doc, "--brand", "--accent"); },
+        "a token named `--accent` already exists");
+    expect_refused(
+        t.doc, [&] { return ops::rename_token(t.doc, "--brand", " primary"); },
+        "`primary` is not a token name; tokens start with `--`");
     EXPECT_EQ(t.doc.get(t.frame)->style.token("color"), "var(--brand)");
 }
 
@@ -175,14 +181,18 @@ TEST(RemoveToken, UsersKeepTheirValues) {
     EXPECT_EQ(t.doc.get(t.frame)->style.token("color"), std::nullopt);
     EXPECT_EQ(t.doc.get(t.frame)->style.to_css(), "color: #FF0000");
 
-    expect_refused(t.doc, [&] { return ops::remove_token(t.doc, "--brand"); }, "there is no token `--brand`");
-    expect_refused(t.doc, [&] { return ops::remove_token(t.doc, " --accent"); }, "there is no token ` --accent`");
+    expect_refused(
+        t.doc, [&] { return ops::remove_token(t.doc, "--brand"); }, "there is no token `--brand`");
+    expect_refused(
+        t.doc, [&] { return ops::remove_token(t.doc, " --accent"); }, "there is no token ` --accent`");
 }
 
 TEST(ReplaceTokens, SwapsInsideTheSubtreesOnly) {
     Themed t;
     NodeId inner = add_frame(t.doc, t.frame);
-    ASSERT_TRUE(ops::set_styles(t.doc, inner, {{"background-color", "var(--accent)"}, {"color", "var(--brand)"}}).ok());
+    ASSERT_TRUE(
+        ops::set_styles(t.doc, inner, {{"background-color", "var(--accent)"}, {"color", "var(--brand)"}})
+            .ok());
     NodeId svg = t.doc.create("svg", Style{}, Content::svg("<path fill=\"var(--brand)\"/>"));
     t.doc.attach(svg, t.frame, std::nullopt, {});
     t.doc.node_mut(svg)->attributes = {{"stroke", "var(--accent)"}, {"id", "var"}};
@@ -215,11 +225,14 @@ TEST(ReplaceTokens, RefusalsChangeNothing) {
     const Case cases[] = {
         {{{"brand", "--accent"}}, {t.frame}, "`brand` is not a token name; tokens start with `--`"},
         {{{"--brand", "accent"}}, {t.frame}, "`accent` is not a token name; tokens start with `--`"},
-        {{{"--brand", "--accent"}, {"--x", "--nope"}}, {t.frame}, "there is no token `--nope`; add it with set_tokens first"},
+        {{{"--brand", "--accent"}, {"--x", "--nope"}},
+         {t.frame},
+         "there is no token `--nope`; add it with set_tokens first"},
         {{{"--gone", "--accent"}}, {t.frame, NodeId{99}}, "no node with id n99"},
     };
     for (const Case& c : cases) {
-        expect_refused(t.doc, [&] { return ops::replace_tokens(t.doc, c.ids, c.pairs); }, c.message);
+        expect_refused(
+            t.doc, [&] { return ops::replace_tokens(t.doc, c.ids, c.pairs); }, c.message);
     }
     // A from token that does not exist is fine: nothing refers to it.
     auto none = ops::replace_tokens(t.doc, std::vector<NodeId>{t.frame}, {{"--gone", "--accent"}});
@@ -242,10 +255,15 @@ TEST(SetMode, PutsSubtreesIntoAMode) {
     EXPECT_EQ(t.doc.get(t.frame)->attributes, (Attributes{{"id", "f"}}));
     EXPECT_EQ(t.color(child), "#FF0000");
 
-    expect_refused(t.doc, [&] { return ops::set_mode(t.doc, std::vector<NodeId>{t.frame}, "Dark"); },
-                   "the theme has no `Dark` mode; give tokens values in it with set_tokens first");
-    expect_refused(t.doc, [&] { return ops::set_mode(t.doc, std::vector<NodeId>{t.frame, NodeId{99}}, "dark"); },
-                   "no node with id n99");
+    expect_refused(
+        t.doc, [&] { return ops::set_mode(t.doc, std::vector<NodeId>{t.frame}, "Dark"); },
+        "the theme has no `Dark` mode; give tokens values in it with set_tokens first");
+    expect_refused(
+        t.doc,
+        [&] {
+            return ops::set_mode(t.doc, std::vector<NodeId>{t.frame, NodeId{99}}, "dark");
+        },
+        "no node with id n99");
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ TEST(WrapInFrame, AbsoluteChildrenKeepTheirPlaces) {
     auto frame = ops::wrap_in_frame(doc, layout, std::vector<NodeId>{b, a});
     ASSERT_TRUE(frame.ok());
     EXPECT_EQ(ids(doc.children(parent)), (std::vector<NodeId>{before, *frame}));
-    EXPECT_EQ(doc.get(*frame)->style.to_css(), "position: absolute; top: 10px; left: 10px; width: 110px; height: 50px");
+    EXPECT_EQ(doc.get(*frame)->style.to_css(),
+              "position: absolute; top: 10px; left: 10px; width: 110px; height: 50px");
     EXPECT_EQ(ids(doc.children(*frame)), (std::vector<NodeId>{a, b}));
     EXPECT_EQ(doc.get(a)->style.to_css(), "position: absolute; top: 0px; left: 0px; width: 50px");
     EXPECT_EQ(doc.get(b)->style.to_css(), "position: absolute; top: 30px; left: 90px");
@@ -155,9 +156,11 @@ TEST(Ungroup, RootFrameChildrenBecomeRootsWithInheritedStyles) {
     Document doc;
     NodeId before = add_frame(doc);
     NodeId frame = add_frame(doc, std::nullopt, {100, 100});
-    doc.node_mut(frame)->style = Style::parse("color: red; font-size: 20px; padding: 8px; position: relative");
+    doc.node_mut(frame)->style =
+        Style::parse("color: red; font-size: 20px; padding: 8px; position: relative");
     NodeId text = add_text(doc, frame, "hi");
-    doc.node_mut(text)->style = Style::parse("position: absolute; left: 4px; top: 6px; right: 1px; font-size: 9px");
+    doc.node_mut(text)->style =
+        Style::parse("position: absolute; left: 4px; top: 6px; right: 1px; font-size: 9px");
     NodeId box = add_frame(doc, frame);
     doc.node_mut(box)->style = Style::parse("width: 50%");
     NodeId after = add_frame(doc);
@@ -182,7 +185,8 @@ TEST(Ungroup, InFlowFrameInABlockParent) {
     NodeId root = add_frame(doc);
     NodeId first = add_frame(doc, root);
     NodeId frame = add_frame(doc, root);
-    doc.node_mut(frame)->style = Style::parse("color: #00FF00; font-family: serif; margin: 4px; display: flex");
+    doc.node_mut(frame)->style =
+        Style::parse("color: #00FF00; font-family: serif; margin: 4px; display: flex");
     NodeId a = add_text(doc, frame, "a");
     NodeId b = add_text(doc, frame, "b");
     doc.node_mut(b)->style = Style::parse("color: #0000FF");
@@ -211,7 +215,8 @@ TEST(Ungroup, AbsoluteFrameByParentDisplay) {
         doc.node_mut(frame)->style = Style::parse("position: absolute; left: 30px; top: 30px");
         NodeId flow = add_frame(doc, frame);
         NodeId pinned = add_frame(doc, frame);
-        doc.node_mut(pinned)->style = Style::parse("position: absolute; left: 5px; top: 5px; bottom: 2px; width: 7px");
+        doc.node_mut(pinned)->style =
+            Style::parse("position: absolute; left: 5px; top: 5px; bottom: 2px; width: 7px");
         FakeLayout layout;
         layout.add(root, {0, 0, 500, 500});
         layout.add(parent, {50, 60, 300, 300}, true, display, 1);
@@ -221,13 +226,16 @@ TEST(Ungroup, AbsoluteFrameByParentDisplay) {
 
         ASSERT_TRUE(ops::ungroup(doc, layout, frame).ok());
         const bool block = std::string(display) == "block";
-        EXPECT_EQ(doc.get(flow)->style.get("position"), block ? std::optional<std::string>("absolute") : std::nullopt)
+        EXPECT_EQ(doc.get(flow)->style.get("position"),
+                  block ? std::optional<std::string>("absolute") : std::nullopt)
             << display;
         if (block) {
-            EXPECT_EQ(doc.get(flow)->style.to_css(), "position: absolute; top: 30px; left: 30px; width: 100px");
+            EXPECT_EQ(doc.get(flow)->style.to_css(),
+                      "position: absolute; top: 30px; left: 30px; width: 100px");
             EXPECT_EQ(placed_at(doc, layout, flow), (Point{81, 91}));
         }
-        EXPECT_EQ(doc.get(pinned)->style.to_css(), "position: absolute; top: 35px; left: 35px; width: 7px") << display;
+        EXPECT_EQ(doc.get(pinned)->style.to_css(), "position: absolute; top: 35px; left: 35px; width: 7px")
+            << display;
         EXPECT_EQ(placed_at(doc, layout, pinned), (Point{86, 96})) << display;
         EXPECT_EQ(ids(doc.children(parent)), (std::vector<NodeId>{flow, pinned}));
     }

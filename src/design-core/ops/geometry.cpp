@@ -24,7 +24,9 @@ const Dim* dim_of(const Style& style, Longhand longhand) {
     return value ? std::get_if<Dim>(value) : nullptr;
 }
 
-bool is_px(const Dim* dim) { return dim && dim->is(Dim::Kind::Px); }
+bool is_px(const Dim* dim) {
+    return dim && dim->is(Dim::Kind::Px);
+}
 
 // One axis of `translate`: the start inset (left, top) moves with the delta, else the end inset
 // (right, bottom) against it.
@@ -66,15 +68,23 @@ std::optional<float> right_edge(std::span<const NodeId> roots, const LayoutResul
     return right;
 }
 
-std::string px_text(float v) { return fmt_num(v) + "px"; }
+std::string px_text(float v) {
+    return fmt_num(v) + "px";
+}
 
 }  // namespace
 
-float round2(float v) { return std::round(v * 100.0f) / 100.0f; }
+float round2(float v) {
+    return std::round(v * 100.0f) / 100.0f;
+}
 
-void put_px(Style& style, Longhand longhand, float px) { put_value(style, longhand, Dim::px(round2(px))); }
+void put_px(Style& style, Longhand longhand, float px) {
+    put_value(style, longhand, Dim::px(round2(px)));
+}
 
-void put_absolute(Style& style) { put_value(style, Longhand::Position, Position(Position::Absolute)); }
+void put_absolute(Style& style) {
+    put_value(style, Longhand::Position, Position(Position::Absolute));
+}
 
 bool is_out_of_flow(const Style& style) {
     const Position* position = style.position();

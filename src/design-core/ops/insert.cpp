@@ -15,7 +15,9 @@ namespace {
 // Successive canvas roots of one move stand this far apart, downwards.
 constexpr float MOVE_SPACING = 20;
 
-bool is_container(const Node& node) { return node.content.child_ids() != nullptr; }
+bool is_container(const Node& node) {
+    return node.content.child_ids() != nullptr;
+}
 
 bool is_current_root(const Document& doc, NodeId id) {
     const auto& roots = doc.roots();
@@ -52,10 +54,9 @@ std::optional<InsertMode> InsertMode::parse(std::string_view text) {
         InsertMode::Value mode;
     };
     static constexpr Keyword KEYWORDS[] = {
-        {"append", Append},        {"inside", Append}, {"insert-children", Append},
-        {"prepend", Prepend},      {"before", Before}, {"insert-before", Before},
-        {"after", After},          {"insert-after", After},
-        {"replace", Replace},
+        {"append", Append},   {"inside", Append},      {"insert-children", Append},
+        {"prepend", Prepend}, {"before", Before},      {"insert-before", Before},
+        {"after", After},     {"insert-after", After}, {"replace", Replace},
     };
     for (const Keyword& k : KEYWORDS) {
         if (k.text == text) return InsertMode(k.mode);
@@ -86,7 +87,8 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
 
     if (mode == InsertMode::Append || mode == InsertMode::Prepend) {
         if (!is_container(*node)) {
-            return err(OpError(t.to_string() + " cannot contain children (it is a text, image, or SVG layer)"));
+            return err(
+                OpError(t.to_string() + " cannot contain children (it is a text, image, or SVG layer)"));
         }
         if (auto refusal = components::insertion_refusal(doc, t)) return err(OpError(std::move(*refusal)));
         const auto index = mode == InsertMode::Prepend ? std::optional<std::size_t>(0) : std::nullopt;
@@ -99,9 +101,9 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
     const std::size_t i = doc.index_in_parent(t).value_or(0);
     const std::size_t index = mode == InsertMode::After ? i + 1 : i;
     const std::optional<NodeId> parent = node->parent;
-    std::vector<NodeId> inserted =
-        parent ? insert_parsed(doc, parent, index, at, nodes)
-               : insert_parsed(doc, std::nullopt, index, doc.root_position(t), nodes);
+    std::vector<NodeId> inserted = parent
+                                       ? insert_parsed(doc, parent, index, at, nodes)
+                                       : insert_parsed(doc, std::nullopt, index, doc.root_position(t), nodes);
     if (auto refusal = refuse_cycle(doc, inserted)) return err(std::move(*refusal));
     if (mode == InsertMode::Replace) doc.remove(t);
     return inserted;
@@ -230,10 +232,18 @@ OpResult<Unit> reorder(Document& doc, NodeId id, Reorder direction) {
     const std::size_t i = doc.index_in_parent(id).value_or(0);
     std::size_t t = i;
     switch (direction) {
-        case Reorder::Forward: t = std::min(i + 1, n - 1); break;
-        case Reorder::Backward: t = i == 0 ? 0 : i - 1; break;
-        case Reorder::Front: t = n - 1; break;
-        case Reorder::Back: t = 0; break;
+        case Reorder::Forward:
+            t = std::min(i + 1, n - 1);
+            break;
+        case Reorder::Backward:
+            t = i == 0 ? 0 : i - 1;
+            break;
+        case Reorder::Front:
+            t = n - 1;
+            break;
+        case Reorder::Back:
+            t = 0;
+            break;
     }
     if (t == i) return Unit{};
     // The document counts the target index before the node leaves its list.

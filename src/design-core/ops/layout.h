@@ -32,7 +32,7 @@ struct LaidOutStyle {
 };
 
 class LayoutResults {
-public:
+  public:
     virtual ~LayoutResults() = default;
     // Does the engine hold any results at all?
     virtual bool has_results() const = 0;
@@ -43,7 +43,7 @@ public:
 
 // No results: for callers that have not laid the document out.
 class NoLayout final : public LayoutResults {
-public:
+  public:
     bool has_results() const override { return false; }
     std::optional<LaidOutBox> get(NodeId) const override { return std::nullopt; }
     std::optional<LaidOutStyle> computed(NodeId) const override { return std::nullopt; }

@@ -82,8 +82,8 @@ bool is_text_style(std::string_view name) {
     return std::find(TEXT_STYLES.begin(), TEXT_STYLES.end(), name) != TEXT_STYLES.end();
 }
 
-OpResult<std::vector<std::string>> set_styles(Document& doc, NodeId id,
-                                              const std::vector<std::pair<std::string, std::string>>& declarations) {
+OpResult<std::vector<std::string>> set_styles(
+    Document& doc, NodeId id, const std::vector<std::pair<std::string, std::string>>& declarations) {
     if (!doc.contains(id)) return err(OpError::no_node(id));
     const std::optional<std::string> mode = doc.mode_of(id);
     const Theme theme = mode ? doc.theme().in_mode(*mode) : doc.theme();
@@ -105,7 +105,8 @@ OpResult<std::vector<std::string>> set_styles(Document& doc, NodeId id,
         // AD-HOC: the style record refuses, and does not store, a value that could end its
         // declaration or block when written out; say so rather than report it as stored.
         if (!is_plain_property_name(n) || !is_contained_value(trim_ws(value))) {
-            warnings.push_back("`" + name + ": " + value + "` was not stored: it could end the declaration it is written into");
+            warnings.push_back("`" + name + ": " + value +
+                               "` was not stored: it could end the declaration it is written into");
             continue;
         }
         bool drawn = true;
@@ -144,11 +145,13 @@ SpanValue span_value(const Node& node, std::string_view property) {
 
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     for (const Setter& s : setters) ranges.emplace_back(s.span->start, s.span->end);
-    std::stable_sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::string_view all = *text;
     std::size_t covered = 0;
     for (const auto& [start, end] : ranges) {
-        if (start > covered && !is_blank(all.substr(covered, start - covered))) return {SpanValue::Kind::Mixed, {}, {}};
+        if (start > covered && !is_blank(all.substr(covered, start - covered)))
+            return {SpanValue::Kind::Mixed, {}, {}};
         covered = std::max(covered, end);
     }
     if (covered < all.size() && !is_blank(all.substr(covered))) return {SpanValue::Kind::Mixed, {}, {}};
@@ -170,7 +173,8 @@ Style inherited_style(const Document& doc, NodeId id) {
     for (NodeId ancestor : chain) declared.push_back(doc.get(ancestor)->style.declarations());
     for (std::string_view property : INHERITED_TEXT_PROPERTIES) {
         for (const Declarations& list : declared) {
-            auto it = std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.first == property; });
+            auto it =
+                std::find_if(list.begin(), list.end(), [&](const auto& d) { return d.first == property; });
             if (it == list.end()) continue;
             inherited.set(it->first, it->second);
             break;

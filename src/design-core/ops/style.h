@@ -40,8 +40,8 @@ struct SpanValue {
 // and linked to its text; custom properties keep their text. Gives the warnings in order: a token the
 // theme lacks, a value kept only for export, a value refused because it could end its declaration.
 // Setting a text style clears it from every span first, so it applies to the whole text.
-OpResult<std::vector<std::string>> set_styles(Document& doc, NodeId id,
-                                              const std::vector<std::pair<std::string, std::string>>& declarations);
+OpResult<std::vector<std::string>> set_styles(
+    Document& doc, NodeId id, const std::vector<std::pair<std::string, std::string>>& declarations);
 
 // Is the (normalised) name one of the text-style properties that spans can carry?
 bool is_text_style(std::string_view name);

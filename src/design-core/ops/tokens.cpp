@@ -12,7 +12,9 @@ namespace design_core::ops {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "`" + std::string(text) + "`"; }
+std::string quoted(std::string_view text) {
+    return "`" + std::string(text) + "`";
+}
 
 OpError not_a_token_name(std::string_view name) {
     return OpError(quoted(name) + " is not a token name; tokens start with `--`");
@@ -29,9 +31,13 @@ bool is_mode_name(std::string_view name) {
     return !name.empty() && name.find_first_of("\"'[]") == std::string_view::npos;
 }
 
-bool has_token(const Theme& theme, std::string_view name) { return theme.get(name).has_value(); }
+bool has_token(const Theme& theme, std::string_view name) {
+    return theme.get(name).has_value();
+}
 
-std::string temporary_name(std::size_t i) { return "--olvik-replacing-" + std::to_string(i); }
+std::string temporary_name(std::size_t i) {
+    return "--olvik-replacing-" + std::to_string(i);
+}
 
 // Both phases of a simultaneous rename: every from name to its temporary, then each temporary to its
 // to name, so pairs that swap tokens do not run into each other.
@@ -42,7 +48,8 @@ void rename_all(const std::vector<std::pair<std::string, std::string>>& pairs,
 }
 
 std::string renamed_text(std::string text, const std::vector<std::pair<std::string, std::string>>& pairs) {
-    rename_all(pairs, [&](std::string_view from, std::string_view to) { text = rename_references(text, from, to); });
+    rename_all(pairs,
+               [&](std::string_view from, std::string_view to) { text = rename_references(text, from, to); });
     return text;
 }
 
@@ -72,7 +79,8 @@ OpResult<Unit> set_token_in_mode(Document& doc, std::string_view mode, std::stri
         if (theme.set_in_mode(m, n, value)) doc.set_theme(std::move(theme));
         return Unit{};
     }
-    auto it = std::find_if(theme.modes.begin(), theme.modes.end(), [&](const Mode& x) { return x.name == m; });
+    auto it =
+        std::find_if(theme.modes.begin(), theme.modes.end(), [&](const Mode& x) { return x.name == m; });
     if (it == theme.modes.end()) return Unit{};
     const std::size_t before = it->overrides.size();
     std::erase_if(it->overrides, [&](const Token& t) { return t.name == n; });
@@ -126,20 +134,22 @@ OpResult<std::vector<NodeId>> replace_tokens(Document& doc, std::span<const Node
             const Node& original = *doc.get(id);
             Node copy = original;
             auto rename_style = [&](Style& style) {
-                rename_all(pairs, [&](std::string_view from, std::string_view to) { style.rename_token(from, to); });
+                rename_all(pairs,
+                           [&](std::string_view from, std::string_view to) { style.rename_token(from, to); });
             };
             rename_style(copy.style);
             for (Span& span : copy.spans) rename_style(span.style);
             if (auto* svg = std::get_if<Content::Svg>(&copy.content.payload)) {
-                if (svg->markup.find("var(") != std::string::npos) svg->markup = renamed_text(svg->markup, pairs);
+                if (svg->markup.find("var(") != std::string::npos)
+                    svg->markup = renamed_text(svg->markup, pairs);
             }
             for (auto& attribute : copy.attributes) {
                 if (attribute.second.find("var(") != std::string::npos) {
                     attribute.second = renamed_text(attribute.second, pairs);
                 }
             }
-            if (copy.style == original.style && copy.spans == original.spans && copy.content == original.content &&
-                copy.attributes == original.attributes) {
+            if (copy.style == original.style && copy.spans == original.spans &&
+                copy.content == original.content && copy.attributes == original.attributes) {
                 continue;
             }
             Node* node = doc.node_mut(id);
@@ -158,7 +168,8 @@ OpResult<Unit> set_mode(Document& doc, std::span<const NodeId> ids, std::optiona
     if (mode) {
         const auto& modes = doc.theme().modes;
         if (std::none_of(modes.begin(), modes.end(), [&](const Mode& m) { return m.name == *mode; })) {
-            return err(OpError("the theme has no " + quoted(*mode) + " mode; give tokens values in it with set_tokens first"));
+            return err(OpError("the theme has no " + quoted(*mode) +
+                               " mode; give tokens values in it with set_tokens first"));
         }
     }
     for (NodeId id : ids) {

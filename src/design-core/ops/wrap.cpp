@@ -29,7 +29,7 @@ struct Bounds {
         return {x, y, right.value_or(x) - x, bottom.value_or(y) - y};
     }
 
-private:
+  private:
     static void keep(std::optional<float>& slot, float v, bool smallest) {
         if (std::isnan(v)) return;
         if (!slot || (smallest ? v < *slot : v > *slot)) slot = v;
@@ -47,9 +47,13 @@ Point padding_origin_of(const Document& doc, const LayoutResults& layout, NodeId
     return box ? box->padding_origin() : Point{};
 }
 
-std::string px_text(float v) { return fmt_num(v) + "px"; }
+std::string px_text(float v) {
+    return fmt_num(v) + "px";
+}
 
-bool is_container(const Node& node) { return node.content.child_ids() != nullptr; }
+bool is_container(const Node& node) {
+    return node.content.child_ids() != nullptr;
+}
 
 bool is_inherited_frame_property(std::string_view name) {
     return std::find(INHERITED_TEXT_PROPERTIES.begin(), INHERITED_TEXT_PROPERTIES.end(), name) !=
@@ -119,9 +123,8 @@ OpResult<NodeId> wrap_in_frame(Document& doc, const LayoutResults& layout, std::
         if (auto i = doc.index_in_parent(id)) index = index ? std::min(*index, *i) : *i;
     }
     const Rect b = bounds.rect();
-    const bool free = !parent || std::all_of(selection.begin(), selection.end(), [&](NodeId id) {
-                          return is_out_of_flow(doc.get(id)->style);
-                      });
+    const bool free = !parent || std::all_of(selection.begin(), selection.end(),
+                                             [&](NodeId id) { return is_out_of_flow(doc.get(id)->style); });
 
     if (!free) {
         Style style;
@@ -194,7 +197,8 @@ OpResult<std::vector<NodeId>> ungroup(Document& doc, const LayoutResults& layout
             doc.move_node(child, std::nullopt, i + k, {round2(box.x), round2(box.y)});
             Node* moved = doc.node_mut(child);
             if (take_missing(moved->style, inherited)) tokened.push_back(child);
-            for (const char* inset : {"position", "left", "top", "right", "bottom"}) moved->style.remove(inset);
+            for (const char* inset : {"position", "left", "top", "right", "bottom"})
+                moved->style.remove(inset);
             if (is_container(*moved) && width_follows_container(moved->style)) {
                 put_px(moved->style, Longhand::Width, box.w);
             }
