@@ -128,6 +128,8 @@ TEST(SpanValue, CoverageAndAgreement) {
         {{span_over(0, 5, "font-weight: 700")}, {}},
         {{span_over(3, 3, "color: blue"), span_over(0, 11, "color: red")}, red},
         {{span_over(0, 7, "color: red"), span_over(4, 11, "color: red")}, red},
+        // Spans past the end of the text are read up to its end.
+        {{span_over(0, 15, "color: red"), span_over(20, 25, "color: red")}, red},
         {{}, {}},
     };
     for (const Case& c : cases) {

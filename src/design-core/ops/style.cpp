@@ -144,7 +144,10 @@ SpanValue span_value(const Node& node, std::string_view property) {
     }
 
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
-    for (const Setter& s : setters) ranges.emplace_back(s.span->start, s.span->end);
+    // Clamped to the text, so a span left past its end cannot make the walk read outside it.
+    for (const Setter& s : setters) {
+        ranges.emplace_back(std::min(s.span->start, text->size()), std::min(s.span->end, text->size()));
+    }
     std::stable_sort(ranges.begin(), ranges.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     const std::string_view all = *text;
