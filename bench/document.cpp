@@ -60,9 +60,10 @@ struct Fixture {
         doc.layout_revision();
     }
 
+    // One style property of one text node, as an inspector commit writes it.
     void edit(std::size_t i) {
         Node* node = doc.node_mut(texts[(i * 7919) % texts.size()]);
-        node->hidden = !node->hidden;
+        (void)node->style.set("width", i % 2 ? "120px" : "80px");
     }
 };
 
