@@ -76,6 +76,8 @@ struct FlexItem {
     Rect<float> margin;  // auto margins as 0
     Rect<bool> margin_auto;
     SizeStyles sizes;  // border-box
+    std::optional<float> stretch_min_cross;  // the cross min and max sizes without aspect-ratio transfer
+    std::optional<float> stretch_max_cross;
     std::optional<float> ratio;
 
     // css-flexbox-1 §9.2 to §9.4.
@@ -193,6 +195,18 @@ FlexItem make_flex_item(LayoutHost& host, NodeId node, const BoxStyle& s, const 
     item.margin = {finite_or_zero(m.left.value_or(0)), finite_or_zero(m.right.value_or(0)),
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
     item.sizes = resolve_size_styles(s, c.percent_basis, item.pb_sum, host);
+    if (item.ratio) {
+        // A stretched cross size is limited by the item's own cross min and max sizes, not by those its
+        // main-axis limits give through the ratio.
+        BoxStyle plain = s;
+        plain.aspect_ratio.reset();
+        const SizeStyles raw = resolve_size_styles(plain, c.percent_basis, item.pb_sum, host);
+        item.stretch_min_cross = finite_or_none(c.axes.cross(raw.min_size));
+        item.stretch_max_cross = finite_or_none(c.axes.cross(raw.max_size));
+    } else {
+        item.stretch_min_cross = finite_or_none(c.axes.cross(item.sizes.min_size));
+        item.stretch_max_cross = finite_or_none(c.axes.cross(item.sizes.max_size));
+    }
     for (std::optional<float>* v : {&item.sizes.size.width, &item.sizes.size.height, &item.sizes.min_size.width,
                                     &item.sizes.min_size.height, &item.sizes.max_size.width,
                                     &item.sizes.max_size.height}) {
@@ -208,6 +222,10 @@ std::optional<float> cross_of(const FlexContainer& c, const OptSize& s) { return
 
 float clamp_main(const FlexItem& item, const FlexContainer& c, float v) {
     return f32_max(clamp_min_max(v, item.min_main, item.max_main), c.axes.main(item.pb_sum));
+}
+
+float clamp_stretched_cross(const FlexItem& item, const FlexContainer& c, float v) {
+    return f32_max(clamp_min_max(v, item.stretch_min_cross, item.stretch_max_cross), c.axes.cross(item.pb_sum));
 }
 
 float clamp_cross(const FlexItem& item, const FlexContainer& c, float v) {
@@ -230,7 +248,7 @@ bool is_stretched(const FlexItem& item, const FlexAxes& a) {
 std::optional<float> definite_stretched_cross(const FlexItem& item, const FlexContainer& c) {
     const FlexAxes& a = c.axes;
     if (a.multi_line || !cross_of(c, c.inner) || !is_stretched(item, a)) return std::nullopt;
-    return clamp_cross(item, c, *cross_of(c, c.inner) - a.cross_sum(item.margin));
+    return clamp_stretched_cross(item, c, *cross_of(c, c.inner) - a.cross_sum(item.margin));
 }
 
 // The cross size used while the item's main size is found: its own definite cross size, the stretched one,
@@ -333,7 +351,11 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
                      no_main_styles ? intrinsic_basis(c) : c.percent_basis, available),
         nullptr);
     if (replaced) return finite_or_zero(replaced_main_size(item, c, out.size));
-    return finite_or_zero(a.main(out.size));
+    float size = finite_or_zero(a.main(out.size));
+    // NOTE: an empty box with an aspect ratio and no definite cross size is at least as large as its padding
+    // and border across make it through the ratio.
+    if (item.ratio && !cross) size = f32_max(size, transfer_through_ratio(item, a.cross(item.pb_sum), a.row));
+    return size;
 }
 
 // css-flexbox-1 §4.5: the content-based minimum size of an item whose min main size is auto.
@@ -448,16 +470,45 @@ float outer_hypothetical_main(const FlexItem& item, const FlexAxes& a) {
 float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
                                        AvailableSpace constraint) {
     const FlexAxes& a = c.axes;
-    // AD-HOC: as browsers do, the contribution is the item's own min-content or max-content size (its size
-    // property when definite), clamped by its min and max sizes; the flex basis is not considered.
+    // The larger of the outer min-content or max-content size and the outer preferred size: the item's own
+    // request, which honours its size property, clamped by its min and max sizes.
     const OptSize basis = intrinsic_basis(c);
     const std::optional<float> cross = cross_size_for_content_sizing(item, c);
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
-    const LayoutOutput out = host.layout_child(
-        item.node, size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
-                                a.size(constraint, intrinsic_cross_space(cross))),
-        nullptr);
-    const float size = f32_max(finite_or_zero(a.main(out.size)), a.main(item.pb_sum));
+    auto measure = [&](AvailableSpace space) {
+        const LayoutOutput out = host.layout_child(
+            item.node,
+            size_request(a.main_axis(), SizingMode::InherentSize, known, basis, a.size(space, intrinsic_cross_space(cross))),
+            nullptr);
+        return f32_max(finite_or_zero(a.main(out.size)), a.main(item.pb_sum));
+    };
+    float size = measure(constraint);
+    // Clamped by the flex base size as a maximum if the item is not growable, as a minimum if it is not
+    // shrinkable. With no definite flex basis here, the flex base size is the max-content size.
+    const bool growable = item.flex_grow > 0, shrinkable = item.flex_shrink > 0;
+    if (!growable || !shrinkable) {
+        std::optional<float> base;
+        if (!item.flex_basis.is_auto()) {
+            base = finite_or_none(maybe_resolve(item.flex_basis, std::nullopt, host));
+            if (base) {
+                base = f32_max(*base, 0);
+                if (item.box_sizing == BoxSizing::ContentBox) base = *base + a.main(item.pb_sum);
+            }
+        } else {
+            base = main_of(c, item.sizes.size);
+        }
+        if (!base && (!shrinkable || constraint.kind == AvailableSpace::Kind::MaxContent)) {
+            base = measure(AvailableSpace::max_content());
+        }
+        if (base) {
+            const float b = f32_max(*base, a.main(item.pb_sum));
+            if (!growable) size = f32_min(size, b);
+            if (!shrinkable) size = f32_max(size, b);
+            // Then further clamped by the min and max main sizes.
+            size = clamp_min_max(size, main_of(c, item.sizes.min_size), main_of(c, item.sizes.max_size));
+            size = f32_max(size, a.main(item.pb_sum));
+        }
+    }
     return size + a.main_sum(item.margin);
 }
 
@@ -814,7 +865,7 @@ void determine_used_cross_size_of_each_item(std::vector<FlexItem>& items, const 
         FlexItem& item = items[i];
         item.stretched = is_stretched(item, c.axes);
         item.target_cross_size = item.stretched
-                                     ? clamp_cross(item, c, line.cross_size - c.axes.cross_sum(item.margin))
+                                     ? clamp_stretched_cross(item, c, line.cross_size - c.axes.cross_sum(item.margin))
                                      : item.hypothetical_cross_size;
     }
 }
