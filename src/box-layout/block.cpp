@@ -42,10 +42,6 @@ Size<float> content_size_contribution(Point<float> location, Size<float> size, S
     return {location.x + extent.width, location.y + extent.height};
 }
 
-struct IntrinsicWidthArgs {
-    AvailableSpace available;  // inside the container's padding and border
-};
-
 // CSS Box Sizing 3 §5.2: the min-content or max-content width of a block container is the largest
 // min-content or max-content contribution of its in-flow children.
 float determine_content_based_container_width(LayoutHost& host, const std::vector<BlockItem>& items,
@@ -104,11 +100,11 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
                                    !style.is_scroll_container() && style.position != Position::Absolute;
     const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f &&
                            input.sizing_mode == SizingMode::InherentSize;
-    // AD-HOC: a height that follows the width through the aspect ratio is not auto for margin collapsing;
-    // browsers drop the last child's bottom margin there, as for a box with a fixed height.
     const bool height_is_auto = style.size.height.is_auto() || !sizes.size.height;
     // CSS 2.1 §8.3.1: the top margin collapses with the first child's unless padding or border separate
-    // them; the bottom margin with the last child's also needs an auto height.
+    // them; the bottom margin with the last child's also needs an auto height. AD-HOC: a height that
+    // follows the width through the aspect ratio is not auto here; browsers drop the last child's bottom
+    // margin then, as they do when min-height or max-height change the height (step 4).
     const bool collapse_top = in_parent_context && pb.top == 0;
     const bool bottom_adjoins_last_child = in_parent_context && pb.bottom == 0 && height_is_auto;
     bool collapse_bottom = bottom_adjoins_last_child && !has_ratio;
