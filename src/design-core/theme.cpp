@@ -114,19 +114,15 @@ std::optional<std::string> resolve(const Theme& theme, std::string_view text, in
     return out;
 }
 
-// "</" would end the style element the theme block is written into; inside and outside strings "\3c "
-// reads as "<" again.
-constexpr std::string_view kEscapedTagOpen = "\\3c /";
+// "</" would end the style element the theme block is written into. "<\/" reads as "</" again, inside
+// and outside strings, and is what the reader turns back.
+constexpr std::string_view kSealedTagOpen = "<\\/";
 
 std::string seal_value(std::string_view value) {
     std::string out;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '<' && i + 1 < value.size() && value[i + 1] == '/') {
-            out.append(kEscapedTagOpen);
-            ++i;
-        } else {
-            out.push_back(value[i]);
-        }
+        out.push_back(value[i]);
+        if (value[i] == '<' && i + 1 < value.size() && value[i + 1] == '/') out.push_back('\\');
     }
     return out;
 }
@@ -135,11 +131,11 @@ std::string unseal_value(std::string_view value) {
     std::string out;
     std::size_t pos = 0;
     while (true) {
-        auto at = value.find(kEscapedTagOpen, pos);
+        auto at = value.find(kSealedTagOpen, pos);
         if (at == std::string_view::npos) break;
         out.append(value.substr(pos, at - pos));
         out.append("</");
-        pos = at + kEscapedTagOpen.size();
+        pos = at + kSealedTagOpen.size();
     }
     out.append(value.substr(pos));
     return out;
@@ -153,17 +149,21 @@ void write_tokens(std::string& out, const std::vector<Token>& tokens) {
     }
 }
 
-// The mode name as a double-quoted CSS string that cannot end the style element either.
+// The mode name as a double-quoted CSS string that ends neither itself nor the style element. Only
+// line breaks need hexadecimal escapes; everything else is escaped by a backslash before it, which
+// every reader of CSS strings undoes.
 std::string quote_mode_name(std::string_view name) {
-    std::string quoted = quote_css_string(name);
-    std::string out;
-    for (char c : quoted) {
-        if (c == '<') {
-            out.append("\\3c ");
-        } else {
-            out.push_back(c);
+    std::string out = "\"";
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '\n' || c == '\r' || c == '\f') {
+            out.append(c == '\n' ? "\\a " : c == '\r' ? "\\d " : "\\c ");
+            continue;
         }
+        if (c == '"' || c == '\\' || (c == '/' && i > 0 && name[i - 1] == '<')) out.push_back('\\');
+        out.push_back(c);
     }
+    out.push_back('"');
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "design-core/css/syntax.h"
+#include "design-core/selector.h"
 #include "design-core/theme.h"
 
 using namespace design_core;
@@ -193,6 +195,32 @@ TEST(ThemeBlock, HostileNamesAndValuesRoundTrip) {
     for (std::size_t at = css.find("\n[data-theme="); at != std::string::npos; at = css.find("\n[data-theme=", at + 1))
         ++rules;
     EXPECT_EQ(rules, std::size(modes));
+}
+
+// Each mode's selector, read by the selector engine, tests exactly the mode's name in "data-theme".
+TEST(ThemeBlock, ModeSelectorsMatchTheAttribute) {
+    Theme t;
+    const char* modes[] = {"dark", "a\"b", "</style>", " edge ", "x] { --a: 1 } [y", "tab\there", "\\",
+                           "caf\u00e9", "it's"};
+    for (const char* m : modes) ASSERT_TRUE(t.set_in_mode(m, "--a", "1px"));
+    std::string css = t.to_css();
+    std::vector<std::string> seen;
+    for (std::string_view rest = css; !trim_ws(rest).empty();) {
+        Item item = next_item(rest);
+        rest = item.rest;
+        std::string_view head = trim_ws(item.head);
+        if (head == ":root") continue;
+        auto list = SelectorList::parse(head);
+        ASSERT_TRUE(list) << head;
+        ASSERT_EQ(list->selectors.size(), 1u) << head;
+        const Compound& compound = list->selectors[0].compounds.at(0).second;
+        ASSERT_EQ(compound.attrs.size(), 1u) << head;
+        EXPECT_EQ(compound.attrs[0].name, "data-theme");
+        EXPECT_EQ(compound.attrs[0].op, AttrOp::Equals);
+        EXPECT_FALSE(compound.attrs[0].case_insensitive);
+        seen.push_back(compound.attrs[0].value);
+    }
+    EXPECT_EQ(seen, std::vector<std::string>(std::begin(modes), std::end(modes)));
 }
 
 TEST(ThemeBlock, RefusesValuesThatEscapeTheirDeclaration) {
