@@ -50,11 +50,12 @@ float determine_content_based_container_width(LayoutHost& host, const std::vecto
     for (const BlockItem& item : items) {
         if (!in_flow(item)) continue;
         // Percentages have no basis while the container's width depends on its content (cyclic
-        // percentages, CSS Box Sizing 3 §5.2.1): they behave as auto, margins and padding as 0.
+        // percentages, CSS Box Sizing 3 §5.2.1): sizes behave as auto, and margins and padding resolve
+        // against 0, so that calc(25% - 8px) counts as -8px, as in browsers.
         const SizingFields& s = item.sizing;
-        const BoxEdges edges = resolve_box_edges(s, std::nullopt, host);
+        const BoxEdges edges = resolve_box_edges(s, 0.0f, host);
         const SizeStyles sizes = resolve_size_styles(s, {std::nullopt, content_height}, edges.padding_border_sum(), host);
-        const Rect<float> margin = resolve_or_zero(item.margin, std::nullopt, host);
+        const Rect<float> margin = resolve_or_zero(item.margin, 0.0f, host);
         const float margin_sum = margin.left + margin.right;
         float width;
         if (sizes.size.width) {

@@ -18,7 +18,7 @@ struct Generator {
         int r = rng.below(10);
         if (r < 3) return "0";
         if (r < 7) return px(-10, 30);
-        if (r < 8) return pick({"25%", "12.5%", "-12.5%"});
+        if (r < 8) return pick({"25%", "12.5%", "-12.5%", "calc(25% - 8px)"});
         return "auto";
     }
 
@@ -49,7 +49,7 @@ struct Generator {
         else if (w < 7) add("width: calc(50% - " + px(0, 40) + ")");
         int h = rng.below(10);
         has_height = h < 3;
-        if (h < 3) add("height: " + px(0, 200));
+        if (h < 3) add("height: " + (rng.chance(15) ? std::string("0px") : px(0, 200)));
         else if (h < 4 && parent_has_height) add("height: " + pick({"50%", "25%", "100%"}));
         if (rng.chance(12)) add("min-width: " + px(0, 300));
         if (rng.chance(12)) add("max-width: " + px(0, 300));
@@ -91,6 +91,12 @@ struct Generator {
         const std::string st = style(depth, is_absolute, parent_has_height, has_height);
         std::string out = "<div" + (st.empty() ? std::string() : " style=\"" + st + "\"") + ">";
         int children = depth >= 4 || budget <= 0 ? 0 : rng.below(depth == 0 ? 6 : 5);
+        // position: static with insets that must not apply; only on leaves, because a static box is not the
+        // containing block of absolutely positioned descendants (see README.md).
+        if (children == 0 && !is_absolute && rng.chance(4)) {
+            const std::string insets = "position: static; left: " + px(1, 30) + "; top: " + px(1, 30);
+            out = st.empty() ? "<div style=\"" + insets + "\">" : out.substr(0, out.size() - 2) + "; " + insets + "\">";
+        }
         for (int i = 0; i < children && budget > 0; ++i) out += element(depth + 1, has_height);
         return out + "</div>";
     }
