@@ -2,7 +2,9 @@
 
 namespace design_core {
 
-TokenLinks token_links_of(const Style& style) { return style.token_links; }
+TokenLinks token_links_of(const Style& style) {
+    return style.token_links;
+}
 
 std::vector<std::string> asset_urls_of(const Style& style) {
     std::vector<std::string> urls;
@@ -22,8 +24,12 @@ bool uses_tokens(const Style& style) {
     return false;
 }
 
-void resolve_style_tokens(Style& style, const Theme& theme) { style.resolve_tokens(theme); }
+void resolve_style_tokens(Style& style, const Theme& theme) {
+    style.resolve_tokens(theme);
+}
 
-Theme theme_in_mode(const Theme& theme, std::string_view mode) { return theme.in_mode(mode); }
+Theme theme_in_mode(const Theme& theme, std::string_view mode) {
+    return theme.in_mode(mode);
+}
 
 }  // namespace design_core

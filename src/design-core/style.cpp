@@ -52,13 +52,16 @@ constexpr std::array<LonghandOps, LONGHAND_COUNT> kLonghands{{
 #undef OLVIK_OPS
 }};
 
-const LonghandOps& ops(Longhand l) { return kLonghands[static_cast<std::size_t>(l)]; }
+const LonghandOps& ops(Longhand l) {
+    return kLonghands[static_cast<std::size_t>(l)];
+}
 
 // The table names sorted, for lookup by name.
 const std::array<std::pair<std::string_view, Longhand>, LONGHAND_COUNT>& sorted_names() {
     static const auto sorted = [] {
         std::array<std::pair<std::string_view, Longhand>, LONGHAND_COUNT> out;
-        for (std::size_t i = 0; i < LONGHAND_COUNT; ++i) out[i] = {kLonghands[i].name, static_cast<Longhand>(i)};
+        for (std::size_t i = 0; i < LONGHAND_COUNT; ++i)
+            out[i] = {kLonghands[i].name, static_cast<Longhand>(i)};
         std::sort(out.begin(), out.end());
         return out;
     }();
@@ -127,7 +130,9 @@ bool is_rendered_extra(std::string_view name) {
     return std::find(RENDERED_EXTRAS.begin(), RENDERED_EXTRAS.end(), name) != RENDERED_EXTRAS.end();
 }
 
-std::string_view longhand_name(Longhand l) { return ops(l).name; }
+std::string_view longhand_name(Longhand l) {
+    return ops(l).name;
+}
 
 std::optional<Longhand> longhand_of(std::string_view name) {
     const auto& sorted = sorted_names();
@@ -139,7 +144,9 @@ std::optional<Longhand> longhand_of(std::string_view name) {
 
 // ---- Sparse longhand storage ----
 
-const LonghandValue* Style::value(Longhand l) const { return bit(l) ? &values_[slot(l)] : nullptr; }
+const LonghandValue* Style::value(Longhand l) const {
+    return bit(l) ? &values_[slot(l)] : nullptr;
+}
 
 void Style::put(Longhand l, LonghandValue v) {
     std::size_t at = slot(l);
@@ -206,7 +213,9 @@ void Style::remove_extra(std::string_view name) {
     std::erase_if(extras, [&](const auto& e) { return e.first == name; });
 }
 
-bool Style::is_empty() const { return values_.empty() && extras.empty(); }
+bool Style::is_empty() const {
+    return values_.empty() && extras.empty();
+}
 
 Declarations Style::longhand_declarations() const {
     Declarations out;
@@ -231,8 +240,8 @@ std::optional<std::string> Style::compose(std::string_view shorthand) const {
     }
     if (parts.empty()) return std::nullopt;
     if ((shorthand == "gap" || shorthand == "overflow") && parts[0] == parts[1]) return parts[0];
-    static constexpr std::string_view kFourSided[] = {"inset",        "margin",       "padding",      "border-width",
-                                                      "border-style", "border-color", "border-radius"};
+    static constexpr std::string_view kFourSided[] = {
+        "inset", "margin", "padding", "border-width", "border-style", "border-color", "border-radius"};
     if (std::find(std::begin(kFourSided), std::end(kFourSided), shorthand) != std::end(kFourSided)) {
         return compress_four(parts[0], parts[1], parts[2], parts[3]);
     }
@@ -329,6 +338,8 @@ bool operator==(const Style& a, const Style& b) {
            a.token_links == b.token_links;
 }
 
-void PrintTo(const Style& style, std::ostream* out) { *out << "Style { " << style.to_css() << " }"; }
+void PrintTo(const Style& style, std::ostream* out) {
+    *out << "Style { " << style.to_css() << " }";
+}
 
 }  // namespace design_core

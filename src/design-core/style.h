@@ -35,88 +35,88 @@ struct Theme;
 // The longhand table: X(enumerator, accessor, property name, stored type, parser type). The parser type
 // reads and prints the text; it differs from the stored type only for font-size and letter-spacing,
 // which are held as a `Dim` (letter-spacing "normal" as 0px, which prints "normal").
-#define OLVIK_STYLE_LONGHANDS(X)                                                                    \
-    X(Display, display, "display", Display, Display)                                                \
-    X(Position, position, "position", Position, Position)                                           \
-    X(Top, top, "top", Dim, Dim)                                                                    \
-    X(Right, right, "right", Dim, Dim)                                                              \
-    X(Bottom, bottom, "bottom", Dim, Dim)                                                           \
-    X(Left, left, "left", Dim, Dim)                                                                 \
-    X(ZIndex, z_index, "z-index", Int, Int)                                                         \
-    X(BoxSizing, box_sizing, "box-sizing", BoxSizing, BoxSizing)                                    \
-    X(Width, width, "width", Dim, Dim)                                                              \
-    X(Height, height, "height", Dim, Dim)                                                           \
-    X(MinWidth, min_width, "min-width", Dim, Dim)                                                   \
-    X(MinHeight, min_height, "min-height", Dim, Dim)                                                \
-    X(MaxWidth, max_width, "max-width", Dim, Dim)                                                   \
-    X(MaxHeight, max_height, "max-height", Dim, Dim)                                                \
-    X(AspectRatio, aspect_ratio, "aspect-ratio", AspectRatio, AspectRatio)                          \
-    X(FlexDirection, flex_direction, "flex-direction", FlexDirection, FlexDirection)                \
-    X(FlexWrap, flex_wrap, "flex-wrap", FlexWrap, FlexWrap)                                         \
-    X(JustifyContent, justify_content, "justify-content", Align, Align)                             \
-    X(AlignItems, align_items, "align-items", Align, Align)                                         \
-    X(AlignContent, align_content, "align-content", Align, Align)                                   \
-    X(JustifyItems, justify_items, "justify-items", Align, Align)                                   \
-    X(RowGap, row_gap, "row-gap", Dim, Dim)                                                         \
-    X(ColumnGap, column_gap, "column-gap", Dim, Dim)                                                \
-    X(GridTemplateColumns, grid_template_columns, "grid-template-columns", GridTracks, GridTracks)  \
-    X(GridTemplateRows, grid_template_rows, "grid-template-rows", GridTracks, GridTracks)           \
-    X(GridAutoColumns, grid_auto_columns, "grid-auto-columns", GridTracks, GridTracks)              \
-    X(GridAutoRows, grid_auto_rows, "grid-auto-rows", GridTracks, GridTracks)                       \
-    X(GridAutoFlow, grid_auto_flow, "grid-auto-flow", GridAutoFlow, GridAutoFlow)                   \
-    X(FlexGrow, flex_grow, "flex-grow", Number, Number)                                             \
-    X(FlexShrink, flex_shrink, "flex-shrink", Number, Number)                                       \
-    X(FlexBasis, flex_basis, "flex-basis", Dim, Dim)                                                \
-    X(AlignSelf, align_self, "align-self", Align, Align)                                            \
-    X(JustifySelf, justify_self, "justify-self", Align, Align)                                      \
-    X(Order, order, "order", Int, Int)                                                              \
-    X(GridColumn, grid_column, "grid-column", GridLine, GridLine)                                   \
-    X(GridRow, grid_row, "grid-row", GridLine, GridLine)                                            \
-    X(PaddingTop, padding_top, "padding-top", Dim, Dim)                                             \
-    X(PaddingRight, padding_right, "padding-right", Dim, Dim)                                       \
-    X(PaddingBottom, padding_bottom, "padding-bottom", Dim, Dim)                                    \
-    X(PaddingLeft, padding_left, "padding-left", Dim, Dim)                                          \
-    X(MarginTop, margin_top, "margin-top", Dim, Dim)                                                \
-    X(MarginRight, margin_right, "margin-right", Dim, Dim)                                          \
-    X(MarginBottom, margin_bottom, "margin-bottom", Dim, Dim)                                       \
-    X(MarginLeft, margin_left, "margin-left", Dim, Dim)                                             \
-    X(OverflowX, overflow_x, "overflow-x", Overflow, Overflow)                                      \
-    X(OverflowY, overflow_y, "overflow-y", Overflow, Overflow)                                      \
-    X(BackgroundColor, background_color, "background-color", Color, Color)                          \
-    X(BackgroundImage, background_image, "background-image", BgImages, BgImages)                    \
-    X(BorderTopWidth, border_top_width, "border-top-width", Dim, Dim)                               \
-    X(BorderRightWidth, border_right_width, "border-right-width", Dim, Dim)                         \
-    X(BorderBottomWidth, border_bottom_width, "border-bottom-width", Dim, Dim)                      \
-    X(BorderLeftWidth, border_left_width, "border-left-width", Dim, Dim)                            \
-    X(BorderTopStyle, border_top_style, "border-top-style", BorderStyle, BorderStyle)               \
-    X(BorderRightStyle, border_right_style, "border-right-style", BorderStyle, BorderStyle)         \
-    X(BorderBottomStyle, border_bottom_style, "border-bottom-style", BorderStyle, BorderStyle)      \
-    X(BorderLeftStyle, border_left_style, "border-left-style", BorderStyle, BorderStyle)            \
-    X(BorderTopColor, border_top_color, "border-top-color", Color, Color)                           \
-    X(BorderRightColor, border_right_color, "border-right-color", Color, Color)                     \
-    X(BorderBottomColor, border_bottom_color, "border-bottom-color", Color, Color)                  \
-    X(BorderLeftColor, border_left_color, "border-left-color", Color, Color)                        \
-    X(BorderTopLeftRadius, border_top_left_radius, "border-top-left-radius", Dim, Dim)              \
-    X(BorderTopRightRadius, border_top_right_radius, "border-top-right-radius", Dim, Dim)           \
-    X(BorderBottomRightRadius, border_bottom_right_radius, "border-bottom-right-radius", Dim, Dim)  \
-    X(BorderBottomLeftRadius, border_bottom_left_radius, "border-bottom-left-radius", Dim, Dim)     \
-    X(BoxShadow, box_shadow, "box-shadow", Shadows, Shadows)                                        \
-    X(Opacity, opacity, "opacity", Number, Number)                                                  \
-    X(Visibility, visibility, "visibility", Visibility, Visibility)                                 \
-    X(ObjectFit, object_fit, "object-fit", ObjectFit, ObjectFit)                                    \
-    X(Color, color, "color", Color, Color)                                                          \
-    X(FontFamily, font_family, "font-family", FontFamily, FontFamily)                               \
-    X(FontSize, font_size, "font-size", Dim, FontSize)                                              \
-    X(FontWeight, font_weight, "font-weight", FontWeight, FontWeight)                               \
-    X(FontStyle, font_style, "font-style", FontStyle, FontStyle)                                    \
-    X(LineHeight, line_height, "line-height", LineHeight, LineHeight)                               \
-    X(LetterSpacing, letter_spacing, "letter-spacing", Dim, LetterSpacing)                          \
-    X(TextAlign, text_align, "text-align", TextAlign, TextAlign)                                    \
-    X(TextTransform, text_transform, "text-transform", TextTransform, TextTransform)                \
-    X(TextDecorationLine, text_decoration_line, "text-decoration-line", TextDecorationLine,         \
-      TextDecorationLine)                                                                           \
-    X(TextDecorationColor, text_decoration_color, "text-decoration-color", Color, Color)            \
-    X(WhiteSpace, white_space, "white-space", WhiteSpace, WhiteSpace)                               \
+#define OLVIK_STYLE_LONGHANDS(X)                                                                   \
+    X(Display, display, "display", Display, Display)                                               \
+    X(Position, position, "position", Position, Position)                                          \
+    X(Top, top, "top", Dim, Dim)                                                                   \
+    X(Right, right, "right", Dim, Dim)                                                             \
+    X(Bottom, bottom, "bottom", Dim, Dim)                                                          \
+    X(Left, left, "left", Dim, Dim)                                                                \
+    X(ZIndex, z_index, "z-index", Int, Int)                                                        \
+    X(BoxSizing, box_sizing, "box-sizing", BoxSizing, BoxSizing)                                   \
+    X(Width, width, "width", Dim, Dim)                                                             \
+    X(Height, height, "height", Dim, Dim)                                                          \
+    X(MinWidth, min_width, "min-width", Dim, Dim)                                                  \
+    X(MinHeight, min_height, "min-height", Dim, Dim)                                               \
+    X(MaxWidth, max_width, "max-width", Dim, Dim)                                                  \
+    X(MaxHeight, max_height, "max-height", Dim, Dim)                                               \
+    X(AspectRatio, aspect_ratio, "aspect-ratio", AspectRatio, AspectRatio)                         \
+    X(FlexDirection, flex_direction, "flex-direction", FlexDirection, FlexDirection)               \
+    X(FlexWrap, flex_wrap, "flex-wrap", FlexWrap, FlexWrap)                                        \
+    X(JustifyContent, justify_content, "justify-content", Align, Align)                            \
+    X(AlignItems, align_items, "align-items", Align, Align)                                        \
+    X(AlignContent, align_content, "align-content", Align, Align)                                  \
+    X(JustifyItems, justify_items, "justify-items", Align, Align)                                  \
+    X(RowGap, row_gap, "row-gap", Dim, Dim)                                                        \
+    X(ColumnGap, column_gap, "column-gap", Dim, Dim)                                               \
+    X(GridTemplateColumns, grid_template_columns, "grid-template-columns", GridTracks, GridTracks) \
+    X(GridTemplateRows, grid_template_rows, "grid-template-rows", GridTracks, GridTracks)          \
+    X(GridAutoColumns, grid_auto_columns, "grid-auto-columns", GridTracks, GridTracks)             \
+    X(GridAutoRows, grid_auto_rows, "grid-auto-rows", GridTracks, GridTracks)                      \
+    X(GridAutoFlow, grid_auto_flow, "grid-auto-flow", GridAutoFlow, GridAutoFlow)                  \
+    X(FlexGrow, flex_grow, "flex-grow", Number, Number)                                            \
+    X(FlexShrink, flex_shrink, "flex-shrink", Number, Number)                                      \
+    X(FlexBasis, flex_basis, "flex-basis", Dim, Dim)                                               \
+    X(AlignSelf, align_self, "align-self", Align, Align)                                           \
+    X(JustifySelf, justify_self, "justify-self", Align, Align)                                     \
+    X(Order, order, "order", Int, Int)                                                             \
+    X(GridColumn, grid_column, "grid-column", GridLine, GridLine)                                  \
+    X(GridRow, grid_row, "grid-row", GridLine, GridLine)                                           \
+    X(PaddingTop, padding_top, "padding-top", Dim, Dim)                                            \
+    X(PaddingRight, padding_right, "padding-right", Dim, Dim)                                      \
+    X(PaddingBottom, padding_bottom, "padding-bottom", Dim, Dim)                                   \
+    X(PaddingLeft, padding_left, "padding-left", Dim, Dim)                                         \
+    X(MarginTop, margin_top, "margin-top", Dim, Dim)                                               \
+    X(MarginRight, margin_right, "margin-right", Dim, Dim)                                         \
+    X(MarginBottom, margin_bottom, "margin-bottom", Dim, Dim)                                      \
+    X(MarginLeft, margin_left, "margin-left", Dim, Dim)                                            \
+    X(OverflowX, overflow_x, "overflow-x", Overflow, Overflow)                                     \
+    X(OverflowY, overflow_y, "overflow-y", Overflow, Overflow)                                     \
+    X(BackgroundColor, background_color, "background-color", Color, Color)                         \
+    X(BackgroundImage, background_image, "background-image", BgImages, BgImages)                   \
+    X(BorderTopWidth, border_top_width, "border-top-width", Dim, Dim)                              \
+    X(BorderRightWidth, border_right_width, "border-right-width", Dim, Dim)                        \
+    X(BorderBottomWidth, border_bottom_width, "border-bottom-width", Dim, Dim)                     \
+    X(BorderLeftWidth, border_left_width, "border-left-width", Dim, Dim)                           \
+    X(BorderTopStyle, border_top_style, "border-top-style", BorderStyle, BorderStyle)              \
+    X(BorderRightStyle, border_right_style, "border-right-style", BorderStyle, BorderStyle)        \
+    X(BorderBottomStyle, border_bottom_style, "border-bottom-style", BorderStyle, BorderStyle)     \
+    X(BorderLeftStyle, border_left_style, "border-left-style", BorderStyle, BorderStyle)           \
+    X(BorderTopColor, border_top_color, "border-top-color", Color, Color)                          \
+    X(BorderRightColor, border_right_color, "border-right-color", Color, Color)                    \
+    X(BorderBottomColor, border_bottom_color, "border-bottom-color", Color, Color)                 \
+    X(BorderLeftColor, border_left_color, "border-left-color", Color, Color)                       \
+    X(BorderTopLeftRadius, border_top_left_radius, "border-top-left-radius", Dim, Dim)             \
+    X(BorderTopRightRadius, border_top_right_radius, "border-top-right-radius", Dim, Dim)          \
+    X(BorderBottomRightRadius, border_bottom_right_radius, "border-bottom-right-radius", Dim, Dim) \
+    X(BorderBottomLeftRadius, border_bottom_left_radius, "border-bottom-left-radius", Dim, Dim)    \
+    X(BoxShadow, box_shadow, "box-shadow", Shadows, Shadows)                                       \
+    X(Opacity, opacity, "opacity", Number, Number)                                                 \
+    X(Visibility, visibility, "visibility", Visibility, Visibility)                                \
+    X(ObjectFit, object_fit, "object-fit", ObjectFit, ObjectFit)                                   \
+    X(Color, color, "color", Color, Color)                                                         \
+    X(FontFamily, font_family, "font-family", FontFamily, FontFamily)                              \
+    X(FontSize, font_size, "font-size", Dim, FontSize)                                             \
+    X(FontWeight, font_weight, "font-weight", FontWeight, FontWeight)                              \
+    X(FontStyle, font_style, "font-style", FontStyle, FontStyle)                                   \
+    X(LineHeight, line_height, "line-height", LineHeight, LineHeight)                              \
+    X(LetterSpacing, letter_spacing, "letter-spacing", Dim, LetterSpacing)                         \
+    X(TextAlign, text_align, "text-align", TextAlign, TextAlign)                                   \
+    X(TextTransform, text_transform, "text-transform", TextTransform, TextTransform)               \
+    X(TextDecorationLine, text_decoration_line, "text-decoration-line", TextDecorationLine,        \
+      TextDecorationLine)                                                                          \
+    X(TextDecorationColor, text_decoration_color, "text-decoration-color", Color, Color)           \
+    X(WhiteSpace, white_space, "white-space", WhiteSpace, WhiteSpace)                              \
     X(TextOverflow, text_overflow, "text-overflow", TextOverflow, TextOverflow)
 
 enum class Longhand : std::uint8_t {
@@ -130,10 +130,10 @@ inline constexpr std::size_t LONGHAND_COUNT = 81;
 // The stored value of any longhand. Each type occurs once; which longhand a value belongs to is kept
 // beside it.
 using LonghandValue =
-    std::variant<Display, Position, Dim, Int, BoxSizing, AspectRatio, FlexDirection, FlexWrap, Align, GridTracks,
-                 GridAutoFlow, Number, GridLine, Overflow, Color, BgImages, BorderStyle, Shadows, Visibility,
-                 ObjectFit, FontFamily, FontWeight, FontStyle, LineHeight, TextAlign, TextTransform,
-                 TextDecorationLine, WhiteSpace, TextOverflow>;
+    std::variant<Display, Position, Dim, Int, BoxSizing, AspectRatio, FlexDirection, FlexWrap, Align,
+                 GridTracks, GridAutoFlow, Number, GridLine, Overflow, Color, BgImages, BorderStyle, Shadows,
+                 Visibility, ObjectFit, FontFamily, FontWeight, FontStyle, LineHeight, TextAlign,
+                 TextTransform, TextDecorationLine, WhiteSpace, TextOverflow>;
 
 // The property name of a longhand ("border-top-width").
 std::string_view longhand_name(Longhand l);
@@ -168,13 +168,19 @@ class Style {
     Declarations token_links;  // (normalised property, authored text), in the order they were made
 
     // ---- Typed longhands: `const Dim* width() const` (null when unset), `void set_width(Dim)` ----
-#define OLVIK_ACCESSORS(id, fn, name, Stored, Parsed)                          \
-    const Stored* fn() const { return value_as<Stored>(Longhand::id); }        \
-    void set_##fn(Stored v) { put(Longhand::id, LonghandValue(std::move(v))); }
+#define OLVIK_ACCESSORS(id, fn, name, Stored, Parsed)   \
+    const Stored* fn() const {                          \
+        return value_as<Stored>(Longhand::id);          \
+    }                                                   \
+    void set_##fn(Stored v) {                           \
+        put(Longhand::id, LonghandValue(std::move(v))); \
+    }
     OLVIK_STYLE_LONGHANDS(OLVIK_ACCESSORS)
 #undef OLVIK_ACCESSORS
 
-    bool has(Longhand l) const { return bit(l); }
+    bool has(Longhand l) const {
+        return bit(l);
+    }
     const LonghandValue* value(Longhand l) const;
     void put(Longhand l, LonghandValue v);
     void clear(Longhand l);

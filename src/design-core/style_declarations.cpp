@@ -24,7 +24,8 @@ const std::array<std::optional<FoldGroup>, LONGHAND_COUNT>& fold_groups() {
         std::array<std::optional<FoldGroup>, LONGHAND_COUNT> out;
         for (std::string_view s : FOLDABLE_SHORTHANDS) {
             FoldGroup group{s, {}};
-            for (const std::string& name : shorthand_longhands(s)) group.longhands.push_back(*longhand_of(name));
+            for (const std::string& name : shorthand_longhands(s))
+                group.longhands.push_back(*longhand_of(name));
             for (Longhand l : group.longhands) {
                 auto& slot = out[static_cast<std::size_t>(l)];
                 if (!slot) slot = group;

@@ -14,7 +14,9 @@ namespace design_core {
 
 namespace {
 
-CssError shape_error(const char* kind, std::string_view value) { return CssError::invalid(kind, value); }
+CssError shape_error(const char* kind, std::string_view value) {
+    return CssError::invalid(kind, value);
+}
 
 // Tokens at white space outside parentheses and quotes, with a slash standing apart from its neighbours
 // ('16px / 1.5', 'center /50%') joined to them, as if written without the spaces.
@@ -44,11 +46,16 @@ bool is_plain_number(std::string_view t, float* out = nullptr) {
 // The four-value rule over side (or corner) order.
 std::optional<std::array<std::string_view, 4>> four_values(const std::vector<std::string_view>& tokens) {
     switch (tokens.size()) {
-        case 1: return std::array{tokens[0], tokens[0], tokens[0], tokens[0]};
-        case 2: return std::array{tokens[0], tokens[1], tokens[0], tokens[1]};
-        case 3: return std::array{tokens[0], tokens[1], tokens[2], tokens[1]};
-        case 4: return std::array{tokens[0], tokens[1], tokens[2], tokens[3]};
-        default: return std::nullopt;
+        case 1:
+            return std::array{tokens[0], tokens[0], tokens[0], tokens[0]};
+        case 2:
+            return std::array{tokens[0], tokens[1], tokens[0], tokens[1]};
+        case 3:
+            return std::array{tokens[0], tokens[1], tokens[2], tokens[1]};
+        case 4:
+            return std::array{tokens[0], tokens[1], tokens[2], tokens[3]};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -80,7 +87,9 @@ CssResult<Unit> store_pair(Style& style, Longhand first, Longhand second, std::s
     return Unit{};
 }
 
-bool is_border_width(const Dim& d) { return !d.is_keyword() && !d.has_percent(); }
+bool is_border_width(const Dim& d) {
+    return !d.is_keyword() && !d.has_percent();
+}
 
 CssResult<Unit> set_border(Style& style, std::string_view name, std::string_view value) {
     std::string width = "3px";
@@ -230,7 +239,7 @@ CssResult<Unit> set_text_decoration(Style& style, std::string_view value) {
 }  // namespace
 
 CssResult<Unit> Style::set_shorthand(std::string_view name, std::string_view value) {
-    static constexpr std::string_view kFourSided[] = {"margin",       "padding",     "inset",
+    static constexpr std::string_view kFourSided[] = {"margin",       "padding",      "inset",
                                                       "border-width", "border-style", "border-color"};
     if (std::find(std::begin(kFourSided), std::end(kFourSided), name) != std::end(kFourSided)) {
         return store_four(*this, shorthand_longhands(name), value, split_ws(value));
@@ -257,12 +266,15 @@ CssResult<Unit> Style::set_shorthand(std::string_view name, std::string_view val
         }
         return Unit{};
     }
-    if (name == "overflow") return store_pair<Overflow>(*this, Longhand::OverflowX, Longhand::OverflowY, value);
+    if (name == "overflow")
+        return store_pair<Overflow>(*this, Longhand::OverflowX, Longhand::OverflowY, value);
     if (name == "place-content") {
         return store_pair<Align>(*this, Longhand::AlignContent, Longhand::JustifyContent, value);
     }
-    if (name == "place-items") return store_pair<Align>(*this, Longhand::AlignItems, Longhand::JustifyItems, value);
-    if (name == "place-self") return store_pair<Align>(*this, Longhand::AlignSelf, Longhand::JustifySelf, value);
+    if (name == "place-items")
+        return store_pair<Align>(*this, Longhand::AlignItems, Longhand::JustifyItems, value);
+    if (name == "place-self")
+        return store_pair<Align>(*this, Longhand::AlignSelf, Longhand::JustifySelf, value);
     if (name == "flex") return set_flex(*this, value);
     if (name == "flex-flow") return set_flex_flow(*this, value);
     if (name == "grid-row-start" || name == "grid-row-end" || name == "grid-column-start" ||
@@ -325,8 +337,8 @@ CssResult<Unit> Style::set_background(std::string_view value) {
                 layer.positions.push_back(t);
             } else if (li + 1 == parts.size() && Color::parse(t)) {
                 color = Color::parse(t).value();
-            } else if (l == "fixed" || l == "local" || l == "scroll" || l == "border-box" || l == "padding-box" ||
-                       l == "content-box") {
+            } else if (l == "fixed" || l == "local" || l == "scroll" || l == "border-box" ||
+                       l == "padding-box" || l == "content-box") {
                 continue;
             } else {
                 return err(shape_error("background", value));
@@ -374,8 +386,8 @@ CssResult<Unit> Style::set_background(std::string_view value) {
             }
             return out;
         };
-        size = per_layer([](const Layer* l) { return l->size.has_value(); }, [](const Layer* l) { return *l->size; },
-                         "auto");
+        size = per_layer([](const Layer* l) { return l->size.has_value(); },
+                         [](const Layer* l) { return *l->size; }, "auto");
         position = per_layer([](const Layer* l) { return !l->positions.empty(); },
                              [&](const Layer* l) { return join_positions(*l); }, "0% 0%");
         repeat = per_layer([](const Layer* l) { return l->repeat.has_value(); },

@@ -41,7 +41,9 @@ Mode* find_mode(std::vector<Mode>& modes, std::string_view name) {
     return it == modes.end() ? nullptr : &*it;
 }
 
-bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool is_ascii_alnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 // A letter or digit in the Unicode sense. ASCII exactly; beyond it every character except white space,
 // controls, and the punctuation and symbol blocks that names plausibly meet (Latin-1 signs, general
@@ -229,8 +231,9 @@ std::vector<std::pair<std::string, std::string>> block_declarations(std::string_
 
 bool is_generic_family(std::string_view lower) {
     static constexpr std::string_view kGeneric[] = {
-        "serif",        "sans-serif", "monospace", "cursive", "fantasy",       "system-ui",         "ui-serif",
-        "ui-sans-serif", "ui-monospace", "ui-rounded", "math", "emoji", "-apple-system", "blinkmacsystemfont"};
+        "serif",     "sans-serif", "monospace",     "cursive",           "fantasy",
+        "system-ui", "ui-serif",   "ui-sans-serif", "ui-monospace",      "ui-rounded",
+        "math",      "emoji",      "-apple-system", "blinkmacsystemfont"};
     return std::find(std::begin(kGeneric), std::end(kGeneric), lower) != std::end(kGeneric);
 }
 
@@ -325,7 +328,8 @@ bool Theme::uses(std::string_view value, std::string_view token) const {
         if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
         if (const Token* t = find_token(tokens, name)) {
             std::vector<std::string> more = references(t->value);
-            stack.insert(stack.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+            stack.insert(stack.end(), std::make_move_iterator(more.begin()),
+                         std::make_move_iterator(more.end()));
         }
         seen.push_back(std::move(name));
     }
@@ -473,7 +477,9 @@ std::string rename_references(std::string_view text, std::string_view old_name, 
     return out;
 }
 
-std::optional<std::size_t> find_var(std::string_view text) { return find_var_from(text, 0); }
+std::optional<std::size_t> find_var(std::string_view text) {
+    return find_var_from(text, 0);
+}
 
 bool is_token_name(std::string_view text) {
     if (text.size() <= 2 || !text.starts_with("--")) return false;

@@ -19,7 +19,8 @@ TEST(ParseDeclarations, Splitting) {
         {"color:", {{"color", ""}}},
         {": red", {}},
         {"color red", {}},
-        {"background-image: url(a;b.png); color: red", {{"background-image", "url(a;b.png)"}, {"color", "red"}}},
+        {"background-image: url(a;b.png); color: red",
+         {{"background-image", "url(a;b.png)"}, {"color", "red"}}},
         {"content: 'a;b'; color: red", {{"content", "'a;b'"}, {"color", "red"}}},
         {"width: 1px); height: 2px", {{"width", "1px); height: 2px"}}},
         {"content: 'it\\'s'; color: red", {{"content", "'it\\'s'; color: red"}}},
@@ -76,11 +77,13 @@ TEST(StyleDeclarations, ParseAndWriteAreAFixedPoint) {
         "display: inline-flex; position: absolute; top: 10%; left: calc(50% - 20px); z-index: -3",
         "box-sizing: content-box; width: min(100%, 640px); height: fit-content; aspect-ratio: 16 / 9",
         "min-width: 0; max-height: 100vh; min-height: 2.5em; max-width: 40rem",
-        "flex-direction: column-reverse; flex-wrap: wrap; justify-content: space-between; align-items: baseline",
+        "flex-direction: column-reverse; flex-wrap: wrap; justify-content: space-between; align-items: "
+        "baseline",
         "align-content: space-evenly; justify-items: stretch; gap: 1px 2px",
         "grid-template-columns: repeat(auto-fill, minmax(120px, 1fr)); grid-template-rows: 40px auto 1fr",
         "grid-auto-columns: min-content; grid-auto-rows: max-content; grid-auto-flow: column dense",
-        "flex: 2 0 30%; align-self: end; justify-self: self-start; order: 5; grid-column: 2 / span 3; grid-row: -1",
+        "flex: 2 0 30%; align-self: end; justify-self: self-start; order: 5; grid-column: 2 / span 3; "
+        "grid-row: -1",
         "padding: 1px 2px 3px; margin: 0 auto",
         "overflow-x: scroll; overflow-y: clip",
         "background: linear-gradient(45deg, red 10%, blue) #eee",
@@ -92,7 +95,8 @@ TEST(StyleDeclarations, ParseAndWriteAreAFixedPoint) {
         "box-shadow: 0 1px 2px rgba(0,0,0,.2), inset 0 0 0 1px #000; opacity: 0.25; visibility: collapse",
         "object-fit: scale-down; color: oklch(0.7 0.1 200)",
         "font: italic 600 14px/20px \"Fira Code\", monospace; letter-spacing: 0.02em",
-        "text-align: justify; text-transform: capitalize; text-decoration: line-through #f00; white-space: pre-wrap",
+        "text-align: justify; text-transform: capitalize; text-decoration: line-through #f00; white-space: "
+        "pre-wrap",
         "text-overflow: ellipsis; text-decoration: underline dotted",
         "filter: drop-shadow(0 0 2px red); transform: translate(1px, 2px) rotate(3deg); --brand: #fff",
         "cursor: pointer; transition: all 0.2s ease; content: \"a;b\"",
@@ -115,11 +119,10 @@ TEST(StyleDeclarations, TokenLinkedPropertiesComeLastWithTheirText) {
     EXPECT_EQ(s.get("padding"), "8px");
     EXPECT_EQ(s.to_css(), "width: 10px; filter: blur(1px); padding: var(--space)");
     (void)s.set_resolved("background", "var(--bg)", "red");
-    EXPECT_EQ(s.declarations(),
-              (Decls{{"width", "10px"},
-                     {"filter", "blur(1px)"},
-                     {"padding", "var(--space)"},
-                     {"background", "var(--bg)"}}));
+    EXPECT_EQ(s.declarations(), (Decls{{"width", "10px"},
+                                       {"filter", "blur(1px)"},
+                                       {"padding", "var(--space)"},
+                                       {"background", "var(--bg)"}}));
 }
 
 }  // namespace

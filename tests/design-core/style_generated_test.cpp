@@ -14,14 +14,72 @@ using namespace design_core;
 
 namespace {
 
-const char* const kNames[] = {"width", "margin", "padding", "border", "border-top", "background", "font", "flex",
-                              "gap", "color", "filter", "--t", "inset", "grid-row-start", "text-decoration",
-                              "overflow", "place-items", "flex-flow", "border-radius", "line-height", "cursor",
-                              "fontSize", "opacity", "box-shadow", "grid-template-columns", "letter-spacing"};
-const char* const kParts[] = {"1px", "0", "auto", "50%", "red", "#fff", "solid", "none", "/", " ", " ", ",",
-                              "(", ")", "\"", "'", ";", "{", "}", "\\", "url(a.png)", "var(--t)", "calc(1px + 2%)",
-                              "!important", "inherit", "center", "span 2", "1fr", "bold", "Inter", "12px/1.5",
-                              "linear-gradient(red, blue)", "/*", "*/", "</style>", "\n", "-", "2", "wrap", "é"};
+const char* const kNames[] = {"width",
+                              "margin",
+                              "padding",
+                              "border",
+                              "border-top",
+                              "background",
+                              "font",
+                              "flex",
+                              "gap",
+                              "color",
+                              "filter",
+                              "--t",
+                              "inset",
+                              "grid-row-start",
+                              "text-decoration",
+                              "overflow",
+                              "place-items",
+                              "flex-flow",
+                              "border-radius",
+                              "line-height",
+                              "cursor",
+                              "fontSize",
+                              "opacity",
+                              "box-shadow",
+                              "grid-template-columns",
+                              "letter-spacing"};
+const char* const kParts[] = {"1px",
+                              "0",
+                              "auto",
+                              "50%",
+                              "red",
+                              "#fff",
+                              "solid",
+                              "none",
+                              "/",
+                              " ",
+                              " ",
+                              ",",
+                              "(",
+                              ")",
+                              "\"",
+                              "'",
+                              ";",
+                              "{",
+                              "}",
+                              "\\",
+                              "url(a.png)",
+                              "var(--t)",
+                              "calc(1px + 2%)",
+                              "!important",
+                              "inherit",
+                              "center",
+                              "span 2",
+                              "1fr",
+                              "bold",
+                              "Inter",
+                              "12px/1.5",
+                              "linear-gradient(red, blue)",
+                              "/*",
+                              "*/",
+                              "</style>",
+                              "\n",
+                              "-",
+                              "2",
+                              "wrap",
+                              "é"};
 
 std::string generate(std::mt19937& rng, const char* const* list, std::size_t size, int count) {
     std::string out;
@@ -64,9 +122,10 @@ TEST(StyleGenerated, ThemeBlocksSettle) {
         }
         int modes = static_cast<int>(rng() % 3);
         for (int i = 0; i < modes; ++i) {
-            (void)theme.set_in_mode(generate(rng, kParts, std::size(kParts), static_cast<int>(rng() % 4)),
-                                    "--t" + std::to_string(rng() % 3),
-                                    generate(rng, kParts, std::size(kParts), 1 + static_cast<int>(rng() % 5)));
+            (void)theme.set_in_mode(
+                generate(rng, kParts, std::size(kParts), static_cast<int>(rng() % 4)),
+                "--t" + std::to_string(rng() % 3),
+                generate(rng, kParts, std::size(kParts), 1 + static_cast<int>(rng() % 5)));
         }
         std::string css = theme.to_css();
         ASSERT_EQ(css.find("</"), std::string::npos) << css;
@@ -76,7 +135,8 @@ TEST(StyleGenerated, ThemeBlocksSettle) {
     }
     // Random sheet text is read leniently.
     for (int round = 0; round < 2000; ++round) {
-        std::string text = ":root {" + generate(rng, kParts, std::size(kParts), static_cast<int>(rng() % 20)) +
+        std::string text = ":root {" +
+                           generate(rng, kParts, std::size(kParts), static_cast<int>(rng() % 20)) +
                            "--a: " + generate(rng, kParts, std::size(kParts), static_cast<int>(rng() % 5));
         Theme theme = Theme::from_css(text);
         ASSERT_EQ(Theme::from_css(theme.to_css()), theme) << text;

@@ -76,8 +76,8 @@ TEST(StyleRecord, SetGetLonghands) {
 
 // Empty values, the global keywords and a bare "!important" remove the property and count as drawn.
 TEST(StyleRecord, RemovingValues) {
-    for (const char* v : {"", "   ", "inherit", "initial", "unset", "revert", "inherit !important", "!important",
-                          "  !important "}) {
+    for (const char* v : {"", "   ", "inherit", "initial", "unset", "revert", "inherit !important",
+                          "!important", "  !important "}) {
         Style s = with({{"width", "10px"}, {"filter", "blur(2px)"}});
         (void)s.set("width", "oops");  // leaves an extra named width
         (void)s.set("width", "10px");
@@ -265,10 +265,9 @@ TEST(StyleRecord, LonghandOutcomes) {
 // property stays as it was, links included, and the write reports "not drawn".
 TEST(StyleRecord, RefusesValuesThatEscapeTheirDeclaration) {
     const char* hostile[] = {
-        "red; width: 0",        "red }",          "{ x }",        "url(a.png",       "a)",
-        "\"unclosed",           "'it\\'s",        "calc(1px))",   "blur(1px) /* x",  "a\\",
-        "url(a.png) ] b",       "(a]",            "\"a\nb\"",    "x {",            "'a' /* ; */",
-        "a\\!important",
+        "red; width: 0", "red }",          "{ x }", "url(a.png",      "a)",  "\"unclosed", "'it\\'s",
+        "calc(1px))",    "blur(1px) /* x", "a\\",   "url(a.png) ] b", "(a]", "\"a\nb\"",   "x {",
+        "'a' /* ; */",   "a\\!important",
     };
     for (const char* v : hostile) {
         Style s = with({{"background-color", "#fff"}});

@@ -9,7 +9,9 @@ namespace {
 
 using Decls = Declarations;
 
-Theme theme_of(std::vector<Token> tokens) { return Theme{std::move(tokens), {}}; }
+Theme theme_of(std::vector<Token> tokens) {
+    return Theme{std::move(tokens), {}};
+}
 
 TEST(StyleTokens, LinkCoverage) {
     struct Case {
@@ -66,14 +68,10 @@ TEST(StyleTokens, TokenAndTokenFor) {
         const char* text;
         std::optional<std::string> token;
     } cases[] = {
-        {"var(--brand)", "--brand"},
-        {"  var(  --brand  )  ", "--brand"},
-        {"var(--brand, red)", std::nullopt},
-        {"var(--a) var(--b)", std::nullopt},
-        {"calc(var(--a) * 2)", std::nullopt},
-        {"var(brand)", std::nullopt},
-        {"VAR(--brand)", std::nullopt},
-        {"var(--)", "--"},
+        {"var(--brand)", "--brand"},          {"  var(  --brand  )  ", "--brand"},
+        {"var(--brand, red)", std::nullopt},  {"var(--a) var(--b)", std::nullopt},
+        {"calc(var(--a) * 2)", std::nullopt}, {"var(brand)", std::nullopt},
+        {"VAR(--brand)", std::nullopt},       {"var(--)", "--"},
     };
     for (const auto& c : cases) {
         Style t;

@@ -58,8 +58,9 @@ TEST(DocumentTokens, SpanStylesAndUsesOfTokens) {
     Style unresolved = Style::parse("color: var(--missing)");
     EXPECT_TRUE(uses_tokens(unresolved));
     EXPECT_TRUE(uses_tokens(linked_background()));
-    EXPECT_EQ(asset_urls_of(Style::parse("background: url(a.png), linear-gradient(red, blue), url('b c.png')")),
-              (std::vector<std::string>{"a.png", "b c.png"}));
+    EXPECT_EQ(
+        asset_urls_of(Style::parse("background: url(a.png), linear-gradient(red, blue), url('b c.png')")),
+        (std::vector<std::string>{"a.png", "b c.png"}));
 
     Document doc;
     NodeId text = doc.create("p", Style{}, Content::text("hello"));

@@ -8,7 +8,9 @@ using namespace design_core;
 
 namespace {
 
-Theme base(std::vector<Token> tokens) { return Theme{std::move(tokens), {}}; }
+Theme base(std::vector<Token> tokens) {
+    return Theme{std::move(tokens), {}};
+}
 
 TEST(Theme, SetAndModes) {
     Theme t;
@@ -30,7 +32,8 @@ TEST(Theme, InModeAndExtendMissing) {
     EXPECT_EQ(t.in_mode("dark"), base({{"--a", "1"}, {"--b", "20"}, {"--z", "9"}}));
     EXPECT_EQ(t.in_mode("nope"), base({{"--a", "1"}, {"--b", "2"}}));
 
-    Theme other{{{"--a", "x"}, {"--c", "3"}}, {{"dark", {{"--b", "y"}, {"--c", "30"}}}, {"dim", {{"--a", "5"}}}}};
+    Theme other{{{"--a", "x"}, {"--c", "3"}},
+                {{"dark", {{"--b", "y"}, {"--c", "30"}}}, {"dim", {{"--a", "5"}}}}};
     EXPECT_TRUE(t.extend_missing(other));
     EXPECT_EQ(t, (Theme{{{"--a", "1"}, {"--b", "2"}, {"--c", "3"}},
                         {{"dark", {{"--b", "20"}, {"--z", "9"}, {"--c", "30"}}}, {"dim", {{"--a", "5"}}}}}));
@@ -38,7 +41,8 @@ TEST(Theme, InModeAndExtendMissing) {
 }
 
 TEST(Theme, Rename) {
-    Theme t{{{"--a", "1px"}, {"--b", "var(--a)"}, {"--c", "calc(var( --a ) * 2)"}}, {{"dark", {{"--a", "2px"}}}}};
+    Theme t{{{"--a", "1px"}, {"--b", "var(--a)"}, {"--c", "calc(var( --a ) * 2)"}},
+            {{"dark", {{"--a", "2px"}}}}};
     EXPECT_FALSE(t.rename("--a", "--b"));
     EXPECT_FALSE(t.rename("--a", "--a"));
     EXPECT_FALSE(t.rename("--nope", "--x"));
@@ -70,7 +74,8 @@ TEST(Theme, ResolveDepth) {
 TEST(Theme, ChainsResolveUpToSixteenTokens) {
     auto chain = [](int n) {
         Theme t;
-        for (int i = 1; i < n; ++i) (void)t.set("--t" + std::to_string(i), "var(--t" + std::to_string(i + 1) + ")");
+        for (int i = 1; i < n; ++i)
+            (void)t.set("--t" + std::to_string(i), "var(--t" + std::to_string(i + 1) + ")");
         (void)t.set("--t" + std::to_string(n), "5px");
         return t;
     };
@@ -102,7 +107,8 @@ TEST(Theme, ResolveKnownReferencesUses) {
     EXPECT_EQ(t.resolve_known("var(--a) var(--nope)"), "1px var(--nope)");
     EXPECT_EQ(t.resolve_known("0 var(--a"), "0 var(--a");
 
-    EXPECT_EQ(references("var(--a, var(--b)) calc(var( --c ) * 2)"), (std::vector<std::string>{"--a", "--b", "--c"}));
+    EXPECT_EQ(references("var(--a, var(--b)) calc(var( --c ) * 2)"),
+              (std::vector<std::string>{"--a", "--b", "--c"}));
     EXPECT_TRUE(references("--my-var(--x)").empty());
     EXPECT_EQ(references("VAR(--x)"), (std::vector<std::string>{"--x"}));
     EXPECT_EQ(rename_references("var( --a , var(--a))", "--a", "--z"), "var( --z , var(--z))");
@@ -122,16 +128,22 @@ TEST(Theme, TokenNamesAndFamilies) {
     struct Name {
         const char* text;
         bool ok;
-    } names[] = {{"--", false}, {"--a", true}, {"--a b", false}, {"--\u00e9_1", true}, {"-a", false},
-                 {"--a:b", false}, {"--a\u2014b", false}, {"--\u65e5\u672c", true}, {"--a;", false}};
+    } names[] = {{"--", false},  {"--a", true},    {"--a b", false},      {"--\u00e9_1", true},
+                 {"-a", false},  {"--a:b", false}, {"--a\u2014b", false}, {"--\u65e5\u672c", true},
+                 {"--a;", false}};
     for (const auto& n : names) EXPECT_EQ(is_token_name(n.text), n.ok) << n.text;
 
     struct Family {
         const char* value;
         std::optional<std::string> family;
-    } families[] = {{"\"Inter\", sans-serif", "Inter"}, {"sans-serif", std::nullopt}, {"var(--font)", std::nullopt},
-                    {"Fira Code, monospace", "Fira Code"}, {"Font.Name", std::nullopt}, {"  'Roboto Mono' ", "Roboto Mono"},
-                    {"BlinkMacSystemFont, x", std::nullopt}, {"", std::nullopt}};
+    } families[] = {{"\"Inter\", sans-serif", "Inter"},
+                    {"sans-serif", std::nullopt},
+                    {"var(--font)", std::nullopt},
+                    {"Fira Code, monospace", "Fira Code"},
+                    {"Font.Name", std::nullopt},
+                    {"  'Roboto Mono' ", "Roboto Mono"},
+                    {"BlinkMacSystemFont, x", std::nullopt},
+                    {"", std::nullopt}};
     for (const auto& f : families) EXPECT_EQ(first_family(f.value), f.family) << f.value;
 }
 
@@ -163,7 +175,8 @@ TEST(Theme, TokenKinds) {
         {"--text", "red", TokenKind::Color},
         {"--x", "calc(1px + 2em)", TokenKind::Spacing},
     };
-    for (const auto& c : cases) EXPECT_EQ(TokenKind::of(c.name, c.value), c.kind) << c.name << ": " << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(TokenKind::of(c.name, c.value), c.kind) << c.name << ": " << c.value;
 }
 
 TEST(ThemeBlock, Writes) {
@@ -182,8 +195,14 @@ TEST(ThemeBlock, HostileNamesAndValuesRoundTrip) {
     ASSERT_TRUE(t.set("--tag", "a</STYLE>b"));
     ASSERT_TRUE(t.set("--q", "\"a'b\" 'c\"d'"));
     ASSERT_TRUE(t.set("--c", "1px /* note */"));
-    const char* modes[] = {"dark\"] { --x: 1 } [data-theme=\"", "</style><script>alert(1)</script>", "a\\b",
-                           " spaced ", "line\nbreak", "quote'single", "", "\u00e9t\u00e9"};
+    const char* modes[] = {"dark\"] { --x: 1 } [data-theme=\"",
+                           "</style><script>alert(1)</script>",
+                           "a\\b",
+                           " spaced ",
+                           "line\nbreak",
+                           "quote'single",
+                           "",
+                           "\u00e9t\u00e9"};
     for (const char* m : modes) ASSERT_TRUE(t.set_in_mode(m, "--tag", "x</style>"));
 
     std::string css = t.to_css();
@@ -192,7 +211,8 @@ TEST(ThemeBlock, HostileNamesAndValuesRoundTrip) {
     // The block text stays one ":root" rule and one rule per mode.
     EXPECT_TRUE(css.starts_with(":root {\n")) << css;
     std::size_t rules = 0;
-    for (std::size_t at = css.find("\n[data-theme="); at != std::string::npos; at = css.find("\n[data-theme=", at + 1))
+    for (std::size_t at = css.find("\n[data-theme="); at != std::string::npos;
+         at = css.find("\n[data-theme=", at + 1))
         ++rules;
     EXPECT_EQ(rules, std::size(modes));
 }
@@ -200,8 +220,8 @@ TEST(ThemeBlock, HostileNamesAndValuesRoundTrip) {
 // Each mode's selector, read by the selector engine, tests exactly the mode's name in "data-theme".
 TEST(ThemeBlock, ModeSelectorsMatchTheAttribute) {
     Theme t;
-    const char* modes[] = {"dark", "a\"b", "</style>", " edge ", "x] { --a: 1 } [y", "tab\there", "\\",
-                           "caf\u00e9", "it's"};
+    const char* modes[] = {"dark",      "a\"b", "</style>",  " edge ", "x] { --a: 1 } [y",
+                           "tab\there", "\\",   "caf\u00e9", "it's"};
     for (const char* m : modes) ASSERT_TRUE(t.set_in_mode(m, "--a", "1px"));
     std::string css = t.to_css();
     std::vector<std::string> seen;

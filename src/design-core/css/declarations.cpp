@@ -32,9 +32,15 @@ bool balanced(std::string_view v, bool css) {
         }
         switch (c) {
             case '"':
-            case '\'': quote = c; break;
-            case '(': closers.push_back(')'); break;
-            case '[': closers.push_back(']'); break;
+            case '\'':
+                quote = c;
+                break;
+            case '(':
+                closers.push_back(')');
+                break;
+            case '[':
+                closers.push_back(']');
+                break;
             case '{':
                 if (closers.empty()) return false;
                 closers.push_back('}');
@@ -48,7 +54,8 @@ bool balanced(std::string_view v, bool css) {
             case ';':
                 if (closers.empty()) return false;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return quote == 0 && closers.empty();
@@ -89,7 +96,9 @@ DeclarationList parse_declarations(std::string_view text) {
     return out;
 }
 
-bool is_contained_value(std::string_view value) { return balanced(value, false) && balanced(value, true); }
+bool is_contained_value(std::string_view value) {
+    return balanced(value, false) && balanced(value, true);
+}
 
 bool is_plain_property_name(std::string_view name) {
     if (name.empty()) return false;
