@@ -1,9 +1,10 @@
 # Two entry points for a fresh Debian 12 machine: `make run` and `make test`.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test test-asan run bench clean
+.PHONY: deps configure build test test-asan test-tsan run bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -23,6 +24,12 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) -L unit
 
+# Save copies are read on worker threads while the UI thread edits: those tests run under ThreadSanitizer.
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVIK_TSAN=ON -DOLVIK_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target design-core-tests
+	@TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/design-core/design-core-tests --gtest_filter='DocumentThreads.*'
+
 bench: build
 	@for b in $(BUILD)/bench/bench-*; do echo "== $$b"; $$b; done
 
@@ -30,4 +37,4 @@ run: build
 	@echo "olvik: there is no application to run yet; 'make test' builds and tests the libraries."
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
