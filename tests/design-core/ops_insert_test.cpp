@@ -300,6 +300,21 @@ TEST(Duplicate, AbsoluteChildMovesByPxInsetsOnly) {
     }
 }
 
+TEST(Duplicate, TokenLinkedInsetOfTheCopyTakesItsNewValue) {
+    Document doc;
+    Theme theme;
+    theme.set("--gap", "8px");
+    doc.set_theme(theme);
+    NodeId root = add_frame(doc);
+    NodeId child = add_frame(doc, root);
+    doc.node_mut(child)->style = Style::parse("position: absolute; top: 0px");
+    doc.node_mut(child)->style.set_resolved("left", "var(--gap)", "8px");
+    const auto copies = ops::duplicate(doc, std::vector<NodeId>{child}, 10, 0);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(doc.get(copies[0])->style.to_css(), "position: absolute; top: 0px; left: 18px");
+    EXPECT_EQ(doc.get(child)->style.token("left"), "var(--gap)");
+}
+
 TEST(Duplicate, CopiesOfAMainBecomeInstances) {
     Document doc;
     NodeId main = add_frame(doc);

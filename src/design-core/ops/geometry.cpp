@@ -68,11 +68,11 @@ std::optional<float> right_edge(std::span<const NodeId> roots, const LayoutResul
     return right;
 }
 
+}  // namespace
+
 std::string px_text(float v) {
     return fmt_num(v) + "px";
 }
-
-}  // namespace
 
 float round2(float v) {
     return std::round(v * 100.0f) / 100.0f;

@@ -25,6 +25,9 @@ inline constexpr std::string_view DEFAULT_ARTBOARD_STYLE = "background-color: #F
 // v × 100 rounded to the nearest integer (halves away from zero), divided by 100, in single precision.
 float round2(float v);
 
+// A length in px as CSS text: the number as `fmt_num` writes it, then "px".
+std::string px_text(float v);
+
 // Writes a px length into a longhand, replacing whatever the property held (its token link and any
 // unparsed text included).
 void put_px(Style& style, Longhand longhand, float px);

@@ -7,6 +7,7 @@
 #include "design-core/components.h"
 #include "design-core/components_guards.h"
 #include "design-core/css/value.h"
+#include "design-core/ops/geometry.h"
 
 namespace design_core::ops {
 
@@ -15,25 +16,19 @@ namespace {
 // Successive canvas roots of one move stand this far apart, downwards.
 constexpr float MOVE_SPACING = 20;
 
-bool is_container(const Node& node) {
-    return node.content.child_ids() != nullptr;
-}
-
 bool is_current_root(const Document& doc, NodeId id) {
     const auto& roots = doc.roots();
     return std::find(roots.begin(), roots.end(), id) != roots.end();
 }
 
-// Shifts a px inset by `delta`; other inset forms stay.
+// Shifts a px inset by `delta`; other inset forms stay. A token link on the inset goes, or the copy
+// would be written out, and re-resolved, at the token's value.
 void shift_px(Style& style, Longhand inset, float delta) {
     const auto* value = style.value(inset);
     const Dim* dim = value ? std::get_if<Dim>(value) : nullptr;
-    if (dim && dim->is(Dim::Kind::Px)) style.put(inset, Dim::px(dim->number() + delta));
-}
-
-bool is_out_of_flow(const Style& style) {
-    const Position* position = style.position();
-    return position && (*position == Position::Absolute || *position == Position::Fixed);
+    if (!dim || !dim->is(Dim::Kind::Px)) return;
+    style.forget_token(longhand_name(inset));
+    style.put(inset, Dim::px(dim->number() + delta));
 }
 
 // Inserted nodes that would make an enclosing main hold an instance of itself are taken out again.
@@ -47,6 +42,10 @@ std::optional<OpError> refuse_cycle(Document& doc, std::span<const NodeId> inser
 }
 
 }  // namespace
+
+bool is_container(const Node& node) {
+    return node.content.child_ids() != nullptr;
+}
 
 std::optional<InsertMode> InsertMode::parse(std::string_view text) {
     struct Keyword {

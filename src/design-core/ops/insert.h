@@ -43,6 +43,9 @@ struct InsertMode {
 // A z-order step among siblings; index 0 is the back-most.
 enum class Reorder { Forward, Backward, Front, Back };
 
+// Does the node hold a list of children? Text, image and SVG nodes do not.
+bool is_container(const Node& node);
+
 // The top-most of the ids on the current page, in document order: ids that name no node, nodes of
 // other pages, repeats and nodes whose ancestor is also listed drop out.
 std::vector<NodeId> normalize_selection(const Document& doc, std::span<const NodeId> ids);

@@ -47,14 +47,6 @@ Point padding_origin_of(const Document& doc, const LayoutResults& layout, NodeId
     return box ? box->padding_origin() : Point{};
 }
 
-std::string px_text(float v) {
-    return fmt_num(v) + "px";
-}
-
-bool is_container(const Node& node) {
-    return node.content.child_ids() != nullptr;
-}
-
 bool is_inherited_frame_property(std::string_view name) {
     return std::find(INHERITED_TEXT_PROPERTIES.begin(), INHERITED_TEXT_PROPERTIES.end(), name) !=
            INHERITED_TEXT_PROPERTIES.end();
