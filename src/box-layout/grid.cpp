@@ -398,7 +398,9 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
     float h;
     if (s.size.height) {
         h = *s.size.height;
-    } else if (area_h && is_stretched(item, kRows) && !item.ratio) {
+    } else if (area_h && is_stretched(item, kRows) && !item.ratio && !(item.replaced && is_stretched(item, kColumns))) {
+        // NOTE: a replaced item stretched in both axes keeps its natural aspect ratio: its height follows
+        // the stretched width.
         h = *area_h - item.margin.top - item.margin.bottom;
     } else {
         const LayoutOutput out = host.layout_child(
@@ -476,10 +478,14 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
                               item.pb_sum),
             s.min_size.width, s.max_size.width);
     }
+    // A replaced item measures its width at the height it is given, through its natural aspect ratio.
+    const std::optional<float> known_height = item.replaced && area_h && height ? height : std::nullopt;
+    const OptSize parent{std::nullopt, area_h};
+    if (item.replaced) ratio_width.reset();
     const float min_content =
-        ratio_width ? *ratio_width : measure_width(host, item, AvailableSpace::min_content(), {}, std::nullopt);
+        ratio_width ? *ratio_width : measure_width(host, item, AvailableSpace::min_content(), parent, known_height);
     const float max_content =
-        ratio_width ? *ratio_width : measure_width(host, item, AvailableSpace::max_content(), {}, std::nullopt);
+        ratio_width ? *ratio_width : measure_width(host, item, AvailableSpace::max_content(), parent, known_height);
     item.min_content[kColumns] = min_content + margins;
     item.max_content[kColumns] = f32_max(max_content, min_content) + margins;
     // The minimum contribution: with an automatic preferred size, the used minimum size as the size.
@@ -1282,7 +1288,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         resolve_track_sizing_functions(columns, basis, host);
         note_item_track_kinds(items, columns, kColumns);
         for (GridItem& item : items) {
-            if (!rows_known || item.ratio) item.measured[kColumns] = false;
+            if (!rows_known || item.ratio || item.replaced) item.measured[kColumns] = false;
             resolve_item_edges(host, item, std::nullopt);
         }
         SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width, !space.is_definite()};
@@ -1344,17 +1350,13 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     };
     size_rows(c.inner.height);
 
-    // css-grid-2 §12.1 steps 3 and 4: when items with a preferred aspect ratio take their widths from the row
-    // sizes, re-resolve the columns with their new contributions, then the rows, once.
-    if (std::any_of(items.begin(), items.end(), [](const GridItem& item) { return item.ratio.has_value(); })) {
-        std::vector<float> before;
-        before.reserve(items.size());
-        for (const GridItem& item : items) before.push_back(item.min_content[kColumns]);
+    // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio take their widths
+    // from the row sizes, re-resolve the columns with their new contributions, then the rows, once.
+    if (std::any_of(items.begin(), items.end(),
+                    [](const GridItem& item) { return item.ratio.has_value() || item.replaced; })) {
         size_columns(AvailableSpace::definite(inner_w), inner_w, true);
-        bool changed = false;
-        for (std::size_t i = 0; i < items.size(); ++i) changed |= !same_bits(before[i], items[i].min_content[kColumns]);
+        // AD-HOC: as browsers do, the rows are not re-resolved after the columns (step 4 is skipped).
         position_tracks(columns, inner_w, c.justify_content);
-        if (changed) size_rows(c.inner.height);
     }
 
     // The container's height: definite, or the rows' sum clamped by the min and max heights.

@@ -40,9 +40,10 @@ struct GridGenerator {
             default: return rng.chance(50) ? px(20, 100) : "auto";
         }
     }
-    std::string track_list(bool definite) {
+    std::string track_list(bool definite, int& count) {
         std::string out;
         const int n = rng.below(5);
+        count = n;
         for (int i = 0; i < n; ++i) {
             if (!out.empty()) out += " ";
             if (rng.chance(15)) {
@@ -57,10 +58,12 @@ struct GridGenerator {
         }
         return out;
     }
+    // NOTE: negative lines only against a non-empty explicit grid: with none, Chromium builds the implicit
+    // grid of lines before it differently from css-grid-2 §8.3 (see the grid fixtures).
     std::string line(int tracks) {
         const int r = rng.below(10);
         if (r < 5) return std::to_string(1 + rng.below(tracks + 2));
-        if (r < 7) return std::to_string(-1 - rng.below(tracks + 1));
+        if (r < 7 && tracks > 0) return std::to_string(-1 - rng.below(tracks + 1));
         return "span " + std::to_string(1 + rng.below(3));
     }
     std::string placement(int tracks) {
@@ -74,6 +77,10 @@ struct GridGenerator {
     }
 
     // The style of a box; `parent` is the parent's display (block, flex or grid).
+    // The explicit track counts of the grid being generated, for its children's placements.
+    int columns = 0, rows = 0;
+    int parent_columns = 0, parent_rows = 0;
+
     std::string style(int depth, const std::string& parent, bool parent_has_width, bool leaf, std::string& display,
                       bool& has_width) {
         std::string s;
@@ -101,10 +108,10 @@ struct GridGenerator {
         if (display == "grid") {
             add("display: grid");
             const bool definite_w = has_width || (depth == 0 || parent == "block");
-            const std::string cols = track_list(definite_w);
+            const std::string cols = track_list(definite_w, columns);
             if (!cols.empty()) add("grid-template-columns: " + cols);
-            const std::string rows = track_list(false);
-            if (!rows.empty()) add("grid-template-rows: " + rows);
+            const std::string row_list = track_list(false, rows);
+            if (!row_list.empty()) add("grid-template-rows: " + row_list);
             if (rng.chance(30)) add("grid-auto-rows: " + track() + (rng.chance(30) ? " " + track() : std::string()));
             if (rng.chance(30)) add("grid-auto-columns: " + track());
             if (rng.chance(30)) add("grid-auto-flow: " + pick({"row", "column", "row dense", "column dense"}));
@@ -123,7 +130,7 @@ struct GridGenerator {
             if (rng.chance(30)) add("flex-wrap: wrap");
         }
         if (parent == "grid" && !absolute) {
-            const std::string c = placement(3), r = placement(3);
+            const std::string c = placement(parent_columns), r = placement(parent_rows);
             if (!c.empty()) add("grid-column: " + c);
             if (!r.empty()) add("grid-row: " + r);
             if (rng.chance(20)) add("justify-self: " + pick({"start", "end", "center", "stretch"}));
@@ -160,7 +167,7 @@ struct GridGenerator {
             if (rng.chance(20)) add("width: " + px(10, 150));
             if (rng.chance(15)) add("height: " + px(10, 100));
             if (parent == "grid") {
-                const std::string c = placement(3), r = placement(3);
+                const std::string c = placement(parent_columns), r = placement(parent_rows);
                 if (!c.empty()) add("grid-column: " + c);
                 if (!r.empty()) add("grid-row: " + r);
                 if (rng.chance(25)) add("justify-self: " + pick({"start", "end", "center", "stretch"}));
@@ -175,11 +182,17 @@ struct GridGenerator {
         }
         std::string display;
         bool has_width = false;
+        columns = rows = 0;
         // A grid or flex container always has a child: the engine lays out childless boxes as leaves.
         const int children = depth >= 3 || budget <= 0 ? 0 : rng.below(depth == 0 ? 8 : 6);
         const std::string st = style(depth, parent, parent_has_width, children == 0, display, has_width);
         std::string out = "<div" + (st.empty() ? std::string() : " style=\"" + st + "\"") + ">";
-        for (int i = 0; i < children && (i == 0 || budget > 0); ++i) out += element(depth + 1, display, has_width);
+        const int my_columns = columns, my_rows = rows;
+        for (int i = 0; i < children && (i == 0 || budget > 0); ++i) {
+            parent_columns = my_columns;
+            parent_rows = my_rows;
+            out += element(depth + 1, display, has_width);
+        }
         return out + "</div>";
     }
 };
