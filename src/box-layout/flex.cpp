@@ -504,8 +504,12 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
             const float b = f32_max(*base, a.main(item.pb_sum));
             if (!growable) size = f32_min(size, b);
             if (!shrinkable) size = f32_max(size, b);
-            // Then further clamped by the min and max main sizes.
-            size = clamp_min_max(size, main_of(c, item.sizes.min_size), main_of(c, item.sizes.max_size));
+            // Then further clamped by the min and max main sizes; an auto minimum is the content-based one.
+            std::optional<float> min = main_of(c, item.sizes.min_size);
+            if (a.main(item.min_size_auto) && !item.scroll_container && size < measure(AvailableSpace::min_content())) {
+                min = determine_automatic_minimum_size(host, item, c);
+            }
+            size = clamp_min_max(size, min, main_of(c, item.sizes.max_size));
             size = f32_max(size, a.main(item.pb_sum));
         }
     }
@@ -694,6 +698,11 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
         }
 
         // c. If the remaining free space is non-zero, distribute it proportional to the flex factors.
+        // NOTE: every round starts the unfrozen items from their flex base sizes, so that a round with no
+        // free space left gives them exactly those.
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            if (!items[i].frozen) items[i].target_main_size = items[i].flex_base_size;
+        }
         if (remaining != 0 && std::isfinite(remaining)) {
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 FlexItem& item = items[i];
