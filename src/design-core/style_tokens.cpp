@@ -30,9 +30,9 @@ bool overlaps(const std::vector<std::string>& a, const std::vector<std::string>&
 
 void Style::link(std::string_view property, std::string_view text) {
     std::string_view t = trim_ws(text);
-    // The authored text is what the writers output; it must not end its declaration either.
-    if (!is_contained_value(t)) return;
     std::string n = normalize_property_name(property);
+    // The writers output the property with the authored text; neither may end the declaration.
+    if (!is_plain_property_name(n) || !is_contained_value(t)) return;
     forget_token(n);
     token_links.emplace_back(std::move(n), std::string(t));
 }

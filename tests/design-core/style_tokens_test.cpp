@@ -138,6 +138,7 @@ TEST(StyleTokens, RefusesAuthoredTextThatEscapesItsDeclaration) {
     Style before = s;
     EXPECT_FALSE(s.set_resolved("width", "var(--a); color: red", "2px"));
     s.link("height", "var(--a) }");
+    s.link("height: 1px; color", "var(--a)");
     EXPECT_EQ(s, before);
 }
 
