@@ -1,6 +1,7 @@
 #include "box-layout/flex.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "box-layout/absolute.h"
@@ -78,6 +79,8 @@ struct FlexItem {
     SizeStyles sizes;  // border-box
     std::optional<float> stretch_min_cross;  // the cross min and max sizes without aspect-ratio transfer
     std::optional<float> stretch_max_cross;
+    std::optional<float> own_min_main;  // the main min and max sizes without aspect-ratio transfer
+    std::optional<float> own_max_main;
     std::optional<float> ratio;
 
     // css-flexbox-1 §9.2 to §9.4.
@@ -203,9 +206,13 @@ FlexItem make_flex_item(LayoutHost& host, NodeId node, const BoxStyle& s, const 
         const SizeStyles raw = resolve_size_styles(plain, c.percent_basis, item.pb_sum, host);
         item.stretch_min_cross = finite_or_none(c.axes.cross(raw.min_size));
         item.stretch_max_cross = finite_or_none(c.axes.cross(raw.max_size));
+        item.own_min_main = finite_or_none(c.axes.main(raw.min_size));
+        item.own_max_main = finite_or_none(c.axes.main(raw.max_size));
     } else {
         item.stretch_min_cross = finite_or_none(c.axes.cross(item.sizes.min_size));
         item.stretch_max_cross = finite_or_none(c.axes.cross(item.sizes.max_size));
+        item.own_min_main = finite_or_none(c.axes.main(item.sizes.min_size));
+        item.own_max_main = finite_or_none(c.axes.main(item.sizes.max_size));
     }
     for (std::optional<float>* v : {&item.sizes.size.width, &item.sizes.size.height, &item.sizes.min_size.width,
                                     &item.sizes.min_size.height, &item.sizes.max_size.width,
@@ -441,7 +448,9 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
 
     // The min and max main sizes, with the automatic minimum size for an auto min main size.
     const bool min_is_auto = a.main(item.min_size_auto);
-    item.max_main = main_of(c, item.sizes.max_size);
+    // NOTE: limits that an aspect ratio carries over from the cross axis do not bound the flexed size, as in
+    // browsers.
+    item.max_main = item.own_max_main;
     if (min_is_auto) {
         // NOTE: with an auto flex basis the flex base size is the max-content size or the specified size,
         // neither below the content-based minimum, so the hypothetical main size does not depend on it and
@@ -454,7 +463,7 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
             item.min_main = determine_automatic_minimum_size(host, item, c);
         }
     } else {
-        item.min_main = main_of(c, item.sizes.min_size).value_or(0);
+        item.min_main = item.own_min_main.value_or(0);
     }
 
     // The hypothetical main size is the flex base size clamped according to the used min and max main sizes
@@ -485,8 +494,9 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     float size = measure(constraint);
     // Clamped by the flex base size as a maximum if the item is not growable, as a minimum if it is not
     // shrinkable. With no definite flex basis here, the flex base size is the max-content size.
+    // AD-HOC: browsers apply this to the items of single-line containers only.
     const bool growable = item.flex_grow > 0, shrinkable = item.flex_shrink > 0;
-    if (!growable || !shrinkable) {
+    if ((!growable || !shrinkable) && !a.multi_line) {
         std::optional<float> base;
         if (!item.flex_basis.is_auto()) {
             base = finite_or_none(maybe_resolve(item.flex_basis, std::nullopt, host));
@@ -775,14 +785,16 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
         item.hypothetical_cross_size = *item.definite_cross;
         return;
     }
-    const SizingMode mode = item.definite_cross ? SizingMode::ContentSize : SizingMode::InherentSize;
-    const OptSize known = a.size<std::optional<float>>(item.target_main_size, std::nullopt);
+    // NOTE: an item whose size is decided may answer a size-only request without a baseline, so a baseline-
+    // aligned one is asked for the very layout its final pass asks for.
+    const OptSize known = a.size<std::optional<float>>(item.target_main_size, item.definite_cross);
     // NOTE: a content-sized cross size does not depend on the space available across, so the request names
     // none; the final layout of an unstretched item names it the same way (see the final pass).
     const Size<AvailableSpace> available =
-        a.size(AvailableSpace::definite(item.target_main_size), AvailableSpace::max_content());
-    LayoutInput request = size_request(RequestedAxis::Both, mode, known, c.percent_basis, available);
-    if (perform && !item.definite_cross && !is_stretched(item, a)) request.run_mode = RunMode::PerformLayout;
+        a.size(AvailableSpace::definite(item.target_main_size),
+               item.definite_cross ? AvailableSpace::definite(*item.definite_cross) : AvailableSpace::max_content());
+    LayoutInput request = size_request(RequestedAxis::Both, SizingMode::InherentSize, known, c.percent_basis, available);
+    if ((perform && !is_stretched(item, a)) || item.definite_cross) request.run_mode = RunMode::PerformLayout;
     const LayoutOutput out = host.layout_child(item.node, request, nullptr);
     item.measured_baseline = out.first_baselines.y;
     item.hypothetical_cross_size =
@@ -830,7 +842,10 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
         // 1. Baseline-aligned items: the largest distance from the baseline to the outer cross-start edge plus
         // the largest distance from it to the outer cross-end edge.
         // 2. Among the other items, the largest outer hypothetical cross size.
-        float max_before = 0, max_after = 0, largest = 0;
+        // NOTE: the two distances are not floored at zero: a baseline below the item's box gives a negative
+        // distance to the cross-end edge.
+        float max_before = -std::numeric_limits<float>::infinity(), max_after = max_before, largest = 0;
+        bool any_baseline = false;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             const FlexItem& item = items[i];
             const float outer = item.hypothetical_cross_size + a.cross_sum(item.margin);
@@ -838,14 +853,16 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
                 const float before = baseline_from_cross_start(item, a, item.hypothetical_cross_size);
                 max_before = f32_max(max_before, before);
                 max_after = f32_max(max_after, outer - before);
+                any_baseline = true;
             } else {
                 largest = f32_max(largest, outer);
             }
         }
+        if (!any_baseline) max_before = max_after = 0;
         line.max_baseline = max_before;
         // 3. The used cross size of the line is the largest of these and zero; a single-line container clamps
         // it within its min and max cross sizes.
-        line.cross_size = f32_max(f32_max(max_before + max_after, largest), 0);
+        line.cross_size = f32_max(f32_max(finite_or_zero(max_before + max_after), largest), 0);
         if (!a.multi_line) {
             const std::optional<float> min = maybe_sub(cross_of(c, c.min_size), a.cross(c.pb_sum));
             const std::optional<float> max = maybe_sub(cross_of(c, c.max_size), a.cross(c.pb_sum));
