@@ -381,6 +381,10 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
                               item.pb_sum);
     } else if (item.ratio && is_stretched(item, kRows) && area_h && !item.replaced) {
         w = *width_from_ratio(item.sizing, area_h.value() - item.margin.top - item.margin.bottom, item.pb_sum);
+    } else if (item.replaced && is_stretched(item, kRows) && area_h) {
+        // A replaced item stretched in the block axis takes its width from the stretched height.
+        const float h = clamp_min_max(*area_h - item.margin.top - item.margin.bottom, s.min_size.height, s.max_size.height);
+        w = measure_width(host, item, AvailableSpace::max_content(), area, f32_max(h, item.pb_sum.height));
     } else {
         const float min_content = measure_width(host, item, AvailableSpace::min_content(), area, std::nullopt);
         const float max_content = measure_width(host, item, AvailableSpace::max_content(), area, std::nullopt);
@@ -398,10 +402,20 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
     float h;
     if (s.size.height) {
         h = *s.size.height;
-    } else if (area_h && is_stretched(item, kRows) && !item.ratio && !(item.replaced && is_stretched(item, kColumns))) {
-        // NOTE: a replaced item stretched in both axes keeps its natural aspect ratio: its height follows
-        // the stretched width.
+    } else if (area_h && is_stretched(item, kRows) && !item.ratio) {
         h = *area_h - item.margin.top - item.margin.bottom;
+        // css-grid-2 §6.6: a stretched replaced item does not shrink below its automatic minimum size, the
+        // height its natural aspect ratio gives its width, unless it spans only fixed-size rows.
+        if (item.replaced && item.sizing.min_size.height.is_auto() && !item.scroll_container &&
+            item.crosses_auto_min[kRows] && !item.only_fixed_max[kRows] &&
+            !(item.tracks[kRows] > 1 && item.crosses_flexible[kRows])) {
+            const LayoutOutput out = host.layout_child(
+                item.node,
+                size_request(RequestedAxis::Vertical, {width, std::nullopt}, area,
+                             {AvailableSpace::definite(width), AvailableSpace::definite(*area_h)}),
+                nullptr);
+            h = f32_max(h, finite_or_zero(out.size.height));
+        }
     } else {
         const LayoutOutput out = host.layout_child(
             item.node,
@@ -1128,6 +1142,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     Rect<float> margin{};
     std::optional<float> aspect_ratio;
     BoxSizing box_sizing = BoxSizing::BorderBox;
+    OptSize repeat_min, repeat_max;
     {
         const BoxStyle& style = tree.style(node);
         c.edges = resolve_box_edges(style, input.parent_size.width, host);
@@ -1145,6 +1160,13 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         c.align_content = style.align_content;
         c.justify_items = style.justify_items;
         c.align_items = style.align_items;
+        // The repetition count of auto repeats follows the min and max sizes even when a caller measures the
+        // content size.
+        {
+            const SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
+            repeat_min = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
+            repeat_max = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
+        }
         if (input.sizing_mode == SizingMode::InherentSize) {
             const SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
             c.min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
@@ -1229,10 +1251,15 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     const float row_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, c.inner.height, host));
 
     // css-grid-2 §7.2: the explicit grid.
-    const ExplicitTracks explicit_columns =
-        expand_track_list(c.template_columns, {c.inner.width, max_inner.width, min_inner.width}, column_gap, host);
-    const ExplicitTracks explicit_rows =
-        expand_track_list(c.template_rows, {c.inner.height, max_inner.height, min_inner.height}, row_gap, host);
+    auto inner_limit = [](std::optional<float> v, float pb) { return v ? std::optional<float>(f32_max(*v - pb, 0)) : v; };
+    const ExplicitTracks explicit_columns = expand_track_list(
+        c.template_columns,
+        {c.inner.width, inner_limit(repeat_max.width, c.pb_sum.width), inner_limit(repeat_min.width, c.pb_sum.width)},
+        column_gap, host);
+    const ExplicitTracks explicit_rows = expand_track_list(
+        c.template_rows,
+        {c.inner.height, inner_limit(repeat_max.height, c.pb_sum.height), inner_limit(repeat_min.height, c.pb_sum.height)},
+        row_gap, host);
 
     // css-grid-2 §8: placement.
     GridPlacementResult placement;
