@@ -152,12 +152,12 @@ BENCHMARK(BM_StyleResolveTokens);
 // resolution.
 void BM_ThemeResolveFanOut(benchmark::State& state) {
     Theme theme;
-    for (int i = 1; i <= 16; ++i) {
+    for (int i = 1; i < 16; ++i) {
         std::string value;
         for (int k = 0; k < 10; ++k) value += "var(--t" + std::to_string(i + 1) + ") ";
         (void)theme.set("--t" + std::to_string(i), value);
     }
-    (void)theme.set("--t17", "1px");
+    (void)theme.set("--t16", "1px");
     for (auto _ : state) benchmark::DoNotOptimize(theme.resolve_depth("var(--t1)", 0));
 }
 BENCHMARK(BM_ThemeResolveFanOut);

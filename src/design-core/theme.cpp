@@ -85,6 +85,7 @@ std::string_view raw_name(std::string_view text, std::size_t at) {
 
 struct Budget {
     std::size_t substitutions = 0;
+    std::size_t bytes = 0;
 };
 
 std::optional<std::string> resolve(const Theme& theme, std::string_view text, int depth, Budget& budget) {
@@ -108,11 +109,11 @@ std::optional<std::string> resolve(const Theme& theme, std::string_view text, in
             inner = resolve(theme, *call->fallback, depth + 1, budget);
         }
         if (!inner) return std::nullopt;
+        budget.bytes += inner->size();
+        if (budget.bytes > MAX_RESOLVED_BYTES) return std::nullopt;
         out.append(*inner);
-        if (out.size() > MAX_RESOLVED_BYTES) return std::nullopt;
         pos = call->end;
     }
-    if (out.size() > MAX_RESOLVED_BYTES) return std::nullopt;
     return out;
 }
 

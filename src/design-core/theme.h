@@ -30,9 +30,11 @@ struct Mode {
 };
 
 // Resolution gives up (answers nothing) past these, so that a few short tokens referring to each other
-// many times over cannot make one resolution build an enormous text.
-inline constexpr std::size_t MAX_RESOLVED_BYTES = 1 << 20;
-inline constexpr std::size_t MAX_SUBSTITUTIONS = 4096;
+// many times over cannot make one resolution build an enormous text: the bytes substituted for var()
+// calls, counted at every level of one resolution, and the number of calls replaced. Text outside the
+// calls is copied and not counted, so a long value without references resolves to itself.
+inline constexpr std::size_t MAX_RESOLVED_BYTES = 4 << 20;
+inline constexpr std::size_t MAX_SUBSTITUTIONS = 1024;
 // The longest chain of references that resolves.
 inline constexpr int MAX_TOKEN_DEPTH = 16;
 
@@ -60,7 +62,7 @@ struct Theme {
     bool uses(std::string_view value, std::string_view token) const;
     // The value with every var() call replaced by what it refers to, at `depth` of a chain (callers pass
     // 0). Nothing for a missing token without fallback, an unclosed call, a chain longer than
-    // MAX_TOKEN_DEPTH, a cycle, or a result past MAX_RESOLVED_BYTES or MAX_SUBSTITUTIONS.
+    // MAX_TOKEN_DEPTH, a cycle, or past MAX_RESOLVED_BYTES or MAX_SUBSTITUTIONS.
     std::optional<std::string> resolve_depth(std::string_view value, int depth) const;
     // The value with the calls that resolve replaced and the others left as written.
     std::string resolve_known(std::string_view value) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "design-core/css/syntax.h"
 #include "design-core/selector.h"
 #include "design-core/theme.h"
@@ -87,19 +89,27 @@ TEST(Theme, ChainsResolveUpToSixteenTokens) {
 // its size and substitution limits instead.
 TEST(Theme, FanOutIsBounded) {
     Theme t;
-    for (int i = 1; i <= 16; ++i) {
+    for (int i = 1; i < 16; ++i) {
         std::string value;
         for (int k = 0; k < 10; ++k) value += "var(--t" + std::to_string(i + 1) + ") ";
         (void)t.set("--t" + std::to_string(i), value);
     }
-    (void)t.set("--t17", "x");
+    (void)t.set("--t16", "x");
     EXPECT_EQ(t.resolve_depth("var(--t1)", 0), std::nullopt);
     EXPECT_EQ(t.resolve_known("a var(--t1) b"), "a var(--t1) b");
+    // Two levels of the same fan-out (110 substitutions) stay within the limits; four do not.
+    auto two = t.resolve_depth("var(--t14)", 0);
+    ASSERT_TRUE(two);
+    EXPECT_EQ(std::count(two->begin(), two->end(), 'x'), 100);
+    EXPECT_EQ(t.resolve_depth("var(--t12)", 0), std::nullopt);
 
     // One big token used a few times exceeds the size limit.
     Theme big = base({{"--big", std::string(MAX_RESOLVED_BYTES / 2 + 1, 'x')}});
     EXPECT_TRUE(big.resolve_depth("var(--big)", 0).has_value());
     EXPECT_EQ(big.resolve_depth("var(--big) var(--big)", 0), std::nullopt);
+    // Text outside the calls does not count.
+    std::string long_text(MAX_RESOLVED_BYTES + 1, 'y');
+    EXPECT_EQ(big.resolve_depth(long_text, 0), long_text);
 }
 
 TEST(Theme, ResolveKnownReferencesUses) {
