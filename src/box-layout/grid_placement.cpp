@@ -1,6 +1,7 @@
 #include "box-layout/grid_placement.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -30,9 +31,7 @@ public:
         std::int64_t c = from;
         for (;;) {
             const std::int64_t before = c;
-            for (std::int64_t m = major.start; m < major.end; ++m) {
-                auto it = rows_.find(m);
-                if (it == rows_.end()) continue;
+            for (auto it = rows_.lower_bound(major.start); it != rows_.end() && it->first < major.end; ++it) {
                 for (const GridSpan& s : it->second) {
                     if (s.start < c + span && c < s.end) c = s.end;
                 }
@@ -44,6 +43,33 @@ public:
         }
     }
     bool is_free(GridSpan major, GridSpan minor) const { return first_free(major, minor.start, minor.span()) == minor.start; }
+    // The first major-axis start past `major.start` worth trying for an area that overlaps something at
+    // `major` and `minor`: every start before the end of an overlapping item overlaps it again.
+    std::int64_t past_overlaps(GridSpan major, GridSpan minor) const {
+        std::int64_t next = major.start + 1;
+        for (auto it = rows_.lower_bound(major.start); it != rows_.end() && it->first < major.end; ++it) {
+            for (const GridSpan& s : it->second) {
+                if (s.start < minor.end && minor.start < s.end) next = std::max(next, it->first + 1);
+            }
+        }
+        for (const auto& [tm, tn] : tall_) {
+            if (tm.start < major.end && major.start < tm.end && tn.start < minor.end && minor.start < tn.end) {
+                next = std::max(next, tm.end);
+            }
+        }
+        return next;
+    }
+    // The first major-axis start past `major.start` where the occupied cells over [start, start + span) can
+    // differ: before the end of every item meeting `major`, the same items block the same cells.
+    std::int64_t next_change(GridSpan major) const {
+        std::int64_t next = std::numeric_limits<std::int64_t>::max();
+        auto it = rows_.lower_bound(major.start);
+        if (it != rows_.end() && it->first < major.end) next = it->first + 1;
+        for (const auto& [tm, tn] : tall_) {
+            if (tm.start < major.end && major.start < tm.end) next = std::min(next, tm.end);
+        }
+        return next == std::numeric_limits<std::int64_t>::max() ? major.start + 1 : std::max(next, major.start + 1);
+    }
 
 private:
     static constexpr std::int64_t kTallSpan = 64;
@@ -161,7 +187,7 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns, std
             cursor_minor = e.minor->start;
             while (cursor_major < kMaxAutoLine &&
                    !occupied.is_free({cursor_major, cursor_major + e.major_span}, *e.minor)) {
-                ++cursor_major;
+                cursor_major = occupied.past_overlaps({cursor_major, cursor_major + e.major_span}, *e.minor);
             }
         } else {
             // Auto in both axes: move along the line until the item fits, else to the start of the next line.
@@ -176,7 +202,7 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns, std
                     cursor_minor = start;
                     break;
                 }
-                ++cursor_major;
+                cursor_major = occupied.next_change(major);
                 cursor_minor = minor_extent.start;
             }
             e.minor = GridSpan{cursor_minor, cursor_minor + e.minor_span};
