@@ -19,6 +19,9 @@ std::atomic<long long> live_bytes{0};
 
 }  // namespace
 
+// The replaced global operators pair malloc with free themselves; GCC cannot see that and warns.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
