@@ -1,0 +1,111 @@
+// Chromium's style-and-layout time for the grid trees of bench/box_layout_grid.cpp (same recipes, same 31-bit
+// LCG, so the same trees), to compare the engine with.
+//
+// Usage: node bench/box_layout_grid_chromium.mjs [repetitions]
+// For each shape and size: full = style recalculation and layout of the whole tree (the tree is taken out of
+// display: none and its layout forced); relayout = one leaf's width changed and the layout forced again.
+// Prints one line per case with the median of the repetitions in milliseconds.
+import { chromium } from 'playwright-core';
+
+const repetitions = Number(process.argv[2] || 5);
+
+// The generators, as page-side source: they build the DOM directly.
+const generators = String.raw`
+function lcg(seed) {
+  let state = seed >>> 0;
+  return {
+    next() { state = ((Math.imul(state, 1103515245) + 12345) >>> 0) & 0x7fffffff; return state; },
+    below(n) { return this.next() % n; },
+  };
+}
+function makeTree(shape, n) {
+  const counter = { nodes: 0, leaves: [] };
+  const leaf = (rng) => {
+    const el = document.createElement('div');
+    const w = 10 + rng.below(41), h = 10 + rng.below(21);
+    let css = 'width:' + w + 'px;height:' + h + 'px';
+    if (rng.below(4) === 0) css += ';grid-column:span 2';
+    el.style.cssText = css;
+    counter.nodes++; counter.leaves.push(el);
+    return el;
+  };
+  const container = (css, children) => {
+    const el = document.createElement('div');
+    el.style.cssText = css;
+    for (const c of children) el.appendChild(c);
+    counter.nodes++;
+    return el;
+  };
+  const grid = (columns) => 'display:grid;gap:4px;grid-template-columns:' + columns;
+  let top;
+  if (shape === 'gallery') {
+    const rng = lcg(1), items = [];
+    while (counter.nodes + 1 < n) items.push(leaf(rng));
+    top = container(grid('repeat(auto-fill, minmax(100px, 1fr))') + ';width:1000px', items);
+  } else if (shape === 'dashboard') {
+    const rng = lcg(2), panels = [];
+    while (counter.nodes + 32 <= n) {
+      const items = [];
+      for (let i = 0; i < 30; i++) items.push(leaf(rng));
+      panels.push(container(grid('200px 1fr auto'), items));
+    }
+    top = container('display:flex;flex-direction:column;width:1000px', panels);
+  } else {
+    const rng = lcg(3);
+    const templates = ['1fr 1fr', 'auto 1fr', 'repeat(3, 50px)', 'minmax(0, 1fr) 2fr auto'];
+    const node = (depth, end) => {
+      if (depth >= 6 || counter.nodes + 10 > end || rng.below(10) < 3) return leaf(rng);
+      const count = 2 + rng.below(8);
+      const flex = rng.below(4) === 0;
+      const kind = rng.below(4);
+      const children = [];
+      for (let i = 0; i < count; i++) children.push(node(depth + 1, end));
+      return container(flex ? 'display:flex;flex-wrap:wrap' : grid(templates[kind]), children);
+    };
+    const tops = [];
+    while (counter.nodes + 10 < n) tops.push(node(1, n - 1));
+    top = container(grid('1fr 1fr') + ';width:1000px', tops);
+  }
+  return { top, nodes: counter.nodes, leaves: counter.leaves };
+}
+`;
+
+const browser = await chromium.launch({
+  executablePath: process.env.OLVIK_CHROMIUM || '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--no-first-run'],
+});
+const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
+await page.setContent(`<!doctype html><html><head><style>html,body{margin:0}
+#host div { box-sizing: border-box; }</style></head><body><div id="host" style="display:none"></div></body></html>`);
+await page.addScriptTag({ content: generators });
+
+const median = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)];
+for (const shape of ['gallery', 'dashboard', 'mixed']) {
+  for (const n of [1000, 10000, 100000]) {
+    const result = await page.evaluate(({ shape, n, repetitions }) => {
+      const host = document.getElementById('host');
+      host.textContent = '';
+      const tree = makeTree(shape, n);
+      host.appendChild(tree.top);
+      const full = [], relayout = [];
+      for (let r = 0; r < repetitions; r++) {
+        host.style.display = 'none';
+        void document.body.offsetHeight;
+        const t0 = performance.now();
+        host.style.display = 'block';
+        void document.body.offsetHeight;
+        full.push(performance.now() - t0);
+        const leaf = tree.leaves[Math.floor(tree.leaves.length / 2)];
+        const t1 = performance.now();
+        leaf.style.width = (r % 2 ? 10 : 11) + 'px';
+        void document.body.offsetHeight;
+        relayout.push(performance.now() - t1);
+      }
+      return { nodes: tree.nodes, full, relayout };
+    }, { shape, n, repetitions });
+    console.log(`${shape}/${n} nodes=${result.nodes} full=${median(result.full).toFixed(2)} ms ` +
+                `relayout=${median(result.relayout).toFixed(3)} ms`);
+  }
+}
+await browser.close();
