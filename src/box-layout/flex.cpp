@@ -130,7 +130,6 @@ struct FlexContainer {
     AlignContent align_content = AlignContent::Stretch;
     AlignItems align_items = AlignItems::Stretch;
     OptSize inner;  // content-box size where definite
-    OptSize styled_inner;  // content-box size from the container's own size styles
     OptSize percent_basis;  // what the items' percentages resolve against
     Size<AvailableSpace> available;  // css-flexbox-1 §9.2 step 2, inside padding and border
     bool main_size_is_intrinsic = false;
@@ -570,7 +569,9 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
         outer[i] = w + c.axes.cross_sum(item.margin);
         item.fit_content_cross = w;
     }
-    if (!c.axes.multi_line || !line_limit || items.empty()) {
+    // AD-HOC: browsers give a multi-line column container's min-content width as its largest item's, and
+    // break lines for its max-content width only.
+    if (!c.axes.multi_line || !line_limit || items.empty() || constraint.kind == AvailableSpace::Kind::MinContent) {
         float largest = 0;
         for (float w : outer) largest = f32_max(largest, w);
         return largest;
@@ -1136,15 +1137,12 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         if (c.justify_content == JustifyContent::Stretch) c.justify_content = JustifyContent::FlexStart;
         c.align_content = style.align_content.value_or(AlignContent::Stretch);
         c.align_items = style.align_items.value_or(AlignItems::Stretch);
-        const SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
-        const OptSize style_min{finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
-        const OptSize style_max{finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
-        const OptSize styled = maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)},
-                                           style_min, style_max);
-        c.styled_inner = {inner_of(styled.width, c.pb_sum.width), inner_of(styled.height, c.pb_sum.height)};
         if (input.sizing_mode == SizingMode::InherentSize) {
-            c.min_size = style_min;
-            c.max_size = style_max;
+            const SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
+            c.min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
+            c.max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
+            const OptSize styled = maybe_clamp(
+                OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)}, c.min_size, c.max_size);
             if (!known.width) known.width = styled.width;
             if (!known.height) known.height = styled.height;
             // A block-level box with an auto width fills the available space less its margins (CSS 2.1
@@ -1223,10 +1221,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         if (line_limit) line_limit = f32_max(*line_limit, 0);
     }
 
-    // NOTE: for its intrinsic width a multi-line column container breaks its lines at the height its own
-    // styles give, not at a height its parent decided (by stretching it), as browsers do.
-    std::optional<float> intrinsic_line_limit = main_of(c, c.styled_inner);
-    if (!intrinsic_line_limit && !a.row) intrinsic_line_limit = main_of(c, c.inner) ? std::nullopt : line_limit;
+    const std::optional<float> intrinsic_line_limit = line_limit;
 
     // The intrinsic width of the container, when the caller asks for it under a min-content or max-content
     // constraint.
