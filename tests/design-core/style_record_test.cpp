@@ -74,6 +74,110 @@ TEST(StyleRecord, SetGetLonghands) {
     }
 }
 
+// Every longhand of the table takes a value of its type and gives it back in table order.
+TEST(StyleRecord, EveryLonghandStoresItsType) {
+    const char* samples[LONGHAND_COUNT] = {"grid",
+                                           "sticky",
+                                           "1px",
+                                           "2%",
+                                           "3em",
+                                           "4rem",
+                                           "-5",
+                                           "content-box",
+                                           "10vw",
+                                           "20vh",
+                                           "0px",
+                                           "1px",
+                                           "none",
+                                           "fit-content",
+                                           "16 / 9",
+                                           "column",
+                                           "wrap-reverse",
+                                           "space-around",
+                                           "baseline",
+                                           "stretch",
+                                           "self-end",
+                                           "1px",
+                                           "2px",
+                                           "1fr 2fr",
+                                           "auto",
+                                           "min-content",
+                                           "100px",
+                                           "column dense",
+                                           "2",
+                                           "0.5",
+                                           "calc(10% + 4px)",
+                                           "flex-start",
+                                           "center",
+                                           "-1",
+                                           "span 2",
+                                           "1 / 3",
+                                           "1px",
+                                           "2px",
+                                           "3px",
+                                           "4px",
+                                           "auto",
+                                           "6px",
+                                           "7px",
+                                           "8px",
+                                           "scroll",
+                                           "clip",
+                                           "#123456",
+                                           "url(\"a.png\")",
+                                           "1px",
+                                           "2px",
+                                           "3px",
+                                           "4px",
+                                           "dotted",
+                                           "double",
+                                           "groove",
+                                           "ridge",
+                                           "#FF0000",
+                                           "#00FF00",
+                                           "#0000FF",
+                                           "transparent",
+                                           "1px",
+                                           "2px",
+                                           "3px",
+                                           "4px",
+                                           "0px 1px 2px #000000",
+                                           "0.25",
+                                           "collapse",
+                                           "cover",
+                                           "#FFFFFF",
+                                           "Inter, sans-serif",
+                                           "14px",
+                                           "700",
+                                           "italic",
+                                           "1.5",
+                                           "0.1em",
+                                           "justify",
+                                           "uppercase",
+                                           "underline",
+                                           "#ABCDEF",
+                                           "pre-line",
+                                           "ellipsis"};
+    Style s;
+    Declarations expected;
+    for (std::size_t i = 0; i < LONGHAND_COUNT; ++i) {
+        std::string_view name = longhand_name(static_cast<Longhand>(i));
+        ASSERT_EQ(s.set_longhand(name, samples[i]).value_or(LonghandWrite::NotLonghand),
+                  LonghandWrite::Stored)
+            << name << ": " << samples[i];
+        expected.emplace_back(std::string(name), s.get_longhand(name).text);
+    }
+    EXPECT_EQ(s.longhand_declarations(), expected);
+    for (const auto& [name, text] : expected) {
+        Style one;
+        (void)one.set_longhand(name, text);
+        EXPECT_EQ(one.get_longhand(name).text, text) << name;
+    }
+    // Clearing them in reverse order leaves nothing behind.
+    for (std::size_t i = LONGHAND_COUNT; i-- > 0;) s.clear(static_cast<Longhand>(i));
+    EXPECT_TRUE(s.is_empty());
+    EXPECT_EQ(s, Style{});
+}
+
 // Empty values, the global keywords and a bare "!important" remove the property and count as drawn.
 TEST(StyleRecord, RemovingValues) {
     for (const char* v : {"", "   ", "inherit", "initial", "unset", "revert", "inherit !important",
