@@ -476,7 +476,7 @@ float outer_hypothetical_main(const FlexItem& item, const FlexAxes& a) {
 
 // css-flexbox-1 §9.9.3: the main-size min-content or max-content contribution of an item.
 float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
-                                       AvailableSpace constraint) {
+                                       AvailableSpace constraint, bool clamp_by_flex_base_size) {
     const FlexAxes& a = c.axes;
     // The larger of the outer min-content or max-content size and the outer preferred size: the item's own
     // request, which honours its size property, clamped by its min and max sizes.
@@ -493,9 +493,8 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     float size = measure(constraint);
     // Clamped by the flex base size as a maximum if the item is not growable, as a minimum if it is not
     // shrinkable. With no definite flex basis here, the flex base size is the max-content size.
-    // AD-HOC: browsers apply this to the items of single-line containers only.
     const bool growable = item.flex_grow > 0, shrinkable = item.flex_shrink > 0;
-    if ((!growable || !shrinkable) && !a.multi_line) {
+    if ((!growable || !shrinkable) && clamp_by_flex_base_size) {
         std::optional<float> base;
         if (!item.flex_basis.is_auto()) {
             base = finite_or_none(maybe_resolve(item.flex_basis, std::nullopt, host));
@@ -529,17 +528,24 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
 // container's intrinsic main size is its laid-out content size).
 float determine_intrinsic_main_size(LayoutHost& host, const std::vector<FlexItem>& items, const FlexContainer& c,
                                     AvailableSpace constraint) {
-    // AD-HOC: browsers sum the items' contributions on a single line (the widest min-content contribution
-    // for a multi-line container under a min-content constraint) instead of the flex-fraction algorithm.
+    // AD-HOC: browsers do not run the flex-fraction algorithm. A single-line container sums its items'
+    // contributions. A multi-line one takes its largest min-content contribution (not clamped by the flex
+    // base size) under a min-content constraint, and under a max-content constraint the larger of that and
+    // the sum of the clamped max-content contributions.
     float sum = 0, largest = 0;
     for (const FlexItem& item : items) {
-        const float contribution = determine_main_size_contribution(host, item, c, constraint);
-        sum += contribution;
-        largest = f32_max(largest, contribution);
+        if (!c.axes.multi_line || constraint.kind == AvailableSpace::Kind::MaxContent) {
+            sum += determine_main_size_contribution(host, item, c, constraint, true);
+        }
+        if (c.axes.multi_line) {
+            largest = f32_max(largest,
+                              determine_main_size_contribution(host, item, c, AvailableSpace::min_content(), false));
+        }
     }
     if (!items.empty()) sum += c.gap_main * static_cast<float>(items.size() - 1);
-    if (c.axes.multi_line && constraint.kind == AvailableSpace::Kind::MinContent) return largest;
-    return sum;
+    if (!c.axes.multi_line) return sum;
+    if (constraint.kind == AvailableSpace::Kind::MinContent) return largest;
+    return f32_max(sum, largest);
 }
 
 // Forward declarations of the steps the intrinsic sizes reuse.
