@@ -82,13 +82,6 @@ std::optional<Spec> named_color(std::string_view name) {
 
 // ---- Hexadecimal notation (css-color-4 §5.2) ----
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<Spec> hex_color(std::string_view digits) {
     std::size_t n = digits.size();
     if (n != 3 && n != 4 && n != 6 && n != 8) return std::nullopt;
@@ -96,12 +89,12 @@ std::optional<Spec> hex_color(std::string_view digits) {
     bool pairs = n >= 6;
     for (std::size_t i = 0; i < (pairs ? n / 2 : n); ++i) {
         if (pairs) {
-            int hi = hex_digit(digits[2 * i]);
-            int lo = hex_digit(digits[2 * i + 1]);
+            int hi = hex_value(digits[2 * i]);
+            int lo = hex_value(digits[2 * i + 1]);
             if (hi < 0 || lo < 0) return std::nullopt;
             bytes[i] = hi * 16 + lo;
         } else {
-            int d = hex_digit(digits[i]);
+            int d = hex_value(digits[i]);
             if (d < 0) return std::nullopt;
             bytes[i] = d * 17;
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "design-core/css/quote.h"
 #include "design-core/css/value.h"
 #include "design-core/css/var.h"
 
@@ -310,10 +311,6 @@ std::optional<ClipPath> polygon_shape(std::string_view args) {
     return polygon;
 }
 
-bool is_quote(char c) {
-    return c == '"' || c == '\'';
-}
-
 }  // namespace
 
 // ---- Affine ----
@@ -420,10 +417,7 @@ std::optional<ClipPath> parse_clip_path(std::string_view text) {
     }
     if (name == "polygon") return polygon_shape(args);
     if (name == "path") {
-        std::string_view d = args;
-        while (!d.empty() && is_quote(d.front())) d.remove_prefix(1);
-        while (!d.empty() && is_quote(d.back())) d.remove_suffix(1);
-        return ClipPath::Path{std::string(d)};
+        return ClipPath::Path{std::string(strip_quotes(args))};
     }
     return std::nullopt;
 }

@@ -2,38 +2,12 @@
 
 #include <algorithm>
 
+#include "design-core/css/quote.h"
+#include "design-core/css/var.h"
+
 namespace design_core {
 
 namespace {
-
-// Selector white space: TAB, LF, FF, CR and SPACE (selectors-4 §4, css-syntax-3 §4.2), not VT.
-bool is_sel_ws(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-bool is_ident_char(char c) {
-    auto u = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           u >= 0x80;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // Strip every Unicode white-space character and lower-case ASCII letters.
 std::string squeeze_lower(std::string_view text) {
@@ -117,7 +91,7 @@ public:
 
     bool skip_ws() {
         std::size_t start = pos;
-        while (!at_end() && is_sel_ws(text_[pos])) ++pos;
+        while (!at_end() && is_ascii_ws(text_[pos])) ++pos;
         return pos != start;
     }
 
@@ -136,17 +110,8 @@ public:
                     return std::nullopt;
                 }
                 ++pos;
-                if (is_hex(text_[pos])) {
-                    char32_t cp = 0;
-                    int digits = 0;
-                    while (digits < 6 && !at_end() && is_hex(text_[pos])) {
-                        char h = text_[pos];
-                        cp = cp * 16 + static_cast<char32_t>(h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
-                        ++pos, ++digits;
-                    }
-                    if (!at_end() && is_sel_ws(text_[pos])) ++pos;
-                    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-                    append_utf8(out, cp);
+                if (hex_value(text_[pos]) >= 0) {
+                    append_utf8(out, consume_hex_escape(text_, pos));
                 } else {
                     // Copy the whole (possibly multi-byte) character literally.
                     std::size_t at = pos;
@@ -253,16 +218,10 @@ private:
 
     // From "(" at the position to just after its matching ")"; false when it does not close.
     bool skip_parens() {
-        long depth = 0;
-        for (std::size_t i = pos; i < text_.size(); ++i) {
-            if (text_[i] == '(') {
-                ++depth;
-            } else if (text_[i] == ')' && --depth == 0) {
-                pos = i + 1;
-                return true;
-            }
-        }
-        return false;
+        auto close = matching_paren(text_, pos);
+        if (!close) return false;
+        pos = *close + 1;
+        return true;
     }
 
     // Skip a dropped item of a forgiving list: to the next "," at depth 0, or to a closing bracket that
@@ -485,7 +444,7 @@ private:
 
     // selectors-4 §14.3: the argument of the nth family, with an optional "of S" for the -child forms.
     bool nth_argument(const std::string& name, std::size_t open, Pseudo& p, Specificity& spec) {
-        auto close = matching_close(open);
+        auto close = matching_paren(text_, open);
         if (!close) return false;
         std::string_view arg = trim_ws(text_.substr(open + 1, *close - open - 1));
         std::string_view an_b = arg;
@@ -511,18 +470,6 @@ private:
         spec += contribution;
         pos = *close;
         return true;
-    }
-
-    std::optional<std::size_t> matching_close(std::size_t open) const {
-        long depth = 0;
-        for (std::size_t i = open; i < text_.size(); ++i) {
-            if (text_[i] == '(') {
-                ++depth;
-            } else if (text_[i] == ')' && --depth == 0) {
-                return i;
-            }
-        }
-        return std::nullopt;
     }
 
     // selectors-4 §4.3 (:has()): relative selectors, each with an optional leading combinator.
@@ -604,9 +551,9 @@ namespace selector_detail {
 bool words_contain(std::string_view words, std::string_view word) {
     std::size_t i = 0;
     while (i < words.size()) {
-        while (i < words.size() && is_sel_ws(words[i])) ++i;
+        while (i < words.size() && is_ascii_ws(words[i])) ++i;
         std::size_t start = i;
-        while (i < words.size() && !is_sel_ws(words[i])) ++i;
+        while (i < words.size() && !is_ascii_ws(words[i])) ++i;
         if (i > start && words.substr(start, i - start) == word) return true;
     }
     return false;

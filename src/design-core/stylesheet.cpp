@@ -9,15 +9,6 @@ namespace design_core {
 
 namespace {
 
-std::string_view ltrim(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t at = pos;
-        if (!is_css_ws(decode_utf8(text, pos))) return text.substr(at);
-    }
-    return text.substr(text.size());
-}
-
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
@@ -101,7 +92,7 @@ void Stylesheets::block(std::string_view text, const Ctx& ctx, const MediaEnv& e
     if (ctx.depth > MAX_SHEET_DEPTH) return;
     std::string_view rest = text;
     while (true) {
-        rest = ltrim(rest);
+        rest = ltrim_ws(rest);
         if (rest.empty()) return;
         Item item = next_item(rest);
         rest = item.rest;
@@ -131,16 +122,7 @@ void Stylesheets::style_rule(std::string_view selector, std::string_view block_t
     std::vector<std::pair<std::string_view, std::string_view>> nested_rules;
     std::string_view rest = block_text;
     while (true) {
-        std::size_t pos = 0;
-        while (pos < rest.size()) {
-            std::size_t at = pos;
-            char32_t c = decode_utf8(rest, pos);
-            if (!is_css_ws(c) && c != ';') {
-                pos = at;
-                break;
-            }
-        }
-        rest.remove_prefix(pos);
+        rest = skip_separators(rest);
         if (rest.empty()) break;
         Item item = next_item(rest);
         rest = item.rest;

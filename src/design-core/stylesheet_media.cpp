@@ -14,15 +14,6 @@ namespace {
 
 constexpr float TOLERANCE = 0.001f;
 
-std::string_view ltrim(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t at = pos;
-        if (!is_css_ws(decode_utf8(text, pos))) return text.substr(at);
-    }
-    return text.substr(text.size());
-}
-
 std::optional<float> number(std::string_view text) { return parse_decimal(trim_ws(text)); }
 
 std::optional<float> numeric_value(std::string_view name, const MediaEnv& env) {
@@ -171,7 +162,7 @@ std::optional<bool> condition_at(std::string_view text, const MediaEnv& env, int
     bool malformed = false;
     std::string_view rest = text;
     while (true) {
-        rest = ltrim(rest);
+        rest = ltrim_ws(rest);
         if (!rest.starts_with("(")) {
             malformed = true;
             break;
@@ -182,7 +173,7 @@ std::optional<bool> condition_at(std::string_view text, const MediaEnv& env, int
             break;
         }
         groups.push_back(rest.substr(1, *close - 1));
-        rest = ltrim(rest.substr(*close + 1));
+        rest = ltrim_ws(rest.substr(*close + 1));
         if (rest.empty()) break;
         if (rest.starts_with("and")) {
             rest.remove_prefix(3);
@@ -199,7 +190,7 @@ std::optional<bool> condition_at(std::string_view text, const MediaEnv& env, int
 
     bool result = !any_or;
     for (std::string_view group : groups) {
-        std::string_view g = ltrim(group);
+        std::string_view g = ltrim_ws(group);
         bool value;
         if (g.starts_with("(") || g.starts_with("n")) {
             auto inner = condition_at(g, env, depth + 1);
@@ -233,14 +224,14 @@ std::optional<bool> supports_at(std::string_view text, int depth) {
     bool any = false;
     std::string_view rest = text;
     while (true) {
-        rest = ltrim(rest);
+        rest = ltrim_ws(rest);
         auto open = rest.find('(');
         if (open == std::string_view::npos) break;
         std::string name = ascii_lower(trim_ws(rest.substr(0, open)));
         auto close = matching_paren(rest, open);
         if (!close) break;
         bool value = true;
-        std::string_view inner = ltrim(rest.substr(open + 1, *close - open - 1));
+        std::string_view inner = ltrim_ws(rest.substr(open + 1, *close - open - 1));
         if (name.empty() && (inner.starts_with("(") || inner.starts_with("not"))) {
             auto nested = supports_at(inner, depth + 1);
             if (!nested) return std::nullopt;
@@ -249,7 +240,7 @@ std::optional<bool> supports_at(std::string_view text, int depth) {
         any_term = true;
         all = all && value;
         any = any || value;
-        rest = ltrim(rest.substr(*close + 1));
+        rest = ltrim_ws(rest.substr(*close + 1));
         if (rest.starts_with("and")) {
             rest.remove_prefix(3);
         } else if (rest.starts_with("or")) {
@@ -303,7 +294,7 @@ bool media_query(std::string_view query, const MediaEnv& env) {
     bool negate = false;
     if (q.size() > 4 && q.starts_with("only ")) {
         q = trim_ws(q.substr(5));
-    } else if (q.starts_with("not ") && !ltrim(q.substr(4)).starts_with("(")) {
+    } else if (q.starts_with("not ") && !ltrim_ws(q.substr(4)).starts_with("(")) {
         negate = true;
         q = trim_ws(q.substr(4));
     }

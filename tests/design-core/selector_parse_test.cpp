@@ -97,6 +97,8 @@ TEST(SelectorParse, Escapes) {
         {".sm\\/hover", "sm/hover"},
         {".\xC3\xA9l\xC3\xA8ve", "\xC3\xA9l\xC3\xA8ve"},
         {".w-1\\.5", "w-1.5"},
+        // CR LF after a hexadecimal escape is the one white-space character that ends it.
+        {".\\41\r\nb", "Ab"},
     };
     for (const auto& c : cases) {
         auto list = SelectorList::parse(c.text);

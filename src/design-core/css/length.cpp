@@ -9,10 +9,6 @@ namespace {
 
 constexpr const char* LENGTH = "length";
 
-bool is_ascii_ws(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
 bool all_finite(const Calc& c) {
     return std::isfinite(c.px) && std::isfinite(c.pct) && std::isfinite(c.em) && std::isfinite(c.rem) &&
            std::isfinite(c.vw) && std::isfinite(c.vh);

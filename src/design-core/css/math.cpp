@@ -36,9 +36,6 @@ float clamp_skip_nan(float lower, float preferred, float upper) {
     return max_skip_nan(lower, min_skip_nan(preferred, upper));
 }
 
-bool is_ws_byte(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
 bool is_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -367,7 +364,7 @@ std::optional<MathVal> reduce_math(MathOp op, std::vector<Calc> args) {
 
 bool MathParser::skip_ws() {
     std::size_t start = pos;
-    while (pos < text.size() && is_ws_byte(text[pos])) ++pos;
+    while (pos < text.size() && is_ascii_ws(text[pos])) ++pos;
     return pos > start;
 }
 
@@ -587,7 +584,7 @@ std::optional<float> parse_math_number(std::string_view text) {
     MathParser p(lower);
     auto v = p.function();
     if (!v) return std::nullopt;
-    while (p.pos < lower.size() && is_ws_byte(lower[p.pos])) ++p.pos;
+    while (p.pos < lower.size() && is_ascii_ws(lower[p.pos])) ++p.pos;
     if (p.pos != lower.size() || !v->is_num() || !std::isfinite(v->num())) return std::nullopt;
     return v->num();
 }

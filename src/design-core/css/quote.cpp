@@ -4,8 +4,6 @@
 
 namespace design_core {
 
-namespace {
-
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -24,6 +22,27 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+char32_t consume_hex_escape(std::string_view text, std::size_t& pos) {
+    char32_t value = 0;
+    int digits = 0;
+    while (pos < text.size() && digits < 6 && hex_value(text[pos]) >= 0) {
+        value = value * 16 + static_cast<char32_t>(hex_value(text[pos]));
+        ++pos;
+        ++digits;
+    }
+    if (pos < text.size()) {
+        if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') {
+            pos += 2;
+        } else if (is_ascii_ws(text[pos])) {
+            ++pos;
+        }
+    }
+    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) value = 0xFFFD;
+    return value;
+}
+
+namespace {
+
 void append_hex_escape(std::string& out, char32_t c) {
     static constexpr char kHex[] = "0123456789abcdef";
     char digits[8];
@@ -36,13 +55,6 @@ void append_hex_escape(std::string& out, char32_t c) {
     while (n > 0) out += digits[--n];
     // The terminating space keeps a following hex digit or space out of the escape.
     out += ' ';
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool is_newline(char c) { return c == '\n' || c == '\r' || c == '\f'; }
@@ -98,22 +110,7 @@ std::string unescape_css(std::string_view text) {
             continue;
         }
         if (hex_value(text[i]) >= 0) {
-            char32_t value = 0;
-            int digits = 0;
-            while (i < text.size() && digits < 6 && hex_value(text[i]) >= 0) {
-                value = value * 16 + static_cast<char32_t>(hex_value(text[i]));
-                ++i;
-                ++digits;
-            }
-            if (i < text.size()) {
-                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                    i += 2;
-                } else if (text[i] == ' ' || text[i] == '\t' || is_newline(text[i])) {
-                    ++i;
-                }
-            }
-            if (value == 0 || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) value = 0xFFFD;
-            append_utf8(out, value);
+            append_utf8(out, consume_hex_escape(text, i));
             continue;
         }
         // Any other character stands for itself; copy all of its bytes.

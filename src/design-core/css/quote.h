@@ -23,6 +23,14 @@ std::string unescape_css(std::string_view text);
 // end that a backslash escapes stays.
 std::string_view strip_quotes(std::string_view text);
 
+// One Unicode scalar value appended as UTF-8.
+void append_utf8(std::string& out, char32_t c);
+
+// A hexadecimal escape from its first digit at `pos` (just after the backslash): up to six digits and
+// the one white-space character that may end them (CR LF counting as one), `pos` advanced past both.
+// Zero, surrogates and values past U+10FFFF give U+FFFD.
+char32_t consume_hex_escape(std::string_view text, std::size_t& pos);
+
 // `split_commas` that also honours backslash escapes: an escaped quote neither opens nor closes a string,
 // and an escaped comma does not split.
 std::vector<std::string_view> split_commas_escaped(std::string_view text);

@@ -69,6 +69,16 @@ std::string strip_comments(std::string_view text) {
     return out;
 }
 
+std::string_view skip_separators(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t at = pos;
+        char32_t c = decode_utf8(text, pos);
+        if (!is_css_ws(c) && c != ';') return text.substr(at);
+    }
+    return text.substr(text.size());
+}
+
 Item next_item(std::string_view text) {
     char quote = 0;
     long depth = 0;
@@ -129,16 +139,7 @@ std::vector<Declaration> declarations(std::string_view block) {
     std::vector<Declaration> out;
     std::string_view rest = block;
     while (true) {
-        std::size_t pos = 0;
-        while (pos < rest.size()) {
-            std::size_t at = pos;
-            char32_t c = decode_utf8(rest, pos);
-            if (!is_css_ws(c) && c != ';') {
-                pos = at;
-                break;
-            }
-        }
-        rest.remove_prefix(pos);
+        rest = skip_separators(rest);
         if (rest.empty()) break;
         Item item = next_item(rest);
         if (!item.block) {

@@ -36,6 +36,9 @@ inline constexpr std::size_t MAX_NESTED_SELECTOR_BYTES = 64 * 1024;
 // The text with each comment replaced by one space; comment markers inside strings are left alone.
 std::string strip_comments(std::string_view text);
 
+// `text` after the white space and stray ";" that may stand before a block's next item.
+std::string_view skip_separators(std::string_view text);
+
 // Cut the next item, scanning from the first byte of `text`.
 Item next_item(std::string_view text);
 

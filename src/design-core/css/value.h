@@ -65,6 +65,17 @@ char32_t decode_utf8(std::string_view text, std::size_t& pos);
 
 // Remove leading and trailing Unicode white space.
 std::string_view trim_ws(std::string_view text);
+// Remove leading Unicode white space only.
+std::string_view ltrim_ws(std::string_view text);
+
+// The white space of CSS syntax itself (TAB, LF, FF, CR, SPACE; not VT), as tokens and escapes see it.
+bool is_ascii_ws(char c);
+
+// A character that may continue an identifier: ASCII letter, digit, "-", "_", or any non-ASCII byte.
+bool is_ident_char(char c);
+
+// The value of one hexadecimal digit, or -1.
+int hex_value(char c);
 
 // Lower-case the ASCII letters only.
 std::string ascii_lower(std::string_view text);
