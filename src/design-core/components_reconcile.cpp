@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "design-core/components.h"
 #include "design-core/components_guards.h"
 #include "design-core/components_rebuild.h"
+#include "design-core/css/property.h"
 
 namespace design_core::components {
 
@@ -47,20 +49,26 @@ bool is_override(const V& instance, const V& main, const std::optional<V>& insta
 }
 
 // The declarations a node's style compares by. On the instance root the instance-local properties
-// are left out on both sides: they place the instance and are never the main's.
+// are left out on both sides: they place the instance and are never the main's. An extra that a typed
+// value of the same longhand shadows (the shorthand setters can leave both) is left out too: nothing
+// draws it, and writing it back would clear the typed value.
 struct StyleValues {
     Declarations list;
     std::unordered_map<std::string, std::string> by_name;
 
     StyleValues(const Node& node, bool root) {
+        Style local;
         if (root) {
-            Style style = node.style;
-            for (std::string_view property : INSTANCE_LOCAL_PROPERTIES) style.remove(property);
-            list = style.declarations();
-        } else {
-            list = node.style.declarations();
+            local = node.style;
+            for (std::string_view property : INSTANCE_LOCAL_PROPERTIES) local.remove(property);
         }
-        for (const auto& [name, value] : list) by_name.insert_or_assign(name, value);
+        const Style& style = root ? local : node.style;
+        for (auto& [name, value] : style.declarations()) {
+            const bool typed = style.get_longhand(name).state == LonghandRead::State::Set;
+            if (typed && style.extra_value(name) == value && style.get_longhand(name).text != value) continue;
+            by_name.insert_or_assign(name, value);
+            list.emplace_back(std::move(name), std::move(value));
+        }
     }
 
     std::optional<std::string> get(const std::string& name) const {
@@ -92,6 +100,71 @@ auto before_of(const Node* node, Read read) -> std::optional<decltype(read(*node
     return read(*node);
 }
 
+// Does writing or removing a shorthand with these longhands clear `name`?
+bool clears(const std::vector<std::string>& longhands, const std::string& name) {
+    if (std::find(longhands.begin(), longhands.end(), name) != longhands.end()) return true;
+    for (const std::string& part : shorthand_longhands(name)) {
+        if (std::find(longhands.begin(), longhands.end(), part) != longhands.end()) return true;
+    }
+    return false;
+}
+
+// The "s" entries of one record, in the order that applying them reproduces the instance's style:
+// removals first, then the values to set, wider shorthands before the properties they cover. A
+// shorthand that is set or removed clears its longhands, so the instance's own values of those are
+// written again after it even where they equal the main's.
+Json style_entries(const StyleValues& own, const StyleValues& theirs,
+                   const std::optional<StyleValues>& own_before,
+                   const std::optional<StyleValues>& theirs_before) {
+    std::vector<std::string> removed;
+    Declarations set;
+    std::unordered_set<std::string> recorded;
+    for (const auto& [name, value] : theirs.list) {
+        if (own.by_name.contains(name)) continue;
+        if (is_override<std::optional<std::string>>(std::nullopt, value, before_value(own_before, name),
+                                                    before_value(theirs_before, name))) {
+            removed.push_back(name);
+            recorded.insert(name);
+        }
+    }
+    for (const auto& [name, value] : own.list) {
+        if (is_override<std::optional<std::string>>(value, theirs.get(name), before_value(own_before, name),
+                                                    before_value(theirs_before, name))) {
+            set.emplace_back(name, value);
+            recorded.insert(name);
+        }
+    }
+    std::vector<std::vector<std::string>> clearing;
+    auto add_clearing = [&](const std::string& name) {
+        std::vector<std::string> longhands = shorthand_longhands(name);
+        if (!longhands.empty()) clearing.push_back(std::move(longhands));
+    };
+    for (const std::string& name : removed) add_clearing(name);
+    for (std::size_t i = 0; i < set.size(); ++i) add_clearing(set[i].first);
+    // Every pass adds at least one of the instance's declarations, or ends.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [name, value] : own.list) {
+            if (recorded.contains(name)) continue;
+            const bool cleared = std::any_of(clearing.begin(), clearing.end(),
+                                             [&](const auto& longhands) { return clears(longhands, name); });
+            if (!cleared) continue;
+            set.emplace_back(name, value);
+            recorded.insert(name);
+            add_clearing(name);
+            grew = true;
+        }
+    }
+    std::stable_sort(set.begin(), set.end(), [](const auto& a, const auto& b) {
+        return shorthand_longhands(a.first).size() > shorthand_longhands(b.first).size();
+    });
+
+    Json styles = Json::object();
+    for (const std::string& name : removed) styles[name] = "";
+    for (const auto& [name, value] : set) styles[name] = value;
+    return styles;
+}
+
 // The record of one pair, or nothing when the instance node holds nothing of its own.
 std::optional<Json> record_of(const Node& instance, const Node& main, const Pairing& at) {
     const bool root = at.path.empty();
@@ -102,23 +175,7 @@ std::optional<Json> record_of(const Node& instance, const Node& main, const Pair
     if (at.instance_before) own_before.emplace(*at.instance_before, root);
     if (at.main_before) theirs_before.emplace(*at.main_before, root);
 
-    // Removals come first: applied in order, a removed shorthand must not wipe longhands the instance
-    // sets (one side may fold a complete group into its shorthand while the other does not).
-    Json styles = Json::object();
-    for (const auto& [name, value] : theirs.list) {
-        if (own.by_name.contains(name)) continue;
-        if (is_override<std::optional<std::string>>(std::nullopt, value, before_value(own_before, name),
-                                                    before_value(theirs_before, name))) {
-            styles[name] = "";
-        }
-    }
-    for (const auto& [name, value] : own.list) {
-        if (is_override<std::optional<std::string>>(value, theirs.get(name), before_value(own_before, name),
-                                                    before_value(theirs_before, name))) {
-            styles[name] = value;
-        }
-    }
-
+    Json styles = style_entries(own, theirs, own_before, theirs_before);
     Json record = Json::object();
     if (!styles.empty()) record["s"] = std::move(styles);
     if (instance.kind() == NodeKind::Text && main.kind() == NodeKind::Text &&

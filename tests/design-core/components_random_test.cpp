@@ -1,0 +1,183 @@
+// Seeded random edits to mains and instances, several to a transaction, and undos, each followed by
+// a reconcile. Afterwards every instance on the canvas must look exactly as its main with its override
+// records applied: rebuilding it once more changes nothing it shows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "components_fixtures.h"
+#include "design-core/components_edit.h"
+#include "design-core/components_rebuild.h"
+#include "design-core/components_reconcile.h"
+
+namespace design_core {
+namespace {
+
+using namespace testing;
+using namespace components;
+
+// What a subtree shows, without ids and without the attributes a rebuild rewrites.
+void describe(const Document& doc, NodeId id, std::ostringstream& out, bool root) {
+    const Node& node = *doc.get(id);
+    Style style = node.style;
+    if (root) {
+        for (std::string_view property : INSTANCE_LOCAL_PROPERTIES) style.remove(property);
+    }
+    // What is drawn: typed values, and extras no typed value shadows, in any order.
+    Declarations declarations = style.longhand_declarations();
+    for (const auto& [name, value] : style.extras) {
+        if (style.get_longhand(name).state != LonghandRead::State::Set)
+            declarations.emplace_back(name, value);
+    }
+    std::sort(declarations.begin(), declarations.end());
+    out << '<' << node.tag << (node.hidden ? " hidden" : "") << " style='";
+    for (const auto& [name, value] : declarations) out << name << ": " << value << "; ";
+    out << "'>";
+    if (const std::string* text = node.content.text_value()) out << *text;
+    if (const std::string* src = node.content.image_src()) out << "src=" << *src;
+    for (NodeId child : doc.children(id)) describe(doc, child, out, false);
+    out << "</>";
+}
+
+std::string look(const Document& doc, NodeId id) {
+    std::ostringstream out;
+    describe(doc, id, out, true);
+    return out.str();
+}
+
+// One edit made on a placed instance: where, and what it wrote.
+struct InstanceEdit {
+    NodeId instance;
+    std::vector<std::size_t> path;
+    std::size_t kind;  // 0 and 1 style, 2 text, 3 hidden
+    std::string property;
+    std::string was;    // as the edited node showed it before the transaction
+    std::string value;  // and after it
+};
+
+std::string aspect(const Document& doc, NodeId id, const InstanceEdit& edit) {
+    const Node& node = *doc.get(id);
+    if (edit.kind < 2) return node.style.get(edit.property).value_or("(none)");
+    if (edit.kind == 2) return node.content.text_value() ? *node.content.text_value() : "(no text)";
+    return node.hidden ? "hidden" : "shown";
+}
+
+std::optional<NodeId> at_path(const Document& doc, NodeId root, const std::vector<std::size_t>& path) {
+    NodeId at = root;
+    for (std::size_t i : path) {
+        if (i >= doc.children(at).size()) return std::nullopt;
+        at = doc.children(at)[i];
+    }
+    return at;
+}
+
+TEST(ComponentRandom, InstancesAlwaysShowTheirMainWithTheirOverrides) {
+    const char* const properties[] = {"color",        "background-color", "padding",
+                                      "padding-left", "margin-top",       "font-weight",
+                                      "left",         "opacity",          "border-radius"};
+    const char* const values[] = {"", "#FF0000", "#00FF00", "4px", "8px", "700", "0.5", "12px"};
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        Document doc;
+        Baseline seen;
+        ButtonMain button = add_button(doc, "c1");
+        NodeId card = add_frame(doc, std::nullopt, {0, 200});
+        doc.node_mut(card)->name = "Card";
+        add_text(doc, card, "Title");
+        set_attr(doc, card, COMPONENT_ATTR, "c2");
+        NodeId inner = create_instance(doc, "c1", 0, 0).value();
+        doc.move_node(inner, card, std::nullopt, {});
+        std::vector<NodeId> placed;
+        for (int i = 0; i < 2; ++i) {
+            placed.push_back(create_instance(doc, "c1", 400, 100.0f * static_cast<float>(i)).value());
+            placed.push_back(create_instance(doc, "c2", 800, 100.0f * static_cast<float>(i)).value());
+        }
+        reconcile(doc, seen);
+
+        std::vector<InstanceEdit> made;
+        for (int step = 0; step < 60; ++step) {
+            if (!doc.undo_steps().empty() && pick(5) == 0) {
+                // The editor reconciles after an undo as after any change.
+                ASSERT_TRUE(doc.undo());
+            } else {
+                doc.checkpoint();
+                const int edits = 1 + static_cast<int>(pick(3));
+                made.clear();
+                for (int e = 0; e < edits; ++e) {
+                    // Anything in a main or in a placed instance, the roots included.
+                    std::vector<NodeId> pool = doc.descendants(button.root);
+                    for (NodeId id : doc.descendants(card)) pool.push_back(id);
+                    for (NodeId p : placed) {
+                        for (NodeId id : doc.descendants(p)) pool.push_back(id);
+                    }
+                    const NodeId target = pool[pick(pool.size())];
+                    const std::size_t kind = pick(4);
+                    const char* property = properties[pick(std::size(properties))];
+                    for (NodeId p : placed) {
+                        if (p != target && !doc.is_ancestor(p, target)) continue;
+                        std::vector<std::size_t> path;
+                        for (NodeId at = target; at != p; at = *doc.get(at)->parent) {
+                            path.insert(path.begin(), *doc.index_in_parent(at));
+                        }
+                        InstanceEdit edit{p, std::move(path), kind, property, {}, {}};
+                        edit.was = aspect(doc, target, edit);
+                        // A second edit of the same thing keeps the value from before the first.
+                        const bool again = std::any_of(made.begin(), made.end(), [&](const InstanceEdit& m) {
+                            return m.instance == edit.instance && m.path == edit.path &&
+                                   m.kind == edit.kind && (m.kind > 1 || m.property == edit.property);
+                        });
+                        if (!again) made.push_back(std::move(edit));
+                    }
+                    switch (kind) {
+                        case 0:
+                        case 1:
+                            style(doc, target, property, values[pick(std::size(values))]);
+                            break;
+                        case 2:
+                            if (doc.get(target)->content.text_value()) {
+                                doc.node_mut(target)->content = Content::text("t" + std::to_string(pick(3)));
+                            }
+                            break;
+                        default:
+                            doc.node_mut(target)->hidden = pick(2) == 0;
+                            break;
+                    }
+                }
+                for (InstanceEdit& edit : made) {
+                    edit.value = aspect(doc, *at_path(doc, edit.instance, edit.path), edit);
+                }
+            }
+            reconcile(doc, seen);
+
+            // Every edit made on an instance survives, also beside edits of its main. (An edit that
+            // wrote the value already there is no edit: the main's value may follow.)
+            for (const InstanceEdit& edit : made) {
+                if (edit.value == edit.was) continue;
+                auto node = at_path(doc, edit.instance, edit.path);
+                ASSERT_TRUE(node.has_value());
+                ASSERT_EQ(aspect(doc, *node, edit), edit.value)
+                    << "seed " << seed << " step " << step << " kind " << edit.kind << " " << edit.property
+                    << " in " << edit.instance.to_string() << " "
+                    << attr_of(doc, edit.instance, OVERRIDES_ATTR).value_or("(none)");
+            }
+            made.clear();
+
+            for (NodeId p : placed) {
+                const std::string shown = look(doc, p);
+                rebuild(doc, p, *main_of(doc, *instance_of(doc, p)));
+                ASSERT_EQ(look(doc, p), shown)
+                    << "seed " << seed << " step " << step << " instance " << p.to_string() << "\n"
+                    << attr_of(doc, p, OVERRIDES_ATTR).value_or("(no overrides)");
+            }
+            baseline(doc, seen);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace design_core
