@@ -107,13 +107,34 @@ struct GridAxis {
     }
 };
 
+// The size-related part of an item's style, kept small: a grid may hold very many items.
+struct ItemSizing {
+    Size<Dimension> size{}, min_size{}, max_size{};
+    std::optional<float> aspect_ratio;
+    BoxSizing box_sizing = BoxSizing::BorderBox;
+    Rect<LengthPercentage> padding{};
+    Rect<float> border{};
+    // The same as a style record, for the shared resolution functions.
+    BoxStyle style() const {
+        BoxStyle s;
+        s.size = size;
+        s.min_size = min_size;
+        s.max_size = max_size;
+        s.aspect_ratio = aspect_ratio;
+        s.box_sizing = box_sizing;
+        s.padding = padding;
+        s.border = border;
+        return s;
+    }
+};
+
 // One in-flow child: its copied style and the algorithm's state.
 struct GridItem {
     NodeId node;
     GridPlacement column_placement, row_placement;
     Rect<LengthPercentageAuto> margin_style;
     Rect<LengthPercentageAuto> inset;
-    BoxStyle sizing;  // size, min/max, aspect ratio, box sizing, padding and border only
+    ItemSizing sizing;
     bool replaced = false;
     bool scroll_container = false;
     AlignItems justify = AlignItems::Stretch;  // justify-self, `normal` resolved
@@ -129,6 +150,12 @@ struct GridItem {
     bool only_fixed_max[2] = {false, false};
 
     // Resolved against the current basis.
+    mutable SizeStyles sizes;  // against `sizes_area`, when `sizes_valid`
+    mutable OptSize sizes_area;
+    mutable bool sizes_valid = false;
+    bool sizes_fixed = false;  // no percentage or calc() in the size styles: the area does not matter
+    bool edges_fixed = false;  // no percentage or calc() in the margins and padding
+    bool edges_valid = false;
     BoxEdges edges;
     Size<float> pb_sum;
     Rect<float> margin;
@@ -339,19 +366,31 @@ bool is_stretched(const GridItem& item, int a) {
 // The item's margins, padding and border and its size styles against the grid area (css-grid-2 §6.1:
 // percentages of margins and padding resolve against the grid area's inline size).
 void resolve_item_edges(LayoutHost& host, GridItem& item, std::optional<float> area_width) {
-    item.edges = resolve_box_edges(item.sizing, area_width, host);
+    if (!item.sizes_fixed || !item.edges_fixed) item.sizes_valid = false;
+    if (item.edges_fixed && item.edges_valid) return;
+    item.edges_valid = true;
+    item.edges = resolve_box_edges(item.sizing.style(), area_width, host);
     item.pb_sum = item.edges.padding_border_sum();
     const Rect<std::optional<float>> m = maybe_resolve(item.margin_style, area_width, host);
     item.margin = {finite_or_zero(m.left.value_or(0)), finite_or_zero(m.right.value_or(0)),
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
 }
 
+// The item's size styles against a grid area; the last answer is kept, as the same area is asked for many
+// times in a pass.
 SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
-    SizeStyles s = resolve_size_styles(item.sizing, area, item.pb_sum, host);
+    if (item.sizes_valid && (item.sizes_fixed || (same_bits(item.sizes_area.width, area.width) &&
+                                                  same_bits(item.sizes_area.height, area.height)))) {
+        return item.sizes;
+    }
+    SizeStyles s = resolve_size_styles(item.sizing.style(), area, item.pb_sum, host);
     for (std::optional<float>* v : {&s.size.width, &s.size.height, &s.min_size.width, &s.min_size.height,
                                     &s.max_size.width, &s.max_size.height}) {
         *v = finite_or_none(*v);
     }
+    item.sizes = s;
+    item.sizes_area = area;
+    item.sizes_valid = true;
     return s;
 }
 
@@ -377,10 +416,10 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
     } else if (item.ratio && s.size.height) {
-        w = *width_from_ratio(item.sizing, clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
+        w = *width_from_ratio(item.sizing.style(), clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
                               item.pb_sum);
     } else if (item.ratio && is_stretched(item, kRows) && area_h && !item.replaced) {
-        w = *width_from_ratio(item.sizing, area_h.value() - item.margin.top - item.margin.bottom, item.pb_sum);
+        w = *width_from_ratio(item.sizing.style(), area_h.value() - item.margin.top - item.margin.bottom, item.pb_sum);
     } else if (item.replaced && is_stretched(item, kRows) && area_h) {
         // A replaced item stretched in the block axis takes its width from the stretched height.
         const float h = clamp_min_max(*area_h - item.margin.top - item.margin.bottom, s.min_size.height, s.max_size.height);
@@ -459,8 +498,8 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
         // The transferred size suggestion.
         const std::optional<float> other = a == kColumns ? s.size.height : s.size.width;
         if (other) {
-            const float v = a == kColumns ? *width_from_ratio(item.sizing, *other, item.pb_sum)
-                                          : *height_from_ratio(item.sizing, *other, item.pb_sum);
+            const float v = a == kColumns ? *width_from_ratio(item.sizing.style(), *other, item.pb_sum)
+                                          : *height_from_ratio(item.sizing.style(), *other, item.pb_sum);
             result = f32_min(v, content);
         }
     }
@@ -488,7 +527,7 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
     if (!height && area_h && is_stretched(item, kRows)) height = *area_h - item.margin.top - item.margin.bottom;
     if (item.ratio && height && !s.size.width) {
         ratio_width = clamp_min_max(
-            *width_from_ratio(item.sizing, clamp_min_max(*height, s.min_size.height, s.max_size.height),
+            *width_from_ratio(item.sizing.style(), clamp_min_max(*height, s.min_size.height, s.max_size.height),
                               item.pb_sum),
             s.min_size.width, s.max_size.width);
     }
@@ -1233,6 +1272,15 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         item.replaced = s.replaced;
         item.scroll_container = s.is_scroll_container();
         if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
+        auto is_length = [](const Dimension& d) {
+            return d.kind == Dimension::Kind::Length || d.kind == Dimension::Kind::Auto;
+        };
+        item.sizes_fixed = is_length(s.size.width) && is_length(s.size.height) && is_length(s.min_size.width) &&
+                           is_length(s.min_size.height) && is_length(s.max_size.width) && is_length(s.max_size.height);
+        auto lp_is_length = [](const LengthPercentage& l) { return l.kind == LengthPercentage::Kind::Length; };
+        item.edges_fixed = is_length(s.margin.left) && is_length(s.margin.right) && is_length(s.margin.top) &&
+                           is_length(s.margin.bottom) && lp_is_length(s.padding.left) && lp_is_length(s.padding.right) &&
+                           lp_is_length(s.padding.top) && lp_is_length(s.padding.bottom);
         item.margin_auto = {s.margin.left.is_auto(), s.margin.right.is_auto(), s.margin.top.is_auto(),
                             s.margin.bottom.is_auto()};
         // css-grid-2 §6.2 and css-align-3 §6.1: `normal` behaves as stretch for grid items, as start for
