@@ -1404,7 +1404,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
 
     // css-grid-2 §12.1 step 2: resolve the sizes of the grid rows, the items' heights measured at their
     // widths in the columns. `basis` resolves percentage rows.
-    auto size_rows = [&](std::optional<float> basis) {
+    auto size_rows = [&](std::optional<float> basis, std::optional<float> available) {
         resolve_track_sizing_functions(rows, basis, host);
         note_item_track_kinds(items, rows, kRows);
         for (GridItem& item : items) {
@@ -1416,14 +1416,14 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         // The rows of a grid whose height is not definite are sized as for an indefinite available space,
         // which is no intrinsic sizing constraint unless the caller asks for its min-content height.
         const bool min_content = input.available_space.height.kind == AvailableSpace::Kind::MinContent;
-        const AvailableSpace row_space = c.inner.height ? AvailableSpace::definite(*c.inner.height)
+        const AvailableSpace row_space = available ? AvailableSpace::definite(*available)
                                          : min_content ? AvailableSpace::min_content()
                                                        : AvailableSpace::max_content();
-        SizingPass pass{rows, kRows, row_space, min_inner.height, max_inner.height, !c.inner.height && min_content};
+        SizingPass pass{rows, kRows, row_space, min_inner.height, max_inner.height, !available && min_content};
         run_track_sizing_algorithm(pass, items, c.align_content,
                                    [&](GridItem& item) { measure_row_contributions(host, item, columns, rows); });
     };
-    size_rows(c.inner.height);
+    size_rows(c.inner.height, c.inner.height);
 
     // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio take their widths
     // from the row sizes, re-resolve the columns with their new contributions, then the rows, once.
@@ -1439,7 +1439,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         known.height = f32_max(clamp_min_max(grid_size(rows) + c.pb_sum.height, c.min_size.height, c.max_size.height),
                                c.pb_sum.height);
         // css-grid-2 §7.2.1 and §10.1: percentage rows and gaps, treated as auto and 0 for the height, resolve
-        // against it for the layout.
+        // against it for the layout, and the rows are sized again in that definite height.
         const bool percent_rows = std::any_of(rows.sets.begin(), rows.sets.end(), [](const TrackSet& t) {
             const bool min_percent = t.sizing.min.kind == MinTrackSizing::Kind::Fixed &&
                                      t.sizing.min.fixed.kind != LengthPercentage::Kind::Length;
@@ -1452,7 +1452,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         if (percent_rows || percent_gap) {
             const float resolved = f32_max(*known.height - c.pb_sum.height, 0);
             rows.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, resolved, host));
-            size_rows(resolved);
+            size_rows(resolved, resolved);
         }
     }
     const float inner_h = f32_max(*known.height - c.pb_sum.height, 0);
