@@ -97,6 +97,12 @@ TEST(Math, CanonicalForms) {
         {"min( 10px , 5% )", Dim::Kind::Math, "min(10px, 5%)"},
         {"min(-0px, 50%)", Dim::Kind::Math, "min(0px, 50%)"},
         {"calc(((((1px)))))", Dim::Kind::Px, "1px"},
+        // Arithmetic that makes the arguments of a function coincide folds them.
+        {"calc(min(10px, 5%) * -0)", Dim::Kind::Px, "0px"},
+        {"calc(min(10px, 5%) * 0)", Dim::Kind::Px, "0px"},
+        {"calc(clamp(1px, 50%, 9px) * 0)", Dim::Kind::Px, "0px"},
+        {"calc(min(1px - 1%, 2px - 1%) + 1%)", Dim::Kind::Px, "1px"},
+        {"calc(max(1px - 1%, 1em - 1%) + 1%)", Dim::Kind::Math, "max(1px, 1em)"},
     };
     for (const auto& c : cases) {
         auto r = Dim::parse_css(c.in);

@@ -37,7 +37,13 @@ std::optional<Dim> parse_math_length(std::string_view t) {
     for (const Calc& a : fn.args) {
         if (!all_finite(a)) return std::nullopt;
     }
+    // Arithmetic after the function was read (a factor of 0, a constant added to every argument) can
+    // make arguments coincide or share one unit: fold them once more, so the printed form is canonical.
     MathFn owned = std::get<2>(std::move(v->v));
+    auto folded = reduce_math(owned.op, std::move(owned.args));
+    if (!folded) return std::nullopt;
+    if (folded->is_calc()) return dim_from_sum(folded->calc());
+    owned = std::get<2>(std::move(folded->v));
     const MathFn* node = MathFn::intern(owned.op, std::move(owned.args));
     if (node == nullptr) return std::nullopt;
     return Dim::math(node);
