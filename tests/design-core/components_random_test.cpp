@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <random>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "design-core/components_edit.h"
 #include "design-core/components_rebuild.h"
 #include "design-core/components_reconcile.h"
+#include "design-core/css/property.h"
 
 namespace design_core {
 namespace {
@@ -59,6 +62,45 @@ struct InstanceEdit {
     std::string value;  // and after it
 };
 
+// One edit made on a main, with the placed instances that showed the main's value before it.
+struct MainEdit {
+    NodeId main;
+    std::vector<std::size_t> path;
+    std::size_t kind;
+    std::string property;
+    std::vector<NodeId> following;
+};
+
+// Does the instance hold a record at `path` for the edited aspect (for a style, of the property or
+// one that covers it or that it covers)? Then the instance's value wins over the main's, even where
+// it happens to equal the main's earlier value.
+bool overrides(const Document& doc, NodeId instance, const std::vector<std::size_t>& path, std::size_t kind,
+               const std::string& property) {
+    auto text = attr_of(doc, instance, OVERRIDES_ATTR);
+    if (!text) return false;
+    auto records = nlohmann::json::parse(*text, nullptr, false);
+    if (!records.is_array()) return false;
+    auto overlap = [](const std::string& a, const std::string& b) {
+        const std::vector<std::string> la = shorthand_longhands(a);
+        const std::vector<std::string> lb = shorthand_longhands(b);
+        auto in = [](const std::vector<std::string>& list, const std::string& name) {
+            return std::find(list.begin(), list.end(), name) != list.end();
+        };
+        if (a == b || in(la, b) || in(lb, a)) return true;
+        return std::any_of(la.begin(), la.end(), [&](const std::string& l) { return in(lb, l); });
+    };
+    for (const auto& record : records) {
+        if (!record.contains("p") || record["p"].get<std::vector<std::size_t>>() != path) continue;
+        if (kind == 2 && record.contains("t")) return true;
+        if (kind == 3 && record.contains("hidden")) return true;
+        if (kind > 1 || !record.contains("s")) continue;
+        for (const auto& [name, value] : record["s"].items()) {
+            if (overlap(name, property)) return true;
+        }
+    }
+    return false;
+}
+
 std::string aspect(const Document& doc, NodeId id, const InstanceEdit& edit) {
     const Node& node = *doc.get(id);
     if (edit.kind < 2) return node.style.get(edit.property).value_or("(none)");
@@ -100,6 +142,8 @@ TEST(ComponentRandom, InstancesAlwaysShowTheirMainWithTheirOverrides) {
         reconcile(doc, seen);
 
         std::vector<InstanceEdit> made;
+        std::vector<MainEdit> main_made;
+        const std::pair<NodeId, const char*> mains_placed[] = {{button.root, "c1"}, {card, "c2"}};
         for (int step = 0; step < 60; ++step) {
             if (!doc.undo_steps().empty() && pick(5) == 0) {
                 // The editor reconciles after an undo as after any change.
@@ -108,6 +152,7 @@ TEST(ComponentRandom, InstancesAlwaysShowTheirMainWithTheirOverrides) {
                 doc.checkpoint();
                 const int edits = 1 + static_cast<int>(pick(3));
                 made.clear();
+                main_made.clear();
                 for (int e = 0; e < edits; ++e) {
                     // Anything in a main or in a placed instance, the roots included.
                     std::vector<NodeId> pool = doc.descendants(button.root);
@@ -132,6 +177,32 @@ TEST(ComponentRandom, InstancesAlwaysShowTheirMainWithTheirOverrides) {
                                    m.kind == edit.kind && (m.kind > 1 || m.property == edit.property);
                         });
                         if (!again) made.push_back(std::move(edit));
+                    }
+                    for (const auto& [root, component] : mains_placed) {
+                        if (root != target && !doc.is_ancestor(root, target)) continue;
+                        MainEdit edit{root, {}, kind, property, {}};
+                        for (NodeId at = target; at != root; at = *doc.get(at)->parent) {
+                            edit.path.insert(edit.path.begin(), *doc.index_in_parent(at));
+                        }
+                        // The root's placement and flags are each instance's own.
+                        const bool local =
+                            std::find(INSTANCE_LOCAL_PROPERTIES.begin(), INSTANCE_LOCAL_PROPERTIES.end(),
+                                      property) != INSTANCE_LOCAL_PROPERTIES.end();
+                        if (edit.path.empty() && (kind == 3 || (kind < 2 && local))) continue;
+                        const InstanceEdit probe{root, edit.path, kind, property, {}, {}};
+                        for (NodeId p : placed) {
+                            if (instance_of(doc, p) != component) continue;
+                            auto there = at_path(doc, p, edit.path);
+                            if (there && aspect(doc, *there, probe) == aspect(doc, target, probe)) {
+                                edit.following.push_back(p);
+                            }
+                        }
+                        const bool again =
+                            std::any_of(main_made.begin(), main_made.end(), [&](const MainEdit& m) {
+                                return m.main == edit.main && m.path == edit.path && m.kind == edit.kind &&
+                                       (m.kind > 1 || m.property == edit.property);
+                            });
+                        if (!again) main_made.push_back(std::move(edit));
                     }
                     switch (kind) {
                         case 0:
@@ -165,7 +236,27 @@ TEST(ComponentRandom, InstancesAlwaysShowTheirMainWithTheirOverrides) {
                     << " in " << edit.instance.to_string() << " "
                     << attr_of(doc, edit.instance, OVERRIDES_ATTR).value_or("(none)");
             }
+
+            // Instances that showed the main's value, and were not edited there themselves, follow
+            // the main's edit.
+            for (const MainEdit& edit : main_made) {
+                const InstanceEdit probe{edit.main, edit.path, edit.kind, edit.property, {}, {}};
+                const std::string now = aspect(doc, *at_path(doc, edit.main, edit.path), probe);
+                for (NodeId p : edit.following) {
+                    const bool own = std::any_of(made.begin(), made.end(), [&](const InstanceEdit& m) {
+                        return m.instance == p && m.path == edit.path;
+                    });
+                    if (own || overrides(doc, p, edit.path, edit.kind, edit.property)) continue;
+                    auto node = at_path(doc, p, edit.path);
+                    ASSERT_TRUE(node.has_value());
+                    EXPECT_EQ(aspect(doc, *node, probe), now)
+                        << "seed " << seed << " step " << step << " main edit kind " << edit.kind << " "
+                        << edit.property << " in " << p.to_string() << " "
+                        << attr_of(doc, p, OVERRIDES_ATTR).value_or("(none)");
+                }
+            }
             made.clear();
+            main_made.clear();
 
             for (NodeId p : placed) {
                 const std::string shown = look(doc, p);
