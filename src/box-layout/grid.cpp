@@ -761,9 +761,12 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
 
     // 1. For intrinsic minimums: the minimum contributions (the limited min-content contributions under an
     // intrinsic sizing constraint) into tracks with an intrinsic min track sizing function.
+    // AD-HOC: under a min-content constraint browsers use the minimum contributions (a scroll container adds
+    // nothing to a grid's min-content size).
     for (std::size_t i : group) {
         const GridItem& item = items[i];
-        const float size = intrinsic ? limited_contribution(axis, item, a, item.min_content[a]) : item.minimum[a];
+        const float size =
+            max_content_constraint ? limited_contribution(axis, item, a, item.min_content[a]) : item.minimum[a];
         distribute_extra_space(axis, item, a, size, Affects::BaseSize,
                                only([](const TrackSet& t) { return t.has_intrinsic_min(); }), intrinsic_max, flexible,
                                false);
