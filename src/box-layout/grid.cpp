@@ -415,6 +415,14 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
         w = *s.size.width;
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
+        if (item.ratio) {
+            // NOTE: a stretched width is not limited by min and max heights transferred through the ratio.
+            BoxStyle own = item.sizing.style();
+            own.aspect_ratio.reset();
+            const SizeStyles limits = resolve_size_styles(own, area, item.pb_sum, host);
+            return f32_max(clamp_min_max(w, finite_or_none(limits.min_size.width), finite_or_none(limits.max_size.width)),
+                           item.pb_sum.width);
+        }
     } else if (item.ratio && s.size.height) {
         w = *width_from_ratio(item.sizing.style(), clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
                               item.pb_sum);

@@ -133,6 +133,11 @@ add('automin', 'specified-size', D('display: grid; width: 100px; grid-template-c
 add('automin', 'max-width-clamp', D('display: grid; width: 100px; grid-template-columns: auto 1fr', C(200, 10, 'max-width: 80px') + C(10, 10)))
 add('automin', 'rows-overflow-hidden', D('display: grid; height: 50px; grid-template-rows: 1fr 1fr', C(10, 200, 'overflow: hidden') + C(10, 10)))
 add('automin', 'rows-min-height', D('display: grid; height: 50px; grid-template-rows: 1fr 1fr', C(10, 200, 'min-height: 20px') + C(10, 10)))
+# Regressions found by the random trees.
+add('sizing', 'scroll-container-min-content', D('width: 48px; display: grid', D('display: grid', D('overflow: hidden', C(89, 94)))))
+add('sizing', 'ratio-stretch-max-height', D('display: grid; justify-items: stretch', D('max-height: 100px; aspect-ratio: 1 / 2')))
+add('sizing', 'percent-rows-resized', D('display: grid; grid-template-columns: 68px; grid-template-rows: minmax(auto, 1fr) 50% 78px minmax(11px, 1fr); gap: 2px 5px', D('grid-column: span 3; grid-row: 5')))
+add('sizing', 'replaced-stretch-auto-rows', D('display: grid', D('display: grid', D('display: grid; justify-items: stretch', C(160, 40, 'grid-column: 4; align-self: stretch')))))
 # 9. gaps
 for i, g in enumerate(['10px', '10px 20px', '5%', '0 7%', '3px 0']):
     add('gaps', f'gap-{i:02}', D(f'display: grid; gap: {g}; grid-template-columns: repeat(3, 1fr)', kids3 + kids3))
