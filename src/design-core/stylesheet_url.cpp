@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "design-core/css/quote.h"
 #include "design-core/css/value.h"
 #include "design-core/stylesheet.h"
 
@@ -163,7 +164,8 @@ std::string resolve_urls(std::string_view value, std::string_view base) {
             inner_end = value.find(')', inner_start);
             if (inner_end == std::string_view::npos) break;
         }
-        std::string_view inner = trim_ws(value.substr(inner_start, inner_end - inner_start));
+        // The reference as CSS reads it: escapes resolved, so that writing it back escapes each once.
+        std::string inner = unescape_css(trim_ws(value.substr(inner_start, inner_end - inner_start)));
         auto close = value.find(')', inner_end);
         if (close == std::string_view::npos) break;
         if (!inner.empty() && inner.front() != '#' && !scheme_of(inner)) {

@@ -359,6 +359,20 @@ TEST(Imports, BaseUrls) {
     EXPECT_EQ(decls_of(plain.rules[0]), "background: url(x.png)");
 }
 
+TEST(ResolveUrl, EscapedReferences) {
+    // An escape in the reference is read once: the rewritten value means the same file.
+    struct Case {
+        const char* value;
+        const char* out;
+    } cases[] = {
+        {"url(\"a\\\"b.png\")", "url(\"https://x.example/css/a\\\"b.png\")"},
+        {"url('a\\62 .png')", "url(\"https://x.example/css/ab.png\")"},
+        {"url(a\\(b.png)", "url(\"https://x.example/css/a(b.png\")"},
+        {"url(\"\\#m\")", "url(\"\\#m\")"},  // a fragment, kept as written
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolve_urls(c.value, "https://x.example/css/s.css"), c.out) << c.value;
+}
+
 TEST(ResolveUrl, Table) {
     struct Case {
         const char* base;
