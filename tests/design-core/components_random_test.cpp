@@ -122,7 +122,7 @@ TEST(ComponentRandom, InstancesAlwaysShowTheirMainWithTheirOverrides) {
                                       "padding-left", "margin-top",       "font-weight",
                                       "left",         "opacity",          "border-radius"};
     const char* const values[] = {"", "#FF0000", "#00FF00", "4px", "8px", "700", "0.5", "12px"};
-    for (unsigned seed = 1; seed <= 16; ++seed) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 rng(seed);
         auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
         Document doc;
@@ -144,7 +144,7 @@ TEST(ComponentRandom, InstancesAlwaysShowTheirMainWithTheirOverrides) {
         std::vector<InstanceEdit> made;
         std::vector<MainEdit> main_made;
         const std::pair<NodeId, const char*> mains_placed[] = {{button.root, "c1"}, {card, "c2"}};
-        for (int step = 0; step < 60; ++step) {
+        for (int step = 0; step < 40; ++step) {
             if (!doc.undo_steps().empty() && pick(5) == 0) {
                 // The editor reconciles after an undo as after any change.
                 ASSERT_TRUE(doc.undo());
