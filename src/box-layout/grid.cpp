@@ -904,13 +904,12 @@ void grow_base_sizes_equally(GridAxis& axis, float free_space, Pick pick, Limit 
 }
 
 // css-grid-2 §12.6: maximize tracks. With positive free space, it goes equally to the base sizes up to the
-// growth limits; infinite under a max-content constraint, none under a min-content one. The grid stays
-// within the container's max size.
+// growth limits; infinite under a max-content constraint, none under a min-content one.
 void maximize_tracks(SizingPass& p) {
     GridAxis& axis = p.axis;
     std::optional<float> available = p.space.as_option();
     if (!available && p.space.kind == AvailableSpace::Kind::MinContent) return;
-    if (!available) available = p.max_inner;
+    // AD-HOC: browsers grow the tracks of an indefinite grid to their growth limits even past its max size.
     if (!available) {
         for (TrackSet& t : axis.sets) t.base = f32_max(t.base, t.limit);
         return;
@@ -1534,7 +1533,11 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             request.run_mode = perform ? RunMode::PerformLayout : RunMode::ComputeSize;
             request.sizing_mode = SizingMode::InherentSize;
             request.axis = RequestedAxis::Both;
-            request.known_dimensions = {item.width, item.height};
+            // An item whose height is its content's keeps an auto height, so that its own tracks and
+            // percentages inside it behave as for an auto height.
+            const bool content_height = !is_stretched(item, kRows) && !item.replaced && !item.ratio &&
+                                        !item_sizes(host, item, {area_w, area_h}).size.height;
+            request.known_dimensions = {item.width, content_height ? std::nullopt : std::optional<float>(item.height)};
             request.parent_size = {area_w, area_h};
             request.available_space = {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)};
             out = host.layout_child(item.node, request, nullptr);
