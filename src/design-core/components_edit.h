@@ -27,12 +27,14 @@ ComponentResult<NodeId> create_instance(Document& doc, std::string_view componen
 ComponentResult<Unit> make_variant(Document& doc, NodeId id, std::string_view set, const Props& props);
 
 // Copies a main right after itself as a new variant of its set (a main without a set starts one named
-// after it, becoming its "default" variant). Gives the new variant.
+// after it, becoming its "default" variant). Gives the new variant. Refused for a main copied inside
+// an instance, where the copy would vanish at the instance's next rebuild.
 ComponentResult<Main> create_variant(Document& doc, std::string_view component, const Props& props, float x,
                                      float y);
 
 // Points an instance at the variant of its set whose properties are the current ones with `props`
-// merged in, and rebuilds it from that variant. Gives the component id it now follows.
+// merged in, and rebuilds it from that variant. Gives the component id it now follows. Refused when
+// the variant holds, itself or through the instances in it, a main that encloses the instance.
 ComponentResult<std::string> switch_variant(Document& doc, NodeId instance, const Props& props);
 
 // Cuts an instance loose: its layers stay as they look, without any tie to the main.
