@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -16,6 +15,7 @@
 
 #include "design-core/css/value.h"
 #include "design-core/effects.h"
+#include "oracle_run.h"
 
 namespace design_core {
 namespace {
@@ -107,46 +107,29 @@ std::optional<float> to_float(std::string_view text) {
 
 // Runs the browser once over every case; an empty list when it could not be run.
 std::vector<Seen> run_browser() {
-    char path[] = "/tmp/olvik-transform-oracle-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return {};
-    std::string json = cases_json();
-    bool written = write(fd, json.data(), json.size()) == static_cast<ssize_t>(json.size());
-    close(fd);
     std::vector<Seen> seen;
-    if (written) {
-        std::string command = std::string("node ") + OLVIK_TEST_DATA + "/../oracle/transforms.mjs " + path;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            std::string output;
-            char buf[4096];
-            std::size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-            if (pclose(pipe) == 0) {
-                std::string_view rest = output;
-                while (!rest.empty()) {
-                    auto eol = rest.find('\n');
-                    std::string_view line = rest.substr(0, eol);
-                    rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
-                    auto fields = split_ws(line);
-                    std::vector<float> nums;
-                    for (std::size_t i = 1; i < fields.size(); ++i) {
-                        if (auto v = to_float(fields[i])) nums.push_back(*v);
-                    }
-                    Seen s;
-                    if (fields.size() == 11 && nums.size() == 10) {
-                        s.matrix = Affine{nums[0], nums[1], nums[2], nums[3], nums[4], nums[5]};
-                        s.rect = Rect{nums[6], nums[7], nums[8], nums[9]};
-                    } else if (fields.size() == 6 && fields[1] == "none" && nums.size() == 4) {
-                        s.rect = Rect{nums[0], nums[1], nums[2], nums[3]};
-                    } else {
-                        continue;
-                    }
-                    seen.push_back(s);
-                }
-            }
+    std::string output = oracle::run_node(std::string(OLVIK_TEST_DATA) + "/../oracle/transforms.mjs", cases_json());
+    std::string_view rest = output;
+    while (!rest.empty()) {
+        auto eol = rest.find('\n');
+        std::string_view line = rest.substr(0, eol);
+        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        auto fields = split_ws(line);
+        std::vector<float> nums;
+        for (std::size_t i = 1; i < fields.size(); ++i) {
+            if (auto v = to_float(fields[i])) nums.push_back(*v);
         }
+        Seen s;
+        if (fields.size() == 11 && nums.size() == 10) {
+            s.matrix = Affine{nums[0], nums[1], nums[2], nums[3], nums[4], nums[5]};
+            s.rect = Rect{nums[6], nums[7], nums[8], nums[9]};
+        } else if (fields.size() == 6 && fields[1] == "none" && nums.size() == 4) {
+            s.rect = Rect{nums[0], nums[1], nums[2], nums[3]};
+        } else {
+            continue;
+        }
+        seen.push_back(s);
     }
-    unlink(path);
     return seen;
 }
 

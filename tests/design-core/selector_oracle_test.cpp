@@ -29,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +39,7 @@
 #include "design-core/css/value.h"
 #include "design-core/selector.h"
 #include "design-core/stylesheet.h"
+#include "oracle_run.h"
 #include "selector_fixture.h"
 
 namespace design_core {
@@ -260,23 +260,7 @@ std::string input_json(const std::vector<Generated>& trees, const std::vector<st
 }
 
 std::string run_browser(const std::string& json) {
-    char path[] = "/tmp/olvik-selector-oracle-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0) return {};
-    bool written = write(fd, json.data(), json.size()) == static_cast<ssize_t>(json.size());
-    close(fd);
-    std::string output;
-    if (written) {
-        std::string command = std::string("node ") + OLVIK_TEST_DATA + "/../oracle/selectors.mjs " + path;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buf[4096];
-            std::size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-            if (pclose(pipe) != 0) output.clear();
-        }
-    }
-    unlink(path);
-    return output;
+    return oracle::run_node(std::string(OLVIK_TEST_DATA) + "/../oracle/selectors.mjs", json);
 }
 
 // The browser's answer without the root element (node 0).

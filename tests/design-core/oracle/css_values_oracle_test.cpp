@@ -21,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -35,6 +34,7 @@
 #include "design-core/css/background.h"
 #include "design-core/css/property.h"
 #include "design-core/css/shadow.h"
+#include "../oracle_run.h"
 
 using namespace design_core;
 using nlohmann::json;
@@ -148,23 +148,7 @@ const json& chromium() {
         for (const auto& c : kShadows) request["box_shadow"].push_back(c.text);
         for (const char* s : kShorthands) request["shorthands"].push_back(s);
 
-        char path[] = "/tmp/olvik-css-oracle-XXXXXX";
-        int fd = mkstemp(path);
-        if (fd < 0) return json();
-        std::string body = request.dump();
-        bool written = write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
-        close(fd);
-        std::string out;
-        if (written) {
-            std::string command = std::string("node '") + OLVIK_CSS_ORACLE_SCRIPT + "' '" + path + "'";
-            if (std::FILE* pipe = popen(command.c_str(), "r")) {
-                char buf[65536];
-                std::size_t n;
-                while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-                pclose(pipe);
-            }
-        }
-        std::remove(path);
+        std::string out = oracle::run_node(OLVIK_CSS_ORACLE_SCRIPT, request.dump());
         return json::parse(out, nullptr, false);
     }();
     return answer;
