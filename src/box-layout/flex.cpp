@@ -84,7 +84,8 @@ struct FlexItem {
     std::optional<float> ratio;
 
     // css-flexbox-1 §9.2 to §9.4.
-    float flex_base_size = 0;  // border box; may be smaller than padding + border
+    float flex_base_size = 0;  // border box
+    bool basis_is_definite = false;
     float hypothetical_main_size = 0;
     float min_main = 0;
     bool min_main_deferred = false;  // the automatic minimum, not yet measured (see below)
@@ -358,9 +359,11 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
         nullptr);
     if (replaced) return finite_or_zero(replaced_main_size(item, c, out.size));
     float size = finite_or_zero(a.main(out.size));
-    // NOTE: an empty box with an aspect ratio and no definite cross size is at least as large as its padding
-    // and border across make it through the ratio.
-    if (item.ratio && !cross) size = f32_max(size, transfer_through_ratio(item, a.cross(item.pb_sum), a.row));
+    // NOTE: a box with an aspect ratio is at least as large as its cross size (or, without one, its padding
+    // and border across) makes it through the ratio.
+    if (item.ratio && !item.replaced) {
+        size = f32_max(size, transfer_through_ratio(item, cross ? *cross : a.cross(item.pb_sum), a.row));
+    }
     return size;
 }
 
@@ -426,6 +429,7 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
 
     if (basis) {
         // A. If the item has a definite used flex basis, that's the flex base size.
+        item.basis_is_definite = true;
         item.flex_base_size = *basis;
     } else if (item.ratio && cross_size_for_main_sizing(item, c) &&
                (item.definite_cross || definite_stretched_cross(item, c))) {
@@ -835,13 +839,13 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
     if (!a.multi_line && cross_of(c, c.inner)) {
         for (FlexLine& line : lines) {
             line.cross_size = *cross_of(c, c.inner);
-            float max_before = 0;
+            float max_before = -std::numeric_limits<float>::infinity();
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 if (participates_in_baseline_alignment(items[i], a)) {
                     max_before = f32_max(max_before, baseline_from_cross_start(items[i], a, items[i].hypothetical_cross_size));
                 }
             }
-            line.max_baseline = max_before;
+            line.max_baseline = std::isfinite(max_before) ? max_before : 0.0f;
         }
         return;
     }
@@ -1357,7 +1361,15 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             // container's other items keep an auto height so that percentages inside behave as for auto.
             std::optional<float> cross;
             if (item.stretched || !a.row || item.definite_cross) cross = item.target_cross_size;
-            const OptSize known_item = a.size<std::optional<float>>(item.target_main_size, cross);
+            // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the
+            // item's flex basis is. FIXME: an item can only be told a size as decided, which makes it definite
+            // for its contents; an unflexed item of an indefinite column is therefore left to size itself
+            // (to the same size, its main size being auto), and only a flexed one is told its size.
+            const bool main_definite = main_of(c, c.inner) || item.basis_is_definite || !a.main(item.size_auto) ||
+                                       !same_bits(item.target_main_size, item.hypothetical_main_size);
+            const OptSize known_item =
+                a.size<std::optional<float>>(main_definite ? std::optional<float>(item.target_main_size) : std::nullopt,
+                                             cross);
             LayoutInput request;
             request.run_mode = perform ? RunMode::PerformLayout : RunMode::ComputeSize;
             request.sizing_mode = SizingMode::InherentSize;
