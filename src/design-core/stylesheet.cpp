@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "design-core/css/quote.h"
 #include "design-core/css/value.h"
 #include "design-core/css/var.h"
 
@@ -232,9 +233,7 @@ void Stylesheets::import(std::string_view prelude, const Ctx& ctx, const MediaEn
     if (starts_with_ci(prelude, "url(")) {
         auto close = prelude.find(')');
         if (close == std::string_view::npos) return;
-        url = trim_ws(prelude.substr(4, close - 4));
-        while (!url.empty() && (url.front() == '"' || url.front() == '\'')) url.remove_prefix(1);
-        while (!url.empty() && (url.back() == '"' || url.back() == '\'')) url.remove_suffix(1);
+        url = strip_quotes(trim_ws(prelude.substr(4, close - 4)));
         conditions = trim_ws(prelude.substr(close + 1));
     } else if (prelude.front() == '"' || prelude.front() == '\'') {
         auto close = prelude.find(prelude.front(), 1);
