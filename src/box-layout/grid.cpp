@@ -139,6 +139,7 @@ struct GridItem {
     bool scroll_container = false;
     AlignItems justify = AlignItems::Stretch;  // justify-self, `normal` resolved
     AlignItems align = AlignItems::Stretch;    // align-self, `normal` resolved
+    bool justify_normal = false;               // justify-self resolved from `normal`
     std::optional<float> ratio;
 
     GridArea area;
@@ -415,8 +416,9 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
         w = *s.size.width;
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
-        if (item.ratio) {
-            // NOTE: a stretched width is not limited by min and max heights transferred through the ratio.
+        if (item.ratio && !item.justify_normal) {
+            // NOTE: an explicitly stretched width is not limited by min and max heights transferred through
+            // the ratio (`normal` is).
             BoxStyle own = item.sizing.style();
             own.aspect_ratio.reset();
             const SizeStyles limits = resolve_size_styles(own, area, item.pb_sum, host);
@@ -815,11 +817,12 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
         if (t.limit < t.base) t.limit = t.base;
     }
     if (flexible) return;
-    // 5. For intrinsic maximums: the min-content contributions into intrinsic max track sizing functions;
-    // limits that turn finite here are marked infinitely growable.
+    // 5. For intrinsic maximums: the min-content contributions into intrinsic max track sizing functions
+    // (fit-content() tracks limited by their argument); limits that turn finite here are marked infinitely
+    // growable.
     for (std::size_t i : group) {
         distribute_extra_space(axis, items[i], a, items[i].min_content[a], Affects::GrowthLimit, intrinsic_max,
-                               intrinsic_max, false, false);
+                               intrinsic_max, false, true);
     }
     apply_planned_increases(axis, Affects::GrowthLimit, true);
     // 6. For max-content maximums: the max-content contributions into max-content maximums, fit-content()
@@ -1300,6 +1303,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         const AlignItems normal_inline = item.replaced ? AlignItems::Start : AlignItems::Stretch;
         const AlignItems normal_block = normal_inline;
         item.justify = s.justify_self ? *s.justify_self : c.justify_items.value_or(normal_inline);
+        item.justify_normal = !s.justify_self && !c.justify_items;
         item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal_block);
         items.push_back(std::move(item));
     }
@@ -1378,11 +1382,17 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         }
         SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width, !space.is_definite()};
         run_track_sizing_algorithm(pass, items, c.justify_content, [&](GridItem& item) {
-            const std::optional<float> area_h =
-                rows_known ? std::optional<float>(spanned_size(rows, item, kRows)) : std::nullopt;
+            // css-grid-2 §12.1 step 1: before the rows are sized, rows with a fixed max track sizing function
+            // count as that size for items whose width follows their height.
+            std::optional<float> area_h;
+            if (rows_known) area_h = spanned_size(rows, item, kRows);
+            else if (item.replaced || item.ratio) area_h = fixed_max_limit(rows, item, kRows, false);
             measure_column_contributions(host, item, columns, area_h);
         });
     };
+
+    resolve_track_sizing_functions(rows, c.inner.height, host);
+    note_item_track_kinds(items, rows, kRows);
 
     // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
     // column sizes under those constraints.

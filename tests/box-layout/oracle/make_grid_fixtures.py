@@ -138,6 +138,9 @@ add('sizing', 'scroll-container-min-content', D('width: 48px; display: grid', D(
 add('sizing', 'ratio-stretch-max-height', D('display: grid; justify-items: stretch', D('max-height: 100px; aspect-ratio: 1 / 2')))
 add('sizing', 'percent-rows-resized', D('display: grid; grid-template-columns: 68px; grid-template-rows: minmax(auto, 1fr) 50% 78px minmax(11px, 1fr); gap: 2px 5px', D('grid-column: span 3; grid-row: 5')))
 add('sizing', 'replaced-stretch-auto-rows', D('display: grid', D('display: grid', D('display: grid; justify-items: stretch', C(160, 40, 'grid-column: 4; align-self: stretch')))))
+add('sizing', 'fit-content-row-scroll-item', D('display: grid; grid-template-rows: fit-content(69px)', D('overflow: hidden', C(11, 84))))
+add('sizing', 'ratio-normal-max-height', D('display: grid', D('max-height: 54px; aspect-ratio: 1')))
+add('sizing', 'replaced-stretch-fixed-rows-width', D('display: grid; justify-items: end', D('display: grid; grid-auto-rows: 84px 53px', C(64, 24, 'align-self: stretch'))))
 # 9. gaps
 for i, g in enumerate(['10px', '10px 20px', '5%', '0 7%', '3px 0']):
     add('gaps', f'gap-{i:02}', D(f'display: grid; gap: {g}; grid-template-columns: repeat(3, 1fr)', kids3 + kids3))
