@@ -9,6 +9,8 @@
 #include "design-core/components_edit.h"
 #include "design-core/components_reconcile.h"
 #include "design-core/ops/insert.h"
+#include "design-core/ops/layout.h"
+#include "design-core/ops/wrap.h"
 
 namespace design_core {
 namespace {
@@ -68,6 +70,26 @@ TEST(ComponentOps, StructuralEditsInsideAnInstanceAreRefusedAndChangeNothing) {
     EXPECT_EQ(p.doc.version(), before);
     EXPECT_TRUE(ops::duplicate(p.doc, labels, 0, 0).empty());
     EXPECT_EQ(p.doc.children(p.instance).size(), 2u);
+}
+
+TEST(ComponentOps, WrappingAndUngroupingInsideAnInstanceAreRefused) {
+    Placed p;
+    const NodeId label = p.label();
+    const NodeId labels[] = {label};
+    const ops::NoLayout layout;
+    const std::uint64_t before = p.doc.version();
+    auto wrapped = ops::wrap_in_frame(p.doc, layout, labels);
+    ASSERT_FALSE(wrapped.ok());
+    EXPECT_EQ(wrapped.error().message, p.inside(label));
+    auto ungrouped = ops::ungroup(p.doc, layout, p.instance);
+    ASSERT_FALSE(ungrouped.ok());
+    EXPECT_EQ(ungrouped.error().message, p.inside(label));
+    EXPECT_EQ(p.doc.version(), before);
+    EXPECT_EQ(p.doc.children(p.instance).size(), 2u);
+
+    // The instance root itself may be wrapped like any layer.
+    const NodeId roots[] = {p.instance};
+    EXPECT_TRUE(ops::wrap_in_frame(p.doc, layout, roots).ok());
 }
 
 TEST(ComponentOps, TheInstanceRootAndDetachedLayersMoveFreely) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "design-core/components_guards.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
@@ -99,6 +100,10 @@ OpResult<NodeId> wrap_in_frame(Document& doc, const LayoutResults& layout, std::
     for (NodeId id : selection) {
         if (doc.get(id)->parent != parent) return err(OpError("only siblings can be wrapped together"));
     }
+    // No override record can hold a frame added inside an instance, nor layers moved into it.
+    for (NodeId id : selection) {
+        if (auto refusal = components::structural_edit_refusal(doc, id)) return err(OpError(std::move(*refusal)));
+    }
     // AD-HOC: the frame adds a level; refuse before changing anything rather than leave some of the
     // nodes outside it at the document's nesting limit.
     const std::size_t base = parent ? doc.ancestors(*parent).size() + 2 : 1;
@@ -159,6 +164,10 @@ OpResult<std::vector<NodeId>> ungroup(Document& doc, const LayoutResults& layout
     const std::span<const NodeId> kids_view = doc.children(frame);
     const std::vector<NodeId> kids(kids_view.begin(), kids_view.end());
     if (kids.empty()) return err(OpError("frame has no children"));
+    // The children leave the frame: inside an instance no override record could hold that.
+    if (auto refusal = components::structural_edit_refusal(doc, kids.front())) {
+        return err(OpError(std::move(*refusal)));
+    }
     const std::size_t i = doc.index_in_parent(frame).value_or(0);
     std::vector<NodeId> tokened;
 
