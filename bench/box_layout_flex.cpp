@@ -114,9 +114,15 @@ enum Shape { Wide, Deep, Mixed };
 
 void build(FlexTree& t, Shape shape, std::size_t n) {
     switch (shape) {
-        case Wide: build_wide(t, n); break;
-        case Deep: build_deep(t, n); break;
-        case Mixed: build_mixed(t, n); break;
+        case Wide:
+            build_wide(t, n);
+            break;
+        case Deep:
+            build_deep(t, n);
+            break;
+        case Mixed:
+            build_mixed(t, n);
+            break;
     }
 }
 

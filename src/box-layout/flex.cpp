@@ -6,10 +6,10 @@
 
 #include "box-layout/absolute.h"
 
-// Flex layout, following the steps of css-flexbox-1 §9 (https://www.w3.org/TR/css-flexbox-1/#layout-algorithm).
-// Every step works in main/cross terms; `FlexAxes` maps them onto the physical axes. Positions are first
-// computed along the flow (from main-start and cross-start) and mirrored for the reverse directions at the
-// end.
+// Flex layout, following the steps of css-flexbox-1 §9
+// (https://www.w3.org/TR/css-flexbox-1/#layout-algorithm). Every step works in main/cross terms; `FlexAxes`
+// maps them onto the physical axes. Positions are first computed along the flow (from main-start and
+// cross-start) and mirrored for the reverse directions at the end.
 
 namespace box_layout {
 
@@ -17,38 +17,62 @@ namespace {
 
 // Lengths that are not usable numbers (NaN, infinite) count as 0; flex factors are kept finite so that no
 // product or sum of them becomes infinite or NaN.
-float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+float finite_or_zero(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
 std::optional<float> finite_or_none(std::optional<float> v) {
     return v && std::isfinite(*v) ? v : std::nullopt;
 }
-float sane_factor(float v) { return v >= 0 ? f32_min(v, 1.0e15f) : 0.0f; }
-bool is_finite_ratio(std::optional<float> r) { return r && *r > 0 && std::isfinite(*r); }
+float sane_factor(float v) {
+    return v >= 0 ? f32_min(v, 1.0e15f) : 0.0f;
+}
+bool is_finite_ratio(std::optional<float> r) {
+    return r && *r > 0 && std::isfinite(*r);
+}
 
 struct FlexAxes {
-    bool row = true;           // the main axis is horizontal
+    bool row = true;            // the main axis is horizontal
     bool main_reverse = false;  // main-start is the right or bottom edge
     bool wrap_reverse = false;  // cross-start is the bottom or right edge
     bool multi_line = false;
 
     template <typename T>
-    T main(const Size<T>& s) const { return row ? s.width : s.height; }
+    T main(const Size<T>& s) const {
+        return row ? s.width : s.height;
+    }
     template <typename T>
-    T cross(const Size<T>& s) const { return row ? s.height : s.width; }
+    T cross(const Size<T>& s) const {
+        return row ? s.height : s.width;
+    }
     template <typename T>
-    Size<T> size(T main, T cross) const { return row ? Size<T>{main, cross} : Size<T>{cross, main}; }
+    Size<T> size(T main, T cross) const {
+        return row ? Size<T>{main, cross} : Size<T>{cross, main};
+    }
     // The physical start (left or top) and end sides of a rectangle in each axis.
     template <typename T>
-    T main_start(const Rect<T>& r) const { return row ? r.left : r.top; }
+    T main_start(const Rect<T>& r) const {
+        return row ? r.left : r.top;
+    }
     template <typename T>
-    T main_end(const Rect<T>& r) const { return row ? r.right : r.bottom; }
+    T main_end(const Rect<T>& r) const {
+        return row ? r.right : r.bottom;
+    }
     template <typename T>
-    T cross_start(const Rect<T>& r) const { return row ? r.top : r.left; }
+    T cross_start(const Rect<T>& r) const {
+        return row ? r.top : r.left;
+    }
     template <typename T>
-    T cross_end(const Rect<T>& r) const { return row ? r.bottom : r.right; }
+    T cross_end(const Rect<T>& r) const {
+        return row ? r.bottom : r.right;
+    }
     template <typename T>
-    T main_sum(const Rect<T>& r) const { return main_start(r) + main_end(r); }
+    T main_sum(const Rect<T>& r) const {
+        return main_start(r) + main_end(r);
+    }
     template <typename T>
-    T cross_sum(const Rect<T>& r) const { return cross_start(r) + cross_end(r); }
+    T cross_sum(const Rect<T>& r) const {
+        return cross_start(r) + cross_end(r);
+    }
     RequestedAxis main_axis() const { return row ? RequestedAxis::Horizontal : RequestedAxis::Vertical; }
     RequestedAxis cross_axis() const { return row ? RequestedAxis::Vertical : RequestedAxis::Horizontal; }
 };
@@ -76,7 +100,7 @@ struct FlexItem {
     Size<float> pb_sum;
     Rect<float> margin;  // auto margins as 0
     Rect<bool> margin_auto;
-    SizeStyles sizes;  // border-box
+    SizeStyles sizes;                        // border-box
     std::optional<float> stretch_min_cross;  // the cross min and max sizes without aspect-ratio transfer
     std::optional<float> stretch_max_cross;
     std::optional<float> own_min_main;  // the main min and max sizes without aspect-ratio transfer
@@ -93,7 +117,7 @@ struct FlexItem {
     float target_main_size = 0;
     bool frozen = false;
     float violation = 0;
-    std::optional<float> definite_cross;  // the item's own cross size, when definite (border box)
+    std::optional<float> definite_cross;     // the item's own cross size, when definite (border box)
     std::optional<float> fit_content_cross;  // for column containers: the fit-content width
     std::optional<float> measured_baseline;  // from the hypothetical cross size layout
     float hypothetical_cross_size = 0;
@@ -130,8 +154,8 @@ struct FlexContainer {
     JustifyContent justify_content = JustifyContent::FlexStart;
     AlignContent align_content = AlignContent::Stretch;
     AlignItems align_items = AlignItems::Stretch;
-    OptSize inner;  // content-box size where definite
-    OptSize percent_basis;  // what the items' percentages resolve against
+    OptSize inner;                   // content-box size where definite
+    OptSize percent_basis;           // what the items' percentages resolve against
     Size<AvailableSpace> available;  // css-flexbox-1 §9.2 step 2, inside padding and border
     bool main_size_is_intrinsic = false;
 };
@@ -167,7 +191,9 @@ float transfer_through_ratio(const FlexItem& item, float other, bool to_width) {
     return (other - item.pb_sum.width) / r + item.pb_sum.height;
 }
 
-AlignSelf resolve_align_self(std::optional<AlignSelf> self, AlignItems items) { return self ? *self : items; }
+AlignSelf resolve_align_self(std::optional<AlignSelf> self, AlignItems items) {
+    return self ? *self : items;
+}
 
 // css-flexbox-1 §4: the in-flow children become flex items; their style is copied and resolved against the
 // container's content box.
@@ -214,25 +240,32 @@ FlexItem make_flex_item(LayoutHost& host, NodeId node, const BoxStyle& s, const 
         item.own_min_main = finite_or_none(c.axes.main(item.sizes.min_size));
         item.own_max_main = finite_or_none(c.axes.main(item.sizes.max_size));
     }
-    for (std::optional<float>* v : {&item.sizes.size.width, &item.sizes.size.height, &item.sizes.min_size.width,
-                                    &item.sizes.min_size.height, &item.sizes.max_size.width,
-                                    &item.sizes.max_size.height}) {
+    for (std::optional<float>* v :
+         {&item.sizes.size.width, &item.sizes.size.height, &item.sizes.min_size.width,
+          &item.sizes.min_size.height, &item.sizes.max_size.width, &item.sizes.max_size.height}) {
         *v = finite_or_none(*v);
     }
     return item;
 }
 
-const FlexAxes& axes_of(const FlexContainer& c) { return c.axes; }
+const FlexAxes& axes_of(const FlexContainer& c) {
+    return c.axes;
+}
 
-std::optional<float> main_of(const FlexContainer& c, const OptSize& s) { return axes_of(c).main(s); }
-std::optional<float> cross_of(const FlexContainer& c, const OptSize& s) { return axes_of(c).cross(s); }
+std::optional<float> main_of(const FlexContainer& c, const OptSize& s) {
+    return axes_of(c).main(s);
+}
+std::optional<float> cross_of(const FlexContainer& c, const OptSize& s) {
+    return axes_of(c).cross(s);
+}
 
 float clamp_main(const FlexItem& item, const FlexContainer& c, float v) {
     return f32_max(clamp_min_max(v, item.min_main, item.max_main), c.axes.main(item.pb_sum));
 }
 
 float clamp_stretched_cross(const FlexItem& item, const FlexContainer& c, float v) {
-    return f32_max(clamp_min_max(v, item.stretch_min_cross, item.stretch_max_cross), c.axes.cross(item.pb_sum));
+    return f32_max(clamp_min_max(v, item.stretch_min_cross, item.stretch_max_cross),
+                   c.axes.cross(item.pb_sum));
 }
 
 float clamp_cross(const FlexItem& item, const FlexContainer& c, float v) {
@@ -274,11 +307,12 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
     const OptSize basis = c.percent_basis;
     auto request = [&](AvailableSpace width) {
         return host
-            .layout_child(item.node,
-                          size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {std::nullopt, height},
-                                       basis, {width, height ? AvailableSpace::definite(*height)
-                                                             : AvailableSpace::max_content()}),
-                          nullptr)
+            .layout_child(
+                item.node,
+                size_request(
+                    RequestedAxis::Horizontal, SizingMode::InherentSize, {std::nullopt, height}, basis,
+                    {width, height ? AvailableSpace::definite(*height) : AvailableSpace::max_content()}),
+                nullptr)
             .size.width;
     };
     const float margins = c.axes.cross_sum(item.margin);
@@ -326,8 +360,10 @@ AvailableSpace intrinsic_cross_space(std::optional<float> cross) {
 // The percentage basis of intrinsic size requests: none in the main axis.
 OptSize intrinsic_basis(const FlexContainer& c) {
     OptSize basis = c.percent_basis;
-    if (c.axes.row) basis.width = std::nullopt;
-    else basis.height = std::nullopt;
+    if (c.axes.row)
+        basis.width = std::nullopt;
+    else
+        basis.height = std::nullopt;
     return basis;
 }
 
@@ -403,15 +439,18 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item, c
         transferred = transfer_through_ratio(item, cross, a.row);
     }
     float result = content;
-    if (specified) result = f32_min(*specified, content);
-    else if (transferred) result = f32_min(*transferred, content);
+    if (specified)
+        result = f32_min(*specified, content);
+    else if (transferred)
+        result = f32_min(*transferred, content);
     // In all cases, the size is clamped by the maximum main size if it's definite.
     if (auto max = main_of(c, item.sizes.max_size)) result = f32_min(result, *max);
     return result;
 }
 
 // css-flexbox-1 §9.2 step 3: determine the flex base size and hypothetical main size of each item.
-void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
+void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item,
+                                                         const FlexContainer& c) {
     const FlexAxes& a = c.axes;
     const float pb_main = a.main(item.pb_sum);
 
@@ -458,7 +497,8 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
         // NOTE: with an auto flex basis the flex base size is the max-content size or the specified size,
         // neither below the content-based minimum, so the hypothetical main size does not depend on it and
         // only a shrinking line needs it: it is measured then (`determine_deferred_minimums`).
-        const bool deferrable = item.flex_basis.is_auto() && !item.replaced && !item.ratio && !item.scroll_container;
+        const bool deferrable =
+            item.flex_basis.is_auto() && !item.replaced && !item.ratio && !item.scroll_container;
         if (deferrable) {
             item.min_main = 0;
             item.min_main_deferred = true;
@@ -488,10 +528,11 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     const std::optional<float> cross = cross_size_for_content_sizing(item, c);
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     auto measure = [&](AvailableSpace space) {
-        const LayoutOutput out = host.layout_child(
-            item.node,
-            size_request(a.main_axis(), SizingMode::InherentSize, known, basis, a.size(space, intrinsic_cross_space(cross))),
-            nullptr);
+        const LayoutOutput out =
+            host.layout_child(item.node,
+                              size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
+                                           a.size(space, intrinsic_cross_space(cross))),
+                              nullptr);
         return f32_max(finite_or_zero(a.main(out.size)), a.main(item.pb_sum));
     };
     float size = measure(constraint);
@@ -518,7 +559,8 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
             if (!shrinkable) size = f32_max(size, b);
             // Then further clamped by the min and max main sizes; an auto minimum is the content-based one.
             std::optional<float> min = main_of(c, item.sizes.min_size);
-            if (a.main(item.min_size_auto) && !item.scroll_container && size < measure(AvailableSpace::min_content())) {
+            if (a.main(item.min_size_auto) && !item.scroll_container &&
+                size < measure(AvailableSpace::min_content())) {
                 min = determine_automatic_minimum_size(host, item, c);
             }
             size = clamp_min_max(size, min, main_of(c, item.sizes.max_size));
@@ -530,8 +572,8 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
 
 // css-flexbox-1 §9.9.1: the container's min-content or max-content main size (of a row container: a column
 // container's intrinsic main size is its laid-out content size).
-float determine_intrinsic_main_size(LayoutHost& host, const std::vector<FlexItem>& items, const FlexContainer& c,
-                                    AvailableSpace constraint) {
+float determine_intrinsic_main_size(LayoutHost& host, const std::vector<FlexItem>& items,
+                                    const FlexContainer& c, AvailableSpace constraint) {
     // AD-HOC: browsers do not run the flex-fraction algorithm. A single-line container sums its items'
     // contributions. A multi-line one takes its largest min-content contribution (not clamped by the flex
     // base size) under a min-content constraint, and under a max-content constraint the larger of that and
@@ -542,8 +584,8 @@ float determine_intrinsic_main_size(LayoutHost& host, const std::vector<FlexItem
             sum += determine_main_size_contribution(host, item, c, constraint, true);
         }
         if (c.axes.multi_line) {
-            largest = f32_max(largest,
-                              determine_main_size_contribution(host, item, c, AvailableSpace::min_content(), false));
+            largest = f32_max(largest, determine_main_size_contribution(
+                                           host, item, c, AvailableSpace::min_content(), false));
         }
     }
     if (!items.empty()) sum += c.gap_main * static_cast<float>(items.size() - 1);
@@ -553,15 +595,18 @@ float determine_intrinsic_main_size(LayoutHost& host, const std::vector<FlexItem
 }
 
 // Forward declarations of the steps the intrinsic sizes reuse.
-void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item, const FlexContainer& c);
-std::vector<FlexLine> collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const FlexContainer& c,
+void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item,
+                                                         const FlexContainer& c);
+std::vector<FlexLine> collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items,
+                                                         const FlexContainer& c,
                                                          std::optional<float> line_limit);
 
 // css-flexbox-1 §9.9.2: the min-content or max-content cross size of a column container (its width). A
 // single-line container takes the largest contribution of its items; a multi-line one the sum of its lines'
 // largest contributions, the lines broken with the items sized at their contributions.
-float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<FlexItem>& items, FlexContainer& c,
-                                               AvailableSpace constraint, std::optional<float> line_limit) {
+float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<FlexItem>& items,
+                                               FlexContainer& c, AvailableSpace constraint,
+                                               std::optional<float> line_limit) {
     std::vector<float> outer(items.size(), 0.0f);
     for (std::size_t i = 0; i < items.size(); ++i) {
         FlexItem& item = items[i];
@@ -569,11 +614,11 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
         if (item.definite_cross) {
             w = *item.definite_cross;
         } else {
-            const LayoutOutput out = host.layout_child(
-                item.node,
-                size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {}, c.percent_basis,
-                             {constraint, AvailableSpace::max_content()}),
-                nullptr);
+            const LayoutOutput out =
+                host.layout_child(item.node,
+                                  size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {},
+                                               c.percent_basis, {constraint, AvailableSpace::max_content()}),
+                                  nullptr);
             w = clamp_cross(item, c, finite_or_zero(out.size.width));
         }
         outer[i] = w + c.axes.cross_sum(item.margin);
@@ -581,7 +626,8 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
     }
     // AD-HOC: browsers give a multi-line column container's min-content width as its largest item's, and
     // break lines for its max-content width only.
-    if (!c.axes.multi_line || !line_limit || items.empty() || constraint.kind == AvailableSpace::Kind::MinContent) {
+    if (!c.axes.multi_line || !line_limit || items.empty() ||
+        constraint.kind == AvailableSpace::Kind::MinContent) {
         float largest = 0;
         for (float w : outer) largest = f32_max(largest, w);
         return largest;
@@ -603,7 +649,8 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
 }
 
 // css-flexbox-1 §9.3 step 5: collect flex items into flex lines.
-std::vector<FlexLine> collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const FlexContainer& c,
+std::vector<FlexLine> collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items,
+                                                         const FlexContainer& c,
                                                          std::optional<float> line_limit) {
     std::vector<FlexLine> lines;
     if (items.empty()) return lines;
@@ -665,7 +712,8 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
     // the sum is less than the flex container's inner main size, use the flex grow factor for the rest of
     // this algorithm; otherwise, use the flex shrink factor.
     float hypothetical_sum = gaps;
-    for (std::size_t i = line.begin; i < line.end; ++i) hypothetical_sum += outer_hypothetical_main(items[i], a);
+    for (std::size_t i = line.begin; i < line.end; ++i)
+        hypothetical_sum += outer_hypothetical_main(items[i], a);
     const bool growing = hypothetical_sum < inner_main;
     auto factor = [&](const FlexItem& item) { return growing ? item.flex_grow : item.flex_shrink; };
 
@@ -730,20 +778,23 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
                 if (item.frozen) continue;
                 if (growing) {
                     // The ratio of the item's flex grow factor to the sum of the unfrozen items' factors.
-                    if (factor_sum > 0) item.target_main_size = item.flex_base_size + remaining * (item.flex_grow / factor_sum);
+                    if (factor_sum > 0)
+                        item.target_main_size =
+                            item.flex_base_size + remaining * (item.flex_grow / factor_sum);
                 } else {
                     // The scaled flex shrink factor is the flex shrink factor times the inner flex base size.
                     const float scaled = item.flex_shrink * (item.flex_base_size - a.main(item.pb_sum));
                     if (scaled_shrink_sum != 0) {
-                        item.target_main_size = item.flex_base_size - std::fabs(remaining) * (scaled / scaled_shrink_sum);
+                        item.target_main_size =
+                            item.flex_base_size - std::fabs(remaining) * (scaled / scaled_shrink_sum);
                     }
                 }
             }
         }
 
         // d. Fix min/max violations: clamp each non-frozen item's target main size by its used min and max
-        // main sizes and floor its content-box size at zero. Made smaller: a max violation; made larger: a min
-        // violation.
+        // main sizes and floor its content-box size at zero. Made smaller: a max violation; made larger: a
+        // min violation.
         float total_violation = 0;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
@@ -760,9 +811,12 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
         for (std::size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
             if (item.frozen) continue;
-            if (!(total_violation > 0) && !(total_violation < 0)) item.frozen = true;  // zero, or NaN
-            else if (total_violation > 0 && item.violation > 0) item.frozen = true;
-            else if (total_violation < 0 && item.violation < 0) item.frozen = true;
+            if (!(total_violation > 0) && !(total_violation < 0))
+                item.frozen = true;  // zero, or NaN
+            else if (total_violation > 0 && item.violation > 0)
+                item.frozen = true;
+            else if (total_violation < 0 && item.violation < 0)
+                item.frozen = true;
         }
         // f. Return to the start of this loop.
     }
@@ -774,7 +828,8 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
 // fit-content.
 // `perform`: the container is performing its layout. An item that will not be stretched then gets the very
 // request of its final layout here, so that the final pass finds its answer in the cache.
-void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c, bool perform) {
+void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c,
+                                       bool perform) {
     const FlexAxes& a = c.axes;
     const bool baseline = a.row && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, a);
     if (!a.row) {
@@ -801,17 +856,19 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
     const OptSize known = a.size<std::optional<float>>(item.target_main_size, item.definite_cross);
     // NOTE: a content-sized cross size does not depend on the space available across, so the request names
     // none; the final layout of an unstretched item names it the same way (see the final pass).
-    const Size<AvailableSpace> available =
-        a.size(AvailableSpace::definite(item.target_main_size),
-               item.definite_cross ? AvailableSpace::definite(*item.definite_cross) : AvailableSpace::max_content());
-    LayoutInput request = size_request(RequestedAxis::Both, SizingMode::InherentSize, known, c.percent_basis, available);
+    const Size<AvailableSpace> available = a.size(
+        AvailableSpace::definite(item.target_main_size),
+        item.definite_cross ? AvailableSpace::definite(*item.definite_cross) : AvailableSpace::max_content());
+    LayoutInput request =
+        size_request(RequestedAxis::Both, SizingMode::InherentSize, known, c.percent_basis, available);
     if ((perform && !is_stretched(item, a)) || item.definite_cross) request.run_mode = RunMode::PerformLayout;
     const LayoutOutput out = host.layout_child(item.node, request, nullptr);
     item.measured_baseline = out.first_baselines.y;
     item.hypothetical_cross_size =
         item.definite_cross ? *item.definite_cross : clamp_cross(item, c, finite_or_zero(a.cross(out.size)));
     if (baseline) {
-        item.baseline = out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : item.hypothetical_cross_size;
+        item.baseline =
+            out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : item.hypothetical_cross_size;
     }
 }
 
@@ -842,7 +899,8 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
             float max_before = -std::numeric_limits<float>::infinity();
             for (std::size_t i = line.begin; i < line.end; ++i) {
                 if (participates_in_baseline_alignment(items[i], a)) {
-                    max_before = f32_max(max_before, baseline_from_cross_start(items[i], a, items[i].hypothetical_cross_size));
+                    max_before = f32_max(
+                        max_before, baseline_from_cross_start(items[i], a, items[i].hypothetical_cross_size));
                 }
             }
             line.max_baseline = std::isfinite(max_before) ? max_before : 0.0f;
@@ -850,8 +908,8 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
         return;
     }
     for (FlexLine& line : lines) {
-        // 1. Baseline-aligned items: the largest distance from the baseline to the outer cross-start edge plus
-        // the largest distance from it to the outer cross-end edge.
+        // 1. Baseline-aligned items: the largest distance from the baseline to the outer cross-start edge
+        // plus the largest distance from it to the outer cross-end edge.
         // 2. Among the other items, the largest outer hypothetical cross size.
         // NOTE: the two distances are not floored at zero: a baseline below the item's box gives a negative
         // distance to the cross-end edge.
@@ -901,9 +959,9 @@ void determine_used_cross_size_of_each_item(std::vector<FlexItem>& items, const 
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
         item.stretched = is_stretched(item, c.axes);
-        item.target_cross_size = item.stretched
-                                     ? clamp_stretched_cross(item, c, line.cross_size - c.axes.cross_sum(item.margin))
-                                     : item.hypothetical_cross_size;
+        item.target_cross_size =
+            item.stretched ? clamp_stretched_cross(item, c, line.cross_size - c.axes.cross_sum(item.margin))
+                           : item.hypothetical_cross_size;
     }
 }
 
@@ -912,16 +970,25 @@ enum class FlowAlign : std::uint8_t { Start, End, Center, SpaceBetween, SpaceAro
 
 FlowAlign flow_alignment(AlignContent v, bool reverse) {
     switch (v) {
-        case AlignContent::FlexStart: return FlowAlign::Start;
-        case AlignContent::FlexEnd: return FlowAlign::End;
+        case AlignContent::FlexStart:
+            return FlowAlign::Start;
+        case AlignContent::FlexEnd:
+            return FlowAlign::End;
         // start and end are the physical start and end of the axis (no writing modes here).
-        case AlignContent::Start: return reverse ? FlowAlign::End : FlowAlign::Start;
-        case AlignContent::End: return reverse ? FlowAlign::Start : FlowAlign::End;
-        case AlignContent::Center: return FlowAlign::Center;
-        case AlignContent::SpaceBetween: return FlowAlign::SpaceBetween;
-        case AlignContent::SpaceAround: return FlowAlign::SpaceAround;
-        case AlignContent::SpaceEvenly: return FlowAlign::SpaceEvenly;
-        case AlignContent::Stretch: return FlowAlign::Stretch;
+        case AlignContent::Start:
+            return reverse ? FlowAlign::End : FlowAlign::Start;
+        case AlignContent::End:
+            return reverse ? FlowAlign::Start : FlowAlign::End;
+        case AlignContent::Center:
+            return FlowAlign::Center;
+        case AlignContent::SpaceBetween:
+            return FlowAlign::SpaceBetween;
+        case AlignContent::SpaceAround:
+            return FlowAlign::SpaceAround;
+        case AlignContent::SpaceEvenly:
+            return FlowAlign::SpaceEvenly;
+        case AlignContent::Stretch:
+            return FlowAlign::Stretch;
     }
     return FlowAlign::Start;
 }
@@ -941,9 +1008,12 @@ Distribution distribute(FlowAlign align, float free_space, std::size_t count, bo
     const float negative_center = reverse ? free_space : 0.0f;
     switch (align) {
         case FlowAlign::Start:
-        case FlowAlign::Stretch: return {0, 0};
-        case FlowAlign::End: return {free_space, 0};
-        case FlowAlign::Center: return {free_space / 2, 0};
+        case FlowAlign::Stretch:
+            return {0, 0};
+        case FlowAlign::End:
+            return {free_space, 0};
+        case FlowAlign::Center:
+            return {free_space / 2, 0};
         case FlowAlign::SpaceBetween:
             if (free_space <= 0 || count < 2) return {0, 0};
             return {0, free_space / (n - 1)};
@@ -959,8 +1029,8 @@ Distribution distribute(FlowAlign align, float free_space, std::size_t count, bo
 
 // css-flexbox-1 §9.5 step 12: distribute any remaining free space. Free space goes to auto main-axis
 // margins first, otherwise the items are aligned per justify-content.
-void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
-                                     float inner_main) {
+void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLine& line,
+                                     const FlexContainer& c, float inner_main) {
     const FlexAxes& a = c.axes;
     const std::size_t count = line.end - line.begin;
     float used = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
@@ -1002,7 +1072,8 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
 
 // css-flexbox-1 §9.6 steps 13 and 14: resolve cross-axis auto margins, then align the items along the cross
 // axis per align-self.
-void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c) {
+void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& line,
+                                  const FlexContainer& c) {
     const FlexAxes& a = c.axes;
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
@@ -1041,11 +1112,21 @@ void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& 
         float offset = 0;
         switch (item.align_self) {
             case AlignSelf::FlexStart:
-            case AlignSelf::Stretch: offset = 0; break;
-            case AlignSelf::FlexEnd: offset = free_space; break;
-            case AlignSelf::Start: offset = reverse ? free_space : 0; break;
-            case AlignSelf::End: offset = reverse ? 0 : free_space; break;
-            case AlignSelf::Center: offset = free_space / 2; break;
+            case AlignSelf::Stretch:
+                offset = 0;
+                break;
+            case AlignSelf::FlexEnd:
+                offset = free_space;
+                break;
+            case AlignSelf::Start:
+                offset = reverse ? free_space : 0;
+                break;
+            case AlignSelf::End:
+                offset = reverse ? 0 : free_space;
+                break;
+            case AlignSelf::Center:
+                offset = free_space / 2;
+                break;
             case AlignSelf::Baseline:
                 if (participates_in_baseline_alignment(item, a)) {
                     offset = line.max_baseline - baseline_from_cross_start(item, a, item.target_cross_size);
@@ -1066,8 +1147,9 @@ void align_all_flex_lines(std::vector<FlexLine>& lines, const FlexContainer& c, 
     for (const FlexLine& line : lines) used += line.cross_size;
     const float free_space = inner_cross - used;
     Distribution d;
-    if (c.axes.multi_line) d = distribute(flow_alignment(c.align_content, c.axes.wrap_reverse), free_space, lines.size(),
-                                       c.axes.wrap_reverse);
+    if (c.axes.multi_line)
+        d = distribute(flow_alignment(c.align_content, c.axes.wrap_reverse), free_space, lines.size(),
+                       c.axes.wrap_reverse);
     float position = d.leading;
     for (FlexLine& line : lines) {
         line.offset_cross = position;
@@ -1083,11 +1165,17 @@ StaticPosition static_position_of_absolute_child(const BoxStyle& child, const Fl
     auto factor_of = [](FlowAlign align, bool reverse) -> float {
         float f = 0;
         switch (align) {
-            case FlowAlign::End: f = 1; break;
+            case FlowAlign::End:
+                f = 1;
+                break;
             case FlowAlign::Center:
             case FlowAlign::SpaceAround:
-            case FlowAlign::SpaceEvenly: f = 0.5f; break;
-            default: f = 0; break;
+            case FlowAlign::SpaceEvenly:
+                f = 0.5f;
+                break;
+            default:
+                f = 0;
+                break;
         }
         return reverse ? 1 - f : f;
     };
@@ -1097,13 +1185,22 @@ StaticPosition static_position_of_absolute_child(const BoxStyle& child, const Fl
     float cross_factor = wr ? 1.0f : 0.0f;
     const AlignSelf align = resolve_align_self(child.align_self, c.align_items);
     switch (align) {
-        case AlignSelf::FlexEnd: cross_factor = wr ? 0.0f : 1.0f; break;
-        case AlignSelf::Center: cross_factor = 0.5f; break;
-        case AlignSelf::Start: cross_factor = 0; break;
+        case AlignSelf::FlexEnd:
+            cross_factor = wr ? 0.0f : 1.0f;
+            break;
+        case AlignSelf::Center:
+            cross_factor = 0.5f;
+            break;
+        case AlignSelf::Start:
+            cross_factor = 0;
+            break;
         case AlignSelf::End:
         // NOTE: browsers place a baseline-aligned static position at the physical start.
-        case AlignSelf::Baseline: cross_factor = align == AlignSelf::End ? 1.0f : 0.0f; break;
-        default: break;
+        case AlignSelf::Baseline:
+            cross_factor = align == AlignSelf::End ? 1.0f : 0.0f;
+            break;
+        default:
+            break;
     }
     StaticPosition sp;
     sp.origin = {c.pb.left, c.pb.top};
@@ -1131,7 +1228,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     BoxSizing own_box_sizing = BoxSizing::BorderBox;
     {
         const BoxStyle& style = tree.style(node);
-        c.axes.row = style.flex_direction == FlexDirection::Row || style.flex_direction == FlexDirection::RowReverse;
+        c.axes.row =
+            style.flex_direction == FlexDirection::Row || style.flex_direction == FlexDirection::RowReverse;
         c.axes.main_reverse = style.flex_direction == FlexDirection::RowReverse ||
                               style.flex_direction == FlexDirection::ColumnReverse;
         c.axes.multi_line = style.flex_wrap != FlexWrap::NoWrap;
@@ -1140,7 +1238,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         c.pb = c.edges.padding_border();
         c.pb_sum = c.edges.padding_border_sum();
         const Rect<float> m = resolve_or_zero(style.margin, input.parent_size.width, host);
-        margin = {finite_or_zero(m.left), finite_or_zero(m.right), finite_or_zero(m.top), finite_or_zero(m.bottom)};
+        margin = {finite_or_zero(m.left), finite_or_zero(m.right), finite_or_zero(m.top),
+                  finite_or_zero(m.bottom)};
         // css-align-3: `normal` is flex-start for justify-content, stretch for align-content and align-items.
         // stretch behaves as flex-start for justify-content.
         c.justify_content = style.justify_content.value_or(JustifyContent::FlexStart);
@@ -1151,8 +1250,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             const SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
             c.min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
             c.max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
-            const OptSize styled = maybe_clamp(
-                OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)}, c.min_size, c.max_size);
+            const OptSize styled =
+                maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)},
+                            c.min_size, c.max_size);
             if (!known.width) known.width = styled.width;
             if (!known.height) known.height = styled.height;
             // A block-level box with an auto width fills the available space less its margins (CSS 2.1
@@ -1180,9 +1280,11 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // A block-level box with a preferred aspect ratio takes its auto height from its width.
     if (is_finite_ratio(own_ratio) && known.width && !known.height) {
         const float r = *own_ratio;
-        known.height = own_box_sizing == BoxSizing::BorderBox ? *known.width / r
-                                                              : (*known.width - c.pb_sum.width) / r + c.pb_sum.height;
-        known.height = f32_max(clamp_min_max(*known.height, c.min_size.height, c.max_size.height), c.pb_sum.height);
+        known.height = own_box_sizing == BoxSizing::BorderBox
+                           ? *known.width / r
+                           : (*known.width - c.pb_sum.width) / r + c.pb_sum.height;
+        known.height =
+            f32_max(clamp_min_max(*known.height, c.min_size.height, c.max_size.height), c.pb_sum.height);
         c.inner.height = inner_of(known.height, c.pb_sum.height);
     }
 
@@ -1198,9 +1300,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         if (inner) return AvailableSpace::definite(*inner);
         return outer.is_definite() ? AvailableSpace::definite(f32_max(outer.value - margins - pb, 0)) : outer;
     };
-    c.available = {available_in(c.inner.width, input.available_space.width, margin.left + margin.right, c.pb_sum.width),
-                   available_in(c.inner.height, input.available_space.height, margin.top + margin.bottom,
-                                c.pb_sum.height)};
+    c.available = {
+        available_in(c.inner.width, input.available_space.width, margin.left + margin.right, c.pb_sum.width),
+        available_in(c.inner.height, input.available_space.height, margin.top + margin.bottom,
+                     c.pb_sum.height)};
 
     // css-flexbox-1 §9.1 step 1 and §4: in-flow children become flex items (their order arrives sorted);
     // absolutely positioned children and display: none children are set aside.
@@ -1210,8 +1313,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     items.reserve(children.size());
     for (NodeId child : children) {
         const BoxStyle& s = tree.style(child);
-        if (s.display == Display::None) hidden_children.push_back(child);
-        else if (s.position == Position::Absolute) absolute_children.push_back(child);
+        if (s.display == Display::None)
+            hidden_children.push_back(child);
+        else if (s.position == Position::Absolute)
+            absolute_children.push_back(child);
         else {
             items.push_back(make_flex_item(host, child, s, c));
             items.back().is_container = s.display != Display::Block && tree.child_count(child) > 0;
@@ -1304,8 +1409,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // css-flexbox-1 §9.4 step 8.
     calculate_cross_size_of_each_flex_line(items, lines, c);
 
-    // css-flexbox-1 §9.6 step 15: determine the flex container's used cross size: the definite one, or the sum
-    // of the flex lines' cross sizes, clamped.
+    // css-flexbox-1 §9.6 step 15: determine the flex container's used cross size: the definite one, or the
+    // sum of the flex lines' cross sizes, clamped.
     const float pb_cross = a.cross(c.pb_sum);
     float inner_cross;
     if (cross_of(c, c.inner)) {
@@ -1362,55 +1467,64 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             std::optional<float> cross;
             if (item.stretched || !a.row || item.definite_cross) cross = item.target_cross_size;
             // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the
-            // item's flex basis is. FIXME: an item can only be told a size as decided, which makes it definite
-            // for its contents; an unflexed item of an indefinite column is therefore left to size itself
-            // (to the same size, its main size being auto), and only a flexed one is told its size.
-            const bool main_definite = main_of(c, c.inner) || item.basis_is_definite || !a.main(item.size_auto) ||
+            // item's flex basis is. FIXME: an item can only be told a size as decided, which makes it
+            // definite for its contents; an unflexed item of an indefinite column is therefore left to size
+            // itself (to the same size, its main size being auto), and only a flexed one is told its size.
+            const bool main_definite = main_of(c, c.inner) || item.basis_is_definite ||
+                                       !a.main(item.size_auto) ||
                                        !same_bits(item.target_main_size, item.hypothetical_main_size);
-            const OptSize known_item =
-                a.size<std::optional<float>>(main_definite ? std::optional<float>(item.target_main_size) : std::nullopt,
-                                             cross);
+            const OptSize known_item = a.size<std::optional<float>>(
+                main_definite ? std::optional<float>(item.target_main_size) : std::nullopt, cross);
             LayoutInput request;
             request.run_mode = perform ? RunMode::PerformLayout : RunMode::ComputeSize;
             request.sizing_mode = SizingMode::InherentSize;
             request.axis = RequestedAxis::Both;
             request.known_dimensions = known_item;
             request.parent_size = c.percent_basis;
-            request.available_space = a.size(AvailableSpace::definite(item.target_main_size),
-                                             cross ? AvailableSpace::definite(*cross) : AvailableSpace::max_content());
+            request.available_space =
+                a.size(AvailableSpace::definite(item.target_main_size),
+                       cross ? AvailableSpace::definite(*cross) : AvailableSpace::max_content());
             LayoutOutput out{};
             // A size-only request needs the layout of the item that gives the baseline only, unless its
             // measurement already reported it.
             const bool baseline_known = !perform && !item.stretched && item.measured_baseline.has_value();
             const bool need_layout = perform || (baseline_item == i && !baseline_known);
             if (baseline_known) out.first_baselines.y = item.measured_baseline;
-            if (need_layout) out = host.layout_child(item.node, request, nullptr);
-            else out.size = a.size(item.target_main_size, item.target_cross_size);
+            if (need_layout)
+                out = host.layout_child(item.node, request, nullptr);
+            else
+                out.size = a.size(item.target_main_size, item.target_cross_size);
             const Size<float> size = a.size(item.target_main_size, item.target_cross_size);
 
             // Flow offsets to physical positions.
             const float outer_main = item.target_main_size + a.main_sum(item.used_margin);
             const float outer_cross = item.target_cross_size + a.cross_sum(item.used_margin);
-            const float flow_main = a.main_reverse ? inner_main - item.offset_main - outer_main : item.offset_main;
+            const float flow_main =
+                a.main_reverse ? inner_main - item.offset_main - outer_main : item.offset_main;
             const float line_start =
                 a.wrap_reverse ? inner_cross - line.offset_cross - line.cross_size : line.offset_cross;
-            const float in_line = a.wrap_reverse ? line.cross_size - item.offset_cross - outer_cross : item.offset_cross;
+            const float in_line =
+                a.wrap_reverse ? line.cross_size - item.offset_cross - outer_cross : item.offset_cross;
             const float main_pos = a.main_start(c.pb) + flow_main + a.main_start(item.used_margin);
-            const float cross_pos = a.cross_start(c.pb) + line_start + in_line + a.cross_start(item.used_margin);
-            Point<float> location = a.row ? Point<float>{main_pos, cross_pos} : Point<float>{cross_pos, main_pos};
+            const float cross_pos =
+                a.cross_start(c.pb) + line_start + in_line + a.cross_start(item.used_margin);
+            Point<float> location =
+                a.row ? Point<float>{main_pos, cross_pos} : Point<float>{cross_pos, main_pos};
 
             // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
             // right and top beats bottom.
-            const Rect<std::optional<float>> inset{maybe_resolve(item.inset.left, inner_final.width, host),
-                                                   maybe_resolve(item.inset.right, inner_final.width, host),
-                                                   maybe_resolve(item.inset.top, c.percent_basis.height, host),
-                                                   maybe_resolve(item.inset.bottom, c.percent_basis.height, host)};
+            const Rect<std::optional<float>> inset{
+                maybe_resolve(item.inset.left, inner_final.width, host),
+                maybe_resolve(item.inset.right, inner_final.width, host),
+                maybe_resolve(item.inset.top, c.percent_basis.height, host),
+                maybe_resolve(item.inset.bottom, c.percent_basis.height, host)};
             location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
             location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
 
             if (baseline_item == i) {
                 output.first_baselines.y =
-                    location.y + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : size.height);
+                    location.y +
+                    (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : size.height);
             }
 
             if (perform) {
@@ -1446,11 +1560,12 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     std::vector<AbsoluteChild> absolute;
     absolute.reserve(absolute_children.size());
     for (NodeId child : absolute_children) {
-        absolute.push_back(AbsoluteChild{child, static_position_of_absolute_child(
-                                                    tree.style(child), c,
-                                                    {*inner_final.width, *inner_final.height})});
+        absolute.push_back(
+            AbsoluteChild{child, static_position_of_absolute_child(
+                                     tree.style(child), c, {*inner_final.width, *inner_final.height})});
     }
-    const Size<float> absolute_content = layout_absolute_children(host, absolute, container_size, c.edges.border);
+    const Size<float> absolute_content =
+        layout_absolute_children(host, absolute, container_size, c.edges.border);
     output.content_size = {f32_max(content_size.width, absolute_content.width),
                            f32_max(content_size.height, absolute_content.height)};
     return output;

@@ -1,6 +1,6 @@
 // Flexbox layout: the freeze loop of css-flexbox-1 §9.7, the automatic minimum size of §4.5 and bad input.
-// Layouts against Chromium live in the oracle fixtures (data/flex); these cases pin the arithmetic of the hard
-// steps with numbers worked out by hand from the specification text.
+// Layouts against Chromium live in the oracle fixtures (data/flex); these cases pin the arithmetic of the
+// hard steps with numbers worked out by hand from the specification text.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 
 // A host whose replaced leaves have a natural size (kept per node in a side table).
 class NaturalSizeHost : public TreeHost {
-public:
+  public:
     explicit NaturalSizeHost(Tree& tree) : TreeHost(tree) {}
     void set_natural(NodeId node, Size<float> size) { natural_.push_back({node, size}); }
     Size<float> measure(NodeId node, OptSize known, Size<AvailableSpace>) override {
@@ -29,7 +29,7 @@ public:
         return {known.width.value_or(0), known.height.value_or(0)};
     }
 
-private:
+  private:
     std::vector<std::pair<NodeId, Size<float>>> natural_;
 };
 
@@ -124,7 +124,8 @@ TEST(FlexFreezeLoop, DistributesAndFreezesAsTheSpecificationSteps) {
     for (const FreezeCase& c : cases) {
         const std::vector<float> got = row_widths(300, c.items);
         ASSERT_EQ(got.size(), c.widths.size()) << c.name;
-        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.widths[i], 1e-3) << c.name << " item " << i;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.widths[i], 1e-3) << c.name << " item " << i;
     }
 }
 
@@ -132,7 +133,7 @@ TEST(FlexFreezeLoop, DistributesAndFreezesAsTheSpecificationSteps) {
 struct MinimumCase {
     const char* name;
     BoxStyle item;
-    float content_width;  // of the item's only child, a fixed-size block; negative: none
+    float content_width;                 // of the item's only child, a fixed-size block; negative: none
     std::optional<Size<float>> natural;  // the item is replaced, with this natural size
     float expected;
 };
