@@ -34,8 +34,12 @@ struct GridTree {
     std::size_t nodes = 0;
 };
 
-TrackSizing px(float v) { return TrackSizing::fixed(LengthPercentage::length(v)); }
-TrackSizing fr(float v) { return TrackSizing::flex(v); }
+TrackSizing px(float v) {
+    return TrackSizing::fixed(LengthPercentage::length(v));
+}
+TrackSizing fr(float v) {
+    return TrackSizing::flex(v);
+}
 
 // A leaf 10 to 50 px wide and 10 to 30 px tall; one in four spans two columns.
 NodeId add_leaf(GridTree& t, Lcg& rng) {
@@ -79,10 +83,11 @@ void build_dashboard(GridTree& t, std::size_t n) {
     while (t.nodes + 32 <= n) {
         std::vector<NodeId> items;
         for (int i = 0; i < 30; ++i) items.push_back(add_leaf(t, rng));
-        panels.push_back(add_container(
-            t, grid_style({TemplateComponent::track(px(200)), TemplateComponent::track(fr(1)),
-                           TemplateComponent::track(TrackSizing::auto_())}),
-            items));
+        panels.push_back(
+            add_container(t,
+                          grid_style({TemplateComponent::track(px(200)), TemplateComponent::track(fr(1)),
+                                      TemplateComponent::track(TrackSizing::auto_())}),
+                          items));
     }
     BoxStyle root;
     root.display = Display::Flex;
@@ -94,11 +99,15 @@ void build_dashboard(GridTree& t, std::size_t n) {
 std::vector<TemplateComponent> mixed_template(int kind) {
     const TrackSizing minmax0{MinTrackSizing::length(LengthPercentage::length(0)), MaxTrackSizing::flex(1)};
     switch (kind) {
-        case 0: return {TemplateComponent::track(fr(1)), TemplateComponent::track(fr(1))};
-        case 1: return {TemplateComponent::track(TrackSizing::auto_()), TemplateComponent::track(fr(1))};
-        case 2: return {TemplateComponent::repetition({RepeatCount::Kind::Count, 3}, {px(50)})};
-        default: return {TemplateComponent::track(minmax0), TemplateComponent::track(fr(2)),
-                         TemplateComponent::track(TrackSizing::auto_())};
+        case 0:
+            return {TemplateComponent::track(fr(1)), TemplateComponent::track(fr(1))};
+        case 1:
+            return {TemplateComponent::track(TrackSizing::auto_()), TemplateComponent::track(fr(1))};
+        case 2:
+            return {TemplateComponent::repetition({RepeatCount::Kind::Count, 3}, {px(50)})};
+        default:
+            return {TemplateComponent::track(minmax0), TemplateComponent::track(fr(2)),
+                    TemplateComponent::track(TrackSizing::auto_())};
     }
 }
 
@@ -131,9 +140,15 @@ enum Shape { Gallery, Dashboard, Mixed };
 
 void build(GridTree& t, Shape shape, std::size_t n) {
     switch (shape) {
-        case Gallery: build_gallery(t, n); break;
-        case Dashboard: build_dashboard(t, n); break;
-        case Mixed: build_mixed(t, n); break;
+        case Gallery:
+            build_gallery(t, n);
+            break;
+        case Dashboard:
+            build_dashboard(t, n);
+            break;
+        case Mixed:
+            build_mixed(t, n);
+            break;
     }
 }
 

@@ -24,8 +24,12 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
-std::optional<float> finite_or_none(std::optional<float> v) { return v && std::isfinite(*v) ? v : std::nullopt; }
+float finite_or_zero(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
+std::optional<float> finite_or_none(std::optional<float> v) {
+    return v && std::isfinite(*v) ? v : std::nullopt;
+}
 std::optional<float> inner_of(std::optional<float> border_box, float pb) {
     if (!border_box) return std::nullopt;
     return f32_max(*border_box - pb, 0);
@@ -35,7 +39,9 @@ AvailableSpace sanitize(AvailableSpace a) {
     if (a.is_definite() && a.value < 0) return AvailableSpace::definite(0);
     return a;
 }
-bool is_finite_ratio(std::optional<float> r) { return r && *r > 0 && std::isfinite(*r); }
+bool is_finite_ratio(std::optional<float> r) {
+    return r && *r > 0 && std::isfinite(*r);
+}
 
 enum Axis : std::uint8_t { kColumns = 0, kRows = 1 };
 
@@ -56,7 +62,7 @@ struct Segment {
 
 // The tracks of one pattern position in a segment (css-grid-2 §12.4 terms, per track).
 struct TrackSet {
-    TrackSizing sizing{};        // as written
+    TrackSizing sizing{};                                        // as written
     MinTrackSizing::Kind min_kind = MinTrackSizing::Kind::Auto;  // percentages without a basis become auto
     MaxTrackSizing::Kind max_kind = MaxTrackSizing::Kind::Auto;
     float min_fixed = 0;
@@ -96,7 +102,9 @@ struct GridAxis {
     std::int64_t visible_tracks = 0;  // tracks that are not collapsed
 
     // The gutters between `tracks` adjacent tracks.
-    float gaps_between(std::int64_t tracks) const { return tracks > 1 ? gap * static_cast<float>(tracks - 1) : 0.0f; }
+    float gaps_between(std::int64_t tracks) const {
+        return tracks > 1 ? gap * static_cast<float>(tracks - 1) : 0.0f;
+    }
     std::size_t segment_at(std::int64_t line) const {
         auto it = std::lower_bound(segments.begin(), segments.end(), line,
                                    [](const Segment& s, std::int64_t l) { return s.start_line < l; });
@@ -213,17 +221,20 @@ GridAxis build_grid_axis(const ExplicitTracks& explicit_tracks, GridSpan implici
     std::vector<Segment> raw;
     // The implicit tracks cycle through the auto list: the first track after the explicit grid takes its
     // first entry, the last track before it its last entry.
-    const std::vector<TrackSizing> autos = auto_tracks.empty() ? std::vector<TrackSizing>{TrackSizing::auto_()} : auto_tracks;
+    const std::vector<TrackSizing> autos =
+        auto_tracks.empty() ? std::vector<TrackSizing>{TrackSizing::auto_()} : auto_tracks;
     const auto k = static_cast<std::int64_t>(autos.size());
     const std::int64_t E = explicit_tracks.track_count;
     auto add_implicit = [&](std::int64_t from, std::int64_t to) {
         if (to <= from) return;
         const std::int64_t first = from >= E ? (from - E) % k : ((from % k) + k) % k;
         const auto begin = static_cast<std::uint32_t>(axis.patterns.size());
-        for (std::int64_t j = 0; j < k; ++j) axis.patterns.push_back(autos[static_cast<std::size_t>((first + j) % k)]);
+        for (std::int64_t j = 0; j < k; ++j)
+            axis.patterns.push_back(autos[static_cast<std::size_t>((first + j) % k)]);
         const std::int64_t n = to - from;
         if (n / k > 0) raw.push_back(Segment{from, n / k, begin, static_cast<std::uint32_t>(k)});
-        if (n % k > 0) raw.push_back(Segment{from + (n / k) * k, 1, begin, static_cast<std::uint32_t>(n % k)});
+        if (n % k > 0)
+            raw.push_back(Segment{from + (n / k) * k, 1, begin, static_cast<std::uint32_t>(n % k)});
     };
     add_implicit(implicit.start, std::min<std::int64_t>(0, implicit.end));
     std::int64_t line = 0;
@@ -297,8 +308,10 @@ void resolve_track_sizing_functions(GridAxis& axis, std::optional<float> basis, 
         t.flex = 0;
         if (t.min_kind == MinTrackSizing::Kind::Fixed) {
             const std::optional<float> v = maybe_resolve(t.sizing.min.fixed, basis, calc);
-            if (v) t.min_fixed = std::isfinite(*v) && *v > 0 ? *v : 0.0f;
-            else t.min_kind = MinTrackSizing::Kind::Auto;
+            if (v)
+                t.min_fixed = std::isfinite(*v) && *v > 0 ? *v : 0.0f;
+            else
+                t.min_kind = MinTrackSizing::Kind::Auto;
         }
         if (t.max_kind == MaxTrackSizing::Kind::Fixed || t.max_kind == MaxTrackSizing::Kind::FitContent) {
             const std::optional<float> v = maybe_resolve(t.sizing.max.fixed, basis, calc);
@@ -311,7 +324,9 @@ void resolve_track_sizing_functions(GridAxis& axis, std::optional<float> basis, 
             }
         }
         if (t.max_kind == MaxTrackSizing::Kind::Fr) {
-            t.flex = t.sizing.max.fr >= 0 && std::isfinite(t.sizing.max.fr) ? f32_min(t.sizing.max.fr, 1.0e15f) : 0.0f;
+            t.flex = t.sizing.max.fr >= 0 && std::isfinite(t.sizing.max.fr)
+                         ? f32_min(t.sizing.max.fr, 1.0e15f)
+                         : 0.0f;
         }
         if (t.collapsed) {
             t.min_kind = MinTrackSizing::Kind::Fixed;
@@ -358,7 +373,8 @@ float grid_size(const GridAxis& axis) {
 // Item sizes.
 
 bool is_stretched(const GridItem& item, int a) {
-    const bool auto_size = a == kColumns ? item.sizing.size.width.is_auto() : item.sizing.size.height.is_auto();
+    const bool auto_size =
+        a == kColumns ? item.sizing.size.width.is_auto() : item.sizing.size.height.is_auto();
     const bool auto_margin = a == kColumns ? (item.margin_auto.left || item.margin_auto.right)
                                            : (item.margin_auto.top || item.margin_auto.bottom);
     return (a == kColumns ? item.justify : item.align) == AlignItems::Stretch && auto_size && !auto_margin;
@@ -397,11 +413,12 @@ SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
 
 float measure_width(LayoutHost& host, const GridItem& item, AvailableSpace constraint, OptSize parent,
                     std::optional<float> height) {
-    const LayoutOutput out = host.layout_child(
-        item.node, size_request(RequestedAxis::Horizontal, {std::nullopt, height}, parent,
-                                {constraint, parent.height ? AvailableSpace::definite(*parent.height)
-                                                           : AvailableSpace::max_content()}),
-        nullptr);
+    const LayoutOutput out =
+        host.layout_child(item.node,
+                          size_request(RequestedAxis::Horizontal, {std::nullopt, height}, parent,
+                                       {constraint, parent.height ? AvailableSpace::definite(*parent.height)
+                                                                  : AvailableSpace::max_content()}),
+                          nullptr);
     return f32_max(finite_or_zero(out.size.width), item.pb_sum.width);
 }
 
@@ -422,21 +439,27 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
             BoxStyle own = item.sizing.style();
             own.aspect_ratio.reset();
             const SizeStyles limits = resolve_size_styles(own, area, item.pb_sum, host);
-            return f32_max(clamp_min_max(w, finite_or_none(limits.min_size.width), finite_or_none(limits.max_size.width)),
+            return f32_max(clamp_min_max(w, finite_or_none(limits.min_size.width),
+                                         finite_or_none(limits.max_size.width)),
                            item.pb_sum.width);
         }
     } else if (item.ratio && s.size.height) {
-        w = *width_from_ratio(item.sizing.style(), clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
+        w = *width_from_ratio(item.sizing.style(),
+                              clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
                               item.pb_sum);
     } else if (item.ratio && is_stretched(item, kRows) && area_h && !item.replaced) {
-        w = *width_from_ratio(item.sizing.style(), area_h.value() - item.margin.top - item.margin.bottom, item.pb_sum);
+        w = *width_from_ratio(item.sizing.style(), area_h.value() - item.margin.top - item.margin.bottom,
+                              item.pb_sum);
     } else if (item.replaced && is_stretched(item, kRows) && area_h) {
         // A replaced item stretched in the block axis takes its width from the stretched height.
-        const float h = clamp_min_max(*area_h - item.margin.top - item.margin.bottom, s.min_size.height, s.max_size.height);
+        const float h = clamp_min_max(*area_h - item.margin.top - item.margin.bottom, s.min_size.height,
+                                      s.max_size.height);
         w = measure_width(host, item, AvailableSpace::max_content(), area, f32_max(h, item.pb_sum.height));
     } else {
-        const float min_content = measure_width(host, item, AvailableSpace::min_content(), area, std::nullopt);
-        const float max_content = measure_width(host, item, AvailableSpace::max_content(), area, std::nullopt);
+        const float min_content =
+            measure_width(host, item, AvailableSpace::min_content(), area, std::nullopt);
+        const float max_content =
+            measure_width(host, item, AvailableSpace::max_content(), area, std::nullopt);
         w = f32_min(f32_max(min_content, area_w - margins), max_content);
     }
     return f32_max(clamp_min_max(w, s.min_size.width, s.max_size.width), item.pb_sum.width);
@@ -479,7 +502,8 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
 
 // The sum of the fixed max track sizing functions of the tracks an item spans, with their gutters, when all
 // of them have one.
-std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item, int a, bool with_fit_content) {
+std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item, int a,
+                                     bool with_fit_content) {
     float sum = axis.gaps_between(item.tracks[a]);
     for (std::size_t i = item.set_begin[a]; i < item.set_end[a]; ++i) {
         const TrackSet& t = axis.sets[i];
@@ -497,7 +521,8 @@ std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item,
 // otherwise 0. `content` is its content size suggestion (border box).
 float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, const SizeStyles& s,
                              float content) {
-    if (item.scroll_container || !item.crosses_auto_min[a] || (item.tracks[a] > 1 && item.crosses_flexible[a])) {
+    if (item.scroll_container || !item.crosses_auto_min[a] ||
+        (item.tracks[a] > 1 && item.crosses_flexible[a])) {
         return 0;
     }
     const std::optional<float> specified = a == kColumns ? s.size.width : s.size.height;
@@ -516,7 +541,8 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
     if (auto max = a == kColumns ? s.max_size.width : s.max_size.height) result = f32_min(result, *max);
     // Spanning only fixed max tracks, it is clamped by the stretch fit into their sum.
     if (item.only_fixed_max[a]) {
-        const float margins = a == kColumns ? item.margin.left + item.margin.right : item.margin.top + item.margin.bottom;
+        const float margins =
+            a == kColumns ? item.margin.left + item.margin.right : item.margin.top + item.margin.bottom;
         result = f32_min(result, *fixed_max_limit(axis, item, a, false) - margins);
     }
     return f32_max(result, a == kColumns ? item.pb_sum.width : item.pb_sum.height);
@@ -534,11 +560,12 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
     // AD-HOC: a replaced item with a ratio and a definite height contributes the width the ratio gives.
     std::optional<float> ratio_width;
     std::optional<float> height = s.size.height;
-    if (!height && area_h && is_stretched(item, kRows)) height = *area_h - item.margin.top - item.margin.bottom;
+    if (!height && area_h && is_stretched(item, kRows))
+        height = *area_h - item.margin.top - item.margin.bottom;
     if (item.ratio && height && !s.size.width) {
         ratio_width = clamp_min_max(
-            *width_from_ratio(item.sizing.style(), clamp_min_max(*height, s.min_size.height, s.max_size.height),
-                              item.pb_sum),
+            *width_from_ratio(item.sizing.style(),
+                              clamp_min_max(*height, s.min_size.height, s.max_size.height), item.pb_sum),
             s.min_size.width, s.max_size.width);
     }
     // A replaced item measures its width at the height it is given, through its natural aspect ratio.
@@ -546,9 +573,11 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
     const OptSize parent{std::nullopt, area_h};
     if (item.replaced) ratio_width.reset();
     const float min_content =
-        ratio_width ? *ratio_width : measure_width(host, item, AvailableSpace::min_content(), parent, known_height);
+        ratio_width ? *ratio_width
+                    : measure_width(host, item, AvailableSpace::min_content(), parent, known_height);
     const float max_content =
-        ratio_width ? *ratio_width : measure_width(host, item, AvailableSpace::max_content(), parent, known_height);
+        ratio_width ? *ratio_width
+                    : measure_width(host, item, AvailableSpace::max_content(), parent, known_height);
     item.min_content[kColumns] = min_content + margins;
     item.max_content[kColumns] = f32_max(max_content, min_content) + margins;
     // The minimum contribution: with an automatic preferred size, the used minimum size as the size.
@@ -563,12 +592,13 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
     }
 }
 
-void measure_row_contributions(LayoutHost& host, GridItem& item, const GridAxis& columns, const GridAxis& rows) {
+void measure_row_contributions(LayoutHost& host, GridItem& item, const GridAxis& columns,
+                               const GridAxis& rows) {
     if (item.measured[kRows]) return;
     item.measured[kRows] = true;
-    const float area_w = f32_max(columns.segments[item.seg_end[kColumns] - 1].end -
-                                     columns.segments[item.seg_begin[kColumns]].start,
-                                 0);
+    const float area_w = f32_max(
+        columns.segments[item.seg_end[kColumns] - 1].end - columns.segments[item.seg_begin[kColumns]].start,
+        0);
     const float width = item_width_in_area(host, item, area_w, std::nullopt);
     const float height = item_height_in_area(host, item, width, area_w, std::nullopt);
     const float margins = item.margin.top + item.margin.bottom;
@@ -578,8 +608,9 @@ void measure_row_contributions(LayoutHost& host, GridItem& item, const GridAxis&
     if (s.size.height) {
         item.minimum[kRows] = outer;
     } else {
-        float minimum = item.sizing.min_size.height.is_auto() ? automatic_minimum_size(item, rows, kRows, s, height)
-                                                              : s.min_size.height.value_or(0);
+        float minimum = item.sizing.min_size.height.is_auto()
+                            ? automatic_minimum_size(item, rows, kRows, s, height)
+                            : s.min_size.height.value_or(0);
         minimum = f32_max(minimum, item.pb_sum.height);
         item.minimum[kRows] = minimum + margins + item.baseline_shim;
     }
@@ -610,8 +641,8 @@ template <typename Affected, typename Beyond>
 void distribute_extra_space(GridAxis& axis, const GridItem& item, int a, float contribution, Affects which,
                             Affected affected, Beyond beyond, bool by_flex, bool fit_content_limited) {
     const std::size_t begin = item.set_begin[a], end = item.set_end[a];
-    // 1. Find the space to distribute: the size contribution less the spanned tracks' affected sizes (infinite
-    // growth limits as base sizes) and the gutters between them.
+    // 1. Find the space to distribute: the size contribution less the spanned tracks' affected sizes
+    // (infinite growth limits as base sizes) and the gutters between them.
     float used = axis.gaps_between(item.tracks[a]);
     bool any = false;
     for (std::size_t i = begin; i < end; ++i) {
@@ -698,7 +729,8 @@ void distribute_extra_space(GridAxis& axis, const GridItem& item, int a, float c
             for (std::size_t i = begin; i < end; ++i) axis.sets[i].frozen = !affected(axis.sets[i]);
         }
         auto no_limit = [&](const TrackSet& t) {
-            if (which == Affects::GrowthLimit && fit_content_limited && t.max_kind == MaxTrackSizing::Kind::FitContent) {
+            if (which == Affects::GrowthLimit && fit_content_limited &&
+                t.max_kind == MaxTrackSizing::Kind::FitContent) {
                 return f32_max(t.max_fixed, t.base);
             }
             return kInfinity;
@@ -746,7 +778,9 @@ void initialize_track_sizes(GridAxis& axis) {
     }
 }
 
-bool under_intrinsic_constraint(const SizingPass& p) { return p.constrained && !p.space.is_definite(); }
+bool under_intrinsic_constraint(const SizingPass& p) {
+    return p.constrained && !p.space.is_definite();
+}
 
 // The limited min-/max-content contribution: limited by the fixed max track sizing functions (fit-content()
 // arguments included) of the spanned tracks, and floored by the minimum contribution.
@@ -775,11 +809,11 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
     // nothing to a grid's min-content size).
     for (std::size_t i : group) {
         const GridItem& item = items[i];
-        const float size =
-            max_content_constraint ? limited_contribution(axis, item, a, item.min_content[a]) : item.minimum[a];
+        const float size = max_content_constraint ? limited_contribution(axis, item, a, item.min_content[a])
+                                                  : item.minimum[a];
         distribute_extra_space(axis, item, a, size, Affects::BaseSize,
-                               only([](const TrackSet& t) { return t.has_intrinsic_min(); }), intrinsic_max, flexible,
-                               false);
+                               only([](const TrackSet& t) { return t.has_intrinsic_min(); }), intrinsic_max,
+                               flexible, false);
     }
     apply_planned_increases(axis, Affects::BaseSize, false);
     // 2. For content-based minimums: the min-content contributions into min-content and max-content minimums.
@@ -807,9 +841,10 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
         apply_planned_increases(axis, Affects::BaseSize, false);
     }
     for (std::size_t i : group) {
-        distribute_extra_space(axis, items[i], a, items[i].max_content[a], Affects::BaseSize,
-                               only([](const TrackSet& t) { return t.min_kind == MinTrackSizing::Kind::MaxContent; }),
-                               max_content_max, flexible, false);
+        distribute_extra_space(
+            axis, items[i], a, items[i].max_content[a], Affects::BaseSize,
+            only([](const TrackSet& t) { return t.min_kind == MinTrackSizing::Kind::MaxContent; }),
+            max_content_max, flexible, false);
     }
     apply_planned_increases(axis, Affects::BaseSize, false);
     // 4. If any track's growth limit is now less than its base size, increase it to match.
@@ -821,15 +856,15 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
     // (fit-content() tracks limited by their argument); limits that turn finite here are marked infinitely
     // growable.
     for (std::size_t i : group) {
-        distribute_extra_space(axis, items[i], a, items[i].min_content[a], Affects::GrowthLimit, intrinsic_max,
-                               intrinsic_max, false, true);
+        distribute_extra_space(axis, items[i], a, items[i].min_content[a], Affects::GrowthLimit,
+                               intrinsic_max, intrinsic_max, false, true);
     }
     apply_planned_increases(axis, Affects::GrowthLimit, true);
     // 6. For max-content maximums: the max-content contributions into max-content maximums, fit-content()
     // tracks limited by their argument.
     for (std::size_t i : group) {
-        distribute_extra_space(axis, items[i], a, items[i].max_content[a], Affects::GrowthLimit, max_content_max,
-                               max_content_max, false, true);
+        distribute_extra_space(axis, items[i], a, items[i].max_content[a], Affects::GrowthLimit,
+                               max_content_max, max_content_max, false, true);
     }
     apply_planned_increases(axis, Affects::GrowthLimit, false);
     for (TrackSet& t : axis.sets) t.infinitely_growable = false;
@@ -918,12 +953,13 @@ void maximize_tracks(SizingPass& p) {
         return;
     }
     const float free_space = *available - grid_size(axis);
-    grow_base_sizes_equally(axis, free_space, [](const TrackSet&) { return true; },
-                            [](const TrackSet& t) { return t.limit; });
+    grow_base_sizes_equally(
+        axis, free_space, [](const TrackSet&) { return true; }, [](const TrackSet& t) { return t.limit; });
 }
 
 // css-grid-2 §12.7.1: find the size of an fr over the sets [begin, end) (`tracks` tracks) filling `space`.
-float find_the_size_of_an_fr(GridAxis& axis, std::size_t begin, std::size_t end, std::int64_t tracks, float space) {
+float find_the_size_of_an_fr(GridAxis& axis, std::size_t begin, std::size_t end, std::int64_t tracks,
+                             float space) {
     for (std::size_t i = begin; i < end; ++i) axis.sets[i].frozen = !axis.sets[i].is_flexible();
     float hypothetical = 0;
     for (std::size_t round = 0; round <= end - begin; ++round) {
@@ -932,8 +968,10 @@ float find_the_size_of_an_fr(GridAxis& axis, std::size_t begin, std::size_t end,
         float flex_sum = 0;
         for (std::size_t i = begin; i < end; ++i) {
             const TrackSet& t = axis.sets[i];
-            if (t.frozen) leftover -= t.base * t.count;
-            else flex_sum += t.flex * t.count;
+            if (t.frozen)
+                leftover -= t.base * t.count;
+            else
+                flex_sum += t.flex * t.count;
         }
         // Let flex factor sum be the sum of the flex factors of the flexible tracks; if less than 1, 1.
         if (flex_sum < 1) flex_sum = 1;
@@ -963,7 +1001,9 @@ void expand_flexible_tracks(SizingPass& p, std::vector<GridItem>& items, Measure
     if (!any_flexible) return;
     // If the free space is zero or the grid is sized under a min-content constraint, the flex fraction is 0.
     if (p.space.kind == AvailableSpace::Kind::MinContent) return;
-    auto fraction_for = [&](float space) { return find_the_size_of_an_fr(axis, 0, axis.sets.size(), axis.visible_tracks, space); };
+    auto fraction_for = [&](float space) {
+        return find_the_size_of_an_fr(axis, 0, axis.sets.size(), axis.visible_tracks, space);
+    };
     float fraction = 0;
     if (p.space.is_definite()) {
         if (!(p.space.value - grid_size(axis) > 0)) return;
@@ -986,9 +1026,12 @@ void expand_flexible_tracks(SizingPass& p, std::vector<GridItem>& items, Measure
         // If this fraction makes the grid smaller than the container's min size or larger than its max size,
         // redo with that size as the space to fill.
         float size = axis.gaps_between(axis.visible_tracks);
-        for (const TrackSet& t : axis.sets) size += (t.is_flexible() ? f32_max(t.base, fraction * t.flex) : t.base) * t.count;
-        if (p.max_inner && size > *p.max_inner) fraction = fraction_for(*p.max_inner);
-        else if (p.min_inner && size < *p.min_inner) fraction = fraction_for(*p.min_inner);
+        for (const TrackSet& t : axis.sets)
+            size += (t.is_flexible() ? f32_max(t.base, fraction * t.flex) : t.base) * t.count;
+        if (p.max_inner && size > *p.max_inner)
+            fraction = fraction_for(*p.max_inner);
+        else if (p.min_inner && size < *p.min_inner)
+            fraction = fraction_for(*p.min_inner);
     }
     // For each flexible track, if the product of the flex fraction and its flex factor is greater than its
     // base size, set its base size to that product.
@@ -1007,14 +1050,15 @@ void expand_stretched_auto_tracks(SizingPass& p, std::optional<AlignContent> dis
     if (!available) return;
     const float free_space = *available - grid_size(p.axis);
     if (!(free_space > 0)) return;
-    grow_base_sizes_equally(p.axis, free_space, [](const TrackSet& t) { return t.max_kind == MaxTrackSizing::Kind::Auto; },
-                            [](const TrackSet&) { return kInfinity; });
+    grow_base_sizes_equally(
+        p.axis, free_space, [](const TrackSet& t) { return t.max_kind == MaxTrackSizing::Kind::Auto; },
+        [](const TrackSet&) { return kInfinity; });
 }
 
 // css-grid-2 §12.3: the track sizing algorithm for one axis.
 template <typename Measure>
-void run_track_sizing_algorithm(SizingPass& p, std::vector<GridItem>& items, std::optional<AlignContent> distribution,
-                                Measure measure) {
+void run_track_sizing_algorithm(SizingPass& p, std::vector<GridItem>& items,
+                                std::optional<AlignContent> distribution, Measure measure) {
     initialize_track_sizes(p.axis);
     resolve_intrinsic_track_sizes(p, items, measure);
     maximize_tracks(p);
@@ -1038,10 +1082,13 @@ Distribution align_the_grid(std::optional<AlignContent> align, float free, std::
     switch (align.value_or(AlignContent::Start)) {
         case AlignContent::Start:
         case AlignContent::FlexStart:
-        case AlignContent::Stretch: return {0, 0};
+        case AlignContent::Stretch:
+            return {0, 0};
         case AlignContent::End:
-        case AlignContent::FlexEnd: return {free, 0};
-        case AlignContent::Center: return {free / 2, 0};
+        case AlignContent::FlexEnd:
+            return {free, 0};
+        case AlignContent::Center:
+            return {free / 2, 0};
         case AlignContent::SpaceBetween:
             if (free <= 0 || tracks < 2) return {0, 0};
             return {0, free / (n - 1)};
@@ -1081,11 +1128,14 @@ void position_tracks(GridAxis& axis, float inner, std::optional<AlignContent> al
 // The size of an item's grid area from the track sizes (before the tracks are positioned).
 float spanned_size(const GridAxis& axis, const GridItem& item, int a) {
     float sum = axis.gaps_between(item.tracks[a]);
-    for (std::size_t i = item.set_begin[a]; i < item.set_end[a]; ++i) sum += axis.sets[i].base * axis.sets[i].count;
+    for (std::size_t i = item.set_begin[a]; i < item.set_end[a]; ++i)
+        sum += axis.sets[i].base * axis.sets[i].count;
     return sum;
 }
 
-float area_start(const GridAxis& axis, const GridItem& item, int a) { return axis.segments[item.seg_begin[a]].start; }
+float area_start(const GridAxis& axis, const GridItem& item, int a) {
+    return axis.segments[item.seg_begin[a]].start;
+}
 float area_size(const GridAxis& axis, const GridItem& item, int a) {
     return f32_max(axis.segments[item.seg_end[a] - 1].end - axis.segments[item.seg_begin[a]].start, 0);
 }
@@ -1115,19 +1165,21 @@ void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items,
     for (std::size_t g = 0; g < baseline_items.size();) {
         std::size_t h = g;
         float max_ascent = 0;
-        while (h < baseline_items.size() && items[baseline_items[h]].area.row.start == items[baseline_items[g]].area.row.start) {
+        while (h < baseline_items.size() &&
+               items[baseline_items[h]].area.row.start == items[baseline_items[g]].area.row.start) {
             max_ascent = f32_max(max_ascent, items[baseline_items[h]].ascent);
             ++h;
         }
-        for (std::size_t k = g; k < h; ++k) items[baseline_items[k]].baseline_shim = max_ascent - items[baseline_items[k]].ascent;
+        for (std::size_t k = g; k < h; ++k)
+            items[baseline_items[k]].baseline_shim = max_ascent - items[baseline_items[k]].ascent;
         g = h;
     }
 }
 
 // css-align-3 §6.1 and css-grid-2 §10.3, §10.4: the offset of an item's margin box within its grid area,
 // and its used margins (auto margins take the free space; with none they are 0).
-float align_item_in_area(AlignItems align, float free, float& margin_start, float& margin_end, bool auto_start,
-                         bool auto_end) {
+float align_item_in_area(AlignItems align, float free, float& margin_start, float& margin_end,
+                         bool auto_start, bool auto_end) {
     if (auto_start || auto_end) {
         if (free > 0) {
             if (auto_start && auto_end) {
@@ -1143,17 +1195,20 @@ float align_item_in_area(AlignItems align, float free, float& margin_start, floa
     }
     switch (align) {
         case AlignItems::End:
-        case AlignItems::FlexEnd: return free;
-        case AlignItems::Center: return free / 2;
-        default: return 0;
+        case AlignItems::FlexEnd:
+            return free;
+        case AlignItems::Center:
+            return free / 2;
+        default:
+            return 0;
     }
 }
 
 // css-grid-2 §9.1: the containing block of an absolutely positioned child: the area between the lines its
 // grid-placement gives, where they exist, and the padding edges otherwise.
-Line<float> absolute_containing_block(const GridPlacement& placement, const GridAxis& axis, std::int64_t explicit_tracks,
-                                      std::int64_t implicit_start, float padding_start, float padding_end,
-                                      float content_start) {
+Line<float> absolute_containing_block(const GridPlacement& placement, const GridAxis& axis,
+                                      std::int64_t explicit_tracks, std::int64_t implicit_start,
+                                      float padding_start, float padding_end, float content_start) {
     // Lines as written (a span counts from the line on the other side), swapped when reversed; a line
     // outside the implicit grid then counts as auto.
     auto line_of = [&](const GridLine& l) -> std::optional<std::int64_t> {
@@ -1161,8 +1216,10 @@ Line<float> absolute_containing_block(const GridPlacement& placement, const Grid
         return l.value > 0 ? l.value - 1 : explicit_tracks + 1 + l.value;
     };
     std::optional<std::int64_t> s = line_of(placement.start), e = line_of(placement.end);
-    if (s && !e && placement.end.kind == GridLine::Kind::Span) e = *s + std::max<std::int64_t>(placement.end.value, 1);
-    if (e && !s && placement.start.kind == GridLine::Kind::Span) s = *e - std::max<std::int64_t>(placement.start.value, 1);
+    if (s && !e && placement.end.kind == GridLine::Kind::Span)
+        e = *s + std::max<std::int64_t>(placement.end.value, 1);
+    if (e && !s && placement.start.kind == GridLine::Kind::Span)
+        s = *e - std::max<std::int64_t>(placement.start.value, 1);
     if (s && e && *s > *e) std::swap(s, e);
     if (s && (*s < implicit_start || *s > axis.end_line())) s.reset();
     if (e && (*e < implicit_start || *e > axis.end_line())) e.reset();
@@ -1172,7 +1229,8 @@ Line<float> absolute_containing_block(const GridPlacement& placement, const Grid
             if (i == 0) return content_start + (axis.segments.empty() ? 0.0f : axis.segments[0].start);
             return content_start + axis.segments[i - 1].end;
         }
-        if (i >= axis.segments.size()) return content_start + (axis.segments.empty() ? 0.0f : axis.segments.back().end);
+        if (i >= axis.segments.size())
+            return content_start + (axis.segments.empty() ? 0.0f : axis.segments.back().end);
         return content_start + axis.segments[i].start;
     };
     return {s ? position(*s, false) : padding_start, e ? position(*e, true) : padding_end};
@@ -1184,7 +1242,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     Tree& tree = host.tree();
     LayoutInput input = raw_input;
     input.available_space = {sanitize(input.available_space.width), sanitize(input.available_space.height)};
-    input.known_dimensions = {finite_or_none(input.known_dimensions.width), finite_or_none(input.known_dimensions.height)};
+    input.known_dimensions = {finite_or_none(input.known_dimensions.width),
+                              finite_or_none(input.known_dimensions.height)};
     input.parent_size = {finite_or_none(input.parent_size.width), finite_or_none(input.parent_size.height)};
 
     // The container's own style, copied: child calls may rewrite it.
@@ -1201,7 +1260,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         c.pb = c.edges.padding_border();
         c.pb_sum = c.edges.padding_border_sum();
         const Rect<float> m = resolve_or_zero(style.margin, input.parent_size.width, host);
-        margin = {finite_or_zero(m.left), finite_or_zero(m.right), finite_or_zero(m.top), finite_or_zero(m.bottom)};
+        margin = {finite_or_zero(m.left), finite_or_zero(m.right), finite_or_zero(m.top),
+                  finite_or_zero(m.bottom)};
         c.gap_style = style.gap;
         c.template_columns = style.grid_template_columns;
         c.template_rows = style.grid_template_rows;
@@ -1223,8 +1283,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             const SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
             c.min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
             c.max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
-            const OptSize styled = maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)},
-                                               c.min_size, c.max_size);
+            const OptSize styled =
+                maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)},
+                            c.min_size, c.max_size);
             if (!known.width) known.width = styled.width;
             if (!known.height) known.height = styled.height;
             // A block-level box with an auto width fills the available space less its margins (CSS 2.1
@@ -1244,15 +1305,20 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     // A box with a preferred aspect ratio takes its auto height from its width.
     if (is_finite_ratio(aspect_ratio) && known.width && !known.height) {
         const float r = *aspect_ratio;
-        known.height = box_sizing == BoxSizing::BorderBox ? *known.width / r : (*known.width - c.pb_sum.width) / r + c.pb_sum.height;
-        known.height = f32_max(clamp_min_max(*known.height, c.min_size.height, c.max_size.height), c.pb_sum.height);
+        known.height = box_sizing == BoxSizing::BorderBox
+                           ? *known.width / r
+                           : (*known.width - c.pb_sum.width) / r + c.pb_sum.height;
+        known.height =
+            f32_max(clamp_min_max(*known.height, c.min_size.height, c.max_size.height), c.pb_sum.height);
     }
     if (input.run_mode == RunMode::ComputeSize && known.width && known.height) {
         return LayoutOutput::from_size({*known.width, *known.height});
     }
     c.inner = {inner_of(known.width, c.pb_sum.width), inner_of(known.height, c.pb_sum.height)};
-    const OptSize min_inner{maybe_sub(c.min_size.width, c.pb_sum.width), maybe_sub(c.min_size.height, c.pb_sum.height)};
-    const OptSize max_inner{maybe_sub(c.max_size.width, c.pb_sum.width), maybe_sub(c.max_size.height, c.pb_sum.height)};
+    const OptSize min_inner{maybe_sub(c.min_size.width, c.pb_sum.width),
+                            maybe_sub(c.min_size.height, c.pb_sum.height)};
+    const OptSize max_inner{maybe_sub(c.max_size.width, c.pb_sum.width),
+                            maybe_sub(c.max_size.height, c.pb_sum.height)};
 
     // css-grid-2 §6: in-flow children become grid items; absolutely positioned and display: none children
     // are set aside.
@@ -1288,12 +1354,16 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         auto is_length = [](const Dimension& d) {
             return d.kind == Dimension::Kind::Length || d.kind == Dimension::Kind::Auto;
         };
-        item.sizes_fixed = is_length(s.size.width) && is_length(s.size.height) && is_length(s.min_size.width) &&
-                           is_length(s.min_size.height) && is_length(s.max_size.width) && is_length(s.max_size.height);
-        auto lp_is_length = [](const LengthPercentage& l) { return l.kind == LengthPercentage::Kind::Length; };
+        item.sizes_fixed = is_length(s.size.width) && is_length(s.size.height) &&
+                           is_length(s.min_size.width) && is_length(s.min_size.height) &&
+                           is_length(s.max_size.width) && is_length(s.max_size.height);
+        auto lp_is_length = [](const LengthPercentage& l) {
+            return l.kind == LengthPercentage::Kind::Length;
+        };
         item.edges_fixed = is_length(s.margin.left) && is_length(s.margin.right) && is_length(s.margin.top) &&
-                           is_length(s.margin.bottom) && lp_is_length(s.padding.left) && lp_is_length(s.padding.right) &&
-                           lp_is_length(s.padding.top) && lp_is_length(s.padding.bottom);
+                           is_length(s.margin.bottom) && lp_is_length(s.padding.left) &&
+                           lp_is_length(s.padding.right) && lp_is_length(s.padding.top) &&
+                           lp_is_length(s.padding.bottom);
         item.margin_auto = {s.margin.left.is_auto(), s.margin.right.is_auto(), s.margin.top.is_auto(),
                             s.margin.bottom.is_auto()};
         // css-grid-2 §6.2 and css-align-3 §6.1: `normal` behaves as stretch for grid items, as start for
@@ -1313,15 +1383,19 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     const float row_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, c.inner.height, host));
 
     // css-grid-2 §7.2: the explicit grid.
-    auto inner_limit = [](std::optional<float> v, float pb) { return v ? std::optional<float>(f32_max(*v - pb, 0)) : v; };
-    const ExplicitTracks explicit_columns = expand_track_list(
-        c.template_columns,
-        {c.inner.width, inner_limit(repeat_max.width, c.pb_sum.width), inner_limit(repeat_min.width, c.pb_sum.width)},
-        column_gap, host);
-    const ExplicitTracks explicit_rows = expand_track_list(
-        c.template_rows,
-        {c.inner.height, inner_limit(repeat_max.height, c.pb_sum.height), inner_limit(repeat_min.height, c.pb_sum.height)},
-        row_gap, host);
+    auto inner_limit = [](std::optional<float> v, float pb) {
+        return v ? std::optional<float>(f32_max(*v - pb, 0)) : v;
+    };
+    const ExplicitTracks explicit_columns =
+        expand_track_list(c.template_columns,
+                          {c.inner.width, inner_limit(repeat_max.width, c.pb_sum.width),
+                           inner_limit(repeat_min.width, c.pb_sum.width)},
+                          column_gap, host);
+    const ExplicitTracks explicit_rows =
+        expand_track_list(c.template_rows,
+                          {c.inner.height, inner_limit(repeat_max.height, c.pb_sum.height),
+                           inner_limit(repeat_min.height, c.pb_sum.height)},
+                          row_gap, host);
 
     // css-grid-2 §8: placement.
     GridPlacementResult placement;
@@ -1385,8 +1459,10 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             // css-grid-2 §12.1 step 1: before the rows are sized, rows with a fixed max track sizing function
             // count as that size for items whose width follows their height.
             std::optional<float> area_h;
-            if (rows_known) area_h = spanned_size(rows, item, kRows);
-            else if (item.replaced || item.ratio) area_h = fixed_max_limit(rows, item, kRows, false);
+            if (rows_known)
+                area_h = spanned_size(rows, item, kRows);
+            else if (item.replaced || item.ratio)
+                area_h = fixed_max_limit(rows, item, kRows, false);
             measure_column_contributions(host, item, columns, area_h);
         });
     };
@@ -1411,7 +1487,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         } else {
             inner_w = intrinsic(constraint);
         }
-        known.width = f32_max(clamp_min_max(inner_w + c.pb_sum.width, c.min_size.width, c.max_size.width), c.pb_sum.width);
+        known.width = f32_max(clamp_min_max(inner_w + c.pb_sum.width, c.min_size.width, c.max_size.width),
+                              c.pb_sum.width);
         if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
             return LayoutOutput::from_size({*known.width, known.height.value_or(c.pb_sum.height)});
         }
@@ -1436,12 +1513,14 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         // The rows of a grid whose height is not definite are sized as for an indefinite available space,
         // which is no intrinsic sizing constraint unless the caller asks for its min-content height.
         const bool min_content = input.available_space.height.kind == AvailableSpace::Kind::MinContent;
-        const AvailableSpace row_space = available ? AvailableSpace::definite(*available)
+        const AvailableSpace row_space = available     ? AvailableSpace::definite(*available)
                                          : min_content ? AvailableSpace::min_content()
                                                        : AvailableSpace::max_content();
-        SizingPass pass{rows, kRows, row_space, min_inner.height, max_inner.height, !available && min_content};
-        run_track_sizing_algorithm(pass, items, c.align_content,
-                                   [&](GridItem& item) { measure_row_contributions(host, item, columns, rows); });
+        SizingPass pass{
+            rows, kRows, row_space, min_inner.height, max_inner.height, !available && min_content};
+        run_track_sizing_algorithm(pass, items, c.align_content, [&](GridItem& item) {
+            measure_row_contributions(host, item, columns, rows);
+        });
     };
     size_rows(c.inner.height, c.inner.height);
 
@@ -1456,10 +1535,11 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
 
     // The container's height: definite, or the rows' sum clamped by the min and max heights.
     if (!known.height) {
-        known.height = f32_max(clamp_min_max(grid_size(rows) + c.pb_sum.height, c.min_size.height, c.max_size.height),
-                               c.pb_sum.height);
-        // css-grid-2 §7.2.1 and §10.1: percentage rows and gaps, treated as auto and 0 for the height, resolve
-        // against it for the layout, and the rows are sized again in that definite height.
+        known.height =
+            f32_max(clamp_min_max(grid_size(rows) + c.pb_sum.height, c.min_size.height, c.max_size.height),
+                    c.pb_sum.height);
+        // css-grid-2 §7.2.1 and §10.1: percentage rows and gaps, treated as auto and 0 for the height,
+        // resolve against it for the layout, and the rows are sized again in that definite height.
         const bool percent_rows = std::any_of(rows.sets.begin(), rows.sets.end(), [](const TrackSet& t) {
             const bool min_percent = t.sizing.min.kind == MinTrackSizing::Kind::Fixed &&
                                      t.sizing.min.fixed.kind != LengthPercentage::Kind::Length;
@@ -1514,10 +1594,10 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         item.width = item_width_in_area(host, item, area_w, area_h);
         item.height = item_height_in_area(host, item, item.width, area_w, area_h);
         item.used_margin = item.margin;
-        const float x = align_item_in_area(item.justify == AlignItems::Baseline ? AlignItems::Start : item.justify,
-                                           area_w - item.width - item.margin.left - item.margin.right,
-                                           item.used_margin.left, item.used_margin.right, item.margin_auto.left,
-                                           item.margin_auto.right);
+        const float x = align_item_in_area(
+            item.justify == AlignItems::Baseline ? AlignItems::Start : item.justify,
+            area_w - item.width - item.margin.left - item.margin.right, item.used_margin.left,
+            item.used_margin.right, item.margin_auto.left, item.margin_auto.right);
         float y;
         if (item.align == AlignItems::Baseline && !item.margin_auto.top && !item.margin_auto.bottom) {
             y = item.baseline_shim;
@@ -1529,10 +1609,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         Point<float> location{area_x + x + item.used_margin.left, area_y + y + item.used_margin.top};
         // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
         // right and top beats bottom. Percentages resolve against the grid area.
-        const Rect<std::optional<float>> inset{maybe_resolve(item.inset.left, area_w, host),
-                                               maybe_resolve(item.inset.right, area_w, host),
-                                               maybe_resolve(item.inset.top, area_h, host),
-                                               maybe_resolve(item.inset.bottom, area_h, host)};
+        const Rect<std::optional<float>> inset{
+            maybe_resolve(item.inset.left, area_w, host), maybe_resolve(item.inset.right, area_w, host),
+            maybe_resolve(item.inset.top, area_h, host), maybe_resolve(item.inset.bottom, area_h, host)};
         location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
         location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
 
@@ -1547,13 +1626,15 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             // percentages inside it behave as for an auto height.
             const bool content_height = !is_stretched(item, kRows) && !item.replaced && !item.ratio &&
                                         !item_sizes(host, item, {area_w, area_h}).size.height;
-            request.known_dimensions = {item.width, content_height ? std::nullopt : std::optional<float>(item.height)};
+            request.known_dimensions = {item.width,
+                                        content_height ? std::nullopt : std::optional<float>(item.height)};
             request.parent_size = {area_w, area_h};
             request.available_space = {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)};
             out = host.layout_child(item.node, request, nullptr);
         }
         if (baseline_item == i) {
-            output.first_baselines.y = location.y + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : item.height);
+            output.first_baselines.y =
+                location.y + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : item.height);
         }
         if (perform) {
             Layout layout;
@@ -1566,7 +1647,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             host.set_unrounded_layout(item.node, layout);
         }
         // CSS Overflow 3 §2.2: the items' border boxes and their own visible overflow.
-        const Size<float> extent{f32_max(item.width, out.content_size.width), f32_max(item.height, out.content_size.height)};
+        const Size<float> extent{f32_max(item.width, out.content_size.width),
+                                 f32_max(item.height, out.content_size.height)};
         if (extent.width > 0 && extent.height > 0) {
             content_size.width = f32_max(content_size.width, location.x + extent.width);
             content_size.height = f32_max(content_size.height, location.y + extent.height);
@@ -1588,19 +1670,22 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     Size<float> absolute_content{0, 0};
     for (std::size_t i = 0; i < absolute_children.size(); ++i) {
         const NodeId child = absolute_children[i];
-        const Line<float> x = absolute_containing_block(absolute_columns[i], columns, explicit_columns.track_count,
-                                                        placement.columns.start, c.edges.border.left,
-                                                        container_size.width - c.edges.border.right, c.pb.left);
-        const Line<float> y = absolute_containing_block(absolute_rows[i], rows, explicit_rows.track_count,
-                                                        placement.rows.start, c.edges.border.top,
-                                                        container_size.height - c.edges.border.bottom, c.pb.top);
+        const Line<float> x = absolute_containing_block(
+            absolute_columns[i], columns, explicit_columns.track_count, placement.columns.start,
+            c.edges.border.left, container_size.width - c.edges.border.right, c.pb.left);
+        const Line<float> y = absolute_containing_block(
+            absolute_rows[i], rows, explicit_rows.track_count, placement.rows.start, c.edges.border.top,
+            container_size.height - c.edges.border.bottom, c.pb.top);
         const BoxStyle& s = tree.style(child);
         auto factor = [](std::optional<AlignItems> a) {
             switch (a.value_or(AlignItems::Start)) {
                 case AlignItems::End:
-                case AlignItems::FlexEnd: return 1.0f;
-                case AlignItems::Center: return 0.5f;
-                default: return 0.0f;
+                case AlignItems::FlexEnd:
+                    return 1.0f;
+                case AlignItems::Center:
+                    return 0.5f;
+                default:
+                    return 0.0f;
             }
         };
         AbsoluteChild abs;
@@ -1610,9 +1695,12 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         abs.static_position.factor = {factor(s.justify_self ? s.justify_self : c.justify_items),
                                       factor(s.align_self ? s.align_self : c.align_items)};
         // The containing block is handed over as the container's box with the area's edges as its border.
-        const Rect<float> edges{x.start, container_size.width - x.end, y.start, container_size.height - y.end};
-        const Size<float> extent = layout_absolute_children(host, std::span<const AbsoluteChild>(&abs, 1), container_size, edges);
-        absolute_content = {f32_max(absolute_content.width, extent.width), f32_max(absolute_content.height, extent.height)};
+        const Rect<float> edges{x.start, container_size.width - x.end, y.start,
+                                container_size.height - y.end};
+        const Size<float> extent =
+            layout_absolute_children(host, std::span<const AbsoluteChild>(&abs, 1), container_size, edges);
+        absolute_content = {f32_max(absolute_content.width, extent.width),
+                            f32_max(absolute_content.height, extent.height)};
     }
     output.content_size = {f32_max(content_size.width, absolute_content.width),
                            f32_max(content_size.height, absolute_content.height)};

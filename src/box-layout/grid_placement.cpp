@@ -18,7 +18,7 @@ constexpr std::int64_t kMaxAutoLine = kGridMaxTracks;
 // intervals of the items there. Items spanning many major tracks are kept in a list of their own so that
 // marking them costs one entry.
 class Occupancy {
-public:
+  public:
     void mark(GridSpan major, GridSpan minor) {
         if (major.span() > kTallSpan) {
             tall_.push_back({major, minor});
@@ -37,12 +37,15 @@ public:
                 }
             }
             for (const auto& [tm, tn] : tall_) {
-                if (tm.start < major.end && major.start < tm.end && tn.start < c + span && c < tn.end) c = tn.end;
+                if (tm.start < major.end && major.start < tm.end && tn.start < c + span && c < tn.end)
+                    c = tn.end;
             }
             if (c == before) return c;
         }
     }
-    bool is_free(GridSpan major, GridSpan minor) const { return first_free(major, minor.start, minor.span()) == minor.start; }
+    bool is_free(GridSpan major, GridSpan minor) const {
+        return first_free(major, minor.start, minor.span()) == minor.start;
+    }
     // The first major-axis start past `major.start` worth trying for an area that overlaps something at
     // `major` and `minor`: every start before the end of an overlapping item overlaps it again.
     std::int64_t past_overlaps(GridSpan major, GridSpan minor) const {
@@ -53,7 +56,8 @@ public:
             }
         }
         for (const auto& [tm, tn] : tall_) {
-            if (tm.start < major.end && major.start < tm.end && tn.start < minor.end && minor.start < tn.end) {
+            if (tm.start < major.end && major.start < tm.end && tn.start < minor.end &&
+                minor.start < tn.end) {
                 next = std::max(next, tm.end);
             }
         }
@@ -68,24 +72,27 @@ public:
         for (const auto& [tm, tn] : tall_) {
             if (tm.start < major.end && major.start < tm.end) next = std::min(next, tm.end);
         }
-        return next == std::numeric_limits<std::int64_t>::max() ? major.start + 1 : std::max(next, major.start + 1);
+        return next == std::numeric_limits<std::int64_t>::max() ? major.start + 1
+                                                                : std::max(next, major.start + 1);
     }
 
-private:
+  private:
     static constexpr std::int64_t kTallSpan = 64;
     std::map<std::int64_t, std::vector<GridSpan>> rows_;
     std::vector<std::pair<GridSpan, GridSpan>> tall_;
 };
 
-std::int64_t span_of(const GridLine& l) { return l.value > 0 ? l.value : 1; }
+std::int64_t span_of(const GridLine& l) {
+    return l.value > 0 ? l.value : 1;
+}
 
 }  // namespace
 
 // css-grid-2 §8.3 and §8.3.1: line numbers count from 1 at the start of the explicit grid, negative ones
 // from its end; 0 acts as auto. With two lines, a start after the end swaps them and equal lines span one
 // track. Two spans drop the end one.
-std::optional<GridSpan> resolve_definite_placement(const GridPlacement& placement, std::int64_t explicit_tracks,
-                                                   std::int64_t& span) {
+std::optional<GridSpan> resolve_definite_placement(const GridPlacement& placement,
+                                                   std::int64_t explicit_tracks, std::int64_t& span) {
     GridLine s = placement.start, e = placement.end;
     if (s.kind == GridLine::Kind::Line && s.value == 0) s = GridLine::auto_();
     if (e.kind == GridLine::Kind::Line && e.value == 0) e = GridLine::auto_();
@@ -108,13 +115,16 @@ std::optional<GridSpan> resolve_definite_placement(const GridPlacement& placemen
         const std::int64_t b = index(e);
         return GridSpan{b - (s.kind == GridLine::Kind::Span ? span_of(s) : 1), b};
     }
-    if (s.kind == GridLine::Kind::Span) span = span_of(s);
-    else if (e.kind == GridLine::Kind::Span) span = span_of(e);
+    if (s.kind == GridLine::Kind::Span)
+        span = span_of(s);
+    else if (e.kind == GridLine::Kind::Span)
+        span = span_of(e);
     return std::nullopt;
 }
 
-GridPlacementResult place_grid_items(std::span<const GridPlacement> columns, std::span<const GridPlacement> rows,
-                                     std::int64_t explicit_columns, std::int64_t explicit_rows, GridAutoFlow flow) {
+GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
+                                     std::span<const GridPlacement> rows, std::int64_t explicit_columns,
+                                     std::int64_t explicit_rows, GridAutoFlow flow) {
     const bool row_flow = flow == GridAutoFlow::Row || flow == GridAutoFlow::RowDense;
     const bool dense = flow == GridAutoFlow::RowDense || flow == GridAutoFlow::ColumnDense;
     const std::size_t n = std::min(columns.size(), rows.size());
@@ -139,8 +149,12 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns, std
 
     GridSpan major_extent{0, explicit_major}, minor_extent{0, explicit_minor};
     for (const Entry& e : entries) {
-        if (e.major) major_extent = {std::min(major_extent.start, e.major->start), std::max(major_extent.end, e.major->end)};
-        if (e.minor) minor_extent = {std::min(minor_extent.start, e.minor->start), std::max(minor_extent.end, e.minor->end)};
+        if (e.major)
+            major_extent = {std::min(major_extent.start, e.major->start),
+                            std::max(major_extent.end, e.major->end)};
+        if (e.minor)
+            minor_extent = {std::min(minor_extent.start, e.minor->start),
+                            std::max(minor_extent.end, e.minor->end)};
     }
 
     Occupancy occupied;

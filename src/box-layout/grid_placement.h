@@ -32,12 +32,13 @@ struct GridPlacementResult {
 
 // The definite span of one axis of a placement, or nothing when it needs auto-placement (css-grid-2 §8.3).
 // `span` is set to the span an auto-placed item takes.
-std::optional<GridSpan> resolve_definite_placement(const GridPlacement& placement, std::int64_t explicit_tracks,
-                                                   std::int64_t& span);
+std::optional<GridSpan> resolve_definite_placement(const GridPlacement& placement,
+                                                   std::int64_t explicit_tracks, std::int64_t& span);
 
 // css-grid-2 §8.5: places every item, given each one's grid-column and grid-row, over an explicit grid of
 // `explicit_columns` by `explicit_rows` tracks.
-GridPlacementResult place_grid_items(std::span<const GridPlacement> columns, std::span<const GridPlacement> rows,
-                                     std::int64_t explicit_columns, std::int64_t explicit_rows, GridAutoFlow flow);
+GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
+                                     std::span<const GridPlacement> rows, std::int64_t explicit_columns,
+                                     std::int64_t explicit_rows, GridAutoFlow flow);
 
 }  // namespace box_layout

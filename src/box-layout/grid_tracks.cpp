@@ -9,7 +9,8 @@ namespace {
 // css-grid-2 §7.2.3.2: for the repetition count each track counts as its max track sizing function if that
 // is definite, else as its min track sizing function if definite (the max floored by the min); a track with
 // neither counts as nothing.
-std::optional<float> definite_track_size(const TrackSizing& t, std::optional<float> basis, CalcResolver& calc) {
+std::optional<float> definite_track_size(const TrackSizing& t, std::optional<float> basis,
+                                         CalcResolver& calc) {
     std::optional<float> min, max;
     if (t.min.kind == MinTrackSizing::Kind::Fixed) min = maybe_resolve(t.min.fixed, basis, calc);
     if (t.max.kind == MaxTrackSizing::Kind::Fixed) max = maybe_resolve(t.max.fixed, basis, calc);
@@ -42,7 +43,8 @@ ExplicitTracks expand_track_list(const std::vector<TemplateComponent>& list, Rep
     // repeated once.
     std::size_t auto_repeats = 0;
     for (const TemplateComponent& c : list) {
-        if (c.kind == TemplateComponent::Kind::Repeat && c.repeat.kind != RepeatCount::Kind::Count) ++auto_repeats;
+        if (c.kind == TemplateComponent::Kind::Repeat && c.repeat.kind != RepeatCount::Kind::Count)
+            ++auto_repeats;
     }
 
     // css-grid-2 §7.2.3.2: the number of auto repetitions is the largest that does not overflow the content
@@ -57,7 +59,8 @@ ExplicitTracks expand_track_list(const std::vector<TemplateComponent>& list, Rep
     }
     if (auto_component && auto_repeats == 1 && is_valid_auto_repeat(*auto_component)) {
         const std::optional<float> fill = space.size ? space.size : space.max_size;
-        const std::optional<float> basis = space.size ? space.size : (space.max_size ? space.max_size : space.min_size);
+        const std::optional<float> basis =
+            space.size ? space.size : (space.max_size ? space.max_size : space.min_size);
         const std::optional<float> limit = fill ? fill : space.min_size;
         if (limit && std::isfinite(*limit)) {
             // The other tracks and their gutters.
@@ -82,7 +85,8 @@ ExplicitTracks expand_track_list(const std::vector<TemplateComponent>& list, Rep
             }
             const double k = static_cast<double>(auto_component->tracks.size());
             // others + n × per_repetition − gap ≤ limit, with a gutter between the others and the repetition.
-            const double room = static_cast<double>(*limit) - others - static_cast<double>(other_count) * gap + gap;
+            const double room =
+                static_cast<double>(*limit) - others - static_cast<double>(other_count) * gap + gap;
             if (per_repetition > 0) {
                 double n = fill ? std::floor(room / per_repetition) : std::ceil(room / per_repetition);
                 const double most = std::floor(static_cast<double>(kGridMaxTracks) / k);
@@ -130,7 +134,8 @@ ExplicitTracks expand_track_list(const std::vector<TemplateComponent>& list, Rep
             reps = c.repeat.count;  // a count of 0 is invalid: nothing repeats
         } else if (&c == auto_component) {
             reps = auto_count;
-            auto_fit = c.repeat.kind == RepeatCount::Kind::AutoFit && auto_repeats == 1 && is_valid_auto_repeat(c);
+            auto_fit =
+                c.repeat.kind == RepeatCount::Kind::AutoFit && auto_repeats == 1 && is_valid_auto_repeat(c);
         }
         add_run(c.tracks.data(), c.tracks.size(), reps, auto_fit);
     }

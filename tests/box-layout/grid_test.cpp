@@ -16,12 +16,16 @@ namespace box_layout {
 namespace {
 
 class NoCalc : public CalcResolver {
-public:
+  public:
     float resolve_calc(CalcHandle, float) override { return 0; }
 };
 
-TrackSizing px(float v) { return TrackSizing::fixed(LengthPercentage::length(v)); }
-TemplateComponent single(TrackSizing t) { return TemplateComponent::track(t); }
+TrackSizing px(float v) {
+    return TrackSizing::fixed(LengthPercentage::length(v));
+}
+TemplateComponent single(TrackSizing t) {
+    return TemplateComponent::track(t);
+}
 TemplateComponent repeat(RepeatCount::Kind kind, std::uint32_t count, std::vector<TrackSizing> tracks) {
     return TemplateComponent::repetition(RepeatCount{kind, count}, std::move(tracks));
 }
@@ -42,8 +46,8 @@ TEST(GridTracks, HugeRepeatCountIsClampedWithoutExpanding) {
 
     // Tracks after a full list are dropped; a repetition that does not fit is cut.
     const ExplicitTracks cut = expand_track_list(
-        {single(px(5)), repeat(RepeatCount::Kind::Count, 100000000, {px(1), px(2), px(3)}), single(px(7))}, {}, 0,
-        calc);
+        {single(px(5)), repeat(RepeatCount::Kind::Count, 100000000, {px(1), px(2), px(3)}), single(px(7))},
+        {}, 0, calc);
     EXPECT_EQ(cut.track_count, kGridMaxTracks);
     EXPECT_LE(cut.runs.size(), 3u);
 }
@@ -90,7 +94,9 @@ TEST(GridTracks, AutoRepetitionCounts) {
     }
 }
 
-GridPlacement lines(GridLine start, GridLine end = GridLine::auto_()) { return {start, end}; }
+GridPlacement lines(GridLine start, GridLine end = GridLine::auto_()) {
+    return {start, end};
+}
 
 TEST(GridPlacement, DefiniteLines) {
     struct Case {
@@ -101,19 +107,20 @@ TEST(GridPlacement, DefiniteLines) {
     };
     const Case cases[] = {
         {lines(GridLine::line(2)), 3, GridSpan{1, 2}, 1},
-        {lines(GridLine::line(3), GridLine::line(1)), 3, GridSpan{0, 2}, 1},   // reversed lines swap
-        {lines(GridLine::line(2), GridLine::line(2)), 3, GridSpan{1, 2}, 1},   // equal lines span one
-        {lines(GridLine::line(-1)), 3, GridSpan{3, 4}, 1},                     // the last explicit line
-        {lines(GridLine::line(-6)), 3, GridSpan{-2, -1}, 1},                   // before the explicit grid
+        {lines(GridLine::line(3), GridLine::line(1)), 3, GridSpan{0, 2}, 1},  // reversed lines swap
+        {lines(GridLine::line(2), GridLine::line(2)), 3, GridSpan{1, 2}, 1},  // equal lines span one
+        {lines(GridLine::line(-1)), 3, GridSpan{3, 4}, 1},                    // the last explicit line
+        {lines(GridLine::line(-6)), 3, GridSpan{-2, -1}, 1},                  // before the explicit grid
         {lines(GridLine::span(2), GridLine::line(-1)), 3, GridSpan{1, 3}, 1},
         {lines(GridLine::line(2), GridLine::span(3)), 3, GridSpan{1, 4}, 1},
-        {lines(GridLine::line(0)), 3, std::nullopt, 1},                        // 0 is auto
-        {lines(GridLine::span(2), GridLine::span(5)), 3, std::nullopt, 2},     // the end span is dropped
+        {lines(GridLine::line(0)), 3, std::nullopt, 1},                     // 0 is auto
+        {lines(GridLine::span(2), GridLine::span(5)), 3, std::nullopt, 2},  // the end span is dropped
         {lines(GridLine::auto_(), GridLine::span(4)), 3, std::nullopt, 4},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         std::int64_t span = 0;
-        EXPECT_EQ(resolve_definite_placement(cases[i].placement, cases[i].explicit_tracks, span), cases[i].expected)
+        EXPECT_EQ(resolve_definite_placement(cases[i].placement, cases[i].explicit_tracks, span),
+                  cases[i].expected)
             << "case " << i;
         EXPECT_EQ(span, cases[i].span) << "case " << i;
     }
@@ -133,7 +140,8 @@ TEST(GridPlacement, SparseAndDenseAutoPlacement) {
     EXPECT_EQ(dense.rows, (GridSpan{0, 2}));
 
     // Column flow fills columns first over two explicit rows.
-    const GridPlacementResult by_column = place_grid_items(std::vector<GridPlacement>(3), rows, 0, 2, GridAutoFlow::Column);
+    const GridPlacementResult by_column =
+        place_grid_items(std::vector<GridPlacement>(3), rows, 0, 2, GridAutoFlow::Column);
     EXPECT_EQ(by_column.areas[1], (GridArea{{0, 1}, {1, 2}}));
     EXPECT_EQ(by_column.areas[2], (GridArea{{1, 2}, {0, 1}}));
     EXPECT_EQ(by_column.columns, (GridSpan{0, 2}));
@@ -153,7 +161,8 @@ TEST(GridPlacement, LockedRowsAndDefiniteColumns) {
 }
 
 // A grid container `width` wide with the given columns and one 10 px tall item per column.
-std::vector<float> column_widths(float width, std::vector<TemplateComponent> template_columns, std::size_t items) {
+std::vector<float> column_widths(float width, std::vector<TemplateComponent> template_columns,
+                                 std::size_t items) {
     Tree tree;
     TreeHost host(tree);
     BoxStyle grid;
@@ -182,11 +191,14 @@ TEST(GridSizing, FlexibleTracksShareTheFreeSpace) {
               (std::vector<float>{200, 100}));
     // A track whose base size is larger than its share is treated as inflexible: minmax(250px, 1fr) keeps
     // 250 and 1fr gets the remaining 50.
-    const TrackSizing at_least_250{MinTrackSizing::length(LengthPercentage::length(250)), MaxTrackSizing::flex(1)};
-    EXPECT_EQ(column_widths(300, {single(at_least_250), single(TrackSizing::flex(1))}, 2), (std::vector<float>{250, 50}));
+    const TrackSizing at_least_250{MinTrackSizing::length(LengthPercentage::length(250)),
+                                   MaxTrackSizing::flex(1)};
+    EXPECT_EQ(column_widths(300, {single(at_least_250), single(TrackSizing::flex(1))}, 2),
+              (std::vector<float>{250, 50}));
     // Fixed tracks and gutterless auto tracks: the auto track takes nothing when a flexible track is there.
-    EXPECT_EQ(column_widths(300, {single(px(100)), single(TrackSizing::auto_()), single(TrackSizing::flex(1))}, 3),
-              (std::vector<float>{100, 0, 200}));
+    EXPECT_EQ(
+        column_widths(300, {single(px(100)), single(TrackSizing::auto_()), single(TrackSizing::flex(1))}, 3),
+        (std::vector<float>{100, 0, 200}));
 }
 
 TEST(GridSizing, HugeRepeatLaysOutInBoundedTime) {
@@ -221,9 +233,10 @@ TEST(GridSizing, BadNumbersGiveFiniteLayouts) {
         BoxStyle grid;
         grid.display = Display::Grid;
         grid.gap = {LengthPercentage::length(bad), LengthPercentage::percent(bad)};
-        grid.grid_template_columns = {single(px(bad)), single(TrackSizing::flex(bad)),
-                                      repeat(RepeatCount::Kind::AutoFill, 0, {px(bad)}),
-                                      single({MinTrackSizing::auto_(), MaxTrackSizing::fit_content(LengthPercentage::length(bad))})};
+        grid.grid_template_columns = {
+            single(px(bad)), single(TrackSizing::flex(bad)),
+            repeat(RepeatCount::Kind::AutoFill, 0, {px(bad)}),
+            single({MinTrackSizing::auto_(), MaxTrackSizing::fit_content(LengthPercentage::length(bad))})};
         grid.grid_auto_rows = {TrackSizing::flex(bad), px(bad)};
         std::vector<NodeId> children;
         for (int i = 0; i < 6; ++i) {
@@ -253,7 +266,8 @@ TEST(GridSizing, ExtremeLinesAndSpansStayBounded) {
     std::vector<NodeId> children;
     for (int i = 0; i < 50; ++i) {
         BoxStyle item;
-        item.grid_column = i % 2 ? lines(GridLine::line(32767), GridLine::line(-32768)) : lines(GridLine::span(32767));
+        item.grid_column =
+            i % 2 ? lines(GridLine::line(32767), GridLine::line(-32768)) : lines(GridLine::span(32767));
         item.grid_row = lines(GridLine::span(32767));
         children.push_back(tree.new_leaf(item));
     }

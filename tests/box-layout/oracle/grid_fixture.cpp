@@ -25,7 +25,8 @@ std::vector<std::string> split(const std::string& v, char sep) {
     for (char c : v) {
         if (c == '(') ++depth;
         if (c == ')') --depth;
-        const bool at_sep = depth == 0 && (sep == ' ' ? std::isspace(static_cast<unsigned char>(c)) != 0 : c == sep);
+        const bool at_sep =
+            depth == 0 && (sep == ' ' ? std::isspace(static_cast<unsigned char>(c)) != 0 : c == sep);
         if (at_sep) {
             if (!trim(cur).empty() || sep != ' ') out.push_back(trim(cur));
             cur.clear();
@@ -69,11 +70,16 @@ bool inner(const std::string& s, const std::string& fn, std::string& out) {
 
 bool min_sizing(const std::string& s, MinTrackSizing& out) {
     LengthPercentage lp;
-    if (s == "auto") out = MinTrackSizing::auto_();
-    else if (s == "min-content") out = MinTrackSizing::min_content();
-    else if (s == "max-content") out = MinTrackSizing::max_content();
-    else if (length_percentage(s, lp)) out = MinTrackSizing::length(lp);
-    else return false;
+    if (s == "auto")
+        out = MinTrackSizing::auto_();
+    else if (s == "min-content")
+        out = MinTrackSizing::min_content();
+    else if (s == "max-content")
+        out = MinTrackSizing::max_content();
+    else if (length_percentage(s, lp))
+        out = MinTrackSizing::length(lp);
+    else
+        return false;
     return true;
 }
 
@@ -81,13 +87,20 @@ bool max_sizing(const std::string& s, MaxTrackSizing& out) {
     float fr;
     std::string arg;
     LengthPercentage lp;
-    if (s.size() > 2 && s.ends_with("fr") && number(s.substr(0, s.size() - 2), fr)) out = MaxTrackSizing::flex(fr);
-    else if (s == "auto") out = MaxTrackSizing::auto_();
-    else if (s == "min-content") out = MaxTrackSizing::min_content();
-    else if (s == "max-content") out = MaxTrackSizing::max_content();
-    else if (inner(s, "fit-content", arg) && length_percentage(trim(arg), lp)) out = MaxTrackSizing::fit_content(lp);
-    else if (length_percentage(s, lp)) out = MaxTrackSizing::length(lp);
-    else return false;
+    if (s.size() > 2 && s.ends_with("fr") && number(s.substr(0, s.size() - 2), fr))
+        out = MaxTrackSizing::flex(fr);
+    else if (s == "auto")
+        out = MaxTrackSizing::auto_();
+    else if (s == "min-content")
+        out = MaxTrackSizing::min_content();
+    else if (s == "max-content")
+        out = MaxTrackSizing::max_content();
+    else if (inner(s, "fit-content", arg) && length_percentage(trim(arg), lp))
+        out = MaxTrackSizing::fit_content(lp);
+    else if (length_percentage(s, lp))
+        out = MaxTrackSizing::length(lp);
+    else
+        return false;
     return true;
 }
 
@@ -103,11 +116,21 @@ bool track(const std::string& s, TrackSizing& out) {
     out.max = max;
     switch (max.kind) {
         case MaxTrackSizing::Kind::Fr:
-        case MaxTrackSizing::Kind::FitContent: out.min = MinTrackSizing::auto_(); break;
-        case MaxTrackSizing::Kind::Fixed: out.min = MinTrackSizing::length(max.fixed); break;
-        case MaxTrackSizing::Kind::Auto: out.min = MinTrackSizing::auto_(); break;
-        case MaxTrackSizing::Kind::MinContent: out.min = MinTrackSizing::min_content(); break;
-        case MaxTrackSizing::Kind::MaxContent: out.min = MinTrackSizing::max_content(); break;
+        case MaxTrackSizing::Kind::FitContent:
+            out.min = MinTrackSizing::auto_();
+            break;
+        case MaxTrackSizing::Kind::Fixed:
+            out.min = MinTrackSizing::length(max.fixed);
+            break;
+        case MaxTrackSizing::Kind::Auto:
+            out.min = MinTrackSizing::auto_();
+            break;
+        case MaxTrackSizing::Kind::MinContent:
+            out.min = MinTrackSizing::min_content();
+            break;
+        case MaxTrackSizing::Kind::MaxContent:
+            out.min = MinTrackSizing::max_content();
+            break;
     }
     return true;
 }
@@ -117,7 +140,8 @@ bool track(const std::string& s, TrackSizing& out) {
 bool is_fixed_size(const TrackSizing& t) {
     const bool fixed_min = t.min.kind == MinTrackSizing::Kind::Fixed;
     const bool fixed_max = t.max.kind == MaxTrackSizing::Kind::Fixed;
-    if (t.max.kind == MaxTrackSizing::Kind::Fr || t.max.kind == MaxTrackSizing::Kind::FitContent) return fixed_min && t.max.kind == MaxTrackSizing::Kind::Fr;
+    if (t.max.kind == MaxTrackSizing::Kind::Fr || t.max.kind == MaxTrackSizing::Kind::FitContent)
+        return fixed_min && t.max.kind == MaxTrackSizing::Kind::Fr;
     return fixed_min || fixed_max;
 }
 
@@ -152,10 +176,14 @@ bool track_list(const std::string& v, std::vector<TemplateComponent>& result) {
             if (parts.size() != 2) return false;
             RepeatCount count;
             float n;
-            if (parts[0] == "auto-fill") count.kind = RepeatCount::Kind::AutoFill;
-            else if (parts[0] == "auto-fit") count.kind = RepeatCount::Kind::AutoFit;
-            else if (number(parts[0], n) && n >= 1) count.count = n > 4.0e9f ? 4000000000u : static_cast<std::uint32_t>(n);
-            else return false;
+            if (parts[0] == "auto-fill")
+                count.kind = RepeatCount::Kind::AutoFill;
+            else if (parts[0] == "auto-fit")
+                count.kind = RepeatCount::Kind::AutoFit;
+            else if (number(parts[0], n) && n >= 1)
+                count.count = n > 4.0e9f ? 4000000000u : static_cast<std::uint32_t>(n);
+            else
+                return false;
             std::vector<TrackSizing> tracks;
             for (const std::string& t : split(parts[1], ' ')) {
                 TrackSizing one;
@@ -216,22 +244,37 @@ bool placement(const std::string& v, GridPlacement& out) {
 
 bool apply_grid_property(BoxStyle& s, const std::string& name, const std::string& v, std::string& error) {
     bool ok = true;
-    if (name == "grid-template-columns") ok = track_list(v, s.grid_template_columns);
-    else if (name == "grid-template-rows") ok = track_list(v, s.grid_template_rows);
-    else if (name == "grid-auto-columns") ok = auto_tracks(v, s.grid_auto_columns);
-    else if (name == "grid-auto-rows") ok = auto_tracks(v, s.grid_auto_rows);
+    if (name == "grid-template-columns")
+        ok = track_list(v, s.grid_template_columns);
+    else if (name == "grid-template-rows")
+        ok = track_list(v, s.grid_template_rows);
+    else if (name == "grid-auto-columns")
+        ok = auto_tracks(v, s.grid_auto_columns);
+    else if (name == "grid-auto-rows")
+        ok = auto_tracks(v, s.grid_auto_rows);
     else if (name == "grid-auto-flow") {
-        if (v == "row") s.grid_auto_flow = GridAutoFlow::Row;
-        else if (v == "column") s.grid_auto_flow = GridAutoFlow::Column;
-        else if (v == "row dense" || v == "dense") s.grid_auto_flow = GridAutoFlow::RowDense;
-        else if (v == "column dense") s.grid_auto_flow = GridAutoFlow::ColumnDense;
-        else ok = false;
-    } else if (name == "grid-column") ok = placement(v, s.grid_column);
-    else if (name == "grid-row") ok = placement(v, s.grid_row);
-    else if (name == "grid-column-start") ok = grid_line(v, s.grid_column.start);
-    else if (name == "grid-column-end") ok = grid_line(v, s.grid_column.end);
-    else if (name == "grid-row-start") ok = grid_line(v, s.grid_row.start);
-    else if (name == "grid-row-end") ok = grid_line(v, s.grid_row.end);
+        if (v == "row")
+            s.grid_auto_flow = GridAutoFlow::Row;
+        else if (v == "column")
+            s.grid_auto_flow = GridAutoFlow::Column;
+        else if (v == "row dense" || v == "dense")
+            s.grid_auto_flow = GridAutoFlow::RowDense;
+        else if (v == "column dense")
+            s.grid_auto_flow = GridAutoFlow::ColumnDense;
+        else
+            ok = false;
+    } else if (name == "grid-column")
+        ok = placement(v, s.grid_column);
+    else if (name == "grid-row")
+        ok = placement(v, s.grid_row);
+    else if (name == "grid-column-start")
+        ok = grid_line(v, s.grid_column.start);
+    else if (name == "grid-column-end")
+        ok = grid_line(v, s.grid_column.end);
+    else if (name == "grid-row-start")
+        ok = grid_line(v, s.grid_row.start);
+    else if (name == "grid-row-end")
+        ok = grid_line(v, s.grid_row.end);
     else if (name == "grid-area") {
         auto parts = split(v, '/');
         if (parts.empty()) parts.push_back(v);

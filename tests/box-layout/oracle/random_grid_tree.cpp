@@ -28,16 +28,24 @@ struct GridGenerator {
     std::string track() {
         switch (rng.below(12)) {
             case 0:
-            case 1: return fixed_track();
+            case 1:
+                return fixed_track();
             case 2:
-            case 3: return pick({"1fr", "2fr", "1fr", "0.5fr"});
-            case 4: return "auto";
-            case 5: return pick({"min-content", "max-content"});
-            case 6: return "minmax(" + pick({"0", px(10, 60), "auto", "min-content", "max-content"}) + ", " +
-                           pick({px(40, 150), "1fr", "auto", "max-content", "min-content", "2fr"}) + ")";
-            case 7: return "fit-content(" + px(10, 120) + ")";
-            case 8: return "minmax(0, 1fr)";
-            default: return rng.chance(50) ? px(20, 100) : "auto";
+            case 3:
+                return pick({"1fr", "2fr", "1fr", "0.5fr"});
+            case 4:
+                return "auto";
+            case 5:
+                return pick({"min-content", "max-content"});
+            case 6:
+                return "minmax(" + pick({"0", px(10, 60), "auto", "min-content", "max-content"}) + ", " +
+                       pick({px(40, 150), "1fr", "auto", "max-content", "min-content", "2fr"}) + ")";
+            case 7:
+                return "fit-content(" + px(10, 120) + ")";
+            case 8:
+                return "minmax(0, 1fr)";
+            default:
+                return rng.chance(50) ? px(20, 100) : "auto";
         }
     }
     std::string track_list(bool definite, int& count) {
@@ -48,9 +56,11 @@ struct GridGenerator {
             if (!out.empty()) out += " ";
             if (rng.chance(15)) {
                 const bool auto_repeat = definite && rng.chance(60);
-                std::string inner = auto_repeat ? (rng.chance(50) ? px(20, 80) : "minmax(" + px(20, 80) + ", 1fr)")
-                                                : track() + (rng.chance(40) ? " " + track() : std::string());
-                out += "repeat(" + (auto_repeat ? pick({"auto-fill", "auto-fit"}) : std::to_string(1 + rng.below(3))) +
+                std::string inner = auto_repeat
+                                        ? (rng.chance(50) ? px(20, 80) : "minmax(" + px(20, 80) + ", 1fr)")
+                                        : track() + (rng.chance(40) ? " " + track() : std::string());
+                out += "repeat(" +
+                       (auto_repeat ? pick({"auto-fill", "auto-fit"}) : std::to_string(1 + rng.below(3))) +
                        ", " + inner + ")";
             } else {
                 out += track();
@@ -68,11 +78,16 @@ struct GridGenerator {
     }
     std::string placement(int tracks) {
         switch (rng.below(8)) {
-            case 0: return line(tracks);
-            case 1: return line(tracks) + " / " + line(tracks);
-            case 2: return "span " + std::to_string(1 + rng.below(3));
-            case 3: return "auto / span " + std::to_string(2 + rng.below(2));
-            default: return "";
+            case 0:
+                return line(tracks);
+            case 1:
+                return line(tracks) + " / " + line(tracks);
+            case 2:
+                return "span " + std::to_string(1 + rng.below(3));
+            case 3:
+                return "auto / span " + std::to_string(2 + rng.below(2));
+            default:
+                return "";
         }
     }
 
@@ -81,8 +96,8 @@ struct GridGenerator {
     int columns = 0, rows = 0;
     int parent_columns = 0, parent_rows = 0;
 
-    std::string style(int depth, const std::string& parent, bool parent_has_width, bool leaf, std::string& display,
-                      bool& has_width) {
+    std::string style(int depth, const std::string& parent, bool parent_has_width, bool leaf,
+                      std::string& display, bool& has_width) {
         std::string s;
         auto add = [&](const std::string& d) { s += d + "; "; };
         const bool absolute = depth > 0 && rng.chance(7);
@@ -102,8 +117,10 @@ struct GridGenerator {
         }
         const int w = rng.below(10);
         has_width = false;
-        if (w < 3) add("width: " + px(20, 400)), has_width = true;
-        else if (w < 4 && parent_has_width) add("width: " + pick({"50%", "100%"})), has_width = true;
+        if (w < 3)
+            add("width: " + px(20, 400)), has_width = true;
+        else if (w < 4 && parent_has_width)
+            add("width: " + pick({"50%", "100%"})), has_width = true;
         if (rng.chance(25)) add("height: " + px(10, 200));
         if (display == "grid") {
             add("display: grid");
@@ -112,9 +129,11 @@ struct GridGenerator {
             if (!cols.empty()) add("grid-template-columns: " + cols);
             const std::string row_list = track_list(false, rows);
             if (!row_list.empty()) add("grid-template-rows: " + row_list);
-            if (rng.chance(30)) add("grid-auto-rows: " + track() + (rng.chance(30) ? " " + track() : std::string()));
+            if (rng.chance(30))
+                add("grid-auto-rows: " + track() + (rng.chance(30) ? " " + track() : std::string()));
             if (rng.chance(30)) add("grid-auto-columns: " + track());
-            if (rng.chance(30)) add("grid-auto-flow: " + pick({"row", "column", "row dense", "column dense"}));
+            if (rng.chance(30))
+                add("grid-auto-flow: " + pick({"row", "column", "row dense", "column dense"}));
             if (rng.chance(35)) add("gap: " + px(0, 12) + (rng.chance(50) ? " " + px(0, 12) : std::string()));
             if (rng.chance(25))
                 add("justify-content: " + pick({"start", "end", "center", "space-between", "space-around",
@@ -123,7 +142,8 @@ struct GridGenerator {
                 add("align-content: " + pick({"start", "end", "center", "space-between", "space-around",
                                               "space-evenly", "stretch"}));
             if (rng.chance(25)) add("justify-items: " + pick({"start", "end", "center", "stretch"}));
-            if (rng.chance(25)) add("align-items: " + pick({"start", "end", "center", "stretch", "baseline"}));
+            if (rng.chance(25))
+                add("align-items: " + pick({"start", "end", "center", "stretch", "baseline"}));
         } else if (display == "flex") {
             add("display: flex");
             if (rng.chance(40)) add("flex-direction: " + pick({"row", "column"}));
@@ -137,7 +157,8 @@ struct GridGenerator {
             if (rng.chance(20)) add("align-self: " + pick({"start", "end", "center", "stretch", "baseline"}));
         }
         if (parent == "grid" && absolute && rng.chance(60)) {
-            add("grid-column: " + std::to_string(1 + rng.below(3)) + " / " + std::to_string(2 + rng.below(3)));
+            add("grid-column: " + std::to_string(1 + rng.below(3)) + " / " +
+                std::to_string(2 + rng.below(3)));
             if (rng.chance(60)) add("grid-row: " + std::to_string(1 + rng.below(2)));
         }
         if (parent == "flex" && rng.chance(40)) add("flex-grow: " + pick({"0", "1", "2"}));
@@ -148,11 +169,16 @@ struct GridGenerator {
         if (rng.chance(5)) add("min-width: 0");
         if (leaf && parent == "grid" && rng.chance(6)) add("aspect-ratio: " + pick({"2", "1 / 2", "1"}));
         if (rng.chance(35)) {
-            if (rng.chance(50)) add("margin: " + margin_value());
-            else add("margin: " + margin_value() + " " + margin_value() + " " + margin_value() + " " + margin_value());
+            if (rng.chance(50))
+                add("margin: " + margin_value());
+            else
+                add("margin: " + margin_value() + " " + margin_value() + " " + margin_value() + " " +
+                    margin_value());
         }
-        if (rng.chance(25)) add("padding: " + px(0, 10) + " " + px(0, 10) + " " + px(0, 10) + " " + px(0, 10));
-        if (rng.chance(20)) add("border-width: " + px(0, 5) + " " + px(0, 5) + " " + px(0, 5) + " " + px(0, 5));
+        if (rng.chance(25))
+            add("padding: " + px(0, 10) + " " + px(0, 10) + " " + px(0, 10) + " " + px(0, 10));
+        if (rng.chance(20))
+            add("border-width: " + px(0, 5) + " " + px(0, 5) + " " + px(0, 5) + " " + px(0, 5));
         if (rng.chance(10)) add("box-sizing: content-box");
         if (rng.chance(8)) add("overflow: hidden");
         if (!s.empty()) s.pop_back(), s.pop_back();
