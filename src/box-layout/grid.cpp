@@ -1549,7 +1549,11 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             return min_percent || max_percent;
         });
         const bool percent_gap = c.gap_style.height.kind != LengthPercentage::Kind::Length;
-        if (percent_rows || percent_gap) {
+        // NOTE: browsers size flexible rows again in the resulting height too (a flex factor sum below 1
+        // then leaves room that auto rows take).
+        const bool flexible_rows = std::any_of(rows.sets.begin(), rows.sets.end(),
+                                               [](const TrackSet& t) { return t.is_flexible(); });
+        if (percent_rows || percent_gap || flexible_rows) {
             const float resolved = f32_max(*known.height - c.pb_sum.height, 0);
             rows.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, resolved, host));
             size_rows(resolved, resolved);

@@ -141,6 +141,7 @@ add('sizing', 'replaced-stretch-auto-rows', D('display: grid', D('display: grid'
 add('sizing', 'fit-content-row-scroll-item', D('display: grid; grid-template-rows: fit-content(69px)', D('overflow: hidden', C(11, 84))))
 add('sizing', 'ratio-normal-max-height', D('display: grid', D('max-height: 54px; aspect-ratio: 1')))
 add('sizing', 'replaced-stretch-fixed-rows-width', D('display: grid; justify-items: end', D('display: grid; grid-auto-rows: 84px 53px', C(64, 24, 'align-self: stretch'))))
+add('sizing', 'flexible-rows-resized', D('display: grid; grid-template-rows: repeat(2, 0.5fr) auto fit-content(24px)', C(160, 36) + D('')))
 # 9. gaps
 for i, g in enumerate(['10px', '10px 20px', '5%', '0 7%', '3px 0']):
     add('gaps', f'gap-{i:02}', D(f'display: grid; gap: {g}; grid-template-columns: repeat(3, 1fr)', kids3 + kids3))
