@@ -805,12 +805,14 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
 
     // 1. For intrinsic minimums: the minimum contributions (the limited min-content contributions under an
     // intrinsic sizing constraint) into tracks with an intrinsic min track sizing function.
-    // AD-HOC: under a min-content constraint browsers use the minimum contributions (a scroll container adds
-    // nothing to a grid's min-content size).
+    // AD-HOC: browsers use the minimum contributions under an intrinsic sizing constraint too (a scroll
+    // container adds nothing to a grid's min-content size), except for items crossing flexible tracks under a
+    // max-content constraint.
     for (std::size_t i : group) {
         const GridItem& item = items[i];
-        const float size = max_content_constraint ? limited_contribution(axis, item, a, item.min_content[a])
-                                                  : item.minimum[a];
+        const float size = max_content_constraint && flexible
+                               ? limited_contribution(axis, item, a, item.min_content[a])
+                               : item.minimum[a];
         distribute_extra_space(axis, item, a, size, Affects::BaseSize,
                                only([](const TrackSet& t) { return t.has_intrinsic_min(); }), intrinsic_max,
                                flexible, false);
@@ -828,7 +830,9 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
     apply_planned_increases(axis, Affects::BaseSize, false);
     // 3. For max-content minimums: under a max-content constraint, the limited max-content contributions into
     // auto and max-content minimums; in all cases the max-content contributions into max-content minimums.
-    if (max_content_constraint) {
+    // AD-HOC: browsers do the first part only for items crossing flexible tracks; the others' auto minimums
+    // keep their minimum contributions and the maximized growth limits give the max-content size.
+    if (max_content_constraint && flexible) {
         for (std::size_t i : group) {
             const GridItem& item = items[i];
             distribute_extra_space(axis, item, a, limited_contribution(axis, item, a, item.max_content[a]),

@@ -142,6 +142,7 @@ add('sizing', 'fit-content-row-scroll-item', D('display: grid; grid-template-row
 add('sizing', 'ratio-normal-max-height', D('display: grid', D('max-height: 54px; aspect-ratio: 1')))
 add('sizing', 'replaced-stretch-fixed-rows-width', D('display: grid; justify-items: end', D('display: grid; grid-auto-rows: 84px 53px', C(64, 24, 'align-self: stretch'))))
 add('sizing', 'flexible-rows-resized', D('display: grid; grid-template-rows: repeat(2, 0.5fr) auto fit-content(24px)', C(160, 36) + D('')))
+add('sizing', 'max-content-spanning-over-min-width-zero', D('display: grid', D('display: grid; margin: 0 0 0 auto', D('display: grid; min-width: 0', C(123, 79)) + C(38, 53, 'grid-column: auto / span 2'))))
 # 9. gaps
 for i, g in enumerate(['10px', '10px 20px', '5%', '0 7%', '3px 0']):
     add('gaps', f'gap-{i:02}', D(f'display: grid; gap: {g}; grid-template-columns: repeat(3, 1fr)', kids3 + kids3))
