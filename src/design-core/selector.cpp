@@ -80,9 +80,18 @@ Pseudo nth(bool of_type, bool from_end) {
 
 constexpr Specificity ONE_CLASS{0, 1, 0};
 
+// The work one parse may do per byte of its text, counted as compounds begun and bytes skipped in
+// forgiving lists. Reading a list once costs about one unit per byte and nesting level; text whose
+// recovery in a forgiving list re-reads what a nested list already read could double the work at every
+// level, and fails the parse here instead.
+constexpr std::size_t PARSE_WORK_PER_BYTE = 2 * (MAX_CSS_NESTING + 2);
+
 class Parser {
 public:
-    Parser(std::string_view text, int depth) : text_(text), depth_(depth) {}
+    // `work` is the budget left, shared by the parsers of nested lists.
+    Parser(std::string_view text, int depth, std::size_t& work) : text_(text), depth_(depth), work_(work) {}
+
+    bool exhausted() const { return work_ == 0; }
 
     std::size_t pos = 0;
 
@@ -211,8 +220,15 @@ public:
 private:
     std::string_view text_;
     int depth_;
+    std::size_t& work_;
     std::size_t weight_ = 0;         // the largest weight among the complex selectors parsed here
     std::size_t nested_weight_ = 0;  // the largest weight nested in the complex being parsed
+
+    bool spend() {
+        if (work_ == 0) return false;
+        --work_;
+        return true;
+    }
 
     void nested(const Parser& inner) { nested_weight_ = std::max(nested_weight_, inner.weight_); }
 
@@ -229,6 +245,10 @@ private:
     void skip_bad_item() {
         long depth = 0;
         while (!at_end()) {
+            if (!spend()) {
+                pos = text_.size();
+                return;
+            }
             char c = text_[pos];
             if (c == '(' || c == '[') {
                 ++depth;
@@ -243,6 +263,7 @@ private:
     }
 
     bool compound(Compound& out, Specificity& spec, std::optional<PseudoElement>& element, bool& ended) {
+        if (!spend()) return false;
         char c = peek();
         if (c == '*') {
             ++pos;
@@ -382,7 +403,7 @@ private:
             } else if (name == "has") {
                 if (!relative_list(p, spec)) return false;
             } else {
-                Parser inner(text_, depth_ + 1);
+                Parser inner(text_, depth_ + 1, work_);
                 inner.pos = pos;
                 bool forgiving = name != "not";
                 auto list = inner.list(forgiving);
@@ -453,7 +474,7 @@ private:
             auto of = arg.find(" of ");
             if (of != std::string_view::npos) {
                 an_b = arg.substr(0, of);
-                Parser inner(trim_ws(arg.substr(of + 4)), depth_ + 1);
+                Parser inner(trim_ws(arg.substr(of + 4)), depth_ + 1, work_);
                 auto list = inner.list(false);
                 inner.skip_ws();
                 if (!list || !inner.at_end()) return false;
@@ -486,7 +507,7 @@ private:
                 ++pos;
                 skip_ws();
             }
-            Parser inner(text_, depth_ + 1);
+            Parser inner(text_, depth_ + 1, work_);
             inner.pos = pos;
             auto complex = inner.complex();
             if (!complex) return false;
@@ -510,9 +531,10 @@ private:
 }  // namespace
 
 std::optional<SelectorList> SelectorList::parse(std::string_view text) {
-    Parser parser(text, 0);
+    std::size_t work = PARSE_WORK_PER_BYTE * (text.size() + 1);
+    Parser parser(text, 0, work);
     auto list = parser.list(false);
-    if (!list) return std::nullopt;
+    if (!list || parser.exhausted()) return std::nullopt;
     parser.skip_ws();
     if (!parser.at_end()) return std::nullopt;
     return list;

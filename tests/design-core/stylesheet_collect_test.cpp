@@ -252,6 +252,27 @@ TEST(Stylesheets, NestedSelectorTextHasACollectionBudget) {
     EXPECT_TRUE(matches_text(s.rules.back(), ".after"));
 }
 
+TEST(Stylesheets, SelectorRecoveryWorkIsBounded) {
+    // Found by fuzzing: nested rules whose selectors hold stray ")" and "]" inside ":is()". Recovering
+    // from each bad item re-read text a nested list had already read, doubling at every level, and this
+    // sheet took many seconds; the work of one selector parse is now bounded by its length.
+    using namespace std::string_view_literals;
+    constexpr std::string_view sheet =
+        ".a\xb2\xb2\xb2\xb2\xb2:2 \x00" "0)\xb2\xb2]\xb2\xb2\xb2\xb2\xb2, .b> .c { :nthmax(ld(x\xb2\xb2\xb2\xb2"
+        "\xa2\xb2\xb2\xb2\xb2 .x\x00" "3hglt-fa,> .c { :nth-chil\x85\xc2\xb2" "d(x\x0c\xa0\xc2\xa0\xa0" "0 \x00"
+        "0)\xb2\xb2\xb2\xb2\xb2\xb2\xb2, .b { :nth-child( +2,> .c { xx\xb2\xb2\xb2\xb2{.\xba ,b\xb2\xb2\xb2\xb2"
+        "\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2glt-fa { x: 2 - \xb2\xb2\xb2\xb2\xb2"
+        "\xb2\xb2\xb2, .b \xfb  2em,> .c { :nthmax(ld(x\xb2\xb2\xb2\xb2\xa2\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2\xb2"
+        "\xb2\x06 \x0c\xc2\x85\x0c\xc2\xa0\xc2\xa0\xa0" "0 \x00" "0)\xb2\xb2\xb2\xb2\xb2\xb2\xb2, .b {  2,> ."
+        "c { x\xb2\xb2\xb2\xb2\xb2{.\xba__)\x00\x00\x00_____\xd2_____________________________________________"
+        "___________________________ ,b  > { :nth-child(x\xb2\x85\x0c\xc2\xa0\xc2\xa0\xa0" "0 \x00" "0)\xb2\xb2"
+        "\xb2\xb2\xb2\xb2\xb2, .b { :nth-child( +2,> .c { xx\xb2\xb2\xb2\xb2{.\xba ,b\xb2\xb2\xb2\xb2\xb2, .b"
+        " \xfb  2,> .c { :nthmax(ld(x\xb2\xb2\xb2\xb2\xa2\xb2\xb2\xb2\xb2 .x\x00" "3hglt-fa { x: 2  { x: 2 - "
+        "}"sv;
+    auto s = collect(sheet);
+    EXPECT_TRUE(s.rules.empty());
+}
+
 TEST(Imports, ConditionsAndLayers) {
     MapLoader loader;
     loader.sheets["x.css"] = ".x { c: 1 }";
