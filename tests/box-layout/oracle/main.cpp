@@ -1,14 +1,19 @@
 // The Chromium oracle for box-layout: lays every fixture out with the engine and in headless Chromium and
 // reports every element whose border-box edges differ by more than 0.05 px.
 //
-//   box-layout-oracle [--random N] [--random-flex N] [--random-grid N] [--seed S] [--script PATH] [--show] [FILE_OR_FOLDER...]
+//   box-layout-oracle [--random N] [--random-flex N] [--random-grid N] [--seed S] [--script PATH] [--show]
+//                     [--known FILE] [FILE_OR_FOLDER...]
 //
 // Folders are searched for *.html fixtures. --random adds N seeded random block trees (seeds S, S+1, ...);
 // --random-flex adds N seeded random flex trees nested with block (random_flex_tree.h); --random-grid adds N
 // seeded random grid trees nested with flex and block (random_grid_tree.h).
-// --show prints the fragment of every failing fixture. Exit status 0 when everything agrees.
+// --show prints the fragment of every failing fixture. --known names a file of case ids (one per line, "#"
+// starts a comment) that are known to differ and still to be fixed: they are reported but do not fail the
+// run, and those that agree again are listed so the file can shrink. Exit status 0 when every case agrees
+// or is known to differ.
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -60,6 +66,25 @@ void collect(const fs::path& p, std::vector<Case>& cases) {
     }
 }
 
+// Case ids of a known-differences file.
+std::set<std::string> read_known(const fs::path& p) {
+    std::ifstream in(p);
+    if (!in) {
+        std::cerr << "box-layout-oracle: cannot read " << p << "\n";
+        std::exit(2);
+    }
+    std::set<std::string> known;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+        std::size_t start = 0;
+        while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start]))) ++start;
+        if (start < line.size()) known.insert(line.substr(start));
+    }
+    return known;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,6 +95,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     bool show = false;
     std::string script = OLVIK_ORACLE_SCRIPT;
+    std::set<std::string> known;
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -79,6 +105,7 @@ int main(int argc, char** argv) {
         else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--script" && i + 1 < argc) script = argv[++i];
         else if (a == "--show") show = true;
+        else if (a == "--known" && i + 1 < argc) known = read_known(argv[++i]);
         else paths.push_back(a);
     }
     for (const auto& p : paths) collect(p, cases);
@@ -120,6 +147,7 @@ int main(int argc, char** argv) {
     }
 
     int failed_cases = 0, compared = 0;
+    std::set<std::string> failed_ids;
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         std::string error;
@@ -131,6 +159,7 @@ int main(int argc, char** argv) {
         if (!error.empty()) {
             std::cout << "FAIL " << c.id << ": " << error << "\n";
             ++failed_cases;
+            failed_ids.insert(c.id);
             continue;
         }
         box_layout::compute_root_layout(host, built.root,
@@ -142,6 +171,7 @@ int main(int argc, char** argv) {
             std::cout << "FAIL " << c.id << ": Chromium has " << theirs.size() << " elements, the fixture "
                       << ours.size() << "\n";
             ++failed_cases;
+            failed_ids.insert(c.id);
             continue;
         }
         std::vector<std::string> problems;
@@ -166,6 +196,7 @@ int main(int argc, char** argv) {
         }
         if (!problems.empty()) {
             ++failed_cases;
+            failed_ids.insert(c.id);
             std::cout << "FAIL " << c.id << "\n";
             for (const auto& p : problems) std::cout << "  " << p << "\n";
             if (show) std::cout << "  fragment: " << c.html << "\n";
@@ -173,5 +204,20 @@ int main(int argc, char** argv) {
     }
     std::cout << cases.size() << " fixtures, " << compared << " boxes compared, " << failed_cases
               << " fixtures differ from Chromium\n";
-    return failed_cases == 0 ? 0 : 1;
+    if (known.empty()) return failed_cases == 0 ? 0 : 1;
+
+    int unexpected = 0, still_known = 0;
+    for (const auto& id : failed_ids) {
+        if (known.count(id)) {
+            ++still_known;
+        } else {
+            ++unexpected;
+            std::cout << "NEW DIFFERENCE " << id << "\n";
+        }
+    }
+    for (const Case& c : cases) {
+        if (known.count(c.id) && !failed_ids.count(c.id)) std::cout << "AGREES NOW (drop from the known list) " << c.id << "\n";
+    }
+    std::cout << still_known << " differences are known, " << unexpected << " are new\n";
+    return unexpected == 0 ? 0 : 1;
 }
