@@ -1,5 +1,7 @@
 #include "box-layout/absolute.h"
 
+#include <limits>
+
 namespace box_layout {
 
 namespace {
@@ -14,7 +16,8 @@ struct AxisPlacement {
 
 AxisPlacement place_axis(float cb_start, float cb_size, std::optional<float> inset_start,
                          std::optional<float> inset_end, std::optional<float> margin_start,
-                         std::optional<float> margin_end, float size, float static_start, bool vertical) {
+                         std::optional<float> margin_end, float size, float static_start, bool vertical,
+                         std::optional<float> align_factor, int unbounded_side) {
     float ms = margin_start.value_or(0), me = margin_end.value_or(0);
     if (inset_start && inset_end) {
         // CSS Positioned Layout 3 §4.1: the inset-modified containing block is never negative.
@@ -35,6 +38,24 @@ AxisPlacement place_axis(float cb_start, float cb_size, std::optional<float> ins
         } else if (!margin_end) {
             me = free;
         }
+        if (margin_start && margin_end && align_factor) {
+            // css-align-3 §6.1 and §6.2, css-position-3 §4.4: the margin box is aligned in the inset-modified
+            // containing block. If it overflows it, it is shifted to fit within the containing block (here
+            // the union of the two rectangles, as the inset-modified one may reach outside), and put at the
+            // start of that when it cannot fit.
+            const float margin_box = size + ms + me;
+            const float imcb_start = cb_start + *inset_start;
+            float start = imcb_start + *align_factor * (imcb - margin_box);
+            if (margin_box > imcb) {
+                // AD-HOC: browsers do not shift it back from the side a scroll container scrolls towards.
+                const float inf = std::numeric_limits<float>::infinity();
+                const float lo = unbounded_side < 0 ? -inf : f32_min(cb_start, imcb_start);
+                const float hi = unbounded_side > 0 ? inf : f32_max(cb_start + cb_size, imcb_start + imcb);
+                if (margin_box > hi - lo) start = lo;
+                else start = f32_min(f32_max(start, lo), hi - margin_box);
+            }
+            return {ms, me, start + ms};
+        }
         // Over-constrained: the end inset is ignored.
         return {ms, me, cb_start + *inset_start + ms};
     }
@@ -43,10 +64,34 @@ AxisPlacement place_axis(float cb_start, float cb_size, std::optional<float> ins
     return {ms, me, static_start + ms};
 }
 
+// css-align-3 §6.1 and §6.2: justify-self (horizontal) or align-self (vertical) of an absolutely positioned
+// box whose insets in that axis are both given: the factor of the free space before its margin box, or
+// nothing for normal and stretch, which fill the inset-modified containing block.
+// AD-HOC: browsers read flex-start and flex-end as start and end here, baseline as start.
+std::optional<float> self_alignment_factor(std::optional<AlignItems> align) {
+    if (!align) return std::nullopt;
+    switch (*align) {
+        case AlignItems::Start:
+        case AlignItems::FlexStart:
+        case AlignItems::Baseline:
+            return 0.0f;
+        case AlignItems::End:
+        case AlignItems::FlexEnd:
+            return 1.0f;
+        case AlignItems::Center:
+            return 0.5f;
+        case AlignItems::Stretch:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteChild> children,
-                                     Size<float> container_size, Rect<float> container_border) {
+                                     Size<float> container_size, Rect<float> container_border,
+                                     ScrollableSides scrollable) {
+    const auto unbounded_side = [&](bool to_start) { return !scrollable.scroll_container ? 0 : (to_start ? -1 : 1); };
     const Point<float> cb_origin{container_border.left, container_border.top};
     const Size<float> cb{f32_max(container_size.width - container_border.left - container_border.right, 0),
                          f32_max(container_size.height - container_border.top - container_border.bottom, 0)};
@@ -73,6 +118,10 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         const float margin_h = margin.left.value_or(0) + margin.right.value_or(0);
         const float margin_v = margin.top.value_or(0) + margin.bottom.value_or(0);
         const StaticPosition& sp = child.static_position;
+        const std::optional<float> align_x =
+            inset.left && inset.right ? self_alignment_factor(style.justify_self) : std::nullopt;
+        const std::optional<float> align_y =
+            inset.top && inset.bottom ? self_alignment_factor(style.align_self) : std::nullopt;
 
         const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f;
         std::optional<float> width = maybe_clamp(sizes.size.width, sizes.min_size.width, sizes.max_size.width);
@@ -82,18 +131,19 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             if (auto w = width_from_ratio(style, *height, pb)) width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
         }
         // With an aspect ratio, a height stretched between both insets gives the width.
-        if (!width && !height && inset.top && inset.bottom && !style.replaced && style.aspect_ratio &&
+        if (!width && !height && inset.top && inset.bottom && !align_y && !style.replaced && style.aspect_ratio &&
             *style.aspect_ratio > 0 && !(inset.left && inset.right)) {
             const float h = f32_max(f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v, pb.height);
             if (auto w = width_from_ratio(style, h, pb)) width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
         }
         // Both insets given and the size auto: the box fills the inset-modified containing block.
-        if (!width && inset.left && inset.right && !style.replaced) {
+        // Aligned otherwise than normal or stretch, it takes its fit-content size (css-align-3 §6.1).
+        if (!width && inset.left && inset.right && !align_x && !style.replaced) {
             width = clamp_min_max(f32_max(cb.width - *inset.left - *inset.right, 0) - margin_h, sizes.min_size.width,
                                   sizes.max_size.width);
         }
         // With an aspect ratio an auto height follows the width, not the insets.
-        if (!height && inset.top && inset.bottom && !style.replaced && !has_ratio) {
+        if (!height && inset.top && inset.bottom && !align_y && !style.replaced && !has_ratio) {
             height = clamp_min_max(f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v,
                                    sizes.min_size.height, sizes.max_size.height);
         }
@@ -119,7 +169,7 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         }
 
         if (has_ratio && style.min_size.width.is_auto() && !style.is_scroll_container() &&
-            (height || (inset.top && inset.bottom))) {
+            (height || (inset.top && inset.bottom && !align_y))) {
             // CSS Box Sizing 4 §5.3: the automatic minimum width of a box with an aspect ratio is its
             // min-content width, capped by its own maximum width. AD-HOC: browsers apply it to absolutely
             // positioned boxes whose height is definite even when a width is given.
@@ -148,9 +198,11 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         const float static_x = sp.origin.x + sp.factor.x * (sp.extent.width - (out.size.width + margin_h));
         const float static_y = sp.origin.y + sp.factor.y * (sp.extent.height - (out.size.height + margin_v));
         const AxisPlacement x = place_axis(cb_origin.x, cb.width, inset.left, inset.right, margin.left,
-                                           margin.right, out.size.width, static_x, false);
+                                           margin.right, out.size.width, static_x, false, align_x,
+                                           unbounded_side(scrollable.to_start.x));
         const AxisPlacement y = place_axis(cb_origin.y, cb.height, inset.top, inset.bottom, margin.top,
-                                           margin.bottom, out.size.height, static_y, true);
+                                           margin.bottom, out.size.height, static_y, true, align_y,
+                                           unbounded_side(scrollable.to_start.y));
 
         Layout layout;
         layout.location = {x.position, y.position};

@@ -382,7 +382,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
 
     // 5. Absolutely positioned children, against the padding box.
     const Size<float> absolute_content =
-        layout_absolute_children(host, absolute_children, final_size, edges.border);
+        layout_absolute_children(host, absolute_children, final_size, edges.border,
+                                 ScrollableSides{style.is_scroll_container(), {false, false}});
     // The in-flow content's scrollable overflow ends at the end padding edge.
     content_size = {f32_max(content_size.width, absolute_content.width),
                     f32_max(f32_max(content_size.height, content_bottom), absolute_content.height)};

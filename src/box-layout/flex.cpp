@@ -143,6 +143,7 @@ struct FlexLine {
 // Everything the steps share about the container.
 struct FlexContainer {
     FlexAxes axes;
+    ScrollableSides scrollable;  // for aligned absolutely positioned children
     BoxEdges edges;
     Rect<float> pb;
     Size<float> pb_sum;
@@ -1234,6 +1235,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                               style.flex_direction == FlexDirection::ColumnReverse;
         c.axes.multi_line = style.flex_wrap != FlexWrap::NoWrap;
         c.axes.wrap_reverse = style.flex_wrap == FlexWrap::WrapReverse;
+        // A reversed main or cross axis scrolls its overflow towards the left or top.
+        c.scrollable.scroll_container = style.is_scroll_container();
+        c.scrollable.to_start = c.axes.row ? Point<bool>{c.axes.main_reverse, c.axes.wrap_reverse}
+                                           : Point<bool>{c.axes.wrap_reverse, c.axes.main_reverse};
         c.edges = resolve_box_edges(style, input.parent_size.width, host);
         c.pb = c.edges.padding_border();
         c.pb_sum = c.edges.padding_border_sum();
@@ -1565,7 +1570,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                                      tree.style(child), c, {*inner_final.width, *inner_final.height})});
     }
     const Size<float> absolute_content =
-        layout_absolute_children(host, absolute, container_size, c.edges.border);
+        layout_absolute_children(host, absolute, container_size, c.edges.border, c.scrollable);
     output.content_size = {f32_max(content_size.width, absolute_content.width),
                            f32_max(content_size.height, absolute_content.height)};
     return output;
