@@ -14,7 +14,11 @@ LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& i
     if (display == Display::None || input.run_mode == RunMode::PerformHiddenLayout) {
         return compute_hidden_layout(host, node);
     }
-    if (host.tree().child_count(node) == 0) {
+    // A grid container without children still sizes its explicit tracks (css-grid-2 §12.1: the track sizing
+    // algorithm runs whatever the items; with none, the intrinsic steps contribute nothing), so it is laid
+    // out as a grid unless the host measures it (a replaced element or text leaf carries a context).
+    if (host.tree().child_count(node) == 0 &&
+        !(display == Display::Grid && host.tree().context(node) == nullptr)) {
         // Copied: measure may run host code that rewrites this node's style.
         const BoxStyle style = host.tree().style(node);
         return compute_leaf_layout(input, style, host, measure);
