@@ -1,5 +1,6 @@
 #include "box-layout/block.h"
 
+#include <utility>
 #include <vector>
 
 #include "box-layout/absolute.h"
@@ -97,8 +98,11 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
 
     // A block box keeps its parent's formatting context unless it is a scroll container; flex, grid,
     // absolutely positioned and root boxes are laid out without one and start their own.
+    // css-align-3 §5.4: align-content other than normal makes a block container an independent formatting
+    // context.
     const bool in_parent_context = block_context != nullptr && style.display == Display::Block &&
-                                   !style.is_scroll_container() && style.position != Position::Absolute;
+                                   !style.is_scroll_container() && style.position != Position::Absolute &&
+                                   !style.align_content;
     const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f &&
                            input.sizing_mode == SizingMode::InherentSize;
     const bool height_is_auto = style.size.height.is_auto() || !sizes.size.height;
@@ -200,6 +204,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     Size<float> content_size{0, 0};
     std::optional<float> first_baseline;
     std::vector<AbsoluteChild> absolute_children;
+    // In-flow children's layouts, delivered once align-content has moved them.
+    std::vector<std::pair<NodeId, Layout>> placed;
 
     for (const BlockItem& item : items) {
         if (item.display == Display::None) {
@@ -316,7 +322,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             layout.padding = item_edges.padding;
             layout.border = item_edges.border;
             layout.margin = {used_margin_left, used_margin_right, margin_top, margin_bottom};
-            host.set_unrounded_layout(item.node, layout);
+            placed.emplace_back(item.node, layout);
         }
         const Size<float> contribution = content_size_contribution(location, out.size, out.content_size);
         content_size = {f32_max(content_size.width, contribution.width),
@@ -363,6 +369,36 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             collapse_bottom = false;
     }
     const Size<float> final_size{container_width, container_height};
+
+    // css-align-3 §5.4: align-content moves the content within a taller content box. AD-HOC: as in
+    // browsers, the alignment is safe (content taller than the box stays at the start) and the distributed
+    // values fall back to start (space-between, stretch) or center (space-around, space-evenly).
+    float align_shift = 0;
+    if (style.align_content) {
+        float factor = 0;
+        switch (*style.align_content) {
+            case AlignContent::End:
+            case AlignContent::FlexEnd:
+                factor = 1;
+                break;
+            case AlignContent::Center:
+            case AlignContent::SpaceAround:
+            case AlignContent::SpaceEvenly:
+                factor = 0.5f;
+                break;
+            default:
+                break;
+        }
+        const float free = container_height - content_bottom;
+        if (factor > 0 && free > 0 && free < 3.0e38f) align_shift = free * factor;
+    }
+    if (align_shift > 0) {
+        for (auto& [child, layout] : placed) layout.location.y += align_shift;
+        for (AbsoluteChild& child : absolute_children) child.static_position.origin.y += align_shift;
+        if (first_baseline) *first_baseline += align_shift;
+        if (content_size.height > 0) content_size.height += align_shift;
+    }
+    for (const auto& [child, layout] : placed) host.set_unrounded_layout(child, layout);
 
     LayoutOutput output;
     output.size = final_size;
