@@ -862,7 +862,10 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
         item.definite_cross ? AvailableSpace::definite(*item.definite_cross) : AvailableSpace::max_content());
     LayoutInput request =
         size_request(RequestedAxis::Both, SizingMode::InherentSize, known, c.percent_basis, available);
-    if ((perform && !is_stretched(item, a)) || item.definite_cross) request.run_mode = RunMode::PerformLayout;
+    // A baseline-aligned item is laid out even when the container only measures itself: a size-only request
+    // lets boxes of decided size inside it skip their children, and so their baselines.
+    if ((perform && !is_stretched(item, a)) || item.definite_cross || baseline)
+        request.run_mode = RunMode::PerformLayout;
     const LayoutOutput out = host.layout_child(item.node, request, nullptr);
     item.measured_baseline = out.first_baselines.y;
     item.hypothetical_cross_size =
