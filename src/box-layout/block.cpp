@@ -402,6 +402,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
 
     LayoutOutput output;
     output.size = final_size;
+    // AD-HOC: as in browsers, a scroll container's baseline does not go below its border box.
+    if (first_baseline && style.is_scroll_container()) first_baseline = f32_min(*first_baseline, container_height);
     output.first_baselines = {std::nullopt, first_baseline};
     if (collapse_top) output.top_margin = first_child_margins;
     if (collapse_bottom) output.bottom_margin = last_child_margins;

@@ -1555,6 +1555,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         }
     }
 
+    // AD-HOC: as in browsers, a scroll container's baseline does not go below its border box.
+    if (c.scrollable.scroll_container && output.first_baselines.y)
+        output.first_baselines.y = f32_min(*output.first_baselines.y, container_size.height);
+
     if (!perform) {
         output.content_size = content_size;
         return output;
