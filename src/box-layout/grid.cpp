@@ -431,6 +431,12 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
     float w;
     if (s.size.width) {
         w = *s.size.width;
+    } else if (item.ratio && s.size.height && item.justify_normal) {
+        // css-grid-2 §6.2: `normal` sizes an item with a preferred aspect ratio as a block-level box, so a
+        // definite height gives its width through the ratio (css-sizing-4 §5.1) instead of stretching it.
+        w = *width_from_ratio(item.sizing.style(),
+                              clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
+                              item.pb_sum);
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
         if (item.ratio && !item.justify_normal) {
