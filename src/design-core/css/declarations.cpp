@@ -72,27 +72,7 @@ DeclarationList parse_declarations(std::string_view text) {
         if (name.empty()) return;
         out.emplace_back(std::string(name), std::string(trim_ws(piece.substr(colon + 1))));
     };
-    char quote = 0;
-    long depth = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == ';' && depth == 0) {
-            take(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    take(text.substr(start));
+    for (std::string_view piece : split_semicolons(text)) take(piece);
     return out;
 }
 

@@ -220,6 +220,10 @@ std::vector<std::string_view> split_slash(std::string_view text) {
     return parts;
 }
 
+std::vector<std::string_view> split_semicolons(std::string_view text) {
+    return split_scan(text, [](char32_t c) { return c == ';'; });
+}
+
 std::optional<float> absolute_px(std::string_view unit, float value) {
     if (unit == "q") return value * 96.0f / 101.6f;
     if (unit == "pt") return value * 4.0f / 3.0f;

@@ -48,6 +48,8 @@ std::string fmt_num(float x);
 std::vector<std::string_view> split_ws(std::string_view text);
 std::vector<std::string_view> split_commas(std::string_view text);
 std::vector<std::string_view> split_slash(std::string_view text);
+// Declaration pieces at ";" outside quotes and parentheses, untrimmed and with empty pieces kept.
+std::vector<std::string_view> split_semicolons(std::string_view text);
 
 // Absolute units (q, pt, pc, in, cm, mm) to CSS pixels; nothing for any other unit.
 std::optional<float> absolute_px(std::string_view unit, float value);
