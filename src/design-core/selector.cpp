@@ -351,8 +351,21 @@ private:
             while (!at_end()) {
                 char d = text_[pos++];
                 if (d == '\\') {
+                    // css-syntax-3 §4.3.5: an escaped newline continues the string; a hexadecimal
+                    // escape names a code point; any other escaped character stands for itself.
                     if (at_end()) break;
-                    sel.value.push_back(text_[pos++]);
+                    if (text_[pos] == '\n' || text_[pos] == '\f') {
+                        ++pos;
+                    } else if (text_[pos] == '\r') {
+                        ++pos;
+                        if (peek() == '\n') ++pos;
+                    } else if (hex_value(text_[pos]) >= 0) {
+                        append_utf8(sel.value, consume_hex_escape(text_, pos));
+                    } else {
+                        std::size_t at = pos;
+                        decode_utf8(text_, pos);
+                        sel.value.append(text_.substr(at, pos - at));
+                    }
                 } else if (d == c) {
                     closed = true;
                     break;

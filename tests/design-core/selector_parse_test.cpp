@@ -107,6 +107,27 @@ TEST(SelectorParse, Escapes) {
     }
 }
 
+TEST(SelectorParse, EscapesInAttributeStrings) {
+    struct Case {
+        const char* text;
+        const char* value;
+    } cases[] = {
+        {"[data-theme=\"a\\22 b\"]", "a\"b"},
+        {"[data-theme=\"a\\\"b\"]", "a\"b"},
+        {"[x='\\5c\\27 ']", "\\'"},
+        {"[x=\"line\\\nbreak\"]", "linebreak"},
+        {"[x=\"\\e9t\\E9 \"]", "\xC3\xA9t\xC3\xA9"},
+        {"[x=\"\\\xC3\xA9\"]", "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        auto list = SelectorList::parse(c.text);
+        ASSERT_TRUE(list) << c.text;
+        const auto& attrs = list->selectors[0].compounds[0].second.attrs;
+        ASSERT_EQ(attrs.size(), 1u) << c.text;
+        EXPECT_EQ(attrs[0].value, c.value) << c.text;
+    }
+}
+
 TEST(SelectorParse, CombinatorsAndWhiteSpace) {
     for (const char* text : {"a>b", "a > b", "a\t>\nb"}) {
         auto list = SelectorList::parse(text);
