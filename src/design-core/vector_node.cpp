@@ -12,34 +12,6 @@ namespace {
 
 constexpr std::string_view kVectorMark = "data-vector";
 
-// FIXME: the style record does not expose its properties by name yet. Until `Style::get` and
-// `Style::set` exist, the CSS size and insets of a vector node are neither written nor read: `bake_size`
-// does nothing, `restyle` only sets the attribute, and a node inside a frame is not moved. These two
-// accessors switch to the real ones by themselves once the record has them; then replace them by
-// direct calls.
-template <typename S>
-std::optional<std::string> style_get(const S& style, std::string_view name) {
-    if constexpr (requires { style.get(std::string(name)); }) {
-        auto v = style.get(std::string(name));
-        if (!v) return std::nullopt;
-        return std::string(*v);
-    } else {
-        (void)style;
-        (void)name;
-        return std::nullopt;
-    }
-}
-
-template <typename S>
-void style_set(S& style, std::string_view name, std::string_view value) {
-    if constexpr (requires { style.set(std::string(name), std::string(value)); }) {
-        style.set(std::string(name), std::string(value));
-    } else {
-        (void)style;
-        (void)name;
-        (void)value;
-    }
-}
 
 // "12.5px" → 12.5: a px length as the size and inset operations write them.
 std::optional<float> px_number(std::string_view text) {
@@ -260,8 +232,8 @@ void write_path(Document& doc, NodeId id, const VectorPath& path, Rect bounds, f
                       fmt_num(std::max(h, 0.01f));
     std::erase_if(node->attributes, [](const auto& a) { return a.first == "viewBox"; });
     node->attributes.emplace_back("viewBox", std::move(box));
-    style_set(node->style, "width", px_text(w));
-    style_set(node->style, "height", px_text(h));
+    (void)node->style.set("width", px_text(w));
+    (void)node->style.set("height", px_text(h));
 }
 
 std::optional<VectorPath> path_in_box(const Document& doc, NodeId id, float width, float height) {
@@ -298,14 +270,14 @@ std::optional<Point> set_path_in_box(Document& doc, NodeId id, const VectorPath&
     // Move the node by the offset, so the drawing stays where it was on the canvas.
     node = doc.get(id);
     if (node->parent) {
-        auto left = style_get(node->style, "left");
-        auto top = style_get(node->style, "top");
+        auto left = node->style.get("left");
+        auto top = node->style.get("top");
         auto left_px = left ? px_number(*left) : std::nullopt;
         auto top_px = top ? px_number(*top) : std::nullopt;
         if (left_px || top_px) {
             Node* m = doc.node_mut(id);
-            if (left_px) style_set(m->style, "left", px_text(*left_px + offset.x));
-            if (top_px) style_set(m->style, "top", px_text(*top_px + offset.y));
+            if (left_px) (void)m->style.set("left", px_text(*left_px + offset.x));
+            if (top_px) (void)m->style.set("top", px_text(*top_px + offset.y));
         }
     } else if (std::find(doc.roots().begin(), doc.roots().end(), id) != doc.roots().end()) {
         Point at = doc.root_position(id);
@@ -316,7 +288,7 @@ std::optional<Point> set_path_in_box(Document& doc, NodeId id, const VectorPath&
 }
 
 std::optional<float> box_size(const Node& node, std::string_view name) {
-    auto v = style_get(node.style, name);
+    auto v = node.style.get(name);
     if (!v) return std::nullopt;
     return px_number(*v);
 }

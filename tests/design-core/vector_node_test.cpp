@@ -12,30 +12,12 @@ namespace {
 
 namespace vn = vector_node;
 
-// The style record gains access by name later; until then the tests of CSS sizes and insets skip.
-template <typename S>
-constexpr bool kByName = requires(S s, const S& c) {
-    c.get("width");
-    s.set("width", "1px");
-};
-constexpr bool kStyleByName = kByName<Style>;
-
-template <typename S>
-std::optional<std::string> style_value(const S& style, std::string_view name) {
-    if constexpr (requires { style.get(std::string(name)); }) {
-        auto v = style.get(std::string(name));
-        if (!v) return std::nullopt;
-        return std::string(*v);
-    } else {
-        return std::nullopt;
-    }
+std::optional<std::string> style_value(const Style& style, std::string_view name) {
+    return style.get(name);
 }
 
-template <typename S>
-void set_style_value(S& style, std::string_view name, std::string_view value) {
-    if constexpr (requires { style.set(std::string(name), std::string(value)); }) {
-        style.set(std::string(name), std::string(value));
-    }
+void set_style_value(Style& style, std::string_view name, std::string_view value) {
+    (void)style.set(name, value);
 }
 
 Anchor corner(float x, float y) {
@@ -97,11 +79,9 @@ TEST(VectorNode, CreateLine) {
     EXPECT_EQ(node->attributes, want);
     EXPECT_TRUE(vn::is_vector(doc, id));
     EXPECT_FLOAT_EQ(vn::padding(doc, id), 1);
-    if constexpr (kStyleByName) {
-        EXPECT_EQ(style_value(node->style, "width"), std::optional<std::string>("102px"));
-        EXPECT_EQ(style_value(node->style, "height"), std::optional<std::string>("2px"));
-        EXPECT_EQ(vn::box_size(*node, "width"), std::optional<float>(102));
-    }
+    EXPECT_EQ(style_value(node->style, "width"), std::optional<std::string>("102px"));
+    EXPECT_EQ(style_value(node->style, "height"), std::optional<std::string>("2px"));
+    EXPECT_EQ(vn::box_size(*node, "width"), std::optional<float>(102));
 }
 
 TEST(VectorNode, LayerNames) {
@@ -392,70 +372,58 @@ TEST(VectorNode, SetPaint) {
 // ---- Through the node's CSS size ----
 
 TEST(VectorNodeSized, RestyleKeepsArrowheadsInPlace) {
-    if constexpr (!kStyleByName) {
-        GTEST_SKIP() << "the style record has no access by property name yet";
-    } else {
-        Document doc;
-        NodeId id = add_vector(doc, line({10, 20}, {110, 20}));
-        auto before = canvas_anchors(doc, id);
-        vn::restyle(doc, id, "data-end", "arrow");
-        EXPECT_EQ(attr_of(doc, id, "viewBox"), "-3 -3 106 6");
-        EXPECT_EQ(style_value(doc.get(id)->style, "width"), std::optional<std::string>("106px"));
-        EXPECT_EQ(doc.root_position(id), (Point{7, 17}));
-        EXPECT_EQ(canvas_anchors(doc, id), before);
-        EXPECT_NE(markup_of(doc, id).find("orient=\"auto\""), std::string::npos);
+    Document doc;
+    NodeId id = add_vector(doc, line({10, 20}, {110, 20}));
+    auto before = canvas_anchors(doc, id);
+    vn::restyle(doc, id, "data-end", "arrow");
+    EXPECT_EQ(attr_of(doc, id, "viewBox"), "-3 -3 106 6");
+    EXPECT_EQ(style_value(doc.get(id)->style, "width"), std::optional<std::string>("106px"));
+    EXPECT_EQ(doc.root_position(id), (Point{7, 17}));
+    EXPECT_EQ(canvas_anchors(doc, id), before);
+    EXPECT_NE(markup_of(doc, id).find("orient=\"auto\""), std::string::npos);
 
-        // The arrowhead repeats the stroke colour: a stroke change regenerates the markers.
-        vn::set_paint(doc, id, "stroke", "#123456");
-        EXPECT_NE(markup_of(doc, id).find("fill=\"#123456\""), std::string::npos);
-        vn::restyle(doc, id, "stroke-width", "4");
-        EXPECT_EQ(attr_of(doc, id, "viewBox"), "-6 -6 112 12");
-        EXPECT_EQ(canvas_anchors(doc, id), before);
-        vn::restyle(doc, id, "data-end", std::nullopt);
-        EXPECT_EQ(markup_of(doc, id), "<path d=\"M0 0 L100 0\"/>");
-        EXPECT_EQ(canvas_anchors(doc, id), before);
-    }
+    // The arrowhead repeats the stroke colour: a stroke change regenerates the markers.
+    vn::set_paint(doc, id, "stroke", "#123456");
+    EXPECT_NE(markup_of(doc, id).find("fill=\"#123456\""), std::string::npos);
+    vn::restyle(doc, id, "stroke-width", "4");
+    EXPECT_EQ(attr_of(doc, id, "viewBox"), "-6 -6 112 12");
+    EXPECT_EQ(canvas_anchors(doc, id), before);
+    vn::restyle(doc, id, "data-end", std::nullopt);
+    EXPECT_EQ(markup_of(doc, id), "<path d=\"M0 0 L100 0\"/>");
+    EXPECT_EQ(canvas_anchors(doc, id), before);
 }
 
 TEST(VectorNodeSized, BakeSizeAfterResize) {
-    if constexpr (!kStyleByName) {
-        GTEST_SKIP() << "the style record has no access by property name yet";
-    } else {
-        Document doc;
-        NodeId id = add_vector(doc, VectorPath{{corner(0, 0), corner(100, 50)}, false});
-        set_style_value(doc.node_mut(id)->style, "width", "202px");
-        set_style_value(doc.node_mut(id)->style, "height", "26px");
-        vn::bake_size(doc, id);
-        EXPECT_EQ(markup_of(doc, id), "<path d=\"M0 0 L200 24\"/>");
-        EXPECT_EQ(attr_of(doc, id, "viewBox"), "-1 -1 202 26");
+    Document doc;
+    NodeId id = add_vector(doc, VectorPath{{corner(0, 0), corner(100, 50)}, false});
+    set_style_value(doc.node_mut(id)->style, "width", "202px");
+    set_style_value(doc.node_mut(id)->style, "height", "26px");
+    vn::bake_size(doc, id);
+    EXPECT_EQ(markup_of(doc, id), "<path d=\"M0 0 L200 24\"/>");
+    EXPECT_EQ(attr_of(doc, id, "viewBox"), "-1 -1 202 26");
 
-        // A size that is not px leaves the path alone, and restyle then only sets the attribute.
-        set_style_value(doc.node_mut(id)->style, "width", "50%");
-        vn::bake_size(doc, id);
-        EXPECT_EQ(markup_of(doc, id), "<path d=\"M0 0 L200 24\"/>");
-        vn::restyle(doc, id, "data-dash", "dashed");
-        EXPECT_EQ(attr_of(doc, id, "data-dash"), "dashed");
-        EXPECT_EQ(markup_of(doc, id), "<path d=\"M0 0 L200 24\"/>");
-    }
+    // A size that is not px leaves the path alone, and restyle then only sets the attribute.
+    set_style_value(doc.node_mut(id)->style, "width", "50%");
+    vn::bake_size(doc, id);
+    EXPECT_EQ(markup_of(doc, id), "<path d=\"M0 0 L200 24\"/>");
+    vn::restyle(doc, id, "data-dash", "dashed");
+    EXPECT_EQ(attr_of(doc, id, "data-dash"), "dashed");
+    EXPECT_EQ(markup_of(doc, id), "<path d=\"M0 0 L200 24\"/>");
 }
 
 TEST(VectorNodeSized, MovesInsideAFrameThroughPxInsets) {
-    if constexpr (!kStyleByName) {
-        GTEST_SKIP() << "the style record has no access by property name yet";
-    } else {
-        Document doc;
-        NodeId frame = doc.create("div", Style{}, Content::children());
-        doc.attach(frame, std::nullopt, std::nullopt, Point{});
-        auto [id, at] = vn::create(doc, line({10, 20}, {110, 20}), "#000", std::nullopt, 2);
-        doc.attach(id, frame, std::nullopt, Point{});
-        set_style_value(doc.node_mut(id)->style, "left", "9.333px");
-        set_style_value(doc.node_mut(id)->style, "top", "50%");
-        auto path = vn::path_in_box(doc, id, 102, 2);
-        path->points[0].point.x -= 5;
-        EXPECT_EQ(vn::set_path_in_box(doc, id, *path), std::optional<Point>(Point{-5, 0}));
-        EXPECT_EQ(style_value(doc.get(id)->style, "left"), std::optional<std::string>("4.33px"));
-        EXPECT_EQ(style_value(doc.get(id)->style, "top"), std::optional<std::string>("50%"));
-    }
+    Document doc;
+    NodeId frame = doc.create("div", Style{}, Content::children());
+    doc.attach(frame, std::nullopt, std::nullopt, Point{});
+    auto [id, at] = vn::create(doc, line({10, 20}, {110, 20}), "#000", std::nullopt, 2);
+    doc.attach(id, frame, std::nullopt, Point{});
+    set_style_value(doc.node_mut(id)->style, "left", "9.333px");
+    set_style_value(doc.node_mut(id)->style, "top", "50%");
+    auto path = vn::path_in_box(doc, id, 102, 2);
+    path->points[0].point.x -= 5;
+    EXPECT_EQ(vn::set_path_in_box(doc, id, *path), std::optional<Point>(Point{-5, 0}));
+    EXPECT_EQ(style_value(doc.get(id)->style, "left"), std::optional<std::string>("4.33px"));
+    EXPECT_EQ(style_value(doc.get(id)->style, "top"), std::optional<std::string>("50%"));
 }
 
 }  // namespace
