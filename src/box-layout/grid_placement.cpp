@@ -232,6 +232,17 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
     for (const Entry& e : entries) {
         result.areas.push_back(row_flow ? GridArea{*e.minor, *e.major} : GridArea{*e.major, *e.minor});
     }
+    // AD-HOC: css-grid-2 §7.1 keeps the explicit grid's single line in the grid; browsers, when an axis has
+    // no explicit tracks, end the grid at the last item's end line, so items placed only before that line
+    // (negative line numbers) add no empty track after them.
+    auto trim_end = [&](GridSpan& extent, std::int64_t explicit_tracks, bool major_axis) {
+        if (explicit_tracks != 0 || entries.empty()) return;
+        std::int64_t end = extent.start;
+        for (const Entry& e : entries) end = std::max(end, (major_axis ? e.major : e.minor)->end);
+        extent.end = end;
+    };
+    trim_end(major_extent, explicit_major, true);
+    trim_end(minor_extent, explicit_minor, false);
     result.columns = row_flow ? minor_extent : major_extent;
     result.rows = row_flow ? major_extent : minor_extent;
     return result;
