@@ -674,11 +674,10 @@ void distribute_extra_space(GridAxis& axis, const GridItem& item, int a, float c
     const bool weighted = by_flex && flex_sum > 0;
     auto weight = [&](const TrackSet& t) { return weighted ? t.flex : 1.0f; };
     auto limit_of = [&](const TrackSet& t) {
-        if (which == Affects::BaseSize) {
-            float l = t.limit;
-            if (t.max_kind == MaxTrackSizing::Kind::FitContent) l = f32_min(l, f32_max(t.max_fixed, t.base));
-            return l;
-        }
+        // For base sizes the limit is the growth limit. AD-HOC: css-grid-2 §12.5.1 caps it by a fit-content()
+        // argument; browsers do not, so a spanning item's space fills a fit-content() track past its argument
+        // before any beyond-limits distribution reaches the other tracks.
+        if (which == Affects::BaseSize) return t.limit;
         if (fit_content_limited && t.max_kind == MaxTrackSizing::Kind::FitContent) {
             return f32_max(t.max_fixed, t.base);
         }
