@@ -137,8 +137,10 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     }
 
     std::vector<BlockItem> items = generate_item_list(tree, node);
+    // A known height the caller marks as not definite sizes the box but is no basis for percentages.
+    const bool height_indefinite = input.known_dimensions.height && input.known_indefinite.height;
     const std::optional<float> content_height =
-        known.height ? std::optional<float>(f32_max(*known.height - pb_sum.height, 0)) : std::nullopt;
+        known.height && !height_indefinite ? std::optional<float>(f32_max(*known.height - pb_sum.height, 0)) : std::nullopt;
 
     // 2. The width: decided, or the content-based (intrinsic) width.
     float container_width;
@@ -188,7 +190,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         ratio_height = clamp_min_max(*height_from_ratio(style, container_width, pb_sum), min_size.height,
                                      max_size.height);
     }
-    const std::optional<float> definite_height = known.height ? known.height : ratio_height;
+    const std::optional<float> definite_height =
+        known.height ? (height_indefinite ? std::nullopt : known.height) : ratio_height;
     const std::optional<float> cb_height =
         definite_height ? std::optional<float>(f32_max(*definite_height - pb_sum.height, 0)) : std::nullopt;
     const RunMode child_run_mode = input.run_mode == RunMode::PerformLayout ? RunMode::PerformLayout

@@ -13,6 +13,7 @@ bool same_space(AvailableSpace a, AvailableSpace b) {
 bool Cache::matches(const Entry& e, const LayoutInput& input) {
     return same_bits(e.known_dimensions.width, input.known_dimensions.width) &&
            same_bits(e.known_dimensions.height, input.known_dimensions.height) &&
+           e.known_indefinite == input.known_indefinite &&
            same_space(e.available_space.width, input.available_space.width) &&
            same_space(e.available_space.height, input.available_space.height) &&
            same_bits(e.parent_size.width, input.parent_size.width) &&
@@ -31,7 +32,7 @@ std::optional<LayoutOutput> Cache::get(const LayoutInput& input) const {
 }
 
 void Cache::store(const LayoutInput& input, const LayoutOutput& output) {
-    Entry e{input.known_dimensions, input.available_space, input.parent_size, input.sizing_mode, input.axis, output};
+    Entry e{input.known_dimensions, input.known_indefinite, input.available_space, input.parent_size, input.sizing_mode, input.axis, output};
     if (input.run_mode == RunMode::PerformHiddenLayout) return;
     if (input.run_mode == RunMode::PerformLayout) {
         e.axis = RequestedAxis::Both;

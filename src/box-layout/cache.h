@@ -26,6 +26,7 @@ public:
 private:
     struct Entry {
         OptSize known_dimensions;
+        Size<bool> known_indefinite;
         Size<AvailableSpace> available_space;
         OptSize parent_size;
         SizingMode sizing_mode;

@@ -288,7 +288,9 @@ bool is_stretched(const FlexItem& item, const FlexAxes& a) {
 // definite cross size, the container's inner cross size less its margins (clamped).
 std::optional<float> definite_stretched_cross(const FlexItem& item, const FlexContainer& c) {
     const FlexAxes& a = c.axes;
-    if (a.multi_line || !cross_of(c, c.inner) || !is_stretched(item, a)) return std::nullopt;
+    // A cross size the caller marks as not definite (see LayoutInput) still sizes the line, but does not
+    // make the stretched size definite.
+    if (a.multi_line || !cross_of(c, c.percent_basis) || !is_stretched(item, a)) return std::nullopt;
     return clamp_stretched_cross(item, c, *cross_of(c, c.inner) - a.cross_sum(item.margin));
 }
 
@@ -1300,6 +1302,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         return LayoutOutput::from_size({*known.width, *known.height});
     }
     c.percent_basis = c.inner;
+    // A known size the caller marks as not definite sizes the container but is no basis for percentages,
+    // nor definite for its items' flexed sizes (css-flexbox-1 §9.8).
+    if (input.known_dimensions.width && input.known_indefinite.width) c.percent_basis.width = std::nullopt;
+    if (input.known_dimensions.height && input.known_indefinite.height) c.percent_basis.height = std::nullopt;
 
     // css-flexbox-1 §9.2 step 2: determine the available main and cross space for the flex items: the
     // content box where definite, else the constraint, else the space available less margins, border and
@@ -1475,19 +1481,21 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             std::optional<float> cross;
             if (item.stretched || !a.row || item.definite_cross) cross = item.target_cross_size;
             // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the
-            // item's flex basis is. FIXME: an item can only be told a size as decided, which makes it
-            // definite for its contents; an unflexed item of an indefinite column is therefore left to size
-            // itself (to the same size, its main size being auto), and only a flexed one is told its size.
-            const bool main_definite = main_of(c, c.inner) || item.basis_is_definite ||
+            // item's flex basis is. An item of a column container is told its height either way, marked as
+            // not definite for its contents where it is not; a row container's unflexed item of indefinite
+            // main size is left to size itself (to the same width).
+            const bool main_definite = main_of(c, c.percent_basis) || item.basis_is_definite ||
                                        !a.main(item.size_auto) ||
                                        !same_bits(item.target_main_size, item.hypothetical_main_size);
+            const bool tell_main = main_definite || !a.row;
             const OptSize known_item = a.size<std::optional<float>>(
-                main_definite ? std::optional<float>(item.target_main_size) : std::nullopt, cross);
+                tell_main ? std::optional<float>(item.target_main_size) : std::nullopt, cross);
             LayoutInput request;
             request.run_mode = perform ? RunMode::PerformLayout : RunMode::ComputeSize;
             request.sizing_mode = SizingMode::InherentSize;
             request.axis = RequestedAxis::Both;
             request.known_dimensions = known_item;
+            if (!a.row && !main_definite) request.known_indefinite.height = true;
             request.parent_size = c.percent_basis;
             request.available_space =
                 a.size(AvailableSpace::definite(item.target_main_size),

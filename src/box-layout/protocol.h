@@ -46,6 +46,10 @@ struct LayoutInput {
     SizingMode sizing_mode = SizingMode::InherentSize;
     RequestedAxis axis = RequestedAxis::Both;
     OptSize known_dimensions{};  // border-box sizes the caller has already decided
+    // Per axis, a known dimension that is not definite for the box's contents (css-flexbox-1 §9.8: the
+    // flexed height of an item of an auto-height column container): the box takes the size, but its
+    // children's percentages resolve against it as against an auto size.
+    Size<bool> known_indefinite{false, false};
     OptSize parent_size{};       // the percentage basis (the containing block's content box)
     Size<AvailableSpace> available_space{};
 };
