@@ -1533,19 +1533,22 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     };
     size_rows(c.inner.height, c.inner.height);
 
+    // The rows' sum from step 2 gives an auto height (below).
+    const float first_rows_size = grid_size(rows);
     // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio take their widths
     // from the row sizes, re-resolve the columns with their new contributions, then the rows, once.
     if (std::any_of(items.begin(), items.end(),
                     [](const GridItem& item) { return item.ratio.has_value() || item.replaced; })) {
         size_columns(AvailableSpace::definite(inner_w), inner_w, true);
-        // AD-HOC: as browsers do, the rows are not re-resolved after the columns (step 4 is skipped).
         position_tracks(columns, inner_w, c.justify_content);
+        size_rows(c.inner.height, c.inner.height);
     }
 
     // The container's height: definite, or the rows' sum clamped by the min and max heights.
+    // AD-HOC: browsers take an auto height from the rows of step 2, before steps 3 and 4 resize them.
     if (!known.height) {
         known.height =
-            f32_max(clamp_min_max(grid_size(rows) + c.pb_sum.height, c.min_size.height, c.max_size.height),
+            f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height, c.max_size.height),
                     c.pb_sum.height);
         // css-grid-2 §7.2.1 and §10.1: percentage rows and gaps, treated as auto and 0 for the height,
         // resolve against it for the layout, and the rows are sized again in that definite height.
