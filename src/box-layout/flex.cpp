@@ -380,9 +380,11 @@ std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const F
 }
 
 float measure_content_main_size(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
-                                AvailableSpace main_space) {
+                                AvailableSpace main_space, bool own_cross_only = false) {
     const FlexAxes& a = c.axes;
-    const std::optional<float> cross = cross_size_for_content_sizing(item, c);
+    const std::optional<float> cross =
+        own_cross_only ? (item.definite_cross ? item.definite_cross : definite_stretched_cross(item, c))
+                       : cross_size_for_content_sizing(item, c);
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     const Size<AvailableSpace> available = a.size(main_space, intrinsic_cross_space(cross));
     const bool replaced = item.replaced && !cross;
@@ -416,7 +418,11 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item, c
     // NOTE: the min-content block size of a box is its content height at its width; for column containers
     // the max-content request is asked, which the flex base size often asked already.
     const AvailableSpace constraint = a.row ? AvailableSpace::min_content() : AvailableSpace::max_content();
-    float content = measure_content_main_size(host, item, c, constraint);
+    // AD-HOC: in a column container, an item with an aspect ratio and a preferred height but no definite
+    // width measures its content without the width that height gives it through the ratio, as browsers do
+    // (else the specified size would come back as the content size).
+    const bool own_cross_only = !a.row && item.ratio && !item.replaced && main_of(c, item.sizes.size);
+    float content = measure_content_main_size(host, item, c, constraint, own_cross_only);
     // NOTE: the min-content size of a box with a preferred aspect ratio and a definite cross size is the size
     // the ratio gives, or its content when that is larger.
     if (item.ratio && !item.replaced) {
