@@ -1173,7 +1173,8 @@ void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items,
     });
     for (std::size_t g = 0; g < baseline_items.size();) {
         std::size_t h = g;
-        float max_ascent = 0;
+        // The largest ascent of the group, which may be negative (negative margins).
+        float max_ascent = items[baseline_items[g]].ascent;
         while (h < baseline_items.size() &&
                items[baseline_items[h]].area.row.start == items[baseline_items[g]].area.row.start) {
             max_ascent = f32_max(max_ascent, items[baseline_items[h]].ascent);
