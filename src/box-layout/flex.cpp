@@ -306,17 +306,14 @@ std::optional<float> cross_size_for_main_sizing(const FlexItem& item, const Flex
 // CSS Sizing 3 §5.2 and css-flexbox-1 §9.2 step 3E: for a column container the item's width is auto and not
 // definite, so fit-content: min(max-content, max(min-content, available)).
 float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
-                        std::optional<float> height) {
+                        std::optional<float> height, bool height_indefinite = false) {
     const OptSize basis = c.percent_basis;
     auto request = [&](AvailableSpace width) {
-        return host
-            .layout_child(
-                item.node,
-                size_request(
-                    RequestedAxis::Horizontal, SizingMode::InherentSize, {std::nullopt, height}, basis,
-                    {width, height ? AvailableSpace::definite(*height) : AvailableSpace::max_content()}),
-                nullptr)
-            .size.width;
+        LayoutInput input =
+            size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {std::nullopt, height}, basis,
+                         {width, height ? AvailableSpace::definite(*height) : AvailableSpace::max_content()});
+        input.known_indefinite.height = height && height_indefinite;
+        return host.layout_child(item.node, input, nullptr).size.width;
     };
     const float margins = c.axes.cross_sum(item.margin);
     const AvailableSpace avail = c.available.width;
@@ -848,7 +845,13 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
         if (item.definite_cross) {
             item.hypothetical_cross_size = *item.definite_cross;
         } else if (item.replaced || item.ratio || item.is_container || !item.fit_content_cross) {
-            item.hypothetical_cross_size = fit_content_width(host, item, c, item.target_main_size);
+            // css-flexbox-1 §9.8: the used height is definite for the item's contents only where the flexed
+            // main size is (see the final pass).
+            const bool main_definite = main_of(c, c.percent_basis) || item.basis_is_definite ||
+                                       !a.main(item.size_auto) ||
+                                       !same_bits(item.target_main_size, item.hypothetical_main_size);
+            item.hypothetical_cross_size =
+                fit_content_width(host, item, c, item.target_main_size, !main_definite);
         } else {
             item.hypothetical_cross_size = *item.fit_content_cross;
         }
