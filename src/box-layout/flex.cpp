@@ -1457,10 +1457,12 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     const Size<float> container_size = a.size(inner_main + pb_main, inner_cross + pb_cross);
     // css-flexbox-1 §8.5: the first baseline comes from the first line's baseline-aligned items, else from
     // its first item (synthesized from its border box when it has none).
+    // AD-HOC: under wrap-reverse browsers take the last line, the one nearest the top or left edge.
     std::optional<std::size_t> baseline_item;
     if (!lines.empty()) {
-        baseline_item = lines.front().begin;
-        for (std::size_t i = lines.front().begin; i < lines.front().end; ++i) {
+        const FlexLine& baseline_line = a.wrap_reverse ? lines.back() : lines.front();
+        baseline_item = baseline_line.begin;
+        for (std::size_t i = baseline_line.begin; i < baseline_line.end; ++i) {
             if (a.row && participates_in_baseline_alignment(items[i], a)) {
                 baseline_item = i;
                 break;
