@@ -1461,10 +1461,15 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     std::optional<std::size_t> baseline_item;
     if (!lines.empty()) {
         const FlexLine& baseline_line = a.wrap_reverse ? lines.back() : lines.front();
+        // AD-HOC: browsers take the items in their physical order (the last one first under a reversed main
+        // axis).
+        const std::size_t n = baseline_line.end - baseline_line.begin;
+        auto physical = [&](std::size_t k) { return a.main_reverse ? baseline_line.end - 1 - k : baseline_line.begin + k; };
         baseline_item = baseline_line.begin;
-        for (std::size_t i = baseline_line.begin; i < baseline_line.end; ++i) {
-            if (a.row && participates_in_baseline_alignment(items[i], a)) {
-                baseline_item = i;
+        if (n > 0) baseline_item = physical(0);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (a.row && participates_in_baseline_alignment(items[physical(k)], a)) {
+                baseline_item = physical(k);
                 break;
             }
         }
@@ -1545,12 +1550,14 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                 maybe_resolve(item.inset.right, inner_final.width, host),
                 maybe_resolve(item.inset.top, c.percent_basis.height, host),
                 maybe_resolve(item.inset.bottom, c.percent_basis.height, host)};
+            // The baseline does not follow the relative offset (as in block layout).
+            const float unshifted_y = location.y;
             location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
             location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
 
             if (baseline_item == i) {
                 output.first_baselines.y =
-                    location.y +
+                    unshifted_y +
                     (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : size.height);
             }
 
