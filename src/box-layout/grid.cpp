@@ -1231,6 +1231,9 @@ Line<float> absolute_containing_block(const GridPlacement& placement, const Grid
     if (e && !s && placement.start.kind == GridLine::Kind::Span)
         s = *e - std::max<std::int64_t>(placement.start.value, 1);
     if (s && e && *s > *e) std::swap(s, e);
+    // css-grid-2 §8.3.1: a start line equal to the end line removes the end line. AD-HOC: browsers then span
+    // one track from the start line, as for a grid item, rather than reaching the padding edge.
+    if (s && e && *s == *e) e = *s + 1;
     if (s && (*s < implicit_start || *s > axis.end_line())) s.reset();
     if (e && (*e < implicit_start || *e > axis.end_line())) e.reset();
     auto position = [&](std::int64_t line, bool end_side) {
