@@ -28,7 +28,7 @@ test-asan: deps
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVIK_TSAN=ON -DOLVIK_BENCH=OFF >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target design-core-tests
-	@TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/design-core/design-core-tests --gtest_filter='DocumentThreads.*'
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^DocumentThreads\.'
 
 bench: build
 	@for b in $(BUILD)/bench/bench-*; do echo "== $$b"; $$b; done
