@@ -1,6 +1,6 @@
 // Flexbox layout: the freeze loop of css-flexbox-1 §9.7, the automatic minimum size of §4.5 and bad input.
 // Layouts against Chromium live in the oracle fixtures (data/flex); these cases pin the arithmetic of the
-// hard steps with numbers worked out by hand from the specification text.
+// hard steps with numbers worked out by hand from the css-flexbox-1 algorithm.
 
 #include <gtest/gtest.h>
 
