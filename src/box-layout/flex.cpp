@@ -15,19 +15,9 @@ namespace box_layout {
 
 namespace {
 
-// Lengths that are not usable numbers (NaN, infinite) count as 0; flex factors are kept finite so that no
-// product or sum of them becomes infinite or NaN.
-float finite_or_zero(float v) {
-    return std::isfinite(v) ? v : 0.0f;
-}
-std::optional<float> finite_or_none(std::optional<float> v) {
-    return v && std::isfinite(*v) ? v : std::nullopt;
-}
+// Flex factors are kept finite so that no product or sum of them becomes infinite or NaN.
 float sane_factor(float v) {
     return v >= 0 ? f32_min(v, 1.0e15f) : 0.0f;
-}
-bool is_finite_ratio(std::optional<float> r) {
-    return r && *r > 0 && std::isfinite(*r);
 }
 
 struct FlexAxes {
@@ -171,17 +161,6 @@ LayoutInput size_request(RequestedAxis axis, SizingMode mode, OptSize known, Opt
     in.parent_size = parent;
     in.available_space = available;
     return in;
-}
-
-std::optional<float> inner_of(std::optional<float> border_box, float pb) {
-    if (!border_box) return std::nullopt;
-    return f32_max(*border_box - pb, 0);
-}
-
-AvailableSpace sanitize(AvailableSpace a) {
-    if (a.is_definite() && !std::isfinite(a.value)) return AvailableSpace::max_content();
-    if (a.is_definite() && a.value < 0) return AvailableSpace::definite(0);
-    return a;
 }
 
 // The item's size along an axis from the other one through its aspect ratio, border box to border box.
@@ -1228,11 +1207,7 @@ StaticPosition static_position_of_absolute_child(const BoxStyle& child, const Fl
 
 LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
     Tree& tree = host.tree();
-    LayoutInput input = raw_input;
-    input.available_space = {sanitize(input.available_space.width), sanitize(input.available_space.height)};
-    input.known_dimensions = {finite_or_none(input.known_dimensions.width),
-                              finite_or_none(input.known_dimensions.height)};
-    input.parent_size = {finite_or_none(input.parent_size.width), finite_or_none(input.parent_size.height)};
+    const LayoutInput input = sanitize(raw_input);
 
     // The container's own style, copied: child calls may rewrite it.
     FlexContainer c;

@@ -3,6 +3,7 @@
 // f32 that the W3C sizing algorithms are written in (an absent value means "indefinite" or "auto").
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace box_layout {
@@ -58,6 +59,18 @@ inline std::optional<float> maybe_min(std::optional<float> a, std::optional<floa
     if (a && b) return f32_min(*a, *b);
     return a ? a : b;
 }
+// Lengths that are not usable numbers (NaN, infinite) count as 0 or as absent.
+inline float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+inline std::optional<float> finite_or_none(std::optional<float> v) {
+    return v && std::isfinite(*v) ? v : std::nullopt;
+}
+inline bool is_finite_ratio(std::optional<float> r) { return r && *r > 0 && std::isfinite(*r); }
+// The content-box size inside an optional border-box size.
+inline std::optional<float> inner_of(std::optional<float> border_box, float pb) {
+    if (!border_box) return std::nullopt;
+    return f32_max(*border_box - pb, 0);
+}
+
 // CSS clamping: the maximum is applied first, then the minimum, so min wins over max.
 inline float clamp_min_max(float value, std::optional<float> min, std::optional<float> max) {
     if (max) value = f32_min(value, *max);

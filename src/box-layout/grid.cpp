@@ -24,24 +24,6 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-float finite_or_zero(float v) {
-    return std::isfinite(v) ? v : 0.0f;
-}
-std::optional<float> finite_or_none(std::optional<float> v) {
-    return v && std::isfinite(*v) ? v : std::nullopt;
-}
-std::optional<float> inner_of(std::optional<float> border_box, float pb) {
-    if (!border_box) return std::nullopt;
-    return f32_max(*border_box - pb, 0);
-}
-AvailableSpace sanitize(AvailableSpace a) {
-    if (a.is_definite() && !std::isfinite(a.value)) return AvailableSpace::max_content();
-    if (a.is_definite() && a.value < 0) return AvailableSpace::definite(0);
-    return a;
-}
-bool is_finite_ratio(std::optional<float> r) {
-    return r && *r > 0 && std::isfinite(*r);
-}
 
 enum Axis : std::uint8_t { kColumns = 0, kRows = 1 };
 
@@ -1253,11 +1235,7 @@ Line<float> absolute_containing_block(const GridPlacement& placement, const Grid
 
 LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
     Tree& tree = host.tree();
-    LayoutInput input = raw_input;
-    input.available_space = {sanitize(input.available_space.width), sanitize(input.available_space.height)};
-    input.known_dimensions = {finite_or_none(input.known_dimensions.width),
-                              finite_or_none(input.known_dimensions.height)};
-    input.parent_size = {finite_or_none(input.parent_size.width), finite_or_none(input.parent_size.height)};
+    const LayoutInput input = sanitize(raw_input);
 
     // The container's own style, copied: child calls may rewrite it.
     GridContainer c;

@@ -2,6 +2,7 @@
 // The layout protocol: the request a formatting context receives for a node (`LayoutInput`), the answer it
 // returns (`LayoutOutput`) and the per-node record it delivers once a final layout is known (`Layout`).
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -53,6 +54,21 @@ struct LayoutInput {
     OptSize parent_size{};       // the percentage basis (the containing block's content box)
     Size<AvailableSpace> available_space{};
 };
+
+// An input with every number usable: non-finite known sizes and bases become absent, a non-finite definite
+// available space becomes max-content and a negative one zero.
+inline AvailableSpace sanitize(AvailableSpace a) {
+    if (a.is_definite() && !std::isfinite(a.value)) return AvailableSpace::max_content();
+    if (a.is_definite() && a.value < 0) return AvailableSpace::definite(0);
+    return a;
+}
+inline LayoutInput sanitize(LayoutInput input) {
+    input.available_space = {sanitize(input.available_space.width), sanitize(input.available_space.height)};
+    input.known_dimensions = {finite_or_none(input.known_dimensions.width),
+                              finite_or_none(input.known_dimensions.height)};
+    input.parent_size = {finite_or_none(input.parent_size.width), finite_or_none(input.parent_size.height)};
+    return input;
+}
 
 // The margins that may still collapse across a box edge (CSS 2.1 §8.3.1): the largest positive and the most
 // negative of them. Their sum is the collapsed margin.
