@@ -1271,20 +1271,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             repeat_max = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
         }
         if (input.sizing_mode == SizingMode::InherentSize) {
-            const SizeStyles sizes = resolve_size_styles(style, input.parent_size, c.pb_sum, host);
-            c.min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
-            c.max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
-            const OptSize styled =
-                maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)},
-                            c.min_size, c.max_size);
-            if (!known.width) known.width = styled.width;
-            if (!known.height) known.height = styled.height;
-            // A block-level box with an auto width fills the available space less its margins (CSS 2.1
-            // §10.3.3).
-            if (!known.width && input.available_space.width.is_definite() && !style.shrink_to_fit) {
-                known.width = clamp_min_max(input.available_space.width.value - margin.left - margin.right,
-                                            c.min_size.width, c.max_size.width);
-            }
+            resolve_container_size(style, input, c.pb_sum, margin, host, c.min_size, c.max_size, known);
             aspect_ratio = style.aspect_ratio;
             box_sizing = style.box_sizing;
         }

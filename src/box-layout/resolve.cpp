@@ -118,4 +118,21 @@ SizeStyles resolve_size_styles(const SizingFields& style, OptSize parent_size, S
     return s;
 }
 
+void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Size<float> padding_border_sum,
+                            const Rect<float>& margin, CalcResolver& calc, OptSize& min_size, OptSize& max_size,
+                            OptSize& known) {
+    const SizeStyles sizes = resolve_size_styles(style, input.parent_size, padding_border_sum, calc);
+    min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
+    max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
+    const OptSize styled =
+        maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)}, min_size,
+                    max_size);
+    if (!known.width) known.width = styled.width;
+    if (!known.height) known.height = styled.height;
+    if (!known.width && input.available_space.width.is_definite() && !style.shrink_to_fit) {
+        known.width = clamp_min_max(input.available_space.width.value - margin.left - margin.right,
+                                    min_size.width, max_size.width);
+    }
+}
+
 }  // namespace box_layout

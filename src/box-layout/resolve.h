@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "box-layout/geometry.h"
+#include "box-layout/protocol.h"
 #include "box-layout/style.h"
 
 namespace box_layout {
@@ -118,5 +119,12 @@ inline SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size
                                       CalcResolver& calc) {
     return resolve_size_styles(SizingFields::of(style), parent_size, padding_border_sum, calc);
 }
+
+// A flex or grid container's own size under an inherent-size request: its min and max sizes, and the sizes
+// `known` lacks where its styles give them (clamped into the limits) or, for an auto width, the available
+// width less the margins that a block-level box fills (CSS 2.1 §10.3.3), as block layout does.
+void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Size<float> padding_border_sum,
+                            const Rect<float>& margin, CalcResolver& calc, OptSize& min_size, OptSize& max_size,
+                            OptSize& known);
 
 }  // namespace box_layout
