@@ -2,14 +2,10 @@
 // Prints the median, in milliseconds, of several full style recalculations and layouts of the tree (the
 // tree is switched from display: none to block, then its layout is forced).
 import { readFileSync } from 'node:fs';
-import { chromium } from 'playwright-core';
+import { launchChromium } from './chromium_timing.mjs';
 
 const html = readFileSync(process.argv[2], 'utf8');
-const browser = await chromium.launch({
-  executablePath: process.env.OLVIK_CHROMIUM || '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchChromium();
 const page = await browser.newPage({ viewport: { width: 1200, height: 800 } });
 await page.setContent(`<!doctype html><html><head><style>
   body { margin: 0 } #t div { display: block; position: relative; box-sizing: border-box; }
