@@ -6,32 +6,13 @@
 //   deep:  chains 50 containers deep, alternating row and column, each holding a leaf and the next container.
 //   mixed: a seeded random tree of row, column and wrapping containers (depth at most 8) over sized leaves.
 
-#include <benchmark/benchmark.h>
-
-#include <cstdint>
 #include <vector>
 
-#include "box-layout/box_layout.h"
+#include "layout_tree_bench.h"
 
 namespace {
 
-using namespace box_layout;
-
-struct Lcg {
-    std::uint32_t state;
-    std::uint32_t next() {
-        state = (state * 1103515245u + 12345u) & 0x7fffffffu;
-        return state;
-    }
-    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
-};
-
-struct FlexTree {
-    Tree tree;
-    NodeId root;
-    std::vector<NodeId> leaves;
-    std::size_t nodes = 0;
-};
+using namespace layout_bench;
 
 BoxStyle leaf_style(Lcg& rng) {
     BoxStyle s;
@@ -49,36 +30,28 @@ BoxStyle container_style(FlexDirection direction, FlexWrap wrap) {
     return s;
 }
 
-NodeId add_leaf(FlexTree& t, Lcg& rng) {
-    const NodeId id = t.tree.new_leaf(leaf_style(rng));
-    t.leaves.push_back(id);
-    ++t.nodes;
-    return id;
+NodeId add_leaf(BenchTree& t, Lcg& rng) {
+    return t.add_leaf(leaf_style(rng));
 }
 
-NodeId add_container(FlexTree& t, const BoxStyle& style, const std::vector<NodeId>& children) {
-    ++t.nodes;
-    return t.tree.new_with_children(style, children);
-}
-
-void finish_root(FlexTree& t, FlexDirection direction, const std::vector<NodeId>& children) {
+void finish_root(BenchTree& t, FlexDirection direction, const std::vector<NodeId>& children) {
     BoxStyle root = container_style(direction, FlexWrap::NoWrap);
     root.size.width = Dimension::length(1000);
-    t.root = add_container(t, root, children);
+    t.root = t.add_container(root, children);
 }
 
-void build_wide(FlexTree& t, std::size_t n) {
+void build_wide(BenchTree& t, std::size_t n) {
     Lcg rng{1};
     std::vector<NodeId> rows;
     while (t.nodes + 100 <= n) {
         std::vector<NodeId> items;
         for (int i = 0; i < 99; ++i) items.push_back(add_leaf(t, rng));
-        rows.push_back(add_container(t, container_style(FlexDirection::Row, FlexWrap::Wrap), items));
+        rows.push_back(t.add_container(container_style(FlexDirection::Row, FlexWrap::Wrap), items));
     }
     finish_root(t, FlexDirection::Column, rows);
 }
 
-void build_deep(FlexTree& t, std::size_t n) {
+void build_deep(BenchTree& t, std::size_t n) {
     Lcg rng{2};
     std::vector<NodeId> chains;
     while (t.nodes + 100 <= n) {
@@ -86,24 +59,24 @@ void build_deep(FlexTree& t, std::size_t n) {
         for (int level = 0; level < 50; ++level) {
             const FlexDirection d = level % 2 ? FlexDirection::Column : FlexDirection::Row;
             const NodeId leaf = add_leaf(t, rng);
-            inner = add_container(t, container_style(d, FlexWrap::NoWrap), {leaf, inner});
+            inner = t.add_container(container_style(d, FlexWrap::NoWrap), {leaf, inner});
         }
         chains.push_back(inner);
     }
     finish_root(t, FlexDirection::Row, chains);
 }
 
-NodeId build_mixed_node(FlexTree& t, Lcg& rng, int depth, std::size_t budget_end) {
+NodeId build_mixed_node(BenchTree& t, Lcg& rng, int depth, std::size_t budget_end) {
     if (depth >= 8 || t.nodes + 8 > budget_end || rng.below(10) < 3) return add_leaf(t, rng);
     const int count = 2 + rng.below(5);
     const FlexDirection d = rng.below(2) ? FlexDirection::Column : FlexDirection::Row;
     const FlexWrap w = rng.below(3) == 0 ? FlexWrap::Wrap : FlexWrap::NoWrap;
     std::vector<NodeId> children;
     for (int i = 0; i < count; ++i) children.push_back(build_mixed_node(t, rng, depth + 1, budget_end));
-    return add_container(t, container_style(d, w), children);
+    return t.add_container(container_style(d, w), children);
 }
 
-void build_mixed(FlexTree& t, std::size_t n) {
+void build_mixed(BenchTree& t, std::size_t n) {
     Lcg rng{3};
     std::vector<NodeId> top;
     while (t.nodes + 8 < n) top.push_back(build_mixed_node(t, rng, 1, n - 1));
@@ -112,7 +85,7 @@ void build_mixed(FlexTree& t, std::size_t n) {
 
 enum Shape { Wide, Deep, Mixed };
 
-void build(FlexTree& t, Shape shape, std::size_t n) {
+void build(BenchTree& t, Shape shape, std::size_t n) {
     switch (shape) {
         case Wide:
             build_wide(t, n);
@@ -126,48 +99,23 @@ void build(FlexTree& t, Shape shape, std::size_t n) {
     }
 }
 
-const Size<AvailableSpace> kViewport{AvailableSpace::definite(1000), AvailableSpace::max_content()};
-
 void full_layout(benchmark::State& state, Shape shape) {
-    FlexTree t;
+    BenchTree t;
     build(t, shape, static_cast<std::size_t>(state.range(0)));
-    TreeHost host(t.tree);
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (NodeId leaf : t.leaves) t.tree.mark_dirty(leaf);
-        state.ResumeTiming();
-        compute_root_layout(host, t.root, kViewport);
-    }
-    state.counters["nodes"] = static_cast<double>(t.nodes);
+    run_full_layout(state, t);
 }
 
 void one_leaf_relayout(benchmark::State& state, Shape shape) {
-    FlexTree t;
+    BenchTree t;
     build(t, shape, static_cast<std::size_t>(state.range(0)));
-    TreeHost host(t.tree);
-    compute_root_layout(host, t.root, kViewport);
-    const NodeId leaf = t.leaves[t.leaves.size() / 2];
-    BoxStyle style = t.tree.style(leaf);
-    float width = 10;
-    for (auto _ : state) {
-        // A new width each time, so the relayout cannot be answered by the old layout.
-        width = width == 10 ? 11 : 10;
-        style.size.width = Dimension::length(width);
-        t.tree.set_style(leaf, style);
-        compute_root_layout(host, t.root, kViewport);
-    }
-    state.counters["nodes"] = static_cast<double>(t.nodes);
+    run_one_leaf_relayout(state, t);
 }
 
-void args(benchmark::internal::Benchmark* b) {
-    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK_CAPTURE(full_layout, wide, Wide)->Apply(args);
-BENCHMARK_CAPTURE(full_layout, deep, Deep)->Apply(args);
-BENCHMARK_CAPTURE(full_layout, mixed, Mixed)->Apply(args);
-BENCHMARK_CAPTURE(one_leaf_relayout, wide, Wide)->Apply(args)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(one_leaf_relayout, deep, Deep)->Apply(args)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(one_leaf_relayout, mixed, Mixed)->Apply(args)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(full_layout, wide, Wide)->Apply(size_args);
+BENCHMARK_CAPTURE(full_layout, deep, Deep)->Apply(size_args);
+BENCHMARK_CAPTURE(full_layout, mixed, Mixed)->Apply(size_args);
+BENCHMARK_CAPTURE(one_leaf_relayout, wide, Wide)->Apply(size_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(one_leaf_relayout, deep, Deep)->Apply(size_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(one_leaf_relayout, mixed, Mixed)->Apply(size_args)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// What the flex and grid layout benchmarks share: the generator the Chromium timing scripts mirror (a 31-bit
+// LCG), the tree being built, and the two timed loops.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "box-layout/box_layout.h"
+
+namespace layout_bench {
+
+using namespace box_layout;
+
+struct Lcg {
+    std::uint32_t state;
+    std::uint32_t next() {
+        state = (state * 1103515245u + 12345u) & 0x7fffffffu;
+        return state;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+};
+
+struct BenchTree {
+    Tree tree;
+    NodeId root;
+    std::vector<NodeId> leaves;
+    std::size_t nodes = 0;
+
+    NodeId add_leaf(const BoxStyle& style) {
+        const NodeId id = tree.new_leaf(style);
+        leaves.push_back(id);
+        ++nodes;
+        return id;
+    }
+    NodeId add_container(const BoxStyle& style, const std::vector<NodeId>& children) {
+        ++nodes;
+        return tree.new_with_children(style, children);
+    }
+};
+
+inline const Size<AvailableSpace> kViewport{AvailableSpace::definite(1000), AvailableSpace::max_content()};
+
+// Every leaf is marked dirty (untimed), then the whole tree is laid out.
+inline void run_full_layout(benchmark::State& state, BenchTree& t) {
+    TreeHost host(t.tree);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (NodeId leaf : t.leaves) t.tree.mark_dirty(leaf);
+        state.ResumeTiming();
+        compute_root_layout(host, t.root, kViewport);
+    }
+    state.counters["nodes"] = static_cast<double>(t.nodes);
+}
+
+// The middle leaf's width changes, then the tree is laid out again.
+inline void run_one_leaf_relayout(benchmark::State& state, BenchTree& t) {
+    TreeHost host(t.tree);
+    compute_root_layout(host, t.root, kViewport);
+    const NodeId leaf = t.leaves[t.leaves.size() / 2];
+    BoxStyle style = t.tree.style(leaf);
+    float width = 10;
+    for (auto _ : state) {
+        // A new width each time, so the relayout cannot be answered by the old layout.
+        width = width == 10 ? 11 : 10;
+        style.size.width = Dimension::length(width);
+        t.tree.set_style(leaf, style);
+        compute_root_layout(host, t.root, kViewport);
+    }
+    state.counters["nodes"] = static_cast<double>(t.nodes);
+}
+
+inline void size_args(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace layout_bench
