@@ -83,39 +83,11 @@ void build_mixed(BenchTree& t, std::size_t n) {
     finish_root(t, FlexDirection::Row, top);
 }
 
-enum Shape { Wide, Deep, Mixed };
-
-void build(BenchTree& t, Shape shape, std::size_t n) {
-    switch (shape) {
-        case Wide:
-            build_wide(t, n);
-            break;
-        case Deep:
-            build_deep(t, n);
-            break;
-        case Mixed:
-            build_mixed(t, n);
-            break;
-    }
-}
-
-void full_layout(benchmark::State& state, Shape shape) {
-    BenchTree t;
-    build(t, shape, static_cast<std::size_t>(state.range(0)));
-    run_full_layout(state, t);
-}
-
-void one_leaf_relayout(benchmark::State& state, Shape shape) {
-    BenchTree t;
-    build(t, shape, static_cast<std::size_t>(state.range(0)));
-    run_one_leaf_relayout(state, t);
-}
-
-BENCHMARK_CAPTURE(full_layout, wide, Wide)->Apply(size_args);
-BENCHMARK_CAPTURE(full_layout, deep, Deep)->Apply(size_args);
-BENCHMARK_CAPTURE(full_layout, mixed, Mixed)->Apply(size_args);
-BENCHMARK_CAPTURE(one_leaf_relayout, wide, Wide)->Apply(size_args)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(one_leaf_relayout, deep, Deep)->Apply(size_args)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(one_leaf_relayout, mixed, Mixed)->Apply(size_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(full_layout, wide, build_wide)->Apply(size_args);
+BENCHMARK_CAPTURE(full_layout, deep, build_deep)->Apply(size_args);
+BENCHMARK_CAPTURE(full_layout, mixed, build_mixed)->Apply(size_args);
+BENCHMARK_CAPTURE(one_leaf_relayout, wide, build_wide)->Apply(size_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(one_leaf_relayout, deep, build_deep)->Apply(size_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(one_leaf_relayout, mixed, build_mixed)->Apply(size_args)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

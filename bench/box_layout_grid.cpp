@@ -109,39 +109,11 @@ void build_mixed(BenchTree& t, std::size_t n) {
     t.root = t.add_container(root, top);
 }
 
-enum Shape { Gallery, Dashboard, Mixed };
-
-void build(BenchTree& t, Shape shape, std::size_t n) {
-    switch (shape) {
-        case Gallery:
-            build_gallery(t, n);
-            break;
-        case Dashboard:
-            build_dashboard(t, n);
-            break;
-        case Mixed:
-            build_mixed(t, n);
-            break;
-    }
-}
-
-void full_layout(benchmark::State& state, Shape shape) {
-    BenchTree t;
-    build(t, shape, static_cast<std::size_t>(state.range(0)));
-    run_full_layout(state, t);
-}
-
-void one_leaf_relayout(benchmark::State& state, Shape shape) {
-    BenchTree t;
-    build(t, shape, static_cast<std::size_t>(state.range(0)));
-    run_one_leaf_relayout(state, t);
-}
-
-BENCHMARK_CAPTURE(full_layout, gallery, Gallery)->Apply(size_args);
-BENCHMARK_CAPTURE(full_layout, dashboard, Dashboard)->Apply(size_args);
-BENCHMARK_CAPTURE(full_layout, mixed, Mixed)->Apply(size_args);
-BENCHMARK_CAPTURE(one_leaf_relayout, gallery, Gallery)->Apply(size_args)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(one_leaf_relayout, dashboard, Dashboard)->Apply(size_args)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(one_leaf_relayout, mixed, Mixed)->Apply(size_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(full_layout, gallery, build_gallery)->Apply(size_args);
+BENCHMARK_CAPTURE(full_layout, dashboard, build_dashboard)->Apply(size_args);
+BENCHMARK_CAPTURE(full_layout, mixed, build_mixed)->Apply(size_args);
+BENCHMARK_CAPTURE(one_leaf_relayout, gallery, build_gallery)->Apply(size_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(one_leaf_relayout, dashboard, build_dashboard)->Apply(size_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(one_leaf_relayout, mixed, build_mixed)->Apply(size_args)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -42,8 +42,13 @@ struct BenchTree {
 
 inline const Size<AvailableSpace> kViewport{AvailableSpace::definite(1000), AvailableSpace::max_content()};
 
+// Builds a tree of about `nodes` nodes.
+using BuildFn = void (*)(BenchTree& t, std::size_t nodes);
+
 // Every leaf is marked dirty (untimed), then the whole tree is laid out.
-inline void run_full_layout(benchmark::State& state, BenchTree& t) {
+inline void full_layout(benchmark::State& state, BuildFn build) {
+    BenchTree t;
+    build(t, static_cast<std::size_t>(state.range(0)));
     TreeHost host(t.tree);
     for (auto _ : state) {
         state.PauseTiming();
@@ -55,7 +60,9 @@ inline void run_full_layout(benchmark::State& state, BenchTree& t) {
 }
 
 // The middle leaf's width changes, then the tree is laid out again.
-inline void run_one_leaf_relayout(benchmark::State& state, BenchTree& t) {
+inline void one_leaf_relayout(benchmark::State& state, BuildFn build) {
+    BenchTree t;
+    build(t, static_cast<std::size_t>(state.range(0)));
     TreeHost host(t.tree);
     compute_root_layout(host, t.root, kViewport);
     const NodeId leaf = t.leaves[t.leaves.size() / 2];
