@@ -69,24 +69,27 @@ AxisPlacement place_axis(float cb_start, float cb_size, std::optional<float> ins
 // nothing for normal and stretch, which fill the inset-modified containing block.
 // AD-HOC: browsers read flex-start and flex-end as start and end here, baseline as start.
 std::optional<float> self_alignment_factor(std::optional<AlignItems> align) {
-    if (!align) return std::nullopt;
-    switch (*align) {
-        case AlignItems::Start:
-        case AlignItems::FlexStart:
-        case AlignItems::Baseline:
-            return 0.0f;
+    if (!align || *align == AlignItems::Stretch) return std::nullopt;
+    return self_alignment_share(align);
+}
+
+}  // namespace
+
+float self_alignment_share(std::optional<AlignItems> align) {
+    switch (align.value_or(AlignItems::Start)) {
         case AlignItems::End:
         case AlignItems::FlexEnd:
             return 1.0f;
         case AlignItems::Center:
             return 0.5f;
+        case AlignItems::Start:
+        case AlignItems::FlexStart:
+        case AlignItems::Baseline:
         case AlignItems::Stretch:
-            return std::nullopt;
+            return 0.0f;
     }
-    return std::nullopt;
+    return 0.0f;
 }
-
-}  // namespace
 
 Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteChild> children,
                                      Size<float> container_size, Rect<float> container_border,

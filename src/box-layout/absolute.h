@@ -10,12 +10,17 @@ namespace box_layout {
 
 // Where a box would sit if it were in flow, for insets that are auto: its margin box's top-left corner is
 // `origin + factor × (extent − margin-box size)` per axis, in the parent's border-box coordinates. Block
-// flow uses factor 0; flexbox and grid use 0, 0.5 or 1 for start, center and end alignment.
+// flow, flexbox and grid use 0, 0.5 or 1 for start, center and end alignment.
 struct StaticPosition {
     Point<float> origin{};
     Size<float> extent{};
     Point<float> factor{};
 };
+
+// css-align-3 §6: the share of the free space that goes before a box aligned by justify-self or align-self
+// in a block container or an absolutely positioned box's containing block: 0.5 for center, 1 for end and
+// flex-end, 0 otherwise (start, flex-start, normal, stretch, and baseline, which falls back to start).
+float self_alignment_share(std::optional<AlignItems> align);
 
 struct AbsoluteChild {
     NodeId node;

@@ -16,13 +16,14 @@ struct BlockItem {
     Position position;
     bool replaced;
     bool shrink_to_fit;
+    std::optional<AlignItems> justify_self;
     Rect<LengthPercentageAuto> margin;
     Rect<LengthPercentageAuto> inset;
     SizingFields sizing;
 };
 
 BlockItem make_item(NodeId node, const BoxStyle& s) {
-    return BlockItem{node, s.display, s.position, s.replaced, s.shrink_to_fit, s.margin, s.inset, SizingFields::of(s)};
+    return BlockItem{node, s.display, s.position, s.replaced, s.shrink_to_fit, s.justify_self, s.margin, s.inset, SizingFields::of(s)};
 }
 
 std::vector<BlockItem> generate_item_list(Tree& tree, NodeId node) {
@@ -218,12 +219,13 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             continue;
         }
         if (item.position == Position::Absolute) {
-            // CSS Positioned Layout 3 §3.5.1: where the box would be if it were static. NOTE: the margins
-            // adjoining the position count only once this box's own position in the flow is fixed, as
-            // browsers do.
+            // CSS Positioned Layout 3 §3.5.1: where the box would be if it were static, aligned across the
+            // line by its justify-self (css-align-3 §6.1). NOTE: the margins adjoining the position count
+            // only once this box's own position in the flow is fixed, as browsers do.
             const bool position_fixed = !collapse_top || !collapsing_with_first;
             const float y = committed_y + (position_fixed ? active_margins.resolve() : 0.0f);
-            absolute_children.push_back(AbsoluteChild{item.node, StaticPosition{{pb.left, y}, {cb_width, 0}, {0, 0}}});
+            const float share = self_alignment_share(item.justify_self ? item.justify_self : style.justify_items);
+            absolute_children.push_back(AbsoluteChild{item.node, StaticPosition{{pb.left, y}, {cb_width, 0}, {share, 0}}});
             continue;
         }
 
@@ -234,13 +236,23 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         const Rect<std::optional<float>> item_margin = maybe_resolve(item.margin, cb_width, host);
         const float margin_left = item_margin.left.value_or(0), margin_right = item_margin.right.value_or(0);
 
+        // css-align-3 §6.1: justify-self aligns a block-level box in its containing block; auto takes this
+        // box's justify-items. stretch fills the containing block even for replaced boxes and boxes whose
+        // width would follow their height through the aspect ratio; the positional values give an auto
+        // width its fit-content size; normal keeps CSS 2.1 §10.3.3.
+        const std::optional<AlignItems> justify = item.justify_self ? item.justify_self : style.justify_items;
+        const bool justify_stretch = justify == AlignItems::Stretch;
+        const bool justify_positional = justify && !justify_stretch;
+
         // CSS 2.1 §10.3.3: the used width of a block-level box in normal flow.
         std::optional<float> item_width =
             maybe_clamp(item_sizes.size.width, item_sizes.min_size.width, item_sizes.max_size.width);
         const float fill = cb_width - margin_left - margin_right;
-        if (!item_width && item.replaced) {
+        if (!item_width && justify_stretch) {
+            item_width = clamp_min_max(fill, item_sizes.min_size.width, item_sizes.max_size.width);
+        } else if (!item_width && item.replaced) {
             // A replaced box keeps its natural width (the leaf's measure decides).
-        } else if (!item_width && item.shrink_to_fit) {
+        } else if (!item_width && (item.shrink_to_fit || justify_positional)) {
             LayoutInput measure;
             measure.run_mode = RunMode::ComputeSize;
             measure.axis = RequestedAxis::Horizontal;
@@ -284,11 +296,13 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         const bool item_is_block = item.display == Display::Block;
         const LayoutOutput out = host.layout_child(item.node, request, item_is_block ? &child_context : nullptr);
 
-        // CSS 2.1 §10.3.3: auto margins centre or push the box; an over-constrained right margin is ignored.
+        // CSS 2.1 §10.3.3: auto margins centre or push the box. Without them, the box is over-constrained and
+        // justify-self places it (css-align-3 §6.1), unsafely, as browsers do: the free space may be negative.
         const float free = cb_width - out.size.width - margin_left - margin_right;
         float used_margin_left = margin_left;
         if (!item_margin.left && !item_margin.right) used_margin_left = f32_max(free / 2, 0);
         else if (!item_margin.left) used_margin_left = f32_max(free, 0);
+        else if (item_margin.right) used_margin_left = margin_left + self_alignment_share(justify) * free;
         const float used_margin_right = cb_width - out.size.width - used_margin_left;
 
         // CSS 2.1 §8.3.1: the item's margins join the sets of margins adjoining it.
