@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "box-layout/absolute.h"
@@ -80,6 +81,10 @@ struct GridAxis {
     std::vector<TrackSizing> patterns;
     std::vector<Segment> segments;
     std::vector<TrackSet> sets;
+    std::vector<std::size_t> touched;  // the sets with planned increases, in the order first touched
+    // segment_at() for the lines [table_first, table_first + size), when the grid's lines are few.
+    std::vector<std::uint32_t> segment_table;
+    std::int64_t table_first = 0;
     float gap = 0;
     std::int64_t visible_tracks = 0;  // tracks that are not collapsed
 
@@ -87,7 +92,10 @@ struct GridAxis {
     float gaps_between(std::int64_t tracks) const {
         return tracks > 1 ? gap * static_cast<float>(tracks - 1) : 0.0f;
     }
+    // The first segment starting at or after `line`.
     std::size_t segment_at(std::int64_t line) const {
+        if (line >= table_first && line - table_first < static_cast<std::int64_t>(segment_table.size()))
+            return segment_table[static_cast<std::size_t>(line - table_first)];
         auto it = std::lower_bound(segments.begin(), segments.end(), line,
                                    [](const Segment& s, std::int64_t l) { return s.start_line < l; });
         return static_cast<std::size_t>(it - segments.begin());
@@ -95,26 +103,10 @@ struct GridAxis {
     std::int64_t end_line() const {
         return segments.empty() ? 0 : segments.back().start_line + segments.back().track_count();
     }
-};
-
-// The size-related part of an item's style, kept small: a grid may hold very many items.
-struct ItemSizing {
-    Size<Dimension> size{}, min_size{}, max_size{};
-    std::optional<float> aspect_ratio;
-    BoxSizing box_sizing = BoxSizing::BorderBox;
-    Rect<LengthPercentage> padding{};
-    Rect<float> border{};
-    // The same as a style record, for the shared resolution functions.
-    BoxStyle style() const {
-        BoxStyle s;
-        s.size = size;
-        s.min_size = min_size;
-        s.max_size = max_size;
-        s.aspect_ratio = aspect_ratio;
-        s.box_sizing = box_sizing;
-        s.padding = padding;
-        s.border = border;
-        return s;
+    void touch(std::size_t set) {
+        if (sets[set].touched) return;
+        sets[set].touched = true;
+        touched.push_back(set);
     }
 };
 
@@ -124,9 +116,8 @@ struct GridItem {
     GridPlacement column_placement, row_placement;
     Rect<LengthPercentageAuto> margin_style;
     Rect<LengthPercentageAuto> inset;
-    ItemSizing sizing;
+    SizingFields sizing;  // the size-related part of its style
     bool replaced = false;
-    bool scroll_container = false;
     AlignItems justify = AlignItems::Stretch;  // justify-self, `normal` resolved
     AlignItems align = AlignItems::Stretch;    // align-self, `normal` resolved
     bool justify_normal = false;               // justify-self resolved from `normal`
@@ -193,6 +184,24 @@ LayoutInput size_request(RequestedAxis axis, OptSize known, OptSize parent, Size
 // ---------------------------------------------------------------------------------------------------------
 // The axes.
 
+// Sorts line numbers and drops repeats; lines close together are sorted by marking them.
+void sort_unique_lines(std::vector<std::int64_t>& lines) {
+    if (lines.empty()) return;
+    const auto [lo, hi] = std::minmax_element(lines.begin(), lines.end());
+    const std::int64_t first = *lo, range = *hi - *lo + 1;
+    if (range > static_cast<std::int64_t>(lines.size()) * 4 + 64) {
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        return;
+    }
+    std::vector<std::uint8_t> present(static_cast<std::size_t>(range), 0);
+    for (std::int64_t l : lines) present[static_cast<std::size_t>(l - first)] = 1;
+    lines.clear();
+    for (std::size_t i = 0; i < present.size(); ++i) {
+        if (present[i]) lines.push_back(first + static_cast<std::int64_t>(i));
+    }
+}
+
 // css-grid-2 §7.5 and §7.6: the tracks of one axis of the implicit grid, the explicit tracks with the
 // implicit ones before and after them sized by the cycling grid-auto-rows/columns list, as segments split at
 // every line in `boundaries`.
@@ -229,8 +238,7 @@ GridAxis build_grid_axis(const ExplicitTracks& explicit_tracks, GridSpan implici
     add_implicit(std::max<std::int64_t>(E, implicit.start), implicit.end);
 
     // Split at the boundaries: a piece of a segment is whole repetitions, with partial ones at its ends.
-    std::sort(boundaries.begin(), boundaries.end());
-    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+    sort_unique_lines(boundaries);
     for (const Segment& s : raw) {
         const std::int64_t k2 = s.pattern_len;
         auto emit = [&](std::int64_t from, std::int64_t to) {  // track offsets within s
@@ -269,6 +277,19 @@ GridAxis build_grid_axis(const ExplicitTracks& explicit_tracks, GridSpan implici
             t.count = static_cast<float>(s.reps);
             t.segment = i;
             axis.sets.push_back(t);
+        }
+    }
+    if (!axis.segments.empty()) {
+        const std::int64_t first = axis.segments.front().start_line;
+        const std::int64_t lines = axis.end_line() - first + 1;
+        if (lines <= static_cast<std::int64_t>(axis.segments.size()) * 4 + 64) {
+            axis.table_first = first;
+            axis.segment_table.resize(static_cast<std::size_t>(lines));
+            std::size_t next = 0;
+            for (std::int64_t i = 0; i < lines; ++i) {
+                while (next < axis.segments.size() && axis.segments[next].start_line < first + i) ++next;
+                axis.segment_table[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(next);
+            }
         }
     }
     return axis;
@@ -368,7 +389,7 @@ void resolve_item_edges(LayoutHost& host, GridItem& item, std::optional<float> a
     if (!item.sizes_fixed || !item.edges_fixed) item.sizes_valid = false;
     if (item.edges_fixed && item.edges_valid) return;
     item.edges_valid = true;
-    item.edges = resolve_box_edges(item.sizing.style(), area_width, host);
+    item.edges = resolve_box_edges(item.sizing, area_width, host);
     item.pb_sum = item.edges.padding_border_sum();
     const Rect<std::optional<float>> m = maybe_resolve(item.margin_style, area_width, host);
     item.margin = {finite_or_zero(m.left.value_or(0)), finite_or_zero(m.right.value_or(0)),
@@ -382,7 +403,7 @@ SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
                                                   same_bits(item.sizes_area.height, area.height)))) {
         return item.sizes;
     }
-    SizeStyles s = resolve_size_styles(item.sizing.style(), area, item.pb_sum, host);
+    SizeStyles s = resolve_size_styles(item.sizing, area, item.pb_sum, host);
     for (std::optional<float>* v : {&s.size.width, &s.size.height, &s.min_size.width, &s.min_size.height,
                                     &s.max_size.width, &s.max_size.height}) {
         *v = finite_or_none(*v);
@@ -416,7 +437,7 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
     } else if (item.ratio && s.size.height && item.justify_normal) {
         // css-grid-2 §6.2: `normal` sizes an item with a preferred aspect ratio as a block-level box, so a
         // definite height gives its width through the ratio (css-sizing-4 §5.1) instead of stretching it.
-        w = *width_from_ratio(item.sizing.style(),
+        w = *width_from_ratio(item.sizing,
                               clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
                               item.pb_sum);
     } else if (is_stretched(item, kColumns)) {
@@ -424,7 +445,7 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
         if (item.ratio && !item.justify_normal) {
             // NOTE: an explicitly stretched width is not limited by min and max heights transferred through
             // the ratio (`normal` is).
-            BoxStyle own = item.sizing.style();
+            SizingFields own = item.sizing;
             own.aspect_ratio.reset();
             const SizeStyles limits = resolve_size_styles(own, area, item.pb_sum, host);
             return f32_max(clamp_min_max(w, finite_or_none(limits.min_size.width),
@@ -432,11 +453,11 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
                            item.pb_sum.width);
         }
     } else if (item.ratio && s.size.height) {
-        w = *width_from_ratio(item.sizing.style(),
+        w = *width_from_ratio(item.sizing,
                               clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
                               item.pb_sum);
     } else if (item.ratio && is_stretched(item, kRows) && area_h && !item.replaced) {
-        w = *width_from_ratio(item.sizing.style(), area_h.value() - item.margin.top - item.margin.bottom,
+        w = *width_from_ratio(item.sizing, area_h.value() - item.margin.top - item.margin.bottom,
                               item.pb_sum);
     } else if (item.replaced && is_stretched(item, kRows) && area_h) {
         // A replaced item stretched in the block axis takes its width from the stretched height.
@@ -466,7 +487,7 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
         h = *area_h - item.margin.top - item.margin.bottom;
         // css-grid-2 §6.6: a stretched replaced item does not shrink below its automatic minimum size, the
         // height its natural aspect ratio gives its width, unless it spans only fixed-size rows.
-        if (item.replaced && item.sizing.min_size.height.is_auto() && !item.scroll_container &&
+        if (item.replaced && item.sizing.min_size.height.is_auto() && !item.sizing.is_scroll_container &&
             item.crosses_auto_min[kRows] && !item.only_fixed_max[kRows] &&
             !(item.tracks[kRows] > 1 && item.crosses_flexible[kRows])) {
             const LayoutOutput out = host.layout_child(
@@ -509,7 +530,7 @@ std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item,
 // otherwise 0. `content` is its content size suggestion (border box).
 float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, const SizeStyles& s,
                              float content) {
-    if (item.scroll_container || !item.crosses_auto_min[a] ||
+    if (item.sizing.is_scroll_container || !item.crosses_auto_min[a] ||
         (item.tracks[a] > 1 && item.crosses_flexible[a])) {
         return 0;
     }
@@ -521,8 +542,8 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
         // The transferred size suggestion.
         const std::optional<float> other = a == kColumns ? s.size.height : s.size.width;
         if (other) {
-            const float v = a == kColumns ? *width_from_ratio(item.sizing.style(), *other, item.pb_sum)
-                                          : *height_from_ratio(item.sizing.style(), *other, item.pb_sum);
+            const float v = a == kColumns ? *width_from_ratio(item.sizing, *other, item.pb_sum)
+                                          : *height_from_ratio(item.sizing, *other, item.pb_sum);
             result = f32_min(v, content);
         }
     }
@@ -552,7 +573,7 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
         height = *area_h - item.margin.top - item.margin.bottom;
     if (item.ratio && height && !s.size.width) {
         ratio_width = clamp_min_max(
-            *width_from_ratio(item.sizing.style(),
+            *width_from_ratio(item.sizing,
                               clamp_min_max(*height, s.min_size.height, s.max_size.height), item.pb_sum),
             s.min_size.width, s.max_size.width);
     }
@@ -642,7 +663,7 @@ void distribute_extra_space(GridAxis& axis, const GridItem& item, int a, float c
     // Every affected track takes part in step 3, with a planned increase of 0 when there is nothing to
     // distribute: an infinite growth limit becomes finite all the same.
     for (std::size_t i = begin; i < end; ++i) {
-        if (affected(axis.sets[i])) axis.sets[i].touched = true;
+        if (affected(axis.sets[i])) axis.touch(i);
     }
     float space = contribution - used;
     if (!(space > 0)) return;
@@ -729,14 +750,14 @@ void distribute_extra_space(GridAxis& axis, const GridItem& item, int a, float c
         TrackSet& t = axis.sets[i];
         if (!affected(t)) continue;
         t.planned = f32_max(t.planned, t.incurred);
-        t.touched = true;
+        axis.touch(i);
     }
 }
 
 // css-grid-2 §12.5.1 step 4: update the tracks' affected sizes by adding in the planned increases.
 void apply_planned_increases(GridAxis& axis, Affects which, bool mark_infinitely_growable) {
-    for (TrackSet& t : axis.sets) {
-        if (!t.touched) continue;
+    for (std::size_t i : axis.touched) {
+        TrackSet& t = axis.sets[i];
         if (which == Affects::BaseSize) {
             t.base += t.planned;
         } else if (std::isinf(t.limit)) {
@@ -748,6 +769,7 @@ void apply_planned_increases(GridAxis& axis, Affects which, bool mark_infinitely
         t.planned = 0;
         t.touched = false;
     }
+    axis.touched.clear();
 }
 
 // css-grid-2 §12.4: initialize track sizes.
@@ -763,6 +785,7 @@ void initialize_track_sizes(GridAxis& axis) {
         t.planned = t.incurred = 0;
         t.touched = false;
     }
+    axis.touched.clear();
 }
 
 bool under_intrinsic_constraint(const SizingPass& p) {
@@ -779,7 +802,7 @@ float limited_contribution(const GridAxis& axis, const GridItem& item, int a, fl
 // css-grid-2 §12.5 step 2 and 3 for one group of items of equal span (or, with `flexible`, step 4 for all
 // items that cross flexible tracks).
 void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& items,
-                                         const std::vector<std::size_t>& group, bool flexible) {
+                                         std::span<const std::size_t> group, bool flexible) {
     GridAxis& axis = p.axis;
     const int a = p.a;
     const bool intrinsic = under_intrinsic_constraint(p);
@@ -882,14 +905,14 @@ void resolve_intrinsic_track_sizes(SizingPass& p, std::vector<GridItem>& items, 
     // 1. Shim baseline-aligned items: done when the row contributions are measured.
     // 2 and 3. Size tracks to fit non-spanning items, then increase sizes to accommodate spanning items
     // crossing content-sized tracks, incrementally for items with greater spans.
-    std::stable_sort(by_span.begin(), by_span.end(),
-                     [&](std::size_t x, std::size_t y) { return items[x].tracks[a] < items[y].tracks[a]; });
+    auto by_tracks = [&](std::size_t x, std::size_t y) { return items[x].tracks[a] < items[y].tracks[a]; };
+    if (!std::is_sorted(by_span.begin(), by_span.end(), by_tracks))
+        std::stable_sort(by_span.begin(), by_span.end(), by_tracks);
     for (std::size_t g = 0; g < by_span.size();) {
         std::size_t h = g;
         while (h < by_span.size() && items[by_span[h]].tracks[a] == items[by_span[g]].tracks[a]) ++h;
-        const std::vector<std::size_t> group(by_span.begin() + static_cast<std::ptrdiff_t>(g),
-                                             by_span.begin() + static_cast<std::ptrdiff_t>(h));
-        increase_sizes_to_accommodate_items(p, items, group, false);
+        increase_sizes_to_accommodate_items(p, items, std::span<const std::size_t>(by_span).subspan(g, h - g),
+                                            false);
         g = h;
     }
     // 4. Increase sizes to accommodate spanning items crossing flexible tracks, all together, into the
@@ -1319,15 +1342,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         item.row_placement = s.grid_row;
         item.margin_style = s.margin;
         item.inset = s.inset;
-        item.sizing.size = s.size;
-        item.sizing.min_size = s.min_size;
-        item.sizing.max_size = s.max_size;
-        item.sizing.aspect_ratio = s.aspect_ratio;
-        item.sizing.box_sizing = s.box_sizing;
-        item.sizing.padding = s.padding;
-        item.sizing.border = s.border;
+        item.sizing = SizingFields::of(s);
         item.replaced = s.replaced;
-        item.scroll_container = s.is_scroll_container();
         if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
         auto is_length = [](const Dimension& d) {
             return d.kind == Dimension::Kind::Length || d.kind == Dimension::Kind::Auto;

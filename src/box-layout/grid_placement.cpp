@@ -4,6 +4,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "box-layout/grid_tracks.h"
 
@@ -14,28 +16,35 @@ namespace {
 // The furthest an auto-placed item is moved along the growing axis.
 constexpr std::int64_t kMaxAutoLine = kGridMaxTracks;
 
-// The occupied cells of the grid, by major-axis track (rows for a row flow): per track the minor-axis
-// intervals of the items there. Items spanning many major tracks are kept in a list of their own so that
-// marking them costs one entry.
+// The occupied cells of the grid, by major-axis track: per track the minor-axis intervals of the items
+// there, as a list threaded through one array. Tracks [first, first + table size) find their list in a table,
+// tracks past it (items auto-placed far out) in a map. Items spanning many major tracks are kept in a list of
+// their own so that marking them costs one entry. Every query below depends only on the set of intervals
+// met, not on the order they are visited in.
 class Occupancy {
   public:
+    Occupancy(std::int64_t first, std::size_t table_size) : first_(first), heads_(table_size, kEnd) {}
+
     void mark(GridSpan major, GridSpan minor) {
         if (major.span() > kTallSpan) {
             tall_.push_back({major, minor});
             return;
         }
-        for (std::int64_t m = major.start; m < major.end; ++m) rows_[m].push_back(minor);
+        for (std::int64_t m = major.start; m < major.end; ++m) {
+            std::size_t& head = in_table(m) ? heads_[static_cast<std::size_t>(m - first_)]
+                                            : far_.try_emplace(m, kEnd).first->second;
+            cells_.push_back({minor, head});
+            head = cells_.size() - 1;
+        }
     }
     // The first minor-axis start at or after `from` where [start, start + span) is free over `major`.
     std::int64_t first_free(GridSpan major, std::int64_t from, std::int64_t span) const {
         std::int64_t c = from;
         for (;;) {
             const std::int64_t before = c;
-            for (auto it = rows_.lower_bound(major.start); it != rows_.end() && it->first < major.end; ++it) {
-                for (const GridSpan& s : it->second) {
-                    if (s.start < c + span && c < s.end) c = s.end;
-                }
-            }
+            for_each_cell(major, [&](std::int64_t, const GridSpan& s) {
+                if (s.start < c + span && c < s.end) c = s.end;
+            });
             for (const auto& [tm, tn] : tall_) {
                 if (tm.start < major.end && major.start < tm.end && tn.start < c + span && c < tn.end)
                     c = tn.end;
@@ -50,11 +59,9 @@ class Occupancy {
     // `major` and `minor`: every start before the end of an overlapping item overlaps it again.
     std::int64_t past_overlaps(GridSpan major, GridSpan minor) const {
         std::int64_t next = major.start + 1;
-        for (auto it = rows_.lower_bound(major.start); it != rows_.end() && it->first < major.end; ++it) {
-            for (const GridSpan& s : it->second) {
-                if (s.start < minor.end && minor.start < s.end) next = std::max(next, it->first + 1);
-            }
-        }
+        for_each_cell(major, [&](std::int64_t m, const GridSpan& s) {
+            if (s.start < minor.end && minor.start < s.end) next = std::max(next, m + 1);
+        });
         for (const auto& [tm, tn] : tall_) {
             if (tm.start < major.end && major.start < tm.end && tn.start < minor.end &&
                 minor.start < tn.end) {
@@ -67,8 +74,7 @@ class Occupancy {
     // differ: before the end of every item meeting `major`, the same items block the same cells.
     std::int64_t next_change(GridSpan major) const {
         std::int64_t next = std::numeric_limits<std::int64_t>::max();
-        auto it = rows_.lower_bound(major.start);
-        if (it != rows_.end() && it->first < major.end) next = it->first + 1;
+        if (auto m = first_occupied(major)) next = *m + 1;
         for (const auto& [tm, tn] : tall_) {
             if (tm.start < major.end && major.start < tm.end) next = std::min(next, tm.end);
         }
@@ -78,7 +84,48 @@ class Occupancy {
 
   private:
     static constexpr std::int64_t kTallSpan = 64;
-    std::map<std::int64_t, std::vector<GridSpan>> rows_;
+    static constexpr std::size_t kEnd = std::numeric_limits<std::size_t>::max();
+    struct Cell {
+        GridSpan minor;
+        std::size_t next;  // the previous cell marked on the same track, or kEnd
+    };
+
+    bool in_table(std::int64_t m) const {
+        return m >= first_ && m - first_ < static_cast<std::int64_t>(heads_.size());
+    }
+    // The part of `major` the table holds.
+    std::pair<std::int64_t, std::int64_t> table_part(GridSpan major) const {
+        const std::int64_t end = first_ + static_cast<std::int64_t>(heads_.size());
+        return {std::max(major.start, first_), std::min(major.end, end)};
+    }
+    template <typename F>
+    void for_each_cell(GridSpan major, F f) const {
+        const auto [lo, hi] = table_part(major);
+        for (std::int64_t m = lo; m < hi; ++m) {
+            for (std::size_t c = heads_[static_cast<std::size_t>(m - first_)]; c != kEnd; c = cells_[c].next)
+                f(m, cells_[c].minor);
+        }
+        for (auto it = far_.lower_bound(major.start); it != far_.end() && it->first < major.end; ++it) {
+            for (std::size_t c = it->second; c != kEnd; c = cells_[c].next) f(it->first, cells_[c].minor);
+        }
+    }
+    // The first major track in `major` with an occupied cell.
+    std::optional<std::int64_t> first_occupied(GridSpan major) const {
+        std::optional<std::int64_t> found;
+        auto it = far_.lower_bound(major.start);
+        if (it != far_.end() && it->first < major.end) found = it->first;
+        if (found && *found < first_) return found;  // before the table
+        const auto [lo, hi] = table_part(major);
+        for (std::int64_t m = lo; m < hi; ++m) {
+            if (heads_[static_cast<std::size_t>(m - first_)] != kEnd) return m;
+        }
+        return found;
+    }
+
+    std::int64_t first_;
+    std::vector<std::size_t> heads_;
+    std::map<std::int64_t, std::size_t> far_;
+    std::vector<Cell> cells_;
     std::vector<std::pair<GridSpan, GridSpan>> tall_;
 };
 
@@ -157,7 +204,14 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
                             std::max(minor_extent.end, e.minor->end)};
     }
 
-    Occupancy occupied;
+    // The table covers the definite tracks and as many again as the auto-placed items span.
+    std::int64_t reach = major_extent.span() + 1;
+    for (const Entry& e : entries) {
+        if (!e.major) reach += e.major_span;
+    }
+    Occupancy occupied(major_extent.start,
+                       static_cast<std::size_t>(std::min<std::int64_t>(
+                           reach, static_cast<std::int64_t>(n) * 8 + 1024)));
     // 0. Items with a definite position in both axes occupy their cells first.
     for (const Entry& e : entries) {
         if (e.major && e.minor) occupied.mark(*e.major, *e.minor);
