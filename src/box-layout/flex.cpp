@@ -808,6 +808,15 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
     // 6. Set each item's used main size to its target main size (`target_main_size` is read from here on).
 }
 
+// css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the item's flex
+// basis is, or when the item was flexed.
+// NOTE: a preferred main size that the flex basis overrides, or a percentage one with no definite basis,
+// does not make it definite, as in browsers: percentages inside the item behave as for auto.
+bool flexed_main_size_is_definite(const FlexItem& item, const FlexContainer& c) {
+    return main_of(c, c.percent_basis) || item.basis_is_definite ||
+           !same_bits(item.target_main_size, item.hypothetical_main_size);
+}
+
 // css-flexbox-1 §9.4 step 7: determine the hypothetical cross size of each item by performing layout as if
 // it were an in-flow block-level box with the used main size and the given available space, treating auto as
 // fit-content.
@@ -826,11 +835,8 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
         } else if (item.replaced || item.ratio || item.is_container || !item.fit_content_cross) {
             // css-flexbox-1 §9.8: the used height is definite for the item's contents only where the flexed
             // main size is (see the final pass).
-            const bool main_definite = main_of(c, c.percent_basis) || item.basis_is_definite ||
-                                       !a.main(item.size_auto) ||
-                                       !same_bits(item.target_main_size, item.hypothetical_main_size);
-            item.hypothetical_cross_size =
-                fit_content_width(host, item, c, item.target_main_size, !main_definite);
+            item.hypothetical_cross_size = fit_content_width(host, item, c, item.target_main_size,
+                                                             !flexed_main_size_is_definite(item, c));
         } else {
             item.hypothetical_cross_size = *item.fit_content_cross;
         }
@@ -1462,9 +1468,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             // item's flex basis is. An item of a column container is told its height either way, marked as
             // not definite for its contents where it is not; a row container's unflexed item of indefinite
             // main size is left to size itself (to the same width).
-            const bool main_definite = main_of(c, c.percent_basis) || item.basis_is_definite ||
-                                       !a.main(item.size_auto) ||
-                                       !same_bits(item.target_main_size, item.hypothetical_main_size);
+            const bool main_definite = flexed_main_size_is_definite(item, c);
             const bool tell_main = main_definite || !a.row;
             const OptSize known_item = a.size<std::optional<float>>(
                 tell_main ? std::optional<float>(item.target_main_size) : std::nullopt, cross);
