@@ -465,10 +465,16 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
                                       s.max_size.height);
         w = measure_width(host, item, AvailableSpace::max_content(), area, f32_max(h, item.pb_sum.height));
     } else {
-        const float min_content =
-            measure_width(host, item, AvailableSpace::min_content(), area, std::nullopt);
-        const float max_content =
-            measure_width(host, item, AvailableSpace::max_content(), area, std::nullopt);
+        // Fit-content within the area. NOTE: an item stretched to a known row height is measured at that
+        // height, as browsers do: its content may depend on it (a flex item stretched to the line).
+        std::optional<float> stretched_h;
+        if (area_h && is_stretched(item, kRows)) {
+            stretched_h = f32_max(clamp_min_max(*area_h - item.margin.top - item.margin.bottom, s.min_size.height,
+                                                s.max_size.height),
+                                  item.pb_sum.height);
+        }
+        const float min_content = measure_width(host, item, AvailableSpace::min_content(), area, stretched_h);
+        const float max_content = measure_width(host, item, AvailableSpace::max_content(), area, stretched_h);
         w = f32_min(f32_max(min_content, area_w - margins), max_content);
     }
     return f32_max(clamp_min_max(w, s.min_size.width, s.max_size.width), item.pb_sum.width);
