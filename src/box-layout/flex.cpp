@@ -1222,6 +1222,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     Rect<float> margin{};
     std::optional<float> own_ratio;
     BoxSizing own_box_sizing = BoxSizing::BorderBox;
+    std::optional<float> content_line_limit;  // where a content-size request breaks the lines
     {
         const BoxStyle& style = tree.style(node);
         c.axes.row =
@@ -1250,6 +1251,13 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             resolve_container_size(style, input, c.pb_sum, margin, host, c.min_size, c.max_size, known);
             own_ratio = style.aspect_ratio;
             own_box_sizing = style.box_sizing;
+        } else if (!c.axes.row && c.axes.multi_line) {
+            // NOTE: measured for its content height, a multi-line column container still breaks its lines at
+            // its own height or max height, as browsers do.
+            OptSize min, max, own;
+            resolve_container_size(style, input, c.pb_sum, margin, host, min, max, own);
+            if (!own.height && max.height) own.height = f32_max(*max.height, min.height.value_or(0));
+            if (own.height) content_line_limit = f32_max(*own.height - c.pb_sum.height, 0);
         }
         const std::span<const NodeId> list = tree.children(node);
         children.assign(list.begin(), list.end());
@@ -1319,13 +1327,16 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     }
 
     // Where a multi-line container breaks its lines: its inner main size.
-    // NOTE: with an auto height, a multi-line column container breaks its lines at its max height.
+    // NOTE: with an auto height, a multi-line column container breaks its lines at its max height (raised
+    // to its min height, which wins over it).
     const float pb_main = a.main(c.pb_sum);
     std::optional<float> line_limit = main_of(c, c.inner);
     if (!line_limit && !a.row) {
-        line_limit = maybe_sub(main_of(c, c.max_size), pb_main);
-        if (line_limit) line_limit = f32_max(*line_limit, 0);
+        if (const std::optional<float> max = main_of(c, c.max_size)) {
+            line_limit = f32_max(f32_max(*max, main_of(c, c.min_size).value_or(0)) - pb_main, 0);
+        }
     }
+    if (!line_limit) line_limit = content_line_limit;
 
     const std::optional<float> intrinsic_line_limit = line_limit;
 
