@@ -2,7 +2,9 @@
 //
 // Usage: node chromium-boxes.mjs <input.json>
 // input.json: [{"id": string, "html": fragment}, ...]. Each fragment is laid out inside its own wrapper
-// <div> (display: flow-root, position: relative, width: 800px); many wrappers share one page load.
+// <div> (display: flow-root, width: 800px); many wrappers share one page load. The wrappers all sit at the
+// page's origin (position: absolute), so that a very tall fixture does not push the next ones to offsets
+// where Chromium's float geometry loses the fractions.
 // Output on stdout, one JSON array: [{"id", "boxes": [[x, y, width, height], ...]}] with the boxes of the
 // fragment's elements in document order, relative to the wrapper's border box.
 import { readFileSync } from 'node:fs';
@@ -11,7 +13,7 @@ import { chromium } from 'playwright-core';
 const BATCH = 250;
 const BASE_CSS = `
 html, body { margin: 0; padding: 0; }
-.fx { display: flow-root; position: relative; width: 800px; margin: 0 0 40px 0; padding: 0; border: 0; }
+.fx { display: flow-root; position: absolute; left: 0; top: 0; width: 800px; margin: 0; padding: 0; border: 0; }
 .fx div, .fx canvas { position: relative; box-sizing: border-box; border: 0 solid; display: block; }
 `;
 

@@ -2,12 +2,13 @@
 // reports every element whose border-box edges differ by more than 0.05 px.
 //
 //   box-layout-oracle [--random N] [--random-flex N] [--random-grid N] [--seed S] [--script PATH] [--show]
-//                     [--known FILE] [FILE_OR_FOLDER...]
+//                     [--boxes] [--known FILE] [FILE_OR_FOLDER...]
 //
 // Folders are searched for *.html fixtures. --random adds N seeded random block trees (seeds S, S+1, ...);
 // --random-flex adds N seeded random flex trees nested with block (random_flex_tree.h); --random-grid adds N
 // seeded random grid trees nested with flex and block (random_grid_tree.h).
-// --show prints the fragment of every failing fixture. --known names a file of case ids (one per line, "#"
+// --show prints the fragment of every failing fixture; --boxes prints every box of a failing fixture, with
+// Chromium's edges where they differ. --known names a file of case ids (one per line, "#"
 // starts a comment) that are known to differ and still to be fixed: they are reported but do not fail the
 // run, and those that agree again are listed so the file can shrink. Exit status 0 when every case agrees
 // or is known to differ.
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     int random_grid_count = 0;
     std::uint64_t seed = 1;
     bool show = false;
+    bool boxes = false;
     std::string script = OLVIK_ORACLE_SCRIPT;
     std::set<std::string> known;
     std::vector<std::string> paths;
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
         else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--script" && i + 1 < argc) script = argv[++i];
         else if (a == "--show") show = true;
+        else if (a == "--boxes") boxes = true;
         else if (a == "--known" && i + 1 < argc) known = read_known(argv[++i]);
         else paths.push_back(a);
     }
@@ -175,6 +178,7 @@ int main(int argc, char** argv) {
             continue;
         }
         std::vector<std::string> problems;
+        std::vector<std::string> all_boxes;
         for (size_t k = 0; k < ours.size(); ++k) {
             if (built.nodes[k].hidden) continue;
             ++compared;
@@ -193,12 +197,17 @@ int main(int argc, char** argv) {
                 }
             }
             if (!line.empty()) problems.push_back(built.nodes[k].path + ":" + line);
+            if (boxes) {
+                char buf[160];
+                std::snprintf(buf, sizeof buf, " x %.4f y %.4f w %.4f h %.4f", o[0], o[1], o[2], o[3]);
+                all_boxes.push_back(built.nodes[k].path + ":" + buf + line);
+            }
         }
         if (!problems.empty()) {
             ++failed_cases;
             failed_ids.insert(c.id);
             std::cout << "FAIL " << c.id << "\n";
-            for (const auto& p : problems) std::cout << "  " << p << "\n";
+            for (const auto& p : boxes ? all_boxes : problems) std::cout << "  " << p << "\n";
             if (show) std::cout << "  fragment: " << c.html << "\n";
         }
     }
