@@ -1528,8 +1528,10 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     const float first_rows_size = grid_size(rows);
     // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio take their widths
     // from the row sizes, re-resolve the columns with their new contributions, then the rows, once.
-    if (std::any_of(items.begin(), items.end(),
-                    [](const GridItem& item) { return item.ratio.has_value() || item.replaced; })) {
+    const bool resized_by_ratio = std::any_of(items.begin(), items.end(), [](const GridItem& item) {
+        return item.ratio.has_value() || item.replaced;
+    });
+    if (resized_by_ratio) {
         size_columns(AvailableSpace::definite(inner_w), inner_w, true);
         position_tracks(columns, inner_w, c.justify_content);
         size_rows(c.inner.height, c.inner.height);
@@ -1556,7 +1558,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         // then leaves room that auto rows take).
         const bool flexible_rows = std::any_of(rows.sets.begin(), rows.sets.end(),
                                                [](const TrackSet& t) { return t.is_flexible(); });
-        if (percent_rows || percent_gap || flexible_rows) {
+        // css-grid-2 §12.8: rows that steps 3 and 4 resized are stretched again to the height of step 2.
+        const bool resized_rows = resized_by_ratio && grid_size(rows) != first_rows_size;
+        if (percent_rows || percent_gap || flexible_rows || resized_rows) {
             const float resolved = f32_max(*known.height - c.pb_sum.height, 0);
             rows.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, resolved, host));
             size_rows(resolved, resolved);
