@@ -376,10 +376,12 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
         nullptr);
     if (replaced) return finite_or_zero(replaced_main_size(item, c, out.size));
     float size = finite_or_zero(a.main(out.size));
-    // NOTE: a box with an aspect ratio is at least as large as its cross size (or, without one, its padding
-    // and border across) makes it through the ratio.
+    // NOTE: a box with an aspect ratio is at least as large as its cross size (or, without one, its min cross
+    // size or its padding and border across) makes it through the ratio.
     if (item.ratio && !item.replaced) {
-        size = f32_max(size, transfer_through_ratio(item, cross ? *cross : a.cross(item.pb_sum), a.row));
+        const float least_cross =
+            cross ? *cross : f32_max(a.cross(item.pb_sum), item.stretch_min_cross.value_or(0));
+        size = f32_max(size, transfer_through_ratio(item, least_cross, a.row));
     }
     return size;
 }
