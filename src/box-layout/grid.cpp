@@ -1225,13 +1225,10 @@ float align_item_in_area(AlignItems align, float free, float& margin_start, floa
     }
 }
 
-// css-grid-2 §9.1: the containing block of an absolutely positioned child: the area between the lines its
-// grid-placement gives, where they exist, and the padding edges otherwise.
-Line<float> absolute_containing_block(const GridPlacement& placement, const GridAxis& axis,
-                                      std::int64_t explicit_tracks, std::int64_t implicit_start,
-                                      float padding_start, float padding_end, float content_start) {
-    // Lines as written (a span counts from the line on the other side), swapped when reversed; a line
-    // outside the implicit grid then counts as auto.
+// css-grid-2 §9.1: the lines an absolutely positioned child's placement names, as written (a span counts
+// from the line on the other side), swapped when reversed; nothing for an auto side.
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> absolute_lines(const GridPlacement& placement,
+                                                                                   std::int64_t explicit_tracks) {
     auto line_of = [&](const GridLine& l) -> std::optional<std::int64_t> {
         if (l.kind != GridLine::Kind::Line || l.value == 0) return std::nullopt;
         return l.value > 0 ? l.value - 1 : explicit_tracks + 1 + l.value;
@@ -1245,6 +1242,16 @@ Line<float> absolute_containing_block(const GridPlacement& placement, const Grid
     // css-grid-2 §8.3.1: a start line equal to the end line removes the end line. AD-HOC: browsers then span
     // one track from the start line, as for a grid item, rather than reaching the padding edge.
     if (s && e && *s == *e) e = *s + 1;
+    return {s, e};
+}
+
+// css-grid-2 §9.1: the containing block of an absolutely positioned child: the area between the lines its
+// grid-placement gives, where they exist, and the padding edges otherwise.
+Line<float> absolute_containing_block(const GridPlacement& placement, const GridAxis& axis,
+                                      std::int64_t explicit_tracks, std::int64_t implicit_start,
+                                      float padding_start, float padding_end, float content_start) {
+    // A line outside the implicit grid counts as auto.
+    auto [s, e] = absolute_lines(placement, explicit_tracks);
     if (s && (*s < implicit_start || *s > axis.end_line())) s.reset();
     if (e && (*e < implicit_start || *e > axis.end_line())) e.reset();
     auto position = [&](std::int64_t line, bool end_side) {
@@ -1428,10 +1435,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         }
         const auto& abs = a == kColumns ? absolute_columns : absolute_rows;
         for (const GridPlacement& p : abs) {
-            for (const GridLine& l : {p.start, p.end}) {
-                if (l.kind != GridLine::Kind::Line || l.value == 0) continue;
-                const std::int64_t line = l.value > 0 ? l.value - 1 : ex.track_count + 1 + l.value;
-                if (line > implicit.start && line < implicit.end) lines.push_back(line);
+            const auto [start, end] = absolute_lines(p, ex.track_count);
+            for (const std::optional<std::int64_t>& line : {start, end}) {
+                if (line && *line > implicit.start && *line < implicit.end) lines.push_back(*line);
             }
         }
         return lines;
