@@ -285,11 +285,12 @@ std::optional<float> cross_size_for_main_sizing(const FlexItem& item, const Flex
 // CSS Sizing 3 §5.2 and css-flexbox-1 §9.2 step 3E: for a column container the item's width is auto and not
 // definite, so fit-content: min(max-content, max(min-content, available)).
 float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
-                        std::optional<float> height, bool height_indefinite = false) {
+                        std::optional<float> height, bool height_indefinite = false,
+                        SizingMode mode = SizingMode::InherentSize) {
     const OptSize basis = c.percent_basis;
     auto request = [&](AvailableSpace width) {
         LayoutInput input =
-            size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {std::nullopt, height}, basis,
+            size_request(RequestedAxis::Horizontal, mode, {std::nullopt, height}, basis,
                          {width, height ? AvailableSpace::definite(*height) : AvailableSpace::max_content()});
         input.known_indefinite.height = height && height_indefinite;
         return host.layout_child(item.node, input, nullptr).size.width;
@@ -311,7 +312,15 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
 
 void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
     if (c.axes.row || item.definite_cross || definite_stretched_cross(item, c)) return;
-    item.fit_content_cross = fit_content_width(host, item, c, std::nullopt);
+    // NOTE: a flex basis of content that comes from a percentage with no definite basis stands in for the
+    // preferred height, so a width that would follow that height through the aspect ratio is measured
+    // without it.
+    const bool content_basis =
+        !item.flex_basis.is_auto() && !maybe_resolve(item.flex_basis, main_of(c, c.percent_basis), host);
+    const SizingMode mode = content_basis && item.ratio && !item.replaced && main_of(c, item.sizes.size)
+                                ? SizingMode::ContentSize
+                                : SizingMode::InherentSize;
+    item.fit_content_cross = fit_content_width(host, item, c, std::nullopt, false, mode);
 }
 
 // Measures the item's content-based main size (its own size styles ignored) under `main_space`.
