@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "box-layout/absolute.h"
@@ -176,9 +177,9 @@ AlignSelf resolve_align_self(std::optional<AlignSelf> self, AlignItems items) {
 }
 
 // css-flexbox-1 §4: the in-flow children become flex items; their style is copied and resolved against the
-// container's content box.
-FlexItem make_flex_item(LayoutHost& host, NodeId node, const BoxStyle& s, const FlexContainer& c) {
-    FlexItem item;
+// container's content box. `item` is filled in place (it is a large record).
+void make_flex_item(FlexItem& item, LayoutHost& host, NodeId node, const BoxStyle& s, const FlexContainer& c) {
+    item = FlexItem{};
     item.node = node;
     item.margin_style = s.margin;
     item.inset = s.inset;
@@ -220,12 +221,9 @@ FlexItem make_flex_item(LayoutHost& host, NodeId node, const BoxStyle& s, const 
         item.own_min_main = finite_or_none(c.axes.main(item.sizes.min_size));
         item.own_max_main = finite_or_none(c.axes.main(item.sizes.max_size));
     }
-    for (std::optional<float>* v :
-         {&item.sizes.size.width, &item.sizes.size.height, &item.sizes.min_size.width,
-          &item.sizes.min_size.height, &item.sizes.max_size.width, &item.sizes.max_size.height}) {
-        *v = finite_or_none(*v);
-    }
-    return item;
+    item.sizes.size = {finite_or_none(item.sizes.size.width), finite_or_none(item.sizes.size.height)};
+    item.sizes.min_size = {finite_or_none(item.sizes.min_size.width), finite_or_none(item.sizes.min_size.height)};
+    item.sizes.max_size = {finite_or_none(item.sizes.max_size.width), finite_or_none(item.sizes.max_size.height)};
 }
 
 const FlexAxes& axes_of(const FlexContainer& c) {
@@ -593,9 +591,8 @@ float determine_intrinsic_main_size(LayoutHost& host, const std::vector<FlexItem
 // Forward declarations of the steps the intrinsic sizes reuse.
 void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item,
                                                          const FlexContainer& c);
-std::vector<FlexLine> collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items,
-                                                         const FlexContainer& c,
-                                                         std::optional<float> line_limit);
+void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const FlexContainer& c,
+                                        std::optional<float> line_limit, std::vector<FlexLine>& lines);
 
 // css-flexbox-1 §9.9.2: the min-content or max-content cross size of a column container (its width). A
 // single-line container takes the largest contribution of its items; a multi-line one the sum of its lines'
@@ -634,7 +631,8 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
     c.available.width = constraint;
     for (FlexItem& item : items) determine_flex_base_size_and_hypothetical_main_size(host, item, c);
     c.available.width = saved;
-    const std::vector<FlexLine> lines = collect_flex_items_into_flex_lines(items, c, line_limit);
+    std::vector<FlexLine> lines;
+    collect_flex_items_into_flex_lines(items, c, line_limit, lines);
     float sum = c.gap_cross * static_cast<float>(lines.size() - 1);
     for (const FlexLine& line : lines) {
         float largest = 0;
@@ -644,16 +642,15 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
     return sum;
 }
 
-// css-flexbox-1 §9.3 step 5: collect flex items into flex lines.
-std::vector<FlexLine> collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items,
-                                                         const FlexContainer& c,
-                                                         std::optional<float> line_limit) {
-    std::vector<FlexLine> lines;
-    if (items.empty()) return lines;
+// css-flexbox-1 §9.3 step 5: collect flex items into flex lines (into `lines`, emptied first).
+void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const FlexContainer& c,
+                                        std::optional<float> line_limit, std::vector<FlexLine>& lines) {
+    lines.clear();
+    if (items.empty()) return;
     // If the flex container is single-line, collect all the flex items into a single flex line.
     if (!c.axes.multi_line || !line_limit) {
         lines.push_back(FlexLine{0, items.size()});
-        return lines;
+        return;
     }
     // Otherwise, starting from the first uncollected item, collect consecutive items one by one until the
     // first time that the next collected item would not fit into the flex container's inner main size. If the
@@ -672,7 +669,6 @@ std::vector<FlexLine> collect_flex_items_into_flex_lines(const std::vector<FlexI
         lines.push_back(FlexLine{begin, end});
         begin = end;
     }
-    return lines;
 }
 
 // css-flexbox-1 §9.7 step 1: whether the line uses the flex grow factor (the sum of the outer hypothetical
@@ -1220,6 +1216,33 @@ StaticPosition static_position_of_absolute_child(const BoxStyle& child, const Fl
     return sp;
 }
 
+// The working lists of one container's layout, kept from one layout to the next so that their storage is
+// reused. A child's layout runs inside its container's, so each nesting level has lists of its own.
+struct FlexScratch {
+    std::vector<NodeId> children;
+    std::vector<FlexItem> items;
+    std::vector<FlexLine> lines;
+};
+
+class FlexScratchLease {
+public:
+    FlexScratchLease() {
+        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<FlexScratch>());
+        scratch_ = pool_[depth_++].get();
+    }
+    ~FlexScratchLease() { --depth_; }
+    FlexScratchLease(const FlexScratchLease&) = delete;
+    FlexScratchLease& operator=(const FlexScratchLease&) = delete;
+    FlexScratch* operator->() const { return scratch_; }
+
+private:
+    static thread_local std::vector<std::unique_ptr<FlexScratch>> pool_;
+    static thread_local std::size_t depth_;
+    FlexScratch* scratch_;
+};
+thread_local std::vector<std::unique_ptr<FlexScratch>> FlexScratchLease::pool_;
+thread_local std::size_t FlexScratchLease::depth_ = 0;
+
 }  // namespace
 
 LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
@@ -1228,7 +1251,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // The container's own style, copied: child calls may rewrite it.
     FlexContainer c;
-    std::vector<NodeId> children;
+    const FlexScratchLease scratch;
+    std::vector<NodeId>& children = scratch->children;
     OptSize known = input.known_dimensions;
     Rect<float> margin{};
     std::optional<float> own_ratio;
@@ -1317,7 +1341,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // css-flexbox-1 §9.1 step 1 and §4: in-flow children become flex items (their order arrives sorted);
     // absolutely positioned children and display: none children are set aside.
-    std::vector<FlexItem> items;
+    std::vector<FlexItem>& items = scratch->items;
+    items.clear();
     std::vector<NodeId> absolute_children;
     std::vector<NodeId> hidden_children;
     items.reserve(children.size());
@@ -1328,7 +1353,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         else if (s.position == Position::Absolute)
             absolute_children.push_back(child);
         else {
-            items.push_back(make_flex_item(host, child, s, c));
+            make_flex_item(items.emplace_back(), host, child, s, c);
             items.back().is_container = s.display != Display::Block && tree.child_count(child) > 0;
         }
     }
@@ -1386,7 +1411,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // css-flexbox-1 §9.2 step 4: determine the main size of the flex container. A row container's width is
     // known by now; a column container's auto height is its content: the largest line, clamped.
-    std::vector<FlexLine> lines = collect_flex_items_into_flex_lines(items, c, line_limit);
+    std::vector<FlexLine>& lines = scratch->lines;
+    collect_flex_items_into_flex_lines(items, c, line_limit, lines);
     float inner_main;
     if (main_of(c, c.inner)) {
         inner_main = *main_of(c, c.inner);

@@ -62,11 +62,15 @@ inline AvailableSpace sanitize(AvailableSpace a) {
     if (a.is_definite() && a.value < 0) return AvailableSpace::definite(0);
     return a;
 }
+// NOTE: usable numbers, the usual case, are left in place rather than rebuilt.
 inline LayoutInput sanitize(LayoutInput input) {
-    input.available_space = {sanitize(input.available_space.width), sanitize(input.available_space.height)};
-    input.known_dimensions = {finite_or_none(input.known_dimensions.width),
-                              finite_or_none(input.known_dimensions.height)};
-    input.parent_size = {finite_or_none(input.parent_size.width), finite_or_none(input.parent_size.height)};
+    for (AvailableSpace* a : {&input.available_space.width, &input.available_space.height}) {
+        if (a->is_definite() && !(a->value >= 0 && std::isfinite(a->value))) *a = sanitize(*a);
+    }
+    for (std::optional<float>* v : {&input.known_dimensions.width, &input.known_dimensions.height,
+                                    &input.parent_size.width, &input.parent_size.height}) {
+        if (*v && !std::isfinite(**v)) v->reset();
+    }
     return input;
 }
 

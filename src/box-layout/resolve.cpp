@@ -58,7 +58,12 @@ std::optional<float> width_from_ratio(std::optional<float> aspect_ratio, BoxSizi
     return f32_max(border_box_height - pb_sum.height, 0) * *ratio + pb_sum.width;
 }
 
-BoxEdges resolve_box_edges(const SizingFields& style, std::optional<float> basis, CalcResolver& calc) {
+namespace {
+
+// The two record types that carry sizing styles (`BoxStyle` and `SizingFields`) name their fields alike;
+// these read them in place instead of copying a `BoxStyle` into a `SizingFields` first.
+template <typename Style>
+BoxEdges box_edges_of(const Style& style, std::optional<float> basis, CalcResolver& calc) {
     BoxEdges e;
     Rect<float> p = resolve_or_zero(style.padding, basis, calc);
     e.padding = {sanitize_non_negative(p.left), sanitize_non_negative(p.right), sanitize_non_negative(p.top),
@@ -68,8 +73,9 @@ BoxEdges resolve_box_edges(const SizingFields& style, std::optional<float> basis
     return e;
 }
 
-SizeStyles resolve_size_styles(const SizingFields& style, OptSize parent_size, Size<float> padding_border_sum,
-                               CalcResolver& calc) {
+template <typename Style>
+SizeStyles size_styles_of(const Style& style, OptSize parent_size, Size<float> padding_border_sum,
+                          CalcResolver& calc) {
     const Size<float> adjust =
         style.box_sizing == BoxSizing::ContentBox ? padding_border_sum : Size<float>{0, 0};
     SizeStyles s;
@@ -116,6 +122,23 @@ SizeStyles resolve_size_styles(const SizingFields& style, OptSize parent_size, S
     };
     sane_max(s.max_size.width), sane_max(s.max_size.height);
     return s;
+}
+
+}  // namespace
+
+BoxEdges resolve_box_edges(const SizingFields& style, std::optional<float> basis, CalcResolver& calc) {
+    return box_edges_of(style, basis, calc);
+}
+BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc) {
+    return box_edges_of(style, basis, calc);
+}
+SizeStyles resolve_size_styles(const SizingFields& style, OptSize parent_size, Size<float> padding_border_sum,
+                               CalcResolver& calc) {
+    return size_styles_of(style, parent_size, padding_border_sum, calc);
+}
+SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<float> padding_border_sum,
+                               CalcResolver& calc) {
+    return size_styles_of(style, parent_size, padding_border_sum, calc);
 }
 
 void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Size<float> padding_border_sum,

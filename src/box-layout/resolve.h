@@ -101,9 +101,7 @@ struct BoxEdges {
     Size<float> padding_border_sum() const { return horizontal_vertical_sum(padding_border()); }
 };
 BoxEdges resolve_box_edges(const SizingFields& style, std::optional<float> basis, CalcResolver& calc);
-inline BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc) {
-    return resolve_box_edges(SizingFields::of(style), basis, calc);
-}
+BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc);
 
 // The resolved size, min-size and max-size of a box as border-box sizes (content-box sizes grown by padding
 // and border). The aspect ratio is not applied to the size (each algorithm does that once the other axis is
@@ -115,10 +113,8 @@ struct SizeStyles {
 };
 SizeStyles resolve_size_styles(const SizingFields& style, OptSize parent_size, Size<float> padding_border_sum,
                                CalcResolver& calc);
-inline SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<float> padding_border_sum,
-                                      CalcResolver& calc) {
-    return resolve_size_styles(SizingFields::of(style), parent_size, padding_border_sum, calc);
-}
+SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<float> padding_border_sum,
+                               CalcResolver& calc);
 
 // A flex or grid container's own size under an inherent-size request: its min and max sizes, and the sizes
 // `known` lacks where its styles give them (clamped into the limits) or, for an auto width, the available
