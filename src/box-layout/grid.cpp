@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -77,6 +78,14 @@ struct TrackSet {
     bool has_fixed_max() const { return max_kind == MaxTrackSizing::Kind::Fixed; }
 };
 
+// What the steps of css-grid-2 §12.5 read of an item in the axis being sized, copied out of the item record
+// so that their passes over many items stay in cache.
+struct SpanContribution {
+    std::size_t set_begin = 0, set_end = 0;
+    std::int64_t tracks = 1;
+    float min_content = 0, max_content = 0, minimum = 0;
+};
+
 struct GridAxis {
     std::vector<TrackSizing> patterns;
     std::vector<Segment> segments;
@@ -85,6 +94,8 @@ struct GridAxis {
     // segment_at() for the lines [table_first, table_first + size), when the grid's lines are few.
     std::vector<std::uint32_t> segment_table;
     std::int64_t table_first = 0;
+    // Working lists of the intrinsic sizing step, kept to reuse their memory.
+    std::vector<SpanContribution> by_span, flexible;
     float gap = 0;
     std::int64_t visible_tracks = 0;  // tracks that are not collapsed
 
@@ -162,13 +173,44 @@ struct GridContainer {
     OptSize min_size, max_size;  // border box
     OptSize inner;               // content box where definite
     Size<LengthPercentage> gap_style;
-    std::vector<TemplateComponent> template_columns, template_rows;
-    std::vector<TrackSizing> auto_columns, auto_rows;
     GridAutoFlow flow = GridAutoFlow::Row;
     std::optional<JustifyContent> justify_content;
     std::optional<AlignContent> align_content;
     std::optional<AlignItems> justify_items, align_items;
 };
+
+// The buffers one grid layout works in. Each thread keeps one set per nesting depth (an item that is itself a
+// grid is laid out inside its parent's layout), so that repeated layouts reuse their memory.
+struct GridScratch {
+    std::vector<TemplateComponent> template_columns, template_rows;
+    std::vector<TrackSizing> auto_columns, auto_rows;
+    std::vector<NodeId> children, absolute_children, hidden_children;
+    std::vector<GridItem> items;
+    std::vector<GridPlacement> column_placements, row_placements, absolute_columns, absolute_rows;
+    GridPlacementResult placement;
+    std::vector<std::int64_t> lines;
+    GridAxis columns, rows;
+};
+
+// The scratch of the current nesting depth, for as long as it lives.
+class ScratchLease {
+  public:
+    ScratchLease() {
+        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<GridScratch>());
+        scratch_ = pool_[depth_++].get();
+    }
+    ~ScratchLease() { --depth_; }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    GridScratch& operator*() const { return *scratch_; }
+
+  private:
+    static thread_local std::vector<std::unique_ptr<GridScratch>> pool_;
+    static thread_local std::size_t depth_;
+    GridScratch* scratch_;
+};
+thread_local std::vector<std::unique_ptr<GridScratch>> ScratchLease::pool_;
+thread_local std::size_t ScratchLease::depth_ = 0;
 
 LayoutInput size_request(RequestedAxis axis, OptSize known, OptSize parent, Size<AvailableSpace> available) {
     LayoutInput in;
@@ -194,7 +236,9 @@ void sort_unique_lines(std::vector<std::int64_t>& lines) {
         lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
         return;
     }
-    std::vector<std::uint8_t> present(static_cast<std::size_t>(range), 0);
+    // This function lays nothing out, so one buffer per thread serves every call.
+    thread_local std::vector<std::uint8_t> present;
+    present.assign(static_cast<std::size_t>(range), 0);
     for (std::int64_t l : lines) present[static_cast<std::size_t>(l - first)] = 1;
     lines.clear();
     for (std::size_t i = 0; i < present.size(); ++i) {
@@ -205,15 +249,26 @@ void sort_unique_lines(std::vector<std::int64_t>& lines) {
 // css-grid-2 §7.5 and §7.6: the tracks of one axis of the implicit grid, the explicit tracks with the
 // implicit ones before and after them sized by the cycling grid-auto-rows/columns list, as segments split at
 // every line in `boundaries`.
-GridAxis build_grid_axis(const ExplicitTracks& explicit_tracks, GridSpan implicit,
-                         const std::vector<TrackSizing>& auto_tracks, std::vector<std::int64_t> boundaries) {
-    GridAxis axis;
+// `axis` is rebuilt in place (its buffers are reused); `boundaries` is sorted.
+void build_grid_axis(const ExplicitTracks& explicit_tracks, GridSpan implicit,
+                     const std::vector<TrackSizing>& auto_tracks, std::vector<std::int64_t>& boundaries,
+                     GridAxis& axis) {
     axis.patterns = explicit_tracks.patterns;
-    std::vector<Segment> raw;
+    axis.segments.clear();
+    axis.sets.clear();
+    axis.touched.clear();
+    axis.segment_table.clear();
+    axis.table_first = 0;
+    axis.gap = 0;
+    axis.visible_tracks = 0;
+    // Unsplit segments; this function lays nothing out, so one buffer per thread serves every call.
+    thread_local std::vector<Segment> raw;
+    raw.clear();
     // The implicit tracks cycle through the auto list: the first track after the explicit grid takes its
     // first entry, the last track before it its last entry.
-    const std::vector<TrackSizing> autos =
-        auto_tracks.empty() ? std::vector<TrackSizing>{TrackSizing::auto_()} : auto_tracks;
+    static const TrackSizing kAutoTrack = TrackSizing::auto_();
+    const std::span<const TrackSizing> autos =
+        auto_tracks.empty() ? std::span<const TrackSizing>(&kAutoTrack, 1) : std::span<const TrackSizing>(auto_tracks);
     const auto k = static_cast<std::int64_t>(autos.size());
     const std::int64_t E = explicit_tracks.track_count;
     auto add_implicit = [&](std::int64_t from, std::int64_t to) {
@@ -292,7 +347,6 @@ GridAxis build_grid_axis(const ExplicitTracks& explicit_tracks, GridSpan implici
             }
         }
     }
-    return axis;
 }
 
 // css-grid-2 §7.2.3.2: an auto-fit segment that no item spans collapses; its tracks and their gutters take
@@ -517,10 +571,10 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
 
 // The sum of the fixed max track sizing functions of the tracks an item spans, with their gutters, when all
 // of them have one.
-std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item, int a,
-                                     bool with_fit_content) {
-    float sum = axis.gaps_between(item.tracks[a]);
-    for (std::size_t i = item.set_begin[a]; i < item.set_end[a]; ++i) {
+std::optional<float> fixed_max_limit(const GridAxis& axis, std::size_t set_begin, std::size_t set_end,
+                                     std::int64_t tracks, bool with_fit_content) {
+    float sum = axis.gaps_between(tracks);
+    for (std::size_t i = set_begin; i < set_end; ++i) {
         const TrackSet& t = axis.sets[i];
         if (t.has_fixed_max() || (with_fit_content && t.max_kind == MaxTrackSizing::Kind::FitContent)) {
             sum += t.max_fixed * t.count;
@@ -529,6 +583,9 @@ std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item,
         }
     }
     return sum;
+}
+std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item, int a, bool with_fit_content) {
+    return fixed_max_limit(axis, item.set_begin[a], item.set_end[a], item.tracks[a], with_fit_content);
 }
 
 // css-grid-2 §6.6: the automatic minimum size of an item in an axis, its content-based minimum size when it
@@ -653,12 +710,12 @@ float affected_size(const TrackSet& t, Affects which) {
 // tracks whose size grows, `beyond` those that grow past their limits once every track is frozen. With
 // `by_flex`, space goes to flexible tracks in proportion to their flex factors.
 template <typename Affected, typename Beyond>
-void distribute_extra_space(GridAxis& axis, const GridItem& item, int a, float contribution, Affects which,
+void distribute_extra_space(GridAxis& axis, const SpanContribution& item, float contribution, Affects which,
                             Affected affected, Beyond beyond, bool by_flex, bool fit_content_limited) {
-    const std::size_t begin = item.set_begin[a], end = item.set_end[a];
+    const std::size_t begin = item.set_begin, end = item.set_end;
     // 1. Find the space to distribute: the size contribution less the spanned tracks' affected sizes
     // (infinite growth limits as base sizes) and the gutters between them.
-    float used = axis.gaps_between(item.tracks[a]);
+    float used = axis.gaps_between(item.tracks);
     bool any = false;
     for (std::size_t i = begin; i < end; ++i) {
         const TrackSet& t = axis.sets[i];
@@ -800,17 +857,17 @@ bool under_intrinsic_constraint(const SizingPass& p) {
 
 // The limited min-/max-content contribution: limited by the fixed max track sizing functions (fit-content()
 // arguments included) of the spanned tracks, and floored by the minimum contribution.
-float limited_contribution(const GridAxis& axis, const GridItem& item, int a, float contribution) {
-    if (auto limit = fixed_max_limit(axis, item, a, true)) contribution = f32_min(contribution, *limit);
-    return f32_max(contribution, item.minimum[a]);
+float limited_contribution(const GridAxis& axis, const SpanContribution& item, float contribution) {
+    if (auto limit = fixed_max_limit(axis, item.set_begin, item.set_end, item.tracks, true))
+        contribution = f32_min(contribution, *limit);
+    return f32_max(contribution, item.minimum);
 }
 
 // css-grid-2 §12.5 step 2 and 3 for one group of items of equal span (or, with `flexible`, step 4 for all
 // items that cross flexible tracks).
-void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& items,
-                                         std::span<const std::size_t> group, bool flexible) {
+void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanContribution> group,
+                                         bool flexible) {
     GridAxis& axis = p.axis;
-    const int a = p.a;
     const bool intrinsic = under_intrinsic_constraint(p);
     const bool max_content_constraint = intrinsic && p.space.kind == AvailableSpace::Kind::MaxContent;
     auto only = [&](auto pred) {
@@ -824,19 +881,17 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
     // AD-HOC: browsers use the minimum contributions under an intrinsic sizing constraint too (a scroll
     // container adds nothing to a grid's min-content size), except for items crossing flexible tracks under a
     // max-content constraint.
-    for (std::size_t i : group) {
-        const GridItem& item = items[i];
-        const float size = max_content_constraint && flexible
-                               ? limited_contribution(axis, item, a, item.min_content[a])
-                               : item.minimum[a];
-        distribute_extra_space(axis, item, a, size, Affects::BaseSize,
+    for (const SpanContribution& item : group) {
+        const float size = max_content_constraint && flexible ? limited_contribution(axis, item, item.min_content)
+                                                              : item.minimum;
+        distribute_extra_space(axis, item, size, Affects::BaseSize,
                                only([](const TrackSet& t) { return t.has_intrinsic_min(); }), intrinsic_max,
                                flexible, false);
     }
     apply_planned_increases(axis, Affects::BaseSize, false);
     // 2. For content-based minimums: the min-content contributions into min-content and max-content minimums.
-    for (std::size_t i : group) {
-        distribute_extra_space(axis, items[i], a, items[i].min_content[a], Affects::BaseSize,
+    for (const SpanContribution& item : group) {
+        distribute_extra_space(axis, item, item.min_content, Affects::BaseSize,
                                only([](const TrackSet& t) {
                                    return t.min_kind == MinTrackSizing::Kind::MinContent ||
                                           t.min_kind == MinTrackSizing::Kind::MaxContent;
@@ -849,9 +904,8 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
     // AD-HOC: browsers do the first part only for items crossing flexible tracks; the others' auto minimums
     // keep their minimum contributions and the maximized growth limits give the max-content size.
     if (max_content_constraint && flexible) {
-        for (std::size_t i : group) {
-            const GridItem& item = items[i];
-            distribute_extra_space(axis, item, a, limited_contribution(axis, item, a, item.max_content[a]),
+        for (const SpanContribution& item : group) {
+            distribute_extra_space(axis, item, limited_contribution(axis, item, item.max_content),
                                    Affects::BaseSize, only([](const TrackSet& t) {
                                        return t.min_kind == MinTrackSizing::Kind::Auto ||
                                               t.min_kind == MinTrackSizing::Kind::MaxContent;
@@ -860,9 +914,9 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
         }
         apply_planned_increases(axis, Affects::BaseSize, false);
     }
-    for (std::size_t i : group) {
+    for (const SpanContribution& item : group) {
         distribute_extra_space(
-            axis, items[i], a, items[i].max_content[a], Affects::BaseSize,
+            axis, item, item.max_content, Affects::BaseSize,
             only([](const TrackSet& t) { return t.min_kind == MinTrackSizing::Kind::MaxContent; }),
             max_content_max, flexible, false);
     }
@@ -875,15 +929,15 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::vector<GridItem>& i
     // 5. For intrinsic maximums: the min-content contributions into intrinsic max track sizing functions
     // (fit-content() tracks limited by their argument); limits that turn finite here are marked infinitely
     // growable.
-    for (std::size_t i : group) {
-        distribute_extra_space(axis, items[i], a, items[i].min_content[a], Affects::GrowthLimit,
+    for (const SpanContribution& item : group) {
+        distribute_extra_space(axis, item, item.min_content, Affects::GrowthLimit,
                                intrinsic_max, intrinsic_max, false, true);
     }
     apply_planned_increases(axis, Affects::GrowthLimit, true);
     // 6. For max-content maximums: the max-content contributions into max-content maximums, fit-content()
     // tracks limited by their argument.
-    for (std::size_t i : group) {
-        distribute_extra_space(axis, items[i], a, items[i].max_content[a], Affects::GrowthLimit,
+    for (const SpanContribution& item : group) {
+        distribute_extra_space(axis, item, item.max_content, Affects::GrowthLimit,
                                max_content_max, max_content_max, false, true);
     }
     apply_planned_increases(axis, Affects::GrowthLimit, false);
@@ -896,34 +950,38 @@ void resolve_intrinsic_track_sizes(SizingPass& p, std::vector<GridItem>& items, 
     GridAxis& axis = p.axis;
     const int a = p.a;
     // The items that span at least one intrinsically sized track; items in fixed tracks need no measuring.
-    std::vector<std::size_t> by_span, flexible;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const GridItem& item = items[i];
+    std::vector<SpanContribution>& by_span = axis.by_span;
+    std::vector<SpanContribution>& flexible = axis.flexible;
+    by_span.clear();
+    flexible.clear();
+    for (GridItem& item : items) {
         bool intrinsic = false;
         for (std::size_t s = item.set_begin[a]; s < item.set_end[a]; ++s) {
             const TrackSet& t = axis.sets[s];
             if (t.has_intrinsic_min() || t.has_intrinsic_max()) intrinsic = true;
         }
         if (!intrinsic) continue;
-        measure(items[i]);
-        (item.crosses_flexible[a] ? flexible : by_span).push_back(i);
+        measure(item);
+        (item.crosses_flexible[a] ? flexible : by_span)
+            .push_back({item.set_begin[a], item.set_end[a], item.tracks[a], item.min_content[a],
+                        item.max_content[a], item.minimum[a]});
     }
     // 1. Shim baseline-aligned items: done when the row contributions are measured.
     // 2 and 3. Size tracks to fit non-spanning items, then increase sizes to accommodate spanning items
     // crossing content-sized tracks, incrementally for items with greater spans.
-    auto by_tracks = [&](std::size_t x, std::size_t y) { return items[x].tracks[a] < items[y].tracks[a]; };
+    auto by_tracks = [](const SpanContribution& x, const SpanContribution& y) { return x.tracks < y.tracks; };
     if (!std::is_sorted(by_span.begin(), by_span.end(), by_tracks))
         std::stable_sort(by_span.begin(), by_span.end(), by_tracks);
     for (std::size_t g = 0; g < by_span.size();) {
         std::size_t h = g;
-        while (h < by_span.size() && items[by_span[h]].tracks[a] == items[by_span[g]].tracks[a]) ++h;
-        increase_sizes_to_accommodate_items(p, items, std::span<const std::size_t>(by_span).subspan(g, h - g),
+        while (h < by_span.size() && by_span[h].tracks == by_span[g].tracks) ++h;
+        increase_sizes_to_accommodate_items(p, std::span<const SpanContribution>(by_span).subspan(g, h - g),
                                             false);
         g = h;
     }
     // 4. Increase sizes to accommodate spanning items crossing flexible tracks, all together, into the
     // flexible tracks only.
-    if (!flexible.empty()) increase_sizes_to_accommodate_items(p, items, flexible, true);
+    if (!flexible.empty()) increase_sizes_to_accommodate_items(p, flexible, true);
     // 5. If any track still has an infinite growth limit, set it to its base size.
     for (TrackSet& t : axis.sets) {
         if (std::isinf(t.limit)) t.limit = t.base;
@@ -1273,9 +1331,11 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     Tree& tree = host.tree();
     const LayoutInput input = sanitize(raw_input);
 
+    const ScratchLease lease;
+    GridScratch& scratch = *lease;
     // The container's own style, copied: child calls may rewrite it.
     GridContainer c;
-    std::vector<NodeId> children;
+    std::vector<NodeId>& children = scratch.children;
     OptSize known = input.known_dimensions;
     Rect<float> margin{};
     std::optional<float> aspect_ratio;
@@ -1290,10 +1350,10 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         margin = {finite_or_zero(m.left), finite_or_zero(m.right), finite_or_zero(m.top),
                   finite_or_zero(m.bottom)};
         c.gap_style = style.gap;
-        c.template_columns = style.grid_template_columns;
-        c.template_rows = style.grid_template_rows;
-        c.auto_columns = style.grid_auto_columns;
-        c.auto_rows = style.grid_auto_rows;
+        scratch.template_columns = style.grid_template_columns;
+        scratch.template_rows = style.grid_template_rows;
+        scratch.auto_columns = style.grid_auto_columns;
+        scratch.auto_rows = style.grid_auto_rows;
         c.flow = style.grid_auto_flow;
         c.justify_content = style.justify_content;
         c.align_content = style.align_content;
@@ -1336,8 +1396,12 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
 
     // css-grid-2 §6: in-flow children become grid items; absolutely positioned and display: none children
     // are set aside.
-    std::vector<GridItem> items;
-    std::vector<NodeId> absolute_children, hidden_children;
+    std::vector<GridItem>& items = scratch.items;
+    std::vector<NodeId>& absolute_children = scratch.absolute_children;
+    std::vector<NodeId>& hidden_children = scratch.hidden_children;
+    items.clear();
+    absolute_children.clear();
+    hidden_children.clear();
     items.reserve(children.size());
     for (NodeId child : children) {
         const BoxStyle& s = tree.style(child);
@@ -1394,40 +1458,44 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         return v ? std::optional<float>(f32_max(*v - pb, 0)) : v;
     };
     const ExplicitTracks explicit_columns =
-        expand_track_list(c.template_columns,
+        expand_track_list(scratch.template_columns,
                           {c.inner.width, inner_limit(repeat_max.width, c.pb_sum.width),
                            inner_limit(repeat_min.width, c.pb_sum.width)},
                           column_gap, host);
     const ExplicitTracks explicit_rows =
-        expand_track_list(c.template_rows,
+        expand_track_list(scratch.template_rows,
                           {c.inner.height, inner_limit(repeat_max.height, c.pb_sum.height),
                            inner_limit(repeat_min.height, c.pb_sum.height)},
                           row_gap, host);
 
     // css-grid-2 §8: placement.
-    GridPlacementResult placement;
+    GridPlacementResult& placement = scratch.placement;
     {
-        std::vector<GridPlacement> column_placements, row_placements;
-        column_placements.reserve(items.size());
-        row_placements.reserve(items.size());
+        std::vector<GridPlacement>& column_placements = scratch.column_placements;
+        std::vector<GridPlacement>& row_placements = scratch.row_placements;
+        column_placements.clear();
+        row_placements.clear();
         for (const GridItem& item : items) {
             column_placements.push_back(item.column_placement);
             row_placements.push_back(item.row_placement);
         }
-        placement = place_grid_items(column_placements, row_placements, explicit_columns.track_count,
-                                     explicit_rows.track_count, c.flow);
+        place_grid_items(column_placements, row_placements, explicit_columns.track_count,
+                         explicit_rows.track_count, c.flow, placement);
     }
     for (std::size_t i = 0; i < items.size(); ++i) items[i].area = placement.areas[i];
 
     // Absolutely positioned children's lines split the tracks too.
-    std::vector<GridPlacement> absolute_columns, absolute_rows;
+    std::vector<GridPlacement>& absolute_columns = scratch.absolute_columns;
+    std::vector<GridPlacement>& absolute_rows = scratch.absolute_rows;
+    absolute_columns.clear();
+    absolute_rows.clear();
     for (NodeId child : absolute_children) {
         absolute_columns.push_back(tree.style(child).grid_column);
         absolute_rows.push_back(tree.style(child).grid_row);
     }
-    auto boundaries_of = [&](int a, const ExplicitTracks& ex, GridSpan implicit) {
-        std::vector<std::int64_t> lines;
-        lines.reserve(items.size() * 2 + 2);
+    auto boundaries_of = [&](int a, const ExplicitTracks& ex, GridSpan implicit) -> std::vector<std::int64_t>& {
+        std::vector<std::int64_t>& lines = scratch.lines;
+        lines.clear();
         for (const GridItem& item : items) {
             const GridSpan s = a == kColumns ? item.area.column : item.area.row;
             lines.push_back(s.start);
@@ -1442,10 +1510,12 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         }
         return lines;
     };
-    GridAxis columns = build_grid_axis(explicit_columns, placement.columns, c.auto_columns,
-                                       boundaries_of(kColumns, explicit_columns, placement.columns));
-    GridAxis rows = build_grid_axis(explicit_rows, placement.rows, c.auto_rows,
-                                    boundaries_of(kRows, explicit_rows, placement.rows));
+    GridAxis& columns = scratch.columns;
+    GridAxis& rows = scratch.rows;
+    build_grid_axis(explicit_columns, placement.columns, scratch.auto_columns,
+                    boundaries_of(kColumns, explicit_columns, placement.columns), columns);
+    build_grid_axis(explicit_rows, placement.rows, scratch.auto_rows,
+                    boundaries_of(kRows, explicit_rows, placement.rows), rows);
     columns.gap = column_gap;
     rows.gap = row_gap;
     note_item_spans(items, columns, kColumns);

@@ -23,7 +23,13 @@ constexpr std::int64_t kMaxAutoLine = kGridMaxTracks;
 // met, not on the order they are visited in.
 class Occupancy {
   public:
-    Occupancy(std::int64_t first, std::size_t table_size) : first_(first), heads_(table_size, kEnd) {}
+    void reset(std::int64_t first, std::size_t table_size) {
+        first_ = first;
+        heads_.assign(table_size, kEnd);
+        far_.clear();
+        cells_.clear();
+        tall_.clear();
+    }
 
     void mark(GridSpan major, GridSpan minor) {
         if (major.span() > kTallSpan) {
@@ -122,7 +128,7 @@ class Occupancy {
         return found;
     }
 
-    std::int64_t first_;
+    std::int64_t first_ = 0;
     std::vector<std::size_t> heads_;
     std::map<std::int64_t, std::size_t> far_;
     std::vector<Cell> cells_;
@@ -172,6 +178,14 @@ std::optional<GridSpan> resolve_definite_placement(const GridPlacement& placemen
 GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
                                      std::span<const GridPlacement> rows, std::int64_t explicit_columns,
                                      std::int64_t explicit_rows, GridAutoFlow flow) {
+    GridPlacementResult result;
+    place_grid_items(columns, rows, explicit_columns, explicit_rows, flow, result);
+    return result;
+}
+
+void place_grid_items(std::span<const GridPlacement> columns, std::span<const GridPlacement> rows,
+                      std::int64_t explicit_columns, std::int64_t explicit_rows, GridAutoFlow flow,
+                      GridPlacementResult& result) {
     const bool row_flow = flow == GridAutoFlow::Row || flow == GridAutoFlow::RowDense;
     const bool dense = flow == GridAutoFlow::RowDense || flow == GridAutoFlow::ColumnDense;
     const std::size_t n = std::min(columns.size(), rows.size());
@@ -184,7 +198,9 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
         std::optional<GridSpan> major, minor;
         std::int64_t major_span = 1, minor_span = 1;
     };
-    std::vector<Entry> entries(n);
+    // Placement lays nothing out, so one set of buffers per thread serves every call.
+    thread_local std::vector<Entry> entries;
+    entries.assign(n, Entry{});
     for (std::size_t i = 0; i < n; ++i) {
         const GridPlacement& maj = row_flow ? rows[i] : columns[i];
         const GridPlacement& min = row_flow ? columns[i] : rows[i];
@@ -209,9 +225,9 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
     for (const Entry& e : entries) {
         if (!e.major) reach += e.major_span;
     }
-    Occupancy occupied(major_extent.start,
-                       static_cast<std::size_t>(std::min<std::int64_t>(
-                           reach, static_cast<std::int64_t>(n) * 8 + 1024)));
+    thread_local Occupancy occupied;
+    occupied.reset(major_extent.start, static_cast<std::size_t>(std::min<std::int64_t>(
+                                           reach, static_cast<std::int64_t>(n) * 8 + 1024)));
     // 0. Items with a definite position in both axes occupy their cells first.
     for (const Entry& e : entries) {
         if (e.major && e.minor) occupied.mark(*e.major, *e.minor);
@@ -220,7 +236,8 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
     // 1. Process the items locked to a given row (a given major-axis position): each goes to the earliest
     // minor position where it overlaps nothing, past any item placed in that line by this step (sparse), or
     // from the start of the line (dense).
-    std::map<std::int64_t, std::int64_t> line_cursor;
+    thread_local std::map<std::int64_t, std::int64_t> line_cursor;
+    line_cursor.clear();
     for (Entry& e : entries) {
         if (!e.major || e.minor) continue;
         std::int64_t from = minor_extent.start;
@@ -281,8 +298,7 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
         minor_extent.end = std::max(minor_extent.end, e.minor->end);
     }
 
-    GridPlacementResult result;
-    result.areas.reserve(n);
+    result.areas.clear();
     for (const Entry& e : entries) {
         result.areas.push_back(row_flow ? GridArea{*e.minor, *e.major} : GridArea{*e.major, *e.minor});
     }
@@ -299,7 +315,6 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
     trim_end(minor_extent, explicit_minor, false);
     result.columns = row_flow ? minor_extent : major_extent;
     result.rows = row_flow ? major_extent : minor_extent;
-    return result;
 }
 
 }  // namespace box_layout

@@ -40,5 +40,9 @@ std::optional<GridSpan> resolve_definite_placement(const GridPlacement& placemen
 GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
                                      std::span<const GridPlacement> rows, std::int64_t explicit_columns,
                                      std::int64_t explicit_rows, GridAutoFlow flow);
+// The same into `result`, reusing its memory.
+void place_grid_items(std::span<const GridPlacement> columns, std::span<const GridPlacement> rows,
+                      std::int64_t explicit_columns, std::int64_t explicit_rows, GridAutoFlow flow,
+                      GridPlacementResult& result);
 
 }  // namespace box_layout
