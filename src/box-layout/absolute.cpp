@@ -156,7 +156,20 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             // Shrink-to-fit within the inset-modified containing block; an auto start inset starts it at the
             // static position.
             const float start = inset.left ? *inset.left : (inset.right ? 0.0f : sp.origin.x - cb_origin.x);
-            const float available = cb.width - start - inset.right.value_or(0) - margin_h;
+            float available = cb.width - start - inset.right.value_or(0) - margin_h;
+            if (!inset.left && !inset.right && sp.factor.x > 0) {
+                // css-position-3 §4.1: with both insets auto, a box aligned to the end of its static-position
+                // rectangle reaches from there back to the containing block's start edge; a centred one gets
+                // the largest width centred on the rectangle that stays within the containing block.
+                const float static_start = sp.origin.x - cb_origin.x;
+                const float static_end = static_start + sp.extent.width;
+                if (sp.factor.x >= 1) {
+                    available = static_end - margin_h;
+                } else {
+                    const float centre = (static_start + static_end) / 2;
+                    available = 2 * f32_max(f32_min(centre, cb.width - centre), 0) - margin_h;
+                }
+            }
             LayoutInput measure;
             measure.run_mode = RunMode::ComputeSize;
             measure.axis = RequestedAxis::Horizontal;
