@@ -744,10 +744,12 @@ void distribute_extra_space(GridAxis& axis, const SpanContribution& item, float 
         // argument; browsers do not, so a spanning item's space fills a fit-content() track past its argument
         // before any beyond-limits distribution reaches the other tracks.
         if (which == Affects::BaseSize) return t.limit;
+        // For growth limits, a finite limit that is not infinitely growable, else the fit-content() argument.
+        if (std::isfinite(t.limit) && !t.infinitely_growable) return t.limit;
         if (fit_content_limited && t.max_kind == MaxTrackSizing::Kind::FitContent) {
             return f32_max(t.max_fixed, t.base);
         }
-        return t.infinitely_growable ? kInfinity : t.limit;
+        return kInfinity;
     };
     for (std::size_t i = begin; i < end; ++i) {
         TrackSet& t = axis.sets[i];
