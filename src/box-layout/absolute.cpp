@@ -129,7 +129,8 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f;
         std::optional<float> width = maybe_clamp(sizes.size.width, sizes.min_size.width, sizes.max_size.width);
         std::optional<float> height = maybe_clamp(sizes.size.height, sizes.min_size.height, sizes.max_size.height);
-        // The width follows a decided height through the aspect ratio.
+        // The width follows a decided height (at least the padding and border) through the aspect ratio.
+        if (height) height = f32_max(*height, pb.height);
         if (!width && height && style.aspect_ratio && *style.aspect_ratio > 0) {
             if (auto w = width_from_ratio(style, *height, pb)) width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
         }
