@@ -1230,11 +1230,12 @@ void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items,
         if (item.align != AlignItems::Baseline || item.margin_auto.top || item.margin_auto.bottom) continue;
         const float area_w = area_size(columns, item, kColumns);
         item.width = item_width_in_area(host, item, area_w, std::nullopt);
-        const LayoutOutput out = host.layout_child(
-            item.node,
-            size_request(RequestedAxis::Both, {item.width, std::nullopt}, {area_w, std::nullopt},
-                         {AvailableSpace::definite(area_w), AvailableSpace::max_content()}),
-            nullptr);
+        // NOTE: laid out, not only measured: a size-only request lets boxes of decided size inside the item
+        // skip their children, and so their baselines.
+        LayoutInput request = size_request(RequestedAxis::Both, {item.width, std::nullopt}, {area_w, std::nullopt},
+                                           {AvailableSpace::definite(area_w), AvailableSpace::max_content()});
+        request.run_mode = RunMode::PerformLayout;
+        const LayoutOutput out = host.layout_child(item.node, request, nullptr);
         const float h = f32_max(finite_or_zero(out.size.height), item.pb_sum.height);
         item.ascent = item.margin.top + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : h);
         baseline_items.push_back(i);
