@@ -531,7 +531,8 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     };
     float size = measure(constraint);
     // Clamped by the flex base size as a maximum if the item is not growable, as a minimum if it is not
-    // shrinkable. With no definite flex basis here, the flex base size is the max-content size.
+    // shrinkable.
+    // AD-HOC: browsers clamp only by a definite flex basis (or preferred size), not by a content-based one.
     const bool growable = item.flex_grow > 0, shrinkable = item.flex_shrink > 0;
     if ((!growable || !shrinkable) && clamp_by_flex_base_size) {
         std::optional<float> base;
@@ -543,9 +544,6 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
             }
         } else {
             base = main_of(c, item.sizes.size);
-        }
-        if (!base && (!shrinkable || constraint.kind == AvailableSpace::Kind::MaxContent)) {
-            base = measure(AvailableSpace::max_content());
         }
         if (base) {
             const float b = f32_max(*base, a.main(item.pb_sum));
