@@ -121,13 +121,20 @@ struct GridAxis {
     }
 };
 
+// The parts of an in-flow child's copied style that only some steps read, kept apart from `GridItem` so that
+// the passes over many items stay in cache.
+struct ItemStyle {
+    Rect<LengthPercentageAuto> margin;
+    Rect<LengthPercentageAuto> inset;
+    SizingFields sizing;  // the size-related part of its style
+};
+
 // One in-flow child: its copied style and the algorithm's state.
 struct GridItem {
     NodeId node;
-    GridPlacement column_placement, row_placement;
-    Rect<LengthPercentageAuto> margin_style;
-    Rect<LengthPercentageAuto> inset;
-    SizingFields sizing;  // the size-related part of its style
+    const ItemStyle* style = nullptr;
+    Size<bool> auto_size{}, auto_min_size{};  // width, height and min sizes are auto
+    bool scroll_container = false;
     bool replaced = false;
     AlignItems justify = AlignItems::Stretch;  // justify-self, `normal` resolved
     AlignItems align = AlignItems::Stretch;    // align-self, `normal` resolved
@@ -162,7 +169,6 @@ struct GridItem {
 
     // Final.
     float width = 0, height = 0;
-    Point<float> location{};
     Rect<float> used_margin{};
 };
 
@@ -186,6 +192,7 @@ struct GridScratch {
     std::vector<TrackSizing> auto_columns, auto_rows;
     std::vector<NodeId> children, absolute_children, hidden_children;
     std::vector<GridItem> items;
+    std::vector<ItemStyle> item_styles;  // parallel to items
     std::vector<GridPlacement> column_placements, row_placements, absolute_columns, absolute_rows;
     GridPlacementResult placement;
     std::vector<std::int64_t> lines;
@@ -267,8 +274,9 @@ void build_grid_axis(const ExplicitTracks& explicit_tracks, GridSpan implicit,
     // The implicit tracks cycle through the auto list: the first track after the explicit grid takes its
     // first entry, the last track before it its last entry.
     static const TrackSizing kAutoTrack = TrackSizing::auto_();
-    const std::span<const TrackSizing> autos =
-        auto_tracks.empty() ? std::span<const TrackSizing>(&kAutoTrack, 1) : std::span<const TrackSizing>(auto_tracks);
+    const std::span<const TrackSizing> autos = auto_tracks.empty()
+                                                   ? std::span<const TrackSizing>(&kAutoTrack, 1)
+                                                   : std::span<const TrackSizing>(auto_tracks);
     const auto k = static_cast<std::int64_t>(autos.size());
     const std::int64_t E = explicit_tracks.track_count;
     auto add_implicit = [&](std::int64_t from, std::int64_t to) {
@@ -431,7 +439,7 @@ float grid_size(const GridAxis& axis) {
 
 bool is_stretched(const GridItem& item, int a) {
     const bool auto_size =
-        a == kColumns ? item.sizing.size.width.is_auto() : item.sizing.size.height.is_auto();
+        a == kColumns ? item.auto_size.width : item.auto_size.height;
     const bool auto_margin = a == kColumns ? (item.margin_auto.left || item.margin_auto.right)
                                            : (item.margin_auto.top || item.margin_auto.bottom);
     return (a == kColumns ? item.justify : item.align) == AlignItems::Stretch && auto_size && !auto_margin;
@@ -443,9 +451,9 @@ void resolve_item_edges(LayoutHost& host, GridItem& item, std::optional<float> a
     if (!item.sizes_fixed || !item.edges_fixed) item.sizes_valid = false;
     if (item.edges_fixed && item.edges_valid) return;
     item.edges_valid = true;
-    item.edges = resolve_box_edges(item.sizing, area_width, host);
+    item.edges = resolve_box_edges(item.style->sizing, area_width, host);
     item.pb_sum = item.edges.padding_border_sum();
-    const Rect<std::optional<float>> m = maybe_resolve(item.margin_style, area_width, host);
+    const Rect<std::optional<float>> m = maybe_resolve(item.style->margin, area_width, host);
     item.margin = {finite_or_zero(m.left.value_or(0)), finite_or_zero(m.right.value_or(0)),
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
 }
@@ -457,7 +465,7 @@ SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
                                                   same_bits(item.sizes_area.height, area.height)))) {
         return item.sizes;
     }
-    SizeStyles s = resolve_size_styles(item.sizing, area, item.pb_sum, host);
+    SizeStyles s = resolve_size_styles(item.style->sizing, area, item.pb_sum, host);
     for (std::optional<float>* v : {&s.size.width, &s.size.height, &s.min_size.width, &s.min_size.height,
                                     &s.max_size.width, &s.max_size.height}) {
         *v = finite_or_none(*v);
@@ -491,7 +499,7 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
     } else if (item.ratio && s.size.height && item.justify_normal) {
         // css-grid-2 §6.2: `normal` sizes an item with a preferred aspect ratio as a block-level box, so a
         // definite height gives its width through the ratio (css-sizing-4 §5.1) instead of stretching it.
-        w = *width_from_ratio(item.sizing,
+        w = *width_from_ratio(item.style->sizing,
                               clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
                               item.pb_sum);
     } else if (is_stretched(item, kColumns)) {
@@ -499,7 +507,7 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
         if (item.ratio && !item.justify_normal) {
             // NOTE: an explicitly stretched width is not limited by min and max heights transferred through
             // the ratio (`normal` is).
-            SizingFields own = item.sizing;
+            SizingFields own = item.style->sizing;
             own.aspect_ratio.reset();
             const SizeStyles limits = resolve_size_styles(own, area, item.pb_sum, host);
             return f32_max(clamp_min_max(w, finite_or_none(limits.min_size.width),
@@ -507,11 +515,11 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
                            item.pb_sum.width);
         }
     } else if (item.ratio && s.size.height) {
-        w = *width_from_ratio(item.sizing,
+        w = *width_from_ratio(item.style->sizing,
                               clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
                               item.pb_sum);
     } else if (item.ratio && is_stretched(item, kRows) && area_h && !item.replaced) {
-        w = *width_from_ratio(item.sizing, area_h.value() - item.margin.top - item.margin.bottom,
+        w = *width_from_ratio(item.style->sizing, area_h.value() - item.margin.top - item.margin.bottom,
                               item.pb_sum);
     } else if (item.replaced && is_stretched(item, kRows) && area_h) {
         // A replaced item stretched in the block axis takes its width from the stretched height.
@@ -547,7 +555,7 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
         h = *area_h - item.margin.top - item.margin.bottom;
         // css-grid-2 §6.6: a stretched replaced item does not shrink below its automatic minimum size, the
         // height its natural aspect ratio gives its width, unless it spans only fixed-size rows.
-        if (item.replaced && item.sizing.min_size.height.is_auto() && !item.sizing.is_scroll_container &&
+        if (item.replaced && item.auto_min_size.height && !item.scroll_container &&
             item.crosses_auto_min[kRows] && !item.only_fixed_max[kRows] &&
             !(item.tracks[kRows] > 1 && item.crosses_flexible[kRows])) {
             const LayoutOutput out = host.layout_child(
@@ -584,7 +592,8 @@ std::optional<float> fixed_max_limit(const GridAxis& axis, std::size_t set_begin
     }
     return sum;
 }
-std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item, int a, bool with_fit_content) {
+std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item, int a,
+                                     bool with_fit_content) {
     return fixed_max_limit(axis, item.set_begin[a], item.set_end[a], item.tracks[a], with_fit_content);
 }
 
@@ -593,7 +602,7 @@ std::optional<float> fixed_max_limit(const GridAxis& axis, const GridItem& item,
 // otherwise 0. `content` is its content size suggestion (border box).
 float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, const SizeStyles& s,
                              float content) {
-    if (item.sizing.is_scroll_container || !item.crosses_auto_min[a] ||
+    if (item.scroll_container || !item.crosses_auto_min[a] ||
         (item.tracks[a] > 1 && item.crosses_flexible[a])) {
         return 0;
     }
@@ -605,8 +614,8 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
         // The transferred size suggestion.
         const std::optional<float> other = a == kColumns ? s.size.height : s.size.width;
         if (other) {
-            const float v = a == kColumns ? *width_from_ratio(item.sizing, *other, item.pb_sum)
-                                          : *height_from_ratio(item.sizing, *other, item.pb_sum);
+            const float v = a == kColumns ? *width_from_ratio(item.style->sizing, *other, item.pb_sum)
+                                          : *height_from_ratio(item.style->sizing, *other, item.pb_sum);
             result = f32_min(v, content);
         }
     }
@@ -636,7 +645,7 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
         height = *area_h - item.margin.top - item.margin.bottom;
     if (item.ratio && height && !s.size.width) {
         ratio_width = clamp_min_max(
-            *width_from_ratio(item.sizing,
+            *width_from_ratio(item.style->sizing,
                               clamp_min_max(*height, s.min_size.height, s.max_size.height), item.pb_sum),
             s.min_size.width, s.max_size.width);
     }
@@ -656,7 +665,7 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
     if (s.size.width) {
         item.minimum[kColumns] = item.min_content[kColumns];
     } else {
-        float minimum = item.sizing.min_size.width.is_auto()
+        float minimum = item.auto_min_size.width
                             ? automatic_minimum_size(item, columns, kColumns, s, min_content)
                             : s.min_size.width.value_or(0);
         minimum = f32_max(minimum, item.pb_sum.width);
@@ -680,7 +689,7 @@ void measure_row_contributions(LayoutHost& host, GridItem& item, const GridAxis&
     if (s.size.height) {
         item.minimum[kRows] = outer;
     } else {
-        float minimum = item.sizing.min_size.height.is_auto()
+        float minimum = item.auto_min_size.height
                             ? automatic_minimum_size(item, rows, kRows, s, height)
                             : s.min_size.height.value_or(0);
         minimum = f32_max(minimum, item.pb_sum.height);
@@ -884,8 +893,9 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     // container adds nothing to a grid's min-content size), except for items crossing flexible tracks under a
     // max-content constraint.
     for (const SpanContribution& item : group) {
-        const float size = max_content_constraint && flexible ? limited_contribution(axis, item, item.min_content)
-                                                              : item.minimum;
+        const float size = max_content_constraint && flexible
+                               ? limited_contribution(axis, item, item.min_content)
+                               : item.minimum;
         distribute_extra_space(axis, item, size, Affects::BaseSize,
                                only([](const TrackSet& t) { return t.has_intrinsic_min(); }), intrinsic_max,
                                flexible, false);
@@ -1402,10 +1412,15 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     std::vector<GridItem>& items = scratch.items;
     std::vector<NodeId>& absolute_children = scratch.absolute_children;
     std::vector<NodeId>& hidden_children = scratch.hidden_children;
+    std::vector<ItemStyle>& item_styles = scratch.item_styles;
+    std::vector<GridPlacement>& column_placements = scratch.column_placements;
+    std::vector<GridPlacement>& row_placements = scratch.row_placements;
     items.clear();
+    item_styles.clear();
+    column_placements.clear();
+    row_placements.clear();
     absolute_children.clear();
     hidden_children.clear();
-    items.reserve(children.size());
     for (NodeId child : children) {
         const BoxStyle& s = tree.style(child);
         if (s.display == Display::None) {
@@ -1416,13 +1431,17 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             absolute_children.push_back(child);
             continue;
         }
-        GridItem item;
+        GridItem& item = items.emplace_back();
+        ItemStyle& item_style = item_styles.emplace_back();
         item.node = child;
-        item.column_placement = s.grid_column;
-        item.row_placement = s.grid_row;
-        item.margin_style = s.margin;
-        item.inset = s.inset;
-        item.sizing = SizingFields::of(s);
+        column_placements.push_back(s.grid_column);
+        row_placements.push_back(s.grid_row);
+        item_style.margin = s.margin;
+        item_style.inset = s.inset;
+        item_style.sizing = SizingFields::of(s);
+        item.auto_size = {s.size.width.is_auto(), s.size.height.is_auto()};
+        item.auto_min_size = {s.min_size.width.is_auto(), s.min_size.height.is_auto()};
+        item.scroll_container = s.is_scroll_container();
         item.replaced = s.replaced;
         if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
         auto is_length = [](const Dimension& d) {
@@ -1449,8 +1468,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         item.justify = s.justify_self ? *s.justify_self : c.justify_items.value_or(normal_inline);
         item.justify_normal = !s.justify_self && !c.justify_items;
         item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal_block);
-        items.push_back(std::move(item));
     }
+    // Linked once both lists are complete, so that no growth moves a style after its item points at it.
+    for (std::size_t i = 0; i < items.size(); ++i) items[i].style = &item_styles[i];
 
     // css-grid-2 §10.1: gutters. Percentages resolve against the content box, as 0 while it is indefinite.
     const float column_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
@@ -1473,18 +1493,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
 
     // css-grid-2 §8: placement.
     GridPlacementResult& placement = scratch.placement;
-    {
-        std::vector<GridPlacement>& column_placements = scratch.column_placements;
-        std::vector<GridPlacement>& row_placements = scratch.row_placements;
-        column_placements.clear();
-        row_placements.clear();
-        for (const GridItem& item : items) {
-            column_placements.push_back(item.column_placement);
-            row_placements.push_back(item.row_placement);
-        }
-        place_grid_items(column_placements, row_placements, explicit_columns.track_count,
-                         explicit_rows.track_count, c.flow, placement);
-    }
+    place_grid_items(column_placements, row_placements, explicit_columns.track_count,
+                     explicit_rows.track_count, c.flow, placement);
     for (std::size_t i = 0; i < items.size(); ++i) items[i].area = placement.areas[i];
 
     // Absolutely positioned children's lines split the tracks too.
@@ -1496,7 +1506,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         absolute_columns.push_back(tree.style(child).grid_column);
         absolute_rows.push_back(tree.style(child).grid_row);
     }
-    auto boundaries_of = [&](int a, const ExplicitTracks& ex, GridSpan implicit) -> std::vector<std::int64_t>& {
+    auto boundaries_of = [&](int a, const ExplicitTracks& ex,
+                             GridSpan implicit) -> std::vector<std::int64_t>& {
         std::vector<std::int64_t>& lines = scratch.lines;
         lines.clear();
         for (const GridItem& item : items) {
@@ -1699,9 +1710,10 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         Point<float> location{area_x + x + item.used_margin.left, area_y + y + item.used_margin.top};
         // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
         // right and top beats bottom. Percentages resolve against the grid area.
-        const Rect<std::optional<float>> inset{
-            maybe_resolve(item.inset.left, area_w, host), maybe_resolve(item.inset.right, area_w, host),
-            maybe_resolve(item.inset.top, area_h, host), maybe_resolve(item.inset.bottom, area_h, host)};
+        const Rect<std::optional<float>> inset{maybe_resolve(item.style->inset.left, area_w, host),
+                                               maybe_resolve(item.style->inset.right, area_w, host),
+                                               maybe_resolve(item.style->inset.top, area_h, host),
+                                               maybe_resolve(item.style->inset.bottom, area_h, host)};
         location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
         location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
 
