@@ -284,7 +284,8 @@ std::optional<float> cross_size_for_main_sizing(const FlexItem& item, const Flex
 // definite, so fit-content: min(max-content, max(min-content, available)).
 float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
                         std::optional<float> height, bool height_indefinite = false,
-                        SizingMode mode = SizingMode::InherentSize) {
+                        SizingMode mode = SizingMode::InherentSize,
+                        std::optional<float> available_width = std::nullopt) {
     const OptSize basis = c.percent_basis;
     auto request = [&](AvailableSpace width) {
         LayoutInput input =
@@ -294,7 +295,7 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
         return host.layout_child(item.node, input, nullptr).size.width;
     };
     const float margins = c.axes.cross_sum(item.margin);
-    const AvailableSpace avail = c.available.width;
+    const AvailableSpace avail = available_width ? AvailableSpace::definite(*available_width) : c.available.width;
     float w;
     if (avail.kind == AvailableSpace::Kind::MinContent) {
         w = request(AvailableSpace::min_content());
@@ -970,6 +971,21 @@ void determine_used_cross_size_of_each_item(std::vector<FlexItem>& items, const 
     }
 }
 
+// AD-HOC: in a multi-line column container, browsers size an item that is not stretched and has an auto
+// width to fit-content within the cross size of its line rather than within the container's width.
+void fit_unstretched_items_into_line(LayoutHost& host, std::vector<FlexItem>& items, const FlexLine& line,
+                                     const FlexContainer& c) {
+    if (c.axes.row || !c.axes.multi_line) return;
+    if (c.available.width.is_definite() && same_bits(line.cross_size, c.available.width.value)) return;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        if (item.stretched || item.definite_cross) continue;
+        item.target_cross_size =
+            fit_content_width(host, item, c, item.target_main_size, !flexed_main_size_is_definite(item, c),
+                              SizingMode::InherentSize, line.cross_size);
+    }
+}
+
 // justify-content and align-content in flow terms.
 enum class FlowAlign : std::uint8_t { Start, End, Center, SpaceBetween, SpaceAround, SpaceEvenly, Stretch };
 
@@ -1466,7 +1482,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     handle_align_content_stretch(lines, c, inner_cross);
 
     // css-flexbox-1 §9.4 step 11.
-    for (const FlexLine& line : lines) determine_used_cross_size_of_each_item(items, line, c);
+    for (const FlexLine& line : lines) {
+        determine_used_cross_size_of_each_item(items, line, c);
+        fit_unstretched_items_into_line(host, items, line, c);
+    }
 
     const Size<float> container_size = a.size(inner_main + pb_main, inner_cross + pb_cross);
     // css-flexbox-1 §8.5: the first baseline comes from the first line's baseline-aligned items, else from
