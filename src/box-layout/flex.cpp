@@ -295,7 +295,8 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
         return host.layout_child(item.node, input, nullptr).size.width;
     };
     const float margins = c.axes.cross_sum(item.margin);
-    const AvailableSpace avail = available_width ? AvailableSpace::definite(*available_width) : c.available.width;
+    const AvailableSpace avail =
+        available_width ? AvailableSpace::definite(*available_width) : c.available.width;
     float w;
     if (avail.kind == AvailableSpace::Kind::MinContent) {
         w = request(AvailableSpace::min_content());
@@ -311,12 +312,10 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
 
 void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
     if (c.axes.row || item.definite_cross || definite_stretched_cross(item, c)) return;
-    // NOTE: a flex basis of content that comes from a percentage with no definite basis stands in for the
-    // preferred height, so a width that would follow that height through the aspect ratio is measured
-    // without it.
-    const bool content_basis =
-        !item.flex_basis.is_auto() && !maybe_resolve(item.flex_basis, main_of(c, c.percent_basis), host);
-    const SizingMode mode = content_basis && item.ratio && !item.replaced && main_of(c, item.sizes.size)
+    // NOTE: a flex basis other than auto stands in for the preferred height, so a width that would follow
+    // that height (through the aspect ratio, or in a container) is measured without it.
+    const bool follows_height = (item.ratio && !item.replaced) || item.is_container;
+    const SizingMode mode = !item.flex_basis.is_auto() && follows_height && main_of(c, item.sizes.size)
                                 ? SizingMode::ContentSize
                                 : SizingMode::InherentSize;
     item.fit_content_cross = fit_content_width(host, item, c, std::nullopt, false, mode);
