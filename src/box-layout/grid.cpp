@@ -707,7 +707,6 @@ struct SizingPass {
     int a;
     AvailableSpace space;  // the available grid space: definite, or indefinite (min-content or max-content)
     std::optional<float> min_inner, max_inner;
-    bool constrained = false;  // the grid is sized under the min-content or max-content constraint `space`
 };
 
 float affected_size(const TrackSet& t, Affects which) {
@@ -862,25 +861,11 @@ void initialize_track_sizes(GridAxis& axis) {
     axis.touched.clear();
 }
 
-bool under_intrinsic_constraint(const SizingPass& p) {
-    return p.constrained && !p.space.is_definite();
-}
-
-// The limited min-/max-content contribution: limited by the fixed max track sizing functions (fit-content()
-// arguments included) of the spanned tracks, and floored by the minimum contribution.
-float limited_contribution(const GridAxis& axis, const SpanContribution& item, float contribution) {
-    if (auto limit = fixed_max_limit(axis, item.set_begin, item.set_end, item.tracks, true))
-        contribution = f32_min(contribution, *limit);
-    return f32_max(contribution, item.minimum);
-}
-
 // css-grid-2 §12.5 step 2 and 3 for one group of items of equal span (or, with `flexible`, step 4 for all
 // items that cross flexible tracks).
 void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanContribution> group,
                                          bool flexible) {
     GridAxis& axis = p.axis;
-    const bool intrinsic = under_intrinsic_constraint(p);
-    const bool max_content_constraint = intrinsic && p.space.kind == AvailableSpace::Kind::MaxContent;
     auto only = [&](auto pred) {
         return [pred, flexible](const TrackSet& t) { return (!flexible || t.is_flexible()) && pred(t); };
     };
@@ -890,13 +875,9 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     // 1. For intrinsic minimums: the minimum contributions (the limited min-content contributions under an
     // intrinsic sizing constraint) into tracks with an intrinsic min track sizing function.
     // AD-HOC: browsers use the minimum contributions under an intrinsic sizing constraint too (a scroll
-    // container adds nothing to a grid's min-content size), except for items crossing flexible tracks under a
-    // max-content constraint.
+    // container adds nothing to a grid's min-content size).
     for (const SpanContribution& item : group) {
-        const float size = max_content_constraint && flexible
-                               ? limited_contribution(axis, item, item.min_content)
-                               : item.minimum;
-        distribute_extra_space(axis, item, size, Affects::BaseSize,
+        distribute_extra_space(axis, item, item.minimum, Affects::BaseSize,
                                only([](const TrackSet& t) { return t.has_intrinsic_min(); }), intrinsic_max,
                                flexible, false);
     }
@@ -913,19 +894,9 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     apply_planned_increases(axis, Affects::BaseSize, false);
     // 3. For max-content minimums: under a max-content constraint, the limited max-content contributions into
     // auto and max-content minimums; in all cases the max-content contributions into max-content minimums.
-    // AD-HOC: browsers do the first part only for items crossing flexible tracks; the others' auto minimums
-    // keep their minimum contributions and the maximized growth limits give the max-content size.
-    if (max_content_constraint && flexible) {
-        for (const SpanContribution& item : group) {
-            distribute_extra_space(axis, item, limited_contribution(axis, item, item.max_content),
-                                   Affects::BaseSize, only([](const TrackSet& t) {
-                                       return t.min_kind == MinTrackSizing::Kind::Auto ||
-                                              t.min_kind == MinTrackSizing::Kind::MaxContent;
-                                   }),
-                                   max_content_max, flexible, false);
-        }
-        apply_planned_increases(axis, Affects::BaseSize, false);
-    }
+    // AD-HOC: browsers skip the first part: auto minimums keep their minimum contributions, the maximized
+    // growth limits give the max-content size, and flexible tracks take it from the size of an fr
+    // (css-grid-2 §12.7.1), so that a 0.5fr track holding a 110px scroll container is 55px wide.
     for (const SpanContribution& item : group) {
         distribute_extra_space(
             axis, item, item.max_content, Affects::BaseSize,
@@ -1544,7 +1515,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             if (!rows_known || item.ratio || item.replaced) item.measured[kColumns] = false;
             resolve_item_edges(host, item, std::nullopt);
         }
-        SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width, !space.is_definite()};
+        SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width};
         run_track_sizing_algorithm(pass, items, c.justify_content, [&](GridItem& item) {
             // css-grid-2 §12.1 step 1: before the rows are sized, rows with a fixed max track sizing function
             // count as that size for items whose width follows their height.
@@ -1606,8 +1577,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         const AvailableSpace row_space = available     ? AvailableSpace::definite(*available)
                                          : min_content ? AvailableSpace::min_content()
                                                        : AvailableSpace::max_content();
-        SizingPass pass{
-            rows, kRows, row_space, min_inner.height, max_inner.height, !available && min_content};
+        SizingPass pass{rows, kRows, row_space, min_inner.height, max_inner.height};
         run_track_sizing_algorithm(pass, items, c.align_content, [&](GridItem& item) {
             measure_row_contributions(host, item, columns, rows);
         });
