@@ -94,6 +94,7 @@ struct GridAxis {
     // segment_at() for the lines [table_first, table_first + size), when the grid's lines are few.
     std::vector<std::uint32_t> segment_table;
     std::int64_t table_first = 0;
+    bool item_kinds_current = false;  // the items' crosses_flexible, crosses_auto_min and only_fixed_max
     // Working lists of the intrinsic sizing step, kept to reuse their memory.
     std::vector<SpanContribution> by_span, flexible;
     float gap = 0;
@@ -268,6 +269,7 @@ void build_grid_axis(const ExplicitTracks& explicit_tracks, GridSpan implicit,
     axis.table_first = 0;
     axis.gap = 0;
     axis.visible_tracks = 0;
+    axis.item_kinds_current = false;
     // Unsplit segments; this function lays nothing out, so one buffer per thread serves every call.
     thread_local std::vector<Segment> raw;
     raw.clear();
@@ -367,6 +369,8 @@ void resolve_track_sizing_functions(GridAxis& axis, std::optional<float> basis, 
         if (!s.collapsed) axis.visible_tracks += s.track_count();
     }
     for (TrackSet& t : axis.sets) {
+        const MinTrackSizing::Kind old_min = t.min_kind;
+        const MaxTrackSizing::Kind old_max = t.max_kind;
         t.collapsed = axis.segments[t.segment].collapsed;
         t.min_kind = t.sizing.min.kind;
         t.max_kind = t.sizing.max.kind;
@@ -399,6 +403,7 @@ void resolve_track_sizing_functions(GridAxis& axis, std::optional<float> basis, 
             t.min_fixed = t.max_fixed = 0;
             t.flex = 0;
         }
+        if (t.min_kind != old_min || t.max_kind != old_max) axis.item_kinds_current = false;
     }
 }
 
@@ -415,7 +420,10 @@ void note_item_spans(std::vector<GridItem>& items, GridAxis& axis, int a) {
     }
 }
 
-void note_item_track_kinds(std::vector<GridItem>& items, const GridAxis& axis, int a) {
+// Which kinds of tracks each item spans; kept until the kinds of the axis's tracks change.
+void note_item_track_kinds(std::vector<GridItem>& items, GridAxis& axis, int a) {
+    if (axis.item_kinds_current) return;
+    axis.item_kinds_current = true;
     for (GridItem& item : items) {
         item.crosses_flexible[a] = item.crosses_auto_min[a] = false;
         item.only_fixed_max[a] = true;
