@@ -165,6 +165,11 @@ struct GridItem {
     // Outer contributions per axis, for the current sizing pass.
     bool measured[2] = {false, false};
     float min_content[2] = {0, 0}, max_content[2] = {0, 0}, minimum[2] = {0, 0};
+    // A max-content column contribution left unmeasured while no sizing step needs it (NaN meanwhile), and
+    // how its min-content one was measured, which it is measured the same way as.
+    bool max_content_pending = false;
+    std::optional<float> pending_parent_height, pending_known_height;
+    float pending_min_content = 0, pending_margins = 0;
     float baseline_shim = 0;
     float ascent = 0;  // margin-box top to baseline, for baseline alignment in rows
 
@@ -640,9 +645,23 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
 // css-grid-2 §12.5 and CSS Sizing 3 §5.1: the min-content, max-content and minimum contributions of an
 // item to the columns (margin boxes).
 // `area_h` is the height of the item's grid area once the rows are sized (css-grid-2 §12.1 step 3).
+// The max-content column contribution of an item whose measuring was put off.
+void measure_pending_max_content(LayoutHost& host, GridItem& item) {
+    item.max_content_pending = false;
+    const float max_content =
+        measure_width(host, item, AvailableSpace::max_content(), {std::nullopt, item.pending_parent_height},
+                      item.pending_known_height);
+    item.max_content[kColumns] = f32_max(max_content, item.pending_min_content) + item.pending_margins;
+}
+
+// `need_max_content`: a sizing step may read the max-content contribution; without it, measuring that is put
+// off until one does.
 void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAxis& columns,
-                                  std::optional<float> area_h) {
-    if (item.measured[kColumns]) return;
+                                  std::optional<float> area_h, bool need_max_content) {
+    if (item.measured[kColumns]) {
+        if (need_max_content && item.max_content_pending) measure_pending_max_content(host, item);
+        return;
+    }
     item.measured[kColumns] = true;
     const float margins = item.margin.left + item.margin.right;
     const SizeStyles s = item_sizes(host, item, {std::nullopt, area_h});
@@ -664,11 +683,21 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
     const float min_content =
         ratio_width ? *ratio_width
                     : measure_width(host, item, AvailableSpace::min_content(), parent, known_height);
-    const float max_content =
-        ratio_width ? *ratio_width
-                    : measure_width(host, item, AvailableSpace::max_content(), parent, known_height);
     item.min_content[kColumns] = min_content + margins;
-    item.max_content[kColumns] = f32_max(max_content, min_content) + margins;
+    item.max_content_pending = false;
+    if (ratio_width || need_max_content) {
+        const float max_content =
+            ratio_width ? *ratio_width
+                        : measure_width(host, item, AvailableSpace::max_content(), parent, known_height);
+        item.max_content[kColumns] = f32_max(max_content, min_content) + margins;
+    } else {
+        item.max_content_pending = true;
+        item.pending_parent_height = area_h;
+        item.pending_known_height = known_height;
+        item.pending_min_content = min_content;
+        item.pending_margins = margins;
+        item.max_content[kColumns] = std::numeric_limits<float>::quiet_NaN();
+    }
     // The minimum contribution: with an automatic preferred size, the used minimum size as the size.
     if (s.size.width) {
         item.minimum[kColumns] = item.min_content[kColumns];
@@ -947,12 +976,16 @@ void resolve_intrinsic_track_sizes(SizingPass& p, std::vector<GridItem>& items, 
     flexible.clear();
     for (GridItem& item : items) {
         bool intrinsic = false;
+        // The steps below read the max-content contribution only for these tracks.
+        bool max_content_read = false;
         for (std::size_t s = item.set_begin[a]; s < item.set_end[a]; ++s) {
             const TrackSet& t = axis.sets[s];
             if (t.has_intrinsic_min() || t.has_intrinsic_max()) intrinsic = true;
+            if (t.min_kind == MinTrackSizing::Kind::MaxContent || t.has_max_content_max())
+                max_content_read = true;
         }
         if (!intrinsic) continue;
-        measure(item);
+        measure(item, max_content_read);
         (item.crosses_flexible[a] ? flexible : by_span)
             .push_back({item.set_begin[a], item.set_end[a], item.tracks[a], item.min_content[a],
                         item.max_content[a], item.minimum[a]});
@@ -1088,7 +1121,7 @@ void expand_flexible_tracks(SizingPass& p, std::vector<GridItem>& items, Measure
         }
         for (GridItem& item : items) {
             if (!item.crosses_flexible[a]) continue;
-            measure(item);
+            measure(item, true);
             fraction = f32_max(fraction, find_the_size_of_an_fr(axis, item.set_begin[a], item.set_end[a],
                                                                 item.tracks[a], item.max_content[a]));
         }
@@ -1524,7 +1557,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             resolve_item_edges(host, item, std::nullopt);
         }
         SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width};
-        run_track_sizing_algorithm(pass, items, c.justify_content, [&](GridItem& item) {
+        run_track_sizing_algorithm(pass, items, c.justify_content, [&](GridItem& item, bool need_max_content) {
             // css-grid-2 §12.1 step 1: before the rows are sized, rows with a fixed max track sizing function
             // count as that size for items whose width follows their height.
             std::optional<float> area_h;
@@ -1532,7 +1565,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
                 area_h = spanned_size(rows, item, kRows);
             else if (item.replaced || item.ratio)
                 area_h = fixed_max_limit(rows, item, kRows, false);
-            measure_column_contributions(host, item, columns, area_h);
+            measure_column_contributions(host, item, columns, area_h, need_max_content);
         });
     };
 
@@ -1586,7 +1619,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
                                          : min_content ? AvailableSpace::min_content()
                                                        : AvailableSpace::max_content();
         SizingPass pass{rows, kRows, row_space, min_inner.height, max_inner.height};
-        run_track_sizing_algorithm(pass, items, c.align_content, [&](GridItem& item) {
+        run_track_sizing_algorithm(pass, items, c.align_content, [&](GridItem& item, bool) {
             measure_row_contributions(host, item, columns, rows);
         });
     };
