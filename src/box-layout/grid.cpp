@@ -140,6 +140,7 @@ struct GridItem {
     AlignItems justify = AlignItems::Stretch;  // justify-self, `normal` resolved
     AlignItems align = AlignItems::Stretch;    // align-self, `normal` resolved
     bool justify_normal = false;               // justify-self resolved from `normal`
+    bool align_normal = false;                 // align-self resolved from `normal`
     std::optional<float> ratio;
 
     GridArea area;
@@ -515,6 +516,12 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
         w = *width_from_ratio(item.style->sizing,
                               clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
                               item.pb_sum);
+    } else if (item.ratio && !item.replaced && item.justify_normal && !item.align_normal &&
+               is_stretched(item, kRows) && area_h) {
+        // An explicit stretch in the block axis wins over a `normal` one in the inline axis: the height is
+        // the area's and the ratio gives the width.
+        w = *width_from_ratio(item.style->sizing,
+                              area_h.value() - item.margin.top - item.margin.bottom, item.pb_sum);
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
         if (item.ratio && !item.justify_normal) {
@@ -564,8 +571,18 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
     float h;
     if (s.size.height) {
         h = *s.size.height;
-    } else if (area_h && is_stretched(item, kRows) && !item.ratio) {
+    } else if (area_h && is_stretched(item, kRows) && (!item.ratio || !item.align_normal)) {
         h = *area_h - item.margin.top - item.margin.bottom;
+        if (item.ratio) {
+            // NOTE: an explicitly stretched height is not limited by min and max widths transferred through
+            // the ratio.
+            SizingFields own = item.style->sizing;
+            own.aspect_ratio.reset();
+            const SizeStyles limits = resolve_size_styles(own, area, item.pb_sum, host);
+            return f32_max(clamp_min_max(h, finite_or_none(limits.min_size.height),
+                                         finite_or_none(limits.max_size.height)),
+                           item.pb_sum.height);
+        }
         // css-grid-2 §6.6: a stretched replaced item does not shrink below its automatic minimum size, the
         // height its natural aspect ratio gives its width, unless it spans only fixed-size rows.
         if (item.replaced && item.auto_min_size.height && !item.scroll_container &&
@@ -1480,6 +1497,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         item.justify = s.justify_self ? *s.justify_self : c.justify_items.value_or(normal_inline);
         item.justify_normal = !s.justify_self && !c.justify_items;
         item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal_block);
+        item.align_normal = !s.align_self && !c.align_items;
     }
     // Linked once both lists are complete, so that no growth moves a style after its item points at it.
     for (std::size_t i = 0; i < items.size(); ++i) items[i].style = &item_styles[i];
