@@ -92,7 +92,7 @@ void BM_FullLayout(benchmark::State& state) {
     TreeHost host(t.tree);
     for (auto _ : state) {
         state.PauseTiming();
-        for (NodeId leaf : t.leaves) t.tree.mark_dirty(leaf);  // every cache empty
+        t.tree.mark_subtree_dirty(t.ids[0]);  // every cache empty, every formatting context runs
         state.ResumeTiming();
         layout(host, t.ids[0]);
     }

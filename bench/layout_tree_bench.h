@@ -45,14 +45,14 @@ inline const Size<AvailableSpace> kViewport{AvailableSpace::definite(1000), Avai
 // Builds a tree of about `nodes` nodes.
 using BuildFn = void (*)(BenchTree& t, std::size_t nodes);
 
-// Every leaf is marked dirty (untimed), then the whole tree is laid out.
+// Every answer is dropped (untimed), then the whole tree is laid out, every formatting context running.
 inline void full_layout(benchmark::State& state, BuildFn build) {
     BenchTree t;
     build(t, static_cast<std::size_t>(state.range(0)));
     TreeHost host(t.tree);
     for (auto _ : state) {
         state.PauseTiming();
-        for (NodeId leaf : t.leaves) t.tree.mark_dirty(leaf);
+        t.tree.mark_subtree_dirty(t.root);
         state.ResumeTiming();
         compute_root_layout(host, t.root, kViewport);
     }

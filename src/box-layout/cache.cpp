@@ -1,62 +1,146 @@
 #include "box-layout/cache.h"
 
+#include <bit>
+
 namespace box_layout {
 
 namespace {
 
-bool same_space(AvailableSpace a, AvailableSpace b) {
-    return a.kind == b.kind && (a.kind != AvailableSpace::Kind::Definite || same_bits(a.value, b.value));
+enum KeyFlag : std::uint32_t {
+    kKnownWidth = 1u << 0,
+    kKnownHeight = 1u << 1,
+    kKnownWidthIndefinite = 1u << 2,
+    kKnownHeightIndefinite = 1u << 3,
+    kParentWidth = 1u << 4,
+    kParentHeight = 1u << 5,
+    kContentSizing = 1u << 6,
+};
+constexpr int kAvailableWidthShift = 8;
+constexpr int kAvailableHeightShift = 12;
+
+std::uint32_t flag_if(bool on, KeyFlag flag) { return on ? static_cast<std::uint32_t>(flag) : 0u; }
+std::uint32_t bits_or_zero(std::optional<float> v) { return v ? std::bit_cast<std::uint32_t>(*v) : 0; }
+std::uint32_t bits_of(AvailableSpace a) { return a.is_definite() ? std::bit_cast<std::uint32_t>(a.value) : 0; }
+
+std::optional<float> value_if(std::uint32_t flags, KeyFlag flag, std::uint32_t bits) {
+    if (!(flags & flag)) return std::nullopt;
+    return std::bit_cast<float>(bits);
+}
+AvailableSpace space_of(std::uint32_t flags, int shift, std::uint32_t bits) {
+    return {static_cast<AvailableSpace::Kind>((flags >> shift) & 0xfu), std::bit_cast<float>(bits)};
 }
 
 }  // namespace
 
-bool Cache::matches(const Entry& e, const LayoutInput& input) {
-    return same_bits(e.known_dimensions.width, input.known_dimensions.width) &&
-           same_bits(e.known_dimensions.height, input.known_dimensions.height) &&
-           e.known_indefinite == input.known_indefinite &&
-           same_space(e.available_space.width, input.available_space.width) &&
-           same_space(e.available_space.height, input.available_space.height) &&
-           same_bits(e.parent_size.width, input.parent_size.width) &&
-           same_bits(e.parent_size.height, input.parent_size.height) &&
-           e.sizing_mode == input.sizing_mode;
+Cache::Key Cache::key_of(const LayoutInput& input) {
+    const std::uint32_t flags =
+        flag_if(input.known_dimensions.width.has_value(), kKnownWidth) |
+        flag_if(input.known_dimensions.height.has_value(), kKnownHeight) |
+        flag_if(input.known_indefinite.width, kKnownWidthIndefinite) |
+        flag_if(input.known_indefinite.height, kKnownHeightIndefinite) |
+        flag_if(input.parent_size.width.has_value(), kParentWidth) |
+        flag_if(input.parent_size.height.has_value(), kParentHeight) |
+        flag_if(input.sizing_mode == SizingMode::ContentSize, kContentSizing) |
+        static_cast<std::uint32_t>(input.available_space.width.kind) << kAvailableWidthShift |
+        static_cast<std::uint32_t>(input.available_space.height.kind) << kAvailableHeightShift;
+    return {flags,
+            bits_or_zero(input.known_dimensions.width),
+            bits_or_zero(input.known_dimensions.height),
+            bits_of(input.available_space.width),
+            bits_of(input.available_space.height),
+            bits_or_zero(input.parent_size.width),
+            bits_or_zero(input.parent_size.height)};
 }
 
-std::optional<LayoutOutput> Cache::get(const LayoutInput& input) const {
-    if (input.run_mode == RunMode::PerformHiddenLayout) return std::nullopt;
-    if (final_ && matches(*final_, input)) return final_->output;
-    if (input.run_mode == RunMode::PerformLayout) return std::nullopt;
+LayoutInput Cache::input_of(const Entry& e) {
+    const std::uint32_t flags = e.key[0];
+    LayoutInput input;
+    input.run_mode = e.run_mode;
+    input.sizing_mode = flags & kContentSizing ? SizingMode::ContentSize : SizingMode::InherentSize;
+    input.axis = e.axis;
+    input.known_dimensions = {value_if(flags, kKnownWidth, e.key[1]), value_if(flags, kKnownHeight, e.key[2])};
+    input.known_indefinite = {(flags & kKnownWidthIndefinite) != 0, (flags & kKnownHeightIndefinite) != 0};
+    input.available_space = {space_of(flags, kAvailableWidthShift, e.key[3]),
+                             space_of(flags, kAvailableHeightShift, e.key[4])};
+    input.parent_size = {value_if(flags, kParentWidth, e.key[5]), value_if(flags, kParentHeight, e.key[6])};
+    return input;
+}
+
+Cache::Entry Cache::entry_of(const Key& key, const LayoutInput& input, const BlockContext* block_context,
+                             const LayoutOutput& output) {
+    return Entry{key,          input.run_mode, input.axis, block_context != nullptr,
+                 block_context ? block_context->depth : 0, output};
+}
+
+std::optional<LayoutOutput> Cache::get(const LayoutInput& input, bool final_layout) const {
+    if (input.run_mode == RunMode::PerformHiddenLayout || is_empty()) return std::nullopt;
+    const Key key = key_of(input);
+    if (has_final_ && final_.key == key) return final_.output;
+    if (input.run_mode == RunMode::PerformLayout && final_layout) return std::nullopt;
     for (const Entry& e : measures_) {
-        if (matches(e, input) && (e.axis == RequestedAxis::Both || e.axis == input.axis)) return e.output;
+        if (e.key != key) continue;
+        // A size answer does not answer a layout; a layout answers size requests in both axes.
+        if (e.run_mode == RunMode::PerformLayout ||
+            (input.run_mode != RunMode::PerformLayout && (e.axis == RequestedAxis::Both || e.axis == input.axis))) {
+            return e.output;
+        }
     }
     return std::nullopt;
 }
 
-void Cache::store(const LayoutInput& input, const LayoutOutput& output) {
-    Entry e{input.known_dimensions, input.known_indefinite, input.available_space, input.parent_size, input.sizing_mode, input.axis, output};
+void Cache::store(const LayoutInput& input, bool final_layout, const BlockContext* block_context,
+                  const LayoutOutput& output) {
     if (input.run_mode == RunMode::PerformHiddenLayout) return;
-    if (input.run_mode == RunMode::PerformLayout) {
-        e.axis = RequestedAxis::Both;
-        final_ = e;
+    const Key key = key_of(input);
+    if (input.run_mode == RunMode::PerformLayout && final_layout) {
+        if (has_final_ && final_.key != key) dropped_ = true;
+        final_ = entry_of(key, input, block_context, output);
+        has_final_ = true;
         return;
     }
     for (Entry& old : measures_) {
-        if (matches(old, input)) {
-            if (old.axis != RequestedAxis::Both) old = e;
+        if (old.key != key) continue;
+        if (input.run_mode == RunMode::PerformLayout) {
+            // A layout answers everything a size answer for the same key does.
+            old = entry_of(key, input, block_context, output);
             return;
         }
-    }
-    if (measures_.size() < kMeasureSlots) {
-        measures_.push_back(e);
+        if (old.run_mode == RunMode::PerformLayout) return;
+        if (old.axis != RequestedAxis::Both) {
+            // A one-axis answer replaced by one for the other axis is lost.
+            if (old.axis != input.axis && input.axis != RequestedAxis::Both) dropped_ = true;
+            old = entry_of(key, input, block_context, output);
+        }
         return;
     }
-    measures_[next_] = e;
+    if (measures_.size() < kMeasureSlots) {
+        measures_.push_back(entry_of(key, input, block_context, output));
+        return;
+    }
+    dropped_ = true;
+    measures_[next_] = entry_of(key, input, block_context, output);
     next_ = static_cast<std::uint8_t>((next_ + 1) % kMeasureSlots);
 }
 
 void Cache::clear() {
-    final_.reset();
-    measures_.clear();
+    has_final_ = false;
+    dropped_ = false;
+    measures_.clear();  // keeps the slots' storage for the next answers
     next_ = 0;
+}
+
+std::vector<Cache::Answer> Cache::answers() const {
+    std::vector<Answer> all;
+    all.reserve(measures_.size() + 1);
+    auto add = [&all](const Entry& e) {
+        all.push_back(Answer{input_of(e), false, e.in_block_context, BlockContext{e.block_depth}, e.output});
+    };
+    if (has_final_) {
+        add(final_);
+        all.back().final_layout = true;
+    }
+    for (const Entry& e : measures_) add(e);
+    return all;
 }
 
 }  // namespace box_layout

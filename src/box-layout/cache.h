@@ -2,8 +2,13 @@
 // The per-node layout cache. A request is answered from it when its key matches: known dimensions,
 // available space, parent size (the percentage basis: intrinsic sizing measures a child without one, the
 // final layout with one) and sizing mode, to the bit. The final layout has a slot of its own; size-only
-// answers fill a few more slots.
+// answers fill a few more slots, among them layouts performed inside a size-only request, which delivered
+// nothing (host.h) and so answer any request but a final layout.
+//
+// Each entry keeps the whole request it answered (with the block context it came in), so that incremental
+// relayout can ask a node the same questions again and compare the answers (tree.h).
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,29 +20,51 @@ namespace box_layout {
 
 class Cache {
 public:
+    // One stored answer and the request it answered.
+    struct Answer {
+        LayoutInput input;
+        bool final_layout = false;  // the final layout, which delivered the layouts below
+        bool in_block_context = false;
+        BlockContext block_context{};
+        LayoutOutput output;
+    };
+
     // The stored answer for `input`, if any. A final layout also answers size-only requests.
-    std::optional<LayoutOutput> get(const LayoutInput& input) const;
-    void store(const LayoutInput& input, const LayoutOutput& output);
+    // `final_layout`: the request is for the final layout (a layout outside any size-only request).
+    std::optional<LayoutOutput> get(const LayoutInput& input, bool final_layout) const;
+    void store(const LayoutInput& input, bool final_layout, const BlockContext* block_context,
+               const LayoutOutput& output);
     void clear();
-    bool is_empty() const { return !final_ && measures_.empty(); }
+    bool is_empty() const { return !has_final_ && measures_.empty(); }
+    // Whether an answer was replaced since the last `clear`: the entries are then not all the node gave.
+    bool dropped() const { return dropped_; }
+    // Every stored answer, the final layout first.
+    std::vector<Answer> answers() const;
 
     static constexpr std::size_t kMeasureSlots = 8;
 
 private:
+    // The key packed into words compared in one go: presence and kind bits, then the values' bits (zero
+    // where absent), so that two keys match exactly when their words are equal.
+    using Key = std::array<std::uint32_t, 7>;
     struct Entry {
-        OptSize known_dimensions;
-        Size<bool> known_indefinite;
-        Size<AvailableSpace> available_space;
-        OptSize parent_size;
-        SizingMode sizing_mode;
+        Key key;
+        RunMode run_mode;
         RequestedAxis axis;
+        bool in_block_context;
+        std::uint32_t block_depth;
         LayoutOutput output;
     };
-    static bool matches(const Entry& e, const LayoutInput& input);
+    static Key key_of(const LayoutInput& input);
+    static LayoutInput input_of(const Entry& e);
+    static Entry entry_of(const Key& key, const LayoutInput& input, const BlockContext* block_context,
+                          const LayoutOutput& output);
 
-    std::optional<Entry> final_;
-    std::vector<Entry> measures_;  // at most kMeasureSlots; allocated only when a node is measured
+    Entry final_{};
+    bool has_final_ = false;
+    bool dropped_ = false;
     std::uint8_t next_ = 0;        // the measure slot replaced next once all are full
+    std::vector<Entry> measures_;  // at most kMeasureSlots; allocated only when a node is measured
 };
 
 }  // namespace box_layout

@@ -11,6 +11,9 @@ LayoutOutput compute_hidden_layout(LayoutHost& host, NodeId node) {
         NodeId n = stack.back();
         stack.pop_back();
         host.set_unrounded_layout(n, Layout{});
+        // The stored layouts below no longer match the cached final layouts: a cache hit on showing the
+        // subtree again would leave them zero.
+        if (!host.measuring()) host.tree().forget_answers(n);
         std::span<const NodeId> children = host.tree().children(n);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }

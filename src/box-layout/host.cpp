@@ -30,15 +30,33 @@ LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& i
     }
 }
 
+LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInput& input,
+                                  BlockContext* block_context, MeasureFn measure) {
+    if (input.run_mode == RunMode::PerformHiddenLayout) return compute_hidden_layout(host, node);
+    Tree& tree = host.tree();
+    const bool final_layout = input.run_mode == RunMode::PerformLayout && !host.measuring_;
+    if (auto hit = tree.cache_get(node, input, final_layout)) return *hit;
+    const bool measuring = host.measuring_;
+    auto ask = [&host, measuring](NodeId child, const LayoutInput& request, BlockContext* context, bool final) {
+        host.measuring_ = !final;
+        const LayoutOutput output = host.layout_child(child, request, context);
+        host.measuring_ = measuring;
+        return output;
+    };
+    if (auto reused = tree.reuse_previous_answers(node, input, final_layout, ask)) return *reused;
+    tree.begin_layout(node);
+    host.measuring_ = !final_layout;
+    const LayoutOutput output = dispatch_layout(host, node, input, block_context, measure);
+    host.measuring_ = measuring;
+    tree.cache_store(node, input, final_layout, output, block_context);
+    return output;
+}
+
 LayoutOutput TreeHost::layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) {
-    if (input.run_mode == RunMode::PerformHiddenLayout) return compute_hidden_layout(*this, child);
-    if (auto hit = tree().cache_get(child, input)) return *hit;
     auto measure_leaf = [this, child](OptSize known, Size<AvailableSpace> available) {
         return measure(child, known, available);
     };
-    LayoutOutput output = dispatch_layout(*this, child, input, block_context, measure_leaf);
-    tree().cache_store(child, input, output);
-    return output;
+    return layout_through_cache(*this, child, input, block_context, measure_leaf);
 }
 
 }  // namespace box_layout

@@ -21,18 +21,36 @@ public:
     virtual LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) = 0;
     // Called for every calc-tagged length that is resolved against a basis.
     float resolve_calc(CalcHandle handle, float basis) override = 0;
-    // Called once per node whose final layout is performed (the root, every laid-out descendant, and zero
-    // layouts for hidden subtrees), after its layout in that pass is known.
-    virtual void set_unrounded_layout(NodeId node, const Layout& layout) = 0;
+    // Delivers a node's layout once it is known: the root's, every laid-out descendant's, and zero layouts
+    // for hidden subtrees. Only the final layouts count: inside a size-only request a formatting context
+    // may still lay a child out (for its baseline, say), but that layout is not the child's final one and
+    // is not delivered. So the stored layouts never depend on the order in which boxes were measured.
+    void set_unrounded_layout(NodeId node, const Layout& layout) {
+        if (!measuring_) store_unrounded_layout(node, layout);
+    }
+    // Whether the request being answered is part of a size-only request.
+    bool measuring() const { return measuring_; }
+
+protected:
+    // Keeps a delivered layout.
+    virtual void store_unrounded_layout(NodeId node, const Layout& layout) = 0;
 
 private:
+    friend LayoutOutput layout_through_cache(LayoutHost&, NodeId, const LayoutInput&, BlockContext*, MeasureFn);
     Tree& tree_;
+    bool measuring_ = false;
 };
 
 // The standard dispatch for a request that missed the cache: display none gives the hidden layout; a node
 // without children is a leaf (measured with `measure`); otherwise block, flexbox or grid layout.
 LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& input, BlockContext* block_context,
                              MeasureFn measure);
+
+// The standard answer to a child request, for every host's `layout_child`: the hidden layout, the node's
+// cache, its previous answers when only its descendants changed and none of them answers differently
+// (`Tree::reuse_previous_answers`), or else `dispatch_layout`, whose answer is stored in the cache.
+LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInput& input,
+                                  BlockContext* block_context, MeasureFn measure);
 
 // A host over a `Tree` that stores every unrounded layout in the tree. Subclasses override `measure` for
 // leaves with content and `resolve_calc` for calc values.
@@ -42,7 +60,13 @@ public:
 
     LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) override;
     float resolve_calc(CalcHandle, float) override { return 0; }
-    void set_unrounded_layout(NodeId node, const Layout& layout) override { tree().set_unrounded_layout(node, layout); }
+
+protected:
+    void store_unrounded_layout(NodeId node, const Layout& layout) override {
+        tree().set_unrounded_layout(node, layout);
+    }
+
+public:
     // The content-box size of a leaf; the default has no content.
     virtual Size<float> measure(NodeId, OptSize known_dimensions, Size<AvailableSpace>) {
         return {known_dimensions.width.value_or(0), known_dimensions.height.value_or(0)};

@@ -39,6 +39,11 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
     s.children.clear();
     s.cache.clear();
     s.layout = Layout{};
+    s.previous.clear();
+    s.previous_complete = false;
+    s.own_inputs_changed = true;
+    s.listed_in_parent = false;
+    s.dirty_children.clear();
     contexts_[index] = std::move(context);
     ++live_;
     return NodeId{index, s.generation};
@@ -50,11 +55,16 @@ NodeId Tree::new_with_children(BoxStyle style, std::span<const NodeId> children)
     return node;
 }
 
+void Tree::unlink_child(Slot& child) {
+    child.parent.reset();
+    child.listed_in_parent = false;
+}
+
 void Tree::detach_from_parent(NodeId child) {
     Slot& c = slot(child);
     if (!c.parent) return;
     NodeId parent = *c.parent;
-    c.parent.reset();
+    unlink_child(c);
     Slot& p = slot(parent);
     auto it = std::find(p.children.begin(), p.children.end(), child);
     if (it != p.children.end()) p.children.erase(it);
@@ -64,12 +74,14 @@ void Tree::detach_from_parent(NodeId child) {
 void Tree::remove(NodeId node) {
     detach_from_parent(node);
     Slot& s = slot(node);
-    for (NodeId child : s.children) slots_[child.index].parent.reset();
+    for (NodeId child : s.children) unlink_child(slots_[child.index]);
     s.children.clear();
     s.children.shrink_to_fit();
     s.live = false;
     ++s.generation;  // the id never names a live node again
     s.cache.clear();
+    s.previous.clear();
+    s.dirty_children.clear();
     s.style = BoxStyle{};
     contexts_[node.index].reset();
     free_.push_back(node.index);
@@ -84,10 +96,12 @@ void Tree::set_style(NodeId node, BoxStyle style) {
     // container does not: the children's cached answers (and their margin-collapsing data) change with
     // the display, though the cache key does not show it.
     if (s.style.display != style.display) {
-        for (NodeId child : s.children) slots_[child.index].cache.clear();
+        for (NodeId child : s.children) forget_answers(child);
     }
     s.style = std::move(style);
     mark_dirty(node);
+    // Formatting contexts read their children's styles directly.
+    if (const std::optional<NodeId> parent = slot(node).parent) slot(*parent).own_inputs_changed = true;
 }
 
 NodeContext* Tree::context(NodeId node) {
@@ -106,7 +120,7 @@ void Tree::remove_context(NodeId node) { set_context(node, nullptr); }
 void Tree::set_children(NodeId node, std::span<const NodeId> children) {
     // Copy first: `children` may be this node's own list.
     std::vector<NodeId> list(children.begin(), children.end());
-    for (NodeId old : slot(node).children) slots_[old.index].parent.reset();
+    for (NodeId old : slot(node).children) unlink_child(slots_[old.index]);
     slot(node).children.clear();
     for (NodeId child : list) {
         BOX_LAYOUT_CHECK(!(child == node), "node made its own child");
@@ -130,7 +144,7 @@ void Tree::remove_child(NodeId parent, NodeId child) {
     auto it = std::find(p.children.begin(), p.children.end(), child);
     if (it == p.children.end()) return;
     p.children.erase(it);
-    slot(child).parent.reset();
+    unlink_child(slot(child));
     mark_dirty(parent);
 }
 
@@ -146,26 +160,144 @@ NodeId Tree::child_at(NodeId node, std::size_t i) const {
 std::optional<NodeId> Tree::parent(NodeId node) const { return slot(node).parent; }
 
 void Tree::mark_dirty(NodeId node) {
+    invalidate_path(node);
+    slot(node).own_inputs_changed = true;
+}
+
+void Tree::invalidate_path(NodeId node) {
     // Walk every ancestor: a node's cache may be empty while its ancestors' are not (a hook may have
     // cleared it mid-layout), so stopping early at a clean-looking node would be wrong.
     std::optional<NodeId> current = node;
+    std::optional<NodeId> from;
+    bool from_set_aside = false;
     std::size_t guard = 0;
     while (current) {
         Slot& s = slot(*current);
-        s.cache.clear();
+        // An empty cache keeps the previous answers it already has: they are the ones the parent's
+        // previous answers were computed from.
+        const bool set_aside = !s.cache.is_empty();
+        if (set_aside) {
+            std::swap(s.previous, s.cache);
+            s.cache.clear();
+            s.previous_complete = !s.previous.dropped();
+            // Children marked dirty while these answers were computed may have answered them from
+            // stale caches.
+            if (!s.dirty_children.empty()) {
+                s.own_inputs_changed = true;
+                forget_dirty_children(*current);
+            }
+        }
+        if (from) {
+            Slot& f = slots_[from->index];
+            if (!f.listed_in_parent) {
+                f.listed_in_parent = true;
+                s.dirty_children.push_back(*from);
+            } else if (from_set_aside) {
+                // The child was answered again since it was listed, and has now set aside those newer
+                // answers in place of the ones this node's previous answers were computed from.
+                s.own_inputs_changed = true;
+            }
+        }
+        from = current;
+        from_set_aside = set_aside;
         current = s.parent;
         BOX_LAYOUT_CHECK(++guard <= slots_.size(), "cycle in the node tree");
     }
 }
 
-bool Tree::cache_is_empty(NodeId node) const { return slot(node).cache.is_empty(); }
-
-std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& input) const {
-    return slot(node).cache.get(input);
+void Tree::forget_dirty_children(NodeId node) {
+    std::vector<NodeId>& list = slot(node).dirty_children;
+    for (NodeId child : list) {
+        // A listed child may have been removed or moved since; its flag was reset then.
+        if (contains(child) && slots_[child.index].parent == node) slots_[child.index].listed_in_parent = false;
+    }
+    list.clear();
 }
 
-void Tree::cache_store(NodeId node, const LayoutInput& input, const LayoutOutput& output) {
-    slot(node).cache.store(input, output);
+void Tree::forget_answers(NodeId node) {
+    Slot& s = slot(node);
+    s.cache.clear();
+    s.previous.clear();
+    s.previous_complete = false;
+    s.own_inputs_changed = true;
+}
+
+void Tree::mark_subtree_dirty(NodeId node) {
+    std::vector<NodeId> stack{node};
+    while (!stack.empty()) {
+        const NodeId n = stack.back();
+        stack.pop_back();
+        forget_answers(n);
+        for (NodeId child : slot(n).children) stack.push_back(child);
+    }
+    mark_dirty(node);
+}
+
+void Tree::begin_layout(NodeId node) {
+    forget_dirty_children(node);
+    slot(node).own_inputs_changed = false;
+}
+
+namespace {
+
+bool same_margins(const CollapsibleMarginSet& a, const CollapsibleMarginSet& b) {
+    return same_bits(a.positive, b.positive) && same_bits(a.negative, b.negative);
+}
+
+bool same_output(const LayoutOutput& a, const LayoutOutput& b) {
+    return same_bits(a.size.width, b.size.width) && same_bits(a.size.height, b.size.height) &&
+           same_bits(a.content_size.width, b.content_size.width) &&
+           same_bits(a.content_size.height, b.content_size.height) &&
+           same_bits(a.first_baselines.x, b.first_baselines.x) && same_bits(a.first_baselines.y, b.first_baselines.y) &&
+           same_margins(a.top_margin, b.top_margin) && same_margins(a.bottom_margin, b.bottom_margin) &&
+           a.margins_can_collapse_through == b.margins_can_collapse_through;
+}
+
+}  // namespace
+
+std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const LayoutInput& input, bool final_layout,
+                                                         AskFn ask) {
+    {
+        const Slot& s = slot(node);
+        if (!s.cache.is_empty() || s.own_inputs_changed || !s.previous.get(input, final_layout)) return std::nullopt;
+    }
+    // By index, re-reading the list: an answer may run a hook that marks more children dirty.
+    for (std::size_t i = 0;; ++i) {
+        NodeId child;
+        {
+            const Slot& s = slot(node);
+            if (s.own_inputs_changed || !s.cache.is_empty()) return std::nullopt;
+            if (i == s.dirty_children.size()) break;
+            child = s.dirty_children[i];
+        }
+        if (!contains(child) || !(slots_[child.index].parent == node)) return std::nullopt;
+        const Slot& c = slots_[child.index];
+        if (!c.previous_complete) return std::nullopt;
+        // Copied: asking sets the child's own previous answers back into its cache.
+        for (const Cache::Answer& before : c.previous.answers()) {
+            BlockContext context = before.block_context;
+            const LayoutOutput now =
+                ask(child, before.input, before.in_block_context ? &context : nullptr, before.final_layout);
+            if (!same_output(now, before.output)) return std::nullopt;
+        }
+    }
+    Slot& s = slot(node);
+    if (s.own_inputs_changed || !s.cache.is_empty()) return std::nullopt;
+    std::swap(s.cache, s.previous);
+    s.previous.clear();
+    forget_dirty_children(node);
+    return s.cache.get(input, final_layout);
+}
+
+bool Tree::cache_is_empty(NodeId node) const { return slot(node).cache.is_empty(); }
+
+std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& input, bool final_layout) const {
+    return slot(node).cache.get(input, final_layout);
+}
+
+void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
+                       const BlockContext* block_context) {
+    slot(node).cache.store(input, final_layout, block_context, output);
 }
 
 const Layout& Tree::unrounded_layout(NodeId node) const { return slot(node).layout; }

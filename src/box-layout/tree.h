@@ -7,6 +7,14 @@
 // of its own so the host can reach it mutably during layout), the layout cache and the last unrounded
 // layout. Formatting contexts never hold references into this storage across a child-layout call: a hook
 // may rewrite styles, child lists and caches of any node meanwhile.
+//
+// Incremental relayout cuts off early. Marking a node dirty empties the caches on its path to the root but
+// keeps each node's last answers aside as its previous answers, and records why each node is dirty: its
+// own inputs changed (its style, its child list, its context, a child's style, which formatting contexts
+// read directly, or a bare `mark_dirty` from the host), or only descendants did. A node of the second kind
+// asks each child marked dirty since then all it was asked before; when every answer comes back the same to
+// the bit, the node's previous answers are still right and return to its cache without its formatting
+// context running. Clean children need no asking: their stored answers and layouts stand.
 
 #include <cstdint>
 #include <memory>
@@ -61,11 +69,32 @@ public:
     NodeId child_at(NodeId node, std::size_t i) const;
     std::optional<NodeId> parent(NodeId node) const;
 
-    // Clears the cache of the node and of every ancestor.
+    // The node's own inputs changed: clears the cache of the node and of every ancestor.
     void mark_dirty(NodeId node);
     bool cache_is_empty(NodeId node) const;
-    std::optional<LayoutOutput> cache_get(NodeId node, const LayoutInput& input) const;
-    void cache_store(NodeId node, const LayoutInput& input, const LayoutOutput& output);
+    // `final_layout`: whether a PerformLayout request is for the final layout or made inside a size-only
+    // request (cache.h).
+    std::optional<LayoutOutput> cache_get(NodeId node, const LayoutInput& input, bool final_layout = true) const;
+    void cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
+                     const BlockContext* block_context);
+    // Clears the node's cache and forgets its previous answers, without touching its ancestors (for a
+    // subtree whose stored layouts were overwritten, as a hidden layout does).
+    void forget_answers(NodeId node);
+    // Forgets the answers of every node in the subtree and marks the node dirty: the next layout runs every
+    // formatting context in it.
+    void mark_subtree_dirty(NodeId node);
+
+    // The cut-off. For a node whose cache is empty and whose own inputs have not changed since it was
+    // last answered, with a previous answer for `input`: asks every child marked dirty since all that child
+    // was asked before, through `ask` (the host's `layout_child`, so that the same happens below), and if
+    // every answer is bit-identical to the one given then, puts the node's previous answers back into its
+    // cache and returns the one for `input`. Otherwise returns nothing, and the node must be laid out.
+    // `ask(child, request, block context, final layout)`.
+    using AskFn = FunctionRef<LayoutOutput(NodeId, const LayoutInput&, BlockContext*, bool)>;
+    std::optional<LayoutOutput> reuse_previous_answers(NodeId node, const LayoutInput& input, bool final_layout,
+                                                       AskFn ask);
+    // Called before the node's formatting context runs: what marked it dirty is then taken into account.
+    void begin_layout(NodeId node);
 
     // The unrounded layout stored for the node (by a host that keeps layouts in the tree).
     const Layout& unrounded_layout(NodeId node) const;
@@ -80,10 +109,23 @@ private:
         std::vector<NodeId> children;
         Cache cache;
         Layout layout;
+        // The answers the cache held when the node was last marked dirty.
+        Cache previous;
+        // They are all the node gave since its cache was last emptied, so a parent's cut-off may rely on them.
+        bool previous_complete = false;
+        // The node's own inputs changed since it was last laid out: it cannot cut off.
+        bool own_inputs_changed = true;
+        // Listed in the parent's `dirty_children`.
+        bool listed_in_parent = false;
+        // The children marked dirty since this node's previous answers were set aside.
+        std::vector<NodeId> dirty_children;
     };
     Slot& slot(NodeId node);
     const Slot& slot(NodeId node) const;
     void detach_from_parent(NodeId child);
+    void unlink_child(Slot& child);
+    void invalidate_path(NodeId node);
+    void forget_dirty_children(NodeId node);
 
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<NodeContext>> contexts_;  // parallel to slots_

@@ -70,11 +70,12 @@ TEST(CacheTest, DirtyMarkClearsTheNodeAndItsAncestorsOnly) {
     EXPECT_TRUE(tree.cache_is_empty(root));
     EXPECT_FALSE(tree.cache_is_empty(sibling));
 
-    // Relayout: only the dirty path misses; the clean sibling is answered from its cache.
+    // Relayout: only the dirty path misses. The leaf answers as before, so inner's and the root's earlier
+    // answers stand, and the clean sibling is not asked at all.
     host.hits = host.misses = 0;
     layout_root(host, root);
     EXPECT_EQ(host.misses, 3);  // root, inner, leaf
-    EXPECT_EQ(host.hits, 1);    // sibling
+    EXPECT_EQ(host.hits, 0);
 }
 
 TEST(CacheTest, SetStyleMarksDirty) {
