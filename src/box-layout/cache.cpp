@@ -22,6 +22,12 @@ std::uint32_t flag_if(bool on, KeyFlag flag) { return on ? static_cast<std::uint
 std::uint32_t bits_or_zero(std::optional<float> v) { return v ? std::bit_cast<std::uint32_t>(*v) : 0; }
 std::uint32_t bits_of(AvailableSpace a) { return a.is_definite() ? std::bit_cast<std::uint32_t>(a.value) : 0; }
 
+// Word by word, the flags first: most keys that differ differ there.
+bool same_key(const std::array<std::uint32_t, 7>& a, const std::array<std::uint32_t, 7>& b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3] && a[4] == b[4] && a[5] == b[5] &&
+           a[6] == b[6];
+}
+
 std::optional<float> value_if(std::uint32_t flags, KeyFlag flag, std::uint32_t bits) {
     if (!(flags & flag)) return std::nullopt;
     return std::bit_cast<float>(bits);
@@ -75,10 +81,10 @@ Cache::Entry Cache::entry_of(const Key& key, const LayoutInput& input, const Blo
 std::optional<LayoutOutput> Cache::get(const LayoutInput& input, bool final_layout) const {
     if (input.run_mode == RunMode::PerformHiddenLayout || is_empty()) return std::nullopt;
     const Key key = key_of(input);
-    if (has_final_ && final_.key == key) return final_.output;
+    if (has_final_ && same_key(final_.key, key)) return final_.output;
     if (input.run_mode == RunMode::PerformLayout && final_layout) return std::nullopt;
     for (const Entry& e : measures_) {
-        if (e.key != key) continue;
+        if (!same_key(e.key, key)) continue;
         // A size answer does not answer a layout; a layout answers size requests in both axes.
         if (e.run_mode == RunMode::PerformLayout ||
             (input.run_mode != RunMode::PerformLayout && (e.axis == RequestedAxis::Both || e.axis == input.axis))) {
@@ -93,13 +99,13 @@ void Cache::store(const LayoutInput& input, bool final_layout, const BlockContex
     if (input.run_mode == RunMode::PerformHiddenLayout) return;
     const Key key = key_of(input);
     if (input.run_mode == RunMode::PerformLayout && final_layout) {
-        if (has_final_ && final_.key != key) dropped_ = true;
+        if (has_final_ && !same_key(final_.key, key)) dropped_ = true;
         final_ = entry_of(key, input, block_context, output);
         has_final_ = true;
         return;
     }
     for (Entry& old : measures_) {
-        if (old.key != key) continue;
+        if (!same_key(old.key, key)) continue;
         if (input.run_mode == RunMode::PerformLayout) {
             // A layout answers everything a size answer for the same key does.
             old = entry_of(key, input, block_context, output);

@@ -109,5 +109,74 @@ TEST(CacheTest, ChangingADisplayDropsTheChildrensAnswers) {
     EXPECT_FALSE(tree.cache_is_empty(grandchild));
 }
 
+LayoutInput size_request(float available_width, RequestedAxis axis = RequestedAxis::Both) {
+    LayoutInput r;
+    r.run_mode = RunMode::ComputeSize;
+    r.axis = axis;
+    r.available_space = {AvailableSpace::definite(available_width), AvailableSpace::max_content()};
+    return r;
+}
+
+LayoutInput layout_request(float width) {
+    LayoutInput r;
+    r.known_dimensions = {width, std::nullopt};
+    return r;
+}
+
+// A layout performed inside a size-only request delivered nothing: it answers sizes and other such layouts,
+// never the final layout. The final layout answers everything with its key.
+TEST(CacheTest, OnlyTheFinalLayoutAnswersTheFinalLayout) {
+    Cache cache;
+    cache.store(layout_request(10), /*final_layout=*/false, nullptr, LayoutOutput::from_size({10, 5}));
+    EXPECT_FALSE(cache.get(layout_request(10), true));
+    EXPECT_TRUE(cache.get(layout_request(10), false));
+    LayoutInput size_only = layout_request(10);
+    size_only.run_mode = RunMode::ComputeSize;
+    size_only.axis = RequestedAxis::Vertical;
+    EXPECT_TRUE(cache.get(size_only, false));
+
+    cache.store(layout_request(10), /*final_layout=*/true, nullptr, LayoutOutput::from_size({10, 6}));
+    ASSERT_TRUE(cache.get(layout_request(10), true));
+    EXPECT_EQ(cache.get(layout_request(10), true)->size.height, 6);
+    EXPECT_FALSE(cache.get(layout_request(11), false));
+}
+
+// Incremental relayout may rely on a node's stored answers only while they are all it gave since it was
+// last cleared; the cache says when it replaced one.
+TEST(CacheTest, SaysWhenItDroppedAnAnswer) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<LayoutInput, bool>> stores;  // request, final layout
+        bool dropped;
+    };
+    std::vector<std::pair<LayoutInput, bool>> all_slots;
+    for (std::size_t i = 0; i < Cache::kMeasureSlots; ++i) all_slots.push_back({size_request(float(i)), false});
+    std::vector<std::pair<LayoutInput, bool>> one_more = all_slots;
+    one_more.push_back({size_request(100), false});
+    const Case cases[] = {
+        {"every measure slot filled", all_slots, false},
+        {"one measure more than the slots", one_more, true},
+        {"the same request twice", {{size_request(1), false}, {size_request(1), false}}, false},
+        {"a width answer, then a height answer for the same key",
+         {{size_request(1, RequestedAxis::Horizontal), false}, {size_request(1, RequestedAxis::Vertical), false}},
+         true},
+        {"a one-axis answer, then one for both axes",
+         {{size_request(1, RequestedAxis::Horizontal), false}, {size_request(1), false}},
+         false},
+        {"a second final layout of another size", {{layout_request(1), true}, {layout_request(2), true}}, true},
+        {"a final layout and a layout inside a measure", {{layout_request(1), true}, {layout_request(2), false}},
+         false},
+    };
+    for (const Case& c : cases) {
+        Cache cache;
+        for (const auto& [request, final_layout] : c.stores) {
+            cache.store(request, final_layout, nullptr, LayoutOutput::from_size({1, 1}));
+        }
+        EXPECT_EQ(cache.dropped(), c.dropped) << c.what;
+        cache.clear();
+        EXPECT_FALSE(cache.dropped()) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace box_layout_test

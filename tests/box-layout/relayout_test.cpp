@@ -178,5 +178,24 @@ TEST(RelayoutTest, IncrementalRelayoutMatchesLayoutFromScratch) {
     }
 }
 
+// A dirty child that is laid out on its own and then marked dirty again sets aside answers newer than the
+// ones its parent's previous answers were computed from: comparing against those would hide the change.
+TEST(RelayoutTest, AChildLaidOutOnItsOwnMeanwhileDoesNotHideItsChange) {
+    Tree tree;
+    TreeHost host(tree);
+    const NodeId leaf = tree.new_leaf(sized(10, 10));
+    const std::vector<NodeId> inner{leaf};
+    const NodeId mid = tree.new_with_children({}, inner);
+    const std::vector<NodeId> outer{mid};
+    const NodeId root = tree.new_with_children({}, outer);
+    layout_root(host, root);
+    tree.set_style(leaf, sized(20, 20));
+    layout_root(host, mid);  // the host lays the subtree out by itself
+    tree.mark_dirty(leaf);
+    layout_root(host, root);
+    EXPECT_EQ(tree.unrounded_layout(root).size.height, 20);
+    EXPECT_EQ(tree.unrounded_layout(mid).size.height, 20);
+}
+
 }  // namespace
 }  // namespace box_layout_test
