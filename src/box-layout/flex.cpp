@@ -176,10 +176,44 @@ AlignSelf resolve_align_self(std::optional<AlignSelf> self, AlignItems items) {
     return self ? *self : items;
 }
 
+// Whether a percentage or calc() is among the box's margins, padding, sizes, min-sizes and max-sizes: the
+// values its own layout resolves against its percentage basis.
+bool uses_percentage_basis(const BoxStyle& s) {
+    // One bit per value kind seen: Percent and Calc need a basis, Length and Auto do not.
+    static_assert(static_cast<unsigned>(LengthPercentage::Kind::Percent) == 1 &&
+                  static_cast<unsigned>(LengthPercentage::Kind::Calc) == 2 &&
+                  static_cast<unsigned>(LengthPercentageAuto::Kind::Percent) == 1 &&
+                  static_cast<unsigned>(LengthPercentageAuto::Kind::Calc) == 2);
+    unsigned kinds = 0;
+    auto add_rect = [&kinds](const auto& r) {
+        for (auto kind : {r.left.kind, r.right.kind, r.top.kind, r.bottom.kind})
+            kinds |= 1u << static_cast<unsigned>(kind);
+    };
+    auto add_size = [&kinds](const Size<Dimension>& v) {
+        kinds |= 1u << static_cast<unsigned>(v.width.kind) | 1u << static_cast<unsigned>(v.height.kind);
+    };
+    add_rect(s.margin);
+    add_rect(s.padding);
+    add_size(s.size);
+    add_size(s.min_size);
+    add_size(s.max_size);
+    return (kinds & 0b110u) != 0;
+}
+
+// Every request for an item goes through here.
+// NOTE: a box without children whose own lengths use no percentage basis measures the same whatever the
+// basis, so size requests for it name none, and those that differ only in the basis are answered from the
+// cache.
+LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, LayoutInput input) {
+    if (input.run_mode == RunMode::ComputeSize && host.tree().child_count(item.node) == 0 &&
+        !uses_percentage_basis(host.tree().style(item.node)))
+        input.parent_size = {};
+    return host.layout_child(item.node, input, nullptr);
+}
+
 // css-flexbox-1 §4: the in-flow children become flex items; their style is copied and resolved against the
-// container's content box. `item` is filled in place (it is a large record).
+// container's content box. `item` arrives default-constructed and is filled in place (it is a large record).
 void make_flex_item(FlexItem& item, LayoutHost& host, NodeId node, const BoxStyle& s, const FlexContainer& c) {
-    item = FlexItem{};
     item.node = node;
     item.margin_style = s.margin;
     item.inset = s.inset;
@@ -292,7 +326,7 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
             size_request(RequestedAxis::Horizontal, mode, {std::nullopt, height}, basis,
                          {width, height ? AvailableSpace::definite(*height) : AvailableSpace::max_content()});
         input.known_indefinite.height = height && height_indefinite;
-        return host.layout_child(item.node, input, nullptr).size.width;
+        return layout_item(host, item, input).size.width;
     };
     const float margins = c.axes.cross_sum(item.margin);
     const AvailableSpace avail =
@@ -375,12 +409,11 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
     // is the one its intrinsic contributions make, and the cache answers both.
     const bool no_main_styles = !main_of(c, item.sizes.size) && !main_of(c, item.sizes.min_size) &&
                                 !main_of(c, item.sizes.max_size) && !item.replaced && !item.ratio;
-    const LayoutOutput out = host.layout_child(
-        item.node,
+    const LayoutOutput out = layout_item(
+        host, item,
         size_request(replaced ? RequestedAxis::Both : a.main_axis(),
                      no_main_styles ? SizingMode::InherentSize : SizingMode::ContentSize, known,
-                     no_main_styles ? intrinsic_basis(c) : c.percent_basis, available),
-        nullptr);
+                     no_main_styles ? intrinsic_basis(c) : c.percent_basis, available));
     if (replaced) return finite_or_zero(replaced_main_size(item, c, out.size));
     float size = finite_or_zero(a.main(out.size));
     // NOTE: a box with an aspect ratio is at least as large as its cross size (or, without one, its min cross
@@ -523,10 +556,9 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     auto measure = [&](AvailableSpace space) {
         const LayoutOutput out =
-            host.layout_child(item.node,
+            layout_item(host, item,
                               size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
-                                           a.size(space, intrinsic_cross_space(cross))),
-                              nullptr);
+                                           a.size(space, intrinsic_cross_space(cross))));
         return f32_max(finite_or_zero(a.main(out.size)), a.main(item.pb_sum));
     };
     float size = measure(constraint);
@@ -606,10 +638,9 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
             w = *item.definite_cross;
         } else {
             const LayoutOutput out =
-                host.layout_child(item.node,
+                layout_item(host, item,
                                   size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {},
-                                               c.percent_basis, {constraint, AvailableSpace::max_content()}),
-                                  nullptr);
+                                               c.percent_basis, {constraint, AvailableSpace::max_content()}));
             w = clamp_cross(item, c, finite_or_zero(out.size.width));
         }
         outer[i] = w + c.axes.cross_sum(item.margin);
@@ -867,7 +898,7 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
     // lets boxes of decided size inside it skip their children, and so their baselines.
     if ((perform && !is_stretched(item, a)) || item.definite_cross || baseline)
         request.run_mode = RunMode::PerformLayout;
-    const LayoutOutput out = host.layout_child(item.node, request, nullptr);
+    const LayoutOutput out = layout_item(host, item, request);
     item.measured_baseline = out.first_baselines.y;
     item.hypothetical_cross_size =
         item.definite_cross ? *item.definite_cross : clamp_cross(item, c, finite_or_zero(a.cross(out.size)));
@@ -1553,7 +1584,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             const bool need_layout = perform || (baseline_item == i && !baseline_known);
             if (baseline_known) out.first_baselines.y = item.measured_baseline;
             if (need_layout)
-                out = host.layout_child(item.node, request, nullptr);
+                out = layout_item(host, item, request);
             else
                 out.size = a.size(item.target_main_size, item.target_cross_size);
             const Size<float> size = a.size(item.target_main_size, item.target_cross_size);
