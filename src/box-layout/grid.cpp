@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "box-layout/absolute.h"
+#include "box-layout/check.h"
 #include "box-layout/grid_placement.h"
 #include "box-layout/grid_tracks.h"
 
@@ -122,18 +123,23 @@ struct GridAxis {
     }
 };
 
-// The parts of an in-flow child's copied style that only some steps read, kept apart from `GridItem` so that
-// the passes over many items stay in cache.
-struct ItemStyle {
-    Rect<LengthPercentageAuto> margin;
+// The parts of an in-flow child's record that only some steps read or write, kept apart from `GridItem` so
+// that the passes over many items stay in cache.
+struct ItemDetails {
+    Rect<LengthPercentageAuto> margin;  // as written
     Rect<LengthPercentageAuto> inset;
     SizingFields sizing;  // the size-related part of its style
+    BoxEdges edges;       // resolved padding and border
+    // How the min-content column contribution of an item whose max-content one is pending was measured: the
+    // max-content one is measured the same way.
+    std::optional<float> pending_parent_height, pending_known_height;
+    float pending_min_content = 0, pending_margins = 0;
 };
 
 // One in-flow child: its copied style and the algorithm's state.
 struct GridItem {
     NodeId node;
-    const ItemStyle* style = nullptr;
+    ItemDetails* details = nullptr;
     Size<bool> auto_size{}, auto_min_size{};  // width, height and min sizes are auto
     bool scroll_container = false;
     bool replaced = false;
@@ -144,8 +150,8 @@ struct GridItem {
     std::optional<float> ratio;
 
     GridArea area;
-    std::size_t seg_begin[2] = {0, 0}, seg_end[2] = {0, 0};  // segments spanned per axis
-    std::size_t set_begin[2] = {0, 0}, set_end[2] = {0, 0};
+    std::uint32_t seg_begin[2] = {0, 0}, seg_end[2] = {0, 0};  // segments spanned per axis
+    std::uint32_t set_begin[2] = {0, 0}, set_end[2] = {0, 0};
     std::int64_t tracks[2] = {1, 1};
     bool crosses_flexible[2] = {false, false};
     bool crosses_auto_min[2] = {false, false};
@@ -158,7 +164,6 @@ struct GridItem {
     bool sizes_fixed = false;  // no percentage or calc() in the size styles: the area does not matter
     bool edges_fixed = false;  // no percentage or calc() in the margins and padding
     bool edges_valid = false;
-    BoxEdges edges;
     Size<float> pb_sum;
     Rect<float> margin;
     Rect<bool> margin_auto;
@@ -166,11 +171,8 @@ struct GridItem {
     // Outer contributions per axis, for the current sizing pass.
     bool measured[2] = {false, false};
     float min_content[2] = {0, 0}, max_content[2] = {0, 0}, minimum[2] = {0, 0};
-    // A max-content column contribution left unmeasured while no sizing step needs it (NaN meanwhile), and
-    // how its min-content one was measured, which it is measured the same way as.
+    // A max-content column contribution left unmeasured while no sizing step needs it (NaN meanwhile).
     bool max_content_pending = false;
-    std::optional<float> pending_parent_height, pending_known_height;
-    float pending_min_content = 0, pending_margins = 0;
     float baseline_shim = 0;
     float ascent = 0;  // margin-box top to baseline, for baseline alignment in rows
 
@@ -199,7 +201,7 @@ struct GridScratch {
     std::vector<TrackSizing> auto_columns, auto_rows;
     std::vector<NodeId> children, absolute_children, hidden_children;
     std::vector<GridItem> items;
-    std::vector<ItemStyle> item_styles;  // parallel to items
+    std::vector<ItemDetails> item_details;  // parallel to items
     std::vector<GridPlacement> column_placements, row_placements, absolute_columns, absolute_rows;
     GridPlacementResult placement;
     std::vector<std::int64_t> lines;
@@ -413,16 +415,19 @@ void resolve_track_sizing_functions(GridAxis& axis, std::optional<float> basis, 
     }
 }
 
+// Segment and set indices are kept in 32 bits: an axis has at most a few segments per item.
 void note_item_spans(std::vector<GridItem>& items, GridAxis& axis, int a) {
+    BOX_LAYOUT_CHECK(axis.sets.size() < UINT32_MAX, "grid track count");
     for (GridItem& item : items) {
         const GridSpan span = a == kColumns ? item.area.column : item.area.row;
-        item.seg_begin[a] = axis.segment_at(span.start);
-        item.seg_end[a] = axis.segment_at(span.end);
-        item.set_begin[a] = axis.segments[item.seg_begin[a]].first_set;
-        item.set_end[a] = item.seg_end[a] < axis.segments.size() ? axis.segments[item.seg_end[a]].first_set
-                                                                 : axis.sets.size();
+        const std::size_t seg_begin = axis.segment_at(span.start), seg_end = axis.segment_at(span.end);
+        item.seg_begin[a] = static_cast<std::uint32_t>(seg_begin);
+        item.seg_end[a] = static_cast<std::uint32_t>(seg_end);
+        item.set_begin[a] = static_cast<std::uint32_t>(axis.segments[seg_begin].first_set);
+        item.set_end[a] = static_cast<std::uint32_t>(
+            seg_end < axis.segments.size() ? axis.segments[seg_end].first_set : axis.sets.size());
         item.tracks[a] = span.span();
-        for (std::size_t s = item.seg_begin[a]; s < item.seg_end[a]; ++s) axis.segments[s].occupied = true;
+        for (std::size_t s = seg_begin; s < seg_end; ++s) axis.segments[s].occupied = true;
     }
 }
 
@@ -465,9 +470,9 @@ void resolve_item_edges(LayoutHost& host, GridItem& item, std::optional<float> a
     if (!item.sizes_fixed || !item.edges_fixed) item.sizes_valid = false;
     if (item.edges_fixed && item.edges_valid) return;
     item.edges_valid = true;
-    item.edges = resolve_box_edges(item.style->sizing, area_width, host);
-    item.pb_sum = item.edges.padding_border_sum();
-    const Rect<std::optional<float>> m = maybe_resolve(item.style->margin, area_width, host);
+    item.details->edges = resolve_box_edges(item.details->sizing, area_width, host);
+    item.pb_sum = item.details->edges.padding_border_sum();
+    const Rect<std::optional<float>> m = maybe_resolve(item.details->margin, area_width, host);
     item.margin = {finite_or_zero(m.left.value_or(0)), finite_or_zero(m.right.value_or(0)),
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
 }
@@ -479,7 +484,7 @@ SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
                                                   same_bits(item.sizes_area.height, area.height)))) {
         return item.sizes;
     }
-    SizeStyles s = resolve_size_styles(item.style->sizing, area, item.pb_sum, host);
+    SizeStyles s = resolve_size_styles(item.details->sizing, area, item.pb_sum, host);
     for (std::optional<float>* v : {&s.size.width, &s.size.height, &s.min_size.width, &s.min_size.height,
                                     &s.max_size.width, &s.max_size.height}) {
         *v = finite_or_none(*v);
@@ -513,21 +518,21 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
     } else if (item.ratio && s.size.height && item.justify_normal) {
         // css-grid-2 §6.2: `normal` sizes an item with a preferred aspect ratio as a block-level box, so a
         // definite height gives its width through the ratio (css-sizing-4 §5.1) instead of stretching it.
-        w = *width_from_ratio(item.style->sizing,
+        w = *width_from_ratio(item.details->sizing,
                               clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
                               item.pb_sum);
     } else if (item.ratio && !item.replaced && item.justify_normal && !item.align_normal &&
                is_stretched(item, kRows) && area_h) {
         // An explicit stretch in the block axis wins over a `normal` one in the inline axis: the height is
         // the area's and the ratio gives the width.
-        w = *width_from_ratio(item.style->sizing,
+        w = *width_from_ratio(item.details->sizing,
                               area_h.value() - item.margin.top - item.margin.bottom, item.pb_sum);
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
         if (item.ratio && !item.justify_normal) {
             // NOTE: an explicitly stretched width is not limited by min and max heights transferred through
             // the ratio (`normal` is).
-            SizingFields own = item.style->sizing;
+            SizingFields own = item.details->sizing;
             own.aspect_ratio.reset();
             const SizeStyles limits = resolve_size_styles(own, area, item.pb_sum, host);
             return f32_max(clamp_min_max(w, finite_or_none(limits.min_size.width),
@@ -535,11 +540,11 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
                            item.pb_sum.width);
         }
     } else if (item.ratio && s.size.height) {
-        w = *width_from_ratio(item.style->sizing,
+        w = *width_from_ratio(item.details->sizing,
                               clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
                               item.pb_sum);
     } else if (item.ratio && is_stretched(item, kRows) && area_h && !item.replaced) {
-        w = *width_from_ratio(item.style->sizing, area_h.value() - item.margin.top - item.margin.bottom,
+        w = *width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
                               item.pb_sum);
     } else if (item.replaced && is_stretched(item, kRows) && area_h) {
         // A replaced item stretched in the block axis takes its width from the stretched height.
@@ -576,7 +581,7 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
         if (item.ratio) {
             // NOTE: an explicitly stretched height is not limited by min and max widths transferred through
             // the ratio.
-            SizingFields own = item.style->sizing;
+            SizingFields own = item.details->sizing;
             own.aspect_ratio.reset();
             const SizeStyles limits = resolve_size_styles(own, area, item.pb_sum, host);
             return f32_max(clamp_min_max(h, finite_or_none(limits.min_size.height),
@@ -644,8 +649,8 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
         // The transferred size suggestion.
         const std::optional<float> other = a == kColumns ? s.size.height : s.size.width;
         if (other) {
-            const float v = a == kColumns ? *width_from_ratio(item.style->sizing, *other, item.pb_sum)
-                                          : *height_from_ratio(item.style->sizing, *other, item.pb_sum);
+            const float v = a == kColumns ? *width_from_ratio(item.details->sizing, *other, item.pb_sum)
+                                          : *height_from_ratio(item.details->sizing, *other, item.pb_sum);
             result = f32_min(v, content);
         }
     }
@@ -665,10 +670,10 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
 // The max-content column contribution of an item whose measuring was put off.
 void measure_pending_max_content(LayoutHost& host, GridItem& item) {
     item.max_content_pending = false;
-    const float max_content =
-        measure_width(host, item, AvailableSpace::max_content(), {std::nullopt, item.pending_parent_height},
-                      item.pending_known_height);
-    item.max_content[kColumns] = f32_max(max_content, item.pending_min_content) + item.pending_margins;
+    const ItemDetails& d = *item.details;
+    const float max_content = measure_width(host, item, AvailableSpace::max_content(),
+                                            {std::nullopt, d.pending_parent_height}, d.pending_known_height);
+    item.max_content[kColumns] = f32_max(max_content, d.pending_min_content) + d.pending_margins;
 }
 
 // `need_max_content`: a sizing step may read the max-content contribution; without it, measuring that is put
@@ -689,7 +694,7 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
         height = *area_h - item.margin.top - item.margin.bottom;
     if (item.ratio && height && !s.size.width) {
         ratio_width = clamp_min_max(
-            *width_from_ratio(item.style->sizing,
+            *width_from_ratio(item.details->sizing,
                               clamp_min_max(*height, s.min_size.height, s.max_size.height), item.pb_sum),
             s.min_size.width, s.max_size.width);
     }
@@ -709,10 +714,10 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
         item.max_content[kColumns] = f32_max(max_content, min_content) + margins;
     } else {
         item.max_content_pending = true;
-        item.pending_parent_height = area_h;
-        item.pending_known_height = known_height;
-        item.pending_min_content = min_content;
-        item.pending_margins = margins;
+        item.details->pending_parent_height = area_h;
+        item.details->pending_known_height = known_height;
+        item.details->pending_min_content = min_content;
+        item.details->pending_margins = margins;
         item.max_content[kColumns] = std::numeric_limits<float>::quiet_NaN();
     }
     // The minimum contribution: with an automatic preferred size, the used minimum size as the size.
@@ -1441,11 +1446,11 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     std::vector<GridItem>& items = scratch.items;
     std::vector<NodeId>& absolute_children = scratch.absolute_children;
     std::vector<NodeId>& hidden_children = scratch.hidden_children;
-    std::vector<ItemStyle>& item_styles = scratch.item_styles;
+    std::vector<ItemDetails>& item_details = scratch.item_details;
     std::vector<GridPlacement>& column_placements = scratch.column_placements;
     std::vector<GridPlacement>& row_placements = scratch.row_placements;
     items.clear();
-    item_styles.clear();
+    item_details.clear();
     column_placements.clear();
     row_placements.clear();
     absolute_children.clear();
@@ -1461,13 +1466,13 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             continue;
         }
         GridItem& item = items.emplace_back();
-        ItemStyle& item_style = item_styles.emplace_back();
+        ItemDetails& details = item_details.emplace_back();
         item.node = child;
         column_placements.push_back(s.grid_column);
         row_placements.push_back(s.grid_row);
-        item_style.margin = s.margin;
-        item_style.inset = s.inset;
-        item_style.sizing = SizingFields::of(s);
+        details.margin = s.margin;
+        details.inset = s.inset;
+        details.sizing = SizingFields::of(s);
         item.auto_size = {s.size.width.is_auto(), s.size.height.is_auto()};
         item.auto_min_size = {s.min_size.width.is_auto(), s.min_size.height.is_auto()};
         item.scroll_container = s.is_scroll_container();
@@ -1500,7 +1505,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         item.align_normal = !s.align_self && !c.align_items;
     }
     // Linked once both lists are complete, so that no growth moves a style after its item points at it.
-    for (std::size_t i = 0; i < items.size(); ++i) items[i].style = &item_styles[i];
+    for (std::size_t i = 0; i < items.size(); ++i) items[i].details = &item_details[i];
 
     // css-grid-2 §10.1: gutters. Percentages resolve against the content box, as 0 while it is indefinite.
     const float column_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
@@ -1739,10 +1744,10 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         Point<float> location{area_x + x + item.used_margin.left, area_y + y + item.used_margin.top};
         // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
         // right and top beats bottom. Percentages resolve against the grid area.
-        const Rect<std::optional<float>> inset{maybe_resolve(item.style->inset.left, area_w, host),
-                                               maybe_resolve(item.style->inset.right, area_w, host),
-                                               maybe_resolve(item.style->inset.top, area_h, host),
-                                               maybe_resolve(item.style->inset.bottom, area_h, host)};
+        const Rect<std::optional<float>> inset{maybe_resolve(item.details->inset.left, area_w, host),
+                                               maybe_resolve(item.details->inset.right, area_w, host),
+                                               maybe_resolve(item.details->inset.top, area_h, host),
+                                               maybe_resolve(item.details->inset.bottom, area_h, host)};
         location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
         location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
 
@@ -1772,8 +1777,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             layout.location = location;
             layout.size = {item.width, item.height};
             layout.content_size = out.content_size;
-            layout.padding = item.edges.padding;
-            layout.border = item.edges.border;
+            layout.padding = item.details->edges.padding;
+            layout.border = item.details->edges.border;
             layout.margin = item.used_margin;
             host.set_unrounded_layout(item.node, layout);
         }
