@@ -141,11 +141,11 @@ std::vector<Cache::Answer> Cache::answers() const {
     auto add = [&all](const Entry& e) {
         all.push_back(Answer{input_of(e), false, e.in_block_context, BlockContext{e.block_depth}, e.output});
     };
+    for (const Entry& e : measures_) add(e);
     if (has_final_) {
         add(final_);
         all.back().final_layout = true;
     }
-    for (const Entry& e : measures_) add(e);
     return all;
 }
 

@@ -38,7 +38,8 @@ public:
     bool is_empty() const { return !has_final_ && measures_.empty(); }
     // Whether an answer was replaced since the last `clear`: the entries are then not all the node gave.
     bool dropped() const { return dropped_; }
-    // Every stored answer, the final layout first.
+    // Every stored answer, the final layout last: asked again in this order, size answers, which are
+    // cheaper, show a change before a whole layout is performed for it.
     std::vector<Answer> answers() const;
 
     static constexpr std::size_t kMeasureSlots = 8;

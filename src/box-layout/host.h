@@ -16,8 +16,9 @@ public:
     Tree& tree() { return tree_; }
 
     // Lays out or measures one child. Formatting contexts call it for every child, with no shortcut of their
-    // own: the host does the hidden-layout check, the cache look-up and the dispatch. `block_context` is
-    // non-null only when a block container lays out a block-level child inside its own formatting context.
+    // own: the host does the hidden-layout check, the cache look-up and the dispatch, through
+    // `layout_through_cache`. `block_context` is non-null only when a block container lays out a block-level
+    // child inside its own formatting context.
     virtual LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) = 0;
     // Called for every calc-tagged length that is resolved against a basis.
     float resolve_calc(CalcHandle handle, float basis) override = 0;
