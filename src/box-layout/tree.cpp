@@ -120,6 +120,10 @@ void Tree::remove_context(NodeId node) { set_context(node, nullptr); }
 void Tree::set_children(NodeId node, std::span<const NodeId> children) {
     // Copy first: `children` may be this node's own list.
     std::vector<NodeId> list(children.begin(), children.end());
+    std::vector<NodeId> arriving;
+    for (NodeId child : list) {
+        if (!(slot(child).parent == node)) arriving.push_back(child);
+    }
     for (NodeId old : slot(node).children) unlink_child(slots_[old.index]);
     slot(node).children.clear();
     for (NodeId child : list) {
@@ -127,6 +131,7 @@ void Tree::set_children(NodeId node, std::span<const NodeId> children) {
         detach_from_parent(child);
         slot(child).parent = node;
     }
+    for (NodeId child : arriving) forget_answers(child);
     slot(node).children = std::move(list);
     mark_dirty(node);
 }
@@ -136,6 +141,7 @@ void Tree::add_child(NodeId parent, NodeId child) {
     detach_from_parent(child);
     slot(child).parent = parent;
     slot(parent).children.push_back(child);
+    forget_answers(child);
     mark_dirty(parent);
 }
 

@@ -58,7 +58,9 @@ public:
     void set_context(NodeId node, std::unique_ptr<NodeContext> context);
     void remove_context(NodeId node);
 
-    // Sets the child list, detaching each child from any previous parent. Marks the node dirty.
+    // Sets the child list, detaching each child from any previous parent. Marks the node dirty. A child
+    // that arrives from another parent (or none) forgets its answers: whether it sits in its parent's block
+    // formatting context changes them, though no cache key shows it.
     void set_children(NodeId node, std::span<const NodeId> children);
     void add_child(NodeId parent, NodeId child);
     void remove_child(NodeId parent, NodeId child);
