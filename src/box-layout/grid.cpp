@@ -147,6 +147,7 @@ struct GridItem {
     AlignItems align = AlignItems::Stretch;    // align-self, `normal` resolved
     bool justify_normal = false;               // justify-self resolved from `normal`
     bool align_normal = false;                 // align-self resolved from `normal`
+    bool width_follows_height = false;         // stretched, with content whose width follows its height
     std::optional<float> ratio;
 
     GridArea area;
@@ -464,6 +465,28 @@ bool is_stretched(const GridItem& item, int a) {
     return (a == kColumns ? item.justify : item.align) == AlignItems::Stretch && auto_size && !auto_margin;
 }
 
+// Whether the min-content or max-content width of a box may change once its height is definite: a
+// descendant that is replaced or has a preferred aspect ratio takes its height from it (stretched in a flex
+// line or a grid row, flexed in a column, or through a percentage height in block flow), or the box is a
+// wrapping column flex container. Descendants of a fixed height shield their content.
+bool content_width_follows_height(const Tree& tree, NodeId node, int depth = 8) {
+    const BoxStyle& s = tree.style(node);
+    const bool column =
+        s.flex_direction == FlexDirection::Column || s.flex_direction == FlexDirection::ColumnReverse;
+    if (s.display == Display::Flex && column && s.flex_wrap != FlexWrap::NoWrap) return true;
+    if (depth == 0) return false;
+    for (NodeId child : tree.children(node)) {
+        const BoxStyle& cs = tree.style(child);
+        if (cs.display == Display::None || cs.position == Position::Absolute) continue;
+        const Dimension::Kind h = cs.size.height.kind;
+        if (h == Dimension::Kind::Length) continue;
+        if (s.display == Display::Block && h == Dimension::Kind::Auto) continue;
+        if (cs.replaced || is_finite_ratio(cs.aspect_ratio)) return true;
+        if (content_width_follows_height(tree, child, depth - 1)) return true;
+    }
+    return false;
+}
+
 // The item's margins, padding and border and its size styles against the grid area (css-grid-2 §6.1:
 // percentages of margins and padding resolve against the grid area's inline size).
 void resolve_item_edges(LayoutHost& host, GridItem& item, std::optional<float> area_width) {
@@ -698,8 +721,10 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
                               clamp_min_max(*height, s.min_size.height, s.max_size.height), item.pb_sum),
             s.min_size.width, s.max_size.width);
     }
-    // A replaced item measures its width at the height it is given, through its natural aspect ratio.
-    const std::optional<float> known_height = item.replaced && area_h && height ? height : std::nullopt;
+    // A replaced item measures its width at the height it is given, through its natural aspect ratio, and so
+    // does an item whose content takes its width from that height.
+    const std::optional<float> known_height =
+        (item.replaced || item.width_follows_height) && area_h && height ? height : std::nullopt;
     const OptSize parent{std::nullopt, area_h};
     if (item.replaced) ratio_width.reset();
     const float min_content =
@@ -1503,6 +1528,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         item.justify_normal = !s.justify_self && !c.justify_items;
         item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal_block);
         item.align_normal = !s.align_self && !c.align_items;
+        item.width_follows_height = is_stretched(item, kRows) && content_width_follows_height(tree, child);
     }
     // Linked once both lists are complete, so that no growth moves a style after its item points at it.
     for (std::size_t i = 0; i < items.size(); ++i) items[i].details = &item_details[i];
@@ -1571,12 +1597,14 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     note_item_spans(items, rows, kRows);
 
     // css-grid-2 §12.1 step 1: resolve the sizes of the grid columns. `rows_known` re-measures the items
-    // whose widths follow their heights (a preferred aspect ratio) at the heights of their grid areas.
+    // whose widths follow their heights (a preferred aspect ratio, or such content) at the heights of their
+    // grid areas.
     auto size_columns = [&](AvailableSpace space, std::optional<float> basis, bool rows_known) {
         resolve_track_sizing_functions(columns, basis, host);
         note_item_track_kinds(items, columns, kColumns);
         for (GridItem& item : items) {
-            if (!rows_known || item.ratio || item.replaced) item.measured[kColumns] = false;
+            if (!rows_known || item.ratio || item.replaced || item.width_follows_height)
+                item.measured[kColumns] = false;
             resolve_item_edges(host, item, std::nullopt);
         }
         SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width};
@@ -1650,10 +1678,11 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
 
     // The rows' sum from step 2 gives an auto height (below).
     const float first_rows_size = grid_size(rows);
-    // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio take their widths
-    // from the row sizes, re-resolve the columns with their new contributions, then the rows, once.
+    // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio, or with content
+    // that has one, take their widths from the row sizes, re-resolve the columns with their new
+    // contributions, then the rows, once.
     const bool resized_by_ratio = std::any_of(items.begin(), items.end(), [](const GridItem& item) {
-        return item.ratio.has_value() || item.replaced;
+        return item.ratio.has_value() || item.replaced || item.width_follows_height;
     });
     if (resized_by_ratio) {
         size_columns(AvailableSpace::definite(inner_w), inner_w, true);
