@@ -452,8 +452,14 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item, c
     if (item.ratio) {
         const std::optional<float> min_cross = cross_of(c, item.sizes.min_size);
         const std::optional<float> max_cross = cross_of(c, item.sizes.max_size);
-        if (max_cross) content = f32_min(content, transfer_through_ratio(item, *max_cross, a.row));
-        if (min_cross) content = f32_max(content, transfer_through_ratio(item, *min_cross, a.row));
+        // The limits are border-box sizes, never below the padding and border.
+        const float pb_cross = a.cross(item.pb_sum);
+        if (max_cross) {
+            content = f32_min(content, transfer_through_ratio(item, f32_max(*max_cross, pb_cross), a.row));
+        }
+        if (min_cross) {
+            content = f32_max(content, transfer_through_ratio(item, f32_max(*min_cross, pb_cross), a.row));
+        }
     }
     // specified size suggestion: the preferred main size, when definite.
     const std::optional<float> specified = main_of(c, item.sizes.size);
@@ -971,7 +977,7 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
         if (!a.multi_line) {
             const std::optional<float> min = maybe_sub(cross_of(c, c.min_size), a.cross(c.pb_sum));
             const std::optional<float> max = maybe_sub(cross_of(c, c.max_size), a.cross(c.pb_sum));
-            line.cross_size = clamp_min_max(line.cross_size, min, max);
+            line.cross_size = f32_max(clamp_min_max(line.cross_size, min, max), 0);
         }
     }
 }
