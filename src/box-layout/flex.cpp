@@ -851,12 +851,13 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
 }
 
 // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the item's flex
-// basis is, or when the item was flexed.
+// basis is.
 // NOTE: a preferred main size that the flex basis overrides, or a percentage one with no definite basis,
-// does not make it definite, as in browsers: percentages inside the item behave as for auto.
+// does not make it definite, nor does flexing in a container of indefinite main size (grown into its min
+// size or shrunk into its max size), as in browsers: percentages and stretched items inside the item
+// behave as for an auto size.
 bool flexed_main_size_is_definite(const FlexItem& item, const FlexContainer& c) {
-    return main_of(c, c.percent_basis) || item.basis_is_definite ||
-           !same_bits(item.target_main_size, item.hypothetical_main_size);
+    return main_of(c, c.percent_basis) || item.basis_is_definite;
 }
 
 // css-flexbox-1 §9.4 step 7: determine the hypothetical cross size of each item by performing layout as if
