@@ -416,19 +416,28 @@ void resolve_track_sizing_functions(GridAxis& axis, std::optional<float> basis, 
     }
 }
 
-// Segment and set indices are kept in 32 bits: an axis has at most a few segments per item.
-void note_item_spans(std::vector<GridItem>& items, GridAxis& axis, int a) {
-    BOX_LAYOUT_CHECK(axis.sets.size() < UINT32_MAX, "grid track count");
-    for (GridItem& item : items) {
-        const GridSpan span = a == kColumns ? item.area.column : item.area.row;
-        const std::size_t seg_begin = axis.segment_at(span.start), seg_end = axis.segment_at(span.end);
-        item.seg_begin[a] = static_cast<std::uint32_t>(seg_begin);
-        item.seg_end[a] = static_cast<std::uint32_t>(seg_end);
-        item.set_begin[a] = static_cast<std::uint32_t>(axis.segments[seg_begin].first_set);
-        item.set_end[a] = static_cast<std::uint32_t>(
-            seg_end < axis.segments.size() ? axis.segments[seg_end].first_set : axis.sets.size());
-        item.tracks[a] = span.span();
-        for (std::size_t s = seg_begin; s < seg_end; ++s) axis.segments[s].occupied = true;
+void note_item_span(GridItem& item, GridAxis& axis, int a) {
+    const GridSpan span = a == kColumns ? item.area.column : item.area.row;
+    const std::size_t seg_begin = axis.segment_at(span.start), seg_end = axis.segment_at(span.end);
+    item.seg_begin[a] = static_cast<std::uint32_t>(seg_begin);
+    item.seg_end[a] = static_cast<std::uint32_t>(seg_end);
+    item.set_begin[a] = static_cast<std::uint32_t>(axis.segments[seg_begin].first_set);
+    item.set_end[a] = static_cast<std::uint32_t>(
+        seg_end < axis.segments.size() ? axis.segments[seg_end].first_set : axis.sets.size());
+    item.tracks[a] = span.span();
+    for (std::size_t s = seg_begin; s < seg_end; ++s) axis.segments[s].occupied = true;
+}
+
+// Each item's area from `areas` (in item order) and the segments and sets it spans in both axes. Segment and
+// set indices are kept in 32 bits: an axis has at most a few segments per item.
+void note_item_spans(std::vector<GridItem>& items, std::span<const GridArea> areas, GridAxis& columns,
+                     GridAxis& rows) {
+    BOX_LAYOUT_CHECK(columns.sets.size() < UINT32_MAX && rows.sets.size() < UINT32_MAX, "grid track count");
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        GridItem& item = items[i];
+        item.area = areas[i];
+        note_item_span(item, columns, kColumns);
+        note_item_span(item, rows, kRows);
     }
 }
 
@@ -1480,6 +1489,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     row_placements.clear();
     absolute_children.clear();
     hidden_children.clear();
+    // Reserved so that no growth moves a record after its item points at it.
+    items.reserve(children.size());
+    item_details.reserve(children.size());
     for (NodeId child : children) {
         const BoxStyle& s = tree.style(child);
         if (s.display == Display::None) {
@@ -1493,6 +1505,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         GridItem& item = items.emplace_back();
         ItemDetails& details = item_details.emplace_back();
         item.node = child;
+        item.details = &details;
         column_placements.push_back(s.grid_column);
         row_placements.push_back(s.grid_row);
         details.margin = s.margin;
@@ -1530,8 +1543,6 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         item.align_normal = !s.align_self && !c.align_items;
         item.width_follows_height = is_stretched(item, kRows) && content_width_follows_height(tree, child);
     }
-    // Linked once both lists are complete, so that no growth moves a style after its item points at it.
-    for (std::size_t i = 0; i < items.size(); ++i) items[i].details = &item_details[i];
 
     // css-grid-2 §10.1: gutters. Percentages resolve against the content box, as 0 while it is indefinite.
     const float column_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
@@ -1556,7 +1567,6 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     GridPlacementResult& placement = scratch.placement;
     place_grid_items(column_placements, row_placements, explicit_columns.track_count,
                      explicit_rows.track_count, c.flow, placement);
-    for (std::size_t i = 0; i < items.size(); ++i) items[i].area = placement.areas[i];
 
     // Absolutely positioned children's lines split the tracks too.
     std::vector<GridPlacement>& absolute_columns = scratch.absolute_columns;
@@ -1571,8 +1581,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
                              GridSpan implicit) -> std::vector<std::int64_t>& {
         std::vector<std::int64_t>& lines = scratch.lines;
         lines.clear();
-        for (const GridItem& item : items) {
-            const GridSpan s = a == kColumns ? item.area.column : item.area.row;
+        for (const GridArea& area : placement.areas) {
+            const GridSpan s = a == kColumns ? area.column : area.row;
             lines.push_back(s.start);
             lines.push_back(s.end);
         }
@@ -1593,8 +1603,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
                     boundaries_of(kRows, explicit_rows, placement.rows), rows);
     columns.gap = column_gap;
     rows.gap = row_gap;
-    note_item_spans(items, columns, kColumns);
-    note_item_spans(items, rows, kRows);
+    note_item_spans(items, placement.areas, columns, rows);
 
     // css-grid-2 §12.1 step 1: resolve the sizes of the grid columns. `rows_known` re-measures the items
     // whose widths follow their heights (a preferred aspect ratio, or such content) at the heights of their
