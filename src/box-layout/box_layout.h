@@ -30,7 +30,9 @@
 //     static position the mode defines for them.
 //   - In PerformLayout, deliver each in-flow child's final `Layout` (location relative to this node's
 //     border box, size, content size, resolved border/padding/margin) with `host.set_unrounded_layout`.
-//     A node's own layout is delivered by its parent (by `compute_root_layout` for the root).
+//     A node's own layout is delivered by its parent (by `compute_root_layout` for the root). A child laid
+//     out while the node only measures itself delivers nothing: the host drops layouts delivered inside a
+//     size-only request, so that only final layouts are stored.
 //
 // What it returns (`LayoutOutput`): the border-box size, the content size (scrollable overflow, measured
 // from the border-box origin), the first baselines from the border-box top, and, for block layout only,

@@ -76,7 +76,7 @@ Edit random_edit(Random& rng, const Tree& tree, NodeId root) {
     const NodeId target = nodes[1 + static_cast<std::size_t>(rng.below(static_cast<int>(nodes.size() - 1)))];
     const NodeId other = nodes[static_cast<std::size_t>(rng.below(static_cast<int>(nodes.size())))];
     BoxStyle style = tree.style(target);
-    const int kind = rng.below(14);
+    const int kind = rng.below(15);
     switch (kind) {
         case 0: style.size.width = random_dimension(rng); break;
         case 1: style.size.height = random_dimension(rng); break;
@@ -94,12 +94,16 @@ Edit random_edit(Random& rng, const Tree& tree, NodeId root) {
             break;
         }
         case 9: style = tree.style(other); break;  // another node's whole style
+        case 10:
+            style.position = style.position == Position::Absolute ? Position::Relative : Position::Absolute;
+            style.inset.left = LengthPercentageAuto::length(static_cast<float>(rng.below(20)));
+            break;
         default: break;
     }
-    if (kind < 10) {
+    if (kind <= 10) {
         return [target, style](Tree& t) { t.set_style(target, style); };
     }
-    if (kind == 10) {  // a new leaf at a random place
+    if (kind == 11) {  // a new leaf at a random place
         const BoxStyle leaf = tree.style(nodes[static_cast<std::size_t>(rng.below(static_cast<int>(nodes.size())))]);
         const std::size_t at = static_cast<std::size_t>(rng.below(static_cast<int>(tree.child_count(other)) + 1));
         return [other, at, leaf](Tree& t) {
@@ -110,8 +114,8 @@ Edit random_edit(Random& rng, const Tree& tree, NodeId root) {
             t.set_children(other, kids);
         };
     }
-    if (kind == 11) return [target](Tree& t) { t.remove(target); };
-    if (kind == 12 && !in_subtree(tree, other, target)) {  // move the subtree under another node
+    if (kind == 12) return [target](Tree& t) { t.remove(target); };
+    if (kind == 13 && !in_subtree(tree, other, target)) {  // move the subtree under another node
         return [target, other](Tree& t) { t.add_child(other, target); };
     }
     // A replaced leaf's natural size changes (or any node is marked dirty by its host).
