@@ -1649,9 +1649,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         }
     }
 
-    // AD-HOC: as in browsers, a scroll container's baseline does not go below its border box.
+    // AD-HOC: as in browsers, a scroll container's baseline stays within its border box.
     if (c.scrollable.scroll_container && output.first_baselines.y)
-        output.first_baselines.y = f32_min(*output.first_baselines.y, container_size.height);
+        output.first_baselines.y = f32_max(f32_min(*output.first_baselines.y, container_size.height), 0);
 
     if (!perform) {
         output.content_size = content_size;
