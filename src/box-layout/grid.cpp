@@ -1632,12 +1632,46 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     resolve_track_sizing_functions(rows, c.inner.height, host);
     note_item_track_kinds(items, rows, kRows);
 
+    // css-grid-2 §12.1 step 2: resolve the sizes of the grid rows, the items' heights measured at their
+    // widths in the columns. `basis` resolves percentage rows.
+    auto size_rows = [&](std::optional<float> basis, std::optional<float> available) {
+        resolve_track_sizing_functions(rows, basis, host);
+        note_item_track_kinds(items, rows, kRows);
+        for (GridItem& item : items) {
+            item.measured[kRows] = false;
+            item.baseline_shim = 0;
+            resolve_item_edges(host, item, area_size(columns, item, kColumns));
+        }
+        shim_baseline_aligned_items(host, items, columns);
+        // The rows of a grid whose height is not definite are sized as for an indefinite available space,
+        // which is no intrinsic sizing constraint unless the caller asks for its min-content height.
+        const bool min_content = input.available_space.height.kind == AvailableSpace::Kind::MinContent;
+        const AvailableSpace row_space = available     ? AvailableSpace::definite(*available)
+                                         : min_content ? AvailableSpace::min_content()
+                                                       : AvailableSpace::max_content();
+        // AD-HOC: css-grid-2 §12.7.1 keeps flexible rows of an indefinite height within the max height;
+        // browsers measure steps 3 and 4 at the rows found without it, and the rows are sized again in the
+        // clamped height below.
+        SizingPass pass{rows, kRows, row_space, min_inner.height, std::nullopt};
+        run_track_sizing_algorithm(pass, items, c.align_content, [&](GridItem& item, bool) {
+            measure_row_contributions(host, item, columns, rows);
+        });
+    };
+    const bool resized_by_ratio = std::any_of(items.begin(), items.end(), [](const GridItem& item) {
+        return item.ratio.has_value() || item.replaced || item.width_follows_height;
+    });
     // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
-    // column sizes under those constraints.
+    // column sizes under those constraints, measured again at the row sizes as in steps 3 and 4 when items'
+    // widths follow their heights.
     if (!known.width) {
         const AvailableSpace constraint = input.available_space.width;
         auto intrinsic = [&](AvailableSpace k) {
             size_columns(k, std::nullopt, false);
+            if (resized_by_ratio) {
+                position_tracks(columns, grid_size(columns), c.justify_content);
+                size_rows(c.inner.height, c.inner.height);
+                size_columns(k, std::nullopt, true);
+            }
             return grid_size(columns);
         };
         float inner_w;
@@ -1661,28 +1695,6 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     size_columns(AvailableSpace::definite(inner_w), inner_w, false);
     position_tracks(columns, inner_w, c.justify_content);
 
-    // css-grid-2 §12.1 step 2: resolve the sizes of the grid rows, the items' heights measured at their
-    // widths in the columns. `basis` resolves percentage rows.
-    auto size_rows = [&](std::optional<float> basis, std::optional<float> available) {
-        resolve_track_sizing_functions(rows, basis, host);
-        note_item_track_kinds(items, rows, kRows);
-        for (GridItem& item : items) {
-            item.measured[kRows] = false;
-            item.baseline_shim = 0;
-            resolve_item_edges(host, item, area_size(columns, item, kColumns));
-        }
-        shim_baseline_aligned_items(host, items, columns);
-        // The rows of a grid whose height is not definite are sized as for an indefinite available space,
-        // which is no intrinsic sizing constraint unless the caller asks for its min-content height.
-        const bool min_content = input.available_space.height.kind == AvailableSpace::Kind::MinContent;
-        const AvailableSpace row_space = available     ? AvailableSpace::definite(*available)
-                                         : min_content ? AvailableSpace::min_content()
-                                                       : AvailableSpace::max_content();
-        SizingPass pass{rows, kRows, row_space, min_inner.height, max_inner.height};
-        run_track_sizing_algorithm(pass, items, c.align_content, [&](GridItem& item, bool) {
-            measure_row_contributions(host, item, columns, rows);
-        });
-    };
     size_rows(c.inner.height, c.inner.height);
 
     // The rows' sum from step 2 gives an auto height (below).
@@ -1690,9 +1702,6 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio, or with content
     // that has one, take their widths from the row sizes, re-resolve the columns with their new
     // contributions, then the rows, once.
-    const bool resized_by_ratio = std::any_of(items.begin(), items.end(), [](const GridItem& item) {
-        return item.ratio.has_value() || item.replaced || item.width_follows_height;
-    });
     if (resized_by_ratio) {
         size_columns(AvailableSpace::definite(inner_w), inner_w, true);
         position_tracks(columns, inner_w, c.justify_content);
