@@ -873,9 +873,13 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
         // The cross size is the width: the definite one, or fit-content at the used height.
         // NOTE: only replaced items, items with an aspect ratio and flex or grid containers can have a
         // width that follows their height; for the others the fit-content width found earlier stands.
+        // AD-HOC: browsers size a flex or grid container whose flexed height is not definite to the
+        // fit-content width it has at its own height, not at the flexed one.
+        const bool follows_flexed_height =
+            item.replaced || item.ratio || (item.is_container && flexed_main_size_is_definite(item, c));
         if (item.definite_cross) {
             item.hypothetical_cross_size = *item.definite_cross;
-        } else if (item.replaced || item.ratio || item.is_container || !item.fit_content_cross) {
+        } else if (follows_flexed_height || !item.fit_content_cross) {
             // css-flexbox-1 §9.8: the used height is definite for the item's contents only where the flexed
             // main size is (see the final pass).
             item.hypothetical_cross_size = fit_content_width(host, item, c, item.target_main_size,
