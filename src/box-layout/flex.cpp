@@ -27,12 +27,13 @@ struct FlexAxes {
     bool wrap_reverse = false;  // cross-start is the bottom or right edge
     bool multi_line = false;
 
+    // NOTE: the accessors return references, which inline where returned optional values were not.
     template <typename T>
-    T main(const Size<T>& s) const {
+    const T& main(const Size<T>& s) const {
         return row ? s.width : s.height;
     }
     template <typename T>
-    T cross(const Size<T>& s) const {
+    const T& cross(const Size<T>& s) const {
         return row ? s.height : s.width;
     }
     template <typename T>
@@ -41,19 +42,19 @@ struct FlexAxes {
     }
     // The physical start (left or top) and end sides of a rectangle in each axis.
     template <typename T>
-    T main_start(const Rect<T>& r) const {
+    const T& main_start(const Rect<T>& r) const {
         return row ? r.left : r.top;
     }
     template <typename T>
-    T main_end(const Rect<T>& r) const {
+    const T& main_end(const Rect<T>& r) const {
         return row ? r.right : r.bottom;
     }
     template <typename T>
-    T cross_start(const Rect<T>& r) const {
+    const T& cross_start(const Rect<T>& r) const {
         return row ? r.top : r.left;
     }
     template <typename T>
-    T cross_end(const Rect<T>& r) const {
+    const T& cross_end(const Rect<T>& r) const {
         return row ? r.bottom : r.right;
     }
     template <typename T>

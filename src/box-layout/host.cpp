@@ -19,9 +19,7 @@ LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& i
     // out as a grid unless the host measures it (a replaced element or text leaf carries a context).
     if (host.tree().child_count(node) == 0 &&
         !(display == Display::Grid && host.tree().context(node) == nullptr)) {
-        // Copied: measure may run host code that rewrites this node's style.
-        const BoxStyle style = host.tree().style(node);
-        return compute_leaf_layout(input, style, host, measure);
+        return compute_leaf_layout(input, host.tree().style(node), host, measure);
     }
     switch (display) {
         case Display::Flex: return compute_flexbox_layout(host, node, input);

@@ -11,12 +11,20 @@ float sane(float v) { return v >= 0 && v <= 3.0e38f ? v : 0.0f; }
 
 Size<float> sane(Size<float> s) { return {sane(s.width), sane(s.height)}; }
 
-}  // namespace
+// The style fields a leaf reads, copied before `measure` runs: host code inside it may rewrite the style.
+struct LeafStyle {
+    SizingFields sizing;
+    Rect<LengthPercentageAuto> margin;
+    bool replaced;
+    Position position;
 
-LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style, CalcResolver& calc,
-                                 MeasureFn measure) {
+    bool is_scroll_container() const { return sizing.is_scroll_container; }
+};
+
+LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcResolver& calc,
+                         MeasureFn measure) {
     const std::optional<float> basis_w = input.parent_size.width;
-    const BoxEdges edges = resolve_box_edges(style, basis_w, calc);
+    const BoxEdges edges = resolve_box_edges(style.sizing, basis_w, calc);
     const Rect<float> pb = edges.padding_border();
     const Size<float> pb_sum = edges.padding_border_sum();
     const Rect<float> margin = resolve_or_zero(style.margin, basis_w, calc);
@@ -25,13 +33,14 @@ LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style
     OptSize min_size{}, max_size{};
     std::optional<float> ratio;
     if (input.sizing_mode == SizingMode::InherentSize) {
-        const SizeStyles s = resolve_size_styles(style, input.parent_size, pb_sum, calc);
+        const SizeStyles s = resolve_size_styles(style.sizing, input.parent_size, pb_sum, calc);
         node_size = {input.known_dimensions.width ? input.known_dimensions.width : s.size.width,
                      input.known_dimensions.height ? input.known_dimensions.height : s.size.height};
         min_size = s.min_size;
         max_size = s.max_size;
-        if (style.aspect_ratio && *style.aspect_ratio > 0 && std::isfinite(*style.aspect_ratio)) {
-            ratio = style.aspect_ratio;
+        const std::optional<float> r = style.sizing.aspect_ratio;
+        if (r && *r > 0 && std::isfinite(*r)) {
+            ratio = r;
         }
         // Styled sizes are clamped; sizes the caller decided are taken as they stand.
         if (!input.known_dimensions.width) node_size.width = maybe_clamp(node_size.width, min_size.width, max_size.width);
@@ -41,10 +50,10 @@ LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style
         if (node_size.height) node_size.height = f32_max(*node_size.height, pb_sum.height);
         // CSS Box Sizing 4 §5: a box with a preferred aspect ratio gets its auto size from the other one.
         if (ratio && node_size.width && !node_size.height) {
-            node_size.height = clamp_min_max(*height_from_ratio(style, *node_size.width, pb_sum), min_size.height,
+            node_size.height = clamp_min_max(*height_from_ratio(style.sizing, *node_size.width, pb_sum), min_size.height,
                                              max_size.height);
         } else if (ratio && node_size.height && !node_size.width) {
-            node_size.width = clamp_min_max(*width_from_ratio(style, *node_size.height, pb_sum), min_size.width,
+            node_size.width = clamp_min_max(*width_from_ratio(style.sizing, *node_size.height, pb_sum), min_size.width,
                                             max_size.width);
         }
     }
@@ -129,13 +138,21 @@ LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style
         // Neither size given: the measured width sets the height through the ratio. The automatic minimum
         // width is what the padding and border height asks for through the ratio.
         size.width = f32_max(size.width, pb_sum.width);
-        float automatic = *width_from_ratio(style, pb_sum.height, pb_sum);
+        float automatic = *width_from_ratio(style.sizing, pb_sum.height, pb_sum);
         if (max_size.width) automatic = f32_min(automatic, *max_size.width);
         size.width = f32_max(size.width, automatic);
-        size.height = f32_max(size.height, clamp_min_max(*height_from_ratio(style, size.width, pb_sum),
+        size.height = f32_max(size.height, clamp_min_max(*height_from_ratio(style.sizing, size.width, pb_sum),
                                                          min_size.height, max_size.height));
     }
     return finish(size, measured);
+}
+
+}  // namespace
+
+LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style, CalcResolver& calc,
+                                 MeasureFn measure) {
+    const LeafStyle copied{SizingFields::of(style), style.margin, style.replaced, style.position};
+    return layout_leaf(input, copied, calc, measure);
 }
 
 }  // namespace box_layout

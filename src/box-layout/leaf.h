@@ -11,7 +11,8 @@ namespace box_layout {
 // Resolves margins, padding, border, size, min/max size and aspect ratio. Calls `measure` only when it must
 // compute a size, with the known content-box dimensions and the available space inside padding and border;
 // a known width arrives as a definite available width. Replaced boxes (style.replaced) follow the replaced
-// element rules: the natural size, transferred through the aspect ratio and min/max sizes.
+// element rules: the natural size, transferred through the aspect ratio and min/max sizes. `style` is read
+// before `measure` is first called, so it may be the node's own style even when measure rewrites it.
 LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style, CalcResolver& calc,
                                  MeasureFn measure);
 
