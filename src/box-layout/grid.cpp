@@ -1622,7 +1622,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             // count as that size for items whose width follows their height.
             std::optional<float> area_h;
             if (rows_known)
-                area_h = spanned_size(rows, item, kRows);
+                area_h = area_size(rows, item, kRows);
             else if (item.replaced || item.ratio)
                 area_h = fixed_max_limit(rows, item, kRows, false);
             measure_column_contributions(host, item, columns, area_h, need_max_content);
@@ -1670,6 +1670,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             if (resized_by_ratio) {
                 position_tracks(columns, grid_size(columns), c.justify_content);
                 size_rows(c.inner.height, c.inner.height);
+                position_tracks(rows, c.inner.height.value_or(grid_size(rows)), c.align_content);
                 size_columns(k, std::nullopt, true);
             }
             return grid_size(columns);
@@ -1703,6 +1704,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     // that has one, take their widths from the row sizes, re-resolve the columns with their new
     // contributions, then the rows, once.
     if (resized_by_ratio) {
+        // The row sizes and alignment of step 2 give the grid areas' heights.
+        position_tracks(rows, c.inner.height.value_or(grid_size(rows)), c.align_content);
         size_columns(AvailableSpace::definite(inner_w), inner_w, true);
         position_tracks(columns, inner_w, c.justify_content);
         size_rows(c.inner.height, c.inner.height);
