@@ -73,7 +73,6 @@ struct FlexAxes {
 struct FlexItem {
     NodeId node;
     // Copied style.
-    Rect<LengthPercentageAuto> margin_style;
     Rect<LengthPercentageAuto> inset;
     Size<bool> size_auto;  // width and height are auto
     Size<bool> min_size_auto;
@@ -85,6 +84,8 @@ struct FlexItem {
     bool replaced = false;
     bool scroll_container = false;
     bool is_container = false;  // a flex or grid container with children: its width may follow its height
+    // Whether a childless item needs no percentage basis (see `layout_item`); found on first use.
+    mutable std::optional<bool> basis_free;
 
     // Resolved against the container.
     BoxEdges edges;
@@ -206,9 +207,13 @@ bool uses_percentage_basis(const BoxStyle& s) {
 // basis, so size requests for it name none, and those that differ only in the basis are answered from the
 // cache.
 LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, LayoutInput input) {
-    if (input.run_mode == RunMode::ComputeSize && host.tree().child_count(item.node) == 0 &&
-        !uses_percentage_basis(host.tree().style(item.node)))
-        input.parent_size = {};
+    if (input.run_mode == RunMode::ComputeSize) {
+        if (!item.basis_free) {
+            const Tree& tree = host.tree();
+            item.basis_free = tree.child_count(item.node) == 0 && !uses_percentage_basis(tree.style(item.node));
+        }
+        if (*item.basis_free) input.parent_size = {};
+    }
     return host.layout_child(item.node, input, nullptr);
 }
 
@@ -216,7 +221,6 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, LayoutInput inp
 // container's content box. `item` arrives default-constructed and is filled in place (it is a large record).
 void make_flex_item(FlexItem& item, LayoutHost& host, NodeId node, const BoxStyle& s, const FlexContainer& c) {
     item.node = node;
-    item.margin_style = s.margin;
     item.inset = s.inset;
     item.size_auto = {s.size.width.is_auto(), s.size.height.is_auto()};
     item.min_size_auto = {s.min_size.width.is_auto(), s.min_size.height.is_auto()};
