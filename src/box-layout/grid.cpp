@@ -561,6 +561,11 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
                               area_h.value() - item.margin.top - item.margin.bottom, item.pb_sum);
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
+        if (item.ratio && item.justify_normal && !item.replaced) {
+            // AD-HOC: browsers stretch a `normal` item with a preferred aspect ratio only down to the width
+            // its padding and border height gives through the ratio.
+            w = f32_max(w, *width_from_ratio(item.details->sizing, item.pb_sum.height, item.pb_sum));
+        }
         if (item.ratio && !item.justify_normal) {
             // NOTE: an explicitly stretched width is not limited by min and max heights transferred through
             // the ratio (`normal` is).
