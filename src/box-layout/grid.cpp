@@ -1141,10 +1141,13 @@ float find_the_size_of_an_fr(GridAxis& axis, std::size_t begin, std::size_t end,
         hypothetical = leftover / flex_sum;
         // If the product of the hypothetical fr size and a flexible track's flex factor is less than the
         // track's base size, restart treating all such tracks as inflexible.
+        // NOTE: a product equal to the base size but for float rounding is not less: sizing the rows again
+        // in the height their sum gave must not freeze the track that set the fr size, which can raise
+        // the remaining flex factors to 1 and move free space to other tracks.
         bool restart = false;
         for (std::size_t i = begin; i < end; ++i) {
             TrackSet& t = axis.sets[i];
-            if (!t.frozen && hypothetical * t.flex < t.base) {
+            if (!t.frozen && hypothetical * t.flex < t.base * (1 - 1e-5f)) {
                 t.frozen = true;
                 restart = true;
             }
