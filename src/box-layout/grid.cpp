@@ -1497,6 +1497,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     row_placements.clear();
     absolute_children.clear();
     hidden_children.clear();
+    // Whether some item is baseline-aligned in its row, and whether some item's width may follow its row
+    // height (the column and row sizes are resolved again for those).
+    bool any_baseline = false, resized_by_ratio = false;
     // Reserved so that no growth moves a record after its item points at it.
     items.reserve(children.size());
     item_details.reserve(children.size());
@@ -1550,6 +1553,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal_block);
         item.align_normal = !s.align_self && !c.align_items;
         item.width_follows_height = is_stretched(item, kRows) && content_width_follows_height(tree, child);
+        any_baseline = any_baseline || item.align == AlignItems::Baseline;
+        resized_by_ratio = resized_by_ratio || item.ratio || item.replaced || item.width_follows_height;
     }
 
     // css-grid-2 §10.1: gutters. Percentages resolve against the content box, as 0 while it is indefinite.
@@ -1650,7 +1655,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             item.baseline_shim = 0;
             resolve_item_edges(host, item, area_size(columns, item, kColumns));
         }
-        shim_baseline_aligned_items(host, items, columns);
+        if (any_baseline) shim_baseline_aligned_items(host, items, columns);
         // The rows of a grid whose height is not definite are sized as for an indefinite available space,
         // which is no intrinsic sizing constraint unless the caller asks for its min-content height.
         const bool min_content = input.available_space.height.kind == AvailableSpace::Kind::MinContent;
@@ -1665,9 +1670,6 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             measure_row_contributions(host, item, columns, rows);
         });
     };
-    const bool resized_by_ratio = std::any_of(items.begin(), items.end(), [](const GridItem& item) {
-        return item.ratio.has_value() || item.replaced || item.width_follows_height;
-    });
     // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
     // column sizes under those constraints, measured again at the row sizes as in steps 3 and 4 when items'
     // widths follow their heights.
