@@ -763,9 +763,20 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
     if (s.size.width) {
         item.minimum[kColumns] = item.min_content[kColumns];
     } else {
-        float minimum = item.auto_min_size.width
-                            ? automatic_minimum_size(item, columns, kColumns, s, min_content)
-                            : s.min_size.width.value_or(0);
+        float minimum;
+        if (item.auto_min_size.width) {
+            minimum = automatic_minimum_size(item, columns, kColumns, s, min_content);
+        } else if (item.ratio && !item.replaced) {
+            // NOTE: browsers take a given min-width as it stands here, without a minimum transferred from the
+            // min-height through the ratio.
+            SizingFields own = item.details->sizing;
+            own.aspect_ratio.reset();
+            minimum = finite_or_none(resolve_size_styles(own, {std::nullopt, area_h}, item.pb_sum, host)
+                                         .min_size.width)
+                          .value_or(0);
+        } else {
+            minimum = s.min_size.width.value_or(0);
+        }
         minimum = f32_max(minimum, item.pb_sum.width);
         item.minimum[kColumns] = minimum + margins;
     }
