@@ -657,13 +657,30 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
         outer[i] = w + c.axes.cross_sum(item.margin);
         item.fit_content_cross = w;
     }
+    // The width of a line as css-flexbox-1 §9.4 step 8 finds it: baseline-aligned items (whose baselines are
+    // synthesized from their left border edges in a column) need the largest extent before that edge plus
+    // the largest after it.
+    // AD-HOC: browsers do so only for the lines of a multi-line container's max-content width.
+    auto line_width = [&](std::size_t begin, std::size_t end, bool with_baselines) {
+        const float none = -std::numeric_limits<float>::infinity();
+        float largest = 0, before = none, after = none;
+        for (std::size_t i = begin; i < end; ++i) {
+            const FlexItem& item = items[i];
+            if (with_baselines && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, c.axes)) {
+                before = f32_max(before, item.margin.left);
+                after = f32_max(after, outer[i] - item.margin.left);
+            } else {
+                largest = f32_max(largest, outer[i]);
+            }
+        }
+        return before == none ? largest : f32_max(largest, before + after);
+    };
     // AD-HOC: browsers give a multi-line column container's min-content width as its largest item's, and
     // break lines for its max-content width only.
     if (!c.axes.multi_line || !line_limit || items.empty() ||
         constraint.kind == AvailableSpace::Kind::MinContent) {
-        float largest = 0;
-        for (float w : outer) largest = f32_max(largest, w);
-        return largest;
+        return line_width(0, items.size(),
+                          c.axes.multi_line && constraint.kind != AvailableSpace::Kind::MinContent);
     }
     // AD-HOC: browsers break the lines of a multi-line column container for its intrinsic width, as the
     // items would be broken with their contributions as widths, and sum the lines.
@@ -674,11 +691,7 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
     std::vector<FlexLine> lines;
     collect_flex_items_into_flex_lines(items, c, line_limit, lines);
     float sum = c.gap_cross * static_cast<float>(lines.size() - 1);
-    for (const FlexLine& line : lines) {
-        float largest = 0;
-        for (std::size_t i = line.begin; i < line.end; ++i) largest = f32_max(largest, outer[i]);
-        sum += largest;
-    }
+    for (const FlexLine& line : lines) sum += line_width(line.begin, line.end, true);
     return sum;
 }
 
