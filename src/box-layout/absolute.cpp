@@ -132,7 +132,8 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             if (!factor && both_insets && self == AlignItems::Stretch) return std::optional<float>(0.0f);
             return factor;
         };
-        const std::optional<float> place_x = placement(align_x, inset.left && inset.right, style.justify_self);
+        const std::optional<float> place_x =
+            placement(align_x, inset.left && inset.right, style.justify_self);
         const std::optional<float> place_y = placement(align_y, inset.top && inset.bottom, style.align_self);
 
         const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f;
@@ -223,12 +224,12 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
 
         const float static_x = sp.origin.x + sp.factor.x * (sp.extent.width - (out.size.width + margin_h));
         const float static_y = sp.origin.y + sp.factor.y * (sp.extent.height - (out.size.height + margin_v));
-        const AxisPlacement x = place_axis(cb_origin.x, cb.width, inset.left, inset.right, margin.left,
-                                           margin.right, out.size.width, static_x, false, place_x,
-                                           unbounded_side(scrollable.to_start.x));
-        const AxisPlacement y = place_axis(cb_origin.y, cb.height, inset.top, inset.bottom, margin.top,
-                                           margin.bottom, out.size.height, static_y, true, place_y,
-                                           unbounded_side(scrollable.to_start.y));
+        const AxisPlacement x =
+            place_axis(cb_origin.x, cb.width, inset.left, inset.right, margin.left, margin.right,
+                       out.size.width, static_x, false, place_x, unbounded_side(scrollable.to_start.x));
+        const AxisPlacement y =
+            place_axis(cb_origin.y, cb.height, inset.top, inset.bottom, margin.top, margin.bottom,
+                       out.size.height, static_y, true, place_y, unbounded_side(scrollable.to_start.y));
 
         Layout layout;
         layout.location = {x.position, y.position};

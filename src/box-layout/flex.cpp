@@ -666,7 +666,8 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
         float largest = 0, before = none, after = none;
         for (std::size_t i = begin; i < end; ++i) {
             const FlexItem& item = items[i];
-            if (with_baselines && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, c.axes)) {
+            if (with_baselines && item.align_self == AlignSelf::Baseline &&
+                !cross_margins_auto(item, c.axes)) {
                 before = f32_max(before, item.margin.left);
                 after = f32_max(after, outer[i] - item.margin.left);
             } else {

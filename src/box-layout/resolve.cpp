@@ -98,7 +98,8 @@ SizeStyles size_styles_of(const Style& style, OptSize parent_size, Size<float> p
         auto raised = [](std::optional<float> limit, std::optional<float> least) {
             return limit && least ? std::optional<float>(f32_max(*limit, *least)) : limit;
         };
-        const OptSize max_src = floored({raised(max.width, min.width), raised(max.height, min.height)}, floor);
+        const OptSize max_src =
+            floored({raised(max.width, min.width), raised(max.height, min.height)}, floor);
         const OptSize tmin = maybe_apply_aspect_ratio({min_src.width, std::nullopt}, style.aspect_ratio);
         const OptSize tmin2 = maybe_apply_aspect_ratio({std::nullopt, min_src.height}, style.aspect_ratio);
         const OptSize tmax = maybe_apply_aspect_ratio({max_src.width, std::nullopt}, style.aspect_ratio);
