@@ -737,8 +737,12 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
     }
     // A replaced item measures its width at the height it is given, through its natural aspect ratio, and so
     // does an item whose content takes its width from that height.
-    const std::optional<float> known_height =
-        (item.replaced || item.width_follows_height) && area_h && height ? height : std::nullopt;
+    std::optional<float> known_height;
+    if (item.replaced && area_h && height) known_height = height;
+    // The stretched height keeps within the item's min and max heights.
+    if (item.width_follows_height && area_h && height)
+        known_height =
+            f32_max(clamp_min_max(*height, s.min_size.height, s.max_size.height), item.pb_sum.height);
     const OptSize parent{std::nullopt, area_h};
     if (item.replaced) ratio_width.reset();
     const float min_content =
