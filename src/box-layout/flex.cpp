@@ -1362,9 +1362,11 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             own_box_sizing = style.box_sizing;
         } else if (!c.axes.row && c.axes.multi_line) {
             // NOTE: measured for its content height, a multi-line column container still breaks its lines at
-            // its own height or max height, as browsers do.
+            // its own height or max height, as browsers do, where they are lengths (not percentages).
             OptSize min, max, own;
-            resolve_container_size(style, input, c.pb_sum, margin, host, min, max, own);
+            LayoutInput lengths_only = input;
+            lengths_only.parent_size.height = std::nullopt;
+            resolve_container_size(style, lengths_only, c.pb_sum, margin, host, min, max, own);
             if (!own.height && max.height) own.height = f32_max(*max.height, min.height.value_or(0));
             if (own.height) content_line_limit = f32_max(*own.height - c.pb_sum.height, 0);
         }
