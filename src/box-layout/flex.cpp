@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "box-layout/absolute.h"
+#include "box-layout/scratch.h"
 
 // Flex layout, following the steps of css-flexbox-1 §9
 // (https://www.w3.org/TR/css-flexbox-1/#layout-algorithm). Every step works in main/cross terms; `FlexAxes`
@@ -1290,32 +1290,14 @@ StaticPosition static_position_of_absolute_child(const BoxStyle& child, const Fl
     return sp;
 }
 
-// The working lists of one container's layout, kept from one layout to the next so that their storage is
-// reused. A child's layout runs inside its container's, so each nesting level has lists of its own.
+// The working lists of one container's layout (see scratch.h).
 struct FlexScratch {
     std::vector<NodeId> children;
     std::vector<FlexItem> items;
     std::vector<FlexLine> lines;
-};
 
-class FlexScratchLease {
-public:
-    FlexScratchLease() {
-        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<FlexScratch>());
-        scratch_ = pool_[depth_++].get();
-    }
-    ~FlexScratchLease() { --depth_; }
-    FlexScratchLease(const FlexScratchLease&) = delete;
-    FlexScratchLease& operator=(const FlexScratchLease&) = delete;
-    FlexScratch* operator->() const { return scratch_; }
-
-private:
-    static thread_local std::vector<std::unique_ptr<FlexScratch>> pool_;
-    static thread_local std::size_t depth_;
-    FlexScratch* scratch_;
+    bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
 };
-thread_local std::vector<std::unique_ptr<FlexScratch>> FlexScratchLease::pool_;
-thread_local std::size_t FlexScratchLease::depth_ = 0;
 
 }  // namespace
 
@@ -1325,7 +1307,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // The container's own style, copied: child calls may rewrite it.
     FlexContainer c;
-    const FlexScratchLease scratch;
+    const ScratchLease<FlexScratch> scratch;
     std::vector<NodeId>& children = scratch->children;
     OptSize known = input.known_dimensions;
     Rect<float> margin{};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "box-layout/check.h"
 #include "box-layout/grid_placement.h"
 #include "box-layout/grid_tracks.h"
+#include "box-layout/scratch.h"
 
 // Grid layout, following css-grid-2 (https://www.w3.org/TR/css-grid-2/): the explicit grid (§7), placement
 // (§8), absolutely positioned children (§9), alignment (§10), the grid item sizing rules (§6) and the grid
@@ -195,8 +195,7 @@ struct GridContainer {
     std::optional<AlignItems> justify_items, align_items;
 };
 
-// The buffers one grid layout works in. Each thread keeps one set per nesting depth (an item that is itself a
-// grid is laid out inside its parent's layout), so that repeated layouts reuse their memory.
+// The buffers one grid layout works in (see scratch.h).
 struct GridScratch {
     std::vector<TemplateComponent> template_columns, template_rows;
     std::vector<TrackSizing> auto_columns, auto_rows;
@@ -207,27 +206,9 @@ struct GridScratch {
     GridPlacementResult placement;
     std::vector<std::int64_t> lines;
     GridAxis columns, rows;
-};
 
-// The scratch of the current nesting depth, for as long as it lives.
-class ScratchLease {
-  public:
-    ScratchLease() {
-        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<GridScratch>());
-        scratch_ = pool_[depth_++].get();
-    }
-    ~ScratchLease() { --depth_; }
-    ScratchLease(const ScratchLease&) = delete;
-    ScratchLease& operator=(const ScratchLease&) = delete;
-    GridScratch& operator*() const { return *scratch_; }
-
-  private:
-    static thread_local std::vector<std::unique_ptr<GridScratch>> pool_;
-    static thread_local std::size_t depth_;
-    GridScratch* scratch_;
+    bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
 };
-thread_local std::vector<std::unique_ptr<GridScratch>> ScratchLease::pool_;
-thread_local std::size_t ScratchLease::depth_ = 0;
 
 LayoutInput size_request(RequestedAxis axis, OptSize known, OptSize parent, Size<AvailableSpace> available) {
     LayoutInput in;
@@ -1435,7 +1416,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     Tree& tree = host.tree();
     const LayoutInput input = sanitize(raw_input);
 
-    const ScratchLease lease;
+    const ScratchLease<GridScratch> lease;
     GridScratch& scratch = *lease;
     // The container's own style, copied: child calls may rewrite it.
     GridContainer c;

@@ -1,0 +1,48 @@
+#pragma once
+// Working storage that a formatting context keeps from one layout to the next, so that repeated layouts
+// reuse its memory. A child's layout runs inside its container's, so each nesting level leases a set of its
+// own; each thread has its own sets.
+//
+// `T` is default-constructible and says through `worth_dropping()` whether it holds much more than its last
+// layout used. When the outermost lease of a thread ends, such sets are dropped: one very large container
+// keeps its storage while it is laid out again and again, but does not leave it held for the rest of the
+// thread's life once the layouts are small again.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace box_layout {
+
+template <class T>
+class ScratchLease {
+public:
+    ScratchLease() {
+        if (depth_ == pool_.size()) pool_.push_back(std::make_unique<T>());
+        scratch_ = pool_[depth_++].get();
+    }
+    ~ScratchLease() {
+        if (--depth_ > 0) return;
+        for (std::unique_ptr<T>& set : pool_) {
+            if (set->worth_dropping()) set = std::make_unique<T>();
+        }
+    }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+
+    T& operator*() const { return *scratch_; }
+    T* operator->() const { return scratch_; }
+
+private:
+    static inline thread_local std::vector<std::unique_ptr<T>> pool_;
+    static inline thread_local std::size_t depth_ = 0;
+    T* scratch_;
+};
+
+// Whether storage for `capacity` items, of which the last layout used `used`, is worth dropping.
+inline bool mostly_unused(std::size_t used, std::size_t capacity) {
+    constexpr std::size_t kAlwaysKept = 4096;
+    return capacity > kAlwaysKept && used < capacity / 4;
+}
+
+}  // namespace box_layout
