@@ -29,7 +29,8 @@ public:
         LayoutOutput output;
     };
 
-    // The stored answer for `input`, if any. A final layout also answers size-only requests.
+    // The stored answer for `input`, if any. A final layout also answers size-only requests (the host keeps
+    // only the size-only part of it, host.cpp).
     // `final_layout`: the request is for the final layout (a layout outside any size-only request).
     std::optional<LayoutOutput> get(const LayoutInput& input, bool final_layout) const;
     void store(const LayoutInput& input, bool final_layout, const BlockContext* block_context,

@@ -28,12 +28,29 @@ LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& i
     }
 }
 
+namespace {
+
+// A size-only answer holds the size and the margins that collapse through the box, and no baseline or
+// scrollable overflow: a box of decided size answers one without looking at its children, and the final
+// layout, which does, also answers it from the cache. Keeping only what both give makes the answer the
+// same whatever the cache holds (so a parent's layout never depends on the order in which its boxes were
+// measured). A caller that needs a baseline asks for a layout.
+LayoutOutput as_answer_to(const LayoutInput& input, LayoutOutput output) {
+    if (input.run_mode == RunMode::ComputeSize) {
+        output.content_size = {0, 0};
+        output.first_baselines = {};
+    }
+    return output;
+}
+
+}  // namespace
+
 LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInput& input,
                                   BlockContext* block_context, MeasureFn measure) {
     if (input.run_mode == RunMode::PerformHiddenLayout) return compute_hidden_layout(host, node);
     Tree& tree = host.tree();
     const bool final_layout = input.run_mode == RunMode::PerformLayout && !host.measuring_;
-    if (auto hit = tree.cache_get(node, input, final_layout)) return *hit;
+    if (auto hit = tree.cache_get(node, input, final_layout)) return as_answer_to(input, *hit);
     const bool measuring = host.measuring_;
     auto ask = [&host, measuring](NodeId child, const LayoutInput& request, BlockContext* context, bool final) {
         host.measuring_ = !final;
@@ -41,10 +58,10 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
         host.measuring_ = measuring;
         return output;
     };
-    if (auto reused = tree.reuse_previous_answers(node, input, final_layout, ask)) return *reused;
+    if (auto reused = tree.reuse_previous_answers(node, input, final_layout, ask)) return as_answer_to(input, *reused);
     tree.begin_layout(node);
     host.measuring_ = !final_layout;
-    const LayoutOutput output = dispatch_layout(host, node, input, block_context, measure);
+    const LayoutOutput output = as_answer_to(input, dispatch_layout(host, node, input, block_context, measure));
     host.measuring_ = measuring;
     tree.cache_store(node, input, final_layout, output, block_context);
     return output;

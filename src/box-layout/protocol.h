@@ -98,6 +98,8 @@ struct CollapsibleMarginSet {
 
 struct LayoutOutput {
     Size<float> size{};          // border box
+    // The scrollable overflow extent and the first baselines are answers of a layout: a size-only answer
+    // leaves them zero and absent (host.cpp).
     Size<float> content_size{};  // scrollable overflow extent, from the border-box origin
     Point<std::optional<float>> first_baselines{};  // from the border-box top/left
     // Margin-collapsing data, filled and read by block layout only. `top_margin` and `bottom_margin` hold

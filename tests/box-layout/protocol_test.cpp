@@ -169,9 +169,13 @@ TEST(BlockTest, FirstBaselinesComeFromTheFirstInFlowChild) {
     BoxStyle s;
     s.padding.top = LengthPercentage::length(3);
     NodeId block = tree.new_with_children(s, kids);
-    LayoutOutput out = host.layout_child(block, size_request(AvailableSpace::definite(100)), nullptr);
+    LayoutInput layout = size_request(AvailableSpace::definite(100));
+    layout.run_mode = RunMode::PerformLayout;
+    LayoutOutput out = host.layout_child(block, layout, nullptr);
     ASSERT_TRUE(out.first_baselines.y.has_value());
     EXPECT_EQ(*out.first_baselines.y, 3 + 20 + 8);
+    // A size-only answer carries no baseline, even when the layout that just ran answers it.
+    EXPECT_FALSE(host.layout_child(block, size_request(AvailableSpace::definite(100)), nullptr).first_baselines.y);
 }
 
 TEST(BlockTest, CalcLengthsGoThroughTheHostOnlyWithABasis) {

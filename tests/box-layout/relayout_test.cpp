@@ -182,6 +182,87 @@ TEST(RelayoutTest, IncrementalRelayoutMatchesLayoutFromScratch) {
     }
 }
 
+// Records the final layout request each node received, with the block context it came in.
+class RecordingHost : public oracle::FixtureHost {
+public:
+    struct Request {
+        NodeId node;
+        LayoutInput input;
+        std::optional<BlockContext> block_context;
+    };
+    using FixtureHost::FixtureHost;
+    LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) override {
+        if (input.run_mode == RunMode::PerformLayout && !measuring()) {
+            requests.push_back({child, input, block_context ? std::optional(*block_context) : std::nullopt});
+        }
+        return FixtureHost::layout_child(child, input, block_context);
+    }
+    std::vector<Request> requests;
+};
+
+bool same_answer(const LayoutOutput& a, const LayoutOutput& b) {
+    auto same = [](std::optional<float> x, std::optional<float> y) {
+        return x.has_value() == y.has_value() && (!x || std::memcmp(&*x, &*y, sizeof(float)) == 0);
+    };
+    auto same_set = [&](CollapsibleMarginSet x, CollapsibleMarginSet y) {
+        return same(x.positive, y.positive) && same(x.negative, y.negative);
+    };
+    return same(a.size.width, b.size.width) && same(a.size.height, b.size.height) &&
+           same(a.content_size.width, b.content_size.width) && same(a.content_size.height, b.content_size.height) &&
+           same(a.first_baselines.x, b.first_baselines.x) && same(a.first_baselines.y, b.first_baselines.y) &&
+           same_set(a.top_margin, b.top_margin) && same_set(a.bottom_margin, b.bottom_margin) &&
+           a.margins_can_collapse_through == b.margins_can_collapse_through;
+}
+
+std::string describe(const LayoutOutput& o) {
+    auto opt = [](std::optional<float> v) { return v ? std::to_string(*v) : std::string("none"); };
+    return std::to_string(o.size.width) + "x" + std::to_string(o.size.height) + " content " +
+           std::to_string(o.content_size.width) + "x" + std::to_string(o.content_size.height) + " baseline " +
+           opt(o.first_baselines.y) + " margins " + std::to_string(o.top_margin.resolve()) + "/" +
+           std::to_string(o.bottom_margin.resolve()) + (o.margins_can_collapse_through ? " through" : "");
+}
+
+// A size-only request asked again after the final layout, which then answers it, gets the answer it gets
+// in a tree that was never laid out: what a parent learns from measuring a box must not depend on the order
+// in which boxes were laid out or measured before.
+TEST(RelayoutTest, ASizeOnlyAnswerDoesNotDependOnWhatTheCacheHolds) {
+    struct Generator {
+        const char* kind;
+        std::string (*fragment)(std::uint64_t);
+    };
+    const Generator generators[] = {{"block", oracle::random_block_fragment},
+                                    {"flex", oracle::random_flex_fragment},
+                                    {"grid", oracle::random_grid_fragment}};
+    for (const Generator& g : generators) {
+        for (std::uint64_t seed = 1; seed <= 100; ++seed) {
+            const std::string html = g.fragment(seed);
+            Tree laid_out_tree;
+            RecordingHost laid_out{laid_out_tree};
+            std::string error;
+            const auto elements = oracle::parse_fragment(html, error);
+            ASSERT_TRUE(error.empty()) << error;
+            const NodeId root = oracle::build_fixture(elements, laid_out_tree, laid_out, error).root;
+            ASSERT_TRUE(error.empty()) << error;
+            compute_root_layout(laid_out, root, {AvailableSpace::max_content(), AvailableSpace::max_content()});
+            const std::vector<RecordingHost::Request> requests = laid_out.requests;
+            for (const RecordingHost::Request& r : requests) {
+                LayoutInput measure = r.input;
+                measure.run_mode = RunMode::ComputeSize;
+                std::optional<BlockContext> context = r.block_context;
+                const LayoutOutput cached = laid_out.layout_child(r.node, measure, context ? &*context : nullptr);
+                Tree fresh_tree;
+                RecordingHost fresh{fresh_tree};
+                oracle::build_fixture(elements, fresh_tree, fresh, error);
+                context = r.block_context;
+                const LayoutOutput computed = fresh.layout_child(r.node, measure, context ? &*context : nullptr);
+                ASSERT_TRUE(same_answer(cached, computed))
+                    << g.kind << " seed " << seed << " node " << r.node.index << ": after the final layout "
+                    << describe(cached) << ", fresh " << describe(computed) << "\n" << html;
+            }
+        }
+    }
+}
+
 // A dirty child that is laid out on its own and then marked dirty again sets aside answers newer than the
 // ones its parent's previous answers were computed from: comparing against those would hide the change.
 TEST(RelayoutTest, AChildLaidOutOnItsOwnMeanwhileDoesNotHideItsChange) {
