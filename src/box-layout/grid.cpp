@@ -1287,14 +1287,6 @@ void position_tracks(GridAxis& axis, float inner, std::optional<AlignContent> al
     }
 }
 
-// The size of an item's grid area from the track sizes (before the tracks are positioned).
-float spanned_size(const GridAxis& axis, const GridItem& item, int a) {
-    float sum = axis.gaps_between(item.tracks[a]);
-    for (std::size_t i = item.set_begin[a]; i < item.set_end[a]; ++i)
-        sum += axis.sets[i].base * axis.sets[i].count;
-    return sum;
-}
-
 float area_start(const GridAxis& axis, const GridItem& item, int a) {
     return axis.segments[item.seg_begin[a]].start;
 }
