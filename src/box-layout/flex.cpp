@@ -112,7 +112,6 @@ struct FlexItem {
     float violation = 0;
     std::optional<float> definite_cross;     // the item's own cross size, when definite (border box)
     std::optional<float> fit_content_cross;  // for column containers: the fit-content width
-    std::optional<float> measured_baseline;  // from the hypothetical cross size layout
     float hypothetical_cross_size = 0;
     float target_cross_size = 0;
     float baseline = 0;  // from the border-box cross-start (top)
@@ -929,7 +928,6 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
     if ((perform && !is_stretched(item, a)) || item.definite_cross || baseline)
         request.run_mode = RunMode::PerformLayout;
     const LayoutOutput out = layout_item(host, item, request);
-    item.measured_baseline = out.first_baselines.y;
     item.hypothetical_cross_size =
         item.definite_cross ? *item.definite_cross : clamp_cross(item, c, finite_or_zero(a.cross(out.size)));
     if (baseline) {
@@ -1535,8 +1533,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // css-flexbox-1 §8.5: the first baseline comes from the first line's baseline-aligned items, else from
     // its first item (synthesized from its border box when it has none).
     // AD-HOC: under wrap-reverse browsers take the last line, the one nearest the top or left edge.
+    // A size-only answer has no baseline (host.cpp), so only a layout looks for it.
     std::optional<std::size_t> baseline_item;
-    if (!lines.empty()) {
+    if (perform && !lines.empty()) {
         const FlexLine& baseline_line = a.wrap_reverse ? lines.back() : lines.front();
         // AD-HOC: browsers take the items in their physical order (the last one first under a reversed main
         // axis).
@@ -1592,12 +1591,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                 a.size(AvailableSpace::definite(item.target_main_size),
                        cross ? AvailableSpace::definite(*cross) : AvailableSpace::max_content());
             LayoutOutput out{};
-            // A size-only request needs the layout of the item that gives the baseline only, unless its
-            // measurement already reported it.
-            const bool baseline_known = !perform && !item.stretched && item.measured_baseline.has_value();
-            const bool need_layout = perform || (baseline_item == i && !baseline_known);
-            if (baseline_known) out.first_baselines.y = item.measured_baseline;
-            if (need_layout)
+            if (perform)
                 out = layout_item(host, item, request);
             else
                 out.size = a.size(item.target_main_size, item.target_cross_size);

@@ -1747,9 +1747,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     const bool perform = input.run_mode == RunMode::PerformLayout;
 
     // css-grid-2 §10.7: the first baseline comes from the items in the first row: the baseline-aligned ones,
-    // else the first in grid order.
+    // else the first in grid order. A size-only answer has none (host.cpp), so only a layout looks for it.
     std::optional<std::size_t> baseline_item;
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    for (std::size_t i = 0; perform && i < items.size(); ++i) {
         const GridItem& item = items[i];
         if (!baseline_item) {
             baseline_item = i;
@@ -1800,10 +1800,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
 
         LayoutOutput out{};
-        const bool need_layout = perform || baseline_item == i;
-        if (need_layout) {
+        if (perform) {
             LayoutInput request;
-            request.run_mode = perform ? RunMode::PerformLayout : RunMode::ComputeSize;
+            request.run_mode = RunMode::PerformLayout;
             request.sizing_mode = SizingMode::InherentSize;
             request.axis = RequestedAxis::Both;
             // An item whose height is its content's keeps an auto height, so that its own tracks and
