@@ -249,7 +249,12 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             maybe_clamp(item_sizes.size.width, item_sizes.min_size.width, item_sizes.max_size.width);
         const float fill = cb_width - margin_left - margin_right;
         if (!item_width && justify_stretch) {
-            item_width = clamp_min_max(fill, item_sizes.min_size.width, item_sizes.max_size.width);
+            // An explicit stretch is no automatic width: the limits that the aspect ratio would carry over
+            // from the height do not apply (CSS Box Sizing 4 §5.1), only the box's own.
+            SizingFields own_limits = item_sizing;
+            own_limits.aspect_ratio = std::nullopt;
+            const SizeStyles own = resolve_size_styles(own_limits, {cb_width, cb_height}, item_pb, host);
+            item_width = clamp_min_max(fill, own.min_size.width, own.max_size.width);
         } else if (!item_width && item.replaced) {
             // A replaced box keeps its natural width (the leaf's measure decides).
         } else if (!item_width && (item.shrink_to_fit || justify_positional)) {
