@@ -100,6 +100,7 @@ struct GridAxis {
     std::vector<SpanContribution> by_span, flexible;
     float gap = 0;
     std::int64_t visible_tracks = 0;  // tracks that are not collapsed
+    float leading = 0;                // where the aligned grid starts, from the content-box start
 
     // The gutters between `tracks` adjacent tracks.
     float gaps_between(std::int64_t tracks) const {
@@ -1255,10 +1256,13 @@ Distribution align_the_grid(std::optional<AlignContent> align, float free, std::
             if (free <= 0 || tracks < 2) return {0, 0};
             return {0, free / (n - 1)};
         case AlignContent::SpaceAround:
-            if (free <= 0 || tracks < 1) return {0, 0};
+            if (free <= 0) return {0, 0};
+            if (tracks < 1) return {free / 2, 0};
             return {free / n / 2, free / n};
         case AlignContent::SpaceEvenly:
-            if (free <= 0 || tracks < 1) return {0, 0};
+            // AD-HOC: without tracks, browsers still give the one space before the (empty) grid all the
+            // free space, placing line 1 at the end edge.
+            if (free <= 0) return {0, 0};
             return {free / (n + 1), free / (n + 1)};
     }
     return {0, 0};
@@ -1270,10 +1274,15 @@ void position_tracks(GridAxis& axis, float inner, std::optional<AlignContent> al
     const Distribution d = align_the_grid(align, free, axis.visible_tracks);
     const float gap = axis.gap + d.between;
     float cursor = d.leading;
+    axis.leading = d.leading;
     bool any_before = false;
     for (Segment& s : axis.segments) {
         if (s.collapsed) {
-            s.start = s.end = cursor;
+            // css-grid-2 §7.2.3.2: the gutters around a collapsed track collapse. AD-HOC: as browsers do, its
+            // lines sit after the gutter that follows the track before it when they start an area, and at
+            // that track's end edge when they end one.
+            s.start = any_before ? cursor + gap : cursor;
+            s.end = cursor;
             continue;
         }
         if (any_before) cursor += gap;
@@ -1392,11 +1401,11 @@ Line<float> absolute_containing_block(const GridPlacement& placement, const Grid
     auto position = [&](std::int64_t line, bool end_side) {
         const std::size_t i = axis.segment_at(line);
         if (end_side) {
-            if (i == 0) return content_start + (axis.segments.empty() ? 0.0f : axis.segments[0].start);
+            if (i == 0) return content_start + (axis.segments.empty() ? axis.leading : axis.segments[0].start);
             return content_start + axis.segments[i - 1].end;
         }
         if (i >= axis.segments.size())
-            return content_start + (axis.segments.empty() ? 0.0f : axis.segments.back().end);
+            return content_start + (axis.segments.empty() ? axis.leading : axis.segments.back().end);
         return content_start + axis.segments[i].start;
     };
     return {s ? position(*s, false) : padding_start, e ? position(*e, true) : padding_end};
