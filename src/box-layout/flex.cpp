@@ -84,7 +84,7 @@ struct FlexItem {
     bool replaced = false;
     bool scroll_container = false;
     bool is_container = false;  // a flex or grid container with children: its width may follow its height
-    // Whether a childless item needs no percentage basis (see `layout_item`); found on first use.
+    // Whether the item needs no percentage basis (see `layout_item`); found on first use.
     mutable std::optional<bool> basis_free;
 
     // Resolved against the container.
@@ -202,15 +202,13 @@ bool uses_percentage_basis(const BoxStyle& s) {
 }
 
 // Every request for an item goes through here.
-// NOTE: a box without children whose own lengths use no percentage basis measures the same whatever the
-// basis, so size requests for it name none, and those that differ only in the basis are answered from the
-// cache.
+// NOTE: a box whose own lengths use no percentage basis measures the same whatever the basis (its children
+// resolve theirs against its own content box, and a size-only answer carries nothing else that could
+// depend on it), so size requests for it name none, and those that differ only in the basis are answered
+// from the cache.
 LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, LayoutInput input) {
     if (input.run_mode == RunMode::ComputeSize) {
-        if (!item.basis_free) {
-            const Tree& tree = host.tree();
-            item.basis_free = tree.child_count(item.node) == 0 && !uses_percentage_basis(tree.style(item.node));
-        }
+        if (!item.basis_free) item.basis_free = !uses_percentage_basis(host.tree().style(item.node));
         if (*item.basis_free) input.parent_size = {};
     }
     return host.layout_child(item.node, input, nullptr);
