@@ -194,6 +194,7 @@ struct GridContainer {
     std::optional<JustifyContent> justify_content;
     std::optional<AlignContent> align_content;
     std::optional<AlignItems> justify_items, align_items;
+    bool scroll_container = false;
 };
 
 // The buffers one grid layout works in (see scratch.h).
@@ -1445,6 +1446,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         c.align_content = style.align_content;
         c.justify_items = style.justify_items;
         c.align_items = style.align_items;
+        c.scroll_container = style.is_scroll_container();
         // The repetition count of auto repeats follows the min and max sizes even when a caller measures the
         // content size.
         {
@@ -1896,6 +1898,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     }
     output.content_size = {f32_max(content_size.width, absolute_content.width),
                            f32_max(content_size.height, absolute_content.height)};
+    // AD-HOC: as in browsers, a scroll container's baseline stays within its border box.
+    if (c.scroll_container && output.first_baselines.y)
+        output.first_baselines.y = f32_max(f32_min(*output.first_baselines.y, container_size.height), 0);
     return output;
 }
 
