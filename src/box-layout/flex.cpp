@@ -84,8 +84,6 @@ struct FlexItem {
     bool replaced = false;
     bool scroll_container = false;
     bool is_container = false;  // a flex or grid container with children: its width may follow its height
-    // Whether the item needs no percentage basis (see `layout_item`); found on first use.
-    mutable std::optional<bool> basis_free;
 
     // Resolved against the container.
     BoxEdges edges;
@@ -177,40 +175,9 @@ AlignSelf resolve_align_self(std::optional<AlignSelf> self, AlignItems items) {
     return self ? *self : items;
 }
 
-// Whether a percentage or calc() is among the box's margins, padding, sizes, min-sizes and max-sizes: the
-// values its own layout resolves against its percentage basis.
-bool uses_percentage_basis(const BoxStyle& s) {
-    // One bit per value kind seen: Percent and Calc need a basis, Length and Auto do not.
-    static_assert(static_cast<unsigned>(LengthPercentage::Kind::Percent) == 1 &&
-                  static_cast<unsigned>(LengthPercentage::Kind::Calc) == 2 &&
-                  static_cast<unsigned>(LengthPercentageAuto::Kind::Percent) == 1 &&
-                  static_cast<unsigned>(LengthPercentageAuto::Kind::Calc) == 2);
-    unsigned kinds = 0;
-    auto add_rect = [&kinds](const auto& r) {
-        for (auto kind : {r.left.kind, r.right.kind, r.top.kind, r.bottom.kind})
-            kinds |= 1u << static_cast<unsigned>(kind);
-    };
-    auto add_size = [&kinds](const Size<Dimension>& v) {
-        kinds |= 1u << static_cast<unsigned>(v.width.kind) | 1u << static_cast<unsigned>(v.height.kind);
-    };
-    add_rect(s.margin);
-    add_rect(s.padding);
-    add_size(s.size);
-    add_size(s.min_size);
-    add_size(s.max_size);
-    return (kinds & 0b110u) != 0;
-}
-
-// Every request for an item goes through here.
-// NOTE: a box whose own lengths use no percentage basis measures the same whatever the basis (its children
-// resolve theirs against its own content box, and a size-only answer carries nothing else that could
-// depend on it), so size requests for it name none, and those that differ only in the basis are answered
-// from the cache.
-LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, LayoutInput input) {
-    if (input.run_mode == RunMode::ComputeSize) {
-        if (!item.basis_free) item.basis_free = !uses_percentage_basis(host.tree().style(item.node));
-        if (*item.basis_free) input.parent_size = {};
-    }
+// Every request for an item goes through here (the host drops a percentage basis the item cannot use, so
+// that its measures share cache entries: host.cpp).
+LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input) {
     return host.layout_child(item.node, input, nullptr);
 }
 

@@ -43,12 +43,27 @@ LayoutOutput as_answer_to(const LayoutInput& input, LayoutOutput output) {
     return output;
 }
 
+// A box whose own lengths use no percentage basis measures the same whatever the basis: its children
+// resolve theirs against its own content box, and a size-only answer carries nothing else that could
+// depend on it. So a size-only request for it names none, and requests that differ only in the basis share
+// one cache entry.
+LayoutInput without_unused_basis(const Tree& tree, NodeId node, const LayoutInput& input) {
+    if (input.run_mode != RunMode::ComputeSize || (!input.parent_size.width && !input.parent_size.height) ||
+        uses_percentage_basis(tree.style(node))) {
+        return input;
+    }
+    LayoutInput request = input;
+    request.parent_size = {};
+    return request;
+}
+
 }  // namespace
 
-LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInput& input,
+LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInput& asked,
                                   BlockContext* block_context, MeasureFn measure) {
-    if (input.run_mode == RunMode::PerformHiddenLayout) return compute_hidden_layout(host, node);
+    if (asked.run_mode == RunMode::PerformHiddenLayout) return compute_hidden_layout(host, node);
     Tree& tree = host.tree();
+    const LayoutInput input = without_unused_basis(tree, node, asked);
     const bool final_layout = input.run_mode == RunMode::PerformLayout && !host.measuring_;
     if (auto hit = tree.cache_get(node, input, final_layout)) return as_answer_to(input, *hit);
     const bool measuring = host.measuring_;

@@ -164,4 +164,26 @@ void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Siz
     }
 }
 
+bool uses_percentage_basis(const BoxStyle& s) {
+    // One bit per value kind seen: Percent and Calc need a basis, Length and Auto do not.
+    static_assert(static_cast<unsigned>(LengthPercentage::Kind::Percent) == 1 &&
+                  static_cast<unsigned>(LengthPercentage::Kind::Calc) == 2 &&
+                  static_cast<unsigned>(LengthPercentageAuto::Kind::Percent) == 1 &&
+                  static_cast<unsigned>(LengthPercentageAuto::Kind::Calc) == 2);
+    unsigned kinds = 0;
+    auto add_rect = [&kinds](const auto& r) {
+        for (auto kind : {r.left.kind, r.right.kind, r.top.kind, r.bottom.kind})
+            kinds |= 1u << static_cast<unsigned>(kind);
+    };
+    auto add_size = [&kinds](const Size<Dimension>& v) {
+        kinds |= 1u << static_cast<unsigned>(v.width.kind) | 1u << static_cast<unsigned>(v.height.kind);
+    };
+    add_rect(s.margin);
+    add_rect(s.padding);
+    add_size(s.size);
+    add_size(s.min_size);
+    add_size(s.max_size);
+    return (kinds & 0b110u) != 0;
+}
+
 }  // namespace box_layout

@@ -100,6 +100,10 @@ struct BoxEdges {
     }
     Size<float> padding_border_sum() const { return horizontal_vertical_sum(padding_border()); }
 };
+// Whether a percentage or calc() is among the box's margins, padding, sizes, min-sizes and max-sizes: the
+// values its own layout resolves against its percentage basis.
+bool uses_percentage_basis(const BoxStyle& style);
+
 BoxEdges resolve_box_edges(const SizingFields& style, std::optional<float> basis, CalcResolver& calc);
 BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc);
 
