@@ -123,6 +123,43 @@ LayoutInput layout_request(float width) {
     return r;
 }
 
+// A box measures the same whatever the percentage basis unless its own lengths resolve against it, so
+// size requests differing only in the basis share one answer then, and only then.
+TEST(CacheTest, SizeRequestsDifferingOnlyInAnUnusedBasisShareOneAnswer) {
+    struct Case {
+        const char* name;
+        BoxStyle style;
+        bool shared;
+    };
+    BoxStyle lengths;
+    lengths.padding.left = LengthPercentage::length(4);
+    BoxStyle percent_padding;
+    percent_padding.padding.top = LengthPercentage::percent(0.1f);
+    BoxStyle percent_max;
+    percent_max.max_size.width = Dimension::percent(0.5f);
+    BoxStyle flex = lengths;
+    flex.display = Display::Flex;
+    const Case cases[] = {{"lengths only", lengths, true},
+                          {"flex container", flex, true},
+                          {"percentage padding", percent_padding, false},
+                          {"percentage max-width", percent_max, false}};
+    for (const Case& c : cases) {
+        Tree tree;
+        CountingHost host(tree);
+        const std::vector<NodeId> kids{tree.new_leaf(sized(30, 10))};
+        const NodeId box = tree.new_with_children(c.style, kids);
+        LayoutInput request = size_request(100);
+        request.parent_size = {100.0f, std::nullopt};
+        const Size<float> first = host.layout_child(box, request, nullptr).size;
+        request.parent_size = {40.0f, std::nullopt};
+        const int before = host.misses;
+        const Size<float> second = host.layout_child(box, request, nullptr).size;
+        // The box's own request reaches the host either way; only a shared answer spares its child's.
+        EXPECT_EQ(host.misses - before == 1, c.shared) << c.name;
+        if (!c.shared) EXPECT_TRUE(first.width != second.width || first.height != second.height) << c.name;
+    }
+}
+
 // A layout performed inside a size-only request delivered nothing: it answers sizes and other such layouts,
 // never the final layout. The final layout answers everything with its key.
 TEST(CacheTest, OnlyTheFinalLayoutAnswersTheFinalLayout) {
