@@ -785,9 +785,20 @@ void measure_row_contributions(LayoutHost& host, GridItem& item, const GridAxis&
     if (s.size.height) {
         item.minimum[kRows] = outer;
     } else {
-        float minimum = item.auto_min_size.height
-                            ? automatic_minimum_size(item, rows, kRows, s, height)
-                            : s.min_size.height.value_or(0);
+        float minimum;
+        if (item.auto_min_size.height) {
+            minimum = automatic_minimum_size(item, rows, kRows, s, height);
+        } else if (item.ratio && !item.replaced) {
+            // NOTE: browsers take a given min-height as it stands here, without a minimum transferred from
+            // the min-width through the ratio.
+            SizingFields own = item.details->sizing;
+            own.aspect_ratio.reset();
+            minimum = finite_or_none(resolve_size_styles(own, {area_w, std::nullopt}, item.pb_sum, host)
+                                         .min_size.height)
+                          .value_or(0);
+        } else {
+            minimum = s.min_size.height.value_or(0);
+        }
         // AD-HOC: as in browsers, for an item that spans several rows, a flexible one among them, the
         // baseline shim (css-grid-2 §12.5 step 1) raises the min-content and max-content contributions but
         // not a minimum contribution that comes from the min height or the automatic minimum size: the
