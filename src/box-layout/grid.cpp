@@ -799,11 +799,13 @@ void measure_row_contributions(LayoutHost& host, GridItem& item, const GridAxis&
         } else {
             minimum = s.min_size.height.value_or(0);
         }
-        // AD-HOC: as in browsers, for an item that spans several rows, a flexible one among them, the
-        // baseline shim (css-grid-2 §12.5 step 1) raises the min-content and max-content contributions but
-        // not a minimum contribution that comes from the min height or the automatic minimum size: the
-        // flexible rows take the shim only through the size of an fr.
-        const bool shim_minimum = !(item.crosses_flexible[kRows] && item.tracks[kRows] > 1);
+        // AD-HOC: as in browsers, the baseline shim (css-grid-2 §12.5 step 1) raises the min-content and
+        // max-content contributions, but the minimum contribution only where it is the content-based
+        // minimum (css-grid-2 §6.6), not a given min-height or an automatic minimum of zero (a scroll
+        // container, or an item spanning several rows with a flexible one among them).
+        const bool shim_minimum = item.auto_min_size.height && !item.scroll_container &&
+                                  item.crosses_auto_min[kRows] &&
+                                  !(item.crosses_flexible[kRows] && item.tracks[kRows] > 1);
         minimum = f32_max(minimum, item.pb_sum.height);
         item.minimum[kRows] = minimum + margins + (shim_minimum ? item.baseline_shim : 0.0f);
     }
