@@ -821,6 +821,7 @@ struct SizingPass {
     int a;
     AvailableSpace space;  // the available grid space: definite, or indefinite (min-content or max-content)
     std::optional<float> min_inner, max_inner;
+    bool flexible_fill_min = true;  // flexible tracks grow to fill min_inner (css-grid-2 §12.7.1)
 };
 
 float affected_size(const TrackSet& t, Affects which) {
@@ -1212,7 +1213,7 @@ void expand_flexible_tracks(SizingPass& p, std::vector<GridItem>& items, Measure
             size += (t.is_flexible() ? f32_max(t.base, fraction * t.flex) : t.base) * t.count;
         if (p.max_inner && size > *p.max_inner)
             fraction = fraction_for(*p.max_inner);
-        else if (p.min_inner && size < *p.min_inner)
+        else if (p.flexible_fill_min && p.min_inner && size < *p.min_inner)
             fraction = fraction_for(*p.min_inner);
     }
     // For each flexible track, if the product of the flex fraction and its flex factor is greater than its
@@ -1664,7 +1665,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
 
     // css-grid-2 §12.1 step 2: resolve the sizes of the grid rows, the items' heights measured at their
     // widths in the columns. `basis` resolves percentage rows.
-    auto size_rows = [&](std::optional<float> basis, std::optional<float> available) {
+    auto size_rows = [&](std::optional<float> basis, std::optional<float> available,
+                         bool flexible_fill_min = true) {
         resolve_track_sizing_functions(rows, basis, host);
         note_item_track_kinds(items, rows, kRows);
         for (GridItem& item : items) {
@@ -1683,6 +1685,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         // browsers measure steps 3 and 4 at the rows found without it, and the rows are sized again in the
         // clamped height below.
         SizingPass pass{rows, kRows, row_space, min_inner.height, std::nullopt};
+        pass.flexible_fill_min = flexible_fill_min;
         run_track_sizing_algorithm(pass, items, c.align_content, [&](GridItem& item, bool) {
             measure_row_contributions(host, item, columns, rows);
         });
@@ -1696,7 +1699,9 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             size_columns(k, std::nullopt, false);
             if (resized_by_ratio) {
                 position_tracks(columns, grid_size(columns), c.justify_content);
-                size_rows(c.inner.height, c.inner.height);
+                // AD-HOC: browsers measure the intrinsic widths at flexible rows that an indefinite height
+                // does not grow to the min height (auto rows still stretch to it).
+                size_rows(c.inner.height, c.inner.height, false);
                 position_tracks(rows, c.inner.height.value_or(grid_size(rows)), c.align_content);
                 size_columns(k, std::nullopt, true);
             }
