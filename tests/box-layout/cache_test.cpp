@@ -156,7 +156,9 @@ TEST(CacheTest, SizeRequestsDifferingOnlyInAnUnusedBasisShareOneAnswer) {
         const Size<float> second = host.layout_child(box, request, nullptr).size;
         // The box's own request reaches the host either way; only a shared answer spares its child's.
         EXPECT_EQ(host.misses - before == 1, c.shared) << c.name;
-        if (!c.shared) EXPECT_TRUE(first.width != second.width || first.height != second.height) << c.name;
+        if (!c.shared) {
+            EXPECT_TRUE(first.width != second.width || first.height != second.height) << c.name;
+        }
     }
 }
 

@@ -22,11 +22,15 @@ TEST(ScratchLease, EachNestingLevelHasItsOwnSetAndReusesIt) {
             const ScratchLease<Buffers> inner;
             inner->items.assign(20, 2);
             EXPECT_NE(&*inner, &*outer);
-            if (pass == 1) EXPECT_EQ(&*inner, inner_set);
+            if (pass == 1) {
+                EXPECT_EQ(&*inner, inner_set);
+            }
             inner_set = &*inner;
         }
         EXPECT_EQ(outer->items, std::vector<int>(10, 1));  // the inner layout did not touch the outer lists
-        if (pass == 1) EXPECT_EQ(&*outer, outer_set);
+        if (pass == 1) {
+            EXPECT_EQ(&*outer, outer_set);
+        }
         outer_set = &*outer;
     }
 }
