@@ -51,8 +51,10 @@ AxisPlacement place_axis(float cb_start, float cb_size, std::optional<float> ins
                 const float inf = std::numeric_limits<float>::infinity();
                 const float lo = unbounded_side < 0 ? -inf : f32_min(cb_start, imcb_start);
                 const float hi = unbounded_side > 0 ? inf : f32_max(cb_start + cb_size, imcb_start + imcb);
-                if (margin_box > hi - lo) start = lo;
-                else start = f32_min(f32_max(start, lo), hi - margin_box);
+                if (margin_box > hi - lo)
+                    start = lo;
+                else
+                    start = f32_min(f32_max(start, lo), hi - margin_box);
             }
             return {ms, me, start + ms};
         }
@@ -94,7 +96,9 @@ float self_alignment_share(std::optional<AlignItems> align) {
 Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteChild> children,
                                      Size<float> container_size, Rect<float> container_border,
                                      ScrollableSides scrollable) {
-    const auto unbounded_side = [&](bool to_start) { return !scrollable.scroll_container ? 0 : (to_start ? -1 : 1); };
+    const auto unbounded_side = [&](bool to_start) {
+        return !scrollable.scroll_container ? 0 : (to_start ? -1 : 1);
+    };
     const Point<float> cb_origin{container_border.left, container_border.top};
     const Size<float> cb{f32_max(container_size.width - container_border.left - container_border.right, 0),
                          f32_max(container_size.height - container_border.top - container_border.bottom, 0)};
@@ -137,24 +141,28 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         const std::optional<float> place_y = placement(align_y, inset.top && inset.bottom, style.align_self);
 
         const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f;
-        std::optional<float> width = maybe_clamp(sizes.size.width, sizes.min_size.width, sizes.max_size.width);
-        std::optional<float> height = maybe_clamp(sizes.size.height, sizes.min_size.height, sizes.max_size.height);
+        std::optional<float> width =
+            maybe_clamp(sizes.size.width, sizes.min_size.width, sizes.max_size.width);
+        std::optional<float> height =
+            maybe_clamp(sizes.size.height, sizes.min_size.height, sizes.max_size.height);
         // The width follows a decided height (at least the padding and border) through the aspect ratio.
         if (height) height = f32_max(*height, pb.height);
         if (!width && height && style.aspect_ratio && *style.aspect_ratio > 0) {
-            if (auto w = width_from_ratio(style, *height, pb)) width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
+            if (auto w = width_from_ratio(style, *height, pb))
+                width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
         }
         // With an aspect ratio, a height stretched between both insets gives the width.
-        if (!width && !height && inset.top && inset.bottom && !align_y && !style.replaced && style.aspect_ratio &&
-            *style.aspect_ratio > 0 && !(inset.left && inset.right)) {
+        if (!width && !height && inset.top && inset.bottom && !align_y && !style.replaced &&
+            style.aspect_ratio && *style.aspect_ratio > 0 && !(inset.left && inset.right)) {
             const float h = f32_max(f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v, pb.height);
-            if (auto w = width_from_ratio(style, h, pb)) width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
+            if (auto w = width_from_ratio(style, h, pb))
+                width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
         }
         // Both insets given and the size auto: the box fills the inset-modified containing block.
         // Aligned otherwise than normal or stretch, it takes its fit-content size (css-align-3 §6.1).
         if (!width && inset.left && inset.right && !align_x && !style.replaced) {
-            width = clamp_min_max(f32_max(cb.width - *inset.left - *inset.right, 0) - margin_h, sizes.min_size.width,
-                                  sizes.max_size.width);
+            width = clamp_min_max(f32_max(cb.width - *inset.left - *inset.right, 0) - margin_h,
+                                  sizes.min_size.width, sizes.max_size.width);
         }
         // With an aspect ratio an auto height follows the width, not the insets.
         if (!height && inset.top && inset.bottom && !align_y && !style.replaced && !has_ratio) {
@@ -207,8 +215,9 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             measure.available_space = {AvailableSpace::min_content(), AvailableSpace::max_content()};
             measure.sizing_mode = SizingMode::ContentSize;  // the content's width, not the styled one
             float automatic = host.layout_child(child.node, measure, nullptr).size.width;
-            const std::optional<float> own_max = maybe_add(maybe_resolve(style.max_size.width, cb.width, host),
-                                                           style.box_sizing == BoxSizing::ContentBox ? pb.width : 0.0f);
+            const std::optional<float> own_max =
+                maybe_add(maybe_resolve(style.max_size.width, cb.width, host),
+                          style.box_sizing == BoxSizing::ContentBox ? pb.width : 0.0f);
             if (own_max) automatic = f32_min(automatic, *own_max);
             width = f32_max(*width, automatic);
         }

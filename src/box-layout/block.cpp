@@ -23,7 +23,8 @@ struct BlockItem {
 };
 
 BlockItem make_item(NodeId node, const BoxStyle& s) {
-    return BlockItem{node, s.display, s.position, s.replaced, s.shrink_to_fit, s.justify_self, s.margin, s.inset, SizingFields::of(s)};
+    return BlockItem{node,           s.display, s.position, s.replaced,         s.shrink_to_fit,
+                     s.justify_self, s.margin,  s.inset,    SizingFields::of(s)};
 }
 
 std::vector<BlockItem> generate_item_list(Tree& tree, NodeId node) {
@@ -34,12 +35,15 @@ std::vector<BlockItem> generate_item_list(Tree& tree, NodeId node) {
     return items;
 }
 
-bool in_flow(const BlockItem& item) { return item.display != Display::None && item.position != Position::Absolute; }
+bool in_flow(const BlockItem& item) {
+    return item.display != Display::None && item.position != Position::Absolute;
+}
 
 // Scrollable overflow of one child (CSS Overflow 3 §2.2): its border box, and its own overflow when that is
 // visible, from the parent's border-box origin.
 Size<float> content_size_contribution(Point<float> location, Size<float> size, Size<float> content_size) {
-    const Size<float> extent{f32_max(size.width, content_size.width), f32_max(size.height, content_size.height)};
+    const Size<float> extent{f32_max(size.width, content_size.width),
+                             f32_max(size.height, content_size.height)};
     if (!(extent.width > 0) || !(extent.height > 0)) return {0, 0};
     return {location.x + extent.width, location.y + extent.height};
 }
@@ -56,7 +60,8 @@ float determine_content_based_container_width(LayoutHost& host, const std::vecto
         // against 0, so that calc(25% - 8px) counts as -8px, as in browsers.
         const SizingFields& s = item.sizing;
         const BoxEdges edges = resolve_box_edges(s, 0.0f, host);
-        const SizeStyles sizes = resolve_size_styles(s, {std::nullopt, content_height}, edges.padding_border_sum(), host);
+        const SizeStyles sizes =
+            resolve_size_styles(s, {std::nullopt, content_height}, edges.padding_border_sum(), host);
         const Rect<float> margin = resolve_or_zero(item.margin, 0.0f, host);
         const float margin_sum = margin.left + margin.right;
         float width;
@@ -122,8 +127,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         if (!known.height) known.height = maybe_clamp(sizes.size.height, min_size.height, max_size.height);
         // CSS 2.1 §10.3.3: an auto width fills the containing block less the margins (stretch-fit), unless
         // it follows a decided height through the aspect ratio.
-        if (!known.width && input.available_space.width.is_definite() && !style.shrink_to_fit && !style.replaced &&
-            !(has_ratio && known.height)) {
+        if (!known.width && input.available_space.width.is_definite() && !style.shrink_to_fit &&
+            !style.replaced && !(has_ratio && known.height)) {
             known.width = clamp_min_max(input.available_space.width.value - margin.left - margin.right,
                                         min_size.width, max_size.width);
         }
@@ -141,7 +146,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // A known height the caller marks as not definite sizes the box but is no basis for percentages.
     const bool height_indefinite = input.known_dimensions.height && input.known_indefinite.height;
     const std::optional<float> content_height =
-        known.height && !height_indefinite ? std::optional<float>(f32_max(*known.height - pb_sum.height, 0)) : std::nullopt;
+        known.height && !height_indefinite ? std::optional<float>(f32_max(*known.height - pb_sum.height, 0))
+                                           : std::nullopt;
 
     // 2. The width: decided, or the content-based (intrinsic) width.
     float container_width;
@@ -153,13 +159,16 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         const float w = *width_from_ratio(style, *known.height, pb_sum);
         container_width = f32_max(clamp_min_max(w, min_size.width, max_size.width), pb_sum.width);
     } else {
-        const AvailableSpace inner = input.available_space.width.minus(pb_sum.width + margin.left + margin.right);
+        const AvailableSpace inner =
+            input.available_space.width.minus(pb_sum.width + margin.left + margin.right);
         float w = determine_content_based_container_width(host, items, inner, content_height) + pb_sum.width;
         if (input.available_space.width.is_definite()) {
             // Shrink-to-fit (CSS 2.1 §10.3.5): min(max(min-content, available), max-content).
-            const float min_content =
-                determine_content_based_container_width(host, items, AvailableSpace::min_content(), content_height) + pb_sum.width;
-            w = f32_min(f32_max(min_content, input.available_space.width.value - margin.left - margin.right), w);
+            const float min_content = determine_content_based_container_width(
+                                          host, items, AvailableSpace::min_content(), content_height) +
+                                      pb_sum.width;
+            w = f32_min(f32_max(min_content, input.available_space.width.value - margin.left - margin.right),
+                        w);
         }
         container_width = f32_max(clamp_min_max(w, min_size.width, max_size.width), pb_sum.width);
     }
@@ -174,8 +183,9 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
                                                host, items, AvailableSpace::min_content(), content_height) +
                                                pb_sum.width);
         }
-        const std::optional<float> own_max = maybe_add(maybe_resolve(style.max_size.width, input.parent_size.width, host),
-                                                       style.box_sizing == BoxSizing::ContentBox ? pb_sum.width : 0.0f);
+        const std::optional<float> own_max =
+            maybe_add(maybe_resolve(style.max_size.width, input.parent_size.width, host),
+                      style.box_sizing == BoxSizing::ContentBox ? pb_sum.width : 0.0f);
         if (own_max) automatic = f32_min(automatic, *own_max);
         container_width = f32_max(container_width, automatic);
     }
@@ -195,13 +205,13 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         known.height ? (height_indefinite ? std::nullopt : known.height) : ratio_height;
     const std::optional<float> cb_height =
         definite_height ? std::optional<float>(f32_max(*definite_height - pb_sum.height, 0)) : std::nullopt;
-    const RunMode child_run_mode = input.run_mode == RunMode::PerformLayout ? RunMode::PerformLayout
-                                                                            : RunMode::ComputeSize;
+    const RunMode child_run_mode =
+        input.run_mode == RunMode::PerformLayout ? RunMode::PerformLayout : RunMode::ComputeSize;
     const bool deliver = input.run_mode == RunMode::PerformLayout;
 
     BlockContext child_context{block_context && in_parent_context ? block_context->depth + 1 : 0};
     float committed_y = pb.top;
-    CollapsibleMarginSet active_margins{};      // margins adjoining the current position
+    CollapsibleMarginSet active_margins{};       // margins adjoining the current position
     CollapsibleMarginSet first_child_margins{};  // margins collapsing through this box's top edge
     bool collapsing_with_first = true;           // no box has separated this box's top edge from the flow yet
     bool all_children_collapse_through = true;
@@ -224,8 +234,10 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             // only once this box's own position in the flow is fixed, as browsers do.
             const bool position_fixed = !collapse_top || !collapsing_with_first;
             const float y = committed_y + (position_fixed ? active_margins.resolve() : 0.0f);
-            const float share = self_alignment_share(item.justify_self ? item.justify_self : style.justify_items);
-            absolute_children.push_back(AbsoluteChild{item.node, StaticPosition{{pb.left, y}, {cb_width, 0}, {share, 0}}});
+            const float share =
+                self_alignment_share(item.justify_self ? item.justify_self : style.justify_items);
+            absolute_children.push_back(
+                AbsoluteChild{item.node, StaticPosition{{pb.left, y}, {cb_width, 0}, {share, 0}}});
             continue;
         }
 
@@ -262,14 +274,15 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
             measure.run_mode = RunMode::ComputeSize;
             measure.axis = RequestedAxis::Horizontal;
             measure.parent_size = {cb_width, cb_height};
-            measure.known_dimensions = {std::nullopt, maybe_clamp(item_sizes.size.height, item_sizes.min_size.height,
-                                                                  item_sizes.max_size.height)};
+            measure.known_dimensions = {
+                std::nullopt,
+                maybe_clamp(item_sizes.size.height, item_sizes.min_size.height, item_sizes.max_size.height)};
             measure.available_space = {AvailableSpace::min_content(), AvailableSpace::max_content()};
             const float min_content = host.layout_child(item.node, measure, nullptr).size.width;
             measure.available_space.width = AvailableSpace::max_content();
             const float max_content = host.layout_child(item.node, measure, nullptr).size.width;
-            item_width = clamp_min_max(f32_min(f32_max(min_content, fill), max_content), item_sizes.min_size.width,
-                                       item_sizes.max_size.width);
+            item_width = clamp_min_max(f32_min(f32_max(min_content, fill), max_content),
+                                       item_sizes.min_size.width, item_sizes.max_size.width);
         } else if (!item_width && item.sizing.aspect_ratio && item_sizes.size.height) {
             // The width follows the height through the aspect ratio: the child decides.
         } else if (!item_width) {
@@ -278,8 +291,10 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         if (item_width && item.sizing.aspect_ratio && !item_sizes.size.width) {
             // The automatic minimum width of a box with an aspect ratio: at least the width its padding and
             // border height asks for.
-            if (auto w = width_from_ratio(item_sizing.aspect_ratio, item_sizing.box_sizing, item_pb.height, item_pb)) {
-                item_width = f32_max(*item_width, item_sizes.max_size.width ? f32_min(*w, *item_sizes.max_size.width) : *w);
+            if (auto w = width_from_ratio(item_sizing.aspect_ratio, item_sizing.box_sizing, item_pb.height,
+                                          item_pb)) {
+                item_width = f32_max(
+                    *item_width, item_sizes.max_size.width ? f32_min(*w, *item_sizes.max_size.width) : *w);
             }
         }
         if (item_width) item_width = f32_max(*item_width, item_pb.width);
@@ -296,18 +311,24 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         request.axis = RequestedAxis::Both;
         request.known_dimensions = {item_width, item_height};
         request.parent_size = {cb_width, cb_height};
-        request.available_space = {AvailableSpace::definite(cb_width),
-                                   cb_height ? AvailableSpace::definite(*cb_height) : input.available_space.height};
+        request.available_space = {
+            AvailableSpace::definite(cb_width),
+            cb_height ? AvailableSpace::definite(*cb_height) : input.available_space.height};
         const bool item_is_block = item.display == Display::Block;
-        const LayoutOutput out = host.layout_child(item.node, request, item_is_block ? &child_context : nullptr);
+        const LayoutOutput out =
+            host.layout_child(item.node, request, item_is_block ? &child_context : nullptr);
 
         // CSS 2.1 §10.3.3: auto margins centre or push the box. Without them, the box is over-constrained and
-        // justify-self places it (css-align-3 §6.1), unsafely, as browsers do: the free space may be negative.
+        // justify-self places it (css-align-3 §6.1), unsafely, as browsers do: the free space may be
+        // negative.
         const float free = cb_width - out.size.width - margin_left - margin_right;
         float used_margin_left = margin_left;
-        if (!item_margin.left && !item_margin.right) used_margin_left = f32_max(free / 2, 0);
-        else if (!item_margin.left) used_margin_left = f32_max(free, 0);
-        else if (item_margin.right) used_margin_left = margin_left + self_alignment_share(justify) * free;
+        if (!item_margin.left && !item_margin.right)
+            used_margin_left = f32_max(free / 2, 0);
+        else if (!item_margin.left)
+            used_margin_left = f32_max(free, 0);
+        else if (item_margin.right)
+            used_margin_left = margin_left + self_alignment_share(justify) * free;
         const float used_margin_right = cb_width - out.size.width - used_margin_left;
 
         // CSS 2.1 §8.3.1: the item's margins join the sets of margins adjoining it.
@@ -321,8 +342,10 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
                                    : active_margins.collapse_with_set(top_set).resolve();
         if (collapsing_with_first) {
             first_child_margins = first_child_margins.collapse_with_set(top_set);
-            if (collapses_through) first_child_margins = first_child_margins.collapse_with_set(bottom_set);
-            else collapsing_with_first = false;
+            if (collapses_through)
+                first_child_margins = first_child_margins.collapse_with_set(bottom_set);
+            else
+                collapsing_with_first = false;
         }
         const Point<float> static_location{pb.left + used_margin_left, committed_y + y_offset};
 
@@ -349,7 +372,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         const Size<float> contribution = content_size_contribution(location, out.size, out.content_size);
         content_size = {f32_max(content_size.width, contribution.width),
                         f32_max(content_size.height, contribution.height)};
-        if (!first_baseline && out.first_baselines.y) first_baseline = static_location.y + *out.first_baselines.y;
+        if (!first_baseline && out.first_baselines.y)
+            first_baseline = static_location.y + *out.first_baselines.y;
 
         if (collapses_through) {
             active_margins = active_margins.collapse_with_set(top_set).collapse_with_set(bottom_set);
@@ -377,17 +401,20 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         if (ratio_height) {
             // CSS Box Sizing 4 §5: the height follows the width; the automatic minimum keeps the content in.
             // Limits transferred from the width bound only the ratio height, not the content.
-            const bool auto_minimum =
-                !style.is_scroll_container() && style.min_size.height.is_auto() && style.size.height.is_auto();
+            const bool auto_minimum = !style.is_scroll_container() && style.min_size.height.is_auto() &&
+                                      style.size.height.is_auto();
             h = auto_minimum ? f32_max(*ratio_height, h) : *ratio_height;
             const Size<float> adjust = style.box_sizing == BoxSizing::ContentBox ? pb_sum : Size<float>{0, 0};
-            min_h = maybe_add(maybe_resolve(style.min_size.height, input.parent_size.height, host), adjust.height);
-            max_h = maybe_add(maybe_resolve(style.max_size.height, input.parent_size.height, host), adjust.height);
+            min_h = maybe_add(maybe_resolve(style.min_size.height, input.parent_size.height, host),
+                              adjust.height);
+            max_h = maybe_add(maybe_resolve(style.max_size.height, input.parent_size.height, host),
+                              adjust.height);
         }
         container_height = f32_max(clamp_min_max(h, min_h, max_h), pb_sum.height);
         // AD-HOC: as in browsers, the last child's bottom margin stays inside a box whose height min-height
         // or max-height changed.
-        if (collapse_bottom && !same_bits(container_height, f32_max(f32_max(content_bottom, 0), pb_sum.height)))
+        if (collapse_bottom &&
+            !same_bits(container_height, f32_max(f32_max(content_bottom, 0), pb_sum.height)))
             collapse_bottom = false;
     }
     const Size<float> final_size{container_width, container_height};
@@ -425,14 +452,16 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     LayoutOutput output;
     output.size = final_size;
     // AD-HOC: as in browsers, a scroll container's baseline does not go below its border box.
-    if (first_baseline && style.is_scroll_container()) first_baseline = f32_min(*first_baseline, container_height);
+    if (first_baseline && style.is_scroll_container())
+        first_baseline = f32_min(*first_baseline, container_height);
     output.first_baselines = {std::nullopt, first_baseline};
     if (collapse_top) output.top_margin = first_child_margins;
     if (collapse_bottom) output.bottom_margin = last_child_margins;
     // CSS 2.1 §8.3.1: a box's own top and bottom margins are adjoining when nothing separates them.
     const bool min_height_zero = !min_size.height || *min_size.height <= 0;
-    output.margins_can_collapse_through = in_parent_context && pb.top == 0 && pb.bottom == 0 && min_height_zero &&
-                                          all_children_collapse_through && container_height == 0;
+    output.margins_can_collapse_through = in_parent_context && pb.top == 0 && pb.bottom == 0 &&
+                                          min_height_zero && all_children_collapse_through &&
+                                          container_height == 0;
     if (output.margins_can_collapse_through && !collapse_bottom) output.bottom_margin = last_child_margins;
 
     if (input.run_mode != RunMode::PerformLayout) {

@@ -18,9 +18,15 @@ enum KeyFlag : std::uint32_t {
 constexpr int kAvailableWidthShift = 8;
 constexpr int kAvailableHeightShift = 12;
 
-std::uint32_t flag_if(bool on, KeyFlag flag) { return on ? static_cast<std::uint32_t>(flag) : 0u; }
-std::uint32_t bits_or_zero(std::optional<float> v) { return v ? std::bit_cast<std::uint32_t>(*v) : 0; }
-std::uint32_t bits_of(AvailableSpace a) { return a.is_definite() ? std::bit_cast<std::uint32_t>(a.value) : 0; }
+std::uint32_t flag_if(bool on, KeyFlag flag) {
+    return on ? static_cast<std::uint32_t>(flag) : 0u;
+}
+std::uint32_t bits_or_zero(std::optional<float> v) {
+    return v ? std::bit_cast<std::uint32_t>(*v) : 0;
+}
+std::uint32_t bits_of(AvailableSpace a) {
+    return a.is_definite() ? std::bit_cast<std::uint32_t>(a.value) : 0;
+}
 
 // Word by word, the flags first: most keys that differ differ there.
 bool same_key(const std::array<std::uint32_t, 7>& a, const std::array<std::uint32_t, 7>& b) {
@@ -64,7 +70,8 @@ LayoutInput Cache::input_of(const Entry& e) {
     input.run_mode = e.run_mode;
     input.sizing_mode = flags & kContentSizing ? SizingMode::ContentSize : SizingMode::InherentSize;
     input.axis = e.axis;
-    input.known_dimensions = {value_if(flags, kKnownWidth, e.key[1]), value_if(flags, kKnownHeight, e.key[2])};
+    input.known_dimensions = {value_if(flags, kKnownWidth, e.key[1]),
+                              value_if(flags, kKnownHeight, e.key[2])};
     input.known_indefinite = {(flags & kKnownWidthIndefinite) != 0, (flags & kKnownHeightIndefinite) != 0};
     input.available_space = {space_of(flags, kAvailableWidthShift, e.key[3]),
                              space_of(flags, kAvailableHeightShift, e.key[4])};
@@ -74,8 +81,9 @@ LayoutInput Cache::input_of(const Entry& e) {
 
 Cache::Entry Cache::entry_of(const Key& key, const LayoutInput& input, const BlockContext* block_context,
                              const LayoutOutput& output) {
-    return Entry{key,          input.run_mode, input.axis, block_context != nullptr,
-                 block_context ? block_context->depth : 0, output};
+    return Entry{
+        key,   input.run_mode, input.axis, block_context != nullptr, block_context ? block_context->depth : 0,
+        output};
 }
 
 std::optional<LayoutOutput> Cache::get(const LayoutInput& input, bool final_layout) const {
@@ -87,7 +95,8 @@ std::optional<LayoutOutput> Cache::get(const LayoutInput& input, bool final_layo
         if (!same_key(e.key, key)) continue;
         // A size answer does not answer a layout; a layout answers size requests in both axes.
         if (e.run_mode == RunMode::PerformLayout ||
-            (input.run_mode != RunMode::PerformLayout && (e.axis == RequestedAxis::Both || e.axis == input.axis))) {
+            (input.run_mode != RunMode::PerformLayout &&
+             (e.axis == RequestedAxis::Both || e.axis == input.axis))) {
             return e.output;
         }
     }

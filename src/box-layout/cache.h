@@ -19,7 +19,7 @@
 namespace box_layout {
 
 class Cache {
-public:
+  public:
     // One stored answer and the request it answered.
     struct Answer {
         LayoutInput input;
@@ -45,7 +45,7 @@ public:
 
     static constexpr std::size_t kMeasureSlots = 8;
 
-private:
+  private:
     // The key packed into words compared in one go: presence and kind bits, then the values' bits (zero
     // where absent), so that two keys match exactly when their words are equal.
     using Key = std::array<std::uint32_t, 7>;

@@ -183,7 +183,8 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInp
 
 // css-flexbox-1 §4: the in-flow children become flex items; their style is copied and resolved against the
 // container's content box. `item` arrives default-constructed and is filled in place (it is a large record).
-void make_flex_item(FlexItem& item, LayoutHost& host, NodeId node, const BoxStyle& s, const FlexContainer& c) {
+void make_flex_item(FlexItem& item, LayoutHost& host, NodeId node, const BoxStyle& s,
+                    const FlexContainer& c) {
     item.node = node;
     item.inset = s.inset;
     item.size_auto = {s.size.width.is_auto(), s.size.height.is_auto()};
@@ -225,8 +226,10 @@ void make_flex_item(FlexItem& item, LayoutHost& host, NodeId node, const BoxStyl
         item.own_max_main = finite_or_none(c.axes.main(item.sizes.max_size));
     }
     item.sizes.size = {finite_or_none(item.sizes.size.width), finite_or_none(item.sizes.size.height)};
-    item.sizes.min_size = {finite_or_none(item.sizes.min_size.width), finite_or_none(item.sizes.min_size.height)};
-    item.sizes.max_size = {finite_or_none(item.sizes.max_size.width), finite_or_none(item.sizes.max_size.height)};
+    item.sizes.min_size = {finite_or_none(item.sizes.min_size.width),
+                           finite_or_none(item.sizes.min_size.height)};
+    item.sizes.max_size = {finite_or_none(item.sizes.max_size.width),
+                           finite_or_none(item.sizes.max_size.height)};
 }
 
 const FlexAxes& axes_of(const FlexContainer& c) {
@@ -378,11 +381,11 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
     // is the one its intrinsic contributions make, and the cache answers both.
     const bool no_main_styles = !main_of(c, item.sizes.size) && !main_of(c, item.sizes.min_size) &&
                                 !main_of(c, item.sizes.max_size) && !item.replaced && !item.ratio;
-    const LayoutOutput out = layout_item(
-        host, item,
-        size_request(replaced ? RequestedAxis::Both : a.main_axis(),
-                     no_main_styles ? SizingMode::InherentSize : SizingMode::ContentSize, known,
-                     no_main_styles ? intrinsic_basis(c) : c.percent_basis, available));
+    const LayoutOutput out =
+        layout_item(host, item,
+                    size_request(replaced ? RequestedAxis::Both : a.main_axis(),
+                                 no_main_styles ? SizingMode::InherentSize : SizingMode::ContentSize, known,
+                                 no_main_styles ? intrinsic_basis(c) : c.percent_basis, available));
     if (replaced) return finite_or_zero(replaced_main_size(item, c, out.size));
     float size = finite_or_zero(a.main(out.size));
     // NOTE: a box with an aspect ratio is at least as large as its cross size (or, without one, its min cross
@@ -532,8 +535,8 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     auto measure = [&](AvailableSpace space) {
         const LayoutOutput out =
             layout_item(host, item,
-                              size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
-                                           a.size(space, intrinsic_cross_space(cross))));
+                        size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
+                                     a.size(space, intrinsic_cross_space(cross))));
         return f32_max(finite_or_zero(a.main(out.size)), a.main(item.pb_sum));
     };
     float size = measure(constraint);
@@ -614,8 +617,8 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
         } else {
             const LayoutOutput out =
                 layout_item(host, item,
-                                  size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {},
-                                               c.percent_basis, {constraint, AvailableSpace::max_content()}));
+                            size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {},
+                                         c.percent_basis, {constraint, AvailableSpace::max_content()}));
             w = clamp_cross(item, c, finite_or_zero(out.size.width));
         }
         outer[i] = w + c.axes.cross_sum(item.margin);
@@ -1505,7 +1508,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         // AD-HOC: browsers take the items in their physical order (the last one first under a reversed main
         // axis).
         const std::size_t n = baseline_line.end - baseline_line.begin;
-        auto physical = [&](std::size_t k) { return a.main_reverse ? baseline_line.end - 1 - k : baseline_line.begin + k; };
+        auto physical = [&](std::size_t k) {
+            return a.main_reverse ? baseline_line.end - 1 - k : baseline_line.begin + k;
+        };
         baseline_item = baseline_line.begin;
         if (n > 0) baseline_item = physical(0);
         for (std::size_t k = 0; k < n; ++k) {

@@ -42,8 +42,12 @@ struct Line {
 using OptSize = Size<std::optional<float>>;
 
 // NaN-safe: a NaN operand loses, so a NaN never spreads through max/min (as fmax and fmin).
-inline float f32_max(float a, float b) { return a != a ? b : (b != b ? a : (a < b ? b : a)); }
-inline float f32_min(float a, float b) { return a != a ? b : (b != b ? a : (a < b ? a : b)); }
+inline float f32_max(float a, float b) {
+    return a != a ? b : (b != b ? a : (a < b ? b : a));
+}
+inline float f32_min(float a, float b) {
+    return a != a ? b : (b != b ? a : (a < b ? a : b));
+}
 
 inline std::optional<float> maybe_add(std::optional<float> a, float b) {
     return a ? std::optional<float>(*a + b) : std::nullopt;
@@ -60,11 +64,15 @@ inline std::optional<float> maybe_min(std::optional<float> a, std::optional<floa
     return a ? a : b;
 }
 // Lengths that are not usable numbers (NaN, infinite) count as 0 or as absent.
-inline float finite_or_zero(float v) { return std::isfinite(v) ? v : 0.0f; }
+inline float finite_or_zero(float v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
 inline std::optional<float> finite_or_none(std::optional<float> v) {
     return v && std::isfinite(*v) ? v : std::nullopt;
 }
-inline bool is_finite_ratio(std::optional<float> r) { return r && *r > 0 && std::isfinite(*r); }
+inline bool is_finite_ratio(std::optional<float> r) {
+    return r && *r > 0 && std::isfinite(*r);
+}
 // The content-box size inside an optional border-box size.
 inline std::optional<float> inner_of(std::optional<float> border_box, float pb) {
     if (!border_box) return std::nullopt;

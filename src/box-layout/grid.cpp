@@ -27,7 +27,6 @@ namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
-
 enum Axis : std::uint8_t { kColumns = 0, kRows = 1 };
 
 // One segment of an axis: `reps` repetitions of a pattern of track sizings, starting at `start_line`.
@@ -450,8 +449,7 @@ float grid_size(const GridAxis& axis) {
 // Item sizes.
 
 bool is_stretched(const GridItem& item, int a) {
-    const bool auto_size =
-        a == kColumns ? item.auto_size.width : item.auto_size.height;
+    const bool auto_size = a == kColumns ? item.auto_size.width : item.auto_size.height;
     const bool auto_margin = a == kColumns ? (item.margin_auto.left || item.margin_auto.right)
                                            : (item.margin_auto.top || item.margin_auto.bottom);
     return (a == kColumns ? item.justify : item.align) == AlignItems::Stretch && auto_size && !auto_margin;
@@ -540,8 +538,8 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
                is_stretched(item, kRows) && area_h) {
         // An explicit stretch in the block axis wins over a `normal` one in the inline axis: the height is
         // the area's and the ratio gives the width.
-        w = *width_from_ratio(item.details->sizing,
-                              area_h.value() - item.margin.top - item.margin.bottom, item.pb_sum);
+        w = *width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
+                              item.pb_sum);
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
         if (item.ratio && item.justify_normal && !item.replaced) {
@@ -576,8 +574,8 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
         // height, as browsers do: its content may depend on it (a flex item stretched to the line).
         std::optional<float> stretched_h;
         if (area_h && is_stretched(item, kRows)) {
-            stretched_h = f32_max(clamp_min_max(*area_h - item.margin.top - item.margin.bottom, s.min_size.height,
-                                                s.max_size.height),
+            stretched_h = f32_max(clamp_min_max(*area_h - item.margin.top - item.margin.bottom,
+                                                s.min_size.height, s.max_size.height),
                                   item.pb_sum.height);
         }
         const float min_content = measure_width(host, item, AvailableSpace::min_content(), area, stretched_h);
@@ -758,8 +756,8 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
             // min-height through the ratio.
             SizingFields own = item.details->sizing;
             own.aspect_ratio.reset();
-            minimum = finite_or_none(resolve_size_styles(own, {std::nullopt, area_h}, item.pb_sum, host)
-                                         .min_size.width)
+            minimum = finite_or_none(
+                          resolve_size_styles(own, {std::nullopt, area_h}, item.pb_sum, host).min_size.width)
                           .value_or(0);
         } else {
             minimum = s.min_size.width.value_or(0);
@@ -793,8 +791,8 @@ void measure_row_contributions(LayoutHost& host, GridItem& item, const GridAxis&
             // the min-width through the ratio.
             SizingFields own = item.details->sizing;
             own.aspect_ratio.reset();
-            minimum = finite_or_none(resolve_size_styles(own, {area_w, std::nullopt}, item.pb_sum, host)
-                                         .min_size.height)
+            minimum = finite_or_none(
+                          resolve_size_styles(own, {area_w, std::nullopt}, item.pb_sum, host).min_size.height)
                           .value_or(0);
         } else {
             minimum = s.min_size.height.value_or(0);
@@ -999,8 +997,7 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     apply_planned_increases(axis, Affects::BaseSize, false);
     // 2. For content-based minimums: the min-content contributions into min-content and max-content minimums.
     for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.min_content, Affects::BaseSize,
-                               only([](const TrackSet& t) {
+        distribute_extra_space(axis, item, item.min_content, Affects::BaseSize, only([](const TrackSet& t) {
                                    return t.min_kind == MinTrackSizing::Kind::MinContent ||
                                           t.min_kind == MinTrackSizing::Kind::MaxContent;
                                }),
@@ -1013,10 +1010,10 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     // growth limits give the max-content size, and flexible tracks take it from the size of an fr
     // (css-grid-2 §12.7.1), so that a 0.5fr track holding a 110px scroll container is 55px wide.
     for (const SpanContribution& item : group) {
-        distribute_extra_space(
-            axis, item, item.max_content, Affects::BaseSize,
-            only([](const TrackSet& t) { return t.min_kind == MinTrackSizing::Kind::MaxContent; }),
-            max_content_max, flexible, false);
+        distribute_extra_space(axis, item, item.max_content, Affects::BaseSize, only([](const TrackSet& t) {
+                                   return t.min_kind == MinTrackSizing::Kind::MaxContent;
+                               }),
+                               max_content_max, flexible, false);
     }
     apply_planned_increases(axis, Affects::BaseSize, false);
     // 4. If any track's growth limit is now less than its base size, increase it to match.
@@ -1028,15 +1025,15 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     // (fit-content() tracks limited by their argument); limits that turn finite here are marked infinitely
     // growable.
     for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.min_content, Affects::GrowthLimit,
-                               intrinsic_max, intrinsic_max, false, true);
+        distribute_extra_space(axis, item, item.min_content, Affects::GrowthLimit, intrinsic_max,
+                               intrinsic_max, false, true);
     }
     apply_planned_increases(axis, Affects::GrowthLimit, true);
     // 6. For max-content maximums: the max-content contributions into max-content maximums, fit-content()
     // tracks limited by their argument.
     for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.max_content, Affects::GrowthLimit,
-                               max_content_max, max_content_max, false, true);
+        distribute_extra_space(axis, item, item.max_content, Affects::GrowthLimit, max_content_max,
+                               max_content_max, false, true);
     }
     apply_planned_increases(axis, Affects::GrowthLimit, false);
     for (TrackSet& t : axis.sets) t.infinitely_growable = false;
@@ -1335,8 +1332,9 @@ void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items,
         item.width = item_width_in_area(host, item, area_w, std::nullopt);
         // NOTE: laid out, not only measured: a size-only request lets boxes of decided size inside the item
         // skip their children, and so their baselines.
-        LayoutInput request = size_request(RequestedAxis::Both, {item.width, std::nullopt}, {area_w, std::nullopt},
-                                           {AvailableSpace::definite(area_w), AvailableSpace::max_content()});
+        LayoutInput request =
+            size_request(RequestedAxis::Both, {item.width, std::nullopt}, {area_w, std::nullopt},
+                         {AvailableSpace::definite(area_w), AvailableSpace::max_content()});
         request.run_mode = RunMode::PerformLayout;
         const LayoutOutput out = host.layout_child(item.node, request, nullptr);
         const float h = f32_max(finite_or_zero(out.size.height), item.pb_sum.height);
@@ -1391,8 +1389,8 @@ float align_item_in_area(AlignItems align, float free, float& margin_start, floa
 
 // css-grid-2 §9.1: the lines an absolutely positioned child's placement names, as written (a span counts
 // from the line on the other side), swapped when reversed; nothing for an auto side.
-std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> absolute_lines(const GridPlacement& placement,
-                                                                                   std::int64_t explicit_tracks) {
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> absolute_lines(
+    const GridPlacement& placement, std::int64_t explicit_tracks) {
     auto line_of = [&](const GridLine& l) -> std::optional<std::int64_t> {
         if (l.kind != GridLine::Kind::Line || l.value == 0) return std::nullopt;
         return l.value > 0 ? l.value - 1 : explicit_tracks + 1 + l.value;
@@ -1421,7 +1419,8 @@ Line<float> absolute_containing_block(const GridPlacement& placement, const Grid
     auto position = [&](std::int64_t line, bool end_side) {
         const std::size_t i = axis.segment_at(line);
         if (end_side) {
-            if (i == 0) return content_start + (axis.segments.empty() ? axis.leading : axis.segments[0].start);
+            if (i == 0)
+                return content_start + (axis.segments.empty() ? axis.leading : axis.segments[0].start);
             return content_start + axis.segments[i - 1].end;
         }
         if (i >= axis.segments.size())
@@ -1648,16 +1647,17 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             resolve_item_edges(host, item, std::nullopt);
         }
         SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width};
-        run_track_sizing_algorithm(pass, items, c.justify_content, [&](GridItem& item, bool need_max_content) {
-            // css-grid-2 §12.1 step 1: before the rows are sized, rows with a fixed max track sizing function
-            // count as that size for items whose width follows their height.
-            std::optional<float> area_h;
-            if (rows_known)
-                area_h = area_size(rows, item, kRows);
-            else if (item.replaced || item.ratio)
-                area_h = fixed_max_limit(rows, item, kRows, false);
-            measure_column_contributions(host, item, columns, area_h, need_max_content);
-        });
+        run_track_sizing_algorithm(
+            pass, items, c.justify_content, [&](GridItem& item, bool need_max_content) {
+                // css-grid-2 §12.1 step 1: before the rows are sized, rows with a fixed max track sizing
+                // function count as that size for items whose width follows their height.
+                std::optional<float> area_h;
+                if (rows_known)
+                    area_h = area_size(rows, item, kRows);
+                else if (item.replaced || item.ratio)
+                    area_h = fixed_max_limit(rows, item, kRows, false);
+                measure_column_contributions(host, item, columns, area_h, need_max_content);
+            });
     };
 
     resolve_track_sizing_functions(rows, c.inner.height, host);

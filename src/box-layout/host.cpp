@@ -8,8 +8,8 @@
 
 namespace box_layout {
 
-LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& input, BlockContext* block_context,
-                             MeasureFn measure) {
+LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& input,
+                             BlockContext* block_context, MeasureFn measure) {
     const Display display = host.tree().style(node).display;
     if (display == Display::None || input.run_mode == RunMode::PerformHiddenLayout) {
         return compute_hidden_layout(host, node);
@@ -22,9 +22,12 @@ LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& i
         return compute_leaf_layout(input, host.tree().style(node), host, measure);
     }
     switch (display) {
-        case Display::Flex: return compute_flexbox_layout(host, node, input);
-        case Display::Grid: return compute_grid_layout(host, node, input);
-        default: return compute_block_layout(host, node, input, block_context);
+        case Display::Flex:
+            return compute_flexbox_layout(host, node, input);
+        case Display::Grid:
+            return compute_grid_layout(host, node, input);
+        default:
+            return compute_block_layout(host, node, input, block_context);
     }
 }
 
@@ -67,16 +70,19 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
     const bool final_layout = input.run_mode == RunMode::PerformLayout && !host.measuring_;
     if (auto hit = tree.cache_get(node, input, final_layout)) return as_answer_to(input, *hit);
     const bool measuring = host.measuring_;
-    auto ask = [&host, measuring](NodeId child, const LayoutInput& request, BlockContext* context, bool final) {
+    auto ask = [&host, measuring](NodeId child, const LayoutInput& request, BlockContext* context,
+                                  bool final) {
         host.measuring_ = !final;
         const LayoutOutput output = host.layout_child(child, request, context);
         host.measuring_ = measuring;
         return output;
     };
-    if (auto reused = tree.reuse_previous_answers(node, input, final_layout, ask)) return as_answer_to(input, *reused);
+    if (auto reused = tree.reuse_previous_answers(node, input, final_layout, ask))
+        return as_answer_to(input, *reused);
     tree.begin_layout(node);
     host.measuring_ = !final_layout;
-    const LayoutOutput output = as_answer_to(input, dispatch_layout(host, node, input, block_context, measure));
+    const LayoutOutput output =
+        as_answer_to(input, dispatch_layout(host, node, input, block_context, measure));
     host.measuring_ = measuring;
     tree.cache_store(node, input, final_layout, output, block_context);
     return output;

@@ -10,7 +10,7 @@
 namespace box_layout {
 
 class LayoutHost : public CalcResolver {
-public:
+  public:
     explicit LayoutHost(Tree& tree) : tree_(tree) {}
     virtual ~LayoutHost() = default;
     Tree& tree() { return tree_; }
@@ -19,7 +19,8 @@ public:
     // own: the host does the hidden-layout check, the cache look-up and the dispatch, through
     // `layout_through_cache`. `block_context` is non-null only when a block container lays out a block-level
     // child inside its own formatting context.
-    virtual LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) = 0;
+    virtual LayoutOutput layout_child(NodeId child, const LayoutInput& input,
+                                      BlockContext* block_context) = 0;
     // Called for every calc-tagged length that is resolved against a basis.
     float resolve_calc(CalcHandle handle, float basis) override = 0;
     // Delivers a node's layout once it is known: the root's, every laid-out descendant's, and zero layouts
@@ -32,20 +33,21 @@ public:
     // Whether the request being answered is part of a size-only request.
     bool measuring() const { return measuring_; }
 
-protected:
+  protected:
     // Keeps a delivered layout.
     virtual void store_unrounded_layout(NodeId node, const Layout& layout) = 0;
 
-private:
-    friend LayoutOutput layout_through_cache(LayoutHost&, NodeId, const LayoutInput&, BlockContext*, MeasureFn);
+  private:
+    friend LayoutOutput layout_through_cache(LayoutHost&, NodeId, const LayoutInput&, BlockContext*,
+                                             MeasureFn);
     Tree& tree_;
     bool measuring_ = false;
 };
 
 // The standard dispatch for a request that missed the cache: display none gives the hidden layout; a node
 // without children is a leaf (measured with `measure`); otherwise block, flexbox or grid layout.
-LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& input, BlockContext* block_context,
-                             MeasureFn measure);
+LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& input,
+                             BlockContext* block_context, MeasureFn measure);
 
 // The standard answer to a child request, for every host's `layout_child`: the hidden layout, the node's
 // cache, its previous answers when only its descendants changed and none of them answers differently
@@ -56,18 +58,18 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
 // A host over a `Tree` that stores every unrounded layout in the tree. Subclasses override `measure` for
 // leaves with content and `resolve_calc` for calc values.
 class TreeHost : public LayoutHost {
-public:
+  public:
     explicit TreeHost(Tree& tree) : LayoutHost(tree) {}
 
     LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) override;
     float resolve_calc(CalcHandle, float) override { return 0; }
 
-protected:
+  protected:
     void store_unrounded_layout(NodeId node, const Layout& layout) override {
         tree().set_unrounded_layout(node, layout);
     }
 
-public:
+  public:
     // The content-box size of a leaf; the default has no content.
     virtual Size<float> measure(NodeId, OptSize known_dimensions, Size<AvailableSpace>) {
         return {known_dimensions.width.value_or(0), known_dimensions.height.value_or(0)};

@@ -7,9 +7,13 @@ namespace box_layout {
 namespace {
 
 // A measured length that is not a usable number counts as 0.
-float sane(float v) { return v >= 0 && v <= 3.0e38f ? v : 0.0f; }
+float sane(float v) {
+    return v >= 0 && v <= 3.0e38f ? v : 0.0f;
+}
 
-Size<float> sane(Size<float> s) { return {sane(s.width), sane(s.height)}; }
+Size<float> sane(Size<float> s) {
+    return {sane(s.width), sane(s.height)};
+}
 
 // The style fields a leaf reads, copied before `measure` runs: host code inside it may rewrite the style.
 struct LeafStyle {
@@ -43,18 +47,19 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
             ratio = r;
         }
         // Styled sizes are clamped; sizes the caller decided are taken as they stand.
-        if (!input.known_dimensions.width) node_size.width = maybe_clamp(node_size.width, min_size.width, max_size.width);
+        if (!input.known_dimensions.width)
+            node_size.width = maybe_clamp(node_size.width, min_size.width, max_size.width);
         if (!input.known_dimensions.height)
             node_size.height = maybe_clamp(node_size.height, min_size.height, max_size.height);
         if (node_size.width) node_size.width = f32_max(*node_size.width, pb_sum.width);
         if (node_size.height) node_size.height = f32_max(*node_size.height, pb_sum.height);
         // CSS Box Sizing 4 §5: a box with a preferred aspect ratio gets its auto size from the other one.
         if (ratio && node_size.width && !node_size.height) {
-            node_size.height = clamp_min_max(*height_from_ratio(style.sizing, *node_size.width, pb_sum), min_size.height,
-                                             max_size.height);
+            node_size.height = clamp_min_max(*height_from_ratio(style.sizing, *node_size.width, pb_sum),
+                                             min_size.height, max_size.height);
         } else if (ratio && node_size.height && !node_size.width) {
-            node_size.width = clamp_min_max(*width_from_ratio(style.sizing, *node_size.height, pb_sum), min_size.width,
-                                            max_size.width);
+            node_size.width = clamp_min_max(*width_from_ratio(style.sizing, *node_size.height, pb_sum),
+                                            min_size.width, max_size.width);
         }
     }
 
@@ -79,12 +84,14 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
     auto inner_available = [&](AvailableSpace avail, std::optional<float> known, float margin_sum,
                                float pb_axis) -> AvailableSpace {
         if (known) return AvailableSpace::definite(f32_max(*known - pb_axis, 0));
-        if (avail.is_definite()) return AvailableSpace::definite(f32_max(avail.value - margin_sum - pb_axis, 0));
+        if (avail.is_definite())
+            return AvailableSpace::definite(f32_max(avail.value - margin_sum - pb_axis, 0));
         return avail;
     };
-    const Size<AvailableSpace> available{
-        inner_available(input.available_space.width, node_size.width, margin.left + margin.right, pb_sum.width),
-        inner_available(input.available_space.height, node_size.height, margin.top + margin.bottom, pb_sum.height)};
+    const Size<AvailableSpace> available{inner_available(input.available_space.width, node_size.width,
+                                                         margin.left + margin.right, pb_sum.width),
+                                         inner_available(input.available_space.height, node_size.height,
+                                                         margin.top + margin.bottom, pb_sum.height)};
     auto content_known = [&](std::optional<float> v, float pb_axis) -> std::optional<float> {
         if (!v) return std::nullopt;
         return f32_max(*v - pb_axis, 0);
@@ -93,8 +100,11 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
     if (style.replaced && input.sizing_mode == SizingMode::InherentSize) {
         // CSS 2.1 §10.3.2 and §10.6.2, with the constraints of §10.4: the natural size, its ratio carrying
         // a decided or clamped dimension over to the other one.
-        auto cmin = [&](std::optional<float> v, float p) { return v ? std::optional<float>(f32_max(*v - p, 0)) : v; };
-        const std::optional<float> min_w = cmin(min_size.width, pb_sum.width), max_w = cmin(max_size.width, pb_sum.width);
+        auto cmin = [&](std::optional<float> v, float p) {
+            return v ? std::optional<float>(f32_max(*v - p, 0)) : v;
+        };
+        const std::optional<float> min_w = cmin(min_size.width, pb_sum.width),
+                                   max_w = cmin(max_size.width, pb_sum.width);
         const std::optional<float> min_h = cmin(min_size.height, pb_sum.height),
                                    max_h = cmin(max_size.height, pb_sum.height);
         std::optional<float> w = content_known(node_size.width, pb_sum.width);
@@ -110,11 +120,13 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
             const Size<float> natural = sane(measure({std::nullopt, std::nullopt}, available));
             const float cw = clamp_min_max(natural.width, min_w, max_w);
             if (!same_bits(cw, natural.width)) {
-                content = {cw, clamp_min_max(sane(measure({cw, std::nullopt}, available).height), min_h, max_h)};
+                content = {cw,
+                           clamp_min_max(sane(measure({cw, std::nullopt}, available).height), min_h, max_h)};
             } else {
                 const float ch = clamp_min_max(natural.height, min_h, max_h);
                 if (!same_bits(ch, natural.height)) {
-                    content = {clamp_min_max(sane(measure({std::nullopt, ch}, available).width), min_w, max_w), ch};
+                    content = {
+                        clamp_min_max(sane(measure({std::nullopt, ch}, available).width), min_w, max_w), ch};
                 } else {
                     content = natural;
                 }
@@ -126,13 +138,14 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
     Size<float> measured{0, 0};
     const bool need_measure = !(node_size.width && node_size.height);
     if (need_measure) {
-        measured = sane(measure({content_known(node_size.width, pb_sum.width), content_known(node_size.height, pb_sum.height)},
-                                available));
+        measured = sane(measure(
+            {content_known(node_size.width, pb_sum.width), content_known(node_size.height, pb_sum.height)},
+            available));
     }
-    Size<float> size{node_size.width ? *node_size.width
-                                     : clamp_min_max(measured.width + pb_sum.width, min_size.width, max_size.width),
-                     node_size.height
-                         ? *node_size.height
+    Size<float> size{
+        node_size.width ? *node_size.width
+                        : clamp_min_max(measured.width + pb_sum.width, min_size.width, max_size.width),
+        node_size.height ? *node_size.height
                          : clamp_min_max(measured.height + pb_sum.height, min_size.height, max_size.height)};
     if (ratio && !node_size.width && !node_size.height) {
         // Neither size given: the measured width sets the height through the ratio. The automatic minimum

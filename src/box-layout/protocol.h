@@ -22,7 +22,9 @@ struct AvailableSpace {
     static AvailableSpace min_content() { return {Kind::MinContent, 0}; }
     static AvailableSpace max_content() { return {Kind::MaxContent, 0}; }
     bool is_definite() const { return kind == Kind::Definite; }
-    std::optional<float> as_option() const { return is_definite() ? std::optional<float>(value) : std::nullopt; }
+    std::optional<float> as_option() const {
+        return is_definite() ? std::optional<float>(value) : std::nullopt;
+    }
     // A definite value less `amount`; intrinsic constraints are unchanged.
     AvailableSpace minus(float amount) const { return is_definite() ? definite(value - amount) : *this; }
     bool operator==(const AvailableSpace&) const = default;
@@ -51,7 +53,7 @@ struct LayoutInput {
     // flexed height of an item of an auto-height column container): the box takes the size, but its
     // children's percentages resolve against it as against an auto size.
     Size<bool> known_indefinite{false, false};
-    OptSize parent_size{};       // the percentage basis (the containing block's content box)
+    OptSize parent_size{};  // the percentage basis (the containing block's content box)
     Size<AvailableSpace> available_space{};
 };
 
@@ -85,8 +87,10 @@ struct CollapsibleMarginSet {
     }
     CollapsibleMarginSet collapse_with_margin(float m) const {
         CollapsibleMarginSet r = *this;
-        if (m >= 0) r.positive = f32_max(r.positive, m);
-        else r.negative = f32_min(r.negative, m);
+        if (m >= 0)
+            r.positive = f32_max(r.positive, m);
+        else
+            r.negative = f32_min(r.negative, m);
         return r;
     }
     CollapsibleMarginSet collapse_with_set(CollapsibleMarginSet o) const {
@@ -97,10 +101,10 @@ struct CollapsibleMarginSet {
 };
 
 struct LayoutOutput {
-    Size<float> size{};          // border box
+    Size<float> size{};  // border box
     // The scrollable overflow extent and the first baselines are answers of a layout: a size-only answer
     // leaves them zero and absent (host.cpp).
-    Size<float> content_size{};  // scrollable overflow extent, from the border-box origin
+    Size<float> content_size{};                     // scrollable overflow extent, from the border-box origin
     Point<std::optional<float>> first_baselines{};  // from the border-box top/left
     // Margin-collapsing data, filled and read by block layout only. `top_margin` and `bottom_margin` hold
     // the margins of descendants that collapse through this box's edges (its own margins are added by the
@@ -139,16 +143,15 @@ template <typename Signature>
 class FunctionRef;
 template <typename R, typename... Args>
 class FunctionRef<R(Args...)> {
-public:
+  public:
     template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionRef>>>
     FunctionRef(F&& f)  // NOLINT: implicit by design
-        : object_(const_cast<void*>(static_cast<const void*>(&f))),
-          call_([](void* o, Args... args) -> R {
+        : object_(const_cast<void*>(static_cast<const void*>(&f))), call_([](void* o, Args... args) -> R {
               return (*static_cast<std::remove_reference_t<F>*>(o))(std::forward<Args>(args)...);
           }) {}
     R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
 
-private:
+  private:
     void* object_;
     R (*call_)(void*, Args...);
 };

@@ -10,7 +10,8 @@ Rect<float> resolve_or_zero(const Rect<LengthPercentage>& v, std::optional<float
     return {resolve_or_zero(v.left, basis, calc), resolve_or_zero(v.right, basis, calc),
             resolve_or_zero(v.top, basis, calc), resolve_or_zero(v.bottom, basis, calc)};
 }
-Rect<float> resolve_or_zero(const Rect<LengthPercentageAuto>& v, std::optional<float> basis, CalcResolver& calc) {
+Rect<float> resolve_or_zero(const Rect<LengthPercentageAuto>& v, std::optional<float> basis,
+                            CalcResolver& calc) {
     return {resolve_or_zero(v.left, basis, calc), resolve_or_zero(v.right, basis, calc),
             resolve_or_zero(v.top, basis, calc), resolve_or_zero(v.bottom, basis, calc)};
 }
@@ -42,16 +43,16 @@ std::optional<float> usable_ratio(std::optional<float> ratio) {
 }
 }  // namespace
 
-std::optional<float> height_from_ratio(std::optional<float> aspect_ratio, BoxSizing box_sizing, float border_box_width,
-                                       Size<float> pb_sum) {
+std::optional<float> height_from_ratio(std::optional<float> aspect_ratio, BoxSizing box_sizing,
+                                       float border_box_width, Size<float> pb_sum) {
     const std::optional<float> ratio = usable_ratio(aspect_ratio);
     if (!ratio) return std::nullopt;
     if (box_sizing == BoxSizing::BorderBox) return border_box_width / *ratio;
     return f32_max(border_box_width - pb_sum.width, 0) / *ratio + pb_sum.height;
 }
 
-std::optional<float> width_from_ratio(std::optional<float> aspect_ratio, BoxSizing box_sizing, float border_box_height,
-                                      Size<float> pb_sum) {
+std::optional<float> width_from_ratio(std::optional<float> aspect_ratio, BoxSizing box_sizing,
+                                      float border_box_height, Size<float> pb_sum) {
     const std::optional<float> ratio = usable_ratio(aspect_ratio);
     if (!ratio) return std::nullopt;
     if (box_sizing == BoxSizing::BorderBox) return border_box_height * *ratio;
@@ -88,7 +89,8 @@ SizeStyles size_styles_of(const Style& style, OptSize parent_size, Size<float> p
     OptSize max = maybe_resolve(style.max_size, parent_size, calc);
     if (style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f) {
         // A limit transfers as the box can be: never smaller than its padding and border.
-        const Size<float> floor = style.box_sizing == BoxSizing::BorderBox ? padding_border_sum : Size<float>{0, 0};
+        const Size<float> floor =
+            style.box_sizing == BoxSizing::BorderBox ? padding_border_sum : Size<float>{0, 0};
         auto floored = [](OptSize v, Size<float> f) {
             return OptSize{v.width ? std::optional<float>(f32_max(*v.width, f.width)) : std::nullopt,
                            v.height ? std::optional<float>(f32_max(*v.height, f.height)) : std::nullopt};
@@ -148,14 +150,13 @@ SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<
 }
 
 void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Size<float> padding_border_sum,
-                            const Rect<float>& margin, CalcResolver& calc, OptSize& min_size, OptSize& max_size,
-                            OptSize& known) {
+                            const Rect<float>& margin, CalcResolver& calc, OptSize& min_size,
+                            OptSize& max_size, OptSize& known) {
     const SizeStyles sizes = resolve_size_styles(style, input.parent_size, padding_border_sum, calc);
     min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
     max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
-    const OptSize styled =
-        maybe_clamp(OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)}, min_size,
-                    max_size);
+    const OptSize styled = maybe_clamp(
+        OptSize{finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)}, min_size, max_size);
     if (!known.width) known.width = styled.width;
     if (!known.height) known.height = styled.height;
     if (!known.width && input.available_space.width.is_definite() && !style.shrink_to_fit) {

@@ -11,15 +11,16 @@ namespace box_layout {
 
 // Evaluates calc() expressions; the engine calls it only when a basis exists.
 class CalcResolver {
-public:
+  public:
     virtual float resolve_calc(CalcHandle handle, float basis) = 0;
 
-protected:
+  protected:
     ~CalcResolver() = default;
 };
 
 // A length against an optional basis: percentages and calc without a basis give nothing.
-inline std::optional<float> maybe_resolve(const LengthPercentage& v, std::optional<float> basis, CalcResolver& calc) {
+inline std::optional<float> maybe_resolve(const LengthPercentage& v, std::optional<float> basis,
+                                          CalcResolver& calc) {
     if (v.kind == LengthPercentage::Kind::Length) return v.value;
     if (!basis) return std::nullopt;
     if (v.kind == LengthPercentage::Kind::Percent) return v.value * *basis;
@@ -42,7 +43,8 @@ inline float resolve_or_zero(const LengthPercentageAuto& v, std::optional<float>
 
 OptSize maybe_resolve(const Size<Dimension>& v, OptSize basis, CalcResolver& calc);
 Rect<float> resolve_or_zero(const Rect<LengthPercentage>& v, std::optional<float> basis, CalcResolver& calc);
-Rect<float> resolve_or_zero(const Rect<LengthPercentageAuto>& v, std::optional<float> basis, CalcResolver& calc);
+Rect<float> resolve_or_zero(const Rect<LengthPercentageAuto>& v, std::optional<float> basis,
+                            CalcResolver& calc);
 Rect<std::optional<float>> maybe_resolve(const Rect<LengthPercentageAuto>& v, std::optional<float> basis,
                                          CalcResolver& calc);
 
@@ -63,21 +65,23 @@ struct SizingFields {
     bool is_scroll_container;
 
     static SizingFields of(const BoxStyle& s) {
-        return {s.size,    s.min_size, s.max_size, s.aspect_ratio, s.box_sizing,
-                s.padding, s.border,   s.is_scroll_container()};
+        return {s.size,       s.min_size, s.max_size, s.aspect_ratio,
+                s.box_sizing, s.padding,  s.border,   s.is_scroll_container()};
     }
 };
 
 // The other dimension of a box from its aspect ratio (width / height), which applies to the border box or the
 // content box as box-sizing says. Nothing when the ratio is unusable.
-std::optional<float> height_from_ratio(std::optional<float> ratio, BoxSizing box_sizing, float border_box_width,
-                                       Size<float> pb_sum);
-std::optional<float> width_from_ratio(std::optional<float> ratio, BoxSizing box_sizing, float border_box_height,
-                                      Size<float> pb_sum);
-inline std::optional<float> height_from_ratio(const SizingFields& s, float border_box_width, Size<float> pb_sum) {
+std::optional<float> height_from_ratio(std::optional<float> ratio, BoxSizing box_sizing,
+                                       float border_box_width, Size<float> pb_sum);
+std::optional<float> width_from_ratio(std::optional<float> ratio, BoxSizing box_sizing,
+                                      float border_box_height, Size<float> pb_sum);
+inline std::optional<float> height_from_ratio(const SizingFields& s, float border_box_width,
+                                              Size<float> pb_sum) {
     return height_from_ratio(s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
 }
-inline std::optional<float> width_from_ratio(const SizingFields& s, float border_box_height, Size<float> pb_sum) {
+inline std::optional<float> width_from_ratio(const SizingFields& s, float border_box_height,
+                                             Size<float> pb_sum) {
     return width_from_ratio(s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
 }
 inline std::optional<float> height_from_ratio(const BoxStyle& s, float border_box_width, Size<float> pb_sum) {
@@ -88,7 +92,9 @@ inline std::optional<float> width_from_ratio(const BoxStyle& s, float border_box
 }
 
 // Negative, NaN and infinite lengths in widths that must be non-negative (padding, border) become 0.
-inline float sanitize_non_negative(float v) { return v >= 0 && v <= 3.0e38f ? v : 0.0f; }
+inline float sanitize_non_negative(float v) {
+    return v >= 0 && v <= 3.0e38f ? v : 0.0f;
+}
 
 // The resolved padding and border of a box, against the containing block's width.
 struct BoxEdges {
@@ -124,7 +130,7 @@ SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<
 // `known` lacks where its styles give them (clamped into the limits) or, for an auto width, the available
 // width less the margins that a block-level box fills (CSS 2.1 §10.3.3), as block layout does.
 void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Size<float> padding_border_sum,
-                            const Rect<float>& margin, CalcResolver& calc, OptSize& min_size, OptSize& max_size,
-                            OptSize& known);
+                            const Rect<float>& margin, CalcResolver& calc, OptSize& min_size,
+                            OptSize& max_size, OptSize& known);
 
 }  // namespace box_layout

@@ -16,7 +16,7 @@ namespace box_layout {
 
 template <class T>
 class ScratchLease {
-public:
+  public:
     ScratchLease() {
         if (depth_ == pool_.size()) pool_.push_back(std::make_unique<T>());
         scratch_ = pool_[depth_++].get();
@@ -33,7 +33,7 @@ public:
     T& operator*() const { return *scratch_; }
     T* operator->() const { return scratch_; }
 
-private:
+  private:
     static inline thread_local std::vector<std::unique_ptr<T>> pool_;
     static inline thread_local std::size_t depth_ = 0;
     T* scratch_;

@@ -9,11 +9,12 @@ bool BoxStyle::operator==(const BoxStyle& o) const {
            same_bits(border.left, o.border.left) && same_bits(border.right, o.border.right) &&
            same_bits(border.top, o.border.top) && same_bits(border.bottom, o.border.bottom) &&
            overflow == o.overflow && same_bits(scrollbar_width, o.scrollbar_width) &&
-           flex_direction == o.flex_direction && flex_wrap == o.flex_wrap && same_bits(flex_grow, o.flex_grow) &&
-           same_bits(flex_shrink, o.flex_shrink) && flex_basis == o.flex_basis &&
-           justify_content == o.justify_content && align_content == o.align_content &&
-           align_items == o.align_items && justify_items == o.justify_items && align_self == o.align_self &&
-           justify_self == o.justify_self && gap == o.gap && grid_template_columns == o.grid_template_columns &&
+           flex_direction == o.flex_direction && flex_wrap == o.flex_wrap &&
+           same_bits(flex_grow, o.flex_grow) && same_bits(flex_shrink, o.flex_shrink) &&
+           flex_basis == o.flex_basis && justify_content == o.justify_content &&
+           align_content == o.align_content && align_items == o.align_items &&
+           justify_items == o.justify_items && align_self == o.align_self && justify_self == o.justify_self &&
+           gap == o.gap && grid_template_columns == o.grid_template_columns &&
            grid_template_rows == o.grid_template_rows && grid_auto_columns == o.grid_auto_columns &&
            grid_auto_rows == o.grid_auto_rows && grid_auto_flow == o.grid_auto_flow &&
            grid_column == o.grid_column && grid_row == o.grid_row && shrink_to_fit == o.shrink_to_fit &&

@@ -18,7 +18,9 @@ namespace box_layout {
 // the host's `resolve_calc(handle, basis)` whenever it resolves the length against a basis.
 using CalcHandle = std::uintptr_t;
 
-inline bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+inline bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
 inline bool same_bits(std::optional<float> a, std::optional<float> b) {
     return a.has_value() == b.has_value() && (!a || same_bits(*a, *b));
 }
@@ -68,7 +70,15 @@ enum class GridAutoFlow : std::uint8_t { Row, Column, RowDense, ColumnDense };
 
 // justify-content and align-content. Unset (std::nullopt) means `normal`.
 enum class AlignContent : std::uint8_t {
-    Start, End, FlexStart, FlexEnd, Center, Stretch, SpaceBetween, SpaceAround, SpaceEvenly
+    Start,
+    End,
+    FlexStart,
+    FlexEnd,
+    Center,
+    Stretch,
+    SpaceBetween,
+    SpaceAround,
+    SpaceEvenly
 };
 using JustifyContent = AlignContent;
 // align-items, justify-items, align-self, justify-self. Unset means `normal`.
@@ -111,7 +121,9 @@ struct MaxTrackSizing {
 struct TrackSizing {
     MinTrackSizing min{};
     MaxTrackSizing max{};
-    static TrackSizing fixed(LengthPercentage lp) { return {MinTrackSizing::length(lp), MaxTrackSizing::length(lp)}; }
+    static TrackSizing fixed(LengthPercentage lp) {
+        return {MinTrackSizing::length(lp), MaxTrackSizing::length(lp)};
+    }
     static TrackSizing auto_() { return {}; }
     static TrackSizing flex(float fr) { return {MinTrackSizing::auto_(), MaxTrackSizing::flex(fr)}; }
     bool operator==(const TrackSizing&) const = default;

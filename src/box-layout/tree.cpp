@@ -13,13 +13,18 @@ Tree::Slot& Tree::slot(NodeId node) {
     return slots_[node.index];
 }
 
-const Tree::Slot& Tree::slot(NodeId node) const { return const_cast<Tree*>(this)->slot(node); }
-
-bool Tree::contains(NodeId node) const {
-    return node.index < slots_.size() && slots_[node.index].live && slots_[node.index].generation == node.generation;
+const Tree::Slot& Tree::slot(NodeId node) const {
+    return const_cast<Tree*>(this)->slot(node);
 }
 
-NodeId Tree::new_leaf(BoxStyle style) { return new_leaf_with_context(std::move(style), nullptr); }
+bool Tree::contains(NodeId node) const {
+    return node.index < slots_.size() && slots_[node.index].live &&
+           slots_[node.index].generation == node.generation;
+}
+
+NodeId Tree::new_leaf(BoxStyle style) {
+    return new_leaf_with_context(std::move(style), nullptr);
+}
 
 NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> context) {
     std::uint32_t index;
@@ -88,7 +93,9 @@ void Tree::remove(NodeId node) {
     --live_;
 }
 
-const BoxStyle& Tree::style(NodeId node) const { return slot(node).style; }
+const BoxStyle& Tree::style(NodeId node) const {
+    return slot(node).style;
+}
 
 void Tree::set_style(NodeId node, BoxStyle style) {
     Slot& s = slot(node);
@@ -115,7 +122,9 @@ void Tree::set_context(NodeId node, std::unique_ptr<NodeContext> context) {
     mark_dirty(node);
 }
 
-void Tree::remove_context(NodeId node) { set_context(node, nullptr); }
+void Tree::remove_context(NodeId node) {
+    set_context(node, nullptr);
+}
 
 void Tree::set_children(NodeId node, std::span<const NodeId> children) {
     // Copy first: `children` may be this node's own list.
@@ -154,16 +163,24 @@ void Tree::remove_child(NodeId parent, NodeId child) {
     mark_dirty(parent);
 }
 
-void Tree::clear_parent(NodeId child) { detach_from_parent(child); }
+void Tree::clear_parent(NodeId child) {
+    detach_from_parent(child);
+}
 
-std::span<const NodeId> Tree::children(NodeId node) const { return slot(node).children; }
-std::size_t Tree::child_count(NodeId node) const { return slot(node).children.size(); }
+std::span<const NodeId> Tree::children(NodeId node) const {
+    return slot(node).children;
+}
+std::size_t Tree::child_count(NodeId node) const {
+    return slot(node).children.size();
+}
 NodeId Tree::child_at(NodeId node, std::size_t i) const {
     const Slot& s = slot(node);
     BOX_LAYOUT_CHECK(i < s.children.size(), "child index");
     return s.children[i];
 }
-std::optional<NodeId> Tree::parent(NodeId node) const { return slot(node).parent; }
+std::optional<NodeId> Tree::parent(NodeId node) const {
+    return slot(node).parent;
+}
 
 void Tree::mark_dirty(NodeId node) {
     invalidate_path(node);
@@ -215,7 +232,8 @@ void Tree::forget_dirty_children(NodeId node) {
     std::vector<NodeId>& list = slot(node).dirty_children;
     for (NodeId child : list) {
         // A listed child may have been removed or moved since; its flag was reset then.
-        if (contains(child) && slots_[child.index].parent == node) slots_[child.index].listed_in_parent = false;
+        if (contains(child) && slots_[child.index].parent == node)
+            slots_[child.index].listed_in_parent = false;
     }
     list.clear();
 }
@@ -254,18 +272,20 @@ bool same_output(const LayoutOutput& a, const LayoutOutput& b) {
     return same_bits(a.size.width, b.size.width) && same_bits(a.size.height, b.size.height) &&
            same_bits(a.content_size.width, b.content_size.width) &&
            same_bits(a.content_size.height, b.content_size.height) &&
-           same_bits(a.first_baselines.x, b.first_baselines.x) && same_bits(a.first_baselines.y, b.first_baselines.y) &&
-           same_margins(a.top_margin, b.top_margin) && same_margins(a.bottom_margin, b.bottom_margin) &&
+           same_bits(a.first_baselines.x, b.first_baselines.x) &&
+           same_bits(a.first_baselines.y, b.first_baselines.y) && same_margins(a.top_margin, b.top_margin) &&
+           same_margins(a.bottom_margin, b.bottom_margin) &&
            a.margins_can_collapse_through == b.margins_can_collapse_through;
 }
 
 }  // namespace
 
-std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const LayoutInput& input, bool final_layout,
-                                                         AskFn ask) {
+std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const LayoutInput& input,
+                                                         bool final_layout, AskFn ask) {
     {
         const Slot& s = slot(node);
-        if (!s.cache.is_empty() || s.own_inputs_changed || !s.previous.get(input, final_layout)) return std::nullopt;
+        if (!s.cache.is_empty() || s.own_inputs_changed || !s.previous.get(input, final_layout))
+            return std::nullopt;
     }
     // By index, re-reading the list: an answer may run a hook that marks more children dirty.
     for (std::size_t i = 0;; ++i) {
@@ -295,7 +315,9 @@ std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const Layo
     return s.cache.get(input, final_layout);
 }
 
-bool Tree::cache_is_empty(NodeId node) const { return slot(node).cache.is_empty(); }
+bool Tree::cache_is_empty(NodeId node) const {
+    return slot(node).cache.is_empty();
+}
 
 std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& input, bool final_layout) const {
     return slot(node).cache.get(input, final_layout);
@@ -306,7 +328,11 @@ void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout,
     slot(node).cache.store(input, final_layout, block_context, output);
 }
 
-const Layout& Tree::unrounded_layout(NodeId node) const { return slot(node).layout; }
-void Tree::set_unrounded_layout(NodeId node, const Layout& layout) { slot(node).layout = layout; }
+const Layout& Tree::unrounded_layout(NodeId node) const {
+    return slot(node).layout;
+}
+void Tree::set_unrounded_layout(NodeId node, const Layout& layout) {
+    slot(node).layout = layout;
+}
 
 }  // namespace box_layout

@@ -36,12 +36,12 @@ struct NodeId {
 
 // The host's per-node data (for example a text leaf or a replaced element's natural size).
 class NodeContext {
-public:
+  public:
     virtual ~NodeContext() = default;
 };
 
 class Tree {
-public:
+  public:
     NodeId new_leaf(BoxStyle style);
     NodeId new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> context);
     NodeId new_with_children(BoxStyle style, std::span<const NodeId> children);
@@ -76,7 +76,8 @@ public:
     bool cache_is_empty(NodeId node) const;
     // `final_layout`: whether a PerformLayout request is for the final layout or made inside a size-only
     // request (cache.h).
-    std::optional<LayoutOutput> cache_get(NodeId node, const LayoutInput& input, bool final_layout = true) const;
+    std::optional<LayoutOutput> cache_get(NodeId node, const LayoutInput& input,
+                                          bool final_layout = true) const;
     void cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                      const BlockContext* block_context);
     // Clears the node's cache and forgets its previous answers, without touching its ancestors (for a
@@ -93,8 +94,8 @@ public:
     // cache and returns the one for `input`. Otherwise returns nothing, and the node must be laid out.
     // `ask(child, request, block context, final layout)`.
     using AskFn = FunctionRef<LayoutOutput(NodeId, const LayoutInput&, BlockContext*, bool)>;
-    std::optional<LayoutOutput> reuse_previous_answers(NodeId node, const LayoutInput& input, bool final_layout,
-                                                       AskFn ask);
+    std::optional<LayoutOutput> reuse_previous_answers(NodeId node, const LayoutInput& input,
+                                                       bool final_layout, AskFn ask);
     // Called before the node's formatting context runs: what marked it dirty is then taken into account.
     void begin_layout(NodeId node);
 
@@ -102,7 +103,7 @@ public:
     const Layout& unrounded_layout(NodeId node) const;
     void set_unrounded_layout(NodeId node, const Layout& layout);
 
-private:
+  private:
     struct Slot {
         std::uint32_t generation = 0;
         bool live = false;
@@ -113,7 +114,8 @@ private:
         Layout layout;
         // The answers the cache held when the node was last marked dirty.
         Cache previous;
-        // They are all the node gave since its cache was last emptied, so a parent's cut-off may rely on them.
+        // They are all the node gave since its cache was last emptied, so a parent's cut-off may rely on
+        // them.
         bool previous_complete = false;
         // The node's own inputs changed since it was last laid out: it cannot cut off.
         bool own_inputs_changed = true;
