@@ -682,6 +682,24 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
     return f32_max(result, a == kColumns ? item.pb_sum.width : item.pb_sum.height);
 }
 
+// The used minimum size in axis `a` of an item whose preferred size there is automatic, which is its minimum
+// contribution there (css-grid-2 §6.6); `basis` resolves the item's percentages.
+float used_minimum_size(LayoutHost& host, const GridItem& item, const GridAxis& axis, int a,
+                        const SizeStyles& s, float content_size, OptSize basis) {
+    if (a == kColumns ? item.auto_min_size.width : item.auto_min_size.height) {
+        return automatic_minimum_size(item, axis, a, s, content_size);
+    }
+    if (item.ratio && !item.replaced) {
+        // NOTE: browsers take a given min size as it stands here, without a minimum transferred from the
+        // other axis's min size through the ratio.
+        SizingFields own = item.details->sizing;
+        own.aspect_ratio.reset();
+        const OptSize min = resolve_size_styles(own, basis, item.pb_sum, host).min_size;
+        return finite_or_none(a == kColumns ? min.width : min.height).value_or(0);
+    }
+    return (a == kColumns ? s.min_size.width : s.min_size.height).value_or(0);
+}
+
 // css-grid-2 §12.5 and CSS Sizing 3 §5.1: the min-content, max-content and minimum contributions of an
 // item to the columns (margin boxes).
 // `area_h` is the height of the item's grid area once the rows are sized (css-grid-2 §12.1 step 3).
@@ -748,20 +766,8 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
     if (s.size.width) {
         item.minimum[kColumns] = item.min_content[kColumns];
     } else {
-        float minimum;
-        if (item.auto_min_size.width) {
-            minimum = automatic_minimum_size(item, columns, kColumns, s, min_content);
-        } else if (item.ratio && !item.replaced) {
-            // NOTE: browsers take a given min-width as it stands here, without a minimum transferred from the
-            // min-height through the ratio.
-            SizingFields own = item.details->sizing;
-            own.aspect_ratio.reset();
-            minimum = finite_or_none(
-                          resolve_size_styles(own, {std::nullopt, area_h}, item.pb_sum, host).min_size.width)
-                          .value_or(0);
-        } else {
-            minimum = s.min_size.width.value_or(0);
-        }
+        float minimum =
+            used_minimum_size(host, item, columns, kColumns, s, min_content, {std::nullopt, area_h});
         minimum = f32_max(minimum, item.pb_sum.width);
         item.minimum[kColumns] = minimum + margins;
     }
@@ -783,20 +789,7 @@ void measure_row_contributions(LayoutHost& host, GridItem& item, const GridAxis&
     if (s.size.height) {
         item.minimum[kRows] = outer;
     } else {
-        float minimum;
-        if (item.auto_min_size.height) {
-            minimum = automatic_minimum_size(item, rows, kRows, s, height);
-        } else if (item.ratio && !item.replaced) {
-            // NOTE: browsers take a given min-height as it stands here, without a minimum transferred from
-            // the min-width through the ratio.
-            SizingFields own = item.details->sizing;
-            own.aspect_ratio.reset();
-            minimum = finite_or_none(
-                          resolve_size_styles(own, {area_w, std::nullopt}, item.pb_sum, host).min_size.height)
-                          .value_or(0);
-        } else {
-            minimum = s.min_size.height.value_or(0);
-        }
+        float minimum = used_minimum_size(host, item, rows, kRows, s, height, {area_w, std::nullopt});
         // AD-HOC: as in browsers, the baseline shim (css-grid-2 §12.5 step 1) raises the min-content and
         // max-content contributions, but the minimum contribution only where it is the content-based
         // minimum (css-grid-2 §6.6), not a given min-height or an automatic minimum of zero (a scroll

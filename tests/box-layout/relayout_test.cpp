@@ -166,15 +166,17 @@ void check_relayout(const std::string& kind, std::uint64_t seed, const std::stri
     }
 }
 
+// The oracle's random tree generators.
+struct Generator {
+    const char* kind;
+    std::string (*fragment)(std::uint64_t);
+};
+const Generator kGenerators[] = {{"block", oracle::random_block_fragment},
+                                 {"flex", oracle::random_flex_fragment},
+                                 {"grid", oracle::random_grid_fragment}};
+
 TEST(RelayoutTest, IncrementalRelayoutMatchesLayoutFromScratch) {
-    struct Generator {
-        const char* kind;
-        std::string (*fragment)(std::uint64_t);
-    };
-    const Generator generators[] = {{"block", oracle::random_block_fragment},
-                                    {"flex", oracle::random_flex_fragment},
-                                    {"grid", oracle::random_grid_fragment}};
-    for (const Generator& g : generators) {
+    for (const Generator& g : kGenerators) {
         for (std::uint64_t seed = 1; seed <= 300; ++seed) {
             check_relayout(g.kind, seed, g.fragment(seed));
             if (HasFatalFailure()) return;
@@ -226,14 +228,7 @@ std::string describe(const LayoutOutput& o) {
 // in a tree that was never laid out: what a parent learns from measuring a box must not depend on the order
 // in which boxes were laid out or measured before.
 TEST(RelayoutTest, ASizeOnlyAnswerDoesNotDependOnWhatTheCacheHolds) {
-    struct Generator {
-        const char* kind;
-        std::string (*fragment)(std::uint64_t);
-    };
-    const Generator generators[] = {{"block", oracle::random_block_fragment},
-                                    {"flex", oracle::random_flex_fragment},
-                                    {"grid", oracle::random_grid_fragment}};
-    for (const Generator& g : generators) {
+    for (const Generator& g : kGenerators) {
         for (std::uint64_t seed = 1; seed <= 100; ++seed) {
             const std::string html = g.fragment(seed);
             Tree laid_out_tree;
