@@ -8,15 +8,8 @@ import { timeShapes } from './chromium_timing.mjs';
 
 const repetitions = Number(process.argv[2] || 5);
 
-// The generators, as page-side source: they build the DOM directly.
+// The generators, as page-side source (lcg() comes from chromium_timing.mjs): they build the DOM directly.
 const generators = String.raw`
-function lcg(seed) {
-  let state = seed >>> 0;
-  return {
-    next() { state = ((Math.imul(state, 1103515245) + 12345) >>> 0) & 0x7fffffff; return state; },
-    below(n) { return this.next() % n; },
-  };
-}
 function makeTree(shape, n) {
   const counter = { nodes: 0, leaves: [] };
   const leaf = (rng) => {

@@ -9,16 +9,28 @@ export async function launchChromium() {
   });
 }
 
+// The page-side generator the benchmarks' trees are built with: the same 31-bit LCG as the C++ benchmarks'.
+const lcgSource = String.raw`
+function lcg(seed) {
+  let state = seed >>> 0;
+  return {
+    next() { state = ((Math.imul(state, 1103515245) + 12345) >>> 0) & 0x7fffffff; return state; },
+    below(n) { return this.next() % n; },
+  };
+}
+`;
+
 // Times Chromium on the trees of `generators` (page-side source defining makeTree(shape, n), which returns
-// { top, nodes, leaves }). For each shape and size: full = style recalculation and layout of the whole tree
-// (the tree is taken out of display: none and its layout forced); relayout = the middle leaf's width changed
-// and the layout forced again. Prints one line per case with the median of the repetitions in milliseconds.
+// { top, nodes, leaves }, and may call lcg(seed)). For each shape and size: full = style recalculation and
+// layout of the whole tree (the tree is taken out of display: none and its layout forced); relayout = the
+// middle leaf's width changed and the layout forced again. Prints one line per case with the median of the
+// repetitions in milliseconds.
 export async function timeShapes(generators, shapes, repetitions) {
   const browser = await launchChromium();
   const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
   await page.setContent(`<!doctype html><html><head><style>html,body{margin:0}
 #host div { box-sizing: border-box; }</style></head><body><div id="host" style="display:none"></div></body></html>`);
-  await page.addScriptTag({ content: generators });
+  await page.addScriptTag({ content: lcgSource + generators });
 
   const median = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)];
   for (const shape of shapes) {
