@@ -508,6 +508,19 @@ SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
     return s;
 }
 
+// The item's size styles against a grid area as written, without the limits its aspect ratio carries over
+// from one axis to the other; lengths that do not resolve are absent.
+SizeStyles own_size_styles(LayoutHost& host, const GridItem& item, OptSize area) {
+    SizingFields own = item.details->sizing;
+    own.aspect_ratio.reset();
+    SizeStyles s = resolve_size_styles(own, area, item.pb_sum, host);
+    for (std::optional<float>* v : {&s.size.width, &s.size.height, &s.min_size.width, &s.min_size.height,
+                                    &s.max_size.width, &s.max_size.height}) {
+        *v = finite_or_none(*v);
+    }
+    return s;
+}
+
 float measure_width(LayoutHost& host, const GridItem& item, AvailableSpace constraint, OptSize parent,
                     std::optional<float> height) {
     const LayoutOutput out =
@@ -550,12 +563,8 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
         if (item.ratio && !item.justify_normal) {
             // NOTE: an explicitly stretched width is not limited by min and max heights transferred through
             // the ratio (`normal` is).
-            SizingFields own = item.details->sizing;
-            own.aspect_ratio.reset();
-            const SizeStyles limits = resolve_size_styles(own, area, item.pb_sum, host);
-            return f32_max(clamp_min_max(w, finite_or_none(limits.min_size.width),
-                                         finite_or_none(limits.max_size.width)),
-                           item.pb_sum.width);
+            const SizeStyles limits = own_size_styles(host, item, area);
+            return f32_max(clamp_min_max(w, limits.min_size.width, limits.max_size.width), item.pb_sum.width);
         }
     } else if (item.ratio && s.size.height) {
         w = *width_from_ratio(item.details->sizing,
@@ -599,11 +608,8 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
         if (item.ratio) {
             // NOTE: an explicitly stretched height is not limited by min and max widths transferred through
             // the ratio.
-            SizingFields own = item.details->sizing;
-            own.aspect_ratio.reset();
-            const SizeStyles limits = resolve_size_styles(own, area, item.pb_sum, host);
-            return f32_max(clamp_min_max(h, finite_or_none(limits.min_size.height),
-                                         finite_or_none(limits.max_size.height)),
+            const SizeStyles limits = own_size_styles(host, item, area);
+            return f32_max(clamp_min_max(h, limits.min_size.height, limits.max_size.height),
                            item.pb_sum.height);
         }
         // css-grid-2 §6.6: a stretched replaced item does not shrink below its automatic minimum size, the
@@ -692,10 +698,8 @@ float used_minimum_size(LayoutHost& host, const GridItem& item, const GridAxis& 
     if (item.ratio && !item.replaced) {
         // NOTE: browsers take a given min size as it stands here, without a minimum transferred from the
         // other axis's min size through the ratio.
-        SizingFields own = item.details->sizing;
-        own.aspect_ratio.reset();
-        const OptSize min = resolve_size_styles(own, basis, item.pb_sum, host).min_size;
-        return finite_or_none(a == kColumns ? min.width : min.height).value_or(0);
+        const OptSize min = own_size_styles(host, item, basis).min_size;
+        return (a == kColumns ? min.width : min.height).value_or(0);
     }
     return (a == kColumns ? s.min_size.width : s.min_size.height).value_or(0);
 }
