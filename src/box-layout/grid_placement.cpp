@@ -58,35 +58,6 @@ class Occupancy {
             if (c == before) return c;
         }
     }
-    bool is_free(GridSpan major, GridSpan minor) const {
-        return first_free(major, minor.start, minor.span()) == minor.start;
-    }
-    // The first major-axis start past `major.start` worth trying for an area that overlaps something at
-    // `major` and `minor`: every start before the end of an overlapping item overlaps it again.
-    std::int64_t past_overlaps(GridSpan major, GridSpan minor) const {
-        std::int64_t next = major.start + 1;
-        for_each_cell(major, [&](std::int64_t m, const GridSpan& s) {
-            if (s.start < minor.end && minor.start < s.end) next = std::max(next, m + 1);
-        });
-        for (const auto& [tm, tn] : tall_) {
-            if (tm.start < major.end && major.start < tm.end && tn.start < minor.end &&
-                minor.start < tn.end) {
-                next = std::max(next, tm.end);
-            }
-        }
-        return next;
-    }
-    // The first major-axis start past `major.start` where the occupied cells over [start, start + span) can
-    // differ: before the end of every item meeting `major`, the same items block the same cells.
-    std::int64_t next_change(GridSpan major) const {
-        std::int64_t next = std::numeric_limits<std::int64_t>::max();
-        if (auto m = first_occupied(major)) next = *m + 1;
-        for (const auto& [tm, tn] : tall_) {
-            if (tm.start < major.end && major.start < tm.end) next = std::min(next, tm.end);
-        }
-        return next == std::numeric_limits<std::int64_t>::max() ? major.start + 1
-                                                                : std::max(next, major.start + 1);
-    }
 
   private:
     static constexpr std::int64_t kTallSpan = 64;
@@ -115,24 +86,141 @@ class Occupancy {
             for (std::size_t c = it->second; c != kEnd; c = cells_[c].next) f(it->first, cells_[c].minor);
         }
     }
-    // The first major track in `major` with an occupied cell.
-    std::optional<std::int64_t> first_occupied(GridSpan major) const {
-        std::optional<std::int64_t> found;
-        auto it = far_.lower_bound(major.start);
-        if (it != far_.end() && it->first < major.end) found = it->first;
-        if (found && *found < first_) return found;  // before the table
-        const auto [lo, hi] = table_part(major);
-        for (std::int64_t m = lo; m < hi; ++m) {
-            if (heads_[static_cast<std::size_t>(m - first_)] != kEnd) return m;
-        }
-        return found;
-    }
-
     std::int64_t first_ = 0;
     std::vector<std::size_t> heads_;
     std::map<std::int64_t, std::size_t> far_;
     std::vector<Cell> cells_;
     std::vector<std::pair<GridSpan, GridSpan>> tall_;
+};
+
+// A point of the grid, by major- and minor-axis line; ordered as the auto-placement cursor meets them.
+struct GridPosition {
+    std::int64_t major = 0, minor = 0;
+    bool operator<(const GridPosition& o) const {
+        return major != o.major ? major < o.major : minor < o.minor;
+    }
+    bool operator<=(const GridPosition& o) const { return !(o < *this); }
+};
+
+struct PlacedArea {
+    GridPosition start, end;
+};
+
+// css-grid-2 §8.5 step 4: the auto-placement cursor, moved as Chromium moves it. It walks the placed areas
+// in the order of their start positions; those it has passed that can still overlap a later position are
+// kept in a heap by end position.
+//
+// AD-HOC: when an item does not fit in the cursor's line, the W3C text moves the cursor to the next line.
+// Chromium moves it to the nearest end line of the passed areas that cover the line, unless the cursor met a
+// new area that covers its line (or dropped one on its last line) since the last time it changed lines. The
+// areas it has not passed yet (starting later in the line, like a blocker in the last column) are not among
+// those, so a spanning item skips a free line after them: in three columns with an item over rows 1-3 of the
+// first and one in row 2 of the last, an auto item and a span-2 item, the span-2 item lands in row 4, not
+// row 3 (grid/placement/cursor-skips-to-passed-end.html).
+class AutoPlacementCursor {
+  public:
+    // `areas`: the placed areas sorted by start position; auto-placed ones are inserted as they are placed.
+    void reset(const std::vector<PlacedArea>* areas, GridPosition origin) {
+        areas_ = areas;
+        origin_ = origin;
+        pos_ = origin;
+        next_ = 0;
+        passed_.clear();
+        skip_to_passed_end_ = true;
+    }
+    const GridPosition& position() const { return pos_; }
+
+    // Moves the cursor to the minor line `minor`, on the next line when that is behind it.
+    void to_minor(std::int64_t minor) {
+        if (minor < pos_.minor) ++pos_.major;
+        pos_.minor = minor;
+    }
+
+    // Moves the cursor on to the first position where `major_span` × `minor_span` tracks overlap no placed
+    // area and end by the minor line `minor_end`; with `minor_fixed`, along the major axis only.
+    void fit(std::int64_t major_span, std::int64_t minor_span, std::int64_t minor_end, bool minor_fixed) {
+        const std::int64_t last_start = minor_end - minor_span;
+        std::int64_t next = pos_.minor;
+        auto must_change_line = [&] { return next > last_start || (minor_fixed && next != pos_.minor); };
+        // True when the cursor fits; otherwise moves it on.
+        auto settle = [&] {
+            if (must_change_line()) {
+                next_line(!minor_fixed);
+                return false;
+            }
+            if (next == pos_.minor) return true;
+            to_minor(next);
+            return false;
+        };
+        if (pos_.minor > last_start) next_line(!minor_fixed);
+        while (pos_.major < kMaxAutoLine) {
+            meet();
+            next = pos_.minor;
+            // The passed areas all cover the cursor's line.
+            for (const PlacedArea& a : passed_) {
+                if (next < a.end.minor && a.start.minor < next + minor_span) {
+                    next = a.end.minor;
+                    if (must_change_line()) break;
+                }
+            }
+            if (!settle()) continue;
+            for (std::size_t i = next_; i < areas_->size(); ++i) {
+                const PlacedArea& a = (*areas_)[i];
+                if (a.start.major >= pos_.major + major_span) break;  // nor does any later one overlap
+                if (next < a.end.minor && pos_.major < a.end.major && a.start.minor < next + minor_span) {
+                    next = a.end.minor;
+                    if (must_change_line()) break;
+                }
+            }
+            if (settle()) return;
+        }
+    }
+
+    // Records an area just placed at the cursor (inserted into the areas at index `insert_index()`) and
+    // moves the cursor past it.
+    std::size_t insert_index() const { return next_; }
+    void passed_new_area(std::int64_t minor_end) {
+        to_minor(minor_end);
+        meet();
+    }
+
+  private:
+    static bool ends_after(const PlacedArea& a, const PlacedArea& b) { return b.end < a.end; }
+    // The first position from which no later position overlaps `a`.
+    static GridPosition last_overlap(const PlacedArea& a) { return {a.end.major - 1, a.end.minor}; }
+
+    // Passes the areas that start at or before the cursor and drops those it has moved beyond.
+    void meet() {
+        while (!passed_.empty()) {
+            const GridPosition last = last_overlap(passed_.front());
+            if (pos_ < last) break;
+            if (pos_.major == last.major) skip_to_passed_end_ = false;
+            std::pop_heap(passed_.begin(), passed_.end(), ends_after);
+            passed_.pop_back();
+        }
+        for (; next_ < areas_->size() && (*areas_)[next_].start <= pos_; ++next_) {
+            const PlacedArea& a = (*areas_)[next_];
+            const GridPosition last = last_overlap(a);
+            if (pos_.major <= last.major) skip_to_passed_end_ = false;
+            if (pos_ < last) {
+                passed_.push_back(a);
+                std::push_heap(passed_.begin(), passed_.end(), ends_after);
+            }
+        }
+    }
+
+    void next_line(bool to_line_start) {
+        ++pos_.major;
+        if (skip_to_passed_end_ && !passed_.empty()) pos_.major = passed_.front().end.major;
+        if (to_line_start) pos_.minor = origin_.minor;
+        skip_to_passed_end_ = true;
+    }
+
+    const std::vector<PlacedArea>* areas_ = nullptr;
+    GridPosition origin_, pos_;
+    std::size_t next_ = 0;  // the first area not passed yet
+    std::vector<PlacedArea> passed_;
+    bool skip_to_passed_end_ = true;
 };
 
 std::int64_t span_of(const GridLine& l) {
@@ -220,14 +308,11 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
                             std::max(minor_extent.end, e.minor->end)};
     }
 
-    // The table covers the definite tracks and as many again as the auto-placed items span.
-    std::int64_t reach = major_extent.span() + 1;
-    for (const Entry& e : entries) {
-        if (!e.major) reach += e.major_span;
-    }
+    // The table covers the definite tracks, where steps 0 and 1 place items.
     thread_local Occupancy occupied;
-    occupied.reset(major_extent.start, static_cast<std::size_t>(std::min<std::int64_t>(
-                                           reach, static_cast<std::int64_t>(n) * 8 + 1024)));
+    occupied.reset(major_extent.start,
+                   static_cast<std::size_t>(std::min<std::int64_t>(major_extent.span() + 1,
+                                                                   static_cast<std::int64_t>(n) * 8 + 1024)));
     // 0. Items with a definite position in both axes occupy their cells first.
     for (const Entry& e : entries) {
         if (e.major && e.minor) occupied.mark(*e.major, *e.minor);
@@ -257,43 +342,38 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
         if (!e.minor) minor_extent.end = std::max(minor_extent.end, minor_extent.start + e.minor_span);
     }
 
-    // 3. Position the remaining grid items with the auto-placement cursor.
-    std::int64_t cursor_major = major_extent.start, cursor_minor = minor_extent.start;
+    // 3. Position the remaining grid items with the auto-placement cursor, which passes the placed areas in
+    // the order of their start positions.
+    thread_local std::vector<PlacedArea> areas;
+    areas.clear();
+    for (const Entry& e : entries) {
+        if (e.major && e.minor)
+            areas.push_back({{e.major->start, e.minor->start}, {e.major->end, e.minor->end}});
+    }
+    std::stable_sort(areas.begin(), areas.end(),
+                     [](const PlacedArea& a, const PlacedArea& b) { return a.start < b.start; });
+    const GridPosition origin{major_extent.start, minor_extent.start};
+    const std::int64_t minor_end = minor_extent.end;
+    thread_local AutoPlacementCursor cursor;
+    cursor.reset(&areas, origin);
     for (Entry& e : entries) {
         if (e.major) continue;
+        // Dense packing starts every item's search at the start of the grid.
+        if (dense) cursor.reset(&areas, origin);
         if (e.minor) {
             // A definite minor position: move the cursor to it (to the next line if that is backwards), then
             // along the major axis until the item overlaps nothing.
-            if (dense) {
-                cursor_major = major_extent.start;
-            } else if (e.minor->start < cursor_minor) {
-                ++cursor_major;
-            }
-            cursor_minor = e.minor->start;
-            while (cursor_major < kMaxAutoLine &&
-                   !occupied.is_free({cursor_major, cursor_major + e.major_span}, *e.minor)) {
-                cursor_major = occupied.past_overlaps({cursor_major, cursor_major + e.major_span}, *e.minor);
-            }
+            cursor.to_minor(e.minor->start);
+            cursor.fit(e.major_span, e.minor_span, minor_end, true);
         } else {
             // Auto in both axes: move along the line until the item fits, else to the start of the next line.
-            if (dense) {
-                cursor_major = major_extent.start;
-                cursor_minor = minor_extent.start;
-            }
-            for (;;) {
-                const GridSpan major{cursor_major, cursor_major + e.major_span};
-                const std::int64_t start = occupied.first_free(major, cursor_minor, e.minor_span);
-                if (start + e.minor_span <= minor_extent.end || cursor_major >= kMaxAutoLine) {
-                    cursor_minor = start;
-                    break;
-                }
-                cursor_major = occupied.next_change(major);
-                cursor_minor = minor_extent.start;
-            }
-            e.minor = GridSpan{cursor_minor, cursor_minor + e.minor_span};
+            cursor.fit(e.major_span, e.minor_span, minor_end, false);
+            e.minor = GridSpan{cursor.position().minor, cursor.position().minor + e.minor_span};
         }
-        e.major = GridSpan{cursor_major, cursor_major + e.major_span};
-        occupied.mark(*e.major, *e.minor);
+        e.major = GridSpan{cursor.position().major, cursor.position().major + e.major_span};
+        areas.insert(areas.begin() + static_cast<std::ptrdiff_t>(cursor.insert_index()),
+                     PlacedArea{{e.major->start, e.minor->start}, {e.major->end, e.minor->end}});
+        cursor.passed_new_area(e.minor->end);
         major_extent.end = std::max(major_extent.end, e.major->end);
         minor_extent.end = std::max(minor_extent.end, e.minor->end);
     }

@@ -160,6 +160,21 @@ TEST(GridPlacement, LockedRowsAndDefiniteColumns) {
     EXPECT_EQ(r.columns, (GridSpan{0, 5}));
 }
 
+TEST(GridPlacement, CursorSkipsToTheEndOfPassedItems) {
+    // Three columns: an item over rows 0-2 of the first, one in row 1 of the last, an auto item and a span-2
+    // item. The span-2 item does not fit in row 1 (the item in the last column, not yet passed by the
+    // cursor, blocks it), and the cursor then moves on to the end of the passed row-spanning item, row 3,
+    // as in Chromium, leaving row 2 free. Dense packing, starting over from the first row, does the same.
+    const std::vector<GridPlacement> columns = {{}, lines(GridLine::line(3)), {}, lines(GridLine::span(2))};
+    const std::vector<GridPlacement> rows = {lines(GridLine::span(3)), lines(GridLine::line(2)), {}, {}};
+    for (GridAutoFlow flow : {GridAutoFlow::Row, GridAutoFlow::RowDense}) {
+        const GridPlacementResult r = place_grid_items(columns, rows, 3, 4, flow);
+        EXPECT_EQ(r.areas[0], (GridArea{{0, 1}, {0, 3}}));
+        EXPECT_EQ(r.areas[2], (GridArea{{1, 2}, {0, 1}}));
+        EXPECT_EQ(r.areas[3], (GridArea{{0, 2}, {3, 4}}));
+    }
+}
+
 // A grid container `width` wide with the given columns and one 10 px tall item per column.
 std::vector<float> column_widths(float width, std::vector<TemplateComponent> template_columns,
                                  std::size_t items) {
