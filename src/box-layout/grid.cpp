@@ -148,6 +148,7 @@ struct GridItem {
     bool justify_normal = false;               // justify-self resolved from `normal`
     bool align_normal = false;                 // align-self resolved from `normal`
     bool width_follows_height = false;         // stretched, with content whose width follows its height
+    bool ratio_from_area_height = false;       // a ratio gives its width from a height its grid area sets
     std::optional<float> ratio;
 
     GridArea area;
@@ -1036,6 +1037,21 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     for (TrackSet& t : axis.sets) t.infinitely_growable = false;
 }
 
+// Whether sizing the columns measures the item's min-content or max-content width: it spans an intrinsic
+// column, and, when it spans a flexible one, its minimum contribution is not 0 (css-grid-2 §6.6, §12.5).
+bool width_contribution_measured(const GridItem& item, const GridAxis& columns) {
+    bool intrinsic = false, content_min = false;
+    for (std::size_t i = item.set_begin[kColumns]; i < item.set_end[kColumns]; ++i) {
+        const TrackSet& t = columns.sets[i];
+        if (t.has_intrinsic_min() || t.has_intrinsic_max()) intrinsic = true;
+        if (t.min_kind == MinTrackSizing::Kind::MinContent || t.min_kind == MinTrackSizing::Kind::MaxContent)
+            content_min = true;
+    }
+    if (!item.crosses_flexible[kColumns]) return intrinsic;
+    return content_min ||
+           (item.tracks[kColumns] == 1 && item.crosses_auto_min[kColumns] && !item.scroll_container);
+}
+
 // css-grid-2 §12.5: resolve intrinsic track sizes.
 template <typename Measure>
 void resolve_intrinsic_track_sizes(SizingPass& p, std::vector<GridItem>& items, Measure measure) {
@@ -1568,6 +1584,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         item.align_normal = !s.align_self && !c.align_items;
         item.width_follows_height = is_stretched(item, kRows) && content_width_follows_height(tree, child);
         any_baseline = any_baseline || item.align == AlignItems::Baseline;
+        item.ratio_from_area_height =
+            (item.ratio || item.replaced) && (is_stretched(item, kRows) || !is_length(s.size.height));
         resized_by_ratio = resized_by_ratio || item.ratio || item.replaced || item.width_follows_height;
     }
 
@@ -1732,12 +1750,30 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio, or with content
     // that has one, take their widths from the row sizes, re-resolve the columns with their new
     // contributions, then the rows, once.
+    // AD-HOC: when the width an item contributes to an intrinsic column follows the height its grid area
+    // gives it (a stretched replaced item in an auto column, not one in fixed columns or in more than one
+    // column with a flexible one), browsers resolve an auto height from the rows of step 2 first, clamped by
+    // the min and max heights, and size the rows of step 4 in that definite height: a max height then keeps
+    // intrinsic rows from growing past it, as css-grid-2 §12.6 asks (grid/sizing/max-height-rows-again.html).
+    bool rows_in_resolved_height = false;
     if (resized_by_ratio) {
         // The row sizes and alignment of step 2 give the grid areas' heights.
         position_tracks(rows, c.inner.height.value_or(grid_size(rows)), c.align_content);
         size_columns(AvailableSpace::definite(inner_w), inner_w, true);
         position_tracks(columns, inner_w, c.justify_content);
-        size_rows(c.inner.height, c.inner.height);
+        std::optional<float> height = c.inner.height;
+        if (!height && std::any_of(items.begin(), items.end(), [&](const GridItem& item) {
+                return item.ratio_from_area_height && width_contribution_measured(item, columns);
+            })) {
+            height = f32_max(f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height,
+                                                   c.max_size.height),
+                                     c.pb_sum.height) -
+                                 c.pb_sum.height,
+                             0);
+            rows.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, *height, host));
+            rows_in_resolved_height = true;
+        }
+        size_rows(height, height);
     }
 
     // The container's height: definite, or the rows' sum clamped by the min and max heights.
@@ -1763,7 +1799,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
                                                [](const TrackSet& t) { return t.is_flexible(); });
         // css-grid-2 §12.8: rows that steps 3 and 4 resized are stretched again to the height of step 2.
         const bool resized_rows = resized_by_ratio && grid_size(rows) != first_rows_size;
-        if (percent_rows || percent_gap || flexible_rows || resized_rows) {
+        if (!rows_in_resolved_height && (percent_rows || percent_gap || flexible_rows || resized_rows)) {
             const float resolved = f32_max(*known.height - c.pb_sum.height, 0);
             rows.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, resolved, host));
             size_rows(resolved, resolved);
