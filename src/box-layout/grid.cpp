@@ -1142,9 +1142,34 @@ void maximize_tracks(SizingPass& p) {
         for (TrackSet& t : axis.sets) t.base = f32_max(t.base, t.limit);
         return;
     }
-    const float free_space = *available - grid_size(axis);
-    grow_base_sizes_equally(
-        axis, free_space, [](const TrackSet&) { return true; }, [](const TrackSet& t) { return t.limit; });
+    // AD-HOC: browsers share the free space out over track sets, not tracks: in the order of each set's room
+    // to its growth limits in all, a set takes its tracks' equal part of the space left, up to that room, and
+    // what it cannot take goes to the sets after it only through their equal parts. With 418 px over a set of
+    // three rows with 104 px of room each and a row with 106 px, the three take 312 px and the fourth row
+    // 104.5 px, its quarter, not the 106 px the W3C text gives it (grid/sizing/maximize-by-track-set.html).
+    float free_space = *available - grid_size(axis);
+    if (!(free_space > 0)) return;
+    thread_local std::vector<std::size_t> order;
+    order.clear();
+    float remaining = 0;
+    for (std::size_t i = 0; i < axis.sets.size(); ++i) {
+        const TrackSet& t = axis.sets[i];
+        if (t.count > 0 && t.limit > t.base) {
+            order.push_back(i);
+            remaining += t.count;
+        }
+    }
+    auto room = [&](std::size_t i) { return (axis.sets[i].limit - axis.sets[i].base) * axis.sets[i].count; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return room(a) < room(b); });
+    for (std::size_t i : order) {
+        TrackSet& t = axis.sets[i];
+        const float share = remaining == t.count ? free_space : free_space * t.count / remaining;
+        const float take = f32_min(share, room(i));
+        t.base += take / t.count;
+        free_space -= take;
+        remaining -= t.count;
+    }
 }
 
 // css-grid-2 §12.7.1: find the size of an fr over the sets [begin, end) (`tracks` tracks) filling `space`.
