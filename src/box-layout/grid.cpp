@@ -878,7 +878,40 @@ void distribute_extra_space(GridAxis& axis, const SpanContribution& item, float 
 
     // Shares `space` equally (or by flex factor) among the unfrozen tracks, freezing each at `limit`. Every
     // round freezes at least one set or gives out all the space.
+    // AD-HOC: css-grid-2 §12.5.1 step 2 shares the space equally per track; browsers share it over track sets
+    // as in maximize_tracks, in the order of their rooms in all, each set taking its tracks' part of the
+    // space left, up to its room (grid/sizing/spanning-item-by-track-set.html).
+    thread_local std::vector<std::size_t> order;
+    auto share_out_by_set = [&](auto limit) {
+        order.clear();
+        float remaining = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const TrackSet& t = axis.sets[i];
+            if (t.frozen || !(t.count > 0)) continue;
+            if (!(limit(t) - affected_size(t, which) - t.incurred > 0)) continue;
+            order.push_back(i);
+            remaining += t.count;
+        }
+        auto room = [&](std::size_t i) {
+            const TrackSet& t = axis.sets[i];
+            return (limit(t) - affected_size(t, which) - t.incurred) * t.count;
+        };
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return room(a) < room(b); });
+        for (std::size_t i : order) {
+            TrackSet& t = axis.sets[i];
+            const float share = remaining == t.count ? space : space * t.count / remaining;
+            const float take = f32_min(share, room(i));
+            t.incurred += take / t.count;
+            space -= take;
+            remaining -= t.count;
+        }
+    };
     auto share_out = [&](auto limit) {
+        if (!weighted) {
+            share_out_by_set(limit);
+            return;
+        }
         for (std::size_t round = 0; round <= end - begin && space > 0; ++round) {
             float total = 0;
             for (std::size_t i = begin; i < end; ++i) {
