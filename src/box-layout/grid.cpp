@@ -825,6 +825,18 @@ float affected_size(const TrackSet& t, Affects which) {
     return std::isinf(t.limit) ? t.base : t.limit;
 }
 
+// Orders track set indices by `room`, ties in index order. The lists are short: insertion sort, no buffer.
+template <typename Room>
+void sort_by_room(std::vector<std::size_t>& order, Room room) {
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const std::size_t v = order[i];
+        const float r = room(v);
+        std::size_t j = i;
+        for (; j > 0 && r < room(order[j - 1]); --j) order[j] = order[j - 1];
+        order[j] = v;
+    }
+}
+
 // css-grid-2 §12.5.1: distributing extra space across spanned tracks, for one item. `affected` picks the
 // tracks whose size grows, `beyond` those that grow past their limits once every track is frozen. With
 // `by_flex`, space goes to flexible tracks in proportion to their flex factors.
@@ -896,8 +908,7 @@ void distribute_extra_space(GridAxis& axis, const SpanContribution& item, float 
             const TrackSet& t = axis.sets[i];
             return (limit(t) - affected_size(t, which) - t.incurred) * t.count;
         };
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return room(a) < room(b); });
+        sort_by_room(order, room);
         for (std::size_t i : order) {
             TrackSet& t = axis.sets[i];
             const float share = remaining == t.count ? space : space * t.count / remaining;
@@ -1193,8 +1204,7 @@ void maximize_tracks(SizingPass& p) {
         }
     }
     auto room = [&](std::size_t i) { return (axis.sets[i].limit - axis.sets[i].base) * axis.sets[i].count; };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return room(a) < room(b); });
+    sort_by_room(order, room);
     for (std::size_t i : order) {
         TrackSet& t = axis.sets[i];
         const float share = remaining == t.count ? free_space : free_space * t.count / remaining;
