@@ -825,16 +825,13 @@ float affected_size(const TrackSet& t, Affects which) {
     return std::isinf(t.limit) ? t.base : t.limit;
 }
 
-// Orders track set indices by `room`, ties in index order. The lists are short: insertion sort, no buffer.
+// Orders track set indices by `room`, ties in index order (std::sort allocates nothing).
 template <typename Room>
 void sort_by_room(std::vector<std::size_t>& order, Room room) {
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        const std::size_t v = order[i];
-        const float r = room(v);
-        std::size_t j = i;
-        for (; j > 0 && r < room(order[j - 1]); --j) order[j] = order[j - 1];
-        order[j] = v;
-    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const float ra = room(a), rb = room(b);
+        return ra < rb || (ra == rb && a < b);
+    });
 }
 
 // css-grid-2 §12.5.1: distributing extra space across spanned tracks, for one item. `affected` picks the
