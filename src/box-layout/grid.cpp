@@ -1188,6 +1188,9 @@ void maximize_tracks(SizingPass& p) {
     // what it cannot take goes to the sets after it only through their equal parts. With 418 px over a set of
     // three rows with 104 px of room each and a row with 106 px, the three take 312 px and the fourth row
     // 104.5 px, its quarter, not the 106 px the W3C text gives it (grid/sizing/maximize-by-track-set.html).
+    // FIXME: browsers' sets are not quite ours: they do not split at absolutely positioned children's lines,
+    // and they keep the tracks of one repeat() position in a run of items' lines as one set even when the run
+    // ends within a repetition (repeat(2, A B) with an item over three tracks: tracks 1 and 3 share a set).
     float free_space = *available - grid_size(axis);
     if (!(free_space > 0)) return;
     thread_local std::vector<std::size_t> order;
