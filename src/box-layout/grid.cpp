@@ -1172,6 +1172,34 @@ void grow_base_sizes_equally(GridAxis& axis, float free_space, Pick pick, Limit 
     }
 }
 
+// Grows the base sizes of the sets `pick` selects by `free_space`, as browsers share it (see
+// maximize_tracks): in the order of each set's room to its growth limits in all, each set takes its tracks'
+// equal part of the space left, up to that room. Returns the space left.
+template <typename Pick>
+float grow_base_sizes_by_set(GridAxis& axis, float free_space, Pick pick) {
+    thread_local std::vector<std::size_t> order;
+    order.clear();
+    float remaining = 0;
+    for (std::size_t i = 0; i < axis.sets.size(); ++i) {
+        const TrackSet& t = axis.sets[i];
+        if (pick(t) && t.count > 0 && t.limit > t.base) {
+            order.push_back(i);
+            remaining += t.count;
+        }
+    }
+    auto room = [&](std::size_t i) { return (axis.sets[i].limit - axis.sets[i].base) * axis.sets[i].count; };
+    sort_by_room(order, room);
+    for (std::size_t i : order) {
+        TrackSet& t = axis.sets[i];
+        const float share = remaining == t.count ? free_space : free_space * t.count / remaining;
+        const float take = f32_min(share, room(i));
+        t.base += take / t.count;
+        free_space -= take;
+        remaining -= t.count;
+    }
+    return free_space;
+}
+
 // css-grid-2 §12.6: maximize tracks. With positive free space, it goes equally to the base sizes up to the
 // growth limits; infinite under a max-content constraint, none under a min-content one.
 void maximize_tracks(SizingPass& p) {
@@ -1191,28 +1219,8 @@ void maximize_tracks(SizingPass& p) {
     // FIXME: browsers' sets are not quite ours: they do not split at absolutely positioned children's lines,
     // and they keep the tracks of one repeat() position in a run of items' lines as one set even when the run
     // ends within a repetition (repeat(2, A B) with an item over three tracks: tracks 1 and 3 share a set).
-    float free_space = *available - grid_size(axis);
-    if (!(free_space > 0)) return;
-    thread_local std::vector<std::size_t> order;
-    order.clear();
-    float remaining = 0;
-    for (std::size_t i = 0; i < axis.sets.size(); ++i) {
-        const TrackSet& t = axis.sets[i];
-        if (t.count > 0 && t.limit > t.base) {
-            order.push_back(i);
-            remaining += t.count;
-        }
-    }
-    auto room = [&](std::size_t i) { return (axis.sets[i].limit - axis.sets[i].base) * axis.sets[i].count; };
-    sort_by_room(order, room);
-    for (std::size_t i : order) {
-        TrackSet& t = axis.sets[i];
-        const float share = remaining == t.count ? free_space : free_space * t.count / remaining;
-        const float take = f32_min(share, room(i));
-        t.base += take / t.count;
-        free_space -= take;
-        remaining -= t.count;
-    }
+    const float free_space = *available - grid_size(axis);
+    if (free_space > 0) grow_base_sizes_by_set(axis, free_space, [](const TrackSet&) { return true; });
 }
 
 // css-grid-2 §12.7.1: find the size of an fr over the sets [begin, end) (`tracks` tracks) filling `space`.
@@ -1309,11 +1317,14 @@ void expand_stretched_auto_tracks(SizingPass& p, std::optional<AlignContent> dis
     std::optional<float> available = p.space.as_option();
     if (!available) available = p.min_inner;
     if (!available) return;
-    const float free_space = *available - grid_size(p.axis);
+    float free_space = *available - grid_size(p.axis);
     if (!(free_space > 0)) return;
-    grow_base_sizes_equally(
-        p.axis, free_space, [](const TrackSet& t) { return t.max_kind == MaxTrackSizing::Kind::Auto; },
-        [](const TrackSet&) { return kInfinity; });
+    auto is_auto = [](const TrackSet& t) { return t.max_kind == MaxTrackSizing::Kind::Auto; };
+    // AD-HOC: browsers first grow the auto tracks to their growth limits, as in maximize_tracks, and share
+    // only what is left equally (grid/sizing/stretch-to-limits-first.html).
+    free_space = grow_base_sizes_by_set(p.axis, free_space, is_auto);
+    if (!(free_space > 0)) return;
+    grow_base_sizes_equally(p.axis, free_space, is_auto, [](const TrackSet&) { return kInfinity; });
 }
 
 // css-grid-2 §12.3: the track sizing algorithm for one axis.
