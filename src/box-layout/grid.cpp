@@ -239,7 +239,7 @@ struct GridState final : LayoutState {
 };
 
 // Smaller grids lay out again in little time and keep no record.
-constexpr std::size_t kRecordedGridChildren = 32;
+constexpr std::size_t kRecordedGridChildren = 64;
 
 LayoutInput size_request(RequestedAxis axis, OptSize known, OptSize parent, Size<AvailableSpace> available) {
     LayoutInput in;

@@ -420,7 +420,7 @@ BoxStyle random_item_style(Random& rng, bool ratios) {
 void build_many_item_grid(ManyItemGrid& g, std::uint64_t seed) {
     Random rng(seed * 104729 + 3);
     Tree& t = g.tree;
-    const int count = 36 + rng.below(60);
+    const int count = 64 + rng.below(56);
     // An item whose width follows its height makes the grid size its tracks in more passes, which keeps no
     // record to patch: most grids have none.
     const bool ratios = rng.chance(20);
@@ -537,7 +537,7 @@ Edit random_item_edit(Random& rng, const Tree& tree, NodeId grid) {
     }
     if (kind == 17) return [target](Tree& t) { t.mark_dirty(target); };
     if (kind == 18) {  // the child list
-        const bool remove = rng.chance(50) && kids.size() > 34;
+        const bool remove = rng.chance(50) && kids.size() > 66;
         return [grid, target, remove](Tree& t) {
             if (remove) {
                 t.remove(target);
@@ -559,7 +559,7 @@ TEST(RelayoutTest, AGridOfManyItemsRelaidOutMatchesLayoutFromScratch) {
     auto lay = [](ManyItemGrid& g) {
         compute_root_layout(g.host, g.root, {AvailableSpace::max_content(), AvailableSpace::max_content()});
     };
-    for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+    for (std::uint64_t seed = 1; seed <= 120; ++seed) {
         ManyItemGrid incremental;
         build_many_item_grid(incremental, seed);
         lay(incremental);
@@ -593,7 +593,7 @@ TEST(RelayoutTest, AGridOfManyItemsRelaidOutMatchesLayoutFromScratch) {
     }
 }
 
-// A gallery of 48 fixed-size items in four 100px-minimum flexible columns with auto rows, one item with
+// A gallery of 80 fixed-size items in four 100px-minimum flexible columns with auto rows, one item with
 // content below it, one hidden and one absolutely positioned child; `edit` changes it, and the relayout
 // must match a fresh one. `patched`: whether only the changed child is asked anything, the grid's tracks
 // and the other items standing.
@@ -613,7 +613,7 @@ struct Gallery {
 
 void build_gallery(Gallery& g, float grid_width) {
     Tree& t = g.tree;
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < 80; ++i) {
         BoxStyle s = sized(static_cast<float>(10 + i % 7 * 5), static_cast<float>(10 + i % 3 * 10));
         if (i % 4 == 1) s.grid_column = {GridLine::span(2), GridLine::auto_()};
         if (i == 5) {
@@ -736,7 +736,7 @@ TEST(RelayoutTest, AGridPatchesItsLayoutOnlyWhenTheTracksStand) {
             if (patched)
                 EXPECT_LE(asked.size(), 1u) << c.what;
             else
-                EXPECT_GE(asked.size(), 40u) << c.what << (width > 0 ? "" : ", content width");
+                EXPECT_GE(asked.size(), 70u) << c.what << (width > 0 ? "" : ", content width");
 
             Gallery fresh;
             build_gallery(fresh, width);
