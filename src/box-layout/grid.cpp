@@ -1590,7 +1590,8 @@ LayoutOutput grid_output(Size<float> size, Size<float> items_content, Size<float
     return output;
 }
 
-// Whether the children's slot indices are close enough together to look their positions up in a table.
+// Whether the children's slot indices are close enough together to look their positions up in a table (and
+// no child is listed twice).
 bool index_children(GridRecord& r, std::span<const NodeId> children) {
     if (children.empty()) return false;
     const auto [lo, hi] = std::minmax_element(children.begin(), children.end(),
@@ -1599,8 +1600,11 @@ bool index_children(GridRecord& r, std::span<const NodeId> children) {
     if (range > children.size() * 4 + 64) return false;
     r.first_index = lo->index;
     r.position_of.assign(range, UINT32_MAX);
-    for (std::size_t i = 0; i < children.size(); ++i)
-        r.position_of[children[i].index - r.first_index] = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        std::uint32_t& position = r.position_of[children[i].index - r.first_index];
+        if (position != UINT32_MAX) return false;
+        position = static_cast<std::uint32_t>(i);
+    }
     return true;
 }
 
