@@ -214,7 +214,8 @@ struct GridScratch {
 // What a final layout of a large grid keeps so that it can be patched when only a few children change
 // (`patch_grid_layout`). The items, with the contributions the track sizing read of them, the tracks and
 // the placements live on in the `GridScratch` the layout ran in, kept beside it.
-constexpr std::uint32_t kHiddenChild = UINT32_MAX, kAbsoluteChild = UINT32_MAX - 1;
+constexpr std::uint32_t kNotAChild = UINT32_MAX, kHiddenChild = UINT32_MAX - 1,
+                        kAbsoluteChild = UINT32_MAX - 2;
 struct GridRecord {
     // It describes the last final layout, one that can be patched.
     bool current = false;
@@ -226,11 +227,31 @@ struct GridRecord {
     Size<float> items_content, absolute_content;
     std::vector<Point<float>> reach;
     std::optional<std::size_t> baseline_item;
-    std::optional<float> first_baseline;       // before a scroll container keeps it within its box
-    std::vector<std::uint32_t> item_of_child;  // per child: its item, or kHiddenChild or kAbsoluteChild
-    // A child's position in the child list by its slot index, less `first_index`.
+    std::optional<float> first_baseline;  // before a scroll container keeps it within its box
+    // What each child is by its slot index, less `first_index`: its item, kHiddenChild, kAbsoluteChild, or
+    // kNotAChild. `indexed`: the children's slot indices lie close enough together for the table, and no
+    // child is listed twice (each place it holds would be an item of its own).
     std::uint32_t first_index = 0;
-    std::vector<std::uint32_t> position_of;
+    std::vector<std::uint32_t> kind_of;
+    bool indexed = false;
+
+    void index(std::span<const NodeId> children) {
+        indexed = false;
+        if (children.empty()) return;
+        const auto [lo, hi] = std::minmax_element(children.begin(), children.end(),
+                                                  [](NodeId a, NodeId b) { return a.index < b.index; });
+        const std::size_t range = static_cast<std::size_t>(hi->index - lo->index) + 1;
+        if (range > children.size() * 4 + 64) return;
+        first_index = lo->index;
+        kind_of.assign(range, kNotAChild);
+        indexed = true;
+    }
+    void note(NodeId child, std::uint32_t kind) {
+        if (!indexed) return;
+        std::uint32_t& k = kind_of[child.index - first_index];
+        if (k != kNotAChild) indexed = false;
+        k = kind;
+    }
 };
 
 struct GridState final : LayoutState {
@@ -668,8 +689,10 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
 
 // css-grid-2 §6: the record of an in-flow child, copied from its style (`s`, which must not be held across a
 // child call) and the container's.
-void fill_item_record(GridItem& item, ItemDetails& details, NodeId node, const BoxStyle& s,
-                      const GridContainer& c, const Tree& tree) {
+// NOTE: inlined, as it runs once per item in every layout.
+[[gnu::always_inline]] inline void fill_item_record(GridItem& item, ItemDetails& details, NodeId node,
+                                                    const BoxStyle& s, const GridContainer& c,
+                                                    const Tree& tree) {
     item.node = node;
     item.details = &details;
     details.margin = s.margin;
@@ -1465,8 +1488,10 @@ struct PlacedItem {
 
 // css-grid-2 §10: the final size and position of an item within its grid area; with `perform`, it is laid
 // out there and its layout delivered. `pb`: the container's padding and border.
-PlacedItem place_item_in_area(LayoutHost& host, GridItem& item, const GridAxis& columns, const GridAxis& rows,
-                              const Rect<float>& pb, bool perform) {
+// NOTE: inlined, as it runs once per item in every layout.
+[[gnu::always_inline]] inline PlacedItem place_item_in_area(LayoutHost& host, GridItem& item,
+                                                            const GridAxis& columns, const GridAxis& rows,
+                                                            const Rect<float>& pb, bool perform) {
     const float area_x = pb.left + area_start(columns, item, kColumns);
     const float area_y = pb.top + area_start(rows, item, kRows);
     const float area_w = area_size(columns, item, kColumns);
@@ -1590,24 +1615,6 @@ LayoutOutput grid_output(Size<float> size, Size<float> items_content, Size<float
     return output;
 }
 
-// Whether the children's slot indices are close enough together to look their positions up in a table (and
-// no child is listed twice).
-bool index_children(GridRecord& r, std::span<const NodeId> children) {
-    if (children.empty()) return false;
-    const auto [lo, hi] = std::minmax_element(children.begin(), children.end(),
-                                              [](NodeId a, NodeId b) { return a.index < b.index; });
-    const std::size_t range = static_cast<std::size_t>(hi->index - lo->index) + 1;
-    if (range > children.size() * 4 + 64) return false;
-    r.first_index = lo->index;
-    r.position_of.assign(range, UINT32_MAX);
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        std::uint32_t& position = r.position_of[children[i].index - r.first_index];
-        if (position != UINT32_MAX) return false;
-        position = static_cast<std::uint32_t>(i);
-    }
-    return true;
-}
-
 // The grid layout algorithm, in `scratch`. With `keep`, a final layout also leaves there what patching it
 // needs (`patch_grid_layout`).
 LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& input, GridScratch& scratch,
@@ -1695,20 +1702,23 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     // Reserved so that no growth moves a record after its item points at it.
     items.reserve(children.size());
     item_details.reserve(children.size());
-    if (keep) keep->item_of_child.clear();
+    if (keep) {
+        keep->current = false;
+        keep->index(children);
+    }
     for (NodeId child : children) {
         const BoxStyle& s = tree.style(child);
         if (s.display == Display::None) {
             hidden_children.push_back(child);
-            if (keep) keep->item_of_child.push_back(kHiddenChild);
+            if (keep) keep->note(child, kHiddenChild);
             continue;
         }
         if (s.position == Position::Absolute) {
             absolute_children.push_back(child);
-            if (keep) keep->item_of_child.push_back(kAbsoluteChild);
+            if (keep) keep->note(child, kAbsoluteChild);
             continue;
         }
-        if (keep) keep->item_of_child.push_back(static_cast<std::uint32_t>(items.size()));
+        if (keep) keep->note(child, static_cast<std::uint32_t>(items.size()));
         GridItem& item = items.emplace_back();
         ItemDetails& details = item_details.emplace_back();
         column_placements.push_back(s.grid_column);
@@ -2020,7 +2030,7 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         keep->absolute_content = absolute_content;
         keep->baseline_item = baseline_item;
         keep->first_baseline = first_baseline;
-        keep->current = index_children(*keep, children);
+        keep->current = keep->indexed;
     }
     return grid_output(container_size, content_size, absolute_content, first_baseline, c.scroll_container);
 }
@@ -2078,11 +2088,11 @@ std::optional<LayoutOutput> patch_grid_layout(LayoutHost& host, NodeId node, con
     std::vector<NodeId> hidden;
     for (NodeId child : changed) {
         if (!tree.contains(child) || !(tree.parent(child) == node)) return std::nullopt;
-        if (child.index < r.first_index || child.index - r.first_index >= r.position_of.size())
+        // NOTE: the child list is as it was, so a child in the slot of one of its children is that child.
+        if (child.index < r.first_index || child.index - r.first_index >= r.kind_of.size())
             return std::nullopt;
-        const std::uint32_t position = r.position_of[child.index - r.first_index];
-        if (position >= g.children.size() || !(g.children[position] == child)) return std::nullopt;
-        const std::uint32_t kind = r.item_of_child[position];
+        const std::uint32_t kind = r.kind_of[child.index - r.first_index];
+        if (kind == kNotAChild) return std::nullopt;
         const BoxStyle& s = tree.style(child);
         if (kind == kHiddenChild) {
             if (s.display != Display::None) return std::nullopt;
