@@ -212,6 +212,57 @@ struct GridScratch {
     bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
 };
 
+// What a final layout of a large grid keeps so that it can be patched when only a few children change
+// (`patch_grid_layout`). The items, with the contributions the track sizing read of them, the tracks and
+// the placements live on in the `GridScratch` the layout ran in, kept beside it.
+constexpr std::uint32_t kNotAChild = UINT32_MAX, kHiddenChild = UINT32_MAX - 1,
+                        kAbsoluteChild = UINT32_MAX - 2;
+struct GridRecord {
+    // It describes the last final layout, one that can be patched.
+    bool current = false;
+    LayoutInput input;
+    GridContainer container;
+    Size<float> size;
+    // The scrollable overflow of the in-flow items, each item's far corner (`PlacedItem::reach`), and that
+    // of the absolutely positioned children.
+    Size<float> items_content, absolute_content;
+    std::vector<Point<float>> reach;
+    std::optional<std::size_t> baseline_item;
+    std::optional<float> first_baseline;  // before a scroll container keeps it within its box
+    // What each child is by its slot index, less `first_index`: its item, kHiddenChild, kAbsoluteChild, or
+    // kNotAChild. `indexed`: the children's slot indices lie close enough together for the table, and no
+    // child is listed twice (each place it holds would be an item of its own).
+    std::uint32_t first_index = 0;
+    std::vector<std::uint32_t> kind_of;
+    bool indexed = false;
+
+    void index(std::span<const NodeId> children) {
+        indexed = false;
+        if (children.empty()) return;
+        const auto [lo, hi] = std::minmax_element(children.begin(), children.end(),
+                                                  [](NodeId a, NodeId b) { return a.index < b.index; });
+        const std::size_t range = static_cast<std::size_t>(hi->index - lo->index) + 1;
+        if (range > children.size() * 4 + 64) return;
+        first_index = lo->index;
+        kind_of.assign(range, kNotAChild);
+        indexed = true;
+    }
+    void note(NodeId child, std::uint32_t kind) {
+        if (!indexed) return;
+        std::uint32_t& k = kind_of[child.index - first_index];
+        if (k != kNotAChild) indexed = false;
+        k = kind;
+    }
+};
+
+struct GridState final : LayoutState {
+    GridScratch scratch;
+    GridRecord record;
+};
+
+// Smaller grids lay out again in little time and keep no record.
+constexpr std::size_t kRecordedGridChildren = 64;
+
 LayoutInput size_request(RequestedAxis axis, OptSize known, OptSize parent, Size<AvailableSpace> available) {
     LayoutInput in;
     in.run_mode = RunMode::ComputeSize;
@@ -635,6 +686,50 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
         return f32_max(finite_or_zero(out.size.height), item.pb_sum.height);
     }
     return f32_max(clamp_min_max(h, s.min_size.height, s.max_size.height), item.pb_sum.height);
+}
+
+// css-grid-2 §6: the record of an in-flow child, copied from its style (`s`, which must not be held across a
+// child call) and the container's.
+// NOTE: inlined, as it runs once per item in every layout.
+[[gnu::always_inline]] inline void fill_item_record(GridItem& item, ItemDetails& details, NodeId node,
+                                                    const BoxStyle& s, const GridContainer& c,
+                                                    const Tree& tree) {
+    item.node = node;
+    item.details = &details;
+    details.margin = s.margin;
+    details.inset = s.inset;
+    details.sizing = SizingFields::of(s);
+    item.auto_size = {s.size.width.is_auto(), s.size.height.is_auto()};
+    item.auto_min_size = {s.min_size.width.is_auto(), s.min_size.height.is_auto()};
+    item.scroll_container = s.is_scroll_container();
+    item.replaced = s.replaced;
+    if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
+    auto is_length = [](const Dimension& d) {
+        return d.kind == Dimension::Kind::Length || d.kind == Dimension::Kind::Auto;
+    };
+    item.sizes_fixed = is_length(s.size.width) && is_length(s.size.height) && is_length(s.min_size.width) &&
+                       is_length(s.min_size.height) && is_length(s.max_size.width) &&
+                       is_length(s.max_size.height);
+    auto lp_is_length = [](const LengthPercentage& l) { return l.kind == LengthPercentage::Kind::Length; };
+    item.edges_fixed = is_length(s.margin.left) && is_length(s.margin.right) && is_length(s.margin.top) &&
+                       is_length(s.margin.bottom) && lp_is_length(s.padding.left) &&
+                       lp_is_length(s.padding.right) && lp_is_length(s.padding.top) &&
+                       lp_is_length(s.padding.bottom);
+    item.margin_auto = {s.margin.left.is_auto(), s.margin.right.is_auto(), s.margin.top.is_auto(),
+                        s.margin.bottom.is_auto()};
+    // css-grid-2 §6.2 and css-align-3 §6.1: `normal` behaves as stretch for grid items, as start for
+    // replaced ones.
+    // NOTE: browsers stretch items with a preferred aspect ratio as well; the ratio then sizes the
+    // contribution, not the used size.
+    const AlignItems normal_inline = item.replaced ? AlignItems::Start : AlignItems::Stretch;
+    const AlignItems normal_block = normal_inline;
+    item.justify = s.justify_self ? *s.justify_self : c.justify_items.value_or(normal_inline);
+    item.justify_normal = !s.justify_self && !c.justify_items;
+    item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal_block);
+    item.align_normal = !s.align_self && !c.align_items;
+    item.width_follows_height = is_stretched(item, kRows) && content_width_follows_height(tree, node);
+    item.ratio_from_area_height =
+        (item.ratio || item.replaced) && (is_stretched(item, kRows) || !is_length(s.size.height));
 }
 
 // The sum of the fixed max track sizing functions of the tracks an item spans, with their gutters, when all
@@ -1479,6 +1574,87 @@ float align_item_in_area(AlignItems align, float free, float& margin_start, floa
     }
 }
 
+// What the final pass learns of one item.
+struct PlacedItem {
+    // The far corner of its border box and its own visible overflow (CSS Overflow 3 §2.2), NaN when it adds
+    // nothing to the container's scrollable overflow.
+    Point<float> reach;
+    // Its first baseline from the container's border-box top, its border-box bottom without one.
+    float baseline = 0;
+};
+
+// css-grid-2 §10: the final size and position of an item within its grid area; with `perform`, it is laid
+// out there and its layout delivered. `pb`: the container's padding and border.
+// NOTE: inlined, as it runs once per item in every layout.
+[[gnu::always_inline]] inline PlacedItem place_item_in_area(LayoutHost& host, GridItem& item,
+                                                            const GridAxis& columns, const GridAxis& rows,
+                                                            const Rect<float>& pb, bool perform) {
+    const float area_x = pb.left + area_start(columns, item, kColumns);
+    const float area_y = pb.top + area_start(rows, item, kRows);
+    const float area_w = area_size(columns, item, kColumns);
+    const float area_h = area_size(rows, item, kRows);
+    item.width = item_width_in_area(host, item, area_w, area_h);
+    item.height = item_height_in_area(host, item, item.width, area_w, area_h);
+    item.used_margin = item.margin;
+    const float x =
+        align_item_in_area(item.justify == AlignItems::Baseline ? AlignItems::Start : item.justify,
+                           area_w - item.width - item.margin.left - item.margin.right, item.used_margin.left,
+                           item.used_margin.right, item.margin_auto.left, item.margin_auto.right);
+    float y;
+    if (item.align == AlignItems::Baseline && !item.margin_auto.top && !item.margin_auto.bottom) {
+        y = item.baseline_shim;
+    } else {
+        y = align_item_in_area(item.align, area_h - item.height - item.margin.top - item.margin.bottom,
+                               item.used_margin.top, item.used_margin.bottom, item.margin_auto.top,
+                               item.margin_auto.bottom);
+    }
+    Point<float> location{area_x + x + item.used_margin.left, area_y + y + item.used_margin.top};
+    // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
+    // right and top beats bottom. Percentages resolve against the grid area.
+    const Rect<std::optional<float>> inset{maybe_resolve(item.details->inset.left, area_w, host),
+                                           maybe_resolve(item.details->inset.right, area_w, host),
+                                           maybe_resolve(item.details->inset.top, area_h, host),
+                                           maybe_resolve(item.details->inset.bottom, area_h, host)};
+    location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
+    location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
+
+    LayoutOutput out{};
+    if (perform) {
+        LayoutInput request;
+        request.run_mode = RunMode::PerformLayout;
+        request.sizing_mode = SizingMode::InherentSize;
+        request.axis = RequestedAxis::Both;
+        // An item whose height is its content's keeps an auto height, so that its own tracks and
+        // percentages inside it behave as for an auto height.
+        const bool content_height = !is_stretched(item, kRows) && !item.replaced && !item.ratio &&
+                                    !item_sizes(host, item, {area_w, area_h}).size.height;
+        request.known_dimensions = {item.width,
+                                    content_height ? std::nullopt : std::optional<float>(item.height)};
+        request.parent_size = {area_w, area_h};
+        request.available_space = {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)};
+        out = host.layout_child(item.node, request, nullptr);
+
+        Layout layout;
+        layout.location = location;
+        layout.size = {item.width, item.height};
+        layout.content_size = out.content_size;
+        layout.padding = item.details->edges.padding;
+        layout.border = item.details->edges.border;
+        layout.margin = item.used_margin;
+        host.set_unrounded_layout(item.node, layout);
+    }
+    PlacedItem placed;
+    placed.baseline =
+        location.y + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : item.height);
+    const Size<float> extent{f32_max(item.width, out.content_size.width),
+                             f32_max(item.height, out.content_size.height)};
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    placed.reach = extent.width > 0 && extent.height > 0
+                       ? Point<float>{location.x + extent.width, location.y + extent.height}
+                       : Point<float>{kNone, kNone};
+    return placed;
+}
+
 // css-grid-2 §9.1: the lines an absolutely positioned child's placement names, as written (a span counts
 // from the line on the other side), swapped when reversed; nothing for an auto side.
 std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> absolute_lines(
@@ -1522,14 +1698,25 @@ Line<float> absolute_containing_block(const GridPlacement& placement, const Grid
     return {s ? position(*s, false) : padding_start, e ? position(*e, true) : padding_end};
 }
 
-}  // namespace
+// The container's answer from its parts.
+LayoutOutput grid_output(Size<float> size, Size<float> items_content, Size<float> absolute_content,
+                         std::optional<float> first_baseline, bool scroll_container) {
+    LayoutOutput output;
+    output.size = size;
+    output.content_size = {f32_max(items_content.width, absolute_content.width),
+                           f32_max(items_content.height, absolute_content.height)};
+    output.first_baselines.y = first_baseline;
+    // AD-HOC: as in browsers, a scroll container's baseline stays within its border box.
+    if (scroll_container && first_baseline)
+        output.first_baselines.y = f32_max(f32_min(*first_baseline, size.height), 0);
+    return output;
+}
 
-LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
+// The grid layout algorithm, in `scratch`. With `keep`, a final layout also leaves there what patching it
+// needs (`patch_grid_layout`).
+LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& input, GridScratch& scratch,
+                          GridRecord* keep) {
     Tree& tree = host.tree();
-    const LayoutInput input = sanitize(raw_input);
-
-    const ScratchLease<GridScratch> lease;
-    GridScratch& scratch = *lease;
     // The container's own style, copied: child calls may rewrite it.
     GridContainer c;
     std::vector<NodeId>& children = scratch.children;
@@ -1612,59 +1799,29 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     // Reserved so that no growth moves a record after its item points at it.
     items.reserve(children.size());
     item_details.reserve(children.size());
+    if (keep) {
+        keep->current = false;
+        keep->index(children);
+    }
     for (NodeId child : children) {
         const BoxStyle& s = tree.style(child);
         if (s.display == Display::None) {
             hidden_children.push_back(child);
+            if (keep) keep->note(child, kHiddenChild);
             continue;
         }
         if (s.position == Position::Absolute) {
             absolute_children.push_back(child);
+            if (keep) keep->note(child, kAbsoluteChild);
             continue;
         }
+        if (keep) keep->note(child, static_cast<std::uint32_t>(items.size()));
         GridItem& item = items.emplace_back();
         ItemDetails& details = item_details.emplace_back();
-        item.node = child;
-        item.details = &details;
         column_placements.push_back(s.grid_column);
         row_placements.push_back(s.grid_row);
-        details.margin = s.margin;
-        details.inset = s.inset;
-        details.sizing = SizingFields::of(s);
-        item.auto_size = {s.size.width.is_auto(), s.size.height.is_auto()};
-        item.auto_min_size = {s.min_size.width.is_auto(), s.min_size.height.is_auto()};
-        item.scroll_container = s.is_scroll_container();
-        item.replaced = s.replaced;
-        if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
-        auto is_length = [](const Dimension& d) {
-            return d.kind == Dimension::Kind::Length || d.kind == Dimension::Kind::Auto;
-        };
-        item.sizes_fixed = is_length(s.size.width) && is_length(s.size.height) &&
-                           is_length(s.min_size.width) && is_length(s.min_size.height) &&
-                           is_length(s.max_size.width) && is_length(s.max_size.height);
-        auto lp_is_length = [](const LengthPercentage& l) {
-            return l.kind == LengthPercentage::Kind::Length;
-        };
-        item.edges_fixed = is_length(s.margin.left) && is_length(s.margin.right) && is_length(s.margin.top) &&
-                           is_length(s.margin.bottom) && lp_is_length(s.padding.left) &&
-                           lp_is_length(s.padding.right) && lp_is_length(s.padding.top) &&
-                           lp_is_length(s.padding.bottom);
-        item.margin_auto = {s.margin.left.is_auto(), s.margin.right.is_auto(), s.margin.top.is_auto(),
-                            s.margin.bottom.is_auto()};
-        // css-grid-2 §6.2 and css-align-3 §6.1: `normal` behaves as stretch for grid items, as start for
-        // replaced ones.
-        // NOTE: browsers stretch items with a preferred aspect ratio as well; the ratio then sizes the
-        // contribution, not the used size.
-        const AlignItems normal_inline = item.replaced ? AlignItems::Start : AlignItems::Stretch;
-        const AlignItems normal_block = normal_inline;
-        item.justify = s.justify_self ? *s.justify_self : c.justify_items.value_or(normal_inline);
-        item.justify_normal = !s.justify_self && !c.justify_items;
-        item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal_block);
-        item.align_normal = !s.align_self && !c.align_items;
-        item.width_follows_height = is_stretched(item, kRows) && content_width_follows_height(tree, child);
+        fill_item_record(item, details, child, s, c, tree);
         any_baseline = any_baseline || item.align == AlignItems::Baseline;
-        item.ratio_from_area_height =
-            (item.ratio || item.replaced) && (is_stretched(item, kRows) || !is_length(s.size.height));
         resized_by_ratio = resized_by_ratio || item.ratio || item.replaced || item.width_follows_height;
     }
 
@@ -1787,6 +1944,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
     // column sizes under those constraints, measured again at the row sizes as in steps 3 and 4 when items'
     // widths follow their heights.
+    const bool intrinsic_width = !known.width;
     if (!known.width) {
         const AvailableSpace constraint = input.available_space.width;
         auto intrinsic = [&](AvailableSpace k) {
@@ -1855,6 +2013,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         size_rows(height, height);
     }
 
+    bool rows_sized_again = false;
     // The container's height: definite, or the rows' sum clamped by the min and max heights.
     // AD-HOC: browsers take an auto height from the rows of step 2, before steps 3 and 4 resize them.
     if (!known.height) {
@@ -1882,6 +2041,7 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
             const float resolved = f32_max(*known.height - c.pb_sum.height, 0);
             rows.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, resolved, host));
             size_rows(resolved, resolved);
+            rows_sized_again = true;
         }
     }
     const float inner_h = f32_max(*known.height - c.pb_sum.height, 0);
@@ -1914,74 +2074,20 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
 
     // css-grid-2 §10: the final size and position of every item within its grid area.
     Size<float> content_size{0, 0};
+    std::optional<float> first_baseline;
+    // NOTE: the record describes a layout that the changed items' contributions alone can be checked
+    // against: one pass per axis, so the container's width is known and no item's width follows its
+    // height.
+    if (keep) {
+        keep->current = !intrinsic_width && !resized_by_ratio && !rows_sized_again;
+        keep->reach.clear();
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
-        GridItem& item = items[i];
-        const float area_x = c.pb.left + area_start(columns, item, kColumns);
-        const float area_y = c.pb.top + area_start(rows, item, kRows);
-        const float area_w = area_size(columns, item, kColumns);
-        const float area_h = area_size(rows, item, kRows);
-        item.width = item_width_in_area(host, item, area_w, area_h);
-        item.height = item_height_in_area(host, item, item.width, area_w, area_h);
-        item.used_margin = item.margin;
-        const float x = align_item_in_area(
-            item.justify == AlignItems::Baseline ? AlignItems::Start : item.justify,
-            area_w - item.width - item.margin.left - item.margin.right, item.used_margin.left,
-            item.used_margin.right, item.margin_auto.left, item.margin_auto.right);
-        float y;
-        if (item.align == AlignItems::Baseline && !item.margin_auto.top && !item.margin_auto.bottom) {
-            y = item.baseline_shim;
-        } else {
-            y = align_item_in_area(item.align, area_h - item.height - item.margin.top - item.margin.bottom,
-                                   item.used_margin.top, item.used_margin.bottom, item.margin_auto.top,
-                                   item.margin_auto.bottom);
-        }
-        Point<float> location{area_x + x + item.used_margin.left, area_y + y + item.used_margin.top};
-        // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
-        // right and top beats bottom. Percentages resolve against the grid area.
-        const Rect<std::optional<float>> inset{maybe_resolve(item.details->inset.left, area_w, host),
-                                               maybe_resolve(item.details->inset.right, area_w, host),
-                                               maybe_resolve(item.details->inset.top, area_h, host),
-                                               maybe_resolve(item.details->inset.bottom, area_h, host)};
-        location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
-        location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
-
-        LayoutOutput out{};
-        if (perform) {
-            LayoutInput request;
-            request.run_mode = RunMode::PerformLayout;
-            request.sizing_mode = SizingMode::InherentSize;
-            request.axis = RequestedAxis::Both;
-            // An item whose height is its content's keeps an auto height, so that its own tracks and
-            // percentages inside it behave as for an auto height.
-            const bool content_height = !is_stretched(item, kRows) && !item.replaced && !item.ratio &&
-                                        !item_sizes(host, item, {area_w, area_h}).size.height;
-            request.known_dimensions = {item.width,
-                                        content_height ? std::nullopt : std::optional<float>(item.height)};
-            request.parent_size = {area_w, area_h};
-            request.available_space = {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)};
-            out = host.layout_child(item.node, request, nullptr);
-        }
-        if (baseline_item == i) {
-            output.first_baselines.y =
-                location.y + (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : item.height);
-        }
-        if (perform) {
-            Layout layout;
-            layout.location = location;
-            layout.size = {item.width, item.height};
-            layout.content_size = out.content_size;
-            layout.padding = item.details->edges.padding;
-            layout.border = item.details->edges.border;
-            layout.margin = item.used_margin;
-            host.set_unrounded_layout(item.node, layout);
-        }
-        // CSS Overflow 3 §2.2: the items' border boxes and their own visible overflow.
-        const Size<float> extent{f32_max(item.width, out.content_size.width),
-                                 f32_max(item.height, out.content_size.height)};
-        if (extent.width > 0 && extent.height > 0) {
-            content_size.width = f32_max(content_size.width, location.x + extent.width);
-            content_size.height = f32_max(content_size.height, location.y + extent.height);
-        }
+        const PlacedItem placed = place_item_in_area(host, items[i], columns, rows, c.pb, perform);
+        if (baseline_item == i) first_baseline = placed.baseline;
+        const Point<float> reach = placed.reach;
+        if (keep) keep->reach.push_back(reach);
+        content_size = {f32_max(content_size.width, reach.x), f32_max(content_size.height, reach.y)};
     }
     if (!perform) {
         output.content_size = content_size;
@@ -2031,12 +2137,184 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         absolute_content = {f32_max(absolute_content.width, extent.width),
                             f32_max(absolute_content.height, extent.height)};
     }
-    output.content_size = {f32_max(content_size.width, absolute_content.width),
-                           f32_max(content_size.height, absolute_content.height)};
-    // AD-HOC: as in browsers, a scroll container's baseline stays within its border box.
-    if (c.scroll_container && output.first_baselines.y)
-        output.first_baselines.y = f32_max(f32_min(*output.first_baselines.y, container_size.height), 0);
-    return output;
+    if (keep && keep->current) {
+        keep->input = input;
+        keep->container = c;
+        keep->size = container_size;
+        keep->items_content = content_size;
+        keep->absolute_content = absolute_content;
+        keep->baseline_item = baseline_item;
+        keep->first_baseline = first_baseline;
+        keep->current = keep->indexed;
+    }
+    return grid_output(container_size, content_size, absolute_content, first_baseline, c.scroll_container);
 }
 
+bool same_request(const LayoutInput& a, const LayoutInput& b) {
+    auto same_space = [](AvailableSpace x, AvailableSpace y) {
+        return x.kind == y.kind && same_bits(x.value, y.value);
+    };
+    return a.run_mode == b.run_mode && a.sizing_mode == b.sizing_mode && a.axis == b.axis &&
+           same_bits(a.known_dimensions.width, b.known_dimensions.width) &&
+           same_bits(a.known_dimensions.height, b.known_dimensions.height) &&
+           a.known_indefinite.width == b.known_indefinite.width &&
+           a.known_indefinite.height == b.known_indefinite.height &&
+           same_bits(a.parent_size.width, b.parent_size.width) &&
+           same_bits(a.parent_size.height, b.parent_size.height) &&
+           same_space(a.available_space.width, b.available_space.width) &&
+           same_space(a.available_space.height, b.available_space.height);
+}
+
+// Whether the track sizing read the same of an item in axis `a` in two records of it.
+bool same_contributions(const GridItem& x, const GridItem& y, int a) {
+    if (x.measured[a] != y.measured[a]) return false;
+    if (!x.measured[a]) return true;
+    // A max-content column contribution left pending was not read.
+    const bool pending = a == kColumns && x.max_content_pending;
+    if (a == kColumns && x.max_content_pending != y.max_content_pending) return false;
+    return same_bits(x.min_content[a], y.min_content[a]) && same_bits(x.minimum[a], y.minimum[a]) &&
+           (pending || same_bits(x.max_content[a], y.max_content[a]));
+}
+
+// The last final layout of the grid, kept in `state`, patched for the children in `changed` (whose style or
+// subtree changed since; the container's own inputs did not). The track sizing reads an item only through its
+// area and its contributions (css-grid-2 §12.5), and each item's final size and position depend on its own
+// record and area alone (css-grid-2 §10): when every changed item keeps its placement and contributes the
+// same as before to the bit, the tracks stand, and only the changed items are laid out again in their
+// areas. Anything else, or anything the layout might read otherwise (baseline alignment, which shims each
+// item by its row, or a width that follows the height, which sizes the columns again), gives nothing, and
+// the grid is laid out again.
+std::optional<LayoutOutput> patch_grid_layout(LayoutHost& host, NodeId node, const LayoutInput& input,
+                                              GridState& state, std::span<const NodeId> changed) {
+    GridRecord& r = state.record;
+    GridScratch& g = state.scratch;
+    if (!same_request(r.input, input)) return std::nullopt;
+    // NOTE: patching costs a few measures per changed item; past a small share of them, laying out again
+    // costs less.
+    if (changed.size() > g.items.size() / 16 + 4) return std::nullopt;
+    Tree& tree = host.tree();
+    struct Patch {
+        std::uint32_t item = 0;
+        GridItem record;
+        ItemDetails details;
+    };
+    std::vector<Patch> patches;
+    patches.reserve(changed.size());  // records point at their details
+    std::vector<NodeId> hidden;
+    for (NodeId child : changed) {
+        if (!tree.contains(child) || !(tree.parent(child) == node)) return std::nullopt;
+        // NOTE: the child list is as it was, so a child in the slot of one of its children is that child.
+        if (child.index < r.first_index || child.index - r.first_index >= r.kind_of.size())
+            return std::nullopt;
+        const std::uint32_t kind = r.kind_of[child.index - r.first_index];
+        if (kind == kNotAChild) return std::nullopt;
+        const BoxStyle& s = tree.style(child);
+        if (kind == kHiddenChild) {
+            if (s.display != Display::None) return std::nullopt;
+            hidden.push_back(child);
+            continue;
+        }
+        if (kind == kAbsoluteChild || s.display == Display::None || s.position == Position::Absolute)
+            return std::nullopt;
+        // css-grid-2 §8: with every item's placement as it was, every item's area is.
+        if (!(s.grid_column == g.column_placements[kind]) || !(s.grid_row == g.row_placements[kind]))
+            return std::nullopt;
+        const GridItem& old = g.items[kind];
+        Patch& p = patches.emplace_back();
+        p.item = kind;
+        fill_item_record(p.record, p.details, child, s, r.container, tree);
+        GridItem& item = p.record;
+        if (item.align == AlignItems::Baseline || old.align == AlignItems::Baseline || item.ratio ||
+            item.replaced || item.width_follows_height) {
+            return std::nullopt;
+        }
+        item.area = old.area;
+        for (int a : {kColumns, kRows}) {
+            item.seg_begin[a] = old.seg_begin[a];
+            item.seg_end[a] = old.seg_end[a];
+            item.set_begin[a] = old.set_begin[a];
+            item.set_end[a] = old.set_end[a];
+            item.tracks[a] = old.tracks[a];
+            item.crosses_flexible[a] = old.crosses_flexible[a];
+            item.crosses_auto_min[a] = old.crosses_auto_min[a];
+            item.only_fixed_max[a] = old.only_fixed_max[a];
+        }
+    }
+    // The contributions, measured as the column and row passes measured them (the same items are measured
+    // in each, as the tracks they span decide), against the tracks as they were then.
+    for (Patch& p : patches) {
+        GridItem& item = p.record;
+        const GridItem& old = g.items[p.item];
+        resolve_item_edges(host, item, std::nullopt);
+        if (old.measured[kColumns])
+            measure_column_contributions(host, item, g.columns, std::nullopt, !old.max_content_pending);
+        if (!same_contributions(item, old, kColumns)) return std::nullopt;
+        resolve_item_edges(host, item, area_size(g.columns, item, kColumns));
+        if (old.measured[kRows]) measure_row_contributions(host, item, g.columns, g.rows);
+        if (!same_contributions(item, old, kRows)) return std::nullopt;
+    }
+    // The tracks stand: the changed items are laid out again in their areas.
+    bool rescan = false;
+    for (Patch& p : patches) {
+        g.item_details[p.item] = p.details;
+        p.record.details = &g.item_details[p.item];
+        GridItem& item = g.items[p.item] = p.record;
+        const PlacedItem placed = place_item_in_area(host, item, g.columns, g.rows, r.container.pb, true);
+        if (r.baseline_item == p.item) r.first_baseline = placed.baseline;
+        // The overflow reaches as far as the farthest item: it can only shrink if this one was that far.
+        Point<float>& reach = r.reach[p.item];
+        auto shrinks = [](float before, float after, float farthest) {
+            return before == farthest && !(after >= farthest);
+        };
+        if (shrinks(reach.x, placed.reach.x, r.items_content.width) ||
+            shrinks(reach.y, placed.reach.y, r.items_content.height)) {
+            rescan = true;
+        }
+        reach = placed.reach;
+        if (!rescan) {
+            r.items_content = {f32_max(r.items_content.width, reach.x),
+                               f32_max(r.items_content.height, reach.y)};
+        }
+    }
+    if (rescan) {
+        r.items_content = {0, 0};
+        for (const Point<float>& reach : r.reach)
+            r.items_content = {f32_max(r.items_content.width, reach.x),
+                               f32_max(r.items_content.height, reach.y)};
+    }
+    for (NodeId child : hidden) {
+        LayoutInput request;
+        request.run_mode = RunMode::PerformHiddenLayout;
+        host.layout_child(child, request, nullptr);
+    }
+    return grid_output(r.size, r.items_content, r.absolute_content, r.first_baseline,
+                       r.container.scroll_container);
+}
+
+}  // namespace
+
+LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
+    const LayoutInput input = sanitize(raw_input);
+    Tree& tree = host.tree();
+    // A final layout of a large grid runs in storage kept with the node, and keeps there what patching it
+    // needs; the other requests run in leased storage.
+    if (input.run_mode == RunMode::PerformLayout && !host.measuring() &&
+        tree.child_count(node) >= kRecordedGridChildren) {
+        Tree::KeptState kept = tree.take_layout_state(node);
+        std::unique_ptr<GridState> state(dynamic_cast<GridState*>(kept.state.get()));
+        if (state)
+            static_cast<void>(kept.state.release());
+        else
+            state = std::make_unique<GridState>();
+        std::optional<LayoutOutput> output;
+        if (kept.current && state->record.current)
+            output = patch_grid_layout(host, node, input, *state, kept.changed_children);
+        if (!output) output = lay_out_grid(host, node, input, state->scratch, &state->record);
+        const bool current = state->record.current;
+        tree.keep_layout_state(node, std::move(state), current);
+        return *output;
+    }
+    const ScratchLease<GridScratch> lease;
+    return lay_out_grid(host, node, input, *lease, nullptr);
+}
 }  // namespace box_layout

@@ -49,6 +49,9 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
     s.own_inputs_changed = true;
     s.listed_in_parent = false;
     s.dirty_children.clear();
+    s.state.reset();
+    s.state_current = s.state_taken = s.listed_as_changed = false;
+    s.changed_children.clear();
     contexts_[index] = std::move(context);
     ++live_;
     return NodeId{index, s.generation};
@@ -63,6 +66,7 @@ NodeId Tree::new_with_children(BoxStyle style, std::span<const NodeId> children)
 void Tree::unlink_child(Slot& child) {
     child.parent.reset();
     child.listed_in_parent = false;
+    child.listed_as_changed = false;
 }
 
 void Tree::detach_from_parent(NodeId child) {
@@ -87,6 +91,9 @@ void Tree::remove(NodeId node) {
     s.cache.clear();
     s.previous.clear();
     s.dirty_children.clear();
+    s.state.reset();
+    s.state_current = s.state_taken = false;
+    s.changed_children.clear();
     s.style = BoxStyle{};
     contexts_[node.index].reset();
     free_.push_back(node.index);
@@ -107,7 +114,8 @@ void Tree::set_style(NodeId node, BoxStyle style) {
     }
     s.style = std::move(style);
     mark_dirty(node);
-    // Formatting contexts read their children's styles directly.
+    // Formatting contexts read their children's styles directly, so the parent cannot cut off; a record it
+    // kept of its last layout lists the child as changed (`take_layout_state`).
     if (const std::optional<NodeId> parent = slot(node).parent) slot(*parent).own_inputs_changed = true;
 }
 
@@ -184,7 +192,24 @@ std::optional<NodeId> Tree::parent(NodeId node) const {
 
 void Tree::mark_dirty(NodeId node) {
     invalidate_path(node);
-    slot(node).own_inputs_changed = true;
+    note_own_inputs_changed(node);
+}
+
+void Tree::note_own_inputs_changed(NodeId node) {
+    Slot& s = slot(node);
+    s.own_inputs_changed = true;
+    s.state_current = s.state_taken = false;
+    forget_changed_children(node);
+}
+
+void Tree::forget_changed_children(NodeId node) {
+    std::vector<NodeId>& list = slot(node).changed_children;
+    for (NodeId child : list) {
+        // A listed child may have been removed or moved since; its flag was reset then.
+        if (contains(child) && slots_[child.index].parent == node)
+            slots_[child.index].listed_as_changed = false;
+    }
+    list.clear();
 }
 
 void Tree::invalidate_path(NodeId node) {
@@ -212,6 +237,11 @@ void Tree::invalidate_path(NodeId node) {
         }
         if (from) {
             Slot& f = slots_[from->index];
+            // Only a record that may describe the node needs the list.
+            if (!f.listed_as_changed && (s.state_current || s.state_taken)) {
+                f.listed_as_changed = true;
+                s.changed_children.push_back(*from);
+            }
             if (!f.listed_in_parent) {
                 f.listed_in_parent = true;
                 s.dirty_children.push_back(*from);
@@ -243,7 +273,7 @@ void Tree::forget_answers(NodeId node) {
     s.cache.clear();
     s.previous.clear();
     s.previous_complete = false;
-    s.own_inputs_changed = true;
+    note_own_inputs_changed(node);
 }
 
 void Tree::mark_subtree_dirty(NodeId node) {
@@ -326,6 +356,24 @@ std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& inpu
 void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                        const BlockContext* block_context) {
     slot(node).cache.store(input, final_layout, block_context, output);
+}
+
+Tree::KeptState Tree::take_layout_state(NodeId node) {
+    KeptState kept{std::move(slot(node).state), slot(node).state_current, slot(node).changed_children};
+    forget_changed_children(node);
+    Slot& s = slot(node);
+    s.state.reset();
+    s.state_current = false;
+    s.state_taken = true;
+    return kept;
+}
+
+void Tree::keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current) {
+    if (!contains(node)) return;
+    Slot& s = slot(node);
+    s.state = std::move(state);
+    s.state_current = current && s.state_taken;
+    s.state_taken = false;
 }
 
 const Layout& Tree::unrounded_layout(NodeId node) const {

@@ -15,6 +15,10 @@
 // asks each child marked dirty since then all it was asked before; when every answer comes back the same to
 // the bit, the node's previous answers are still right and return to its cache without its formatting
 // context running. Clean children need no asking: their stored answers and layouts stand.
+//
+// A formatting context may also keep a record of its last final layout of a node (`LayoutState`) and patch
+// that layout when only a few children changed. The tree owns the record, drops its claim to describe the
+// node when the node's own inputs change, and lists the children whose style or subtree changed since.
 
 #include <cstdint>
 #include <memory>
@@ -38,6 +42,12 @@ struct NodeId {
 class NodeContext {
   public:
     virtual ~NodeContext() = default;
+};
+
+// What a formatting context keeps of its last final layout of a node (grid.cpp).
+class LayoutState {
+  public:
+    virtual ~LayoutState() = default;
 };
 
 class Tree {
@@ -99,6 +109,20 @@ class Tree {
     // Called before the node's formatting context runs: what marked it dirty is then taken into account.
     void begin_layout(NodeId node);
 
+    // The record a formatting context kept with the node, taken out for the layout that runs now (so that a
+    // hook that removes the node meanwhile cannot free it under the context). `current`: it describes the
+    // node's last final layout but for `changed_children`, the children whose style or subtree changed
+    // since; the list is emptied. A record that is not current is still the context's to reuse the memory of.
+    struct KeptState {
+        std::unique_ptr<LayoutState> state;
+        bool current = false;
+        std::vector<NodeId> changed_children;
+    };
+    KeptState take_layout_state(NodeId node);
+    // Gives the record back once the layout is done, `current` if it describes that layout; it stays current
+    // only if the node's own inputs did not change since it was taken. Dropped if the node is gone.
+    void keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current);
+
     // The unrounded layout stored for the node (by a host that keeps layouts in the tree).
     const Layout& unrounded_layout(NodeId node) const;
     void set_unrounded_layout(NodeId node, const Layout& layout);
@@ -123,6 +147,15 @@ class Tree {
         bool listed_in_parent = false;
         // The children marked dirty since this node's previous answers were set aside.
         std::vector<NodeId> dirty_children;
+        // The formatting context's record of its last final layout (`take_layout_state`).
+        std::unique_ptr<LayoutState> state;
+        bool state_current = false;
+        // Taken and no own input changed since.
+        bool state_taken = false;
+        // Listed in the parent's `changed_children`.
+        bool listed_as_changed = false;
+        // The children whose style or subtree changed since the record was taken.
+        std::vector<NodeId> changed_children;
     };
     Slot& slot(NodeId node);
     const Slot& slot(NodeId node) const;
@@ -130,6 +163,8 @@ class Tree {
     void unlink_child(Slot& child);
     void invalidate_path(NodeId node);
     void forget_dirty_children(NodeId node);
+    void note_own_inputs_changed(NodeId node);
+    void forget_changed_children(NodeId node);
 
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<NodeContext>> contexts_;  // parallel to slots_

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -64,9 +65,12 @@ bool in_subtree(const Tree& tree, NodeId node, NodeId top) {
 
 Dimension random_dimension(Random& rng) {
     switch (rng.below(4)) {
-        case 0: return Dimension::auto_();
-        case 1: return Dimension::percent(static_cast<float>(rng.below(5)) * 0.25f);
-        default: return Dimension::length(static_cast<float>(rng.below(120)));
+        case 0:
+            return Dimension::auto_();
+        case 1:
+            return Dimension::percent(static_cast<float>(rng.below(5)) * 0.25f);
+        default:
+            return Dimension::length(static_cast<float>(rng.below(120)));
     }
 }
 
@@ -78,34 +82,55 @@ Edit random_edit(Random& rng, const Tree& tree, NodeId root) {
     BoxStyle style = tree.style(target);
     const int kind = rng.below(15);
     switch (kind) {
-        case 0: style.size.width = random_dimension(rng); break;
-        case 1: style.size.height = random_dimension(rng); break;
-        case 2: style.min_size.width = random_dimension(rng); break;
-        case 3: style.max_size.height = random_dimension(rng); break;
-        case 4: style.flex_grow = static_cast<float>(rng.below(3)); break;
-        case 5: style.margin.left = LengthPercentageAuto::length(static_cast<float>(rng.below(30) - 10)); break;
-        case 6: style.padding.top = LengthPercentage::length(static_cast<float>(rng.below(12))); break;
+        case 0:
+            style.size.width = random_dimension(rng);
+            break;
+        case 1:
+            style.size.height = random_dimension(rng);
+            break;
+        case 2:
+            style.min_size.width = random_dimension(rng);
+            break;
+        case 3:
+            style.max_size.height = random_dimension(rng);
+            break;
+        case 4:
+            style.flex_grow = static_cast<float>(rng.below(3));
+            break;
+        case 5:
+            style.margin.left = LengthPercentageAuto::length(static_cast<float>(rng.below(30) - 10));
+            break;
+        case 6:
+            style.padding.top = LengthPercentage::length(static_cast<float>(rng.below(12)));
+            break;
         case 7:
-            style.aspect_ratio = rng.chance(50) ? std::optional<float>() : std::optional<float>(0.5f + rng.below(4));
+            style.aspect_ratio =
+                rng.chance(50) ? std::optional<float>() : std::optional<float>(0.5f + rng.below(4));
             break;
         case 8: {
-            static constexpr Display kDisplays[] = {Display::None, Display::Block, Display::Flex, Display::Grid};
+            static constexpr Display kDisplays[] = {Display::None, Display::Block, Display::Flex,
+                                                    Display::Grid};
             style.display = kDisplays[rng.below(4)];
             break;
         }
-        case 9: style = tree.style(other); break;  // another node's whole style
+        case 9:
+            style = tree.style(other);
+            break;  // another node's whole style
         case 10:
             style.position = style.position == Position::Absolute ? Position::Relative : Position::Absolute;
             style.inset.left = LengthPercentageAuto::length(static_cast<float>(rng.below(20)));
             break;
-        default: break;
+        default:
+            break;
     }
     if (kind <= 10) {
         return [target, style](Tree& t) { t.set_style(target, style); };
     }
     if (kind == 11) {  // a new leaf at a random place
-        const BoxStyle leaf = tree.style(nodes[static_cast<std::size_t>(rng.below(static_cast<int>(nodes.size())))]);
-        const std::size_t at = static_cast<std::size_t>(rng.below(static_cast<int>(tree.child_count(other)) + 1));
+        const BoxStyle leaf =
+            tree.style(nodes[static_cast<std::size_t>(rng.below(static_cast<int>(nodes.size())))]);
+        const std::size_t at =
+            static_cast<std::size_t>(rng.below(static_cast<int>(tree.child_count(other)) + 1));
         return [other, at, leaf](Tree& t) {
             std::vector<NodeId> kids(t.children(other).begin(), t.children(other).end());
             BoxStyle s = leaf;
@@ -160,8 +185,8 @@ void check_relayout(const std::string& kind, std::uint64_t seed, const std::stri
         build(fresh, html);
         for (const Edit& e : edits) e(fresh.tree);
         lay_out(fresh);
-        expect_same_layouts(incremental, fresh, kind + " seed " + std::to_string(seed) + " round " +
-                                                    std::to_string(round));
+        expect_same_layouts(incremental, fresh,
+                            kind + " seed " + std::to_string(seed) + " round " + std::to_string(round));
         if (testing::Test::HasFatalFailure()) return;
     }
 }
@@ -186,7 +211,7 @@ TEST(RelayoutTest, IncrementalRelayoutMatchesLayoutFromScratch) {
 
 // Records the final layout request each node received, with the block context it came in.
 class RecordingHost : public oracle::FixtureHost {
-public:
+  public:
     struct Request {
         NodeId node;
         LayoutInput input;
@@ -210,7 +235,8 @@ bool same_answer(const LayoutOutput& a, const LayoutOutput& b) {
         return same(x.positive, y.positive) && same(x.negative, y.negative);
     };
     return same(a.size.width, b.size.width) && same(a.size.height, b.size.height) &&
-           same(a.content_size.width, b.content_size.width) && same(a.content_size.height, b.content_size.height) &&
+           same(a.content_size.width, b.content_size.width) &&
+           same(a.content_size.height, b.content_size.height) &&
            same(a.first_baselines.x, b.first_baselines.x) && same(a.first_baselines.y, b.first_baselines.y) &&
            same_set(a.top_margin, b.top_margin) && same_set(a.bottom_margin, b.bottom_margin) &&
            a.margins_can_collapse_through == b.margins_can_collapse_through;
@@ -238,21 +264,25 @@ TEST(RelayoutTest, ASizeOnlyAnswerDoesNotDependOnWhatTheCacheHolds) {
             ASSERT_TRUE(error.empty()) << error;
             const NodeId root = oracle::build_fixture(elements, laid_out_tree, laid_out, error).root;
             ASSERT_TRUE(error.empty()) << error;
-            compute_root_layout(laid_out, root, {AvailableSpace::max_content(), AvailableSpace::max_content()});
+            compute_root_layout(laid_out, root,
+                                {AvailableSpace::max_content(), AvailableSpace::max_content()});
             const std::vector<RecordingHost::Request> requests = laid_out.requests;
             for (const RecordingHost::Request& r : requests) {
                 LayoutInput measure = r.input;
                 measure.run_mode = RunMode::ComputeSize;
                 std::optional<BlockContext> context = r.block_context;
-                const LayoutOutput cached = laid_out.layout_child(r.node, measure, context ? &*context : nullptr);
+                const LayoutOutput cached =
+                    laid_out.layout_child(r.node, measure, context ? &*context : nullptr);
                 Tree fresh_tree;
                 RecordingHost fresh{fresh_tree};
                 oracle::build_fixture(elements, fresh_tree, fresh, error);
                 context = r.block_context;
-                const LayoutOutput computed = fresh.layout_child(r.node, measure, context ? &*context : nullptr);
+                const LayoutOutput computed =
+                    fresh.layout_child(r.node, measure, context ? &*context : nullptr);
                 ASSERT_TRUE(same_answer(cached, computed))
                     << g.kind << " seed " << seed << " node " << r.node.index << ": after the final layout "
-                    << describe(cached) << ", fresh " << describe(computed) << "\n" << html;
+                    << describe(cached) << ", fresh " << describe(computed) << "\n"
+                    << html;
             }
         }
     }
@@ -275,6 +305,507 @@ TEST(RelayoutTest, AChildLaidOutOnItsOwnMeanwhileDoesNotHideItsChange) {
     layout_root(host, root);
     EXPECT_EQ(tree.unrounded_layout(root).size.height, 20);
     EXPECT_EQ(tree.unrounded_layout(mid).size.height, 20);
+}
+
+// Grids of many items, which keep a record of their last layout and patch it when only a few children
+// changed: random item styles and edits of the items (sizes, placement, alignment, margins, display,
+// position, aspect ratio, the content below them), with now and then an edit of the container or its child
+// list, each round compared with a tree laid out from scratch.
+struct ManyItemGrid {
+    Tree tree;
+    TreeHost host{tree};
+    NodeId root, grid;
+    std::vector<NodeId> items;
+    int shape = 0;
+};
+
+LengthPercentage lp(float px) {
+    return LengthPercentage::length(px);
+}
+TrackSizing minmax(MinTrackSizing min, MaxTrackSizing max) {
+    return {min, max};
+}
+
+std::vector<TemplateComponent> random_columns(Random& rng) {
+    using TC = TemplateComponent;
+    switch (rng.below(6)) {
+        case 0:
+            return {TC::repetition({RepeatCount::Kind::AutoFill, 0},
+                                   {minmax(MinTrackSizing::length(lp(100)), MaxTrackSizing::flex(1))})};
+        case 1:
+            return {TC::track(TrackSizing::auto_()), TC::track(TrackSizing::flex(1)),
+                    TC::track(TrackSizing::fixed(lp(50)))};
+        case 2:
+            return {TC::repetition({RepeatCount::Kind::Count, 4},
+                                   {minmax(MinTrackSizing::length(lp(0)), MaxTrackSizing::flex(1))})};
+        case 3:
+            return {TC::track({MinTrackSizing::min_content(), MaxTrackSizing::min_content()}),
+                    TC::track({MinTrackSizing::max_content(), MaxTrackSizing::max_content()}),
+                    TC::track(TrackSizing::auto_())};
+        case 4:
+            return {TC::track({MinTrackSizing::auto_(), MaxTrackSizing::fit_content(lp(60))}),
+                    TC::track(TrackSizing::fixed(LengthPercentage::percent(0.25f))),
+                    TC::track(TrackSizing::fixed(lp(80)))};
+        default:
+            return {TC::repetition({RepeatCount::Kind::AutoFit, 0}, {TrackSizing::fixed(lp(90))})};
+    }
+}
+
+Dimension random_item_size(Random& rng, int max) {
+    switch (rng.below(6)) {
+        case 0:
+            return Dimension::auto_();
+        case 1:
+            return Dimension::percent(static_cast<float>(1 + rng.below(4)) * 0.25f);
+        default:
+            return Dimension::length(static_cast<float>(rng.below(max)));
+    }
+}
+
+LengthPercentageAuto random_margin(Random& rng) {
+    switch (rng.below(6)) {
+        case 0:
+            return LengthPercentageAuto::auto_();
+        case 1:
+            return LengthPercentageAuto::percent(0.125f);
+        default:
+            return LengthPercentageAuto::length(static_cast<float>(rng.below(16) - 4));
+    }
+}
+
+std::optional<AlignItems> random_alignment(Random& rng) {
+    static constexpr AlignItems kAlignments[] = {AlignItems::Start, AlignItems::End, AlignItems::Center,
+                                                 AlignItems::Stretch, AlignItems::Baseline};
+    if (rng.chance(40)) return std::nullopt;
+    return kAlignments[rng.below(5)];
+}
+
+GridPlacement random_placement(Random& rng) {
+    GridPlacement p;
+    const int kind = rng.below(10);
+    if (kind < 2) p.start = GridLine::span(static_cast<std::int16_t>(2 + rng.below(2)));
+    if (kind == 2) p.start = GridLine::line(static_cast<std::int16_t>(1 + rng.below(4)));
+    if (kind == 3) {
+        p.start = GridLine::line(static_cast<std::int16_t>(1 + rng.below(3)));
+        p.end = GridLine::span(2);
+    }
+    return p;
+}
+
+BoxStyle random_item_style(Random& rng, bool ratios) {
+    BoxStyle s;
+    s.size = {random_item_size(rng, 60), random_item_size(rng, 40)};
+    if (rng.chance(15)) s.min_size.width = Dimension::length(static_cast<float>(rng.below(40)));
+    if (rng.chance(15)) s.max_size.height = Dimension::length(static_cast<float>(rng.below(40)));
+    if (rng.chance(30)) s.margin.left = random_margin(rng);
+    if (rng.chance(30)) s.margin.top = random_margin(rng);
+    if (rng.chance(20)) s.padding.right = lp(static_cast<float>(rng.below(8)));
+    if (rng.chance(20)) s.justify_self = random_alignment(rng);
+    if (rng.chance(20)) s.align_self = random_alignment(rng);
+    if (rng.chance(25)) s.grid_column = random_placement(rng);
+    if (rng.chance(10)) s.grid_row = random_placement(rng);
+    if (ratios && rng.chance(5)) s.aspect_ratio = 0.5f + static_cast<float>(rng.below(3));
+    if (rng.chance(4)) s.display = Display::None;
+    if (rng.chance(4)) {
+        s.position = Position::Absolute;
+        s.inset.left = LengthPercentageAuto::length(static_cast<float>(rng.below(20)));
+    }
+    if (rng.chance(5)) s.inset.top = LengthPercentageAuto::length(static_cast<float>(rng.below(9)));
+    return s;
+}
+
+// The grid, in one of four places: the root with a fixed width, the child of a fixed-width block, the root
+// with its width its content's (which runs more passes and so keeps no record to patch), or an item of a
+// flex row that aligns it by its first baseline.
+void build_many_item_grid(ManyItemGrid& g, std::uint64_t seed) {
+    Random rng(seed * 104729 + 3);
+    Tree& t = g.tree;
+    const int count = 64 + rng.below(56);
+    // An item whose width follows its height makes the grid size its tracks in more passes, which keeps no
+    // record to patch: most grids have none.
+    const bool ratios = rng.chance(20);
+    for (int i = 0; i < count; ++i) {
+        BoxStyle s = random_item_style(rng, ratios);
+        if (rng.chance(15)) {  // an item with content of its own
+            BoxStyle inner = sized(static_cast<float>(rng.below(50)), static_cast<float>(rng.below(30)));
+            if (rng.chance(30)) inner.size.width = Dimension::auto_();
+            const std::vector<NodeId> kids{t.new_leaf(inner), t.new_leaf(sized(5, 5))};
+            s.display = rng.chance(50) ? Display::Flex : Display::Block;
+            if (s.display == Display::Flex && rng.chance(50)) s.size.width = Dimension::auto_();
+            g.items.push_back(t.new_with_children(s, kids));
+        } else {
+            g.items.push_back(t.new_leaf(s));
+        }
+    }
+    BoxStyle grid;
+    grid.display = Display::Grid;
+    grid.grid_template_columns = random_columns(rng);
+    if (rng.chance(30))
+        grid.grid_auto_rows = {rng.chance(50) ? TrackSizing::fixed(lp(24)) : TrackSizing::auto_()};
+    if (rng.chance(60))
+        grid.gap = {lp(static_cast<float>(rng.below(6))), lp(static_cast<float>(rng.below(6)))};
+    if (rng.chance(20)) grid.grid_auto_flow = rng.chance(50) ? GridAutoFlow::RowDense : GridAutoFlow::Column;
+    if (rng.chance(20)) grid.justify_items = random_alignment(rng);
+    if (rng.chance(20)) grid.align_items = random_alignment(rng);
+    if (rng.chance(15)) grid.size.height = Dimension::length(static_cast<float>(300 + rng.below(400)));
+    if (rng.chance(10)) grid.align_content = AlignContent::Center;
+    if (rng.chance(10)) grid.overflow = {Overflow::Hidden, Overflow::Hidden};
+    g.shape = rng.chance(20) ? 2 : rng.chance(25) ? 3 : rng.below(2);
+    if (g.shape == 0) grid.size.width = Dimension::length(static_cast<float>(600 + rng.below(400)));
+    g.grid = t.new_with_children(grid, g.items);
+    if (g.shape == 1 || g.shape == 3) {
+        BoxStyle wrapper;
+        wrapper.size.width = Dimension::length(800);
+        if (g.shape == 3) {
+            wrapper.display = Display::Flex;
+            wrapper.align_items = AlignItems::Baseline;
+            grid.size.width = Dimension::length(700);
+            t.set_style(g.grid, grid);
+        }
+        const std::vector<NodeId> kids{t.new_leaf(sized(10, 10)), g.grid};
+        g.root = t.new_with_children(wrapper, kids);
+    } else {
+        g.root = g.grid;
+    }
+}
+
+// One random edit, mostly of one item's style or of the content below an item.
+Edit random_item_edit(Random& rng, const Tree& tree, NodeId grid) {
+    const std::vector<NodeId> kids(tree.children(grid).begin(), tree.children(grid).end());
+    const NodeId target = kids[static_cast<std::size_t>(rng.below(static_cast<int>(kids.size())))];
+    BoxStyle s = tree.style(target);
+    const int kind = rng.below(20);
+    switch (kind) {
+        case 0:
+            s.size.width = random_item_size(rng, 80);
+            break;
+        case 1:
+            s.size.height = random_item_size(rng, 50);
+            break;
+        case 2:
+            s.margin.left = random_margin(rng);
+            break;
+        case 3:
+            s.margin.bottom = random_margin(rng);
+            break;
+        case 4:
+            s.justify_self = random_alignment(rng);
+            break;
+        case 5:
+            s.align_self = random_alignment(rng);
+            break;
+        case 6:
+            s.grid_column = random_placement(rng);
+            break;
+        case 7:
+            s.grid_row = random_placement(rng);
+            break;
+        case 8:
+            s.display = s.display == Display::None ? Display::Block : Display::None;
+            break;
+        case 9:
+            s.position = s.position == Position::Absolute ? Position::Relative : Position::Absolute;
+            break;
+        case 10:
+            s.aspect_ratio = s.aspect_ratio ? std::optional<float>() : std::optional<float>(2.0f);
+            break;
+        case 11:
+            s.padding.top = lp(static_cast<float>(rng.below(10)));
+            break;
+        case 12:
+            s.inset.left = LengthPercentageAuto::length(static_cast<float>(rng.below(12)));
+            break;
+        case 13:
+            s.size.width = Dimension::length(static_cast<float>(10 + rng.below(2)));
+            break;  // a small change
+        default:
+            break;
+    }
+    if (kind <= 13) return [target, s](Tree& t) { t.set_style(target, s); };
+    if (kind <= 16) {  // the content below an item: a new leaf, or a leaf's new size
+        const float w = static_cast<float>(rng.below(70)), h = static_cast<float>(rng.below(40));
+        return [target, w, h](Tree& t) {
+            if (t.child_count(target) > 0 && (w > 35 || t.child_count(target) > 2)) {
+                t.set_style(t.child_at(target, 0), sized(w, h));
+            } else {
+                BoxStyle s = t.style(target);
+                if (s.display == Display::Grid) s.display = Display::Block;
+                t.set_style(target, s);
+                t.add_child(target, t.new_leaf(sized(w, h)));
+            }
+        };
+    }
+    if (kind == 17) return [target](Tree& t) { t.mark_dirty(target); };
+    if (kind == 18) {  // the child list
+        const bool remove = rng.chance(50) && kids.size() > 66;
+        return [grid, target, remove](Tree& t) {
+            if (remove) {
+                t.remove(target);
+            } else {
+                t.add_child(grid, t.new_leaf(sized(12, 12)));
+            }
+        };
+    }
+    // The container's own style.
+    BoxStyle g = tree.style(grid);
+    if (rng.chance(50))
+        g.gap.width = lp(static_cast<float>(rng.below(8)));
+    else
+        g.grid_template_columns = random_columns(rng);
+    return [grid, g](Tree& t) { t.set_style(grid, g); };
+}
+
+TEST(RelayoutTest, AGridOfManyItemsRelaidOutMatchesLayoutFromScratch) {
+    auto lay = [](ManyItemGrid& g) {
+        compute_root_layout(g.host, g.root, {AvailableSpace::max_content(), AvailableSpace::max_content()});
+    };
+    for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+        ManyItemGrid incremental;
+        build_many_item_grid(incremental, seed);
+        lay(incremental);
+        Random rng(seed * 31 + 7);
+        std::vector<Edit> edits;
+        for (int round = 0; round < 12; ++round) {
+            const int count = 1 + (rng.chance(70) ? 0 : rng.below(3));
+            for (int i = 0; i < count; ++i) {
+                edits.push_back(random_item_edit(rng, incremental.tree, incremental.grid));
+                edits.back()(incremental.tree);
+            }
+            lay(incremental);
+            ManyItemGrid fresh;
+            build_many_item_grid(fresh, seed);
+            for (const Edit& e : edits) e(fresh.tree);
+            lay(fresh);
+            const std::vector<NodeId> nodes = attached(incremental.tree, incremental.root);
+            ASSERT_EQ(nodes, attached(fresh.tree, fresh.root));
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                const Layout& a = incremental.tree.unrounded_layout(nodes[i]);
+                const Layout& b = fresh.tree.unrounded_layout(nodes[i]);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof(Layout)), 0)
+                    << "seed " << seed << " round " << round << " shape " << incremental.shape << ": node "
+                    << i << " is at " << a.location.x << "," << a.location.y << " size " << a.size.width
+                    << "x" << a.size.height << " content " << a.content_size.width << "x"
+                    << a.content_size.height << ", from scratch at " << b.location.x << "," << b.location.y
+                    << " size " << b.size.width << "x" << b.size.height << " content " << b.content_size.width
+                    << "x" << b.content_size.height;
+            }
+        }
+    }
+}
+
+// A gallery of 80 fixed-size items in four 100px-minimum flexible columns with auto rows, one item with
+// content below it, one hidden and one absolutely positioned child; `edit` changes it, and the relayout
+// must match a fresh one. `patched`: whether only the changed child is asked anything, the grid's tracks
+// and the other items standing.
+struct GridEditCase {
+    const char* what;
+    std::function<void(Tree&, NodeId grid, const std::vector<NodeId>& kids)> edit;
+    bool patched;
+    bool cut_off = false;  // answered by the tree's cut-off before the grid runs (tree.h)
+};
+
+struct Gallery {
+    Tree tree;
+    CountingHost host{tree};
+    NodeId grid;
+    std::vector<NodeId> kids;
+};
+
+void build_gallery(Gallery& g, float grid_width) {
+    Tree& t = g.tree;
+    for (int i = 0; i < 80; ++i) {
+        BoxStyle s = sized(static_cast<float>(10 + i % 7 * 5), static_cast<float>(10 + i % 3 * 10));
+        if (i % 4 == 1) s.grid_column = {GridLine::span(2), GridLine::auto_()};
+        if (i == 5) {
+            const std::vector<NodeId> content{t.new_leaf(sized(8, 8))};
+            g.kids.push_back(t.new_with_children(s, content));
+            continue;
+        }
+        if (i == 7) s.display = Display::None;
+        if (i == 9) s.position = Position::Absolute;
+        g.kids.push_back(t.new_leaf(s));
+    }
+    BoxStyle grid;
+    grid.display = Display::Grid;
+    grid.grid_template_columns = {TemplateComponent::repetition(
+        {RepeatCount::Kind::Count, 4}, {minmax(MinTrackSizing::length(lp(100)), MaxTrackSizing::flex(1))})};
+    grid.gap = {lp(4), lp(4)};
+    if (grid_width > 0) grid.size.width = Dimension::length(grid_width);
+    g.grid = t.new_with_children(grid, g.kids);
+}
+
+TEST(RelayoutTest, AGridPatchesItsLayoutOnlyWhenTheTracksStand) {
+    auto style_of = [](Tree& t, NodeId n, auto change) {
+        BoxStyle s = t.style(n);
+        change(s);
+        t.set_style(n, s);
+    };
+    const GridEditCase cases[] = {
+        {"an item's width, which no track sizing step reads here",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[20], [](BoxStyle& s) { s.size.width = Dimension::length(11); });
+         },
+         true},
+        {"an item's alignment and margins",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[20], [](BoxStyle& s) {
+                 s.justify_self = AlignItems::Center;
+                 s.margin.left = LengthPercentageAuto::auto_();
+             });
+         },
+         true},
+        {"the content below an item of fixed size",
+         [](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             t.set_style(t.child_at(k[5], 0), sized(30, 30));
+         },
+         true},
+        {"a hidden child that stays hidden",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[7], [](BoxStyle& s) { s.size.width = Dimension::length(70); });
+         },
+         true},
+        {"an item's height, which sizes its row",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[20], [](BoxStyle& s) { s.size.height = Dimension::length(33); });
+         },
+         false},
+        {"an item's vertical margin, which its row contribution holds",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[20], [](BoxStyle& s) { s.margin.top = LengthPercentageAuto::length(3); });
+         },
+         false},
+        {"an item's placement",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[20], [](BoxStyle& s) { s.grid_column = {GridLine::span(2), GridLine::auto_()}; });
+         },
+         false},
+        {"baseline alignment, which shims the items of a row",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[20], [](BoxStyle& s) { s.align_self = AlignItems::Baseline; });
+         },
+         false},
+        {"an aspect ratio, which sizes the columns again",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[20], [](BoxStyle& s) {
+                 s.aspect_ratio = 2.0f;
+                 s.size.height = Dimension::auto_();
+             });
+         },
+         false},
+        {"an item hidden",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[20], [](BoxStyle& s) { s.display = Display::None; });
+         },
+         false},
+        {"an item positioned absolutely",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[20], [](BoxStyle& s) { s.position = Position::Absolute; });
+         },
+         false},
+        {"an absolutely positioned child's inset",
+         [&](Tree& t, NodeId, const std::vector<NodeId>& k) {
+             style_of(t, k[9], [](BoxStyle& s) { s.inset.left = LengthPercentageAuto::length(5); });
+         },
+         false},
+        {"the container's gap",
+         [&](Tree& t, NodeId grid, const std::vector<NodeId>&) {
+             style_of(t, grid, [](BoxStyle& s) { s.gap.width = lp(6); });
+         },
+         false},
+        {"a new child",
+         [](Tree& t, NodeId grid, const std::vector<NodeId>&) { t.add_child(grid, t.new_leaf(sized(5, 5))); },
+         false},
+        {"a child marked dirty by the host, answering the same",
+         [](Tree& t, NodeId, const std::vector<NodeId>& k) { t.mark_dirty(k[30]); }, true, true},
+    };
+    for (float width : {1000.0f, 0.0f}) {
+        for (const GridEditCase& c : cases) {
+            Gallery g;
+            build_gallery(g, width);
+            layout_root(g.host, g.grid);
+            c.edit(g.tree, g.grid, g.kids);
+            std::vector<NodeId> asked;
+            g.host.before_child = [&](NodeId child, const LayoutInput&) {
+                if (g.tree.parent(child) == g.grid &&
+                    std::find(asked.begin(), asked.end(), child) == asked.end())
+                    asked.push_back(child);
+            };
+            layout_root(g.host, g.grid);
+            // With a width of its content's, the grid sizes its columns in more passes and is laid out again.
+            const bool patched = (c.patched && width > 0) || c.cut_off;
+            if (patched)
+                EXPECT_LE(asked.size(), 1u) << c.what;
+            else
+                EXPECT_GE(asked.size(), 70u) << c.what << (width > 0 ? "" : ", content width");
+
+            Gallery fresh;
+            build_gallery(fresh, width);
+            c.edit(fresh.tree, fresh.grid, fresh.kids);
+            layout_root(fresh.host, fresh.grid);
+            const std::vector<NodeId> nodes = attached(g.tree, g.grid);
+            ASSERT_EQ(nodes, attached(fresh.tree, fresh.grid)) << c.what;
+            for (NodeId n : nodes) {
+                EXPECT_EQ(
+                    std::memcmp(&g.tree.unrounded_layout(n), &fresh.tree.unrounded_layout(n), sizeof(Layout)),
+                    0)
+                    << c.what << ": node " << n.index;
+            }
+        }
+    }
+}
+
+// The first baseline of a patched grid moves with the item that gives it, as a flex row aligning the grid by
+// it shows.
+TEST(RelayoutTest, APatchedGridsBaselineFollowsItsFirstItem) {
+    auto build = [](Gallery& g) {
+        build_gallery(g, 1000);
+        BoxStyle row;
+        row.display = Display::Flex;
+        row.align_items = AlignItems::Baseline;
+        const std::vector<NodeId> kids{g.tree.new_leaf(sized(10, 50)), g.grid};
+        return g.tree.new_with_children(row, kids);
+    };
+    Gallery g, fresh;
+    const NodeId root = build(g);
+    const NodeId fresh_root = build(fresh);
+    layout_root(g.host, root);
+    const float before = g.tree.unrounded_layout(g.grid).location.y;
+    for (Gallery* each : {&g, &fresh}) {
+        BoxStyle first = each->tree.style(each->kids[0]);
+        first.align_self = AlignItems::End;  // down its row, which a taller item sets
+        each->tree.set_style(each->kids[0], first);
+    }
+    layout_root(g.host, root);
+    layout_root(fresh.host, fresh_root);
+    EXPECT_NE(fresh.tree.unrounded_layout(fresh.grid).location.y, before);
+    EXPECT_EQ(g.tree.unrounded_layout(g.grid).location.y, fresh.tree.unrounded_layout(fresh.grid).location.y);
+    EXPECT_EQ(g.tree.unrounded_layout(g.kids[0]).location.y,
+              fresh.tree.unrounded_layout(fresh.kids[0]).location.y);
+}
+
+// The scrollable overflow of a patched grid follows its farthest item down when that one shrinks.
+TEST(RelayoutTest, APatchedGridsOverflowShrinksWithItsFarthestItem) {
+    Gallery g;
+    build_gallery(g, 1000);
+    BoxStyle wide = g.tree.style(g.kids[47]);
+    wide.size.width = Dimension::length(900);  // reaches past the grid's right edge
+    g.tree.set_style(g.kids[47], wide);
+    layout_root(g.host, g.grid);
+    const float far = g.tree.unrounded_layout(g.grid).content_size.width;
+    EXPECT_GT(far, 1000);
+    wide.size.width = Dimension::length(20);
+    g.tree.set_style(g.kids[47], wide);
+    int asked = 0;
+    g.host.before_child = [&](NodeId child, const LayoutInput&) { asked += g.tree.parent(child) == g.grid; };
+    layout_root(g.host, g.grid);
+    EXPECT_LE(asked, 4);  // patched
+    Gallery fresh;
+    build_gallery(fresh, 1000);
+    fresh.tree.set_style(fresh.kids[47], wide);
+    layout_root(fresh.host, fresh.grid);
+    const float near = fresh.tree.unrounded_layout(fresh.grid).content_size.width;
+    EXPECT_LT(near, 1000);
+    EXPECT_EQ(g.tree.unrounded_layout(g.grid).content_size.width, near);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "test_host.h"
 
 namespace box_layout_test {
@@ -10,7 +14,7 @@ TEST(TreeTest, RemovedIdsNeverNameALiveNodeAgain) {
     NodeId a = tree.new_leaf({});
     tree.remove(a);
     NodeId b = tree.new_leaf({});
-    EXPECT_EQ(a.index, b.index);  // the slot is reused...
+    EXPECT_EQ(a.index, b.index);            // the slot is reused...
     EXPECT_NE(a.generation, b.generation);  // ...under a new generation
     EXPECT_FALSE(tree.contains(a));
     EXPECT_TRUE(tree.contains(b));
@@ -74,6 +78,62 @@ TEST(StyleTest, EqualityIsExactToTheBit) {
     b = a;
     b.grid_template_columns.push_back(TemplateComponent::track(TrackSizing::flex(1)));
     EXPECT_NE(a, b);
+}
+
+// A formatting context's record of its last layout stays current through changes of its children, which the
+// tree lists, and stops being current when the node's own inputs change, even while it is taken out.
+TEST(TreeTest, AKeptLayoutRecordListsChangedChildrenUntilTheNodeItselfChanges) {
+    struct Record : LayoutState {};
+    Tree tree;
+    const NodeId grandchild = tree.new_leaf({});
+    const std::vector<NodeId> below{grandchild};
+    const NodeId a = tree.new_with_children({}, below);
+    const NodeId b = tree.new_leaf({}), c = tree.new_leaf({});
+    const std::vector<NodeId> kids{a, b, c};
+    const NodeId node = tree.new_with_children({}, kids);
+    auto keep = [&] {
+        Tree::KeptState kept = tree.take_layout_state(node);
+        tree.keep_layout_state(node, kept.state ? std::move(kept.state) : std::make_unique<Record>(), true);
+    };
+    keep();
+    Tree::KeptState first = tree.take_layout_state(node);
+    EXPECT_TRUE(tree.take_layout_state(node).state == nullptr);  // taken out, and not yet given back
+    tree.keep_layout_state(node, std::move(first.state), true);
+    tree.set_style(b, sized(5, 5));
+    tree.mark_dirty(grandchild);     // a's subtree
+    tree.set_style(b, sized(6, 6));  // listed once
+    Tree::KeptState kept = tree.take_layout_state(node);
+    EXPECT_TRUE(kept.current);
+    EXPECT_EQ(kept.changed_children, (std::vector<NodeId>{b, a}));
+    // A child changed while the record is taken out is listed for the next layout.
+    tree.set_style(c, sized(1, 1));
+    tree.keep_layout_state(node, std::move(kept.state), true);
+    kept = tree.take_layout_state(node);
+    EXPECT_TRUE(kept.current);
+    EXPECT_EQ(kept.changed_children, (std::vector<NodeId>{c}));
+    tree.keep_layout_state(node, std::move(kept.state), true);
+
+    const std::function<void()> own_changes[] = {
+        [&] { tree.set_style(node, sized(3, 3)); },
+        [&] { tree.add_child(node, tree.new_leaf({})); },
+        [&] { tree.remove(tree.child_at(node, tree.child_count(node) - 1)); },
+        [&] { tree.mark_dirty(node); },
+        [&] { tree.mark_subtree_dirty(node); },
+    };
+    for (const auto& change : own_changes) {
+        change();
+        kept = tree.take_layout_state(node);
+        EXPECT_FALSE(kept.current);
+        EXPECT_TRUE(kept.state != nullptr);  // its memory is still the context's
+        tree.keep_layout_state(node, std::move(kept.state), true);
+        // And during the layout that keeps it.
+        kept = tree.take_layout_state(node);
+        EXPECT_TRUE(kept.current);
+        change();
+        tree.keep_layout_state(node, std::move(kept.state), true);
+        EXPECT_FALSE(tree.take_layout_state(node).current);
+        keep();
+    }
 }
 
 }  // namespace
