@@ -651,10 +651,18 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
                           c.axes.multi_line && constraint.kind != AvailableSpace::Kind::MinContent);
     }
     // AD-HOC: browsers break the lines of a multi-line column container for its intrinsic width, as the
-    // items would be broken with their contributions as widths, and sum the lines.
+    // items would be broken with their contributions as widths, and sum the lines. The widths count as
+    // definite there, so that an item with an aspect ratio takes its content-based minimum height from its
+    // contribution (at layout, where the width of an item in a multi-line container is not definite, it
+    // does not).
     const AvailableSpace saved = c.available.width;
     c.available.width = constraint;
-    for (FlexItem& item : items) determine_flex_base_size_and_hypothetical_main_size(host, item, c);
+    for (FlexItem& item : items) {
+        const std::optional<float> own_cross = item.definite_cross;
+        item.definite_cross = item.fit_content_cross;
+        determine_flex_base_size_and_hypothetical_main_size(host, item, c);
+        item.definite_cross = own_cross;
+    }
     c.available.width = saved;
     std::vector<FlexLine> lines;
     collect_flex_items_into_flex_lines(items, c, line_limit, lines);
