@@ -369,11 +369,14 @@ std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const F
 }
 
 float measure_content_main_size(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
-                                AvailableSpace main_space, bool own_cross_only = false) {
+                                AvailableSpace main_space, bool own_cross_only = false,
+                                std::optional<float> own_cross_fallback = std::nullopt) {
     const FlexAxes& a = c.axes;
-    const std::optional<float> cross =
-        own_cross_only ? (item.definite_cross ? item.definite_cross : definite_stretched_cross(item, c))
-                       : cross_size_for_content_sizing(item, c);
+    std::optional<float> cross = cross_size_for_content_sizing(item, c);
+    if (own_cross_only) {
+        cross = item.definite_cross ? item.definite_cross : definite_stretched_cross(item, c);
+        if (!cross) cross = own_cross_fallback;
+    }
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     const Size<AvailableSpace> available = a.size(main_space, intrinsic_cross_space(cross));
     const bool replaced = item.replaced && !cross;
@@ -412,7 +415,18 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item, c
     // width measures its content without the width that height gives it through the ratio, as browsers do
     // (else the specified size would come back as the content size).
     const bool own_cross_only = !a.row && item.ratio && !item.replaced && main_of(c, item.sizes.size);
-    float content = measure_content_main_size(host, item, c, constraint, own_cross_only);
+    // AD-HOC: likewise a flex or grid container item, whose content may be stretched to its height, measures
+    // its content at the fit-content width it has without its preferred height, as browsers do.
+    const bool container_without_height = !a.row && item.is_container && !item.ratio &&
+                                          main_of(c, item.sizes.size) && !item.definite_cross &&
+                                          !definite_stretched_cross(item, c);
+    float content;
+    if (container_without_height) {
+        const float width = fit_content_width(host, item, c, std::nullopt, false, SizingMode::ContentSize);
+        content = measure_content_main_size(host, item, c, constraint, true, width);
+    } else {
+        content = measure_content_main_size(host, item, c, constraint, own_cross_only);
+    }
     // NOTE: the min-content size of a box with a preferred aspect ratio and a definite cross size is the size
     // the ratio gives, or its content when that is larger.
     if (item.ratio && !item.replaced) {
