@@ -879,12 +879,13 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
     const bool baseline = a.row && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, a);
     if (!a.row) {
         // The cross size is the width: the definite one, or fit-content at the used height.
-        // NOTE: only replaced items, items with an aspect ratio and flex or grid containers can have a
-        // width that follows their height; for the others the fit-content width found earlier stands.
-        // AD-HOC: browsers size a flex or grid container whose flexed height is not definite to the
-        // fit-content width it has at its own height, not at the flexed one.
+        // NOTE: a width follows the height through a replaced item's or an aspect ratio, and, where the
+        // flexed height is definite, through any content stretched to it or sized by a percentage of it
+        // (a block's child with `height: 50%` and an aspect ratio, a flex container's stretched items).
+        // AD-HOC: browsers size an item whose flexed height is not definite to the fit-content width it has
+        // at its own height, not at the flexed one.
         const bool follows_flexed_height =
-            item.replaced || item.ratio || (item.is_container && flexed_main_size_is_definite(item, c));
+            item.replaced || item.ratio || flexed_main_size_is_definite(item, c);
         if (item.definite_cross) {
             item.hypothetical_cross_size = *item.definite_cross;
         } else if (follows_flexed_height || !item.fit_content_cross) {
