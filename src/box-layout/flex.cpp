@@ -574,12 +574,14 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
             if (!growable) size = f32_min(size, b);
             if (!shrinkable) size = f32_max(size, b);
             // Then further clamped by the min and max main sizes; an auto minimum is the content-based one.
-            std::optional<float> min = main_of(c, item.sizes.min_size);
+            // NOTE: as for the flexed size, limits an aspect ratio carries over from the cross axis do not
+            // count.
+            std::optional<float> min = item.own_min_main;
             if (a.main(item.min_size_auto) && !item.scroll_container &&
                 size < measure(AvailableSpace::min_content())) {
                 min = determine_automatic_minimum_size(host, item, c);
             }
-            size = clamp_min_max(size, min, main_of(c, item.sizes.max_size));
+            size = clamp_min_max(size, min, item.own_max_main);
             size = f32_max(size, a.main(item.pb_sum));
         }
     }
