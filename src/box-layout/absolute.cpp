@@ -210,6 +210,14 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
                             pb.width);
         }
 
+        // As in block layout, an automatic width of a box with an aspect ratio is at least what its padding
+        // and border height asks for through the ratio (AD-HOC: as browsers do, whatever min-width says),
+        // capped by its own maximum width.
+        if (has_ratio && !sizes.size.width && !style.replaced && !stretch_x) {
+            if (auto w = width_from_ratio(style, pb.height, pb))
+                width = f32_max(*width, sizes.max_size.width ? f32_min(*w, *sizes.max_size.width) : *w);
+        }
+
         if (has_ratio && style.min_size.width.is_auto() && !style.is_scroll_container() &&
             (height || (inset.top && inset.bottom && !align_y))) {
             // CSS Box Sizing 4 §5.3: the automatic minimum width of a box with an aspect ratio is its
