@@ -141,13 +141,19 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         const std::optional<float> place_y = placement(align_y, inset.top && inset.bottom, style.align_self);
 
         const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f;
+        // css-align-3 §6.1, §6.2: an explicit stretch between both insets makes the automatic size in that
+        // axis the stretch-fit size, which an aspect ratio does not replace (as `normal` lets it).
+        const bool stretch_x =
+            inset.left && inset.right && style.justify_self == AlignItems::Stretch && !style.replaced;
+        const bool stretch_y =
+            inset.top && inset.bottom && style.align_self == AlignItems::Stretch && !style.replaced;
         std::optional<float> width =
             maybe_clamp(sizes.size.width, sizes.min_size.width, sizes.max_size.width);
         std::optional<float> height =
             maybe_clamp(sizes.size.height, sizes.min_size.height, sizes.max_size.height);
         // The width follows a decided height (at least the padding and border) through the aspect ratio.
         if (height) height = f32_max(*height, pb.height);
-        if (!width && height && style.aspect_ratio && *style.aspect_ratio > 0) {
+        if (!width && height && style.aspect_ratio && *style.aspect_ratio > 0 && !stretch_x) {
             if (auto w = width_from_ratio(style, *height, pb))
                 width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
         }
@@ -164,8 +170,9 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             width = clamp_min_max(f32_max(cb.width - *inset.left - *inset.right, 0) - margin_h,
                                   sizes.min_size.width, sizes.max_size.width);
         }
-        // With an aspect ratio an auto height follows the width, not the insets.
-        if (!height && inset.top && inset.bottom && !align_y && !style.replaced && !has_ratio) {
+        // With an aspect ratio an auto height follows the width, not the insets, unless stretched explicitly.
+        if (!height && inset.top && inset.bottom && !align_y && !style.replaced &&
+            (!has_ratio || stretch_y)) {
             height = clamp_min_max(f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v,
                                    sizes.min_size.height, sizes.max_size.height);
         }
@@ -201,6 +208,14 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             width = f32_max(clamp_min_max(f32_min(f32_max(min_content, available), max_content),
                                           sizes.min_size.width, sizes.max_size.width),
                             pb.width);
+        }
+
+        // As in block layout, an automatic width of a box with an aspect ratio is at least what its padding
+        // and border height asks for through the ratio (AD-HOC: as browsers do, whatever min-width says),
+        // capped by its own maximum width.
+        if (has_ratio && !sizes.size.width && !style.replaced && !stretch_x) {
+            if (auto w = width_from_ratio(style, pb.height, pb))
+                width = f32_max(*width, sizes.max_size.width ? f32_min(*w, *sizes.max_size.width) : *w);
         }
 
         if (has_ratio && style.min_size.width.is_auto() && !style.is_scroll_container() &&

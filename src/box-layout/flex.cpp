@@ -369,11 +369,14 @@ std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const F
 }
 
 float measure_content_main_size(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
-                                AvailableSpace main_space, bool own_cross_only = false) {
+                                AvailableSpace main_space, bool own_cross_only = false,
+                                std::optional<float> own_cross_fallback = std::nullopt) {
     const FlexAxes& a = c.axes;
-    const std::optional<float> cross =
-        own_cross_only ? (item.definite_cross ? item.definite_cross : definite_stretched_cross(item, c))
-                       : cross_size_for_content_sizing(item, c);
+    std::optional<float> cross = cross_size_for_content_sizing(item, c);
+    if (own_cross_only) {
+        cross = item.definite_cross ? item.definite_cross : definite_stretched_cross(item, c);
+        if (!cross) cross = own_cross_fallback;
+    }
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     const Size<AvailableSpace> available = a.size(main_space, intrinsic_cross_space(cross));
     const bool replaced = item.replaced && !cross;
@@ -412,7 +415,18 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item, c
     // width measures its content without the width that height gives it through the ratio, as browsers do
     // (else the specified size would come back as the content size).
     const bool own_cross_only = !a.row && item.ratio && !item.replaced && main_of(c, item.sizes.size);
-    float content = measure_content_main_size(host, item, c, constraint, own_cross_only);
+    // AD-HOC: likewise a flex or grid container item, whose content may be stretched to its height, measures
+    // its content at the fit-content width it has without its preferred height, as browsers do.
+    const bool container_without_height = !a.row && item.is_container && !item.ratio &&
+                                          main_of(c, item.sizes.size) && !item.definite_cross &&
+                                          !definite_stretched_cross(item, c);
+    float content;
+    if (container_without_height) {
+        const float width = fit_content_width(host, item, c, std::nullopt, false, SizingMode::ContentSize);
+        content = measure_content_main_size(host, item, c, constraint, true, width);
+    } else {
+        content = measure_content_main_size(host, item, c, constraint, own_cross_only);
+    }
     // NOTE: the min-content size of a box with a preferred aspect ratio and a definite cross size is the size
     // the ratio gives, or its content when that is larger.
     if (item.ratio && !item.replaced) {
@@ -560,12 +574,14 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
             if (!growable) size = f32_min(size, b);
             if (!shrinkable) size = f32_max(size, b);
             // Then further clamped by the min and max main sizes; an auto minimum is the content-based one.
-            std::optional<float> min = main_of(c, item.sizes.min_size);
+            // NOTE: as for the flexed size, limits an aspect ratio carries over from the cross axis do not
+            // count.
+            std::optional<float> min = item.own_min_main;
             if (a.main(item.min_size_auto) && !item.scroll_container &&
                 size < measure(AvailableSpace::min_content())) {
                 min = determine_automatic_minimum_size(host, item, c);
             }
-            size = clamp_min_max(size, min, main_of(c, item.sizes.max_size));
+            size = clamp_min_max(size, min, item.own_max_main);
             size = f32_max(size, a.main(item.pb_sum));
         }
     }
@@ -651,10 +667,18 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
                           c.axes.multi_line && constraint.kind != AvailableSpace::Kind::MinContent);
     }
     // AD-HOC: browsers break the lines of a multi-line column container for its intrinsic width, as the
-    // items would be broken with their contributions as widths, and sum the lines.
+    // items would be broken with their contributions as widths, and sum the lines. The widths count as
+    // definite there, so that an item with an aspect ratio takes its content-based minimum height from its
+    // contribution (at layout, where the width of an item in a multi-line container is not definite, it
+    // does not).
     const AvailableSpace saved = c.available.width;
     c.available.width = constraint;
-    for (FlexItem& item : items) determine_flex_base_size_and_hypothetical_main_size(host, item, c);
+    for (FlexItem& item : items) {
+        const std::optional<float> own_cross = item.definite_cross;
+        item.definite_cross = item.fit_content_cross;
+        determine_flex_base_size_and_hypothetical_main_size(host, item, c);
+        item.definite_cross = own_cross;
+    }
     c.available.width = saved;
     std::vector<FlexLine> lines;
     collect_flex_items_into_flex_lines(items, c, line_limit, lines);
@@ -857,12 +881,13 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
     const bool baseline = a.row && item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, a);
     if (!a.row) {
         // The cross size is the width: the definite one, or fit-content at the used height.
-        // NOTE: only replaced items, items with an aspect ratio and flex or grid containers can have a
-        // width that follows their height; for the others the fit-content width found earlier stands.
-        // AD-HOC: browsers size a flex or grid container whose flexed height is not definite to the
-        // fit-content width it has at its own height, not at the flexed one.
+        // NOTE: a width follows the height through a replaced item's or an aspect ratio, and, where the
+        // flexed height is definite, through any content stretched to it or sized by a percentage of it
+        // (a block's child with `height: 50%` and an aspect ratio, a flex container's stretched items).
+        // AD-HOC: browsers size an item whose flexed height is not definite to the fit-content width it has
+        // at its own height, not at the flexed one.
         const bool follows_flexed_height =
-            item.replaced || item.ratio || (item.is_container && flexed_main_size_is_definite(item, c));
+            item.replaced || item.ratio || flexed_main_size_is_definite(item, c);
         if (item.definite_cross) {
             item.hypothetical_cross_size = *item.definite_cross;
         } else if (follows_flexed_height || !item.fit_content_cross) {
