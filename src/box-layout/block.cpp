@@ -451,9 +451,11 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
 
     LayoutOutput output;
     output.size = final_size;
-    // AD-HOC: as in browsers, a scroll container's baseline does not go below its border box.
+    // AD-HOC: as in browsers, a scroll container's baseline stays within its border box (as in flex and grid
+    // layout): content above its top edge, such as the upper lines of a wrap-reverse flex container, gives
+    // the top edge.
     if (first_baseline && style.is_scroll_container())
-        first_baseline = f32_min(*first_baseline, container_height);
+        first_baseline = f32_max(f32_min(*first_baseline, container_height), 0);
     output.first_baselines = {std::nullopt, first_baseline};
     if (collapse_top) output.top_margin = first_child_margins;
     if (collapse_bottom) output.bottom_margin = last_child_margins;
