@@ -1415,13 +1415,14 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // NOTE: with an auto height, a multi-line column container breaks its lines at its max height (raised
     // to its min height, which wins over it).
     const float pb_main = a.main(c.pb_sum);
-    std::optional<float> line_limit = main_of(c, c.inner);
-    if (!line_limit && !a.row) {
+    std::optional<float> auto_line_limit = content_line_limit;
+    if (!a.row) {
         if (const std::optional<float> max = main_of(c, c.max_size)) {
-            line_limit = f32_max(f32_max(*max, main_of(c, c.min_size).value_or(0)) - pb_main, 0);
+            auto_line_limit = f32_max(f32_max(*max, main_of(c, c.min_size).value_or(0)) - pb_main, 0);
         }
     }
-    if (!line_limit) line_limit = content_line_limit;
+    std::optional<float> line_limit = main_of(c, c.inner);
+    if (!line_limit) line_limit = auto_line_limit;
 
     const std::optional<float> intrinsic_line_limit = line_limit;
 
@@ -1461,21 +1462,28 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // css-flexbox-1 §9.2 step 4: determine the main size of the flex container. A row container's width is
     // known by now; a column container's auto height is its content: the largest line, clamped.
     std::vector<FlexLine>& lines = scratch->lines;
-    collect_flex_items_into_flex_lines(items, c, line_limit, lines);
-    float inner_main;
-    if (main_of(c, c.inner)) {
-        inner_main = *main_of(c, c.inner);
-    } else {
+    auto content_main_size = [&] {
         float largest = 0;
         for (const FlexLine& line : lines) {
             float sum = c.gap_main * static_cast<float>(line.end - line.begin - 1);
             for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i], a);
             largest = f32_max(largest, sum);
         }
-        const float outer = f32_max(
-            clamp_min_max(largest + pb_main, main_of(c, c.min_size), main_of(c, c.max_size)), pb_main);
-        inner_main = outer - pb_main;
-    }
+        return f32_max(clamp_min_max(largest + pb_main, main_of(c, c.min_size), main_of(c, c.max_size)),
+                       pb_main);
+    };
+    // AD-HOC: a multi-line column container told a height that is not definite (its flexed height in a
+    // column container of indefinite height, css-flexbox-1 §9.8) keeps the lines of its auto height when
+    // the height it is told is that one, as Chromium does (it keeps that layout), though breaking them at
+    // the told height (§9.3 step 5) can give more lines where negative margins make the content height
+    // smaller than the items that fit in one line.
+    const bool told_indefinite_height =
+        !a.row && a.multi_line && input.known_dimensions.height && input.known_indefinite.height;
+    collect_flex_items_into_flex_lines(items, c, told_indefinite_height ? auto_line_limit : line_limit,
+                                       lines);
+    if (told_indefinite_height && !same_bits(content_main_size(), *known.height))
+        collect_flex_items_into_flex_lines(items, c, line_limit, lines);
+    const float inner_main = main_of(c, c.inner) ? *main_of(c, c.inner) : content_main_size() - pb_main;
 
     // css-flexbox-1 §9.3 step 6: resolve the flexible lengths of all the flex items.
     for (const FlexLine& line : lines) {
