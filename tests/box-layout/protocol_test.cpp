@@ -62,7 +62,9 @@ Size<float> replaced_measure(Tree& tree, NodeId n, OptSize known) {
 TEST(LeafTest, ReplacedBoxesFollowTheirNaturalRatio) {
     Tree tree;
     CountingHost host(tree);
-    host.on_measure = [&](NodeId n, OptSize known, Size<AvailableSpace>) { return replaced_measure(tree, n, known); };
+    host.on_measure = [&](NodeId n, OptSize known, Size<AvailableSpace>) {
+        return replaced_measure(tree, n, known);
+    };
     BoxStyle s;
     s.replaced = true;
     NodeId img = tree.new_leaf_with_context(s, std::make_unique<Natural>(200.0f, 100.0f));
@@ -175,14 +177,59 @@ TEST(BlockTest, FirstBaselinesComeFromTheFirstInFlowChild) {
     ASSERT_TRUE(out.first_baselines.y.has_value());
     EXPECT_EQ(*out.first_baselines.y, 3 + 20 + 8);
     // A size-only answer carries no baseline, even when the layout that just ran answers it.
-    EXPECT_FALSE(host.layout_child(block, size_request(AvailableSpace::definite(100)), nullptr).first_baselines.y);
+    EXPECT_FALSE(
+        host.layout_child(block, size_request(AvailableSpace::definite(100)), nullptr).first_baselines.y);
+}
+
+TEST(BlockTest, AScrollContainersFirstBaselineStaysWithinItsBorderBox) {
+    Tree tree;
+    struct BaselineHost : CountingHost {
+        using CountingHost::CountingHost;
+        NodeId text{};
+        LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* ctx) override {
+            LayoutOutput out = CountingHost::layout_child(child, input, ctx);
+            if (child == text) out.first_baselines.y = 8.0f;
+            return out;
+        }
+    } host(tree);
+    // The text's baseline is 3 + 5 - 30 + 8 = -14 px from the block's top edge, and 8 + 10 + 8 = 26 px with
+    // a positive margin (below the 20 px block).
+    struct Case {
+        const char* name;
+        float margin_top;
+        bool scroll_container;
+        float baseline;
+    };
+    const Case cases[] = {
+        {"above the top edge: the top edge", -30, true, 0},
+        {"above the top edge, not a scroll container", -30, false, -14},
+        {"below the bottom edge: the bottom edge", 10, true, 20},
+        {"inside", -5, true, 11},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        BoxStyle text = sized(10, 10);
+        text.margin.top = LengthPercentageAuto::length(k.margin_top);
+        host.text = tree.new_leaf(text);
+        std::vector<NodeId> kids{host.text};
+        BoxStyle s = sized(100, 20);
+        s.padding.top = LengthPercentage::length(3);
+        s.border.top = 5;
+        if (k.scroll_container) s.overflow = {Overflow::Hidden, Overflow::Hidden};
+        NodeId block = tree.new_with_children(s, kids);
+        LayoutInput layout = size_request(AvailableSpace::definite(100));
+        layout.run_mode = RunMode::PerformLayout;
+        const LayoutOutput out = host.layout_child(block, layout, nullptr);
+        ASSERT_TRUE(out.first_baselines.y.has_value());
+        EXPECT_EQ(*out.first_baselines.y, k.baseline);
+    }
 }
 
 TEST(BlockTest, CalcLengthsGoThroughTheHostOnlyWithABasis) {
     Tree tree;
     CountingHost host(tree);
     BoxStyle child;
-    child.size.width = Dimension::from_calc(8);  // 8 px + 50%
+    child.size.width = Dimension::from_calc(8);    // 8 px + 50%
     child.size.height = Dimension::from_calc(16);  // no basis: auto
     NodeId leaf = tree.new_leaf(child);
     std::vector<NodeId> kids{leaf};
