@@ -151,17 +151,20 @@ TEST(BlockTest, MinAndMaxContentWidths) {
     EXPECT_EQ(tree.unrounded_layout(block).size.width, 90);  // min(max(64, 90), 124)
 }
 
+// A host whose leaf `text` has its first baseline 8 px below its top, as a host sets a text leaf's baseline.
+struct TextBaselineHost : CountingHost {
+    using CountingHost::CountingHost;
+    NodeId text{};
+    LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* ctx) override {
+        LayoutOutput out = CountingHost::layout_child(child, input, ctx);
+        if (child == text) out.first_baselines.y = 8.0f;
+        return out;
+    }
+};
+
 TEST(BlockTest, FirstBaselinesComeFromTheFirstInFlowChild) {
     Tree tree;
-    struct BaselineHost : CountingHost {
-        using CountingHost::CountingHost;
-        NodeId text{};
-        LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* ctx) override {
-            LayoutOutput out = CountingHost::layout_child(child, input, ctx);
-            if (child == text) out.first_baselines.y = 8.0f;  // as a host sets a text leaf's baseline
-            return out;
-        }
-    } host(tree);
+    TextBaselineHost host(tree);
     BoxStyle abs = sized(5, 5);
     abs.position = Position::Absolute;
     NodeId a = tree.new_leaf(abs);
@@ -183,15 +186,7 @@ TEST(BlockTest, FirstBaselinesComeFromTheFirstInFlowChild) {
 
 TEST(BlockTest, AScrollContainersFirstBaselineStaysWithinItsBorderBox) {
     Tree tree;
-    struct BaselineHost : CountingHost {
-        using CountingHost::CountingHost;
-        NodeId text{};
-        LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* ctx) override {
-            LayoutOutput out = CountingHost::layout_child(child, input, ctx);
-            if (child == text) out.first_baselines.y = 8.0f;
-            return out;
-        }
-    } host(tree);
+    TextBaselineHost host(tree);
     // The text's baseline is 3 + 5 - 30 + 8 = -14 px from the block's top edge, and 8 + 10 + 8 = 26 px with
     // a positive margin (below the 20 px block).
     struct Case {
