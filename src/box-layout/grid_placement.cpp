@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 
 // The furthest an auto-placed item is moved along the growing axis.
 constexpr std::int64_t kMaxAutoLine = kGridMaxTracks;
+constexpr std::int64_t kMinLine = std::numeric_limits<std::int64_t>::min();
 
 // The occupied cells of the grid, by major-axis track: per track the minor-axis intervals of the items
 // there, as a list threaded through one array. Tracks [first, first + table size) find their list in a table,
@@ -106,6 +108,64 @@ struct PlacedArea {
     GridPosition start, end;
 };
 
+// Dense packing starts each item's search at the start of the grid, and the cursor's path depends only on
+// the item's shape (its spans and definite minor line) and on the areas placed. A trail keeps, for one
+// shape, the cursor's state on the first meeting of each line of its last search, so the next search of that
+// shape resumes from the latest one no new area has touched instead of walking the whole grid again.
+//
+// NOTE: the state is reached after passing the areas starting at or before its position; up to there the
+// cursor looked only at areas starting before its line plus the item's major span. An area placed later at a
+// line past that touches none of it, so the state stays as a search from the start would reach it.
+class DenseTrail {
+  public:
+    void clear() { size_ = 0; }
+
+    // Drops the states an area placed at major line `major` may have changed.
+    void placed_at(std::int64_t major, std::int64_t major_span) {
+        while (size_ > 0 && states_[size_ - 1].pos.major + major_span > major) --size_;
+    }
+
+    bool resume(GridPosition& pos, std::vector<PlacedArea>& passed, bool& skip) const {
+        if (size_ == 0) return false;
+        const State& s = states_[size_ - 1];
+        pos = s.pos;
+        passed.assign(s.passed.begin(), s.passed.end());
+        skip = s.skip;
+        return true;
+    }
+
+    void record(const GridPosition& pos, const std::vector<PlacedArea>& passed, bool skip) {
+        if (size_ > 0 && states_[size_ - 1].pos.major >= pos.major) return;
+        if (size_ == kKept * 2) thin_out();
+        if (size_ == states_.size()) states_.emplace_back();
+        State& s = states_[size_++];
+        s.pos = pos;
+        s.passed.assign(passed.begin(), passed.end());
+        s.skip = skip;
+    }
+
+  private:
+    struct State {
+        GridPosition pos;
+        std::vector<PlacedArea> passed;
+        bool skip = true;
+    };
+    static constexpr std::size_t kKept = 128;
+
+    // Keeps the latest kKept states and every other one before them, so the states kept grow sparser with
+    // distance from the search's end and their number stays bounded.
+    void thin_out() {
+        const std::size_t old = size_ - kKept;
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < old; i += 2) std::swap(states_[out++], states_[i]);
+        for (std::size_t i = old; i < size_; ++i) std::swap(states_[out++], states_[i]);
+        size_ = out;
+    }
+
+    std::vector<State> states_;  // by line; those past size_ keep their memory for reuse
+    std::size_t size_ = 0;
+};
+
 // css-grid-2 §8.5 step 4: the auto-placement cursor, moved as Chromium moves it. It walks the placed areas
 // in the order of their start positions; those it has passed that can still overlap a later position are
 // kept in a heap by end position.
@@ -137,8 +197,35 @@ class AutoPlacementCursor {
     }
 
     // Moves the cursor on to the first position where `major_span` × `minor_span` tracks overlap no placed
-    // area and end by the minor line `minor_end`; with `minor_fixed`, along the major axis only.
-    void fit(std::int64_t major_span, std::int64_t minor_span, std::int64_t minor_end, bool minor_fixed) {
+    // area and end by the minor line `minor_end`; with `minor_fixed`, along the major axis only. `trail`, if
+    // given, records the cursor's state on each line it reaches.
+    void fit(std::int64_t major_span, std::int64_t minor_span, std::int64_t minor_end, bool minor_fixed,
+             DenseTrail* trail = nullptr) {
+        if (pos_.minor > minor_end - minor_span) next_line(!minor_fixed);
+        search(major_span, minor_span, minor_end, minor_fixed, trail);
+    }
+
+    // Dense packing: the same as reset(areas, origin), to_minor(`fixed_minor`) when it is set, and fit(),
+    // but from the last state of `trail` that placing the areas since has left as it was.
+    void fit_dense(const std::vector<PlacedArea>* areas, GridPosition origin, std::int64_t major_span,
+                   std::int64_t minor_span, std::int64_t minor_end, std::optional<std::int64_t> fixed_minor,
+                   DenseTrail& trail) {
+        reset(areas, origin);
+        if (trail.resume(pos_, passed_, skip_to_passed_end_)) {
+            next_ = static_cast<std::size_t>(
+                std::upper_bound(areas->begin(), areas->end(), pos_,
+                                 [](const GridPosition& p, const PlacedArea& a) { return p < a.start; }) -
+                areas->begin());
+            search(major_span, minor_span, minor_end, fixed_minor.has_value(), &trail);
+            return;
+        }
+        if (fixed_minor) to_minor(*fixed_minor);
+        fit(major_span, minor_span, minor_end, fixed_minor.has_value(), &trail);
+    }
+
+  private:
+    void search(std::int64_t major_span, std::int64_t minor_span, std::int64_t minor_end, bool minor_fixed,
+                DenseTrail* trail) {
         const std::int64_t last_start = minor_end - minor_span;
         std::int64_t next = pos_.minor;
         auto must_change_line = [&] { return next > last_start || (minor_fixed && next != pos_.minor); };
@@ -152,9 +239,9 @@ class AutoPlacementCursor {
             to_minor(next);
             return false;
         };
-        if (pos_.minor > last_start) next_line(!minor_fixed);
         while (pos_.major < kMaxAutoLine) {
             meet();
+            if (trail) trail->record(pos_, passed_, skip_to_passed_end_);
             next = pos_.minor;
             // The passed areas all cover the cursor's line.
             for (const PlacedArea& a : passed_) {
@@ -176,6 +263,7 @@ class AutoPlacementCursor {
         }
     }
 
+  public:
     // Records an area just placed at the cursor (inserted into the areas at index `insert_index()`) and
     // moves the cursor past it.
     std::size_t insert_index() const { return next_; }
@@ -356,11 +444,47 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
     const std::int64_t minor_end = minor_extent.end;
     thread_local AutoPlacementCursor cursor;
     cursor.reset(&areas, origin);
+    // Dense packing: a trail per item shape, each taking in the areas placed since its last search.
+    struct Shape {
+        std::int64_t major_span, minor_span;
+        std::optional<std::int64_t> fixed_minor;
+        bool operator<(const Shape& o) const {
+            return std::tie(major_span, minor_span, fixed_minor) <
+                   std::tie(o.major_span, o.minor_span, o.fixed_minor);
+        }
+    };
+    struct ShapeTrail {
+        DenseTrail trail;
+        std::size_t placed_seen = 0;
+    };
+    thread_local std::map<Shape, ShapeTrail> trails;
+    // NOTE: the trails keep their memory from one call to the next unless a grid had many shapes.
+    if (trails.size() > 64) trails.clear();
+    for (auto& [shape, t] : trails) {
+        t.trail.clear();
+        t.placed_seen = 0;
+    }
+    // The major start lines of the areas placed in this step, as a suffix minimum: (placement count, line),
+    // both increasing, so the earliest line placed since count k is the first entry at or after k.
+    thread_local std::vector<std::pair<std::size_t, std::int64_t>> placed_min;
+    placed_min.clear();
+    std::size_t placed = 0;
     for (Entry& e : entries) {
         if (e.major) continue;
-        // Dense packing starts every item's search at the start of the grid.
-        if (dense) cursor.reset(&areas, origin);
-        if (e.minor) {
+        if (dense) {
+            // Dense packing starts every item's search at the start of the grid.
+            const Shape shape{e.major_span, e.minor_span,
+                              e.minor ? std::optional<std::int64_t>(e.minor->start) : std::nullopt};
+            ShapeTrail& t = trails[shape];
+            const auto since =
+                std::lower_bound(placed_min.begin(), placed_min.end(),
+                                 std::pair<std::size_t, std::int64_t>{t.placed_seen, kMinLine});
+            if (since != placed_min.end()) t.trail.placed_at(since->second, e.major_span);
+            t.placed_seen = placed;
+            cursor.fit_dense(&areas, origin, e.major_span, e.minor_span, minor_end, shape.fixed_minor,
+                             t.trail);
+            if (!e.minor) e.minor = GridSpan{cursor.position().minor, cursor.position().minor + e.minor_span};
+        } else if (e.minor) {
             // A definite minor position: move the cursor to it (to the next line if that is backwards), then
             // along the major axis until the item overlaps nothing.
             cursor.to_minor(e.minor->start);
@@ -371,6 +495,8 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
             e.minor = GridSpan{cursor.position().minor, cursor.position().minor + e.minor_span};
         }
         e.major = GridSpan{cursor.position().major, cursor.position().major + e.major_span};
+        while (!placed_min.empty() && placed_min.back().second >= e.major->start) placed_min.pop_back();
+        placed_min.push_back({placed++, e.major->start});
         areas.insert(areas.begin() + static_cast<std::ptrdiff_t>(cursor.insert_index()),
                      PlacedArea{{e.major->start, e.minor->start}, {e.major->end, e.minor->end}});
         cursor.passed_new_area(e.minor->end);
