@@ -179,7 +179,8 @@ class DenseTrail {
 // row 3 (grid/placement/cursor-skips-to-passed-end.html).
 class AutoPlacementCursor {
   public:
-    // `areas`: the placed areas sorted by start position; auto-placed ones are inserted as they are placed.
+    // `areas`: the placed areas sorted by start position; dense packing inserts auto-placed ones as it places
+    // them.
     void reset(const std::vector<PlacedArea>* areas, GridPosition origin) {
         areas_ = areas;
         origin_ = origin;
@@ -264,12 +265,13 @@ class AutoPlacementCursor {
     }
 
   public:
-    // Records an area just placed at the cursor (inserted into the areas at index `insert_index()`) and
-    // moves the cursor past it.
+    // Where an area just placed at the cursor goes in the areas, for searches that start over.
     std::size_t insert_index() const { return next_; }
-    void passed_new_area(std::int64_t minor_end) {
-        to_minor(minor_end);
-        meet();
+    // Moves the cursor past an area just placed at it, passing that area before any later one, as if it
+    // were at insert_index() in the areas; a cursor that goes on from here never looks back at them.
+    void passed_new_area(const PlacedArea& placed) {
+        to_minor(placed.end.minor);
+        meet(&placed);
     }
 
   private:
@@ -277,8 +279,9 @@ class AutoPlacementCursor {
     // The first position from which no later position overlaps `a`.
     static GridPosition last_overlap(const PlacedArea& a) { return {a.end.major - 1, a.end.minor}; }
 
-    // Passes the areas that start at or before the cursor and drops those it has moved beyond.
-    void meet() {
+    // Passes the areas that start at or before the cursor (`placed` first, if given) and drops those it has
+    // moved beyond.
+    void meet(const PlacedArea* placed = nullptr) {
         while (!passed_.empty()) {
             const GridPosition last = last_overlap(passed_.front());
             if (pos_ < last) break;
@@ -286,14 +289,15 @@ class AutoPlacementCursor {
             std::pop_heap(passed_.begin(), passed_.end(), ends_after);
             passed_.pop_back();
         }
-        for (; next_ < areas_->size() && (*areas_)[next_].start <= pos_; ++next_) {
-            const PlacedArea& a = (*areas_)[next_];
-            const GridPosition last = last_overlap(a);
-            if (pos_.major <= last.major) skip_to_passed_end_ = false;
-            if (pos_ < last) {
-                passed_.push_back(a);
-                std::push_heap(passed_.begin(), passed_.end(), ends_after);
-            }
+        if (placed) pass(*placed);
+        for (; next_ < areas_->size() && (*areas_)[next_].start <= pos_; ++next_) pass((*areas_)[next_]);
+    }
+    void pass(const PlacedArea& a) {
+        const GridPosition last = last_overlap(a);
+        if (pos_.major <= last.major) skip_to_passed_end_ = false;
+        if (pos_ < last) {
+            passed_.push_back(a);
+            std::push_heap(passed_.begin(), passed_.end(), ends_after);
         }
     }
 
@@ -497,9 +501,14 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
         e.major = GridSpan{cursor.position().major, cursor.position().major + e.major_span};
         while (!placed_min.empty() && placed_min.back().second >= e.major->start) placed_min.pop_back();
         placed_min.push_back({placed++, e.major->start});
-        areas.insert(areas.begin() + static_cast<std::ptrdiff_t>(cursor.insert_index()),
-                     PlacedArea{{e.major->start, e.minor->start}, {e.major->end, e.minor->end}});
-        cursor.passed_new_area(e.minor->end);
+        const PlacedArea placed_area{{e.major->start, e.minor->start}, {e.major->end, e.minor->end}};
+        // NOTE: the sparse cursor passes the area and never comes back to it, so only dense packing, whose
+        // searches start over, keeps it among the areas (inserting it ahead of the areas not passed yet costs
+        // a move of each of them, per item).
+        if (dense)
+            areas.insert(areas.begin() + static_cast<std::ptrdiff_t>(cursor.insert_index()), placed_area);
+        else
+            cursor.passed_new_area(placed_area);
         major_extent.end = std::max(major_extent.end, e.major->end);
         minor_extent.end = std::max(minor_extent.end, e.minor->end);
     }
