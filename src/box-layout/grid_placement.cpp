@@ -177,15 +177,54 @@ class DenseTrail {
 // those, so a spanning item skips a free line after them: in three columns with an item over rows 1-3 of the
 // first and one in row 2 of the last, an auto item and a span-2 item, the span-2 item lands in row 4, not
 // row 3 (grid/placement/cursor-skips-to-passed-end.html).
+// The placed areas in the order of their start positions, read from two lists sorted that way: the areas
+// placed before auto-placement starts, which stay as they are, and the auto-placed ones dense packing inserts
+// as it goes, so an insertion moves only the auto-placed areas after it. An area the two share a start with
+// (one placed at the last line the cursor can reach, over others) comes after the earlier ones.
+struct PlacedAreas {
+    const std::vector<PlacedArea>* fixed = nullptr;
+    const std::vector<PlacedArea>* placed = nullptr;
+
+    // The areas from index `fixed_from` of the first list and `placed_from` of the second, in order.
+    struct Walk {
+        const PlacedAreas* areas;
+        std::size_t fixed_from, placed_from;
+        const PlacedArea* peek() const {
+            const bool f = fixed_from < areas->fixed->size(), p = placed_from < areas->placed->size();
+            if (f && (!p || !((*areas->placed)[placed_from].start < (*areas->fixed)[fixed_from].start)))
+                return &(*areas->fixed)[fixed_from];
+            return p ? &(*areas->placed)[placed_from] : nullptr;
+        }
+        void advance(const PlacedArea* a) {
+            if (fixed_from < areas->fixed->size() && a == &(*areas->fixed)[fixed_from])
+                ++fixed_from;
+            else
+                ++placed_from;
+        }
+    };
+    Walk from(std::size_t fixed_from, std::size_t placed_from) const {
+        return {this, fixed_from, placed_from};
+    }
+    // The walk past every area starting at or before `pos`.
+    Walk after(const GridPosition& pos) const {
+        auto past = [&](const std::vector<PlacedArea>& v) {
+            return static_cast<std::size_t>(
+                std::upper_bound(v.begin(), v.end(), pos,
+                                 [](const GridPosition& p, const PlacedArea& a) { return p < a.start; }) -
+                v.begin());
+        };
+        return from(past(*fixed), past(*placed));
+    }
+};
+
 class AutoPlacementCursor {
   public:
-    // `areas`: the placed areas sorted by start position; dense packing inserts auto-placed ones as it places
-    // them.
-    void reset(const std::vector<PlacedArea>* areas, GridPosition origin) {
+    // `areas`: the placed areas; dense packing inserts auto-placed ones as it places them.
+    void reset(const PlacedAreas* areas, GridPosition origin) {
         areas_ = areas;
         origin_ = origin;
         pos_ = origin;
-        next_ = 0;
+        next_ = areas->from(0, 0);
         passed_.clear();
         skip_to_passed_end_ = true;
     }
@@ -208,15 +247,12 @@ class AutoPlacementCursor {
 
     // Dense packing: the same as reset(areas, origin), to_minor(`fixed_minor`) when it is set, and fit(),
     // but from the last state of `trail` that placing the areas since has left as it was.
-    void fit_dense(const std::vector<PlacedArea>* areas, GridPosition origin, std::int64_t major_span,
+    void fit_dense(const PlacedAreas* areas, GridPosition origin, std::int64_t major_span,
                    std::int64_t minor_span, std::int64_t minor_end, std::optional<std::int64_t> fixed_minor,
                    DenseTrail& trail) {
         reset(areas, origin);
         if (trail.resume(pos_, passed_, skip_to_passed_end_)) {
-            next_ = static_cast<std::size_t>(
-                std::upper_bound(areas->begin(), areas->end(), pos_,
-                                 [](const GridPosition& p, const PlacedArea& a) { return p < a.start; }) -
-                areas->begin());
+            next_ = areas->after(pos_);
             search(major_span, minor_span, minor_end, fixed_minor.has_value(), &trail);
             return;
         }
@@ -252,8 +288,8 @@ class AutoPlacementCursor {
                 }
             }
             if (!settle()) continue;
-            for (std::size_t i = next_; i < areas_->size(); ++i) {
-                const PlacedArea& a = (*areas_)[i];
+            for (PlacedAreas::Walk w = next_; const PlacedArea* ap = w.peek(); w.advance(ap)) {
+                const PlacedArea& a = *ap;
                 if (a.start.major >= pos_.major + major_span) break;  // nor does any later one overlap
                 if (next < a.end.minor && pos_.major < a.end.major && a.start.minor < next + minor_span) {
                     next = a.end.minor;
@@ -265,10 +301,10 @@ class AutoPlacementCursor {
     }
 
   public:
-    // Where an area just placed at the cursor goes in the areas, for searches that start over.
-    std::size_t insert_index() const { return next_; }
+    // Where an area just placed at the cursor goes in the auto-placed areas, for searches that start over.
+    std::size_t insert_index() const { return next_.placed_from; }
     // Moves the cursor past an area just placed at it, passing that area before any later one, as if it
-    // were at insert_index() in the areas; a cursor that goes on from here never looks back at them.
+    // were at insert_index(); a cursor that goes on from here never looks back at the areas.
     void passed_new_area(const PlacedArea& placed) {
         to_minor(placed.end.minor);
         meet(&placed);
@@ -290,7 +326,7 @@ class AutoPlacementCursor {
             passed_.pop_back();
         }
         if (placed) pass(*placed);
-        for (; next_ < areas_->size() && (*areas_)[next_].start <= pos_; ++next_) pass((*areas_)[next_]);
+        for (const PlacedArea* a; (a = next_.peek()) && a->start <= pos_; next_.advance(a)) pass(*a);
     }
     void pass(const PlacedArea& a) {
         const GridPosition last = last_overlap(a);
@@ -308,9 +344,9 @@ class AutoPlacementCursor {
         skip_to_passed_end_ = true;
     }
 
-    const std::vector<PlacedArea>* areas_ = nullptr;
+    const PlacedAreas* areas_ = nullptr;
     GridPosition origin_, pos_;
-    std::size_t next_ = 0;  // the first area not passed yet
+    PlacedAreas::Walk next_{};  // from the first area not passed yet
     std::vector<PlacedArea> passed_;
     bool skip_to_passed_end_ = true;
 };
@@ -447,7 +483,10 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
     const GridPosition origin{major_extent.start, minor_extent.start};
     const std::int64_t minor_end = minor_extent.end;
     thread_local AutoPlacementCursor cursor;
-    cursor.reset(&areas, origin);
+    thread_local std::vector<PlacedArea> auto_placed;
+    auto_placed.clear();
+    const PlacedAreas placed_areas{&areas, &auto_placed};
+    cursor.reset(&placed_areas, origin);
     // Dense packing: a trail per item shape, each taking in the areas placed since its last search.
     struct Shape {
         std::int64_t major_span, minor_span;
@@ -485,7 +524,7 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
                                  std::pair<std::size_t, std::int64_t>{t.placed_seen, kMinLine});
             if (since != placed_min.end()) t.trail.placed_at(since->second, e.major_span);
             t.placed_seen = placed;
-            cursor.fit_dense(&areas, origin, e.major_span, e.minor_span, minor_end, shape.fixed_minor,
+            cursor.fit_dense(&placed_areas, origin, e.major_span, e.minor_span, minor_end, shape.fixed_minor,
                              t.trail);
             if (!e.minor) e.minor = GridSpan{cursor.position().minor, cursor.position().minor + e.minor_span};
         } else if (e.minor) {
@@ -506,7 +545,8 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
         // searches start over, keeps it among the areas (inserting it ahead of the areas not passed yet costs
         // a move of each of them, per item).
         if (dense)
-            areas.insert(areas.begin() + static_cast<std::ptrdiff_t>(cursor.insert_index()), placed_area);
+            auto_placed.insert(auto_placed.begin() + static_cast<std::ptrdiff_t>(cursor.insert_index()),
+                               placed_area);
         else
             cursor.passed_new_area(placed_area);
         major_extent.end = std::max(major_extent.end, e.major->end);
