@@ -118,11 +118,16 @@ struct PlacedArea {
 // line past that touches none of it, so the state stays as a search from the start would reach it.
 class DenseTrail {
   public:
-    void clear() { size_ = 0; }
+    // `room`: how many passed areas all the trails of a placement may still keep.
+    void clear(std::size_t* room) {
+        size_ = 0;
+        room_ = room;
+    }
 
     // Drops the states an area placed at major line `major` may have changed.
     void placed_at(std::int64_t major, std::int64_t major_span) {
-        while (size_ > 0 && states_[size_ - 1].pos.major + major_span > major) --size_;
+        while (size_ > 0 && states_[size_ - 1].pos.major + major_span > major)
+            *room_ += states_[--size_].passed.size();
     }
 
     bool resume(GridPosition& pos, std::vector<PlacedArea>& passed, bool& skip) const {
@@ -137,6 +142,9 @@ class DenseTrail {
     void record(const GridPosition& pos, const std::vector<PlacedArea>& passed, bool skip) {
         if (size_ > 0 && states_[size_ - 1].pos.major >= pos.major) return;
         if (size_ == kKept * 2) thin_out();
+        // NOTE: past the room, searches resume from further back: slower, the same result.
+        if (passed.size() > *room_) return;
+        *room_ -= passed.size();
         if (size_ == states_.size()) states_.emplace_back();
         State& s = states_[size_++];
         s.pos = pos;
@@ -157,6 +165,7 @@ class DenseTrail {
     void thin_out() {
         const std::size_t old = size_ - kKept;
         std::size_t out = 0;
+        for (std::size_t i = 1; i < old; i += 2) *room_ += states_[i].passed.size();
         for (std::size_t i = 0; i < old; i += 2) std::swap(states_[out++], states_[i]);
         for (std::size_t i = old; i < size_; ++i) std::swap(states_[out++], states_[i]);
         size_ = out;
@@ -164,19 +173,9 @@ class DenseTrail {
 
     std::vector<State> states_;  // by line; those past size_ keep their memory for reuse
     std::size_t size_ = 0;
+    std::size_t* room_ = nullptr;
 };
 
-// css-grid-2 §8.5 step 4: the auto-placement cursor, moved as Chromium moves it. It walks the placed areas
-// in the order of their start positions; those it has passed that can still overlap a later position are
-// kept in a heap by end position.
-//
-// AD-HOC: when an item does not fit in the cursor's line, the W3C text moves the cursor to the next line.
-// Chromium moves it to the nearest end line of the passed areas that cover the line, unless the cursor met a
-// new area that covers its line (or dropped one on its last line) since the last time it changed lines. The
-// areas it has not passed yet (starting later in the line, like a blocker in the last column) are not among
-// those, so a spanning item skips a free line after them: in three columns with an item over rows 1-3 of the
-// first and one in row 2 of the last, an auto item and a span-2 item, the span-2 item lands in row 4, not
-// row 3 (grid/placement/cursor-skips-to-passed-end.html).
 // The placed areas in the order of their start positions, read from two lists sorted that way: the areas
 // placed before auto-placement starts, which stay as they are, and the auto-placed ones dense packing inserts
 // as it goes, so an insertion moves only the auto-placed areas after it. An area the two share a start with
@@ -217,6 +216,17 @@ struct PlacedAreas {
     }
 };
 
+// css-grid-2 §8.5 step 4: the auto-placement cursor, moved as Chromium moves it. It walks the placed areas
+// in the order of their start positions; those it has passed that can still overlap a later position are
+// kept in a heap by end position.
+//
+// AD-HOC: when an item does not fit in the cursor's line, the W3C text moves the cursor to the next line.
+// Chromium moves it to the nearest end line of the passed areas that cover the line, unless the cursor met a
+// new area that covers its line (or dropped one on its last line) since the last time it changed lines. The
+// areas it has not passed yet (starting later in the line, like a blocker in the last column) are not among
+// those, so a spanning item skips a free line after them: in three columns with an item over rows 1-3 of the
+// first and one in row 2 of the last, an auto item and a span-2 item, the span-2 item lands in row 4, not
+// row 3 (grid/placement/cursor-skips-to-passed-end.html).
 class AutoPlacementCursor {
   public:
     // `areas`: the placed areas; dense packing inserts auto-placed ones as it places them.
@@ -501,10 +511,13 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
         std::size_t placed_seen = 0;
     };
     thread_local std::map<Shape, ShapeTrail> trails;
-    // NOTE: the trails keep their memory from one call to the next unless a grid had many shapes.
+    // NOTE: their states hold at most kTrailRoom passed areas in all, and only small grids leave them to
+    // the next call.
+    constexpr std::size_t kTrailRoom = std::size_t{1} << 18;
+    std::size_t trail_room = kTrailRoom;
     if (trails.size() > 64) trails.clear();
     for (auto& [shape, t] : trails) {
-        t.trail.clear();
+        t.trail.clear(&trail_room);
         t.placed_seen = 0;
     }
     // The major start lines of the areas placed in this step, as a suffix minimum: (placement count, line),
@@ -518,7 +531,9 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
             // Dense packing starts every item's search at the start of the grid.
             const Shape shape{e.major_span, e.minor_span,
                               e.minor ? std::optional<std::int64_t>(e.minor->start) : std::nullopt};
-            ShapeTrail& t = trails[shape];
+            auto [it, added] = trails.try_emplace(shape);
+            ShapeTrail& t = it->second;
+            if (added) t.trail.clear(&trail_room);
             const auto since =
                 std::lower_bound(placed_min.begin(), placed_min.end(),
                                  std::pair<std::size_t, std::int64_t>{t.placed_seen, kMinLine});
@@ -552,6 +567,8 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
         major_extent.end = std::max(major_extent.end, e.major->end);
         minor_extent.end = std::max(minor_extent.end, e.minor->end);
     }
+
+    if (n > 4096) trails.clear();
 
     result.areas.clear();
     for (const Entry& e : entries) {
