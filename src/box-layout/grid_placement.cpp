@@ -116,6 +116,10 @@ struct PlacedArea {
 // NOTE: the state is reached after passing the areas starting at or before its position; up to there the
 // cursor looked only at areas starting before its line plus the item's major span. An area placed later at a
 // line past that touches none of it, so the state stays as a search from the start would reach it.
+//
+// FIXME: each shape's first search still walks from the grid's start, and a state copies the passed areas,
+// so grids of many shapes (spans up to 30, or definite minor lines, over hundreds of tracks) stay about as
+// slow as starting every search over.
 class DenseTrail {
   public:
     // `room`: how many passed areas all the trails of a placement may still keep.
@@ -291,6 +295,9 @@ class AutoPlacementCursor {
             if (trail) trail->record(pos_, passed_, skip_to_passed_end_);
             next = pos_.minor;
             // The passed areas all cover the cursor's line.
+            // FIXME: they are tried in the heap's order, which can decide where the cursor stops (and so
+            // which areas it meets before changing lines) where explicitly placed items overlap; no fixture
+            // pins the order Chromium tries them in.
             for (const PlacedArea& a : passed_) {
                 if (next < a.end.minor && a.start.minor < next + minor_span) {
                     next = a.end.minor;
