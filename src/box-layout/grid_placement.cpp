@@ -560,17 +560,18 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
             e.minor = GridSpan{cursor.position().minor, cursor.position().minor + e.minor_span};
         }
         e.major = GridSpan{cursor.position().major, cursor.position().major + e.major_span};
-        while (!placed_min.empty() && placed_min.back().second >= e.major->start) placed_min.pop_back();
-        placed_min.push_back({placed++, e.major->start});
         const PlacedArea placed_area{{e.major->start, e.minor->start}, {e.major->end, e.minor->end}};
         // NOTE: the sparse cursor passes the area and never comes back to it, so only dense packing, whose
         // searches start over, keeps it among the areas (inserting it ahead of the areas not passed yet costs
         // a move of each of them, per item).
-        if (dense)
+        if (dense) {
             auto_placed.insert(auto_placed.begin() + static_cast<std::ptrdiff_t>(cursor.insert_index()),
                                placed_area);
-        else
+            while (!placed_min.empty() && placed_min.back().second >= e.major->start) placed_min.pop_back();
+            placed_min.push_back({placed++, e.major->start});
+        } else {
             cursor.passed_new_area(placed_area);
+        }
         major_extent.end = std::max(major_extent.end, e.major->end);
         minor_extent.end = std::max(minor_extent.end, e.minor->end);
     }
