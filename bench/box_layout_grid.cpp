@@ -6,9 +6,14 @@
 //   dashboard: a column of grids of 200px 1fr auto columns, 30 leaves each, some spanning two columns.
 //   mixed:     a seeded random tree of grids (fixed, flexible, intrinsic and minmax() templates, spans) and
 //              flex rows, depth at most 6, over sized leaves.
+//
+// grid_placement times css-grid-2 §8.5 placement alone over 1,000, 10,000 and 100,000 items: 12 explicit
+// minor tracks, auto items of mixed spans (1 to 3 in either axis) and one explicitly placed blocker in 100,
+// in each flow (row and column, sparse and dense).
 
 #include <vector>
 
+#include "box-layout/grid_placement.h"
 #include "layout_tree_bench.h"
 
 namespace {
@@ -57,10 +62,9 @@ void build_dashboard(BenchTree& t, std::size_t n) {
         std::vector<NodeId> items;
         for (int i = 0; i < 30; ++i) items.push_back(add_leaf(t, rng));
         panels.push_back(
-            t.add_container(
-                          grid_style({TemplateComponent::track(px(200)), TemplateComponent::track(fr(1)),
-                                      TemplateComponent::track(TrackSizing::auto_())}),
-                          items));
+            t.add_container(grid_style({TemplateComponent::track(px(200)), TemplateComponent::track(fr(1)),
+                                        TemplateComponent::track(TrackSizing::auto_())}),
+                            items));
     }
     BoxStyle root;
     root.display = Display::Flex;
@@ -109,11 +113,59 @@ void build_mixed(BenchTree& t, std::size_t n) {
     t.root = t.add_container(root, top);
 }
 
+// The grid-column and grid-row of `n` items for grid_placement, over 12 explicit columns (rows in a column
+// flow); the major axis is the one the flow advances in.
+struct PlacementInput {
+    std::vector<GridPlacement> columns, rows;
+};
+
+PlacementInput placement_input(std::size_t n, bool row_flow) {
+    Lcg rng{4};
+    PlacementInput in;
+    auto span_of = [&] {
+        const int r = rng.below(8);
+        return static_cast<std::int16_t>(r < 5 ? 1 : r < 7 ? 2 : 3);
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        GridPlacement major, minor;
+        if (rng.below(100) == 0) {
+            // A blocker at a definite cell, spread over the rows the auto items will fill.
+            minor.start = GridLine::line(static_cast<std::int16_t>(1 + rng.below(12)));
+            major.start = GridLine::line(static_cast<std::int16_t>(
+                1 + rng.below(static_cast<int>(std::min<std::size_t>(n / 6 + 1, 30000)))));
+        } else {
+            major.start = GridLine::span(span_of());
+            minor.start = GridLine::span(span_of());
+        }
+        in.columns.push_back(row_flow ? minor : major);
+        in.rows.push_back(row_flow ? major : minor);
+    }
+    return in;
+}
+
+void grid_placement(benchmark::State& state, GridAutoFlow flow) {
+    const bool row_flow = flow == GridAutoFlow::Row || flow == GridAutoFlow::RowDense;
+    const PlacementInput in = placement_input(static_cast<std::size_t>(state.range(0)), row_flow);
+    GridPlacementResult result;
+    for (auto _ : state) {
+        place_grid_items(in.columns, in.rows, row_flow ? 12 : 0, row_flow ? 0 : 12, flow, result);
+        benchmark::DoNotOptimize(result.areas.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK_CAPTURE(grid_placement, row, GridAutoFlow::Row)->Apply(size_args);
+BENCHMARK_CAPTURE(grid_placement, row_dense, GridAutoFlow::RowDense)->Apply(size_args);
+BENCHMARK_CAPTURE(grid_placement, column, GridAutoFlow::Column)->Apply(size_args);
+BENCHMARK_CAPTURE(grid_placement, column_dense, GridAutoFlow::ColumnDense)->Apply(size_args);
+
 BENCHMARK_CAPTURE(full_layout, gallery, build_gallery)->Apply(size_args);
 BENCHMARK_CAPTURE(full_layout, dashboard, build_dashboard)->Apply(size_args);
 BENCHMARK_CAPTURE(full_layout, mixed, build_mixed)->Apply(size_args);
 BENCHMARK_CAPTURE(one_leaf_relayout, gallery, build_gallery)->Apply(size_args)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(one_leaf_relayout, dashboard, build_dashboard)->Apply(size_args)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(one_leaf_relayout, dashboard, build_dashboard)
+    ->Apply(size_args)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(one_leaf_relayout, mixed, build_mixed)->Apply(size_args)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

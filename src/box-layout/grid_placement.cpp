@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 
 // The furthest an auto-placed item is moved along the growing axis.
 constexpr std::int64_t kMaxAutoLine = kGridMaxTracks;
+constexpr std::int64_t kMinLine = std::numeric_limits<std::int64_t>::min();
 
 // The occupied cells of the grid, by major-axis track: per track the minor-axis intervals of the items
 // there, as a list threaded through one array. Tracks [first, first + table size) find their list in a table,
@@ -106,6 +108,118 @@ struct PlacedArea {
     GridPosition start, end;
 };
 
+// Dense packing starts each item's search at the start of the grid, and the cursor's path depends only on
+// the item's shape (its spans and definite minor line) and on the areas placed. A trail keeps, for one
+// shape, the cursor's state on the first meeting of each line of its last search, so the next search of that
+// shape resumes from the latest one no new area has touched instead of walking the whole grid again.
+//
+// NOTE: the state is reached after passing the areas starting at or before its position; up to there the
+// cursor looked only at areas starting before its line plus the item's major span. An area placed later at a
+// line past that touches none of it, so the state stays as a search from the start would reach it.
+//
+// FIXME: each shape's first search still walks from the grid's start, and a state copies the passed areas,
+// so grids of many shapes (spans up to 30, or definite minor lines, over hundreds of tracks) stay about as
+// slow as starting every search over.
+class DenseTrail {
+  public:
+    // `room`: how many passed areas all the trails of a placement may still keep.
+    void clear(std::size_t* room) {
+        size_ = 0;
+        room_ = room;
+    }
+
+    // Drops the states an area placed at major line `major` may have changed.
+    void placed_at(std::int64_t major, std::int64_t major_span) {
+        while (size_ > 0 && states_[size_ - 1].pos.major + major_span > major)
+            *room_ += states_[--size_].passed.size();
+    }
+
+    bool resume(GridPosition& pos, std::vector<PlacedArea>& passed, bool& skip) const {
+        if (size_ == 0) return false;
+        const State& s = states_[size_ - 1];
+        pos = s.pos;
+        passed.assign(s.passed.begin(), s.passed.end());
+        skip = s.skip;
+        return true;
+    }
+
+    void record(const GridPosition& pos, const std::vector<PlacedArea>& passed, bool skip) {
+        if (size_ > 0 && states_[size_ - 1].pos.major >= pos.major) return;
+        if (size_ == kKept * 2) thin_out();
+        // NOTE: past the room, searches resume from further back: slower, the same result.
+        if (passed.size() > *room_) return;
+        *room_ -= passed.size();
+        if (size_ == states_.size()) states_.emplace_back();
+        State& s = states_[size_++];
+        s.pos = pos;
+        s.passed.assign(passed.begin(), passed.end());
+        s.skip = skip;
+    }
+
+  private:
+    struct State {
+        GridPosition pos;
+        std::vector<PlacedArea> passed;
+        bool skip = true;
+    };
+    static constexpr std::size_t kKept = 128;
+
+    // Keeps the latest kKept states and every other one before them, so the states kept grow sparser with
+    // distance from the search's end and their number stays bounded.
+    void thin_out() {
+        const std::size_t old = size_ - kKept;
+        std::size_t out = 0;
+        for (std::size_t i = 1; i < old; i += 2) *room_ += states_[i].passed.size();
+        for (std::size_t i = 0; i < old; i += 2) std::swap(states_[out++], states_[i]);
+        for (std::size_t i = old; i < size_; ++i) std::swap(states_[out++], states_[i]);
+        size_ = out;
+    }
+
+    std::vector<State> states_;  // by line; those past size_ keep their memory for reuse
+    std::size_t size_ = 0;
+    std::size_t* room_ = nullptr;
+};
+
+// The placed areas in the order of their start positions, read from two lists sorted that way: the areas
+// placed before auto-placement starts, which stay as they are, and the auto-placed ones dense packing inserts
+// as it goes, so an insertion moves only the auto-placed areas after it. An area the two share a start with
+// (one placed at the last line the cursor can reach, over others) comes after the earlier ones.
+struct PlacedAreas {
+    const std::vector<PlacedArea>* fixed = nullptr;
+    const std::vector<PlacedArea>* placed = nullptr;
+
+    // The areas from index `fixed_from` of the first list and `placed_from` of the second, in order.
+    struct Walk {
+        const PlacedAreas* areas;
+        std::size_t fixed_from, placed_from;
+        const PlacedArea* peek() const {
+            const bool f = fixed_from < areas->fixed->size(), p = placed_from < areas->placed->size();
+            if (f && (!p || !((*areas->placed)[placed_from].start < (*areas->fixed)[fixed_from].start)))
+                return &(*areas->fixed)[fixed_from];
+            return p ? &(*areas->placed)[placed_from] : nullptr;
+        }
+        void advance(const PlacedArea* a) {
+            if (fixed_from < areas->fixed->size() && a == &(*areas->fixed)[fixed_from])
+                ++fixed_from;
+            else
+                ++placed_from;
+        }
+    };
+    Walk from(std::size_t fixed_from, std::size_t placed_from) const {
+        return {this, fixed_from, placed_from};
+    }
+    // The walk past every area starting at or before `pos`.
+    Walk after(const GridPosition& pos) const {
+        auto past = [&](const std::vector<PlacedArea>& v) {
+            return static_cast<std::size_t>(
+                std::upper_bound(v.begin(), v.end(), pos,
+                                 [](const GridPosition& p, const PlacedArea& a) { return p < a.start; }) -
+                v.begin());
+        };
+        return from(past(*fixed), past(*placed));
+    }
+};
+
 // css-grid-2 §8.5 step 4: the auto-placement cursor, moved as Chromium moves it. It walks the placed areas
 // in the order of their start positions; those it has passed that can still overlap a later position are
 // kept in a heap by end position.
@@ -119,12 +233,12 @@ struct PlacedArea {
 // row 3 (grid/placement/cursor-skips-to-passed-end.html).
 class AutoPlacementCursor {
   public:
-    // `areas`: the placed areas sorted by start position; auto-placed ones are inserted as they are placed.
-    void reset(const std::vector<PlacedArea>* areas, GridPosition origin) {
+    // `areas`: the placed areas; dense packing inserts auto-placed ones as it places them.
+    void reset(const PlacedAreas* areas, GridPosition origin) {
         areas_ = areas;
         origin_ = origin;
         pos_ = origin;
-        next_ = 0;
+        next_ = areas->from(0, 0);
         passed_.clear();
         skip_to_passed_end_ = true;
     }
@@ -137,8 +251,32 @@ class AutoPlacementCursor {
     }
 
     // Moves the cursor on to the first position where `major_span` × `minor_span` tracks overlap no placed
-    // area and end by the minor line `minor_end`; with `minor_fixed`, along the major axis only.
-    void fit(std::int64_t major_span, std::int64_t minor_span, std::int64_t minor_end, bool minor_fixed) {
+    // area and end by the minor line `minor_end`; with `minor_fixed`, along the major axis only. `trail`, if
+    // given, records the cursor's state on each line it reaches.
+    void fit(std::int64_t major_span, std::int64_t minor_span, std::int64_t minor_end, bool minor_fixed,
+             DenseTrail* trail = nullptr) {
+        if (pos_.minor > minor_end - minor_span) next_line(!minor_fixed);
+        search(major_span, minor_span, minor_end, minor_fixed, trail);
+    }
+
+    // Dense packing: the same as reset(areas, origin), to_minor(`fixed_minor`) when it is set, and fit(),
+    // but from the last state of `trail` that placing the areas since has left as it was.
+    void fit_dense(const PlacedAreas* areas, GridPosition origin, std::int64_t major_span,
+                   std::int64_t minor_span, std::int64_t minor_end, std::optional<std::int64_t> fixed_minor,
+                   DenseTrail& trail) {
+        reset(areas, origin);
+        if (trail.resume(pos_, passed_, skip_to_passed_end_)) {
+            next_ = areas->after(pos_);
+            search(major_span, minor_span, minor_end, fixed_minor.has_value(), &trail);
+            return;
+        }
+        if (fixed_minor) to_minor(*fixed_minor);
+        fit(major_span, minor_span, minor_end, fixed_minor.has_value(), &trail);
+    }
+
+  private:
+    void search(std::int64_t major_span, std::int64_t minor_span, std::int64_t minor_end, bool minor_fixed,
+                DenseTrail* trail) {
         const std::int64_t last_start = minor_end - minor_span;
         std::int64_t next = pos_.minor;
         auto must_change_line = [&] { return next > last_start || (minor_fixed && next != pos_.minor); };
@@ -152,11 +290,14 @@ class AutoPlacementCursor {
             to_minor(next);
             return false;
         };
-        if (pos_.minor > last_start) next_line(!minor_fixed);
         while (pos_.major < kMaxAutoLine) {
             meet();
+            if (trail) trail->record(pos_, passed_, skip_to_passed_end_);
             next = pos_.minor;
             // The passed areas all cover the cursor's line.
+            // FIXME: they are tried in the heap's order, which can decide where the cursor stops (and so
+            // which areas it meets before changing lines) where explicitly placed items overlap; no fixture
+            // pins the order Chromium tries them in.
             for (const PlacedArea& a : passed_) {
                 if (next < a.end.minor && a.start.minor < next + minor_span) {
                     next = a.end.minor;
@@ -164,8 +305,8 @@ class AutoPlacementCursor {
                 }
             }
             if (!settle()) continue;
-            for (std::size_t i = next_; i < areas_->size(); ++i) {
-                const PlacedArea& a = (*areas_)[i];
+            for (PlacedAreas::Walk w = next_; const PlacedArea* ap = w.peek(); w.advance(ap)) {
+                const PlacedArea& a = *ap;
                 if (a.start.major >= pos_.major + major_span) break;  // nor does any later one overlap
                 if (next < a.end.minor && pos_.major < a.end.major && a.start.minor < next + minor_span) {
                     next = a.end.minor;
@@ -176,12 +317,14 @@ class AutoPlacementCursor {
         }
     }
 
-    // Records an area just placed at the cursor (inserted into the areas at index `insert_index()`) and
-    // moves the cursor past it.
-    std::size_t insert_index() const { return next_; }
-    void passed_new_area(std::int64_t minor_end) {
-        to_minor(minor_end);
-        meet();
+  public:
+    // Where an area just placed at the cursor goes in the auto-placed areas, for searches that start over.
+    std::size_t insert_index() const { return next_.placed_from; }
+    // Moves the cursor past an area just placed at it, passing that area before any later one, as if it
+    // were at insert_index(); a cursor that goes on from here never looks back at the areas.
+    void passed_new_area(const PlacedArea& placed) {
+        to_minor(placed.end.minor);
+        meet(&placed);
     }
 
   private:
@@ -189,8 +332,9 @@ class AutoPlacementCursor {
     // The first position from which no later position overlaps `a`.
     static GridPosition last_overlap(const PlacedArea& a) { return {a.end.major - 1, a.end.minor}; }
 
-    // Passes the areas that start at or before the cursor and drops those it has moved beyond.
-    void meet() {
+    // Passes the areas that start at or before the cursor (`placed` first, if given) and drops those it has
+    // moved beyond.
+    void meet(const PlacedArea* placed = nullptr) {
         while (!passed_.empty()) {
             const GridPosition last = last_overlap(passed_.front());
             if (pos_ < last) break;
@@ -198,14 +342,15 @@ class AutoPlacementCursor {
             std::pop_heap(passed_.begin(), passed_.end(), ends_after);
             passed_.pop_back();
         }
-        for (; next_ < areas_->size() && (*areas_)[next_].start <= pos_; ++next_) {
-            const PlacedArea& a = (*areas_)[next_];
-            const GridPosition last = last_overlap(a);
-            if (pos_.major <= last.major) skip_to_passed_end_ = false;
-            if (pos_ < last) {
-                passed_.push_back(a);
-                std::push_heap(passed_.begin(), passed_.end(), ends_after);
-            }
+        if (placed) pass(*placed);
+        for (const PlacedArea* a; (a = next_.peek()) && a->start <= pos_; next_.advance(a)) pass(*a);
+    }
+    void pass(const PlacedArea& a) {
+        const GridPosition last = last_overlap(a);
+        if (pos_.major <= last.major) skip_to_passed_end_ = false;
+        if (pos_ < last) {
+            passed_.push_back(a);
+            std::push_heap(passed_.begin(), passed_.end(), ends_after);
         }
     }
 
@@ -216,9 +361,9 @@ class AutoPlacementCursor {
         skip_to_passed_end_ = true;
     }
 
-    const std::vector<PlacedArea>* areas_ = nullptr;
+    const PlacedAreas* areas_ = nullptr;
     GridPosition origin_, pos_;
-    std::size_t next_ = 0;  // the first area not passed yet
+    PlacedAreas::Walk next_{};  // from the first area not passed yet
     std::vector<PlacedArea> passed_;
     bool skip_to_passed_end_ = true;
 };
@@ -355,12 +500,56 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
     const GridPosition origin{major_extent.start, minor_extent.start};
     const std::int64_t minor_end = minor_extent.end;
     thread_local AutoPlacementCursor cursor;
-    cursor.reset(&areas, origin);
+    thread_local std::vector<PlacedArea> auto_placed;
+    auto_placed.clear();
+    const PlacedAreas placed_areas{&areas, &auto_placed};
+    cursor.reset(&placed_areas, origin);
+    // Dense packing: a trail per item shape, each taking in the areas placed since its last search.
+    struct Shape {
+        std::int64_t major_span, minor_span;
+        std::optional<std::int64_t> fixed_minor;
+        bool operator<(const Shape& o) const {
+            return std::tie(major_span, minor_span, fixed_minor) <
+                   std::tie(o.major_span, o.minor_span, o.fixed_minor);
+        }
+    };
+    struct ShapeTrail {
+        DenseTrail trail;
+        std::size_t placed_seen = 0;
+    };
+    thread_local std::map<Shape, ShapeTrail> trails;
+    // NOTE: their states hold at most kTrailRoom passed areas in all, and only small grids leave them to
+    // the next call.
+    constexpr std::size_t kTrailRoom = std::size_t{1} << 18;
+    std::size_t trail_room = kTrailRoom;
+    if (trails.size() > 64) trails.clear();
+    for (auto& [shape, t] : trails) {
+        t.trail.clear(&trail_room);
+        t.placed_seen = 0;
+    }
+    // The major start lines of the areas placed in this step, as a suffix minimum: (placement count, line),
+    // both increasing, so the earliest line placed since count k is the first entry at or after k.
+    thread_local std::vector<std::pair<std::size_t, std::int64_t>> placed_min;
+    placed_min.clear();
+    std::size_t placed = 0;
     for (Entry& e : entries) {
         if (e.major) continue;
-        // Dense packing starts every item's search at the start of the grid.
-        if (dense) cursor.reset(&areas, origin);
-        if (e.minor) {
+        if (dense) {
+            // Dense packing starts every item's search at the start of the grid.
+            const Shape shape{e.major_span, e.minor_span,
+                              e.minor ? std::optional<std::int64_t>(e.minor->start) : std::nullopt};
+            auto [it, added] = trails.try_emplace(shape);
+            ShapeTrail& t = it->second;
+            if (added) t.trail.clear(&trail_room);
+            const auto since =
+                std::lower_bound(placed_min.begin(), placed_min.end(),
+                                 std::pair<std::size_t, std::int64_t>{t.placed_seen, kMinLine});
+            if (since != placed_min.end()) t.trail.placed_at(since->second, e.major_span);
+            t.placed_seen = placed;
+            cursor.fit_dense(&placed_areas, origin, e.major_span, e.minor_span, minor_end, shape.fixed_minor,
+                             t.trail);
+            if (!e.minor) e.minor = GridSpan{cursor.position().minor, cursor.position().minor + e.minor_span};
+        } else if (e.minor) {
             // A definite minor position: move the cursor to it (to the next line if that is backwards), then
             // along the major axis until the item overlaps nothing.
             cursor.to_minor(e.minor->start);
@@ -371,12 +560,23 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
             e.minor = GridSpan{cursor.position().minor, cursor.position().minor + e.minor_span};
         }
         e.major = GridSpan{cursor.position().major, cursor.position().major + e.major_span};
-        areas.insert(areas.begin() + static_cast<std::ptrdiff_t>(cursor.insert_index()),
-                     PlacedArea{{e.major->start, e.minor->start}, {e.major->end, e.minor->end}});
-        cursor.passed_new_area(e.minor->end);
+        const PlacedArea placed_area{{e.major->start, e.minor->start}, {e.major->end, e.minor->end}};
+        // NOTE: the sparse cursor passes the area and never comes back to it, so only dense packing, whose
+        // searches start over, keeps it among the areas (inserting it ahead of the areas not passed yet costs
+        // a move of each of them, per item).
+        if (dense) {
+            auto_placed.insert(auto_placed.begin() + static_cast<std::ptrdiff_t>(cursor.insert_index()),
+                               placed_area);
+            while (!placed_min.empty() && placed_min.back().second >= e.major->start) placed_min.pop_back();
+            placed_min.push_back({placed++, e.major->start});
+        } else {
+            cursor.passed_new_area(placed_area);
+        }
         major_extent.end = std::max(major_extent.end, e.major->end);
         minor_extent.end = std::max(minor_extent.end, e.minor->end);
     }
+
+    if (n > 4096) trails.clear();
 
     result.areas.clear();
     for (const Entry& e : entries) {
