@@ -510,7 +510,7 @@ bool is_stretched(const GridItem& item, int a) {
 // Whether the min-content or max-content width of a box may change once its height is definite: a
 // descendant that is replaced or has a preferred aspect ratio takes its height from it (stretched in a flex
 // line or a grid row, flexed in a column, or through a percentage height in block flow), or the box is a
-// wrapping column flex container. Descendants of a fixed height shield their content.
+// wrapping column flex container. Descendants of a fixed height or a fixed width shield their content.
 bool content_width_follows_height(const Tree& tree, NodeId node, int depth = 8) {
     const BoxStyle& s = tree.style(node);
     const bool column =
@@ -521,8 +521,14 @@ bool content_width_follows_height(const Tree& tree, NodeId node, int depth = 8) 
         const BoxStyle& cs = tree.style(child);
         if (cs.display == Display::None || cs.position == Position::Absolute) continue;
         const Dimension::Kind h = cs.size.height.kind;
-        if (h == Dimension::Kind::Length) continue;
+        if (h == Dimension::Kind::Length || cs.size.width.kind == Dimension::Kind::Length) continue;
         if (s.display == Display::Block && h == Dimension::Kind::Auto) continue;
+        // A grid item that is not stretched in its row takes its height from its content, not from the row:
+        // `normal` is start for replaced items (css-grid-2 §6.2).
+        if (s.display == Display::Grid && h == Dimension::Kind::Auto) {
+            const std::optional<AlignItems> align = cs.align_self ? cs.align_self : s.align_items;
+            if (align ? *align != AlignItems::Stretch : cs.replaced) continue;
+        }
         if (cs.replaced || is_finite_ratio(cs.aspect_ratio)) return true;
         if (content_width_follows_height(tree, child, depth - 1)) return true;
     }
@@ -1989,9 +1995,11 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     // contributions, then the rows, once.
     // AD-HOC: when the width an item contributes to an intrinsic column follows the height its grid area
     // gives it (a stretched replaced item in an auto column, not one in fixed columns or in more than one
-    // column with a flexible one), browsers resolve an auto height from the rows of step 2 first, clamped by
-    // the min and max heights, and size the rows of step 4 in that definite height: a max height then keeps
-    // intrinsic rows from growing past it, as css-grid-2 §12.6 asks (grid/sizing/max-height-rows-again.html).
+    // column with a flexible one; or a stretched item of auto width around content that takes its width from
+    // that height, such as a grid around a stretched box with an aspect ratio), browsers resolve an auto
+    // height from the rows of step 2 first, clamped by the min and max heights, and size the rows of step 4
+    // in that definite height: a max height then keeps intrinsic rows from growing past it, as css-grid-2
+    // §12.6 asks (grid/sizing/max-height-rows-again.html, grid/sizing/max-height-rows-content-ratio.html).
     bool rows_in_resolved_height = false;
     if (resized_by_ratio) {
         // The row sizes and alignment of step 2 give the grid areas' heights.
@@ -2000,7 +2008,8 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         position_tracks(columns, inner_w, c.justify_content);
         std::optional<float> height = c.inner.height;
         if (!height && std::any_of(items.begin(), items.end(), [&](const GridItem& item) {
-                return item.ratio_from_area_height && width_contribution_measured(item, columns);
+                return (item.ratio_from_area_height || (item.width_follows_height && item.auto_size.width)) &&
+                       width_contribution_measured(item, columns);
             })) {
             height = f32_max(f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height,
                                                    c.max_size.height),
