@@ -917,7 +917,7 @@ struct SizingPass {
     GridAxis& axis;
     int a;
     AvailableSpace space;  // the available grid space: definite, or indefinite (min-content or max-content)
-    std::optional<float> min_inner, max_inner;
+    std::optional<float> min_inner;
     bool flexible_fill_min = true;  // flexible tracks grow to fill min_inner (css-grid-2 §12.7.1)
 };
 
@@ -1393,15 +1393,15 @@ void expand_flexible_tracks(SizingPass& p, std::vector<GridItem>& items, Measure
             fraction = f32_max(fraction, find_the_size_of_an_fr(axis, item.set_begin[a], item.set_end[a],
                                                                 item.tracks[a], item.max_content[a]));
         }
-        // If this fraction makes the grid smaller than the container's min size or larger than its max size,
-        // redo with that size as the space to fill.
+        // If this fraction makes the grid smaller than the container's min size, redo with that size as the
+        // space to fill.
+        // AD-HOC: css-grid-2 §12.7.1 redoes it with the max size too when the grid would be larger. Browsers
+        // do not: they clamp the container's intrinsic size afterwards, which keeps flex factors summing
+        // below 1 from leaving it narrower than its max size (grid/sizing/fr-sum-below-one-max-width.html).
         float size = axis.gaps_between(axis.visible_tracks);
         for (const TrackSet& t : axis.sets)
             size += (t.is_flexible() ? f32_max(t.base, fraction * t.flex) : t.base) * t.count;
-        if (p.max_inner && size > *p.max_inner)
-            fraction = fraction_for(*p.max_inner);
-        else if (p.flexible_fill_min && p.min_inner && size < *p.min_inner)
-            fraction = fraction_for(*p.min_inner);
+        if (p.flexible_fill_min && p.min_inner && size < *p.min_inner) fraction = fraction_for(*p.min_inner);
     }
     // For each flexible track, if the product of the flex fraction and its flex factor is greater than its
     // base size, set its base size to that product.
@@ -1782,8 +1782,6 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     c.inner = {inner_of(known.width, c.pb_sum.width), inner_of(known.height, c.pb_sum.height)};
     const OptSize min_inner{maybe_sub(c.min_size.width, c.pb_sum.width),
                             maybe_sub(c.min_size.height, c.pb_sum.height)};
-    const OptSize max_inner{maybe_sub(c.max_size.width, c.pb_sum.width),
-                            maybe_sub(c.max_size.height, c.pb_sum.height)};
 
     // css-grid-2 §6: in-flow children become grid items; absolutely positioned and display: none children
     // are set aside.
@@ -1903,7 +1901,7 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
                 item.measured[kColumns] = false;
             resolve_item_edges(host, item, std::nullopt);
         }
-        SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width};
+        SizingPass pass{columns, kColumns, space, min_inner.width};
         run_track_sizing_algorithm(
             pass, items, c.justify_content, [&](GridItem& item, bool need_max_content) {
                 // css-grid-2 §12.1 step 1: before the rows are sized, rows with a fixed max track sizing
@@ -1941,7 +1939,7 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         // AD-HOC: css-grid-2 §12.7.1 keeps flexible rows of an indefinite height within the max height;
         // browsers measure steps 3 and 4 at the rows found without it, and the rows are sized again in the
         // clamped height below.
-        SizingPass pass{rows, kRows, row_space, min_inner.height, std::nullopt};
+        SizingPass pass{rows, kRows, row_space, min_inner.height};
         pass.flexible_fill_min = flexible_fill_min;
         run_track_sizing_algorithm(pass, items, c.align_content, [&](GridItem& item, bool) {
             measure_row_contributions(host, item, columns, rows);
