@@ -510,7 +510,7 @@ bool is_stretched(const GridItem& item, int a) {
 // Whether the min-content or max-content width of a box may change once its height is definite: a
 // descendant that is replaced or has a preferred aspect ratio takes its height from it (stretched in a flex
 // line or a grid row, flexed in a column, or through a percentage height in block flow), or the box is a
-// wrapping column flex container. Descendants of a fixed height shield their content.
+// wrapping column flex container. Descendants of a fixed height or a fixed width shield their content.
 bool content_width_follows_height(const Tree& tree, NodeId node, int depth = 8) {
     const BoxStyle& s = tree.style(node);
     const bool column =
@@ -521,8 +521,14 @@ bool content_width_follows_height(const Tree& tree, NodeId node, int depth = 8) 
         const BoxStyle& cs = tree.style(child);
         if (cs.display == Display::None || cs.position == Position::Absolute) continue;
         const Dimension::Kind h = cs.size.height.kind;
-        if (h == Dimension::Kind::Length) continue;
+        if (h == Dimension::Kind::Length || cs.size.width.kind == Dimension::Kind::Length) continue;
         if (s.display == Display::Block && h == Dimension::Kind::Auto) continue;
+        // A grid item that is not stretched in its row takes its height from its content, not from the row:
+        // `normal` is start for replaced items (css-grid-2 §6.2).
+        if (s.display == Display::Grid && h == Dimension::Kind::Auto) {
+            const std::optional<AlignItems> align = cs.align_self ? cs.align_self : s.align_items;
+            if (align ? *align != AlignItems::Stretch : cs.replaced) continue;
+        }
         if (cs.replaced || is_finite_ratio(cs.aspect_ratio)) return true;
         if (content_width_follows_height(tree, child, depth - 1)) return true;
     }
@@ -911,7 +917,7 @@ struct SizingPass {
     GridAxis& axis;
     int a;
     AvailableSpace space;  // the available grid space: definite, or indefinite (min-content or max-content)
-    std::optional<float> min_inner, max_inner;
+    std::optional<float> min_inner;
     bool flexible_fill_min = true;  // flexible tracks grow to fill min_inner (css-grid-2 §12.7.1)
 };
 
@@ -1387,15 +1393,15 @@ void expand_flexible_tracks(SizingPass& p, std::vector<GridItem>& items, Measure
             fraction = f32_max(fraction, find_the_size_of_an_fr(axis, item.set_begin[a], item.set_end[a],
                                                                 item.tracks[a], item.max_content[a]));
         }
-        // If this fraction makes the grid smaller than the container's min size or larger than its max size,
-        // redo with that size as the space to fill.
+        // If this fraction makes the grid smaller than the container's min size, redo with that size as the
+        // space to fill.
+        // AD-HOC: css-grid-2 §12.7.1 redoes it with the max size too when the grid would be larger. Browsers
+        // do not: they clamp the container's intrinsic size afterwards, which keeps flex factors summing
+        // below 1 from leaving it narrower than its max size (grid/sizing/fr-sum-below-one-max-width.html).
         float size = axis.gaps_between(axis.visible_tracks);
         for (const TrackSet& t : axis.sets)
             size += (t.is_flexible() ? f32_max(t.base, fraction * t.flex) : t.base) * t.count;
-        if (p.max_inner && size > *p.max_inner)
-            fraction = fraction_for(*p.max_inner);
-        else if (p.flexible_fill_min && p.min_inner && size < *p.min_inner)
-            fraction = fraction_for(*p.min_inner);
+        if (p.flexible_fill_min && p.min_inner && size < *p.min_inner) fraction = fraction_for(*p.min_inner);
     }
     // For each flexible track, if the product of the flex fraction and its flex factor is greater than its
     // base size, set its base size to that product.
@@ -1776,8 +1782,6 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     c.inner = {inner_of(known.width, c.pb_sum.width), inner_of(known.height, c.pb_sum.height)};
     const OptSize min_inner{maybe_sub(c.min_size.width, c.pb_sum.width),
                             maybe_sub(c.min_size.height, c.pb_sum.height)};
-    const OptSize max_inner{maybe_sub(c.max_size.width, c.pb_sum.width),
-                            maybe_sub(c.max_size.height, c.pb_sum.height)};
 
     // css-grid-2 §6: in-flow children become grid items; absolutely positioned and display: none children
     // are set aside.
@@ -1897,7 +1901,7 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
                 item.measured[kColumns] = false;
             resolve_item_edges(host, item, std::nullopt);
         }
-        SizingPass pass{columns, kColumns, space, min_inner.width, max_inner.width};
+        SizingPass pass{columns, kColumns, space, min_inner.width};
         run_track_sizing_algorithm(
             pass, items, c.justify_content, [&](GridItem& item, bool need_max_content) {
                 // css-grid-2 §12.1 step 1: before the rows are sized, rows with a fixed max track sizing
@@ -1935,7 +1939,7 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         // AD-HOC: css-grid-2 §12.7.1 keeps flexible rows of an indefinite height within the max height;
         // browsers measure steps 3 and 4 at the rows found without it, and the rows are sized again in the
         // clamped height below.
-        SizingPass pass{rows, kRows, row_space, min_inner.height, std::nullopt};
+        SizingPass pass{rows, kRows, row_space, min_inner.height};
         pass.flexible_fill_min = flexible_fill_min;
         run_track_sizing_algorithm(pass, items, c.align_content, [&](GridItem& item, bool) {
             measure_row_contributions(host, item, columns, rows);
@@ -1989,9 +1993,11 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     // contributions, then the rows, once.
     // AD-HOC: when the width an item contributes to an intrinsic column follows the height its grid area
     // gives it (a stretched replaced item in an auto column, not one in fixed columns or in more than one
-    // column with a flexible one), browsers resolve an auto height from the rows of step 2 first, clamped by
-    // the min and max heights, and size the rows of step 4 in that definite height: a max height then keeps
-    // intrinsic rows from growing past it, as css-grid-2 §12.6 asks (grid/sizing/max-height-rows-again.html).
+    // column with a flexible one; or a stretched item of auto width around content that takes its width from
+    // that height, such as a grid around a stretched box with an aspect ratio), browsers resolve an auto
+    // height from the rows of step 2 first, clamped by the min and max heights, and size the rows of step 4
+    // in that definite height: a max height then keeps intrinsic rows from growing past it, as css-grid-2
+    // §12.6 asks (grid/sizing/max-height-rows-again.html, grid/sizing/max-height-rows-content-ratio.html).
     bool rows_in_resolved_height = false;
     if (resized_by_ratio) {
         // The row sizes and alignment of step 2 give the grid areas' heights.
@@ -2000,7 +2006,8 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         position_tracks(columns, inner_w, c.justify_content);
         std::optional<float> height = c.inner.height;
         if (!height && std::any_of(items.begin(), items.end(), [&](const GridItem& item) {
-                return item.ratio_from_area_height && width_contribution_measured(item, columns);
+                return (item.ratio_from_area_height || (item.width_follows_height && item.auto_size.width)) &&
+                       width_contribution_measured(item, columns);
             })) {
             height = f32_max(f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height,
                                                    c.max_size.height),
