@@ -1976,6 +1976,11 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         c.inner.width = f32_max(*known.width - c.pb_sum.width, 0);
         columns.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
     }
+    // NOTE: a size-only answer carries the size alone (host.cpp), so once both sizes are known the rest of
+    // the layout has nothing to add to it.
+    if (input.run_mode == RunMode::ComputeSize && known.height) {
+        return LayoutOutput::from_size({*known.width, *known.height});
+    }
     const float inner_w = *c.inner.width;
     size_columns(AvailableSpace::definite(inner_w), inner_w, false);
     position_tracks(columns, inner_w, c.justify_content);
@@ -1984,6 +1989,13 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
 
     // The rows' sum from step 2 gives an auto height (below).
     const float first_rows_size = grid_size(rows);
+    // The auto height does not depend on steps 3 and 4, nor on anything after them.
+    if (input.run_mode == RunMode::ComputeSize) {
+        return LayoutOutput::from_size(
+            {*known.width,
+             f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height, c.max_size.height),
+                     c.pb_sum.height)});
+    }
     // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio, or with content
     // that has one, take their widths from the row sizes, re-resolve the columns with their new
     // contributions, then the rows, once.
