@@ -974,10 +974,33 @@ void distribute_extra_space(GridAxis& axis, const SpanContribution& item, float 
         }
         return kInfinity;
     };
+    auto no_limit = [&](const TrackSet& t) {
+        if (which == Affects::GrowthLimit && fit_content_limited &&
+            t.max_kind == MaxTrackSizing::Kind::FitContent) {
+            return f32_max(t.max_fixed, t.base);
+        }
+        return kInfinity;
+    };
     for (std::size_t i = begin; i < end; ++i) {
         TrackSet& t = axis.sets[i];
         t.incurred = 0;
         t.frozen = !affected(t);
+    }
+    if (end - begin == 1 && !weighted) {
+        // NOTE: an item in one track set (most items) takes the steps below without the working list: the
+        // set, which is affected, takes the space up to its limit, then what is left beyond it, and the
+        // arithmetic is the same as theirs.
+        TrackSet& t = axis.sets[begin];
+        auto take_up_to = [&](float limit) {
+            if (!(t.count > 0) || !(limit - affected_size(t, which) - t.incurred > 0)) return;
+            const float take = f32_min(space, (limit - affected_size(t, which) - t.incurred) * t.count);
+            t.incurred += take / t.count;
+            space -= take;
+        };
+        take_up_to(limit_of(t));
+        if (space > 0) take_up_to(no_limit(t));
+        t.planned = f32_max(t.planned, t.incurred);
+        return;
     }
 
     // Shares `space` equally (or by flex factor) among the unfrozen tracks, freezing each at `limit`. Every
@@ -1056,13 +1079,6 @@ void distribute_extra_space(GridAxis& axis, const SpanContribution& item, float 
         if (!any_beyond) {
             for (std::size_t i = begin; i < end; ++i) axis.sets[i].frozen = !affected(axis.sets[i]);
         }
-        auto no_limit = [&](const TrackSet& t) {
-            if (which == Affects::GrowthLimit && fit_content_limited &&
-                t.max_kind == MaxTrackSizing::Kind::FitContent) {
-                return f32_max(t.max_fixed, t.base);
-            }
-            return kInfinity;
-        };
         share_out(no_limit);
     }
     // 3. Update the tracks' planned increases.
