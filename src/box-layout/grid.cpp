@@ -1134,38 +1134,41 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     };
     auto intrinsic_max = [](const TrackSet& t) { return t.has_intrinsic_max(); };
     auto max_content_max = [](const TrackSet& t) { return t.has_max_content_max(); };
+    // One step: each item's contribution distributed over the tracks `affected` picks, then the planned
+    // increases applied. NOTE: a step that no track of the axis takes part in changes nothing and is skipped.
+    auto step = [&](auto contribution, Affects which, auto affected, auto beyond, bool by_flex,
+                    bool fit_content_limited, bool mark_infinitely_growable) {
+        if (std::none_of(axis.sets.begin(), axis.sets.end(), affected)) return;
+        for (const SpanContribution& item : group) {
+            distribute_extra_space(axis, item, contribution(item), which, affected, beyond, by_flex,
+                                   fit_content_limited);
+        }
+        apply_planned_increases(axis, which, mark_infinitely_growable);
+    };
+    auto minimum = [](const SpanContribution& item) { return item.minimum; };
+    auto min_content = [](const SpanContribution& item) { return item.min_content; };
+    auto max_content = [](const SpanContribution& item) { return item.max_content; };
 
     // 1. For intrinsic minimums: the minimum contributions (the limited min-content contributions under an
     // intrinsic sizing constraint) into tracks with an intrinsic min track sizing function.
     // AD-HOC: browsers use the minimum contributions under an intrinsic sizing constraint too (a scroll
     // container adds nothing to a grid's min-content size).
-    for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.minimum, Affects::BaseSize,
-                               only([](const TrackSet& t) { return t.has_intrinsic_min(); }), intrinsic_max,
-                               flexible, false);
-    }
-    apply_planned_increases(axis, Affects::BaseSize, false);
+    step(minimum, Affects::BaseSize, only([](const TrackSet& t) { return t.has_intrinsic_min(); }),
+         intrinsic_max, flexible, false, false);
     // 2. For content-based minimums: the min-content contributions into min-content and max-content minimums.
-    for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.min_content, Affects::BaseSize, only([](const TrackSet& t) {
-                                   return t.min_kind == MinTrackSizing::Kind::MinContent ||
-                                          t.min_kind == MinTrackSizing::Kind::MaxContent;
-                               }),
-                               intrinsic_max, flexible, false);
-    }
-    apply_planned_increases(axis, Affects::BaseSize, false);
+    step(min_content, Affects::BaseSize, only([](const TrackSet& t) {
+             return t.min_kind == MinTrackSizing::Kind::MinContent ||
+                    t.min_kind == MinTrackSizing::Kind::MaxContent;
+         }),
+         intrinsic_max, flexible, false, false);
     // 3. For max-content minimums: under a max-content constraint, the limited max-content contributions into
     // auto and max-content minimums; in all cases the max-content contributions into max-content minimums.
     // AD-HOC: browsers skip the first part: auto minimums keep their minimum contributions, the maximized
     // growth limits give the max-content size, and flexible tracks take it from the size of an fr
     // (css-grid-2 §12.7.1), so that a 0.5fr track holding a 110px scroll container is 55px wide.
-    for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.max_content, Affects::BaseSize, only([](const TrackSet& t) {
-                                   return t.min_kind == MinTrackSizing::Kind::MaxContent;
-                               }),
-                               max_content_max, flexible, false);
-    }
-    apply_planned_increases(axis, Affects::BaseSize, false);
+    step(max_content, Affects::BaseSize,
+         only([](const TrackSet& t) { return t.min_kind == MinTrackSizing::Kind::MaxContent; }),
+         max_content_max, flexible, false, false);
     // 4. If any track's growth limit is now less than its base size, increase it to match.
     for (TrackSet& t : axis.sets) {
         if (t.limit < t.base) t.limit = t.base;
@@ -1174,18 +1177,10 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     // 5. For intrinsic maximums: the min-content contributions into intrinsic max track sizing functions
     // (fit-content() tracks limited by their argument); limits that turn finite here are marked infinitely
     // growable.
-    for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.min_content, Affects::GrowthLimit, intrinsic_max,
-                               intrinsic_max, false, true);
-    }
-    apply_planned_increases(axis, Affects::GrowthLimit, true);
+    step(min_content, Affects::GrowthLimit, intrinsic_max, intrinsic_max, false, true, true);
     // 6. For max-content maximums: the max-content contributions into max-content maximums, fit-content()
     // tracks limited by their argument.
-    for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.max_content, Affects::GrowthLimit, max_content_max,
-                               max_content_max, false, true);
-    }
-    apply_planned_increases(axis, Affects::GrowthLimit, false);
+    step(max_content, Affects::GrowthLimit, max_content_max, max_content_max, false, true, false);
     for (TrackSet& t : axis.sets) t.infinitely_growable = false;
 }
 
