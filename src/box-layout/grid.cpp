@@ -542,6 +542,14 @@ void resolve_item_edges(LayoutHost& host, GridItem& item, std::optional<float> a
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
 }
 
+// Size styles with the lengths that do not resolve to a finite value absent.
+SizeStyles finite_sizes(SizeStyles s) {
+    s.size = {finite_or_none(s.size.width), finite_or_none(s.size.height)};
+    s.min_size = {finite_or_none(s.min_size.width), finite_or_none(s.min_size.height)};
+    s.max_size = {finite_or_none(s.max_size.width), finite_or_none(s.max_size.height)};
+    return s;
+}
+
 // The item's size styles against a grid area; the last answer is kept, as the same area is asked for many
 // times in a pass.
 SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
@@ -549,11 +557,7 @@ SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
                                                   same_bits(item.sizes_area.height, area.height)))) {
         return item.sizes;
     }
-    SizeStyles s = resolve_size_styles(item.details->sizing, area, item.pb_sum, host);
-    for (std::optional<float>* v : {&s.size.width, &s.size.height, &s.min_size.width, &s.min_size.height,
-                                    &s.max_size.width, &s.max_size.height}) {
-        *v = finite_or_none(*v);
-    }
+    const SizeStyles s = finite_sizes(resolve_size_styles(item.details->sizing, area, item.pb_sum, host));
     item.sizes = s;
     item.sizes_area = area;
     item.sizes_valid = true;
@@ -565,12 +569,7 @@ SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
 SizeStyles own_size_styles(LayoutHost& host, const GridItem& item, OptSize area) {
     SizingFields own = item.details->sizing;
     own.aspect_ratio.reset();
-    SizeStyles s = resolve_size_styles(own, area, item.pb_sum, host);
-    for (std::optional<float>* v : {&s.size.width, &s.size.height, &s.min_size.width, &s.min_size.height,
-                                    &s.max_size.width, &s.max_size.height}) {
-        *v = finite_or_none(*v);
-    }
-    return s;
+    return finite_sizes(resolve_size_styles(own, area, item.pb_sum, host));
 }
 
 float measure_width(LayoutHost& host, const GridItem& item, AvailableSpace constraint, OptSize parent,
