@@ -201,6 +201,7 @@ struct GridContainer {
 struct GridScratch {
     std::vector<TemplateComponent> template_columns, template_rows;
     std::vector<TrackSizing> auto_columns, auto_rows;
+    ExplicitTracks explicit_columns, explicit_rows;
     std::vector<NodeId> children, absolute_children, hidden_children;
     std::vector<GridItem> items;
     std::vector<ItemDetails> item_details;  // parallel to items
@@ -1843,16 +1844,16 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     auto inner_limit = [](std::optional<float> v, float pb) {
         return v ? std::optional<float>(f32_max(*v - pb, 0)) : v;
     };
-    const ExplicitTracks explicit_columns =
-        expand_track_list(scratch.template_columns,
-                          {c.inner.width, inner_limit(repeat_max.width, c.pb_sum.width),
-                           inner_limit(repeat_min.width, c.pb_sum.width)},
-                          column_gap, host);
-    const ExplicitTracks explicit_rows =
-        expand_track_list(scratch.template_rows,
-                          {c.inner.height, inner_limit(repeat_max.height, c.pb_sum.height),
-                           inner_limit(repeat_min.height, c.pb_sum.height)},
-                          row_gap, host);
+    ExplicitTracks& explicit_columns = scratch.explicit_columns;
+    ExplicitTracks& explicit_rows = scratch.explicit_rows;
+    expand_track_list(scratch.template_columns,
+                      {c.inner.width, inner_limit(repeat_max.width, c.pb_sum.width),
+                       inner_limit(repeat_min.width, c.pb_sum.width)},
+                      column_gap, host, explicit_columns);
+    expand_track_list(scratch.template_rows,
+                      {c.inner.height, inner_limit(repeat_max.height, c.pb_sum.height),
+                       inner_limit(repeat_min.height, c.pb_sum.height)},
+                      row_gap, host, explicit_rows);
 
     // css-grid-2 §8: placement.
     GridPlacementResult& placement = scratch.placement;
