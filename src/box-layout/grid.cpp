@@ -264,6 +264,25 @@ struct GridState final : LayoutState {
 // Smaller grids lay out again in little time and keep no record.
 constexpr std::size_t kRecordedGridChildren = 64;
 
+// What a smaller grid keeps of the columns its last layout sized at a definite width, so that its next
+// layout at that width, with nothing in it changed since, takes them as they are: a container is typically
+// measured at the width it is then laid out at (a flex item's hypothetical size, a grid item's row
+// contribution). Only a layout where no item's width follows its height keeps them: the columns then depend
+// on the items' column contributions alone, which depend on the items, and on the tracks and spans
+// compared here.
+struct SizedColumns final : LayoutState {
+    bool valid = false;
+    float inner_width = 0, gap = 0;
+    std::optional<float> min_inner, max_inner;
+    std::optional<JustifyContent> justify_content;
+    std::vector<TrackSizing> patterns;
+    std::vector<Segment> segments;  // as sized and positioned
+    std::vector<TrackSet> sets;
+    std::vector<GridSpan> spans;  // each item's columns
+    std::int64_t visible_tracks = 0;
+    float leading = 0;
+};
+
 LayoutInput size_request(RequestedAxis axis, OptSize known, OptSize parent, Size<AvailableSpace> available) {
     LayoutInput in;
     in.run_mode = RunMode::ComputeSize;
@@ -1723,10 +1742,53 @@ LayoutOutput grid_output(Size<float> size, Size<float> items_content, Size<float
     return output;
 }
 
+// Whether `kept` holds the columns that sizing `columns` at `inner_width` would give.
+bool same_columns_to_size(const SizedColumns& kept, const GridAxis& columns,
+                          const std::vector<GridItem>& items, float inner_width, OptSize min_inner,
+                          OptSize max_inner, std::optional<JustifyContent> justify_content) {
+    if (!kept.valid || !same_bits(kept.inner_width, inner_width) || !same_bits(kept.gap, columns.gap) ||
+        !same_bits(kept.min_inner, min_inner.width) || !same_bits(kept.max_inner, max_inner.width) ||
+        kept.justify_content != justify_content || kept.patterns != columns.patterns ||
+        kept.segments.size() != columns.segments.size() || kept.sets.size() != columns.sets.size() ||
+        kept.spans.size() != items.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < columns.segments.size(); ++i) {
+        const Segment &a = kept.segments[i], &b = columns.segments[i];
+        if (a.start_line != b.start_line || a.reps != b.reps || a.pattern_begin != b.pattern_begin ||
+            a.pattern_len != b.pattern_len || a.first_set != b.first_set || a.auto_fit != b.auto_fit ||
+            a.occupied != b.occupied) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!(kept.spans[i] == items[i].area.column)) return false;
+    }
+    return true;
+}
+
+void keep_sized_columns(SizedColumns& kept, const GridAxis& columns, const std::vector<GridItem>& items,
+                        float inner_width, OptSize min_inner, OptSize max_inner,
+                        std::optional<JustifyContent> justify_content) {
+    kept.valid = true;
+    kept.inner_width = inner_width;
+    kept.gap = columns.gap;
+    kept.min_inner = min_inner.width;
+    kept.max_inner = max_inner.width;
+    kept.justify_content = justify_content;
+    kept.patterns = columns.patterns;
+    kept.segments = columns.segments;
+    kept.sets = columns.sets;
+    kept.spans.clear();
+    for (const GridItem& item : items) kept.spans.push_back(item.area.column);
+    kept.visible_tracks = columns.visible_tracks;
+    kept.leading = columns.leading;
+}
+
 // The grid layout algorithm, in `scratch`. With `keep`, a final layout also leaves there what patching it
 // needs (`patch_grid_layout`).
 LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& input, GridScratch& scratch,
-                          GridRecord* keep) {
+                          GridRecord* keep, SizedColumns* sized_columns) {
     Tree& tree = host.tree();
     // The container's own style, copied: child calls may rewrite it.
     GridContainer c;
@@ -1993,8 +2055,26 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         return LayoutOutput::from_size({*known.width, *known.height});
     }
     const float inner_w = *c.inner.width;
-    size_columns(AvailableSpace::definite(inner_w), inner_w, false);
-    position_tracks(columns, inner_w, c.justify_content);
+    if (sized_columns && resized_by_ratio) sized_columns->valid = false;
+    if (sized_columns && !resized_by_ratio &&
+        same_columns_to_size(*sized_columns, columns, items, inner_w, min_inner, max_inner,
+                             c.justify_content)) {
+        // What sizing them would do to the columns and items, but measuring.
+        resolve_track_sizing_functions(columns, inner_w, host);
+        columns.segments = sized_columns->segments;
+        columns.sets = sized_columns->sets;
+        columns.visible_tracks = sized_columns->visible_tracks;
+        columns.leading = sized_columns->leading;
+        columns.item_kinds_current = false;
+        note_item_track_kinds(items, columns, kColumns);
+        for (GridItem& item : items) resolve_item_edges(host, item, std::nullopt);
+    } else {
+        size_columns(AvailableSpace::definite(inner_w), inner_w, false);
+        position_tracks(columns, inner_w, c.justify_content);
+        if (sized_columns && !resized_by_ratio)
+            keep_sized_columns(*sized_columns, columns, items, inner_w, min_inner, max_inner,
+                               c.justify_content);
+    }
 
     size_rows(c.inner.height, c.inner.height);
 
@@ -2332,12 +2412,25 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         std::optional<LayoutOutput> output;
         if (kept.current && state->record.current)
             output = patch_grid_layout(host, node, input, *state, kept.changed_children);
-        if (!output) output = lay_out_grid(host, node, input, state->scratch, &state->record);
+        if (!output) output = lay_out_grid(host, node, input, state->scratch, &state->record, nullptr);
         const bool current = state->record.current;
         tree.keep_layout_state(node, std::move(state), current);
         return *output;
     }
     const ScratchLease<GridScratch> lease;
-    return lay_out_grid(host, node, input, *lease, nullptr);
+    if (tree.child_count(node) >= kRecordedGridChildren)
+        return lay_out_grid(host, node, input, *lease, nullptr, nullptr);
+    Tree::KeptState kept = tree.take_layout_state(node);
+    std::unique_ptr<SizedColumns> sized(dynamic_cast<SizedColumns*>(kept.state.get()));
+    if (sized)
+        static_cast<void>(kept.state.release());
+    else
+        sized = std::make_unique<SizedColumns>();
+    // The kept columns stand only if nothing in the grid changed since they were sized.
+    if (!kept.current || !kept.changed_children.empty()) sized->valid = false;
+    const LayoutOutput output = lay_out_grid(host, node, input, *lease, nullptr, sized.get());
+    const bool valid = sized->valid;
+    tree.keep_layout_state(node, std::move(sized), valid);
+    return output;
 }
 }  // namespace box_layout
