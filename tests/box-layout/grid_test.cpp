@@ -282,6 +282,51 @@ TEST(GridSizing, SizeOnlyAnswerIsTheLaidOutSize) {
     }
 }
 
+TEST(GridSizing, ColumnsSizedForAMeasureFollowAChangedItem) {
+    // A grid measured at a width and then laid out there sizes its columns once; an item that changes in
+    // between sizes them again, as in a grid laid out with it from the start.
+    auto sized = [](float w, float h) {
+        BoxStyle s;
+        s.size = {Dimension::length(w), Dimension::length(h)};
+        return s;
+    };
+    auto build = [&sized](Tree& tree, float first_width, std::vector<NodeId>& children) {
+        BoxStyle grid;
+        grid.display = Display::Grid;
+        grid.grid_template_columns = {single(TrackSizing::auto_()), single(TrackSizing::flex(1)),
+                                      single(TrackSizing::auto_())};
+        grid.gap = {LengthPercentage::length(4), LengthPercentage::length(4)};
+        for (int k = 0; k < 6; ++k) children.push_back(tree.new_leaf(sized(k == 0 ? first_width : 20, 10)));
+        return tree.new_with_children(grid, children);
+    };
+    LayoutInput request;
+    request.run_mode = RunMode::ComputeSize;
+    request.axis = RequestedAxis::Vertical;
+    request.known_dimensions = {300.0f, std::nullopt};
+    request.available_space = {AvailableSpace::definite(300), AvailableSpace::max_content()};
+
+    Tree changed_tree, fresh_tree;
+    TreeHost changed_host(changed_tree), fresh_host(fresh_tree);
+    std::vector<NodeId> changed, fresh;
+    const NodeId changed_grid = build(changed_tree, 10, changed);
+    const NodeId fresh_grid = build(fresh_tree, 90, fresh);
+    changed_host.layout_child(changed_grid, request, nullptr);
+    changed_tree.set_style(changed[0], sized(90, 10));
+    request.run_mode = RunMode::PerformLayout;
+    request.axis = RequestedAxis::Both;
+    changed_host.layout_child(changed_grid, request, nullptr);
+    fresh_host.layout_child(fresh_grid, request, nullptr);
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        EXPECT_EQ(changed_tree.unrounded_layout(changed[k]).location.x,
+                  fresh_tree.unrounded_layout(fresh[k]).location.x)
+            << "item " << k;
+        EXPECT_EQ(changed_tree.unrounded_layout(changed[k]).size.width,
+                  fresh_tree.unrounded_layout(fresh[k]).size.width)
+            << "item " << k;
+    }
+    EXPECT_EQ(fresh_tree.unrounded_layout(fresh[1]).location.x, 94);
+}
+
 TEST(GridSizing, HugeRepeatLaysOutInBoundedTime) {
     // repeat(100000000, 1px) is clamped to kGridMaxTracks tracks, kept as one run: the item on the last line
     // sits kGridMaxTracks − 1 px in.
