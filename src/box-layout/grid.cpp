@@ -201,6 +201,7 @@ struct GridContainer {
 struct GridScratch {
     std::vector<TemplateComponent> template_columns, template_rows;
     std::vector<TrackSizing> auto_columns, auto_rows;
+    ExplicitTracks explicit_columns, explicit_rows;
     std::vector<NodeId> children, absolute_children, hidden_children;
     std::vector<GridItem> items;
     std::vector<ItemDetails> item_details;  // parallel to items
@@ -262,6 +263,25 @@ struct GridState final : LayoutState {
 
 // Smaller grids lay out again in little time and keep no record.
 constexpr std::size_t kRecordedGridChildren = 64;
+
+// What a smaller grid keeps of the columns its last layout sized at a definite width, so that its next
+// layout at that width, with nothing in it changed since, takes them as they are: a container is typically
+// measured at the width it is then laid out at (a flex item's hypothetical size, a grid item's row
+// contribution). Only a layout where no item's width follows its height keeps them: the columns then depend
+// on the items' column contributions alone, which depend on the items, and on the tracks and spans
+// compared here.
+struct SizedColumns final : LayoutState {
+    bool valid = false;
+    float inner_width = 0, gap = 0;
+    std::optional<float> min_inner;
+    std::optional<JustifyContent> justify_content;
+    std::vector<TrackSizing> patterns;
+    std::vector<Segment> segments;  // as sized and positioned
+    std::vector<TrackSet> sets;
+    std::vector<GridSpan> spans;  // each item's columns
+    std::int64_t visible_tracks = 0;
+    float leading = 0;
+};
 
 LayoutInput size_request(RequestedAxis axis, OptSize known, OptSize parent, Size<AvailableSpace> available) {
     LayoutInput in;
@@ -548,6 +568,14 @@ void resolve_item_edges(LayoutHost& host, GridItem& item, std::optional<float> a
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
 }
 
+// Size styles with the lengths that do not resolve to a finite value absent.
+SizeStyles finite_sizes(SizeStyles s) {
+    s.size = {finite_or_none(s.size.width), finite_or_none(s.size.height)};
+    s.min_size = {finite_or_none(s.min_size.width), finite_or_none(s.min_size.height)};
+    s.max_size = {finite_or_none(s.max_size.width), finite_or_none(s.max_size.height)};
+    return s;
+}
+
 // The item's size styles against a grid area; the last answer is kept, as the same area is asked for many
 // times in a pass.
 SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
@@ -555,11 +583,7 @@ SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
                                                   same_bits(item.sizes_area.height, area.height)))) {
         return item.sizes;
     }
-    SizeStyles s = resolve_size_styles(item.details->sizing, area, item.pb_sum, host);
-    for (std::optional<float>* v : {&s.size.width, &s.size.height, &s.min_size.width, &s.min_size.height,
-                                    &s.max_size.width, &s.max_size.height}) {
-        *v = finite_or_none(*v);
-    }
+    const SizeStyles s = finite_sizes(resolve_size_styles(item.details->sizing, area, item.pb_sum, host));
     item.sizes = s;
     item.sizes_area = area;
     item.sizes_valid = true;
@@ -571,12 +595,7 @@ SizeStyles item_sizes(LayoutHost& host, const GridItem& item, OptSize area) {
 SizeStyles own_size_styles(LayoutHost& host, const GridItem& item, OptSize area) {
     SizingFields own = item.details->sizing;
     own.aspect_ratio.reset();
-    SizeStyles s = resolve_size_styles(own, area, item.pb_sum, host);
-    for (std::optional<float>* v : {&s.size.width, &s.size.height, &s.min_size.width, &s.min_size.height,
-                                    &s.max_size.width, &s.max_size.height}) {
-        *v = finite_or_none(*v);
-    }
-    return s;
+    return finite_sizes(resolve_size_styles(own, area, item.pb_sum, host));
 }
 
 float measure_width(LayoutHost& host, const GridItem& item, AvailableSpace constraint, OptSize parent,
@@ -980,10 +999,33 @@ void distribute_extra_space(GridAxis& axis, const SpanContribution& item, float 
         }
         return kInfinity;
     };
+    auto no_limit = [&](const TrackSet& t) {
+        if (which == Affects::GrowthLimit && fit_content_limited &&
+            t.max_kind == MaxTrackSizing::Kind::FitContent) {
+            return f32_max(t.max_fixed, t.base);
+        }
+        return kInfinity;
+    };
     for (std::size_t i = begin; i < end; ++i) {
         TrackSet& t = axis.sets[i];
         t.incurred = 0;
         t.frozen = !affected(t);
+    }
+    if (end - begin == 1 && !weighted) {
+        // NOTE: an item in one track set (most items) takes the steps below without the working list: the
+        // set, which is affected, takes the space up to its limit, then what is left beyond it, and the
+        // arithmetic is the same as theirs.
+        TrackSet& t = axis.sets[begin];
+        auto take_up_to = [&](float limit) {
+            if (!(t.count > 0) || !(limit - affected_size(t, which) - t.incurred > 0)) return;
+            const float take = f32_min(space, (limit - affected_size(t, which) - t.incurred) * t.count);
+            t.incurred += take / t.count;
+            space -= take;
+        };
+        take_up_to(limit_of(t));
+        if (space > 0) take_up_to(no_limit(t));
+        t.planned = f32_max(t.planned, t.incurred);
+        return;
     }
 
     // Shares `space` equally (or by flex factor) among the unfrozen tracks, freezing each at `limit`. Every
@@ -1062,13 +1104,6 @@ void distribute_extra_space(GridAxis& axis, const SpanContribution& item, float 
         if (!any_beyond) {
             for (std::size_t i = begin; i < end; ++i) axis.sets[i].frozen = !affected(axis.sets[i]);
         }
-        auto no_limit = [&](const TrackSet& t) {
-            if (which == Affects::GrowthLimit && fit_content_limited &&
-                t.max_kind == MaxTrackSizing::Kind::FitContent) {
-                return f32_max(t.max_fixed, t.base);
-            }
-            return kInfinity;
-        };
         share_out(no_limit);
     }
     // 3. Update the tracks' planned increases.
@@ -1124,38 +1159,41 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     };
     auto intrinsic_max = [](const TrackSet& t) { return t.has_intrinsic_max(); };
     auto max_content_max = [](const TrackSet& t) { return t.has_max_content_max(); };
+    // One step: each item's contribution distributed over the tracks `affected` picks, then the planned
+    // increases applied. NOTE: a step that no track of the axis takes part in changes nothing and is skipped.
+    auto step = [&](auto contribution, Affects which, auto affected, auto beyond, bool by_flex,
+                    bool fit_content_limited, bool mark_infinitely_growable) {
+        if (std::none_of(axis.sets.begin(), axis.sets.end(), affected)) return;
+        for (const SpanContribution& item : group) {
+            distribute_extra_space(axis, item, contribution(item), which, affected, beyond, by_flex,
+                                   fit_content_limited);
+        }
+        apply_planned_increases(axis, which, mark_infinitely_growable);
+    };
+    auto minimum = [](const SpanContribution& item) { return item.minimum; };
+    auto min_content = [](const SpanContribution& item) { return item.min_content; };
+    auto max_content = [](const SpanContribution& item) { return item.max_content; };
 
     // 1. For intrinsic minimums: the minimum contributions (the limited min-content contributions under an
     // intrinsic sizing constraint) into tracks with an intrinsic min track sizing function.
     // AD-HOC: browsers use the minimum contributions under an intrinsic sizing constraint too (a scroll
     // container adds nothing to a grid's min-content size).
-    for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.minimum, Affects::BaseSize,
-                               only([](const TrackSet& t) { return t.has_intrinsic_min(); }), intrinsic_max,
-                               flexible, false);
-    }
-    apply_planned_increases(axis, Affects::BaseSize, false);
+    step(minimum, Affects::BaseSize, only([](const TrackSet& t) { return t.has_intrinsic_min(); }),
+         intrinsic_max, flexible, false, false);
     // 2. For content-based minimums: the min-content contributions into min-content and max-content minimums.
-    for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.min_content, Affects::BaseSize, only([](const TrackSet& t) {
-                                   return t.min_kind == MinTrackSizing::Kind::MinContent ||
-                                          t.min_kind == MinTrackSizing::Kind::MaxContent;
-                               }),
-                               intrinsic_max, flexible, false);
-    }
-    apply_planned_increases(axis, Affects::BaseSize, false);
+    step(min_content, Affects::BaseSize, only([](const TrackSet& t) {
+             return t.min_kind == MinTrackSizing::Kind::MinContent ||
+                    t.min_kind == MinTrackSizing::Kind::MaxContent;
+         }),
+         intrinsic_max, flexible, false, false);
     // 3. For max-content minimums: under a max-content constraint, the limited max-content contributions into
     // auto and max-content minimums; in all cases the max-content contributions into max-content minimums.
     // AD-HOC: browsers skip the first part: auto minimums keep their minimum contributions, the maximized
     // growth limits give the max-content size, and flexible tracks take it from the size of an fr
     // (css-grid-2 §12.7.1), so that a 0.5fr track holding a 110px scroll container is 55px wide.
-    for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.max_content, Affects::BaseSize, only([](const TrackSet& t) {
-                                   return t.min_kind == MinTrackSizing::Kind::MaxContent;
-                               }),
-                               max_content_max, flexible, false);
-    }
-    apply_planned_increases(axis, Affects::BaseSize, false);
+    step(max_content, Affects::BaseSize,
+         only([](const TrackSet& t) { return t.min_kind == MinTrackSizing::Kind::MaxContent; }),
+         max_content_max, flexible, false, false);
     // 4. If any track's growth limit is now less than its base size, increase it to match.
     for (TrackSet& t : axis.sets) {
         if (t.limit < t.base) t.limit = t.base;
@@ -1164,18 +1202,10 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     // 5. For intrinsic maximums: the min-content contributions into intrinsic max track sizing functions
     // (fit-content() tracks limited by their argument); limits that turn finite here are marked infinitely
     // growable.
-    for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.min_content, Affects::GrowthLimit, intrinsic_max,
-                               intrinsic_max, false, true);
-    }
-    apply_planned_increases(axis, Affects::GrowthLimit, true);
+    step(min_content, Affects::GrowthLimit, intrinsic_max, intrinsic_max, false, true, true);
     // 6. For max-content maximums: the max-content contributions into max-content maximums, fit-content()
     // tracks limited by their argument.
-    for (const SpanContribution& item : group) {
-        distribute_extra_space(axis, item, item.max_content, Affects::GrowthLimit, max_content_max,
-                               max_content_max, false, true);
-    }
-    apply_planned_increases(axis, Affects::GrowthLimit, false);
+    step(max_content, Affects::GrowthLimit, max_content_max, max_content_max, false, true, false);
     for (TrackSet& t : axis.sets) t.infinitely_growable = false;
 }
 
@@ -1718,10 +1748,50 @@ LayoutOutput grid_output(Size<float> size, Size<float> items_content, Size<float
     return output;
 }
 
+// Whether `kept` holds the columns that sizing `columns` at `inner_width` would give.
+bool same_columns_to_size(const SizedColumns& kept, const GridAxis& columns,
+                          const std::vector<GridItem>& items, float inner_width, OptSize min_inner,
+                          std::optional<JustifyContent> justify_content) {
+    if (!kept.valid || !same_bits(kept.inner_width, inner_width) || !same_bits(kept.gap, columns.gap) ||
+        !same_bits(kept.min_inner, min_inner.width) || kept.justify_content != justify_content ||
+        kept.patterns != columns.patterns || kept.segments.size() != columns.segments.size() ||
+        kept.sets.size() != columns.sets.size() || kept.spans.size() != items.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < columns.segments.size(); ++i) {
+        const Segment &a = kept.segments[i], &b = columns.segments[i];
+        if (a.start_line != b.start_line || a.reps != b.reps || a.pattern_begin != b.pattern_begin ||
+            a.pattern_len != b.pattern_len || a.first_set != b.first_set || a.auto_fit != b.auto_fit ||
+            a.occupied != b.occupied) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!(kept.spans[i] == items[i].area.column)) return false;
+    }
+    return true;
+}
+
+void keep_sized_columns(SizedColumns& kept, const GridAxis& columns, const std::vector<GridItem>& items,
+                        float inner_width, OptSize min_inner, std::optional<JustifyContent> justify_content) {
+    kept.valid = true;
+    kept.inner_width = inner_width;
+    kept.gap = columns.gap;
+    kept.min_inner = min_inner.width;
+    kept.justify_content = justify_content;
+    kept.patterns = columns.patterns;
+    kept.segments = columns.segments;
+    kept.sets = columns.sets;
+    kept.spans.clear();
+    for (const GridItem& item : items) kept.spans.push_back(item.area.column);
+    kept.visible_tracks = columns.visible_tracks;
+    kept.leading = columns.leading;
+}
+
 // The grid layout algorithm, in `scratch`. With `keep`, a final layout also leaves there what patching it
 // needs (`patch_grid_layout`).
 LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& input, GridScratch& scratch,
-                          GridRecord* keep) {
+                          GridRecord* keep, SizedColumns* sized_columns) {
     Tree& tree = host.tree();
     // The container's own style, copied: child calls may rewrite it.
     GridContainer c;
@@ -1837,16 +1907,16 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     auto inner_limit = [](std::optional<float> v, float pb) {
         return v ? std::optional<float>(f32_max(*v - pb, 0)) : v;
     };
-    const ExplicitTracks explicit_columns =
-        expand_track_list(scratch.template_columns,
-                          {c.inner.width, inner_limit(repeat_max.width, c.pb_sum.width),
-                           inner_limit(repeat_min.width, c.pb_sum.width)},
-                          column_gap, host);
-    const ExplicitTracks explicit_rows =
-        expand_track_list(scratch.template_rows,
-                          {c.inner.height, inner_limit(repeat_max.height, c.pb_sum.height),
-                           inner_limit(repeat_min.height, c.pb_sum.height)},
-                          row_gap, host);
+    ExplicitTracks& explicit_columns = scratch.explicit_columns;
+    ExplicitTracks& explicit_rows = scratch.explicit_rows;
+    expand_track_list(scratch.template_columns,
+                      {c.inner.width, inner_limit(repeat_max.width, c.pb_sum.width),
+                       inner_limit(repeat_min.width, c.pb_sum.width)},
+                      column_gap, host, explicit_columns);
+    expand_track_list(scratch.template_rows,
+                      {c.inner.height, inner_limit(repeat_max.height, c.pb_sum.height),
+                       inner_limit(repeat_min.height, c.pb_sum.height)},
+                      row_gap, host, explicit_rows);
 
     // css-grid-2 §8: placement.
     GridPlacementResult& placement = scratch.placement;
@@ -1980,14 +2050,42 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         c.inner.width = f32_max(*known.width - c.pb_sum.width, 0);
         columns.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
     }
+    // NOTE: a size-only answer carries the size alone (host.cpp), so once both sizes are known the rest of
+    // the layout has nothing to add to it.
+    if (input.run_mode == RunMode::ComputeSize && known.height) {
+        return LayoutOutput::from_size({*known.width, *known.height});
+    }
     const float inner_w = *c.inner.width;
-    size_columns(AvailableSpace::definite(inner_w), inner_w, false);
-    position_tracks(columns, inner_w, c.justify_content);
+    if (sized_columns && resized_by_ratio) sized_columns->valid = false;
+    if (sized_columns && !resized_by_ratio &&
+        same_columns_to_size(*sized_columns, columns, items, inner_w, min_inner, c.justify_content)) {
+        // What sizing them would do to the columns and items, but measuring.
+        resolve_track_sizing_functions(columns, inner_w, host);
+        columns.segments = sized_columns->segments;
+        columns.sets = sized_columns->sets;
+        columns.visible_tracks = sized_columns->visible_tracks;
+        columns.leading = sized_columns->leading;
+        columns.item_kinds_current = false;
+        note_item_track_kinds(items, columns, kColumns);
+        for (GridItem& item : items) resolve_item_edges(host, item, std::nullopt);
+    } else {
+        size_columns(AvailableSpace::definite(inner_w), inner_w, false);
+        position_tracks(columns, inner_w, c.justify_content);
+        if (sized_columns && !resized_by_ratio)
+            keep_sized_columns(*sized_columns, columns, items, inner_w, min_inner, c.justify_content);
+    }
 
     size_rows(c.inner.height, c.inner.height);
 
     // The rows' sum from step 2 gives an auto height (below).
     const float first_rows_size = grid_size(rows);
+    // The auto height does not depend on steps 3 and 4, nor on anything after them.
+    if (input.run_mode == RunMode::ComputeSize) {
+        return LayoutOutput::from_size(
+            {*known.width,
+             f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height, c.max_size.height),
+                     c.pb_sum.height)});
+    }
     // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio, or with content
     // that has one, take their widths from the row sizes, re-resolve the columns with their new
     // contributions, then the rows, once.
@@ -2316,12 +2414,25 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
         std::optional<LayoutOutput> output;
         if (kept.current && state->record.current)
             output = patch_grid_layout(host, node, input, *state, kept.changed_children);
-        if (!output) output = lay_out_grid(host, node, input, state->scratch, &state->record);
+        if (!output) output = lay_out_grid(host, node, input, state->scratch, &state->record, nullptr);
         const bool current = state->record.current;
         tree.keep_layout_state(node, std::move(state), current);
         return *output;
     }
     const ScratchLease<GridScratch> lease;
-    return lay_out_grid(host, node, input, *lease, nullptr);
+    if (tree.child_count(node) >= kRecordedGridChildren)
+        return lay_out_grid(host, node, input, *lease, nullptr, nullptr);
+    Tree::KeptState kept = tree.take_layout_state(node);
+    std::unique_ptr<SizedColumns> sized(dynamic_cast<SizedColumns*>(kept.state.get()));
+    if (sized)
+        static_cast<void>(kept.state.release());
+    else
+        sized = std::make_unique<SizedColumns>();
+    // The kept columns stand only if nothing in the grid changed since they were sized.
+    if (!kept.current || !kept.changed_children.empty()) sized->valid = false;
+    const LayoutOutput output = lay_out_grid(host, node, input, *lease, nullptr, sized.get());
+    const bool valid = sized->valid;
+    tree.keep_layout_state(node, std::move(sized), valid);
+    return output;
 }
 }  // namespace box_layout

@@ -35,9 +35,11 @@ bool is_valid_auto_repeat(const TemplateComponent& c) {
 
 }  // namespace
 
-ExplicitTracks expand_track_list(const std::vector<TemplateComponent>& list, RepeatSpace space, float gap,
-                                 CalcResolver& calc) {
-    ExplicitTracks out;
+void expand_track_list(const std::vector<TemplateComponent>& list, RepeatSpace space, float gap,
+                       CalcResolver& calc, ExplicitTracks& out) {
+    out.patterns.clear();
+    out.runs.clear();
+    out.track_count = 0;
     if (!(std::isfinite(gap) && gap >= 0)) gap = 0;
     // Only the first auto repetition counts; a second one makes the list invalid, and it is read as if each
     // repeated once.
@@ -139,6 +141,12 @@ ExplicitTracks expand_track_list(const std::vector<TemplateComponent>& list, Rep
         }
         add_run(c.tracks.data(), c.tracks.size(), reps, auto_fit);
     }
+}
+
+ExplicitTracks expand_track_list(const std::vector<TemplateComponent>& list, RepeatSpace space, float gap,
+                                 CalcResolver& calc) {
+    ExplicitTracks out;
+    expand_track_list(list, space, gap, calc, out);
     return out;
 }
 

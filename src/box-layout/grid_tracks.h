@@ -41,5 +41,8 @@ struct RepeatSpace {
 // css-grid-2 §7.2: expands a track list. `gap` is the used gutter of the axis.
 ExplicitTracks expand_track_list(const std::vector<TemplateComponent>& list, RepeatSpace space, float gap,
                                  CalcResolver& calc);
+// The same into `out`, whose storage is reused.
+void expand_track_list(const std::vector<TemplateComponent>& list, RepeatSpace space, float gap,
+                       CalcResolver& calc, ExplicitTracks& out);
 
 }  // namespace box_layout

@@ -216,6 +216,117 @@ TEST(GridSizing, FlexibleTracksShareTheFreeSpace) {
         (std::vector<float>{100, 0, 200}));
 }
 
+TEST(GridSizing, SizeOnlyAnswerIsTheLaidOutSize) {
+    // A container measured at a known width answers the size its final layout at that width takes, also
+    // where the layout sizes the rows again (percentages, flexible rows, a max height) or measures items a
+    // second time at their rows' heights (css-grid-2 §12.1 steps 3 and 4).
+    const TrackSizing auto_ = TrackSizing::auto_();
+    struct Case {
+        std::vector<TemplateComponent> rows;
+        Dimension min_height, max_height;
+        LengthPercentage row_gap;
+        bool ratio_item;
+    };
+    const Dimension none = Dimension::auto_();
+    const std::vector<Case> cases = {
+        {{}, none, none, LengthPercentage::length(4), false},
+        {{single(TrackSizing::flex(1)), single(TrackSizing::flex(2))},
+         none,
+         Dimension::length(50),
+         LengthPercentage::length(0),
+         false},
+        {{single(TrackSizing::fixed(LengthPercentage::percent(0.5f))), single(auto_)},
+         none,
+         none,
+         LengthPercentage::percent(0.1f),
+         false},
+        {{}, Dimension::length(300), none, LengthPercentage::length(4), false},
+        {{}, none, Dimension::length(40), LengthPercentage::length(4), true},
+        {{single(TrackSizing::flex(1))}, Dimension::length(120), none, LengthPercentage::length(2), true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        Tree tree;
+        TreeHost host(tree);
+        BoxStyle grid;
+        grid.display = Display::Grid;
+        grid.grid_template_columns = {single(px(200)), single(TrackSizing::flex(1)), single(auto_)};
+        grid.grid_template_rows = c.rows;
+        grid.min_size.height = c.min_height;
+        grid.max_size.height = c.max_height;
+        grid.gap = {LengthPercentage::length(4), c.row_gap};
+        std::vector<NodeId> children;
+        for (int k = 0; k < 10; ++k) {
+            BoxStyle item;
+            item.size = {Dimension::length(static_cast<float>(10 + 7 * k)),
+                         Dimension::length(static_cast<float>(10 + 3 * k))};
+            if (k % 4 == 1) item.grid_column = {GridLine::span(2), GridLine::auto_()};
+            if (c.ratio_item && k == 2) {
+                item.size = {none, none};
+                item.aspect_ratio = 2.0f;
+            }
+            children.push_back(tree.new_leaf(item));
+        }
+        const NodeId node = tree.new_with_children(grid, children);
+        LayoutInput request;
+        request.run_mode = RunMode::ComputeSize;
+        request.axis = RequestedAxis::Vertical;
+        request.known_dimensions = {500.0f, std::nullopt};
+        request.available_space = {AvailableSpace::definite(500), AvailableSpace::max_content()};
+        const float measured = host.layout_child(node, request, nullptr).size.height;
+        request.run_mode = RunMode::PerformLayout;
+        request.axis = RequestedAxis::Both;
+        const float laid_out = host.layout_child(node, request, nullptr).size.height;
+        EXPECT_EQ(measured, laid_out) << "case " << i;
+        EXPECT_GT(laid_out, 0) << "case " << i;
+    }
+}
+
+TEST(GridSizing, ColumnsSizedForAMeasureFollowAChangedItem) {
+    // A grid measured at a width and then laid out there sizes its columns once; an item that changes in
+    // between sizes them again, as in a grid laid out with it from the start.
+    auto sized = [](float w, float h) {
+        BoxStyle s;
+        s.size = {Dimension::length(w), Dimension::length(h)};
+        return s;
+    };
+    auto build = [&sized](Tree& tree, float first_width, std::vector<NodeId>& children) {
+        BoxStyle grid;
+        grid.display = Display::Grid;
+        grid.grid_template_columns = {single(TrackSizing::auto_()), single(TrackSizing::flex(1)),
+                                      single(TrackSizing::auto_())};
+        grid.gap = {LengthPercentage::length(4), LengthPercentage::length(4)};
+        for (int k = 0; k < 6; ++k) children.push_back(tree.new_leaf(sized(k == 0 ? first_width : 20, 10)));
+        return tree.new_with_children(grid, children);
+    };
+    LayoutInput request;
+    request.run_mode = RunMode::ComputeSize;
+    request.axis = RequestedAxis::Vertical;
+    request.known_dimensions = {300.0f, std::nullopt};
+    request.available_space = {AvailableSpace::definite(300), AvailableSpace::max_content()};
+
+    Tree changed_tree, fresh_tree;
+    TreeHost changed_host(changed_tree), fresh_host(fresh_tree);
+    std::vector<NodeId> changed, fresh;
+    const NodeId changed_grid = build(changed_tree, 10, changed);
+    const NodeId fresh_grid = build(fresh_tree, 90, fresh);
+    changed_host.layout_child(changed_grid, request, nullptr);
+    changed_tree.set_style(changed[0], sized(90, 10));
+    request.run_mode = RunMode::PerformLayout;
+    request.axis = RequestedAxis::Both;
+    changed_host.layout_child(changed_grid, request, nullptr);
+    fresh_host.layout_child(fresh_grid, request, nullptr);
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        EXPECT_EQ(changed_tree.unrounded_layout(changed[k]).location.x,
+                  fresh_tree.unrounded_layout(fresh[k]).location.x)
+            << "item " << k;
+        EXPECT_EQ(changed_tree.unrounded_layout(changed[k]).size.width,
+                  fresh_tree.unrounded_layout(fresh[k]).size.width)
+            << "item " << k;
+    }
+    EXPECT_EQ(fresh_tree.unrounded_layout(fresh[1]).location.x, 94);
+}
+
 TEST(GridSizing, HugeRepeatLaysOutInBoundedTime) {
     // repeat(100000000, 1px) is clamped to kGridMaxTracks tracks, kept as one run: the item on the last line
     // sits kGridMaxTracks − 1 px in.
