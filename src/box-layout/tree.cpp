@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "box-layout/check.h"
+#include "box-layout/resolve.h"
 
 namespace box_layout {
 
@@ -41,6 +42,7 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
     s.live = true;
     s.parent.reset();
     s.style = std::move(style);
+    s.uses_percentage_basis = box_layout::uses_percentage_basis(s.style);
     s.children.clear();
     s.cache.clear();
     s.layout = Layout{};
@@ -49,6 +51,8 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
     s.own_inputs_changed = true;
     s.listed_in_parent = false;
     s.dirty_children.clear();
+    s.state.reset();
+    s.answers_epoch = ++epoch_clock_;
     contexts_[index] = std::move(context);
     ++live_;
     return NodeId{index, s.generation};
@@ -87,7 +91,9 @@ void Tree::remove(NodeId node) {
     s.cache.clear();
     s.previous.clear();
     s.dirty_children.clear();
+    s.state.reset();
     s.style = BoxStyle{};
+    s.uses_percentage_basis = false;
     contexts_[node.index].reset();
     free_.push_back(node.index);
     --live_;
@@ -95,6 +101,10 @@ void Tree::remove(NodeId node) {
 
 const BoxStyle& Tree::style(NodeId node) const {
     return slot(node).style;
+}
+
+bool Tree::uses_percentage_basis(NodeId node) const {
+    return slot(node).uses_percentage_basis;
 }
 
 void Tree::set_style(NodeId node, BoxStyle style) {
@@ -106,6 +116,7 @@ void Tree::set_style(NodeId node, BoxStyle style) {
         for (NodeId child : s.children) forget_answers(child);
     }
     s.style = std::move(style);
+    s.uses_percentage_basis = box_layout::uses_percentage_basis(s.style);
     mark_dirty(node);
     // Formatting contexts read their children's styles directly.
     if (const std::optional<NodeId> parent = slot(node).parent) slot(*parent).own_inputs_changed = true;
@@ -196,6 +207,7 @@ void Tree::invalidate_path(NodeId node) {
     std::size_t guard = 0;
     while (current) {
         Slot& s = slot(*current);
+        s.answers_epoch = ++epoch_clock_;
         // An empty cache keeps the previous answers it already has: they are the ones the parent's
         // previous answers were computed from.
         const bool set_aside = !s.cache.is_empty();
@@ -240,6 +252,7 @@ void Tree::forget_dirty_children(NodeId node) {
 
 void Tree::forget_answers(NodeId node) {
     Slot& s = slot(node);
+    s.answers_epoch = ++epoch_clock_;
     s.cache.clear();
     s.previous.clear();
     s.previous_complete = false;
@@ -325,7 +338,25 @@ std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& inpu
 
 void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                        const BlockContext* block_context) {
-    slot(node).cache.store(input, final_layout, block_context, output);
+    Slot& s = slot(node);
+    // The layouts stored below the node are now those of another final layout.
+    if (s.cache.store(input, final_layout, block_context, output)) ++s.final_layout_changes;
+}
+
+std::unique_ptr<LayoutState> Tree::take_layout_state(NodeId node) {
+    return std::move(slot(node).state);
+}
+
+void Tree::keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state) {
+    if (contains(node)) slot(node).state = std::move(state);
+}
+
+std::uint64_t Tree::answers_epoch(NodeId node) const {
+    return slot(node).answers_epoch;
+}
+
+std::uint64_t Tree::final_layout_changes(NodeId node) const {
+    return slot(node).final_layout_changes;
 }
 
 const Layout& Tree::unrounded_layout(NodeId node) const {

@@ -40,6 +40,13 @@ class NodeContext {
     virtual ~NodeContext() = default;
 };
 
+// What a formatting context keeps with a node from one layout to the next (flex.cpp). The tree only holds
+// it; the context checks it against the node and its children before relying on any of it.
+class LayoutState {
+  public:
+    virtual ~LayoutState() = default;
+};
+
 class Tree {
   public:
     NodeId new_leaf(BoxStyle style);
@@ -53,6 +60,8 @@ class Tree {
     const BoxStyle& style(NodeId node) const;
     // Replaces the style without comparing and marks the node dirty.
     void set_style(NodeId node, BoxStyle style);
+    // `uses_percentage_basis(style(node))` (resolve.h), kept with the style: every child request asks it.
+    bool uses_percentage_basis(NodeId node) const;
 
     NodeContext* context(NodeId node);
     void set_context(NodeId node, std::unique_ptr<NodeContext> context);
@@ -99,6 +108,22 @@ class Tree {
     // Called before the node's formatting context runs: what marked it dirty is then taken into account.
     void begin_layout(NodeId node);
 
+    // The state a formatting context kept with the node, taken out for the layout that runs now (so that a
+    // hook that removes the node meanwhile cannot free it under the context), and given back once it is
+    // done (dropped if the node is gone).
+    std::unique_ptr<LayoutState> take_layout_state(NodeId node);
+    void keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state);
+    // Changes whenever what the node answers may change: when the node is marked dirty, itself or through a
+    // descendant, or forgets its answers. Never takes the same value twice, so an answer recorded with it
+    // stands while it is unchanged.
+    std::uint64_t answers_epoch(NodeId node) const;
+    // How many times the node's cache took the final layout of another request (the layouts stored below the
+    // node are then that layout's). A final layout recorded with it and `answers_epoch` stands while neither
+    // changed.
+    std::uint64_t final_layout_changes(NodeId node) const;
+    // The last answers epoch given out: while it stays the same, no node's answers epoch changed.
+    std::uint64_t answers_clock() const { return epoch_clock_; }
+
     // The unrounded layout stored for the node (by a host that keeps layouts in the tree).
     const Layout& unrounded_layout(NodeId node) const;
     void set_unrounded_layout(NodeId node, const Layout& layout);
@@ -107,6 +132,9 @@ class Tree {
     struct Slot {
         std::uint32_t generation = 0;
         bool live = false;
+        bool uses_percentage_basis = false;  // of `style`
+        std::uint64_t answers_epoch = 0;
+        std::uint64_t final_layout_changes = 0;
         std::optional<NodeId> parent;
         BoxStyle style;
         std::vector<NodeId> children;
@@ -123,6 +151,7 @@ class Tree {
         bool listed_in_parent = false;
         // The children marked dirty since this node's previous answers were set aside.
         std::vector<NodeId> dirty_children;
+        std::unique_ptr<LayoutState> state;
     };
     Slot& slot(NodeId node);
     const Slot& slot(NodeId node) const;
@@ -135,6 +164,7 @@ class Tree {
     std::vector<std::unique_ptr<NodeContext>> contexts_;  // parallel to slots_
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
+    std::uint64_t epoch_clock_ = 0;  // the last answers epoch given out
 };
 
 }  // namespace box_layout
