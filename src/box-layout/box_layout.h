@@ -24,7 +24,10 @@
 //   - Every child, whether measured or laid out, goes through `host.layout_child(child, request, nullptr)`
 //     (block passes a `BlockContext` to block children in its formatting context). Measuring is a
 //     ComputeSize request, e.g. min-content and max-content contributions; the final pass is a PerformLayout
-//     request with the child's border-box size as known dimensions.
+//     request with the child's border-box size as known dimensions. The one exception: where the host allows
+//     it (`LayoutHost::child_answers_may_be_kept`), a context may keep what a child answered in a
+//     `LayoutState` of its own node and answer the same request from it while the child's answers epoch
+//     (tree.h) is unchanged, as the child's cache would (flex.cpp does so for containers of several items).
 //   - display: none children get `layout_child` with run mode PerformHiddenLayout (zero layouts).
 //   - Absolutely positioned children are placed with `layout_absolute_children` (absolute.h), given the
 //     static position the mode defines for them.

@@ -103,38 +103,40 @@ std::optional<LayoutOutput> Cache::get(const LayoutInput& input, bool final_layo
     return std::nullopt;
 }
 
-void Cache::store(const LayoutInput& input, bool final_layout, const BlockContext* block_context,
+bool Cache::store(const LayoutInput& input, bool final_layout, const BlockContext* block_context,
                   const LayoutOutput& output) {
-    if (input.run_mode == RunMode::PerformHiddenLayout) return;
+    if (input.run_mode == RunMode::PerformHiddenLayout) return false;
     const Key key = key_of(input);
     if (input.run_mode == RunMode::PerformLayout && final_layout) {
-        if (has_final_ && !same_key(final_.key, key)) dropped_ = true;
+        const bool replaced = has_final_ && !same_key(final_.key, key);
+        if (replaced) dropped_ = true;
         final_ = entry_of(key, input, block_context, output);
         has_final_ = true;
-        return;
+        return replaced;
     }
     for (Entry& old : measures_) {
         if (!same_key(old.key, key)) continue;
         if (input.run_mode == RunMode::PerformLayout) {
             // A layout answers everything a size answer for the same key does.
             old = entry_of(key, input, block_context, output);
-            return;
+            return false;
         }
-        if (old.run_mode == RunMode::PerformLayout) return;
+        if (old.run_mode == RunMode::PerformLayout) return false;
         if (old.axis != RequestedAxis::Both) {
             // A one-axis answer replaced by one for the other axis is lost.
             if (old.axis != input.axis && input.axis != RequestedAxis::Both) dropped_ = true;
             old = entry_of(key, input, block_context, output);
         }
-        return;
+        return false;
     }
     if (measures_.size() < kMeasureSlots) {
         measures_.push_back(entry_of(key, input, block_context, output));
-        return;
+        return false;
     }
     dropped_ = true;
     measures_[next_] = entry_of(key, input, block_context, output);
     next_ = static_cast<std::uint8_t>((next_ + 1) % kMeasureSlots);
+    return false;
 }
 
 void Cache::clear() {

@@ -33,7 +33,8 @@ class Cache {
     // only the size-only part of it, host.cpp).
     // `final_layout`: the request is for the final layout (a layout outside any size-only request).
     std::optional<LayoutOutput> get(const LayoutInput& input, bool final_layout) const;
-    void store(const LayoutInput& input, bool final_layout, const BlockContext* block_context,
+    // Returns whether it replaced the final layout of another request.
+    bool store(const LayoutInput& input, bool final_layout, const BlockContext* block_context,
                const LayoutOutput& output);
     void clear();
     bool is_empty() const { return !has_final_ && measures_.empty(); }

@@ -1,7 +1,12 @@
 #include "box-layout/flex.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <span>
+#include <typeinfo>
 #include <vector>
 
 #include "box-layout/absolute.h"
@@ -69,8 +74,11 @@ struct FlexAxes {
     RequestedAxis cross_axis() const { return row ? RequestedAxis::Vertical : RequestedAxis::Horizontal; }
 };
 
-// One in-flow child: what is copied from its style before any child is laid out, and the algorithm's state.
-struct FlexItem {
+struct RecordEntry;
+
+// What an in-flow child's style gives, copied before any child is laid out and resolved against the
+// container (`make_flex_item`). A record keeps it from one layout to the next (`FlexRecord`).
+struct ItemStyle {
     NodeId node;
     // Copied style.
     Rect<LengthPercentageAuto> inset;
@@ -83,6 +91,7 @@ struct FlexItem {
     AlignSelf align_self = AlignSelf::Stretch;  // `normal` resolved
     bool replaced = false;
     bool scroll_container = false;
+    bool has_inset = false;     // an inset other than auto: a relative offset
     bool is_container = false;  // a flex or grid container with children: its width may follow its height
 
     // Resolved against the container.
@@ -97,6 +106,19 @@ struct FlexItem {
     std::optional<float> own_min_main;  // the main min and max sizes without aspect-ratio transfer
     std::optional<float> own_max_main;
     std::optional<float> ratio;
+};
+
+// One in-flow child: its style and the algorithm's state.
+struct FlexItem : ItemStyle {
+    FlexItem() = default;
+    explicit FlexItem(const ItemStyle& style) : ItemStyle(style) {}
+
+    RecordEntry* entry = nullptr;  // what the container's record keeps of the child, if it keeps one
+
+    // Decided once the container's sizes are known (`settle_item`).
+    bool cross_auto_margin = false;        // an auto margin in the cross axis
+    bool stretch = false;                  // `is_stretched`
+    std::optional<float> stretched_cross;  // `definite_stretched_cross`
 
     // css-flexbox-1 §9.2 to §9.4.
     float flex_base_size = 0;  // border box
@@ -106,8 +128,6 @@ struct FlexItem {
     bool min_main_deferred = false;  // the automatic minimum, not yet measured (see below)
     std::optional<float> max_main;
     float target_main_size = 0;
-    bool frozen = false;
-    float violation = 0;
     std::optional<float> definite_cross;     // the item's own cross size, when definite (border box)
     std::optional<float> fit_content_cross;  // for column containers: the fit-content width
     float hypothetical_cross_size = 0;
@@ -151,6 +171,144 @@ struct FlexContainer {
     bool main_size_is_intrinsic = false;
 };
 
+// A request packed into words compared in one go (as the cache keys its entries, cache.cpp): presence and
+// kind bits, then the values' bits (zero where absent).
+using RequestKey = std::array<std::uint32_t, 7>;
+
+// Word by word, without a call (std::array's comparison calls memcmp).
+bool same_words(const std::array<std::uint32_t, 7>& a, const std::array<std::uint32_t, 7>& b) {
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) | (a[4] ^ b[4]) | (a[5] ^ b[5]) |
+            (a[6] ^ b[6])) == 0;
+}
+
+RequestKey key_of(const LayoutInput& in) {
+    auto bits = [](std::optional<float> v) { return v ? std::bit_cast<std::uint32_t>(*v) : 0u; };
+    auto space = [](AvailableSpace a) {
+        return a.is_definite() ? std::bit_cast<std::uint32_t>(a.value) : 0u;
+    };
+    const std::uint32_t flags = static_cast<std::uint32_t>(in.known_dimensions.width.has_value()) |
+                                static_cast<std::uint32_t>(in.known_dimensions.height.has_value()) << 1 |
+                                static_cast<std::uint32_t>(in.known_indefinite.width) << 2 |
+                                static_cast<std::uint32_t>(in.known_indefinite.height) << 3 |
+                                static_cast<std::uint32_t>(in.parent_size.width.has_value()) << 4 |
+                                static_cast<std::uint32_t>(in.parent_size.height.has_value()) << 5 |
+                                static_cast<std::uint32_t>(in.sizing_mode) << 6 |
+                                static_cast<std::uint32_t>(in.run_mode) << 8 |
+                                static_cast<std::uint32_t>(in.axis) << 10 |
+                                static_cast<std::uint32_t>(in.available_space.width.kind) << 12 |
+                                static_cast<std::uint32_t>(in.available_space.height.kind) << 14;
+    return {flags,
+            bits(in.known_dimensions.width),
+            bits(in.known_dimensions.height),
+            space(in.available_space.width),
+            space(in.available_space.height),
+            bits(in.parent_size.width),
+            bits(in.parent_size.height)};
+}
+
+// Records. A flex container of several items keeps, from one layout to the next, what it learnt of each item
+// (`FlexRecord`, kept with its node as a `LayoutState`), so that a layout that runs again over mostly
+// unchanged items (one of them changed, or the container's own size) reads neither their styles nor their
+// caches, and skips the steps whose inputs are all unchanged. Nothing in a record is trusted beyond the
+// item's answers epoch (tree.h), which changes with any change to the item's style or below it.
+
+// What an item's own steps (its base size, automatic minimum and hypothetical cross size) read of the
+// container: its axes, the available space, its inner size and the percentage basis, packed into words.
+struct ContainerDigest {
+    std::array<std::uint32_t, 7> words{};
+    bool operator==(const ContainerDigest& o) const { return same_words(words, o.words); }
+};
+
+// What an item's own steps gave in the last layout that ran them in one container state (`ItemSteps`), with
+// the item state they read. It holds while `generation` is its record's for that container state and
+// `version` its entry's.
+struct StepMemo {
+    std::uint32_t generation = 0;
+    std::uint32_t version = 0;
+    bool has_base = false;
+    bool has_minimum = false;
+    bool has_cross = false;
+    std::optional<float> fit_content_cross;  // the item state the base size step read
+    // css-flexbox-1 §9.2 step 3.
+    float flex_base_size = 0;
+    bool basis_is_definite = false;
+    float hypothetical_main_size = 0;
+    float min_main = 0;
+    bool min_main_deferred = false;
+    std::optional<float> max_main;
+    float deferred_min_main = 0;  // the automatic minimum measured for a shrinking line
+    // css-flexbox-1 §9.4 step 7, and the item state and container mode it read.
+    float cross_target_main_size = 0;
+    bool cross_perform = false;
+    float hypothetical_cross_size = 0;
+    float baseline = 0;
+};
+// How many container states a record keeps steps for: a container is often asked for its size at one
+// width and then laid out at it.
+constexpr std::size_t kStepStates = 2;
+
+// What a flex container keeps of one in-flow child from one layout to the next: the child's style as the
+// container resolved it, the sizes the child gave for the size-only requests made of it and the last layout
+// asked of it. All of it holds while the child's answers epoch (tree.h) is the one it was recorded with: any
+// change to the child's style or below it changes the epoch. A final layout holds while the child's cache
+// has taken no other final layout since. So the answers are the ones the child's cache would give, read
+// without going to the child.
+struct RecordEntry {
+    static constexpr std::size_t kAnswers = 4;
+    NodeId node;
+    std::uint64_t epoch = 0;
+    std::uint64_t checked = 0;  // the answers clock when the child's epoch was last seen to be `epoch`
+    // The style, if resolved with the container inputs below.
+    bool has_style = false;
+    bool uses_percentage_basis = false;  // the child's lengths resolve against the basis below
+    FlexAxes axes;
+    AlignItems align_items = AlignItems::Stretch;
+    OptSize percent_basis;
+    ItemStyle style;
+    std::uint8_t answer_count = 0;
+    std::uint8_t next_answer = 0;  // replaced next once all are taken
+    std::uint8_t hint = 0;         // where the next request is looked for first: a layout asks in its order
+    std::array<RequestKey, kAnswers> keys{};
+    std::array<Size<float>, kAnswers> sizes{};
+    // The last layout (PerformLayout request) and whether it was a final one, with the child's
+    // `final_layout_changes` then.
+    bool has_layout = false;
+    bool layout_final = false;
+    std::uint64_t final_layout_changes = 0;
+    RequestKey layout_key{};
+    LayoutOutput layout;
+    // Changes whenever what the item's steps gave may no longer hold (`StepMemo`).
+    std::uint32_t version = 1;
+
+    // Forgets what no longer holds for the child's current epoch.
+    void renew(std::uint64_t now) {
+        if (epoch == now) return;
+        epoch = now;
+        has_style = false;
+        has_layout = false;
+        forget_steps();
+        answer_count = next_answer = 0;
+    }
+    void forget_steps() { ++version; }
+};
+
+// The state a flex container keeps with its node (`Tree::take_layout_state`): an entry per in-flow child,
+// in order. Kept only by containers of `kRecordedItems` items or more, where re-reading every child's style
+// and cache on each layout costs most (a smaller one would pay more in memory than it saves).
+struct FlexRecord final : LayoutState {
+    std::vector<RecordEntry> entries;
+    // For each entry (in a container of `kRecordedSteps` items or more), what its steps gave in each of the
+    // container states below, each with the generation its memos carry.
+    std::vector<std::array<StepMemo, kStepStates>> steps;
+    std::array<ContainerDigest, kStepStates> digests{};
+    std::array<std::uint32_t, kStepStates> generations{};
+    std::uint8_t next_state = 0;  // taken next by a new container state
+};
+constexpr std::size_t kRecordedItems = 4;
+// Only containers of this many items or more keep what their items' own steps gave (`ItemSteps`): in a
+// smaller one that costs more than it saves.
+constexpr std::size_t kRecordedSteps = 8;
+
 LayoutInput size_request(RequestedAxis axis, SizingMode mode, OptSize known, OptSize parent,
                          Size<AvailableSpace> available) {
     LayoutInput in;
@@ -175,18 +333,98 @@ AlignSelf resolve_align_self(std::optional<AlignSelf> self, AlignItems items) {
     return self ? *self : items;
 }
 
+// Brings the entry up to the child's current answers epoch (read only when some epoch changed since it was
+// last read).
+inline void check_entry(RecordEntry& e, const Tree& tree) {
+    const std::uint64_t clock = tree.answers_clock();
+    if (e.checked == clock) [[likely]]
+        return;
+    e.renew(tree.answers_epoch(e.node));
+    e.checked = clock;
+}
+
+// Whether an answer the child just gave (through the host) holds for the epoch `before` it was asked in: a
+// hook may have changed the tree meanwhile.
+bool still_holds(RecordEntry& e, const Tree& tree, std::uint64_t before) {
+    if (tree.answers_clock() == e.checked) return true;
+    if (!tree.contains(e.node) || tree.answers_epoch(e.node) != before) return false;
+    e.checked = tree.answers_clock();
+    return true;
+}
+
 // Every request for an item goes through here (the host drops a percentage basis the item cannot use, so
-// that its measures share cache entries: host.cpp).
+// that its measures share cache entries: host.cpp). A request that the container's record answered before is
+// answered from it, as long as the child's answers epoch is the one it was recorded with.
+LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input);
+
+// A size-only request: only the size is read.
+Size<float> measure_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input) {
+    RecordEntry* const e = item.entry;
+    if (!e) return host.layout_child(item.node, input, nullptr).size;
+    Tree& tree = host.tree();
+    check_entry(*e, tree);
+    const RequestKey key = key_of(input);
+    const std::size_t n = e->answer_count;
+    for (std::size_t k = 0, i = e->hint; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
+        if (same_words(e->keys[i], key)) {
+            e->hint = static_cast<std::uint8_t>(i + 1 == n ? 0 : i + 1);
+            return e->sizes[i];
+        }
+    }
+    const std::uint64_t before = e->epoch;
+    const LayoutOutput out = host.layout_child(item.node, input, nullptr);
+    if (!still_holds(*e, tree, before)) return out.size;
+    std::size_t slot = e->answer_count;
+    if (slot < RecordEntry::kAnswers) {
+        ++e->answer_count;
+    } else {
+        slot = e->next_answer;
+        e->next_answer = static_cast<std::uint8_t>((slot + 1) % RecordEntry::kAnswers);
+    }
+    e->keys[slot] = key;
+    e->sizes[slot] = out.size;
+    e->hint = static_cast<std::uint8_t>(slot + 1 == e->answer_count ? 0 : slot + 1);
+    return out.size;
+}
+
 LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input) {
-    return host.layout_child(item.node, input, nullptr);
+    if (input.run_mode == RunMode::ComputeSize)
+        return LayoutOutput::from_size(measure_item(host, item, input));
+    RecordEntry* const e = item.entry;
+    if (!e || input.run_mode != RunMode::PerformLayout) return host.layout_child(item.node, input, nullptr);
+    Tree& tree = host.tree();
+    check_entry(*e, tree);
+    // A final layout is answered by the last final layout of the same request only: the layouts below the
+    // child are then those of that layout.
+    const bool final_layout = !host.measuring();
+    const RequestKey key = key_of(input);
+    if (e->has_layout && same_words(e->layout_key, key) &&
+        (!final_layout ||
+         (e->layout_final && tree.final_layout_changes(item.node) == e->final_layout_changes))) {
+        return e->layout;
+    }
+    const std::uint64_t before = e->epoch;
+    const LayoutOutput out = host.layout_child(item.node, input, nullptr);
+    // A final layout is kept only while it is the one the child's cache holds (the host may lay the child
+    // out again before it returns).
+    if (still_holds(*e, tree, before) && (!final_layout || tree.cache_get(item.node, input, true))) {
+        e->has_layout = true;
+        e->layout_final = final_layout;
+        e->final_layout_changes = tree.final_layout_changes(item.node);
+        e->layout_key = key;
+        e->layout = out;
+    }
+    return out;
 }
 
 // css-flexbox-1 §4: the in-flow children become flex items; their style is copied and resolved against the
 // container's content box. `item` arrives default-constructed and is filled in place (it is a large record).
-void make_flex_item(FlexItem& item, LayoutHost& host, NodeId node, const BoxStyle& s,
+void make_flex_item(ItemStyle& item, LayoutHost& host, NodeId node, const BoxStyle& s,
                     const FlexContainer& c) {
     item.node = node;
     item.inset = s.inset;
+    item.has_inset = !s.inset.left.is_auto() || !s.inset.right.is_auto() || !s.inset.top.is_auto() ||
+                     !s.inset.bottom.is_auto();
     item.size_auto = {s.size.width.is_auto(), s.size.height.is_auto()};
     item.min_size_auto = {s.min_size.width.is_auto(), s.min_size.height.is_auto()};
     item.box_sizing = s.box_sizing;
@@ -257,24 +495,35 @@ float clamp_cross(const FlexItem& item, const FlexContainer& c, float v) {
                    c.axes.cross(item.pb_sum));
 }
 
-bool cross_margins_auto(const FlexItem& item, const FlexAxes& a) {
-    return a.cross_start(item.margin_auto) || a.cross_end(item.margin_auto);
+bool cross_margins_auto(const FlexItem& item, const FlexAxes&) {
+    return item.cross_auto_margin;
 }
 
 // Whether the item is stretched: align-self stretch, an auto cross size and no auto cross-axis margin
 // (css-flexbox-1 §9.4 step 11).
-bool is_stretched(const FlexItem& item, const FlexAxes& a) {
-    return item.align_self == AlignSelf::Stretch && a.cross(item.size_auto) && !cross_margins_auto(item, a);
+bool is_stretched(const FlexItem& item, const FlexAxes&) {
+    return item.stretch;
 }
 
 // css-flexbox-1 §9.8 rule 3: a stretched item of a single-line container with a definite cross size has a
 // definite cross size, the container's inner cross size less its margins (clamped).
-std::optional<float> definite_stretched_cross(const FlexItem& item, const FlexContainer& c) {
+std::optional<float> definite_stretched_cross(const FlexItem& item, const FlexContainer&) {
+    return item.stretched_cross;
+}
+
+// Decides what the item's style and the container's sizes (which no later step changes) give for the steps
+// that ask it again and again.
+void settle_item(FlexItem& item, const FlexContainer& c) {
     const FlexAxes& a = c.axes;
+    item.cross_auto_margin = a.cross_start(item.margin_auto) || a.cross_end(item.margin_auto);
+    item.stretch =
+        item.align_self == AlignSelf::Stretch && a.cross(item.size_auto) && !item.cross_auto_margin;
     // A cross size the caller marks as not definite (see LayoutInput) still sizes the line, but does not
     // make the stretched size definite.
-    if (a.multi_line || !cross_of(c, c.percent_basis) || !is_stretched(item, a)) return std::nullopt;
-    return clamp_stretched_cross(item, c, *cross_of(c, c.inner) - a.cross_sum(item.margin));
+    // NOTE: only a column container's inner width is decided later, and then its percentage basis has none.
+    item.stretched_cross = std::nullopt;
+    if (a.multi_line || !cross_of(c, c.percent_basis) || !item.stretch) return;
+    item.stretched_cross = clamp_stretched_cross(item, c, *cross_of(c, c.inner) - a.cross_sum(item.margin));
 }
 
 // The cross size used while the item's main size is found: its own definite cross size, the stretched one,
@@ -298,7 +547,7 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
             size_request(RequestedAxis::Horizontal, mode, {std::nullopt, height}, basis,
                          {width, height ? AvailableSpace::definite(*height) : AvailableSpace::max_content()});
         input.known_indefinite.height = height && height_indefinite;
-        return layout_item(host, item, input).size.width;
+        return measure_item(host, item, input).width;
     };
     const float margins = c.axes.cross_sum(item.margin);
     const AvailableSpace avail =
@@ -384,13 +633,13 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
     // is the one its intrinsic contributions make, and the cache answers both.
     const bool no_main_styles = !main_of(c, item.sizes.size) && !main_of(c, item.sizes.min_size) &&
                                 !main_of(c, item.sizes.max_size) && !item.replaced && !item.ratio;
-    const LayoutOutput out =
-        layout_item(host, item,
-                    size_request(replaced ? RequestedAxis::Both : a.main_axis(),
-                                 no_main_styles ? SizingMode::InherentSize : SizingMode::ContentSize, known,
-                                 no_main_styles ? intrinsic_basis(c) : c.percent_basis, available));
-    if (replaced) return finite_or_zero(replaced_main_size(item, c, out.size));
-    float size = finite_or_zero(a.main(out.size));
+    const Size<float> out =
+        measure_item(host, item,
+                     size_request(replaced ? RequestedAxis::Both : a.main_axis(),
+                                  no_main_styles ? SizingMode::InherentSize : SizingMode::ContentSize, known,
+                                  no_main_styles ? intrinsic_basis(c) : c.percent_basis, available));
+    if (replaced) return finite_or_zero(replaced_main_size(item, c, out));
+    float size = finite_or_zero(a.main(out));
     // NOTE: a box with an aspect ratio is at least as large as its cross size (or, without one, its min cross
     // size or its padding and border across) makes it through the ratio.
     if (item.ratio && !item.replaced) {
@@ -466,6 +715,160 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item, c
     if (auto max = main_of(c, item.sizes.max_size)) result = f32_min(result, *max);
     return result;
 }
+
+void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item,
+                                                         const FlexContainer& c);
+void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c,
+                                       bool perform);
+
+ContainerDigest digest_of(const FlexContainer& c) {
+    auto bits = [](std::optional<float> v) { return v ? std::bit_cast<std::uint32_t>(*v) : 0u; };
+    auto space = [](AvailableSpace a) {
+        return a.is_definite() ? std::bit_cast<std::uint32_t>(a.value) : 0u;
+    };
+    const FlexAxes& a = c.axes;
+    const std::uint32_t flags =
+        static_cast<std::uint32_t>(a.row) | static_cast<std::uint32_t>(a.main_reverse) << 1 |
+        static_cast<std::uint32_t>(a.wrap_reverse) << 2 | static_cast<std::uint32_t>(a.multi_line) << 3 |
+        static_cast<std::uint32_t>(c.available.width.kind) << 4 |
+        static_cast<std::uint32_t>(c.available.height.kind) << 6 |
+        static_cast<std::uint32_t>(c.inner.width.has_value()) << 8 |
+        static_cast<std::uint32_t>(c.inner.height.has_value()) << 9 |
+        static_cast<std::uint32_t>(c.percent_basis.width.has_value()) << 10 |
+        static_cast<std::uint32_t>(c.percent_basis.height.has_value()) << 11;
+    return {{flags, space(c.available.width), space(c.available.height), bits(c.inner.width),
+             bits(c.inner.height), bits(c.percent_basis.width), bits(c.percent_basis.height)}};
+}
+
+// An item's own steps, each of which reads only the item (its style, and the state the earlier steps gave
+// it), the container state in `ContainerDigest` and the child's answers. So where the container's record
+// holds what a step gave for the same item state and container state, while the child's answers epoch is
+// unchanged, the step gives that again without running.
+class ItemSteps {
+  public:
+    ItemSteps(LayoutHost& host, const FlexContainer& c, FlexRecord* record, std::size_t items)
+        : host_(host), c_(c) {
+        if (!record || items < kRecordedSteps) return;
+        const ContainerDigest digest = digest_of(c);
+        std::size_t k = 0;
+        while (k < kStepStates && !(record->generations[k] != 0 && record->digests[k] == digest)) ++k;
+        if (k == kStepStates) {
+            // A new container state takes the place of the one kept longest.
+            k = record->next_state;
+            record->next_state = static_cast<std::uint8_t>((k + 1) % kStepStates);
+            record->digests[k] = digest;
+            // Never 0, the generation of no memo.
+            if (++record->generations[k] == 0) record->generations[k] = 1;
+        }
+        if (record->steps.size() != record->entries.size()) record->steps.assign(record->entries.size(), {});
+        record_ = record;
+        state_ = k;
+        generation_ = record->generations[k];
+    }
+
+    // css-flexbox-1 §9.2 step 3.
+    void base_size(FlexItem& item) {
+        if (const StepMemo* m = usable(item);
+            m && m->has_base && same_bits(m->fit_content_cross, item.fit_content_cross)) {
+            item.flex_base_size = m->flex_base_size;
+            item.basis_is_definite = m->basis_is_definite;
+            item.hypothetical_main_size = m->hypothetical_main_size;
+            item.min_main = m->min_main;
+            item.min_main_deferred = m->min_main_deferred;
+            item.max_main = m->max_main;
+            return;
+        }
+        const std::uint64_t before = item.entry ? item.entry->epoch : 0;
+        determine_flex_base_size_and_hypothetical_main_size(host_, item, c_);
+        if (StepMemo* m = keep(item, before)) {
+            m->has_base = true;
+            m->has_minimum = m->has_cross = false;
+            m->fit_content_cross = item.fit_content_cross;
+            m->flex_base_size = item.flex_base_size;
+            m->basis_is_definite = item.basis_is_definite;
+            m->hypothetical_main_size = item.hypothetical_main_size;
+            m->min_main = item.min_main;
+            m->min_main_deferred = item.min_main_deferred;
+            m->max_main = item.max_main;
+        }
+    }
+
+    // The automatic minimum of an item of a shrinking line (`determine_deferred_minimums`): it reads what the
+    // base size step read.
+    float automatic_minimum(const FlexItem& item) {
+        if (const StepMemo* m = usable(item);
+            m && m->has_base && m->has_minimum && same_bits(m->fit_content_cross, item.fit_content_cross))
+            return m->deferred_min_main;
+        const std::uint64_t before = item.entry ? item.entry->epoch : 0;
+        const float min = determine_automatic_minimum_size(host_, item, c_);
+        StepMemo* m = keep(item, before);
+        if (m && m->has_base && same_bits(m->fit_content_cross, item.fit_content_cross)) {
+            m->has_minimum = true;
+            m->deferred_min_main = min;
+        }
+        return min;
+    }
+
+    // css-flexbox-1 §9.4 step 7: it reads the flexed main size too, and whether the container performs its
+    // layout.
+    void hypothetical_cross_size(FlexItem& item, bool perform) {
+        if (const StepMemo* m = usable(item);
+            m && m->has_base && m->has_cross && same_bits(m->fit_content_cross, item.fit_content_cross) &&
+            m->basis_is_definite == item.basis_is_definite && m->cross_perform == perform &&
+            same_bits(m->cross_target_main_size, item.target_main_size)) {
+            item.hypothetical_cross_size = m->hypothetical_cross_size;
+            item.baseline = m->baseline;
+            return;
+        }
+        const std::uint64_t before = item.entry ? item.entry->epoch : 0;
+        determine_hypothetical_cross_size(host_, item, c_, perform);
+        StepMemo* m = keep(item, before);
+        if (m && m->has_base && same_bits(m->fit_content_cross, item.fit_content_cross) &&
+            m->basis_is_definite == item.basis_is_definite) {
+            m->has_cross = true;
+            m->cross_perform = perform;
+            m->cross_target_main_size = item.target_main_size;
+            m->hypothetical_cross_size = item.hypothetical_cross_size;
+            m->baseline = item.baseline;
+        }
+    }
+
+  private:
+    // The item's memo for this container state, if what it holds may stand in for a step now.
+    const StepMemo* usable(const FlexItem& item) {
+        RecordEntry* const e = item.entry;
+        if (!e || generation_ == 0) return nullptr;
+        check_entry(*e, host_.tree());
+        const StepMemo& m = memo_of(*e);
+        if (!e->has_style || m.generation != generation_ || m.version != e->version) return nullptr;
+        return &m;
+    }
+    // The item's memo for this container state, if what a step just gave may be kept: the child did not
+    // change while it ran.
+    StepMemo* keep(const FlexItem& item, std::uint64_t before) {
+        RecordEntry* const e = item.entry;
+        if (!e || generation_ == 0 || !still_holds(*e, host_.tree(), before) || e->epoch != before ||
+            !e->has_style) {
+            return nullptr;
+        }
+        StepMemo& m = memo_of(*e);
+        if (m.generation != generation_ || m.version != e->version) {
+            m = StepMemo{};
+            m.generation = generation_;
+            m.version = e->version;
+        }
+        return &m;
+    }
+    StepMemo& memo_of(const RecordEntry& e) {
+        return record_->steps[static_cast<std::size_t>(&e - record_->entries.data())][state_];
+    }
+
+    LayoutHost& host_;
+    const FlexContainer& c_;
+    FlexRecord* record_ = nullptr;
+    std::size_t state_ = 0;
+    std::uint32_t generation_ = 0;  // 0: no memos are kept
+};
 
 // css-flexbox-1 §9.2 step 3: determine the flex base size and hypothetical main size of each item.
 void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item,
@@ -547,11 +950,11 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     const std::optional<float> cross = cross_size_for_content_sizing(item, c);
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
     auto measure = [&](AvailableSpace space) {
-        const LayoutOutput out =
-            layout_item(host, item,
-                        size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
-                                     a.size(space, intrinsic_cross_space(cross))));
-        return f32_max(finite_or_zero(a.main(out.size)), a.main(item.pb_sum));
+        const Size<float> out =
+            measure_item(host, item,
+                         size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
+                                      a.size(space, intrinsic_cross_space(cross))));
+        return f32_max(finite_or_zero(a.main(out)), a.main(item.pb_sum));
     };
     float size = measure(constraint);
     // Clamped by the flex base size as a maximum if the item is not growable, as a minimum if it is not
@@ -631,11 +1034,11 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
         if (item.definite_cross) {
             w = *item.definite_cross;
         } else {
-            const LayoutOutput out =
-                layout_item(host, item,
-                            size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {},
-                                         c.percent_basis, {constraint, AvailableSpace::max_content()}));
-            w = clamp_cross(item, c, finite_or_zero(out.size.width));
+            const Size<float> out =
+                measure_item(host, item,
+                             size_request(RequestedAxis::Horizontal, SizingMode::InherentSize, {},
+                                          c.percent_basis, {constraint, AvailableSpace::max_content()}));
+            w = clamp_cross(item, c, finite_or_zero(out.width));
         }
         outer[i] = w + c.axes.cross_sum(item.margin);
         item.fit_content_cross = w;
@@ -727,77 +1130,122 @@ bool line_is_growing(const std::vector<FlexItem>& items, const FlexLine& line, c
 }
 
 // The automatic minimum sizes left out of §9.2 step 3, for the items of a shrinking line that can shrink.
-void determine_deferred_minimums(LayoutHost& host, std::vector<FlexItem>& items, const FlexLine& line,
-                                 const FlexContainer& c) {
+void determine_deferred_minimums(ItemSteps& steps, std::vector<FlexItem>& items, const FlexLine& line) {
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
         if (!item.min_main_deferred || item.flex_shrink == 0) continue;
-        item.min_main = determine_automatic_minimum_size(host, item, c);
+        item.min_main = steps.automatic_minimum(item);
         item.min_main_deferred = false;
     }
 }
 
-// css-flexbox-1 §9.7: resolve the flexible lengths of the items within a flex line.
+// What §9.7 reads and writes of an item, packed so that its rounds run over a short array.
+struct FlexingItem {
+    float base = 0;          // flex base size
+    float hypothetical = 0;  // hypothetical main size
+    float margins = 0;       // main-axis margins
+    float grow = 0;
+    float shrink = 0;
+    float scaled_shrink = 0;  // the flex shrink factor times the inner flex base size
+    float min = 0;
+    float max = 0;
+    float pb = 0;  // main-axis padding and border
+    float target = 0;
+    float violation = 0;
+    bool has_max = false;
+    bool frozen = false;
+};
+
+// css-flexbox-1 §9.7: resolve the flexible lengths of the items within a flex line. `flexing` is working
+// storage.
+// NOTE: the steps that each walk the items are merged where one only reads what the other wrote of the
+// same item (the sums still add the items in their order), so that a round walks them twice.
 void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
-                              float inner_main) {
+                              float inner_main, std::vector<FlexingItem>& flexing) {
     const FlexAxes& a = c.axes;
     const std::size_t count = line.end - line.begin;
     const float gaps = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
-    auto outer = [&](const FlexItem& item, float size) { return size + a.main_sum(item.margin); };
+
+    flexing.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const FlexItem& item = items[line.begin + k];
+        FlexingItem& f = flexing[k];
+        f.base = item.flex_base_size;
+        f.hypothetical = item.hypothetical_main_size;
+        f.margins = a.main_sum(item.margin);
+        f.grow = item.flex_grow;
+        f.shrink = item.flex_shrink;
+        f.pb = a.main(item.pb_sum);
+        f.scaled_shrink = item.flex_shrink * (item.flex_base_size - f.pb);
+        f.min = item.min_main;
+        f.has_max = item.max_main.has_value();
+        f.max = item.max_main.value_or(0);
+    }
+    // `clamp_main`.
+    auto clamp = [](const FlexingItem& f, float v) {
+        if (f.has_max) v = f32_min(v, f.max);
+        v = f32_max(v, f.min);
+        return f32_max(v, f.pb);
+    };
 
     // 1. Determine the used flex factor. Sum the outer hypothetical main sizes of all items on the line. If
     // the sum is less than the flex container's inner main size, use the flex grow factor for the rest of
     // this algorithm; otherwise, use the flex shrink factor.
     float hypothetical_sum = gaps;
-    for (std::size_t i = line.begin; i < line.end; ++i)
-        hypothetical_sum += outer_hypothetical_main(items[i], a);
+    for (const FlexingItem& f : flexing) hypothetical_sum += f.hypothetical + f.margins;
     const bool growing = hypothetical_sum < inner_main;
-    auto factor = [&](const FlexItem& item) { return growing ? item.flex_grow : item.flex_shrink; };
+    auto factor = [growing](const FlexingItem& f) { return growing ? f.grow : f.shrink; };
 
     // 2. Each item has a target main size, initially set to its flex base size, and is unfrozen.
     // 3. Size inflexible items: freeze, setting its target main size to its hypothetical main size, any item
     // that has a flex factor of zero; if growing, any item whose flex base size is greater than its
     // hypothetical main size; if shrinking, any item whose flex base size is smaller than it.
-    for (std::size_t i = line.begin; i < line.end; ++i) {
-        FlexItem& item = items[i];
-        item.target_main_size = item.flex_base_size;
-        item.frozen = factor(item) == 0 || (growing && item.flex_base_size > item.hypothetical_main_size) ||
-                      (!growing && item.flex_base_size < item.hypothetical_main_size);
-        if (item.frozen) item.target_main_size = item.hypothetical_main_size;
-    }
-
     // 4. Calculate initial free space: the inner main size less the outer sizes of all items, frozen items
     // at their target main size, the others at their flex base size.
-    auto free_space = [&]() {
-        float used = gaps;
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            const FlexItem& item = items[i];
-            used += outer(item, item.frozen ? item.target_main_size : item.flex_base_size);
-        }
-        return inner_main - used;
-    };
-    const float initial_free_space = free_space();
+    float used = gaps;
+    for (FlexingItem& f : flexing) {
+        f.target = f.base;
+        f.frozen =
+            factor(f) == 0 || (growing && f.base > f.hypothetical) || (!growing && f.base < f.hypothetical);
+        if (f.frozen) f.target = f.hypothetical;
+        used += (f.frozen ? f.target : f.base) + f.margins;
+    }
+    const float initial_free_space = inner_main - used;
 
     // 5. Loop. Every round freezes at least one item, so it ends after at most `count` rounds; the bound also
     // holds when NaN sneaks into a sum.
+    float total_violation = 0;
     for (std::size_t round = 0; round <= count; ++round) {
+        // e. (of the round before) Freeze over-flexed items. Zero: freeze all items. Positive: freeze all the
+        // items with min violations. Negative: freeze all the items with max violations.
         // a. Check for flexible items. If all the flex items on the line are frozen, exit this loop.
+        // b. Calculate the remaining free space as for initial free space.
         bool any_unfrozen = false;
         float factor_sum = 0;
         float scaled_shrink_sum = 0;
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            const FlexItem& item = items[i];
-            if (item.frozen) continue;
-            any_unfrozen = true;
-            factor_sum += factor(item);
-            scaled_shrink_sum += item.flex_shrink * (item.flex_base_size - a.main(item.pb_sum));
+        used = gaps;
+        for (FlexingItem& f : flexing) {
+            if (round > 0 && !f.frozen) {
+                if (!(total_violation > 0) && !(total_violation < 0))
+                    f.frozen = true;  // zero, or NaN
+                else if (total_violation > 0 && f.violation > 0)
+                    f.frozen = true;
+                else if (total_violation < 0 && f.violation < 0)
+                    f.frozen = true;
+            }
+            if (!f.frozen) {
+                any_unfrozen = true;
+                factor_sum += factor(f);
+                scaled_shrink_sum += f.scaled_shrink;
+            }
+            used += (f.frozen ? f.target : f.base) + f.margins;
         }
         if (!any_unfrozen) break;
 
-        // b. Calculate the remaining free space as for initial free space. If the sum of the unfrozen flex
-        // items' flex factors is less than one, multiply the initial free space by this sum; if the magnitude
-        // of this value is less than the magnitude of the remaining free space, use it instead.
-        float remaining = free_space();
+        // b. If the sum of the unfrozen flex items' flex factors is less than one, multiply the initial free
+        // space by this sum; if the magnitude of this value is less than the magnitude of the remaining free
+        // space, use it instead.
+        float remaining = inner_main - used;
         if (factor_sum < 1) {
             const float scaled = initial_free_space * factor_sum;
             if (std::fabs(scaled) < std::fabs(remaining)) remaining = scaled;
@@ -806,58 +1254,33 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
         // c. If the remaining free space is non-zero, distribute it proportional to the flex factors.
         // NOTE: every round starts the unfrozen items from their flex base sizes, so that a round with no
         // free space left gives them exactly those.
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            if (!items[i].frozen) items[i].target_main_size = items[i].flex_base_size;
-        }
-        if (remaining != 0 && std::isfinite(remaining)) {
-            for (std::size_t i = line.begin; i < line.end; ++i) {
-                FlexItem& item = items[i];
-                if (item.frozen) continue;
-                if (growing) {
-                    // The ratio of the item's flex grow factor to the sum of the unfrozen items' factors.
-                    if (factor_sum > 0)
-                        item.target_main_size =
-                            item.flex_base_size + remaining * (item.flex_grow / factor_sum);
-                } else {
-                    // The scaled flex shrink factor is the flex shrink factor times the inner flex base size.
-                    const float scaled = item.flex_shrink * (item.flex_base_size - a.main(item.pb_sum));
-                    if (scaled_shrink_sum != 0) {
-                        item.target_main_size =
-                            item.flex_base_size - std::fabs(remaining) * (scaled / scaled_shrink_sum);
-                    }
-                }
-            }
-        }
-
         // d. Fix min/max violations: clamp each non-frozen item's target main size by its used min and max
         // main sizes and floor its content-box size at zero. Made smaller: a max violation; made larger: a
         // min violation.
-        float total_violation = 0;
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            FlexItem& item = items[i];
-            if (item.frozen) continue;
-            const float unclamped = finite_or_zero(item.target_main_size);
-            const float clamped = clamp_main(item, c, unclamped);
-            item.violation = clamped - unclamped;
-            item.target_main_size = clamped;
-            total_violation += item.violation;
-        }
-
-        // e. Freeze over-flexed items. Zero: freeze all items. Positive: freeze all the items with min
-        // violations. Negative: freeze all the items with max violations.
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            FlexItem& item = items[i];
-            if (item.frozen) continue;
-            if (!(total_violation > 0) && !(total_violation < 0))
-                item.frozen = true;  // zero, or NaN
-            else if (total_violation > 0 && item.violation > 0)
-                item.frozen = true;
-            else if (total_violation < 0 && item.violation < 0)
-                item.frozen = true;
+        const bool distribute = remaining != 0 && std::isfinite(remaining);
+        total_violation = 0;
+        for (FlexingItem& f : flexing) {
+            if (f.frozen) continue;
+            f.target = f.base;
+            if (distribute) {
+                if (growing) {
+                    // The ratio of the item's flex grow factor to the sum of the unfrozen items' factors.
+                    if (factor_sum > 0) f.target = f.base + remaining * (f.grow / factor_sum);
+                } else if (scaled_shrink_sum != 0) {
+                    // The scaled flex shrink factor is the flex shrink factor times the inner flex base size.
+                    f.target = f.base - std::fabs(remaining) * (f.scaled_shrink / scaled_shrink_sum);
+                }
+            }
+            const float unclamped = finite_or_zero(f.target);
+            const float clamped = clamp(f, unclamped);
+            f.violation = clamped - unclamped;
+            f.target = clamped;
+            total_violation += f.violation;
         }
         // f. Return to the start of this loop.
     }
     // 6. Set each item's used main size to its target main size (`target_main_size` is read from here on).
+    for (std::size_t k = 0; k < count; ++k) items[line.begin + k].target_main_size = flexing[k].target;
 }
 
 // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the item's flex
@@ -1281,20 +1704,183 @@ StaticPosition static_position_of_absolute_child(const BoxStyle& child, const Fl
     return sp;
 }
 
+// The container's record, taken from its node for the layout that runs now and given back at the end.
+class KeptRecord {
+  public:
+    // `keep`: the host lets the container answer from its record (`LayoutHost::child_answers_may_be_kept`).
+    KeptRecord(Tree& tree, NodeId node, bool keep) : tree_(tree), node_(node), keep_(keep) {
+        if (!keep) return;
+        std::unique_ptr<LayoutState> state = std::move(tree.take_layout_state(node).state);
+        // The node may have been laid out by another formatting context before.
+        if (state && typeid(*state) == typeid(FlexRecord))
+            record_.reset(static_cast<FlexRecord*>(state.release()));
+    }
+    ~KeptRecord() {
+        if (record_) tree_.keep_layout_state(node_, std::move(record_), false);
+    }
+    KeptRecord(const KeptRecord&) = delete;
+    KeptRecord& operator=(const KeptRecord&) = delete;
+    std::unique_ptr<FlexRecord>& record() const { return record_; }
+    bool keep() const { return keep_; }
+
+  private:
+    Tree& tree_;
+    NodeId node_;
+    bool keep_ = false;
+    mutable std::unique_ptr<FlexRecord> record_;
+};
+
+bool same_basis(const OptSize& a, const OptSize& b) {
+    return same_bits(a.width, b.width) && same_bits(a.height, b.height);
+}
+
+// css-flexbox-1 §9.1 step 1 and §4: in-flow children become flex items (their order arrives sorted);
+// absolutely positioned children and display: none children are set aside. A child whose record entry still
+// holds (its answers epoch unchanged, so its style too) keeps the style resolved then, where the container
+// resolves it alike. `matched` is working storage.
+void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const NodeId> children,
+                   const FlexContainer& c, std::vector<FlexItem>& items, std::vector<std::uint32_t>& matched,
+                   std::vector<NodeId>& absolute_children, std::vector<NodeId>& hidden_children) {
+    std::unique_ptr<FlexRecord>& record = kept.record();
+    Tree& tree = host.tree();
+    std::vector<RecordEntry>* old = record ? &record->entries : nullptr;
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    constexpr std::uint32_t kReused = 1u << 31;  // the item's style comes from the entry
+    matched.clear();
+    // Entries are looked for in order, a few places ahead of the last one found.
+    std::size_t cursor = 0;
+    for (NodeId child : children) {
+        std::uint32_t found = kNone;
+        if (old) {
+            for (std::size_t j = cursor; j < old->size() && j < cursor + 3; ++j) {
+                if ((*old)[j].node == child) {
+                    found = static_cast<std::uint32_t>(j);
+                    cursor = j + 1;
+                    break;
+                }
+            }
+        }
+        if (found != kNone) {
+            RecordEntry& e = (*old)[found];
+            check_entry(e, tree);
+            if (e.has_style && e.axes.row == c.axes.row && e.align_items == c.align_items &&
+                (!e.uses_percentage_basis || same_basis(e.percent_basis, c.percent_basis))) {
+                items.emplace_back(e.style);
+                matched.push_back(found | kReused);
+                continue;
+            }
+        }
+        const BoxStyle& s = tree.style(child);
+        if (s.display == Display::None) {
+            hidden_children.push_back(child);
+        } else if (s.position == Position::Absolute) {
+            absolute_children.push_back(child);
+        } else {
+            FlexItem& item = items.emplace_back();
+            make_flex_item(item, host, child, s, c);
+            item.is_container = s.display != Display::Block && tree.child_count(child) > 0;
+            matched.push_back(found);
+        }
+    }
+    // Only containers of many items keep a record.
+    if (!kept.keep() || items.size() < kRecordedItems) {
+        record.reset();
+        return;
+    }
+    bool in_place = old && old->size() == items.size();
+    for (std::size_t k = 0; in_place && k < items.size(); ++k) in_place = (matched[k] & ~kReused) == k;
+    if (!in_place) {
+        std::vector<RecordEntry> entries(items.size());
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (matched[k] != kNone) entries[k] = (*old)[matched[k] & ~kReused];
+        }
+        if (!record) record = std::make_unique<FlexRecord>();
+        record->entries = std::move(entries);
+        record->steps.clear();
+    }
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        RecordEntry& e = record->entries[k];
+        FlexItem& item = items[k];
+        item.entry = &e;
+        if (matched[k] != kNone && (matched[k] & kReused)) continue;
+        if (matched[k] == kNone) {
+            e = RecordEntry{};
+            e.node = item.node;
+        }
+        e.renew(tree.answers_epoch(item.node));
+        e.checked = tree.answers_clock();
+        e.forget_steps();
+        e.has_style = true;
+        e.uses_percentage_basis = tree.uses_percentage_basis(item.node);
+        e.axes = c.axes;
+        e.align_items = c.align_items;
+        e.percent_basis = c.percent_basis;
+        e.style = item;
+    }
+}
+
 // The working lists of one container's layout (see scratch.h).
 struct FlexScratch {
     std::vector<NodeId> children;
     std::vector<FlexItem> items;
     std::vector<FlexLine> lines;
+    std::vector<std::uint32_t> matched;
+    std::vector<FlexingItem> flexing;
 
     bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
 };
+
+// A request for the intrinsic width of a single-line column container, without the height it names, when
+// that height cannot change the width: the width is the largest of the items' widths, and neither the
+// container's lengths nor its children's resolve against a percentage basis (so the height, as a basis,
+// reaches none of them). A row container asks it of a stretched item both before and after its own height is
+// known; the two requests then share one answer.
+std::optional<LayoutInput> width_request_without_height(const Tree& tree, NodeId node,
+                                                        const LayoutInput& in) {
+    if (in.run_mode != RunMode::ComputeSize || in.axis != RequestedAxis::Horizontal ||
+        in.known_dimensions.width || in.available_space.width.is_definite() ||
+        (!in.known_dimensions.height && !in.parent_size.height && !in.available_space.height.is_definite() &&
+         !in.known_indefinite.height)) {
+        return std::nullopt;
+    }
+    const BoxStyle& style = tree.style(node);
+    if ((style.flex_direction != FlexDirection::Column &&
+         style.flex_direction != FlexDirection::ColumnReverse) ||
+        style.flex_wrap != FlexWrap::NoWrap || is_finite_ratio(style.aspect_ratio) ||
+        (in.sizing_mode == SizingMode::InherentSize && !style.size.width.is_auto()) ||
+        tree.uses_percentage_basis(node)) {
+        return std::nullopt;
+    }
+    for (NodeId child : tree.children(node)) {
+        if (tree.uses_percentage_basis(child)) return std::nullopt;
+    }
+    LayoutInput without = in;
+    without.known_dimensions.height = std::nullopt;
+    without.known_indefinite.height = false;
+    without.parent_size = {};
+    without.available_space.height = AvailableSpace::max_content();
+    return without;
+}
 
 }  // namespace
 
 LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
     Tree& tree = host.tree();
     const LayoutInput input = sanitize(raw_input);
+
+    if (const std::optional<LayoutInput> without = width_request_without_height(tree, node, input)) {
+        // A size-only answer carries the size only (host.cpp).
+        auto size_only = [](LayoutOutput out) {
+            out.content_size = {0, 0};
+            out.first_baselines = {};
+            return out;
+        };
+        if (const std::optional<LayoutOutput> hit = tree.cache_get(node, *without, false))
+            return size_only(*hit);
+        const LayoutOutput out = size_only(compute_flexbox_layout(host, node, *without));
+        if (tree.contains(node)) tree.cache_store(node, *without, false, out, nullptr);
+        return out;
+    }
 
     // The container's own style, copied: child calls may rewrite it.
     FlexContainer c;
@@ -1395,20 +1981,12 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     std::vector<NodeId> absolute_children;
     std::vector<NodeId> hidden_children;
     items.reserve(children.size());
-    for (NodeId child : children) {
-        const BoxStyle& s = tree.style(child);
-        if (s.display == Display::None)
-            hidden_children.push_back(child);
-        else if (s.position == Position::Absolute)
-            absolute_children.push_back(child);
-        else {
-            make_flex_item(items.emplace_back(), host, child, s, c);
-            items.back().is_container = s.display != Display::Block && tree.child_count(child) > 0;
-        }
-    }
+    const KeptRecord kept(tree, node, host.child_answers_may_be_kept());
+    collect_items(host, kept, children, c, items, scratch->matched, absolute_children, hidden_children);
     for (FlexItem& item : items) {
         std::optional<float> cross = cross_of(c, item.sizes.size);
         item.definite_cross = cross ? std::optional<float>(clamp_cross(item, c, *cross)) : std::nullopt;
+        settle_item(item, c);
     }
 
     // Where a multi-line container breaks its lines: its inner main size.
@@ -1457,7 +2035,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     if (a.row) line_limit = c.inner.width;
 
     // css-flexbox-1 §9.2 step 3.
-    for (FlexItem& item : items) determine_flex_base_size_and_hypothetical_main_size(host, item, c);
+    ItemSteps steps(host, c, kept.record().get(), items.size());
+    for (FlexItem& item : items) steps.base_size(item);
 
     // css-flexbox-1 §9.2 step 4: determine the main size of the flex container. A row container's width is
     // known by now; a column container's auto height is its content: the largest line, clamped.
@@ -1487,8 +2066,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // css-flexbox-1 §9.3 step 6: resolve the flexible lengths of all the flex items.
     for (const FlexLine& line : lines) {
-        if (!line_is_growing(items, line, c, inner_main)) determine_deferred_minimums(host, items, line, c);
-        resolve_flexible_lengths(items, line, c, inner_main);
+        if (!line_is_growing(items, line, c, inner_main)) determine_deferred_minimums(steps, items, line);
+        resolve_flexible_lengths(items, line, c, inner_main, scratch->flexing);
     }
 
     // css-flexbox-1 §9.4 step 7.
@@ -1499,7 +2078,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             item.hypothetical_cross_size = *stretched;
             continue;
         }
-        determine_hypothetical_cross_size(host, item, c, perform);
+        steps.hypothetical_cross_size(item, perform);
     }
 
     // css-flexbox-1 §9.4 step 8.
@@ -1518,6 +2097,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                               pb_cross) -
                       pb_cross;
     }
+
+    // A size-only answer is the size alone (host.cpp): what follows places the items.
+    if (!perform) return LayoutOutput::from_size(a.size(inner_main + pb_main, inner_cross + pb_cross));
 
     // css-flexbox-1 §9.4 step 9.
     // NOTE: browsers stretch the lines into the container's used cross size also when it comes from the
@@ -1617,15 +2199,21 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
             // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
             // right and top beats bottom.
-            const Rect<std::optional<float>> inset{
-                maybe_resolve(item.inset.left, inner_final.width, host),
-                maybe_resolve(item.inset.right, inner_final.width, host),
-                maybe_resolve(item.inset.top, c.percent_basis.height, host),
-                maybe_resolve(item.inset.bottom, c.percent_basis.height, host)};
             // The baseline does not follow the relative offset (as in block layout).
             const float unshifted_y = location.y;
-            location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
-            location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
+            if (item.has_inset) {
+                const Rect<std::optional<float>> inset{
+                    maybe_resolve(item.inset.left, inner_final.width, host),
+                    maybe_resolve(item.inset.right, inner_final.width, host),
+                    maybe_resolve(item.inset.top, c.percent_basis.height, host),
+                    maybe_resolve(item.inset.bottom, c.percent_basis.height, host)};
+                location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
+                location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
+            } else {
+                // As the offsets of auto insets would: adding 0 turns -0 into 0.
+                location.x += 0.0f;
+                location.y += 0.0f;
+            }
 
             if (baseline_item == i) {
                 output.first_baselines.y =

@@ -52,7 +52,7 @@ LayoutOutput as_answer_to(const LayoutInput& input, LayoutOutput output) {
 // one cache entry.
 LayoutInput without_unused_basis(const Tree& tree, NodeId node, const LayoutInput& input) {
     if (input.run_mode != RunMode::ComputeSize || (!input.parent_size.width && !input.parent_size.height) ||
-        uses_percentage_basis(tree.style(node))) {
+        tree.uses_percentage_basis(node)) {
         return input;
     }
     LayoutInput request = input;

@@ -32,6 +32,11 @@ class LayoutHost : public CalcResolver {
     }
     // Whether the request being answered is part of a size-only request.
     bool measuring() const { return measuring_; }
+    // Whether a formatting context may answer a child's request from what it kept of the child's answers
+    // while they stand (flex.cpp keeps them for containers of several items), without calling `layout_child`.
+    // Only a host whose `layout_child` does no more than `layout_through_cache` may allow it: one that runs
+    // hooks there must see every request.
+    virtual bool child_answers_may_be_kept() const { return false; }
 
   protected:
     // Keeps a delivered layout.
@@ -63,6 +68,9 @@ class TreeHost : public LayoutHost {
 
     LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) override;
     float resolve_calc(CalcHandle, float) override { return 0; }
+    // Its `layout_child` is `layout_through_cache`; a subclass that overrides it to run hooks overrides this
+    // too.
+    bool child_answers_may_be_kept() const override { return true; }
 
   protected:
     void store_unrounded_layout(NodeId node, const Layout& layout) override {

@@ -41,17 +41,39 @@ inline float resolve_or_zero(const LengthPercentageAuto& v, std::optional<float>
     return maybe_resolve(v, basis, calc).value_or(0.0f);
 }
 
-OptSize maybe_resolve(const Size<Dimension>& v, OptSize basis, CalcResolver& calc);
-Rect<float> resolve_or_zero(const Rect<LengthPercentage>& v, std::optional<float> basis, CalcResolver& calc);
-Rect<float> resolve_or_zero(const Rect<LengthPercentageAuto>& v, std::optional<float> basis,
-                            CalcResolver& calc);
-Rect<std::optional<float>> maybe_resolve(const Rect<LengthPercentageAuto>& v, std::optional<float> basis,
-                                         CalcResolver& calc);
+// NOTE: these small helpers are inline: formatting contexts call them for every item of every layout.
+inline OptSize maybe_resolve(const Size<Dimension>& v, OptSize basis, CalcResolver& calc) {
+    return {maybe_resolve(v.width, basis.width, calc), maybe_resolve(v.height, basis.height, calc)};
+}
+inline Rect<float> resolve_or_zero(const Rect<LengthPercentage>& v, std::optional<float> basis,
+                                   CalcResolver& calc) {
+    return {resolve_or_zero(v.left, basis, calc), resolve_or_zero(v.right, basis, calc),
+            resolve_or_zero(v.top, basis, calc), resolve_or_zero(v.bottom, basis, calc)};
+}
+inline Rect<float> resolve_or_zero(const Rect<LengthPercentageAuto>& v, std::optional<float> basis,
+                                   CalcResolver& calc) {
+    return {resolve_or_zero(v.left, basis, calc), resolve_or_zero(v.right, basis, calc),
+            resolve_or_zero(v.top, basis, calc), resolve_or_zero(v.bottom, basis, calc)};
+}
+inline Rect<std::optional<float>> maybe_resolve(const Rect<LengthPercentageAuto>& v,
+                                                std::optional<float> basis, CalcResolver& calc) {
+    return {maybe_resolve(v.left, basis, calc), maybe_resolve(v.right, basis, calc),
+            maybe_resolve(v.top, basis, calc), maybe_resolve(v.bottom, basis, calc)};
+}
 
 // Fills in the missing dimension of a size from an aspect ratio (width / height).
-OptSize maybe_apply_aspect_ratio(OptSize size, std::optional<float> ratio);
-OptSize maybe_add(OptSize size, Size<float> amount);
-OptSize maybe_clamp(OptSize size, OptSize min, OptSize max);
+inline OptSize maybe_apply_aspect_ratio(OptSize size, std::optional<float> ratio) {
+    if (!ratio || !(*ratio > 0) || !(*ratio < 3.0e38f)) return size;
+    if (size.width && !size.height) return {size.width, *size.width / *ratio};
+    if (size.height && !size.width) return {*size.height * *ratio, size.height};
+    return size;
+}
+inline OptSize maybe_add(OptSize size, Size<float> amount) {
+    return {maybe_add(size.width, amount.width), maybe_add(size.height, amount.height)};
+}
+inline OptSize maybe_clamp(OptSize size, OptSize min, OptSize max) {
+    return {maybe_clamp(size.width, min.width, max.width), maybe_clamp(size.height, min.height, max.height)};
+}
 
 // The style fields that size a box, copied out of a `BoxStyle` (cheaper to copy than the whole record).
 struct SizingFields {
@@ -110,9 +132,6 @@ struct BoxEdges {
 // values its own layout resolves against its percentage basis.
 bool uses_percentage_basis(const BoxStyle& style);
 
-BoxEdges resolve_box_edges(const SizingFields& style, std::optional<float> basis, CalcResolver& calc);
-BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc);
-
 // The resolved size, min-size and max-size of a box as border-box sizes (content-box sizes grown by padding
 // and border). The aspect ratio is not applied to the size (each algorithm does that once the other axis is
 // known) but min and max sizes transfer through it into an axis whose size is automatic.
@@ -121,10 +140,96 @@ struct SizeStyles {
     OptSize min_size;
     OptSize max_size;
 };
-SizeStyles resolve_size_styles(const SizingFields& style, OptSize parent_size, Size<float> padding_border_sum,
-                               CalcResolver& calc);
-SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size, Size<float> padding_border_sum,
-                               CalcResolver& calc);
+
+namespace detail {
+
+// The two record types that carry sizing styles (`BoxStyle` and `SizingFields`) name their fields alike;
+// these read them in place instead of copying a `BoxStyle` into a `SizingFields` first.
+template <typename Style>
+inline BoxEdges box_edges_of(const Style& style, std::optional<float> basis, CalcResolver& calc) {
+    BoxEdges e;
+    Rect<float> p = resolve_or_zero(style.padding, basis, calc);
+    e.padding = {sanitize_non_negative(p.left), sanitize_non_negative(p.right), sanitize_non_negative(p.top),
+                 sanitize_non_negative(p.bottom)};
+    e.border = {sanitize_non_negative(style.border.left), sanitize_non_negative(style.border.right),
+                sanitize_non_negative(style.border.top), sanitize_non_negative(style.border.bottom)};
+    return e;
+}
+
+template <typename Style>
+inline SizeStyles size_styles_of(const Style& style, OptSize parent_size, Size<float> padding_border_sum,
+                                 CalcResolver& calc) {
+    const Size<float> adjust =
+        style.box_sizing == BoxSizing::ContentBox ? padding_border_sum : Size<float>{0, 0};
+    SizeStyles s;
+    const OptSize size = maybe_resolve(style.size, parent_size, calc);
+    s.size = maybe_add(size, adjust);
+    // CSS Box Sizing 4 §5.1: min and max sizes transfer through the ratio into an axis whose size is
+    // automatic. A transferred minimum is capped by that axis's own maximum, a transferred maximum floored by
+    // its own minimum.
+    OptSize min = maybe_resolve(style.min_size, parent_size, calc);
+    OptSize max = maybe_resolve(style.max_size, parent_size, calc);
+    if (style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f) {
+        // A limit transfers as the box can be: never smaller than its padding and border.
+        const Size<float> floor =
+            style.box_sizing == BoxSizing::BorderBox ? padding_border_sum : Size<float>{0, 0};
+        auto floored = [](OptSize v, Size<float> f) {
+            return OptSize{v.width ? std::optional<float>(f32_max(*v.width, f.width)) : std::nullopt,
+                           v.height ? std::optional<float>(f32_max(*v.height, f.height)) : std::nullopt};
+        };
+        // A maximum below the minimum in the same axis gives way to it (CSS 2.1 §10.4) before it transfers.
+        const OptSize min_src = floored(min, floor);
+        auto raised = [](std::optional<float> limit, std::optional<float> least) {
+            return limit && least ? std::optional<float>(f32_max(*limit, *least)) : limit;
+        };
+        const OptSize max_src =
+            floored({raised(max.width, min.width), raised(max.height, min.height)}, floor);
+        const OptSize tmin = maybe_apply_aspect_ratio({min_src.width, std::nullopt}, style.aspect_ratio);
+        const OptSize tmin2 = maybe_apply_aspect_ratio({std::nullopt, min_src.height}, style.aspect_ratio);
+        const OptSize tmax = maybe_apply_aspect_ratio({max_src.width, std::nullopt}, style.aspect_ratio);
+        const OptSize tmax2 = maybe_apply_aspect_ratio({std::nullopt, max_src.height}, style.aspect_ratio);
+        OptSize new_min = min, new_max = max;
+        if (!size.height) {
+            if (tmin.height) new_min.height = maybe_max(min.height, maybe_min(tmin.height, max.height));
+            if (tmax.height) new_max.height = maybe_min(max.height, maybe_max(tmax.height, min.height));
+        }
+        if (!size.width) {
+            if (tmin2.width) new_min.width = maybe_max(min.width, maybe_min(tmin2.width, max.width));
+            if (tmax2.width) new_max.width = maybe_min(max.width, maybe_max(tmax2.width, min.width));
+        }
+        min = new_min;
+        max = new_max;
+    }
+    s.min_size = maybe_add(min, adjust);
+    s.max_size = maybe_add(max, adjust);
+    // Negative or NaN sizes are invalid: treat them as the smallest box.
+    auto sane = [](std::optional<float>& v) {
+        if (v && !(*v >= 0)) v = 0.0f;
+    };
+    sane(s.size.width), sane(s.size.height), sane(s.min_size.width), sane(s.min_size.height);
+    auto sane_max = [](std::optional<float>& v) {
+        if (v && !(*v >= 0)) v = 0.0f;
+    };
+    sane_max(s.max_size.width), sane_max(s.max_size.height);
+    return s;
+}
+
+}  // namespace detail
+
+inline BoxEdges resolve_box_edges(const SizingFields& style, std::optional<float> basis, CalcResolver& calc) {
+    return detail::box_edges_of(style, basis, calc);
+}
+inline BoxEdges resolve_box_edges(const BoxStyle& style, std::optional<float> basis, CalcResolver& calc) {
+    return detail::box_edges_of(style, basis, calc);
+}
+inline SizeStyles resolve_size_styles(const SizingFields& style, OptSize parent_size,
+                                      Size<float> padding_border_sum, CalcResolver& calc) {
+    return detail::size_styles_of(style, parent_size, padding_border_sum, calc);
+}
+inline SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size,
+                                      Size<float> padding_border_sum, CalcResolver& calc) {
+    return detail::size_styles_of(style, parent_size, padding_border_sum, calc);
+}
 
 // A flex or grid container's own size under an inherent-size request: its min and max sizes, and the sizes
 // `known` lacks where its styles give them (clamped into the limits) or, for an auto width, the available

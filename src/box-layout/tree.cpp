@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "box-layout/check.h"
+#include "box-layout/resolve.h"
 
 namespace box_layout {
 
@@ -41,6 +42,7 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
     s.live = true;
     s.parent.reset();
     s.style = std::move(style);
+    s.uses_percentage_basis = box_layout::uses_percentage_basis(s.style);
     s.children.clear();
     s.cache.clear();
     s.layout = Layout{};
@@ -52,6 +54,7 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
     s.state.reset();
     s.state_current = s.state_taken = s.listed_as_changed = false;
     s.changed_children.clear();
+    s.answers_epoch = ++epoch_clock_;
     contexts_[index] = std::move(context);
     ++live_;
     return NodeId{index, s.generation};
@@ -95,6 +98,7 @@ void Tree::remove(NodeId node) {
     s.state_current = s.state_taken = false;
     s.changed_children.clear();
     s.style = BoxStyle{};
+    s.uses_percentage_basis = false;
     contexts_[node.index].reset();
     free_.push_back(node.index);
     --live_;
@@ -102,6 +106,10 @@ void Tree::remove(NodeId node) {
 
 const BoxStyle& Tree::style(NodeId node) const {
     return slot(node).style;
+}
+
+bool Tree::uses_percentage_basis(NodeId node) const {
+    return slot(node).uses_percentage_basis;
 }
 
 void Tree::set_style(NodeId node, BoxStyle style) {
@@ -113,6 +121,7 @@ void Tree::set_style(NodeId node, BoxStyle style) {
         for (NodeId child : s.children) forget_answers(child);
     }
     s.style = std::move(style);
+    s.uses_percentage_basis = box_layout::uses_percentage_basis(s.style);
     mark_dirty(node);
     // Formatting contexts read their children's styles directly, so the parent cannot cut off; a record it
     // kept of its last layout lists the child as changed (`take_layout_state`).
@@ -221,6 +230,7 @@ void Tree::invalidate_path(NodeId node) {
     std::size_t guard = 0;
     while (current) {
         Slot& s = slot(*current);
+        s.answers_epoch = ++epoch_clock_;
         // An empty cache keeps the previous answers it already has: they are the ones the parent's
         // previous answers were computed from.
         const bool set_aside = !s.cache.is_empty();
@@ -270,6 +280,7 @@ void Tree::forget_dirty_children(NodeId node) {
 
 void Tree::forget_answers(NodeId node) {
     Slot& s = slot(node);
+    s.answers_epoch = ++epoch_clock_;
     s.cache.clear();
     s.previous.clear();
     s.previous_complete = false;
@@ -355,7 +366,17 @@ std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& inpu
 
 void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                        const BlockContext* block_context) {
-    slot(node).cache.store(input, final_layout, block_context, output);
+    Slot& s = slot(node);
+    // The layouts stored below the node are now those of another final layout.
+    if (s.cache.store(input, final_layout, block_context, output)) ++s.final_layout_changes;
+}
+
+std::uint64_t Tree::answers_epoch(NodeId node) const {
+    return slot(node).answers_epoch;
+}
+
+std::uint64_t Tree::final_layout_changes(NodeId node) const {
+    return slot(node).final_layout_changes;
 }
 
 Tree::KeptState Tree::take_layout_state(NodeId node) {

@@ -44,7 +44,8 @@ class NodeContext {
     virtual ~NodeContext() = default;
 };
 
-// What a formatting context keeps of its last final layout of a node (grid.cpp).
+// What a formatting context keeps with a node from one layout to the next (grid.cpp, flex.cpp). The tree
+// only holds it; the context checks it before relying on any of it.
 class LayoutState {
   public:
     virtual ~LayoutState() = default;
@@ -63,6 +64,8 @@ class Tree {
     const BoxStyle& style(NodeId node) const;
     // Replaces the style without comparing and marks the node dirty.
     void set_style(NodeId node, BoxStyle style);
+    // `uses_percentage_basis(style(node))` (resolve.h), kept with the style: every child request asks it.
+    bool uses_percentage_basis(NodeId node) const;
 
     NodeContext* context(NodeId node);
     void set_context(NodeId node, std::unique_ptr<NodeContext> context);
@@ -122,6 +125,16 @@ class Tree {
     // Gives the record back once the layout is done, `current` if it describes that layout; it stays current
     // only if the node's own inputs did not change since it was taken. Dropped if the node is gone.
     void keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current);
+    // Changes whenever what the node answers may change: when the node is marked dirty, itself or through a
+    // descendant, or forgets its answers. Never takes the same value twice, so an answer recorded with it
+    // stands while it is unchanged.
+    std::uint64_t answers_epoch(NodeId node) const;
+    // How many times the node's cache took the final layout of another request (the layouts stored below the
+    // node are then that layout's). A final layout recorded with it and `answers_epoch` stands while neither
+    // changed.
+    std::uint64_t final_layout_changes(NodeId node) const;
+    // The last answers epoch given out: while it stays the same, no node's answers epoch changed.
+    std::uint64_t answers_clock() const { return epoch_clock_; }
 
     // The unrounded layout stored for the node (by a host that keeps layouts in the tree).
     const Layout& unrounded_layout(NodeId node) const;
@@ -131,6 +144,9 @@ class Tree {
     struct Slot {
         std::uint32_t generation = 0;
         bool live = false;
+        bool uses_percentage_basis = false;  // of `style`
+        std::uint64_t answers_epoch = 0;
+        std::uint64_t final_layout_changes = 0;
         std::optional<NodeId> parent;
         BoxStyle style;
         std::vector<NodeId> children;
@@ -170,6 +186,7 @@ class Tree {
     std::vector<std::unique_ptr<NodeContext>> contexts_;  // parallel to slots_
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
+    std::uint64_t epoch_clock_ = 0;  // the last answers epoch given out
 };
 
 }  // namespace box_layout

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "test_host.h"
 
 namespace box_layout_test {
@@ -88,6 +90,72 @@ TEST(ReentrancyTest, MutationBetweenPasses) {
     tree.remove(b);
     layout_root(host, root);
     EXPECT_EQ(tree.unrounded_layout(root).size.height, 25);
+}
+
+// A flex container of several items keeps what its items answered from one layout to the next (flex.cpp),
+// where the host lets it (a TreeHost does). A measure hook that restyles a leaf the container measured already
+// changes that leaf mid-layout; once the host marks the leaf dirty again, the next layout gives what a tree
+// styled so from the start gets: nothing the container kept from before the change stands.
+TEST(ReentrancyTest, AFlexContainerKeepsNoAnswerFromBeforeAHookChange) {
+    struct MeasuringHost : TreeHost {
+        using TreeHost::TreeHost;
+        std::function<void(NodeId)> on_measure;
+        Size<float> measure(NodeId node, OptSize known, Size<AvailableSpace>) override {
+            if (on_measure) on_measure(node);
+            const float w = static_cast<float>(tree().style(node).flex_basis.value);  // the leaf's "text"
+            return {known.width.value_or(w), known.height.value_or(10)};
+        }
+    };
+    auto build = [](Tree& tree, std::vector<NodeId>& leaves, std::vector<NodeId>& boxes, float third) {
+        for (int i = 0; i < 6; ++i) {
+            BoxStyle text;  // sized by `measure`, from its flex basis
+            text.flex_basis = Dimension::length(i == 2 ? third : 10.0f + static_cast<float>(i));
+            leaves.push_back(tree.new_leaf(text));
+            BoxStyle box;
+            box.display = Display::Flex;
+            box.flex_direction = FlexDirection::Column;
+            const std::vector<NodeId> kids{leaves.back()};
+            boxes.push_back(tree.new_with_children(box, kids));
+        }
+        BoxStyle row;
+        row.display = Display::Flex;
+        row.size.width = Dimension::length(60);
+        return tree.new_with_children(row, boxes);
+    };
+    Tree tree;
+    MeasuringHost host(tree);
+    ASSERT_TRUE(host.child_answers_may_be_kept());
+    std::vector<NodeId> leaves, boxes;
+    const NodeId root = build(tree, leaves, boxes, 12);
+    layout_root(host, root);
+    int rewrites = 0;
+    host.on_measure = [&](NodeId n) {
+        if (!(n == leaves[3]) || rewrites > 0) return;
+        BoxStyle text = tree.style(leaves[2]);
+        text.flex_basis = Dimension::length(40);
+        tree.set_style(leaves[2], text);  // while the row measures the fourth box
+        ++rewrites;
+    };
+    BoxStyle text = tree.style(leaves[3]);
+    text.flex_basis = Dimension::length(20);
+    tree.set_style(leaves[3], text);
+    layout_root(host, root);
+    EXPECT_EQ(rewrites, 1);
+    tree.mark_dirty(leaves[2]);
+    layout_root(host, root);
+
+    Tree fresh_tree;
+    MeasuringHost fresh(fresh_tree);
+    std::vector<NodeId> fresh_leaves, fresh_boxes;
+    const NodeId fresh_root = build(fresh_tree, fresh_leaves, fresh_boxes, 40);
+    fresh_tree.set_style(fresh_leaves[3], text);
+    layout_root(fresh, fresh_root);
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        EXPECT_EQ(tree.unrounded_layout(boxes[i]).location, fresh_tree.unrounded_layout(fresh_boxes[i]).location)
+            << i;
+        EXPECT_EQ(tree.unrounded_layout(boxes[i]).size, fresh_tree.unrounded_layout(fresh_boxes[i]).size) << i;
+        EXPECT_EQ(tree.unrounded_layout(leaves[i]).size, fresh_tree.unrounded_layout(fresh_leaves[i]).size) << i;
+    }
 }
 
 }  // namespace

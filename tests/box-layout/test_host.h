@@ -13,6 +13,8 @@ class CountingHost : public TreeHost {
 public:
     explicit CountingHost(Tree& tree) : TreeHost(tree) {}
 
+    // It counts every request and runs hooks on them.
+    bool child_answers_may_be_kept() const override { return false; }
     LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) override {
         if (input.run_mode != RunMode::PerformHiddenLayout) {
             if (tree().cache_get(child, input)) ++hits;
