@@ -6,12 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "box-layout/box_layout.h"
@@ -51,14 +51,19 @@ std::vector<Spec> make_specs(int n) {
     return specs;
 }
 
-bool is_leaf(const std::vector<Spec>& specs, int i) { return 10 * i + 1 >= static_cast<int>(specs.size()); }
+bool is_leaf(const std::vector<Spec>& specs, int i) {
+    return 10 * i + 1 >= static_cast<int>(specs.size());
+}
 
 BoxStyle style_of(const std::vector<Spec>& specs, int i) {
     const Spec& s = specs[static_cast<size_t>(i)];
     BoxStyle st;
-    if (i == 0) st.size.width = Dimension::length(1000);
-    else if (s.width_kind == 1) st.size.width = Dimension::percent(0.75f);
-    else if (s.width_kind == 2) st.size.width = Dimension::length(600);
+    if (i == 0)
+        st.size.width = Dimension::length(1000);
+    else if (s.width_kind == 1)
+        st.size.width = Dimension::percent(0.75f);
+    else if (s.width_kind == 2)
+        st.size.width = Dimension::length(600);
     st.margin = {LengthPercentageAuto::length(s.margin_side), LengthPercentageAuto::length(s.margin_side),
                  LengthPercentageAuto::length(s.margin_top), LengthPercentageAuto::length(s.margin_bottom)};
     st.padding = {LengthPercentage::length(s.padding), LengthPercentage::length(s.padding),
@@ -117,7 +122,8 @@ void BM_RelayoutOneLeaf(benchmark::State& state) {
 
 std::string html_of(const std::vector<Spec>& specs) {
     std::vector<std::vector<int>> kids(specs.size());
-    for (size_t i = 1; i < specs.size(); ++i) kids[static_cast<size_t>(specs[i].parent)].push_back(static_cast<int>(i));
+    for (size_t i = 1; i < specs.size(); ++i)
+        kids[static_cast<size_t>(specs[i].parent)].push_back(static_cast<int>(i));
     std::string out;
     out.reserve(specs.size() * 110);
     std::vector<std::pair<int, bool>> stack{{0, false}};
@@ -130,9 +136,12 @@ std::string html_of(const std::vector<Spec>& specs) {
         }
         const Spec& s = specs[static_cast<size_t>(i)];
         char buf[200];
-        const char* width = i == 0 ? "width:1000px;" : s.width_kind == 1 ? "width:75%;" : s.width_kind == 2 ? "width:600px;" : "";
-        std::snprintf(buf, sizeof buf, "<div style=\"%smargin:%gpx %gpx %gpx;padding:%gpx", width, s.margin_top,
-                      s.margin_side, s.margin_bottom, s.padding);
+        const char* width = i == 0              ? "width:1000px;"
+                            : s.width_kind == 1 ? "width:75%;"
+                            : s.width_kind == 2 ? "width:600px;"
+                                                : "";
+        std::snprintf(buf, sizeof buf, "<div style=\"%smargin:%gpx %gpx %gpx;padding:%gpx", width,
+                      s.margin_top, s.margin_side, s.margin_bottom, s.padding);
         out += buf;
         if (is_leaf(specs, i)) {
             std::snprintf(buf, sizeof buf, ";height:%gpx", s.height);
@@ -153,8 +162,8 @@ void BM_Chromium(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("box-layout-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "tree.html") << html_of(specs);
-    const std::string command = "node '" OLVIK_CHROMIUM_BENCH_SCRIPT "' '" + (dir / "tree.html").string() + "' > '" +
-                                (dir / "ms.txt").string() + "'";
+    const std::string command = "node '" OLVIK_CHROMIUM_BENCH_SCRIPT "' '" + (dir / "tree.html").string() +
+                                "' > '" + (dir / "ms.txt").string() + "'";
     double ms = -1;
     if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> ms;
     std::filesystem::remove_all(dir);
@@ -169,4 +178,11 @@ void BM_Chromium(benchmark::State& state) {
 
 BENCHMARK(BM_FullLayout)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayoutOneLeaf)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Chromium)->Name("chromium/style_and_layout")->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chromium)
+    ->Name("chromium/style_and_layout")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -189,7 +189,8 @@ TEST(CacheTest, SaysWhenItDroppedAnAnswer) {
         bool dropped;
     };
     std::vector<std::pair<LayoutInput, bool>> all_slots;
-    for (std::size_t i = 0; i < Cache::kMeasureSlots; ++i) all_slots.push_back({size_request(float(i)), false});
+    for (std::size_t i = 0; i < Cache::kMeasureSlots; ++i)
+        all_slots.push_back({size_request(float(i)), false});
     std::vector<std::pair<LayoutInput, bool>> one_more = all_slots;
     one_more.push_back({size_request(100), false});
     const Case cases[] = {
@@ -197,13 +198,17 @@ TEST(CacheTest, SaysWhenItDroppedAnAnswer) {
         {"one measure more than the slots", one_more, true},
         {"the same request twice", {{size_request(1), false}, {size_request(1), false}}, false},
         {"a width answer, then a height answer for the same key",
-         {{size_request(1, RequestedAxis::Horizontal), false}, {size_request(1, RequestedAxis::Vertical), false}},
+         {{size_request(1, RequestedAxis::Horizontal), false},
+          {size_request(1, RequestedAxis::Vertical), false}},
          true},
         {"a one-axis answer, then one for both axes",
          {{size_request(1, RequestedAxis::Horizontal), false}, {size_request(1), false}},
          false},
-        {"a second final layout of another size", {{layout_request(1), true}, {layout_request(2), true}}, true},
-        {"a final layout and a layout inside a measure", {{layout_request(1), true}, {layout_request(2), false}},
+        {"a second final layout of another size",
+         {{layout_request(1), true}, {layout_request(2), true}},
+         true},
+        {"a final layout and a layout inside a measure",
+         {{layout_request(1), true}, {layout_request(2), false}},
          false},
     };
     for (const Case& c : cases) {

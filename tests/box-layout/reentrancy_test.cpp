@@ -93,9 +93,9 @@ TEST(ReentrancyTest, MutationBetweenPasses) {
 }
 
 // A flex container of several items keeps what its items answered from one layout to the next (flex.cpp),
-// where the host lets it (a TreeHost does). A measure hook that restyles a leaf the container measured already
-// changes that leaf mid-layout; once the host marks the leaf dirty again, the next layout gives what a tree
-// styled so from the start gets: nothing the container kept from before the change stands.
+// where the host lets it (a TreeHost does). A measure hook that restyles a leaf the container measured
+// already changes that leaf mid-layout; once the host marks the leaf dirty again, the next layout gives what
+// a tree styled so from the start gets: nothing the container kept from before the change stands.
 TEST(ReentrancyTest, AFlexContainerKeepsNoAnswerFromBeforeAHookChange) {
     struct MeasuringHost : TreeHost {
         using TreeHost::TreeHost;
@@ -151,10 +151,13 @@ TEST(ReentrancyTest, AFlexContainerKeepsNoAnswerFromBeforeAHookChange) {
     fresh_tree.set_style(fresh_leaves[3], text);
     layout_root(fresh, fresh_root);
     for (std::size_t i = 0; i < leaves.size(); ++i) {
-        EXPECT_EQ(tree.unrounded_layout(boxes[i]).location, fresh_tree.unrounded_layout(fresh_boxes[i]).location)
+        EXPECT_EQ(tree.unrounded_layout(boxes[i]).location,
+                  fresh_tree.unrounded_layout(fresh_boxes[i]).location)
             << i;
-        EXPECT_EQ(tree.unrounded_layout(boxes[i]).size, fresh_tree.unrounded_layout(fresh_boxes[i]).size) << i;
-        EXPECT_EQ(tree.unrounded_layout(leaves[i]).size, fresh_tree.unrounded_layout(fresh_leaves[i]).size) << i;
+        EXPECT_EQ(tree.unrounded_layout(boxes[i]).size, fresh_tree.unrounded_layout(fresh_boxes[i]).size)
+            << i;
+        EXPECT_EQ(tree.unrounded_layout(leaves[i]).size, fresh_tree.unrounded_layout(fresh_leaves[i]).size)
+            << i;
     }
 }
 

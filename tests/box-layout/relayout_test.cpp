@@ -168,10 +168,10 @@ void expect_same_layouts(Built& incremental, Built& fresh, const std::string& wh
     }
 }
 
-// The host lays a random flex or grid item out by itself (at some other size) and then marks its parent dirty,
-// as a host that shows a part of the tree alone does. The item's cache then holds another final layout than
-// the one its parent gave it: what the parent kept of that one (flex.cpp's records) must not stand in for it,
-// or the layouts below the item stay those of the other layout.
+// The host lays a random flex or grid item out by itself (at some other size) and then marks its parent
+// dirty, as a host that shows a part of the tree alone does. The item's cache then holds another final layout
+// than the one its parent gave it: what the parent kept of that one (flex.cpp's records) must not stand in
+// for it, or the layouts below the item stay those of the other layout.
 void lay_out_an_item_by_itself(Built& b, Random& rng) {
     std::vector<NodeId> items;
     for (NodeId n : attached(b.tree, b.root)) {
@@ -185,8 +185,8 @@ void lay_out_an_item_by_itself(Built& b, Random& rng) {
     }
     if (items.empty()) return;
     const NodeId item = items[static_cast<std::size_t>(rng.below(static_cast<int>(items.size())))];
-    const AvailableSpace width =
-        rng.chance(50) ? AvailableSpace::definite(static_cast<float>(rng.below(300))) : AvailableSpace::max_content();
+    const AvailableSpace width = rng.chance(50) ? AvailableSpace::definite(static_cast<float>(rng.below(300)))
+                                                : AvailableSpace::max_content();
     compute_root_layout(b.host, item, {width, AvailableSpace::max_content()});
     b.tree.mark_dirty(*b.tree.parent(item));
 }
@@ -237,14 +237,15 @@ TEST(RelayoutTest, IncrementalRelayoutMatchesLayoutFromScratch) {
 }
 
 // Flex containers of many items keep their items' styles, answers and own steps from one layout to the next
-// (flex.cpp). Random trees of wide flex containers, with random edits and layouts of items by themselves, must
-// relayout to the bit as a fresh tree edited alike lays out from scratch.
+// (flex.cpp). Random trees of wide flex containers, with random edits and layouts of items by themselves,
+// must relayout to the bit as a fresh tree edited alike lays out from scratch.
 class TextHost : public TreeHost {
-public:
+  public:
     using TreeHost::TreeHost;
     // A leaf's content: a size that its id gives, wrapping into a narrower width as text does.
     Size<float> measure(NodeId node, OptSize known, Size<AvailableSpace> available) override {
-        const float words = static_cast<float>(1 + node.index % 5), word = static_cast<float>(6 + node.index % 17);
+        const float words = static_cast<float>(1 + node.index % 5),
+                    word = static_cast<float>(6 + node.index % 17);
         float width = words * word;
         if (available.width.kind == AvailableSpace::Kind::MinContent) width = word;
         if (available.width.is_definite()) width = std::min(width, std::max(word, available.width.value));
@@ -257,10 +258,13 @@ BoxStyle random_wide_style(Random& rng, bool container) {
     BoxStyle s;
     auto length_or_percent = [&](int most) {
         switch (rng.below(6)) {
-            case 0: return Dimension::percent(static_cast<float>(1 + rng.below(4)) * 0.2f);
+            case 0:
+                return Dimension::percent(static_cast<float>(1 + rng.below(4)) * 0.2f);
             case 1:
-            case 2: return Dimension::length(static_cast<float>(rng.below(most)));
-            default: return Dimension::auto_();
+            case 2:
+                return Dimension::length(static_cast<float>(rng.below(most)));
+            default:
+                return Dimension::auto_();
         }
     };
     if (container) {
@@ -269,8 +273,9 @@ BoxStyle random_wide_style(Random& rng, bool container) {
         s.flex_wrap = static_cast<FlexWrap>(rng.below(3));
         if (rng.chance(30)) s.align_items = static_cast<AlignItems>(rng.below(7));
         if (rng.chance(30)) s.justify_content = static_cast<JustifyContent>(rng.below(9));
-        if (rng.chance(20)) s.gap = {LengthPercentage::length(static_cast<float>(rng.below(8))),
-                                     LengthPercentage::length(static_cast<float>(rng.below(8)))};
+        if (rng.chance(20))
+            s.gap = {LengthPercentage::length(static_cast<float>(rng.below(8))),
+                     LengthPercentage::length(static_cast<float>(rng.below(8)))};
     }
     if (rng.chance(40)) s.size.width = length_or_percent(120);
     if (rng.chance(30)) s.size.height = length_or_percent(80);
@@ -283,8 +288,10 @@ BoxStyle random_wide_style(Random& rng, bool container) {
     if (rng.chance(25)) s.flex_basis = length_or_percent(100);
     if (rng.chance(8)) s.aspect_ratio = 0.5f + static_cast<float>(rng.below(4)) * 0.5f;
     if (rng.chance(15)) s.align_self = static_cast<AlignSelf>(rng.below(7));
-    if (rng.chance(15)) s.margin.left = rng.chance(30) ? LengthPercentageAuto::auto_() : LengthPercentageAuto::length(5);
-    if (rng.chance(10)) s.margin.top = rng.chance(30) ? LengthPercentageAuto::auto_() : LengthPercentageAuto::percent(0.05f);
+    if (rng.chance(15))
+        s.margin.left = rng.chance(30) ? LengthPercentageAuto::auto_() : LengthPercentageAuto::length(5);
+    if (rng.chance(10))
+        s.margin.top = rng.chance(30) ? LengthPercentageAuto::auto_() : LengthPercentageAuto::percent(0.05f);
     if (rng.chance(15)) s.padding.left = LengthPercentage::length(static_cast<float>(rng.below(6)));
     if (rng.chance(10)) s.padding.top = LengthPercentage::percent(0.02f);
     if (rng.chance(8)) s.border = {1, 2, 1, 2};
@@ -298,7 +305,8 @@ BoxStyle random_wide_style(Random& rng, bool container) {
 NodeId random_wide_tree(Random& rng, Tree& tree, int depth) {
     if (depth > 0 && (depth >= 3 || rng.chance(55))) return tree.new_leaf(random_wide_style(rng, false));
     // Mostly wide containers: they keep records (8 items or more keep their items' steps too).
-    const int count = depth == 0 ? 8 + rng.below(25) : (rng.chance(50) ? 8 + rng.below(12) : 1 + rng.below(6));
+    const int count =
+        depth == 0 ? 8 + rng.below(25) : (rng.chance(50) ? 8 + rng.below(12) : 1 + rng.below(6));
     std::vector<NodeId> kids;
     for (int i = 0; i < count; ++i) kids.push_back(random_wide_tree(rng, tree, depth + 1));
     BoxStyle s = random_wide_style(rng, true);
@@ -327,16 +335,29 @@ TEST(RelayoutTest, WideFlexContainersRelayoutAsFromScratch) {
         for (int round = 0; round < 8; ++round) {
             for (int i = 0, n = 1 + rng.below(3); i < n; ++i) {
                 const std::vector<NodeId> nodes = attached(tree, root);
-                const NodeId target = nodes[1 + static_cast<std::size_t>(rng.below(static_cast<int>(nodes.size() - 1)))];
+                const NodeId target =
+                    nodes[1 + static_cast<std::size_t>(rng.below(static_cast<int>(nodes.size() - 1)))];
                 const bool container = tree.child_count(target) > 0;
                 BoxStyle style = tree.style(target);
                 switch (rng.below(6)) {
-                    case 0: style.size.width = Dimension::length(static_cast<float>(rng.below(100))); break;
-                    case 1: style.flex_grow = static_cast<float>(rng.below(3)); break;
-                    case 2: style = random_wide_style(rng, container); break;
-                    case 3: style.flex_basis = rng.chance(50) ? Dimension::auto_() : Dimension::length(30); break;
-                    case 4: style.min_size.width = Dimension::length(static_cast<float>(rng.below(50))); break;
-                    default: style.margin.left = LengthPercentageAuto::length(static_cast<float>(rng.below(9))); break;
+                    case 0:
+                        style.size.width = Dimension::length(static_cast<float>(rng.below(100)));
+                        break;
+                    case 1:
+                        style.flex_grow = static_cast<float>(rng.below(3));
+                        break;
+                    case 2:
+                        style = random_wide_style(rng, container);
+                        break;
+                    case 3:
+                        style.flex_basis = rng.chance(50) ? Dimension::auto_() : Dimension::length(30);
+                        break;
+                    case 4:
+                        style.min_size.width = Dimension::length(static_cast<float>(rng.below(50)));
+                        break;
+                    default:
+                        style.margin.left = LengthPercentageAuto::length(static_cast<float>(rng.below(9)));
+                        break;
                 }
                 edits.push_back([target, style](Tree& t) { t.set_style(target, style); });
                 edits.back()(tree);
@@ -344,11 +365,14 @@ TEST(RelayoutTest, WideFlexContainersRelayoutAsFromScratch) {
             if (rng.chance(30)) {
                 // An item laid out by itself, then its parent marked dirty (see `lay_out_an_item_by_itself`).
                 const std::vector<NodeId> nodes = attached(tree, root);
-                const NodeId item = nodes[1 + static_cast<std::size_t>(rng.below(static_cast<int>(nodes.size() - 1)))];
+                const NodeId item =
+                    nodes[1 + static_cast<std::size_t>(rng.below(static_cast<int>(nodes.size() - 1)))];
                 const NodeId parent = *tree.parent(item);
-                if (tree.style(parent).display == Display::Flex && tree.style(item).position != Position::Absolute) {
-                    compute_root_layout(host, item, {AvailableSpace::definite(static_cast<float>(rng.below(400))),
-                                                     AvailableSpace::max_content()});
+                if (tree.style(parent).display == Display::Flex &&
+                    tree.style(item).position != Position::Absolute) {
+                    compute_root_layout(host, item,
+                                        {AvailableSpace::definite(static_cast<float>(rng.below(400))),
+                                         AvailableSpace::max_content()});
                     tree.mark_dirty(parent);
                 }
             }
@@ -365,9 +389,10 @@ TEST(RelayoutTest, WideFlexContainersRelayoutAsFromScratch) {
                 const Layout& a = tree.unrounded_layout(nodes[i]);
                 const Layout& b = fresh_tree.unrounded_layout(nodes[i]);
                 ASSERT_EQ(std::memcmp(&a, &b, sizeof(Layout)), 0)
-                    << "seed " << seed << " round " << round << ": node " << i << " is at " << a.location.x << ","
-                    << a.location.y << " size " << a.size.width << "x" << a.size.height << ", from scratch at "
-                    << b.location.x << "," << b.location.y << " size " << b.size.width << "x" << b.size.height;
+                    << "seed " << seed << " round " << round << ": node " << i << " is at " << a.location.x
+                    << "," << a.location.y << " size " << a.size.width << "x" << a.size.height
+                    << ", from scratch at " << b.location.x << "," << b.location.y << " size " << b.size.width
+                    << "x" << b.size.height;
             }
         }
     }

@@ -22,13 +22,13 @@ NodeId hostile_tree(Tree& tree) {
         s.size = {Dimension::length(v()), (i % 3) ? Dimension::auto_() : Dimension::percent(v())};
         s.min_size.width = Dimension::length(v());
         s.max_size.height = Dimension::length(v());
-        s.margin = {LengthPercentageAuto::length(v()), LengthPercentageAuto::auto_(), LengthPercentageAuto::length(v()),
-                    LengthPercentageAuto::percent(v())};
-        s.padding = {LengthPercentage::length(v()), LengthPercentage::percent(v()), LengthPercentage::length(v()),
-                     LengthPercentage::length(v())};
+        s.margin = {LengthPercentageAuto::length(v()), LengthPercentageAuto::auto_(),
+                    LengthPercentageAuto::length(v()), LengthPercentageAuto::percent(v())};
+        s.padding = {LengthPercentage::length(v()), LengthPercentage::percent(v()),
+                     LengthPercentage::length(v()), LengthPercentage::length(v())};
         s.border = {v(), v(), v(), v()};
-        s.inset = {LengthPercentageAuto::length(v()), LengthPercentageAuto::length(v()), LengthPercentageAuto::auto_(),
-                   LengthPercentageAuto::length(v())};
+        s.inset = {LengthPercentageAuto::length(v()), LengthPercentageAuto::length(v()),
+                   LengthPercentageAuto::auto_(), LengthPercentageAuto::length(v())};
         if (i % 4 == 0) s.position = Position::Absolute;
         if (i % 5 == 0) s.aspect_ratio = v();
         if (i % 6 == 0) s.shrink_to_fit = true;
@@ -66,15 +66,17 @@ TEST(RobustnessTest, HostileInputsNeverCrashOrHangAndAreDeterministic) {
         Tree tree;
         CountingHost host(tree);
         NodeId root = hostile_tree(tree);
-        for (AvailableSpace a : {AvailableSpace::definite(kNaN), AvailableSpace::definite(-kInf),
-                                 AvailableSpace::definite(-10), AvailableSpace::min_content(),
-                                 AvailableSpace::max_content(), AvailableSpace::definite(500)}) {
+        for (AvailableSpace a :
+             {AvailableSpace::definite(kNaN), AvailableSpace::definite(-kInf), AvailableSpace::definite(-10),
+              AvailableSpace::min_content(), AvailableSpace::max_content(), AvailableSpace::definite(500)}) {
             tree.mark_dirty(root);
             compute_root_layout(host, root, {a, a});
         }
         std::vector<std::uint32_t> bits = bits_of(tree, root);
-        if (run == 0) first = bits;
-        else EXPECT_EQ(bits, first);  // the same inputs give the same bits
+        if (run == 0)
+            first = bits;
+        else
+            EXPECT_EQ(bits, first);  // the same inputs give the same bits
     }
 }
 

@@ -10,15 +10,17 @@ namespace box_layout_test {
 using namespace box_layout;
 
 class CountingHost : public TreeHost {
-public:
+  public:
     explicit CountingHost(Tree& tree) : TreeHost(tree) {}
 
     // It counts every request and runs hooks on them.
     bool child_answers_may_be_kept() const override { return false; }
     LayoutOutput layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) override {
         if (input.run_mode != RunMode::PerformHiddenLayout) {
-            if (tree().cache_get(child, input)) ++hits;
-            else ++misses;
+            if (tree().cache_get(child, input))
+                ++hits;
+            else
+                ++misses;
         }
         if (before_child) before_child(child, input);
         return TreeHost::layout_child(child, input, block_context);
