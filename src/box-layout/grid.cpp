@@ -954,6 +954,24 @@ void sort_by_room(std::vector<std::size_t>& order, Room room) {
     });
 }
 
+// Shares `space` over the track sets in `order` as browsers do: in the order of their rooms in all, each set
+// takes its tracks' part of the space left, up to its room, and `grow(set, take)` gives it that. `tracks` is
+// the number of tracks the sets hold in all. Returns the space left.
+template <typename Room, typename Grow>
+float share_by_room(GridAxis& axis, std::vector<std::size_t>& order, float tracks, float space, Room room,
+                    Grow grow) {
+    sort_by_room(order, room);
+    for (std::size_t i : order) {
+        TrackSet& t = axis.sets[i];
+        const float share = tracks == t.count ? space : space * t.count / tracks;
+        const float take = f32_min(share, room(i));
+        grow(t, take);
+        space -= take;
+        tracks -= t.count;
+    }
+    return space;
+}
+
 // css-grid-2 §12.5.1: distributing extra space across spanned tracks, for one item. `affected` picks the
 // tracks whose size grows, `beyond` those that grow past their limits once every track is frozen. With
 // `by_flex`, space goes to flexible tracks in proportion to their flex factors.
@@ -1048,15 +1066,8 @@ void distribute_extra_space(GridAxis& axis, const SpanContribution& item, float 
             const TrackSet& t = axis.sets[i];
             return (limit(t) - affected_size(t, which) - t.incurred) * t.count;
         };
-        sort_by_room(order, room);
-        for (std::size_t i : order) {
-            TrackSet& t = axis.sets[i];
-            const float share = remaining == t.count ? space : space * t.count / remaining;
-            const float take = f32_min(share, room(i));
-            t.incurred += take / t.count;
-            space -= take;
-            remaining -= t.count;
-        }
+        space = share_by_room(axis, order, remaining, space, room,
+                              [](TrackSet& t, float take) { t.incurred += take / t.count; });
     };
     auto share_out = [&](auto limit) {
         if (!weighted) {
@@ -1319,16 +1330,8 @@ float grow_base_sizes_by_set(GridAxis& axis, float free_space, Pick pick) {
         }
     }
     auto room = [&](std::size_t i) { return (axis.sets[i].limit - axis.sets[i].base) * axis.sets[i].count; };
-    sort_by_room(order, room);
-    for (std::size_t i : order) {
-        TrackSet& t = axis.sets[i];
-        const float share = remaining == t.count ? free_space : free_space * t.count / remaining;
-        const float take = f32_min(share, room(i));
-        t.base += take / t.count;
-        free_space -= take;
-        remaining -= t.count;
-    }
-    return free_space;
+    return share_by_room(axis, order, remaining, free_space, room,
+                         [](TrackSet& t, float take) { t.base += take / t.count; });
 }
 
 // css-grid-2 §12.6: maximize tracks. With positive free space, it goes equally to the base sizes up to the
