@@ -1730,6 +1730,52 @@ class KeptRecord {
     mutable std::unique_ptr<FlexRecord> record_;
 };
 
+// How many children ahead of the one it works on a container with a record names to `Tree::prefetch`: about
+// as many as the memory system fetches at once.
+constexpr std::size_t kPrefetchAhead = 8;
+
+// The item styles this thread resolved last, by child: a container that keeps no record (one of few items)
+// is asked several sizes in one layout, and each run would resolve its items' styles again. Only styles that
+// use no percentage basis are kept (they then depend on the child's style and the container's axis and
+// align-items alone), each with the child's answers epoch, which changes with its style and which no other
+// node of any tree takes.
+class ResolvedStyles {
+  public:
+    static ResolvedStyles& of_this_thread() {
+        thread_local std::unique_ptr<ResolvedStyles> styles = std::make_unique<ResolvedStyles>();
+        return *styles;
+    }
+
+    const ItemStyle* find(const Tree& tree, NodeId child, const FlexContainer& c) const {
+        const Entry& e = entries_[slot_of(child)];
+        if (e.epoch == 0 || !(e.style.node == child) || e.row != c.axes.row ||
+            e.align_items != c.align_items || e.epoch != tree.answers_epoch(child)) {
+            return nullptr;
+        }
+        return &e.style;
+    }
+    void keep(const Tree& tree, NodeId child, const FlexContainer& c, const ItemStyle& style) {
+        if (tree.uses_percentage_basis(child)) return;
+        Entry& e = entries_[slot_of(child)];
+        e.epoch = tree.answers_epoch(child);
+        e.row = c.axes.row;
+        e.align_items = c.align_items;
+        e.style = style;
+    }
+
+  private:
+    static constexpr std::size_t kEntries = 256;
+    struct Entry {
+        std::uint64_t epoch = 0;  // 0: empty (no node has it)
+        bool row = false;
+        AlignItems align_items = AlignItems::Stretch;
+        ItemStyle style;
+    };
+    static std::size_t slot_of(NodeId node) { return (node.index * 2654435761u >> 24) % kEntries; }
+
+    std::array<Entry, kEntries> entries_{};
+};
+
 bool same_basis(const OptSize& a, const OptSize& b) {
     return same_bits(a.width, b.width) && same_bits(a.height, b.height);
 }
@@ -1743,13 +1789,16 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
                    std::vector<NodeId>& absolute_children, std::vector<NodeId>& hidden_children) {
     std::unique_ptr<FlexRecord>& record = kept.record();
     Tree& tree = host.tree();
+    ResolvedStyles& resolved_styles = ResolvedStyles::of_this_thread();
     std::vector<RecordEntry>* old = record ? &record->entries : nullptr;
     constexpr std::uint32_t kNone = UINT32_MAX;
     constexpr std::uint32_t kReused = 1u << 31;  // the item's style comes from the entry
     matched.clear();
     // Entries are looked for in order, a few places ahead of the last one found.
     std::size_t cursor = 0;
-    for (NodeId child : children) {
+    for (std::size_t index = 0; index < children.size(); ++index) {
+        const NodeId child = children[index];
+        if (old && index + kPrefetchAhead < children.size()) tree.prefetch(children[index + kPrefetchAhead]);
         std::uint32_t found = kNone;
         if (old) {
             for (std::size_t j = cursor; j < old->size() && j < cursor + 3; ++j) {
@@ -1775,10 +1824,14 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
             hidden_children.push_back(child);
         } else if (s.position == Position::Absolute) {
             absolute_children.push_back(child);
+        } else if (const ItemStyle* resolved = resolved_styles.find(tree, child, c)) {
+            items.emplace_back(*resolved);
+            matched.push_back(found);
         } else {
             FlexItem& item = items.emplace_back();
             make_flex_item(item, host, child, s, c);
             item.is_container = s.display != Display::Block && tree.child_count(child) > 0;
+            resolved_styles.keep(tree, child, c, item);
             matched.push_back(found);
         }
     }
@@ -2153,6 +2206,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     for (const FlexLine& line : lines) {
         for (std::size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
+            if (perform && i + kPrefetchAhead < items.size()) tree.prefetch(items[i + kPrefetchAhead].node);
             // A stretched item, or any item of a column container, has its cross size decided; a row
             // container's other items keep an auto height so that percentages inside behave as for auto.
             std::optional<float> cross;

@@ -1,11 +1,25 @@
 #include "box-layout/tree.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "box-layout/check.h"
 #include "box-layout/resolve.h"
 
 namespace box_layout {
+
+namespace {
+
+// Answers epochs are drawn from one count for every tree, so that an epoch names one state of one node of one
+// tree: what is kept by epoch outside a tree (flex.cpp) cannot be taken for another tree's node.
+std::atomic<std::uint64_t> epoch_count{0};
+
+}  // namespace
+
+std::uint64_t Tree::next_epoch() {
+    epoch_clock_ = epoch_count.fetch_add(1, std::memory_order_relaxed) + 1;
+    return epoch_clock_;
+}
 
 Tree::Slot& Tree::slot(NodeId node) {
     BOX_LAYOUT_CHECK(node.index < slots_.size() && slots_[node.index].live &&
@@ -54,7 +68,7 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
     s.state.reset();
     s.state_current = s.state_taken = s.listed_as_changed = false;
     s.changed_children.clear();
-    s.answers_epoch = ++epoch_clock_;
+    s.answers_epoch = next_epoch();
     contexts_[index] = std::move(context);
     ++live_;
     return NodeId{index, s.generation};
@@ -230,7 +244,7 @@ void Tree::invalidate_path(NodeId node) {
     std::size_t guard = 0;
     while (current) {
         Slot& s = slot(*current);
-        s.answers_epoch = ++epoch_clock_;
+        s.answers_epoch = next_epoch();
         // An empty cache keeps the previous answers it already has: they are the ones the parent's
         // previous answers were computed from.
         const bool set_aside = !s.cache.is_empty();
@@ -280,7 +294,7 @@ void Tree::forget_dirty_children(NodeId node) {
 
 void Tree::forget_answers(NodeId node) {
     Slot& s = slot(node);
-    s.answers_epoch = ++epoch_clock_;
+    s.answers_epoch = next_epoch();
     s.cache.clear();
     s.previous.clear();
     s.previous_complete = false;

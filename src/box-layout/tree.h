@@ -126,8 +126,8 @@ class Tree {
     // only if the node's own inputs did not change since it was taken. Dropped if the node is gone.
     void keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current);
     // Changes whenever what the node answers may change: when the node is marked dirty, itself or through a
-    // descendant, or forgets its answers. Never takes the same value twice, so an answer recorded with it
-    // stands while it is unchanged.
+    // descendant, or forgets its answers. Never takes the same value twice, in this tree or any other, so an
+    // answer recorded with it stands while it is unchanged.
     std::uint64_t answers_epoch(NodeId node) const;
     // How many times the node's cache took the final layout of another request (the layouts stored below the
     // node are then that layout's). A final layout recorded with it and `answers_epoch` stands while neither
@@ -136,22 +136,34 @@ class Tree {
     // The last answers epoch given out: while it stays the same, no node's answers epoch changed.
     std::uint64_t answers_clock() const { return epoch_clock_; }
 
+    // A hint that the node's answers epoch and layout are about to be read and written: a container of many
+    // children names the ones a few places ahead of the child it works on, so that their memory arrives
+    // meanwhile. Does nothing for an id of no live node.
+    void prefetch(NodeId node) const {
+        if (node.index >= slots_.size()) return;
+        const char* const p = reinterpret_cast<const char*>(&slots_[node.index]);
+        __builtin_prefetch(p, 1);
+        __builtin_prefetch(p + 64, 1);
+    }
+
     // The unrounded layout stored for the node (by a host that keeps layouts in the tree).
     const Layout& unrounded_layout(NodeId node) const;
     void set_unrounded_layout(NodeId node, const Layout& layout);
 
   private:
+    // What a parent reads and writes of each child on every layout comes first, in the slot's first two
+    // cache lines (`prefetch`).
     struct Slot {
         std::uint32_t generation = 0;
         bool live = false;
         bool uses_percentage_basis = false;  // of `style`
         std::uint64_t answers_epoch = 0;
         std::uint64_t final_layout_changes = 0;
+        Layout layout;
         std::optional<NodeId> parent;
         BoxStyle style;
         std::vector<NodeId> children;
         Cache cache;
-        Layout layout;
         // The answers the cache held when the node was last marked dirty.
         Cache previous;
         // They are all the node gave since its cache was last emptied, so a parent's cut-off may rely on
@@ -181,6 +193,8 @@ class Tree {
     void forget_dirty_children(NodeId node);
     void note_own_inputs_changed(NodeId node);
     void forget_changed_children(NodeId node);
+    // A new answers epoch, also the clock's new value.
+    std::uint64_t next_epoch();
 
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<NodeContext>> contexts_;  // parallel to slots_

@@ -1029,5 +1029,25 @@ TEST(RelayoutTest, AFlexContainerKeepsNoFinalLayoutOfAnItemLaidOutOnItsOwnSince)
         << "the leaf is " << tree.unrounded_layout(inner[1]).size.width << " wide";
 }
 
+// Two trees built by the same calls hold nodes of the same ids; what one thread resolved of one tree's items
+// must not answer for the other's.
+TEST(RelayoutTest, TreesBuiltAlikeDoNotShareTheirItemsStyles) {
+    auto build_and_lay_out = [](float first, float second) {
+        Tree tree;
+        TreeHost host(tree);
+        BoxStyle a, b, row;
+        a.size.width = Dimension::length(first);
+        b.size.width = Dimension::length(second);
+        row.display = Display::Flex;
+        const std::vector<NodeId> items{tree.new_leaf(a), tree.new_leaf(b)};
+        const NodeId root = tree.new_with_children(row, items);
+        layout_root(host, root);
+        return std::pair{tree.unrounded_layout(items[0]).size.width,
+                         tree.unrounded_layout(items[1]).size.width};
+    };
+    EXPECT_EQ(build_and_lay_out(10, 20), std::pair(10.0f, 20.0f));
+    EXPECT_EQ(build_and_lay_out(30, 40), std::pair(30.0f, 40.0f));
+}
+
 }  // namespace
 }  // namespace box_layout_test
