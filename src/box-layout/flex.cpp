@@ -1709,7 +1709,8 @@ class KeptRecord {
   public:
     // `keep`: the host lets the container answer from its record (`LayoutHost::child_answers_may_be_kept`).
     KeptRecord(Tree& tree, NodeId node, bool keep) : tree_(tree), node_(node), keep_(keep) {
-        if (!keep) return;
+        // A container of few children keeps none; one that kept a record when it had more drops it now.
+        if (!keep || (tree.child_count(node) < kRecordedItems && !tree.holds_layout_state(node))) return;
         std::unique_ptr<LayoutState> state = std::move(tree.take_layout_state(node).state);
         // The node may have been laid out by another formatting context before.
         if (state && typeid(*state) == typeid(FlexRecord))

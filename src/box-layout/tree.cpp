@@ -403,6 +403,10 @@ Tree::KeptState Tree::take_layout_state(NodeId node) {
     return kept;
 }
 
+bool Tree::holds_layout_state(NodeId node) const {
+    return slot(node).state != nullptr;
+}
+
 void Tree::keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current) {
     if (!contains(node)) return;
     Slot& s = slot(node);

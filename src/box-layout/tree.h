@@ -122,6 +122,8 @@ class Tree {
         std::vector<NodeId> changed_children;
     };
     KeptState take_layout_state(NodeId node);
+    // Whether a formatting context kept a record with the node (cheaper than taking it to look).
+    bool holds_layout_state(NodeId node) const;
     // Gives the record back once the layout is done, `current` if it describes that layout; it stays current
     // only if the node's own inputs did not change since it was taken. Dropped if the node is gone.
     void keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current);
