@@ -2076,8 +2076,34 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         } else {
             inner_w = intrinsic(constraint);
         }
-        const float w = f32_max(clamp_min_max(inner_w + c.pb_sum.width, c.min_size.width, c.max_size.width),
-                                c.pb_sum.width);
+        auto outer_width = [&](float inner) {
+            return f32_max(clamp_min_max(inner + c.pb_sum.width, c.min_size.width, c.max_size.width),
+                           c.pb_sum.width);
+        };
+        const float w = outer_width(inner_w);
+        if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal &&
+            !constraint.is_definite()) {
+            // The container's other intrinsic width is nearly always asked too (a flex base size and an
+            // automatic minimum, a contribution and a fit-content width), and here it costs only the items'
+            // measures: it goes to the cache with this one. Its own run would differ from this one only in
+            // the available width, set as that run would have it. Kept only if no answer below changed
+            // meanwhile (a hook may edit the tree).
+            LayoutInput other = raw_input;
+            other.available_space.width = constraint.kind == AvailableSpace::Kind::MinContent
+                                              ? AvailableSpace::max_content()
+                                              : AvailableSpace::min_content();
+            if (!tree.cache_get(node, other, false)) {
+                const std::uint64_t clock = tree.answers_clock();
+                c.available.width = other.available_space.width;
+                const float other_w = outer_width(intrinsic(other.available_space.width));
+                c.available.width = constraint;
+                if (tree.answers_clock() == clock && tree.contains(node)) {
+                    tree.cache_store(
+                        node, other, false,
+                        LayoutOutput::from_size({other_w, known.height.value_or(c.pb_sum.height)}), nullptr);
+                }
+            }
+        }
         known.width = w;
         c.inner.width = f32_max(w - c.pb_sum.width, 0);
         c.available.width = AvailableSpace::definite(*c.inner.width);

@@ -478,6 +478,57 @@ TEST(RelayoutTest, ASizeOnlyAnswerDoesNotDependOnWhatTheCacheHolds) {
     }
 }
 
+// A flex container asked one intrinsic width also answers the other into its cache (flex.cpp). Every other
+// intrinsic width of a box measured in a layout of random flex trees must then be what a fresh tree, asked
+// only that, answers.
+TEST(RelayoutTest, AnIntrinsicWidthAnsweredWithTheOtherIsTheOneItsOwnRunGives) {
+    class WidthRecordingHost : public oracle::FixtureHost {
+      public:
+        using FixtureHost::FixtureHost;
+        LayoutOutput layout_child(NodeId child, const LayoutInput& input,
+                                  BlockContext* block_context) override {
+            if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal &&
+                !input.known_dimensions.width && !input.available_space.width.is_definite() &&
+                !block_context) {
+                asked.emplace_back(child, input);
+            }
+            return FixtureHost::layout_child(child, input, block_context);
+        }
+        std::vector<std::pair<NodeId, LayoutInput>> asked;
+    };
+    int compared = 0;
+    for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+        const std::string html = oracle::random_flex_fragment(seed);
+        std::string error;
+        const auto elements = oracle::parse_fragment(html, error);
+        ASSERT_TRUE(error.empty()) << error;
+        Tree tree;
+        WidthRecordingHost host{tree};
+        const NodeId root = oracle::build_fixture(elements, tree, host, error).root;
+        ASSERT_TRUE(error.empty()) << error;
+        compute_root_layout(host, root, {AvailableSpace::definite(800), AvailableSpace::max_content()});
+        const std::vector<std::pair<NodeId, LayoutInput>> asked = host.asked;
+        for (const auto& [node, input] : asked) {
+            LayoutInput other = input;
+            other.available_space.width = input.available_space.width.kind == AvailableSpace::Kind::MinContent
+                                              ? AvailableSpace::max_content()
+                                              : AvailableSpace::min_content();
+            if (tree.style(node).display != Display::Flex || !tree.cache_get(node, other, false)) continue;
+            const LayoutOutput cached = host.layout_child(node, other, nullptr);
+            Tree fresh_tree;
+            WidthRecordingHost fresh{fresh_tree};
+            oracle::build_fixture(elements, fresh_tree, fresh, error);
+            const LayoutOutput computed = fresh.layout_child(node, other, nullptr);
+            ++compared;
+            ASSERT_TRUE(same_answer(cached, computed))
+                << "seed " << seed << " node " << node.index << ": answered with the other "
+                << describe(cached) << ", by itself " << describe(computed) << "\n"
+                << html;
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
 // A dirty child that is laid out on its own and then marked dirty again sets aside answers newer than the
 // ones its parent's previous answers were computed from: comparing against those would hide the change.
 TEST(RelayoutTest, AChildLaidOutOnItsOwnMeanwhileDoesNotHideItsChange) {
