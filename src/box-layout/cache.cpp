@@ -86,9 +86,8 @@ Cache::Entry Cache::entry_of(const Key& key, const LayoutInput& input, const Blo
         output};
 }
 
-std::optional<LayoutOutput> Cache::get(const LayoutInput& input, bool final_layout) const {
+std::optional<LayoutOutput> Cache::get(const Key& key, const LayoutInput& input, bool final_layout) const {
     if (input.run_mode == RunMode::PerformHiddenLayout || is_empty()) return std::nullopt;
-    const Key key = key_of(input);
     if (has_final_ && same_key(final_.key, key)) return final_.output;
     if (input.run_mode == RunMode::PerformLayout && final_layout) return std::nullopt;
     for (const Entry& e : measures_) {
@@ -103,10 +102,9 @@ std::optional<LayoutOutput> Cache::get(const LayoutInput& input, bool final_layo
     return std::nullopt;
 }
 
-bool Cache::store(const LayoutInput& input, bool final_layout, const BlockContext* block_context,
-                  const LayoutOutput& output) {
+bool Cache::store(const Key& key, const LayoutInput& input, bool final_layout,
+                  const BlockContext* block_context, const LayoutOutput& output) {
     if (input.run_mode == RunMode::PerformHiddenLayout) return false;
-    const Key key = key_of(input);
     if (input.run_mode == RunMode::PerformLayout && final_layout) {
         const bool replaced = has_final_ && !same_key(final_.key, key);
         if (replaced) dropped_ = true;

@@ -29,12 +29,26 @@ class Cache {
         LayoutOutput output;
     };
 
+    // The request's key packed into words compared in one go: presence and kind bits (in the low 16 bits of
+    // the first word), then the values' bits (zero where absent), so that two keys match exactly when their
+    // words are equal. The run mode and axis are not part of it (an entry keeps them).
+    using Key = std::array<std::uint32_t, 7>;
+    static Key key_of(const LayoutInput& input);
+
     // The stored answer for `input`, if any. A final layout also answers size-only requests (the host keeps
     // only the size-only part of it, host.cpp).
     // `final_layout`: the request is for the final layout (a layout outside any size-only request).
-    std::optional<LayoutOutput> get(const LayoutInput& input, bool final_layout) const;
+    std::optional<LayoutOutput> get(const LayoutInput& input, bool final_layout) const {
+        return get(key_of(input), input, final_layout);
+    }
+    // The same, for a request whose key is already packed (`key` is `key_of(input)`).
+    std::optional<LayoutOutput> get(const Key& key, const LayoutInput& input, bool final_layout) const;
     // Returns whether it replaced the final layout of another request.
     bool store(const LayoutInput& input, bool final_layout, const BlockContext* block_context,
+               const LayoutOutput& output) {
+        return store(key_of(input), input, final_layout, block_context, output);
+    }
+    bool store(const Key& key, const LayoutInput& input, bool final_layout, const BlockContext* block_context,
                const LayoutOutput& output);
     void clear();
     bool is_empty() const { return !has_final_ && measures_.empty(); }
@@ -47,9 +61,6 @@ class Cache {
     static constexpr std::size_t kMeasureSlots = 8;
 
   private:
-    // The key packed into words compared in one go: presence and kind bits, then the values' bits (zero
-    // where absent), so that two keys match exactly when their words are equal.
-    using Key = std::array<std::uint32_t, 7>;
     struct Entry {
         Key key;
         RunMode run_mode;
@@ -58,7 +69,6 @@ class Cache {
         std::uint32_t block_depth;
         LayoutOutput output;
     };
-    static Key key_of(const LayoutInput& input);
     static LayoutInput input_of(const Entry& e);
     static Entry entry_of(const Key& key, const LayoutInput& input, const BlockContext* block_context,
                           const LayoutOutput& output);

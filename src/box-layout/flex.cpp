@@ -171,39 +171,20 @@ struct FlexContainer {
     bool main_size_is_intrinsic = false;
 };
 
-// A request packed into words compared in one go (as the cache keys its entries, cache.cpp): presence and
-// kind bits, then the values' bits (zero where absent).
-using RequestKey = std::array<std::uint32_t, 7>;
+// A request packed into words compared in one go: the cache's key (cache.h) with the run mode and the axis,
+// which a record's answers do not keep apart.
+using RequestKey = Cache::Key;
 
 // Word by word, without a call (std::array's comparison calls memcmp).
-bool same_words(const std::array<std::uint32_t, 7>& a, const std::array<std::uint32_t, 7>& b) {
+bool same_words(const RequestKey& a, const RequestKey& b) {
     return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) | (a[4] ^ b[4]) | (a[5] ^ b[5]) |
             (a[6] ^ b[6])) == 0;
 }
 
 RequestKey key_of(const LayoutInput& in) {
-    auto bits = [](std::optional<float> v) { return v ? std::bit_cast<std::uint32_t>(*v) : 0u; };
-    auto space = [](AvailableSpace a) {
-        return a.is_definite() ? std::bit_cast<std::uint32_t>(a.value) : 0u;
-    };
-    const std::uint32_t flags = static_cast<std::uint32_t>(in.known_dimensions.width.has_value()) |
-                                static_cast<std::uint32_t>(in.known_dimensions.height.has_value()) << 1 |
-                                static_cast<std::uint32_t>(in.known_indefinite.width) << 2 |
-                                static_cast<std::uint32_t>(in.known_indefinite.height) << 3 |
-                                static_cast<std::uint32_t>(in.parent_size.width.has_value()) << 4 |
-                                static_cast<std::uint32_t>(in.parent_size.height.has_value()) << 5 |
-                                static_cast<std::uint32_t>(in.sizing_mode) << 6 |
-                                static_cast<std::uint32_t>(in.run_mode) << 8 |
-                                static_cast<std::uint32_t>(in.axis) << 10 |
-                                static_cast<std::uint32_t>(in.available_space.width.kind) << 12 |
-                                static_cast<std::uint32_t>(in.available_space.height.kind) << 14;
-    return {flags,
-            bits(in.known_dimensions.width),
-            bits(in.known_dimensions.height),
-            space(in.available_space.width),
-            space(in.available_space.height),
-            bits(in.parent_size.width),
-            bits(in.parent_size.height)};
+    RequestKey key = Cache::key_of(in);
+    key[0] |= static_cast<std::uint32_t>(in.run_mode) << 16 | static_cast<std::uint32_t>(in.axis) << 18;
+    return key;
 }
 
 // Records. A flex container of several items keeps, from one layout to the next, what it learnt of each item

@@ -68,7 +68,8 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
     Tree& tree = host.tree();
     const LayoutInput input = without_unused_basis(tree, node, asked);
     const bool final_layout = input.run_mode == RunMode::PerformLayout && !host.measuring_;
-    if (auto hit = tree.cache_get(node, input, final_layout)) return as_answer_to(input, *hit);
+    const Cache::Key key = Cache::key_of(input);
+    if (auto hit = tree.cache_get(node, key, input, final_layout)) return as_answer_to(input, *hit);
     const bool measuring = host.measuring_;
     auto ask = [&host, measuring](NodeId child, const LayoutInput& request, BlockContext* context,
                                   bool final) {
@@ -77,14 +78,14 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
         host.measuring_ = measuring;
         return output;
     };
-    if (auto reused = tree.reuse_previous_answers(node, input, final_layout, ask))
+    if (auto reused = tree.reuse_previous_answers(node, key, input, final_layout, ask))
         return as_answer_to(input, *reused);
     tree.begin_layout(node);
     host.measuring_ = !final_layout;
     const LayoutOutput output =
         as_answer_to(input, dispatch_layout(host, node, input, block_context, measure));
     host.measuring_ = measuring;
-    tree.cache_store(node, input, final_layout, output, block_context);
+    tree.cache_store(node, key, input, final_layout, output, block_context);
     return output;
 }
 

@@ -335,11 +335,12 @@ bool same_output(const LayoutOutput& a, const LayoutOutput& b) {
 
 }  // namespace
 
-std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const LayoutInput& input,
-                                                         bool final_layout, AskFn ask) {
+std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const Cache::Key& key,
+                                                         const LayoutInput& input, bool final_layout,
+                                                         AskFn ask) {
     {
         const Slot& s = slot(node);
-        if (!s.cache.is_empty() || s.own_inputs_changed || !s.previous.get(input, final_layout))
+        if (!s.cache.is_empty() || s.own_inputs_changed || !s.previous.get(key, input, final_layout))
             return std::nullopt;
     }
     // By index, re-reading the list: an answer may run a hook that marks more children dirty.
@@ -367,7 +368,7 @@ std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const Layo
     std::swap(s.cache, s.previous);
     s.previous.clear();
     forget_dirty_children(node);
-    return s.cache.get(input, final_layout);
+    return s.cache.get(key, input, final_layout);
 }
 
 bool Tree::cache_is_empty(NodeId node) const {
@@ -378,11 +379,21 @@ std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& inpu
     return slot(node).cache.get(input, final_layout);
 }
 
+std::optional<LayoutOutput> Tree::cache_get(NodeId node, const Cache::Key& key, const LayoutInput& input,
+                                            bool final_layout) const {
+    return slot(node).cache.get(key, input, final_layout);
+}
+
 void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                        const BlockContext* block_context) {
+    cache_store(node, Cache::key_of(input), input, final_layout, output, block_context);
+}
+
+void Tree::cache_store(NodeId node, const Cache::Key& key, const LayoutInput& input, bool final_layout,
+                       const LayoutOutput& output, const BlockContext* block_context) {
     Slot& s = slot(node);
     // The layouts stored below the node are now those of another final layout.
-    if (s.cache.store(input, final_layout, block_context, output)) ++s.final_layout_changes;
+    if (s.cache.store(key, input, final_layout, block_context, output)) ++s.final_layout_changes;
 }
 
 std::uint64_t Tree::answers_epoch(NodeId node) const {

@@ -91,8 +91,13 @@ class Tree {
     // request (cache.h).
     std::optional<LayoutOutput> cache_get(NodeId node, const LayoutInput& input,
                                           bool final_layout = true) const;
+    // The same with the request's key already packed (`Cache::key_of(input)`).
+    std::optional<LayoutOutput> cache_get(NodeId node, const Cache::Key& key, const LayoutInput& input,
+                                          bool final_layout) const;
     void cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                      const BlockContext* block_context);
+    void cache_store(NodeId node, const Cache::Key& key, const LayoutInput& input, bool final_layout,
+                     const LayoutOutput& output, const BlockContext* block_context);
     // Clears the node's cache and forgets its previous answers, without touching its ancestors (for a
     // subtree whose stored layouts were overwritten, as a hidden layout does).
     void forget_answers(NodeId node);
@@ -107,8 +112,9 @@ class Tree {
     // cache and returns the one for `input`. Otherwise returns nothing, and the node must be laid out.
     // `ask(child, request, block context, final layout)`.
     using AskFn = FunctionRef<LayoutOutput(NodeId, const LayoutInput&, BlockContext*, bool)>;
-    std::optional<LayoutOutput> reuse_previous_answers(NodeId node, const LayoutInput& input,
-                                                       bool final_layout, AskFn ask);
+    std::optional<LayoutOutput> reuse_previous_answers(NodeId node, const Cache::Key& key,
+                                                       const LayoutInput& input, bool final_layout,
+                                                       AskFn ask);
     // Called before the node's formatting context runs: what marked it dirty is then taken into account.
     void begin_layout(NodeId node);
 
