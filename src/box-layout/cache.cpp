@@ -128,6 +128,9 @@ bool Cache::store(const Key& key, const LayoutInput& input, bool final_layout,
         return false;
     }
     if (measures_.size() < kMeasureSlots) {
+        // A node measured twice is mostly measured a few times more: room for that many at once.
+        if (measures_.size() == 1 && measures_.capacity() < kFirstMeasureSlots)
+            measures_.reserve(kFirstMeasureSlots);
         measures_.push_back(entry_of(key, input, block_context, output));
         return false;
     }

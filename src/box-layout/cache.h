@@ -59,6 +59,7 @@ class Cache {
     std::vector<Answer> answers() const;
 
     static constexpr std::size_t kMeasureSlots = 8;
+    static constexpr std::size_t kFirstMeasureSlots = 4;
 
   private:
     struct Entry {

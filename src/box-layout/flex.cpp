@@ -1007,8 +1007,8 @@ void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, cons
 // largest contributions, the lines broken with the items sized at their contributions.
 float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<FlexItem>& items,
                                                FlexContainer& c, AvailableSpace constraint,
-                                               std::optional<float> line_limit) {
-    std::vector<float> outer(items.size(), 0.0f);
+                                               std::optional<float> line_limit, std::vector<float>& outer) {
+    outer.assign(items.size(), 0.0f);
     for (std::size_t i = 0; i < items.size(); ++i) {
         FlexItem& item = items[i];
         float w;
@@ -1861,6 +1861,7 @@ struct FlexScratch {
     std::vector<FlexLine> lines;
     std::vector<std::uint32_t> matched;
     std::vector<FlexingItem> flexing;
+    std::vector<float> outer_widths;  // of a column container's items, for its intrinsic width
 
     bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
 };
@@ -2046,7 +2047,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         const AvailableSpace constraint = input.available_space.width;
         auto intrinsic = [&](AvailableSpace k) {
             return a.row ? determine_intrinsic_main_size(host, items, c, k)
-                         : determine_intrinsic_cross_size_of_column(host, items, c, k, intrinsic_line_limit);
+                         : determine_intrinsic_cross_size_of_column(host, items, c, k, intrinsic_line_limit,
+                                                                    scratch->outer_widths);
         };
         float inner_w;
         if (constraint.is_definite()) {
