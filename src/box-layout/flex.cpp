@@ -1712,10 +1712,6 @@ class KeptRecord {
     mutable std::unique_ptr<FlexRecord> record_;
 };
 
-// How many children ahead of the one it works on a container with a record names to `Tree::prefetch`: about
-// as many as the memory system fetches at once.
-constexpr std::size_t kPrefetchAhead = 8;
-
 // The item styles this thread resolved last, by child: a container that keeps no record (one of few items)
 // is asked several sizes in one layout, and each run would resolve its items' styles again. Only styles that
 // use no percentage basis are kept (they then depend on the child's style and the container's axis and
@@ -1778,9 +1774,7 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
     matched.clear();
     // Entries are looked for in order, a few places ahead of the last one found.
     std::size_t cursor = 0;
-    for (std::size_t index = 0; index < children.size(); ++index) {
-        const NodeId child = children[index];
-        if (old && index + kPrefetchAhead < children.size()) tree.prefetch(children[index + kPrefetchAhead]);
+    for (NodeId child : children) {
         std::uint32_t found = kNone;
         if (old) {
             for (std::size_t j = cursor; j < old->size() && j < cursor + 3; ++j) {
@@ -2216,7 +2210,6 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     for (const FlexLine& line : lines) {
         for (std::size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
-            if (perform && i + kPrefetchAhead < items.size()) tree.prefetch(items[i + kPrefetchAhead].node);
             // A stretched item, or any item of a column container, has its cross size decided; a row
             // container's other items keep an auto height so that percentages inside behave as for auto.
             std::optional<float> cross;

@@ -144,23 +144,13 @@ class Tree {
     // The last answers epoch given out: while it stays the same, no node's answers epoch changed.
     std::uint64_t answers_clock() const { return epoch_clock_; }
 
-    // A hint that the node's answers epoch and layout are about to be read and written: a container of many
-    // children names the ones a few places ahead of the child it works on, so that their memory arrives
-    // meanwhile. Does nothing for an id of no live node.
-    void prefetch(NodeId node) const {
-        if (node.index >= slots_.size()) return;
-        const char* const p = reinterpret_cast<const char*>(&slots_[node.index]);
-        __builtin_prefetch(p, 1);
-        __builtin_prefetch(p + 64, 1);
-    }
-
     // The unrounded layout stored for the node (by a host that keeps layouts in the tree).
     const Layout& unrounded_layout(NodeId node) const;
     void set_unrounded_layout(NodeId node, const Layout& layout);
 
   private:
     // What a parent reads and writes of each child on every layout comes first, in the slot's first two
-    // cache lines (`prefetch`).
+    // cache lines.
     struct Slot {
         std::uint32_t generation = 0;
         bool live = false;
