@@ -21,19 +21,6 @@ constexpr int kAvailableHeightShift = 12;
 std::uint32_t flag_if(bool on, KeyFlag flag) {
     return on ? static_cast<std::uint32_t>(flag) : 0u;
 }
-std::uint32_t bits_or_zero(std::optional<float> v) {
-    return v ? std::bit_cast<std::uint32_t>(*v) : 0;
-}
-std::uint32_t bits_of(AvailableSpace a) {
-    return a.is_definite() ? std::bit_cast<std::uint32_t>(a.value) : 0;
-}
-
-// Word by word, the flags first: most keys that differ differ there.
-bool same_key(const std::array<std::uint32_t, 7>& a, const std::array<std::uint32_t, 7>& b) {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3] && a[4] == b[4] && a[5] == b[5] &&
-           a[6] == b[6];
-}
-
 std::optional<float> value_if(std::uint32_t flags, KeyFlag flag, std::uint32_t bits) {
     if (!(flags & flag)) return std::nullopt;
     return std::bit_cast<float>(bits);
@@ -56,12 +43,12 @@ Cache::Key Cache::key_of(const LayoutInput& input) {
         static_cast<std::uint32_t>(input.available_space.width.kind) << kAvailableWidthShift |
         static_cast<std::uint32_t>(input.available_space.height.kind) << kAvailableHeightShift;
     return {flags,
-            bits_or_zero(input.known_dimensions.width),
-            bits_or_zero(input.known_dimensions.height),
-            bits_of(input.available_space.width),
-            bits_of(input.available_space.height),
-            bits_or_zero(input.parent_size.width),
-            bits_or_zero(input.parent_size.height)};
+            word_of(input.known_dimensions.width),
+            word_of(input.known_dimensions.height),
+            word_of(input.available_space.width),
+            word_of(input.available_space.height),
+            word_of(input.parent_size.width),
+            word_of(input.parent_size.height)};
 }
 
 LayoutInput Cache::input_of(const Entry& e) {

@@ -9,6 +9,7 @@
 // relayout can ask a node the same questions again and compare the answers (tree.h).
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -34,6 +35,16 @@ class Cache {
     // words are equal. The run mode and axis are not part of it (an entry keeps them).
     using Key = std::array<std::uint32_t, 7>;
     static Key key_of(const LayoutInput& input);
+    // Word by word, the flags first: most keys that differ differ there.
+    static bool same_key(const Key& a, const Key& b) {
+        return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3] && a[4] == b[4] && a[5] == b[5] &&
+               a[6] == b[6];
+    }
+    // A value's word in a key: its bits, zero where absent (or not definite).
+    static std::uint32_t word_of(std::optional<float> v) { return v ? std::bit_cast<std::uint32_t>(*v) : 0u; }
+    static std::uint32_t word_of(AvailableSpace a) {
+        return a.is_definite() ? std::bit_cast<std::uint32_t>(a.value) : 0u;
+    }
 
     // The stored answer for `input`, if any. A final layout also answers size-only requests (the host keeps
     // only the size-only part of it, host.cpp).
@@ -59,9 +70,9 @@ class Cache {
     std::vector<Answer> answers() const;
 
     static constexpr std::size_t kMeasureSlots = 8;
-    static constexpr std::size_t kFirstMeasureSlots = 4;
 
   private:
+    static constexpr std::size_t kFirstMeasureSlots = 4;  // room made once a node is measured twice
     struct Entry {
         Key key;
         RunMode run_mode;

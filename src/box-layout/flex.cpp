@@ -1,12 +1,10 @@
 #include "box-layout/flex.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <span>
-#include <typeinfo>
 #include <vector>
 
 #include "box-layout/absolute.h"
@@ -175,12 +173,6 @@ struct FlexContainer {
 // which a record's answers do not keep apart.
 using RequestKey = Cache::Key;
 
-// Word by word, without a call (std::array's comparison calls memcmp).
-bool same_words(const RequestKey& a, const RequestKey& b) {
-    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) | (a[4] ^ b[4]) | (a[5] ^ b[5]) |
-            (a[6] ^ b[6])) == 0;
-}
-
 RequestKey key_of(const LayoutInput& in) {
     RequestKey key = Cache::key_of(in);
     key[0] |= static_cast<std::uint32_t>(in.run_mode) << 16 | static_cast<std::uint32_t>(in.axis) << 18;
@@ -197,7 +189,7 @@ RequestKey key_of(const LayoutInput& in) {
 // container: its axes, the available space, its inner size and the percentage basis, packed into words.
 struct ContainerDigest {
     std::array<std::uint32_t, 7> words{};
-    bool operator==(const ContainerDigest& o) const { return same_words(words, o.words); }
+    bool operator==(const ContainerDigest& o) const { return Cache::same_key(words, o.words); }
 };
 
 // What an item's own steps gave in the last layout that ran them in one container state (`ItemSteps`), with
@@ -347,7 +339,7 @@ Size<float> measure_item(LayoutHost& host, const FlexItem& item, const LayoutInp
     const RequestKey key = key_of(input);
     const std::size_t n = e->answer_count;
     for (std::size_t k = 0, i = e->hint; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
-        if (same_words(e->keys[i], key)) {
+        if (Cache::same_key(e->keys[i], key)) {
             e->hint = static_cast<std::uint8_t>(i + 1 == n ? 0 : i + 1);
             return e->sizes[i];
         }
@@ -379,7 +371,7 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInp
     // child are then those of that layout.
     const bool final_layout = !host.measuring();
     const RequestKey key = key_of(input);
-    if (e->has_layout && same_words(e->layout_key, key) &&
+    if (e->has_layout && Cache::same_key(e->layout_key, key) &&
         (!final_layout ||
          (e->layout_final && tree.final_layout_changes(item.node) == e->final_layout_changes))) {
         return e->layout;
@@ -703,10 +695,6 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
                                        bool perform);
 
 ContainerDigest digest_of(const FlexContainer& c) {
-    auto bits = [](std::optional<float> v) { return v ? std::bit_cast<std::uint32_t>(*v) : 0u; };
-    auto space = [](AvailableSpace a) {
-        return a.is_definite() ? std::bit_cast<std::uint32_t>(a.value) : 0u;
-    };
     const FlexAxes& a = c.axes;
     const std::uint32_t flags =
         static_cast<std::uint32_t>(a.row) | static_cast<std::uint32_t>(a.main_reverse) << 1 |
@@ -717,8 +705,9 @@ ContainerDigest digest_of(const FlexContainer& c) {
         static_cast<std::uint32_t>(c.inner.height.has_value()) << 9 |
         static_cast<std::uint32_t>(c.percent_basis.width.has_value()) << 10 |
         static_cast<std::uint32_t>(c.percent_basis.height.has_value()) << 11;
-    return {{flags, space(c.available.width), space(c.available.height), bits(c.inner.width),
-             bits(c.inner.height), bits(c.percent_basis.width), bits(c.percent_basis.height)}};
+    return {{flags, Cache::word_of(c.available.width), Cache::word_of(c.available.height),
+             Cache::word_of(c.inner.width), Cache::word_of(c.inner.height),
+             Cache::word_of(c.percent_basis.width), Cache::word_of(c.percent_basis.height)}};
 }
 
 // An item's own steps, each of which reads only the item (its style, and the state the earlier steps gave
@@ -1692,10 +1681,8 @@ class KeptRecord {
     KeptRecord(Tree& tree, NodeId node, bool keep) : tree_(tree), node_(node), keep_(keep) {
         // A container of few children keeps none; one that kept a record when it had more drops it now.
         if (!keep || (tree.child_count(node) < kRecordedItems && !tree.holds_layout_state(node))) return;
-        std::unique_ptr<LayoutState> state = std::move(tree.take_layout_state(node).state);
         // The node may have been laid out by another formatting context before.
-        if (state && typeid(*state) == typeid(FlexRecord))
-            record_.reset(static_cast<FlexRecord*>(state.release()));
+        record_ = state_as<FlexRecord>(std::move(tree.take_layout_state(node).state));
     }
     ~KeptRecord() {
         if (record_) tree_.keep_layout_state(node_, std::move(record_), false);
@@ -1726,8 +1713,8 @@ class ResolvedStyles {
 
     const ItemStyle* find(const Tree& tree, NodeId child, const FlexContainer& c) const {
         const Entry& e = entries_[slot_of(child)];
-        if (e.epoch == 0 || !(e.style.node == child) || e.row != c.axes.row ||
-            e.align_items != c.align_items || e.epoch != tree.answers_epoch(child)) {
+        if (!(e.style.node == child) || e.row != c.axes.row || e.align_items != c.align_items ||
+            e.epoch != tree.answers_epoch(child)) {
             return nullptr;
         }
         return &e.style;

@@ -2409,11 +2409,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     if (input.run_mode == RunMode::PerformLayout && !host.measuring() &&
         tree.child_count(node) >= kRecordedGridChildren) {
         Tree::KeptState kept = tree.take_layout_state(node);
-        std::unique_ptr<GridState> state(dynamic_cast<GridState*>(kept.state.get()));
-        if (state)
-            static_cast<void>(kept.state.release());
-        else
-            state = std::make_unique<GridState>();
+        std::unique_ptr<GridState> state = state_as<GridState>(std::move(kept.state));
+        if (!state) state = std::make_unique<GridState>();
         std::optional<LayoutOutput> output;
         if (kept.current && state->record.current)
             output = patch_grid_layout(host, node, input, *state, kept.changed_children);
@@ -2426,11 +2423,8 @@ LayoutOutput compute_grid_layout(LayoutHost& host, NodeId node, const LayoutInpu
     if (tree.child_count(node) >= kRecordedGridChildren)
         return lay_out_grid(host, node, input, *lease, nullptr, nullptr);
     Tree::KeptState kept = tree.take_layout_state(node);
-    std::unique_ptr<SizedColumns> sized(dynamic_cast<SizedColumns*>(kept.state.get()));
-    if (sized)
-        static_cast<void>(kept.state.release());
-    else
-        sized = std::make_unique<SizedColumns>();
+    std::unique_ptr<SizedColumns> sized = state_as<SizedColumns>(std::move(kept.state));
+    if (!sized) sized = std::make_unique<SizedColumns>();
     // The kept columns stand only if nothing in the grid changed since they were sized.
     if (!kept.current || !kept.changed_children.empty()) sized->valid = false;
     const LayoutOutput output = lay_out_grid(host, node, input, *lease, nullptr, sized.get());

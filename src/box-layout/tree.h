@@ -51,6 +51,16 @@ class LayoutState {
     virtual ~LayoutState() = default;
 };
 
+// A kept state as the context's own kind, or null where another context (or none) kept it: a node may have
+// been laid out by another formatting context before.
+template <class T>
+std::unique_ptr<T> state_as(std::unique_ptr<LayoutState> state) {
+    T* const own = dynamic_cast<T*>(state.get());
+    if (!own) return nullptr;
+    static_cast<void>(state.release());
+    return std::unique_ptr<T>(own);
+}
+
 class Tree {
   public:
     NodeId new_leaf(BoxStyle style);
