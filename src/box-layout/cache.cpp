@@ -134,17 +134,14 @@ void Cache::clear() {
     next_ = 0;
 }
 
-std::vector<Cache::Answer> Cache::answers() const {
-    std::vector<Answer> all;
-    all.reserve(measures_.size() + 1);
-    auto add = [&all](const Entry& e) {
-        all.push_back(Answer{input_of(e), false, e.in_block_context, BlockContext{e.block_depth}, e.output});
+Cache::AnswerList Cache::answers() const {
+    AnswerList all;
+    auto add = [&all](const Entry& e, bool final_layout) {
+        all.items[all.count++] =
+            Answer{input_of(e), final_layout, e.in_block_context, BlockContext{e.block_depth}, e.output};
     };
-    for (const Entry& e : measures_) add(e);
-    if (has_final_) {
-        add(final_);
-        all.back().final_layout = true;
-    }
+    for (const Entry& e : measures_) add(e, false);
+    if (has_final_) add(final_, true);
     return all;
 }
 

@@ -65,11 +65,18 @@ class Cache {
     bool is_empty() const { return !has_final_ && measures_.empty(); }
     // Whether an answer was replaced since the last `clear`: the entries are then not all the node gave.
     bool dropped() const { return dropped_; }
+    static constexpr std::size_t kMeasureSlots = 8;
+
+    // A copy of every stored answer, held in place (relayout asks for them at every node it checks).
+    struct AnswerList {
+        std::array<Answer, kMeasureSlots + 1> items;
+        std::size_t count = 0;
+        const Answer* begin() const { return items.data(); }
+        const Answer* end() const { return items.data() + count; }
+    };
     // Every stored answer, the final layout last: asked again in this order, size answers, which are
     // cheaper, show a change before a whole layout is performed for it.
-    std::vector<Answer> answers() const;
-
-    static constexpr std::size_t kMeasureSlots = 8;
+    AnswerList answers() const;
 
   private:
     static constexpr std::size_t kFirstMeasureSlots = 4;  // room made once a node is measured twice

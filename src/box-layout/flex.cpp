@@ -173,10 +173,17 @@ struct FlexContainer {
 // which a record's answers do not keep apart.
 using RequestKey = Cache::Key;
 
+constexpr std::uint32_t kCacheFlags = 0xffffu;  // the cache key's own flags, below the mode and axis
 RequestKey key_of(const LayoutInput& in) {
     RequestKey key = Cache::key_of(in);
     key[0] |= static_cast<std::uint32_t>(in.run_mode) << 16 | static_cast<std::uint32_t>(in.axis) << 18;
     return key;
+}
+// The cache's key of the request a `RequestKey` packs.
+Cache::Key cache_key_of(const RequestKey& key) {
+    Cache::Key cache_key = key;
+    cache_key[0] &= kCacheFlags;
+    return cache_key;
 }
 
 // Records. A flex container of several items keeps, from one layout to the next, what it learnt of each item
@@ -380,7 +387,8 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInp
     const LayoutOutput out = host.layout_child(item.node, input, nullptr);
     // A final layout is kept only while it is the one the child's cache holds (the host may lay the child
     // out again before it returns).
-    if (still_holds(*e, tree, before) && (!final_layout || tree.cache_get(item.node, input, true))) {
+    if (still_holds(*e, tree, before) &&
+        (!final_layout || tree.cache_get(item.node, cache_key_of(key), input, true))) {
         e->has_layout = true;
         e->layout_final = final_layout;
         e->final_layout_changes = tree.final_layout_changes(item.node);
@@ -1847,13 +1855,12 @@ struct FlexScratch {
     bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
 };
 
-// A request for the intrinsic width of a single-line column container, without the height it names, when
-// that height cannot change the width: the width is the largest of the items' widths, and neither the
-// container's lengths nor its children's resolve against a percentage basis (so the height, as a basis,
-// reaches none of them). A row container asks it of a stretched item both before and after its own height is
-// known; the two requests then share one answer.
-std::optional<LayoutInput> width_request_without_height(const Tree& tree, NodeId node,
-                                                        const LayoutInput& in) {
+}  // namespace
+
+// The width is the largest of the items' widths, and neither the container's lengths nor its children's
+// resolve against a percentage basis (so the height, as a basis, reaches none of them).
+std::optional<LayoutInput> flex_width_request_without_height(const Tree& tree, NodeId node,
+                                                             const LayoutInput& in) {
     if (in.run_mode != RunMode::ComputeSize || in.axis != RequestedAxis::Horizontal ||
         in.known_dimensions.width || in.available_space.width.is_definite() ||
         (!in.known_dimensions.height && !in.parent_size.height && !in.available_space.height.is_definite() &&
@@ -1879,25 +1886,9 @@ std::optional<LayoutInput> width_request_without_height(const Tree& tree, NodeId
     return without;
 }
 
-}  // namespace
-
 LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
     Tree& tree = host.tree();
     const LayoutInput input = sanitize(raw_input);
-
-    if (const std::optional<LayoutInput> without = width_request_without_height(tree, node, input)) {
-        // A size-only answer carries the size only (host.cpp).
-        auto size_only = [](LayoutOutput out) {
-            out.content_size = {0, 0};
-            out.first_baselines = {};
-            return out;
-        };
-        if (const std::optional<LayoutOutput> hit = tree.cache_get(node, *without, false))
-            return size_only(*hit);
-        const LayoutOutput out = size_only(compute_flexbox_layout(host, node, *without));
-        if (tree.contains(node)) tree.cache_store(node, *without, false, out, nullptr);
-        return out;
-    }
 
     // The container's own style, copied: child calls may rewrite it.
     FlexContainer c;

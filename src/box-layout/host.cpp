@@ -60,6 +60,15 @@ LayoutInput without_unused_basis(const Tree& tree, NodeId node, const LayoutInpu
     return request;
 }
 
+// A request that answers this one, asked in its place (looked for only once this one missed the cache).
+std::optional<LayoutInput> request_in_place_of(const Tree& tree, NodeId node, const LayoutInput& input) {
+    if (input.run_mode != RunMode::ComputeSize || input.axis != RequestedAxis::Horizontal ||
+        tree.style(node).display != Display::Flex || tree.child_count(node) == 0) {
+        return std::nullopt;
+    }
+    return flex_width_request_without_height(tree, node, input);
+}
+
 }  // namespace
 
 LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInput& asked,
@@ -70,6 +79,11 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
     const bool final_layout = input.run_mode == RunMode::PerformLayout && !host.measuring_;
     const Cache::Key key = Cache::key_of(input);
     if (auto hit = tree.cache_get(node, key, input, final_layout)) return as_answer_to(input, *hit);
+    if (const std::optional<LayoutInput> in_place = request_in_place_of(tree, node, input)) {
+        const LayoutOutput output = layout_through_cache(host, node, *in_place, block_context, measure);
+        if (tree.contains(node)) tree.cache_store(node, key, input, final_layout, output, block_context);
+        return output;
+    }
     const bool measuring = host.measuring_;
     auto ask = [&host, measuring](NodeId child, const LayoutInput& request, BlockContext* context,
                                   bool final) {

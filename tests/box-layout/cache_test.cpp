@@ -162,6 +162,58 @@ TEST(CacheTest, SizeRequestsDifferingOnlyInAnUnusedBasisShareOneAnswer) {
     }
 }
 
+// A single-line column flex container is as wide as its widest item: the height a request for its intrinsic
+// width names reaches that width only through a percentage, a ratio or a wrap. Without one, requests
+// differing only in that height share one answer.
+TEST(CacheTest, ColumnWidthRequestsDifferingOnlyInAHeightTheyCannotUseShareOneAnswer) {
+    struct Case {
+        const char* name;
+        FlexDirection direction;
+        FlexWrap wrap;
+        BoxStyle child;
+        bool shared;
+    };
+    // Children of auto width, which the container asks their widths.
+    BoxStyle percent_height;
+    percent_height.size.height = Dimension::percent(0.5f);
+    const Case cases[] = {
+        {"column", FlexDirection::Column, FlexWrap::NoWrap, BoxStyle{}, true},
+        {"column, a child of percentage height", FlexDirection::Column, FlexWrap::NoWrap, percent_height, false},
+        {"wrapping column", FlexDirection::Column, FlexWrap::Wrap, BoxStyle{}, false},
+        {"row", FlexDirection::Row, FlexWrap::NoWrap, BoxStyle{}, false}};
+    for (const Case& c : cases) {
+        Tree tree;
+        CountingHost host(tree);
+        auto child = [&](float w) {
+            const std::vector<NodeId> inner{tree.new_leaf(sized(w, 10))};
+            return tree.new_with_children(c.child, inner);
+        };
+        const std::vector<NodeId> kids{child(30), child(20)};
+        BoxStyle flex;
+        flex.display = Display::Flex;
+        flex.flex_direction = c.direction;
+        flex.flex_wrap = c.wrap;
+        const NodeId box = tree.new_with_children(flex, kids);
+        LayoutInput request = size_request(0, RequestedAxis::Horizontal);
+        request.available_space = {AvailableSpace::max_content(), AvailableSpace::definite(50)};
+        request.known_dimensions.height = 50.0f;
+        const float first = host.layout_child(box, request, nullptr).size.width;
+        request.available_space.height = AvailableSpace::definite(15);
+        request.known_dimensions.height = 15.0f;
+        const int before = host.misses + host.hits;
+        const float second = host.layout_child(box, request, nullptr).size.width;
+        // Shared, the box answers without asking its children anything.
+        EXPECT_EQ(host.misses + host.hits - before == 1, c.shared) << c.name;
+        if (c.shared) {
+            EXPECT_EQ(first, second) << c.name;
+        }
+        // Asked again, either request is answered from the box's cache.
+        const int misses = host.misses;
+        host.layout_child(box, request, nullptr);
+        EXPECT_EQ(host.misses, misses) << c.name;
+    }
+}
+
 // A layout performed inside a size-only request delivered nothing: it answers sizes and other such layouts,
 // never the final layout. The final layout answers everything with its key.
 TEST(CacheTest, OnlyTheFinalLayoutAnswersTheFinalLayout) {
