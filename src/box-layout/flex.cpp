@@ -227,6 +227,41 @@ struct StepMemo {
 // width and then laid out at it.
 constexpr std::size_t kStepStates = 2;
 
+// What decides the request of an item's final layout, given the container's axes: its used main size, its
+// cross size where it is told one, whether its main size is told and is definite, and the percentage basis.
+struct FinalRequest {
+    bool row = true;  // the container's main axis is horizontal
+    float main = 0;
+    std::optional<float> cross;
+    bool tell_main = false;
+    bool main_definite = false;
+    OptSize basis;
+
+    bool operator==(const FinalRequest& o) const {
+        return row == o.row && same_bits(main, o.main) && same_bits(cross, o.cross) &&
+               tell_main == o.tell_main && main_definite == o.main_definite &&
+               same_bits(basis.width, o.basis.width) && same_bits(basis.height, o.basis.height);
+    }
+    // The request: a layout of the item at these sizes, its main size marked as not definite for its contents
+    // where it is not (in a column container, which tells it either way).
+    LayoutInput input() const {
+        FlexAxes a;
+        a.row = row;
+        LayoutInput request;
+        request.run_mode = RunMode::PerformLayout;
+        request.sizing_mode = SizingMode::InherentSize;
+        request.axis = RequestedAxis::Both;
+        request.known_dimensions =
+            a.size<std::optional<float>>(tell_main ? std::optional<float>(main) : std::nullopt, cross);
+        if (!row && !main_definite) request.known_indefinite.height = true;
+        request.parent_size = basis;
+        request.available_space =
+            a.size(AvailableSpace::definite(main),
+                   cross ? AvailableSpace::definite(*cross) : AvailableSpace::max_content());
+        return request;
+    }
+};
+
 // What a flex container keeps of one in-flow child from one layout to the next: the child's style as the
 // container resolved it, the sizes the child gave for the size-only requests made of it and the last layout
 // asked of it. All of it holds while the child's answers epoch (tree.h) is the one it was recorded with: any
@@ -257,6 +292,10 @@ struct RecordEntry {
     std::uint64_t final_layout_changes = 0;
     RequestKey layout_key{};
     LayoutOutput layout;
+    // When that layout is a final one, the request in the terms the container's final pass asks it
+    // (`FinalRequest`), so that the pass can find it without packing the request.
+    bool has_final_request = false;
+    FinalRequest final_request;
     // Changes whenever what the item's steps gave may no longer hold (`StepMemo`).
     std::uint32_t version = 1;
 
@@ -266,6 +305,7 @@ struct RecordEntry {
         epoch = now;
         has_style = false;
         has_layout = false;
+        has_final_request = false;
         forget_steps();
         answer_count = next_answer = 0;
     }
@@ -335,7 +375,9 @@ bool still_holds(RecordEntry& e, const Tree& tree, std::uint64_t before) {
 // Every request for an item goes through here (the host drops a percentage basis the item cannot use, so
 // that its measures share cache entries: host.cpp). A request that the container's record answered before is
 // answered from it, as long as the child's answers epoch is the one it was recorded with.
-LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input);
+// `final_request`: for a final layout, the request in the final pass's terms (`final_layout_of_item`).
+LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input,
+                         const FinalRequest* final_request = nullptr);
 
 // A size-only request: only the size is read.
 Size<float> measure_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input) {
@@ -367,7 +409,8 @@ Size<float> measure_item(LayoutHost& host, const FlexItem& item, const LayoutInp
     return out.size;
 }
 
-LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input) {
+LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input,
+                         const FinalRequest* final_request) {
     if (input.run_mode == RunMode::ComputeSize)
         return LayoutOutput::from_size(measure_item(host, item, input));
     RecordEntry* const e = item.entry;
@@ -381,6 +424,10 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInp
     if (e->has_layout && Cache::same_key(e->layout_key, key) &&
         (!final_layout ||
          (e->layout_final && tree.final_layout_changes(item.node) == e->final_layout_changes))) {
+        if (final_layout && final_request) {
+            e->has_final_request = true;
+            e->final_request = *final_request;
+        }
         return e->layout;
     }
     const std::uint64_t before = e->epoch;
@@ -394,8 +441,27 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInp
         e->final_layout_changes = tree.final_layout_changes(item.node);
         e->layout_key = key;
         e->layout = out;
+        e->has_final_request = final_layout && final_request;
+        if (e->has_final_request) e->final_request = *final_request;
     }
     return out;
+}
+
+// An item's final layout (`layout_item` of the request `r` gives). Where the container's record holds the
+// item's final layout of the same request, still the one the child's cache holds, the request is not even
+// packed.
+LayoutOutput final_layout_of_item(LayoutHost& host, const FlexItem& item, const FinalRequest& r) {
+    RecordEntry* const e = item.entry;
+    const bool final_layout = !host.measuring();
+    Tree& tree = host.tree();
+    if (e && final_layout) {
+        check_entry(*e, tree);
+        if (e->has_final_request && e->final_request == r && e->layout_final &&
+            tree.final_layout_changes(item.node) == e->final_layout_changes) {
+            return e->layout;
+        }
+    }
+    return layout_item(host, item, r.input(), &r);
 }
 
 // css-flexbox-1 §4: the in-flow children become flex items; their style is copied and resolved against the
@@ -2197,22 +2263,11 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             // not definite for its contents where it is not; a row container's unflexed item of indefinite
             // main size is left to size itself (to the same width).
             const bool main_definite = flexed_main_size_is_definite(item, c);
-            const bool tell_main = main_definite || !a.row;
-            const OptSize known_item = a.size<std::optional<float>>(
-                tell_main ? std::optional<float>(item.target_main_size) : std::nullopt, cross);
-            LayoutInput request;
-            request.run_mode = perform ? RunMode::PerformLayout : RunMode::ComputeSize;
-            request.sizing_mode = SizingMode::InherentSize;
-            request.axis = RequestedAxis::Both;
-            request.known_dimensions = known_item;
-            if (!a.row && !main_definite) request.known_indefinite.height = true;
-            request.parent_size = c.percent_basis;
-            request.available_space =
-                a.size(AvailableSpace::definite(item.target_main_size),
-                       cross ? AvailableSpace::definite(*cross) : AvailableSpace::max_content());
+            const FinalRequest final_request{
+                a.row, item.target_main_size, cross, main_definite || !a.row, main_definite, c.percent_basis};
             LayoutOutput out{};
             if (perform)
-                out = layout_item(host, item, request);
+                out = final_layout_of_item(host, item, final_request);
             else
                 out.size = a.size(item.target_main_size, item.target_cross_size);
             const Size<float> size = a.size(item.target_main_size, item.target_cross_size);

@@ -176,11 +176,11 @@ TEST(CacheTest, ColumnWidthRequestsDifferingOnlyInAHeightTheyCannotUseShareOneAn
     // Children of auto width, which the container asks their widths.
     BoxStyle percent_height;
     percent_height.size.height = Dimension::percent(0.5f);
-    const Case cases[] = {
-        {"column", FlexDirection::Column, FlexWrap::NoWrap, BoxStyle{}, true},
-        {"column, a child of percentage height", FlexDirection::Column, FlexWrap::NoWrap, percent_height, false},
-        {"wrapping column", FlexDirection::Column, FlexWrap::Wrap, BoxStyle{}, false},
-        {"row", FlexDirection::Row, FlexWrap::NoWrap, BoxStyle{}, false}};
+    const Case cases[] = {{"column", FlexDirection::Column, FlexWrap::NoWrap, BoxStyle{}, true},
+                          {"column, a child of percentage height", FlexDirection::Column, FlexWrap::NoWrap,
+                           percent_height, false},
+                          {"wrapping column", FlexDirection::Column, FlexWrap::Wrap, BoxStyle{}, false},
+                          {"row", FlexDirection::Row, FlexWrap::NoWrap, BoxStyle{}, false}};
     for (const Case& c : cases) {
         Tree tree;
         CountingHost host(tree);

@@ -548,6 +548,40 @@ TEST(RelayoutTest, AChildLaidOutOnItsOwnMeanwhileDoesNotHideItsChange) {
     EXPECT_EQ(tree.unrounded_layout(mid).size.height, 20);
 }
 
+// Items 20 wide and 100 tall in a square row container, flexed and stretched, become 100 wide and 20 tall
+// when it turns into a column: the same main and cross sizes, in the other axes, with the same percentage
+// basis. Each is laid out anew (its content as wide as it now is), not answered with its layout in the row.
+TEST(RelayoutTest, AContainerTurnedFromRowToColumnLaysItsItemsOutAnew) {
+    Tree tree;
+    TreeHost host(tree);
+    BoxStyle item_style;
+    item_style.flex_grow = 1;
+    item_style.flex_basis = Dimension::length(0);
+    BoxStyle content_style;
+    content_style.size.height = Dimension::length(5);
+    std::vector<NodeId> items, contents;
+    for (int i = 0; i < 5; ++i) {
+        contents.push_back(tree.new_leaf(content_style));
+        const std::vector<NodeId> inner{contents.back()};
+        items.push_back(tree.new_with_children(item_style, inner));
+    }
+    BoxStyle flex = sized(100, 100);
+    flex.display = Display::Flex;
+    const NodeId container = tree.new_with_children(flex, items);
+    layout_root(host, container);
+    ASSERT_EQ(tree.unrounded_layout(items[0]).size.width, 20);
+    ASSERT_EQ(tree.unrounded_layout(contents[0]).size.width, 20);
+
+    flex.flex_direction = FlexDirection::Column;
+    tree.set_style(container, flex);
+    layout_root(host, container);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(tree.unrounded_layout(items[i]).size.width, 100) << i;
+        EXPECT_EQ(tree.unrounded_layout(items[i]).size.height, 20) << i;
+        EXPECT_EQ(tree.unrounded_layout(contents[i]).size.width, 100) << i;
+    }
+}
+
 // Grids of many items, which keep a record of their last layout and patch it when only a few children
 // changed: random item styles and edits of the items (sizes, placement, alignment, margins, display,
 // position, aspect ratio, the content below them), with now and then an edit of the container or its child
