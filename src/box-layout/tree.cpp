@@ -21,21 +21,6 @@ std::uint64_t Tree::next_epoch() {
     return epoch_clock_;
 }
 
-Tree::Slot& Tree::slot(NodeId node) {
-    BOX_LAYOUT_CHECK(node.index < slots_.size() && slots_[node.index].live &&
-                         slots_[node.index].generation == node.generation,
-                     "stale node id");
-    return slots_[node.index];
-}
-
-const Tree::Slot& Tree::slot(NodeId node) const {
-    return const_cast<Tree*>(this)->slot(node);
-}
-
-bool Tree::contains(NodeId node) const {
-    return node.index < slots_.size() && slots_[node.index].live &&
-           slots_[node.index].generation == node.generation;
-}
 
 NodeId Tree::new_leaf(BoxStyle style) {
     return new_leaf_with_context(std::move(style), nullptr);
@@ -118,13 +103,6 @@ void Tree::remove(NodeId node) {
     --live_;
 }
 
-const BoxStyle& Tree::style(NodeId node) const {
-    return slot(node).style;
-}
-
-bool Tree::uses_percentage_basis(NodeId node) const {
-    return slot(node).uses_percentage_basis;
-}
 
 void Tree::set_style(NodeId node, BoxStyle style) {
     Slot& s = slot(node);
@@ -198,19 +176,10 @@ void Tree::clear_parent(NodeId child) {
     detach_from_parent(child);
 }
 
-std::span<const NodeId> Tree::children(NodeId node) const {
-    return slot(node).children;
-}
-std::size_t Tree::child_count(NodeId node) const {
-    return slot(node).children.size();
-}
 NodeId Tree::child_at(NodeId node, std::size_t i) const {
     const Slot& s = slot(node);
     BOX_LAYOUT_CHECK(i < s.children.size(), "child index");
     return s.children[i];
-}
-std::optional<NodeId> Tree::parent(NodeId node) const {
-    return slot(node).parent;
 }
 
 void Tree::mark_dirty(NodeId node) {
@@ -371,18 +340,6 @@ std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const Cach
     return s.cache.get(key, input, final_layout);
 }
 
-bool Tree::cache_is_empty(NodeId node) const {
-    return slot(node).cache.is_empty();
-}
-
-std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& input, bool final_layout) const {
-    return slot(node).cache.get(input, final_layout);
-}
-
-std::optional<LayoutOutput> Tree::cache_get(NodeId node, const Cache::Key& key, const LayoutInput& input,
-                                            bool final_layout) const {
-    return slot(node).cache.get(key, input, final_layout);
-}
 
 void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                        const BlockContext* block_context) {
@@ -396,13 +353,6 @@ void Tree::cache_store(NodeId node, const Cache::Key& key, const LayoutInput& in
     if (s.cache.store(key, input, final_layout, block_context, output)) ++s.final_layout_changes;
 }
 
-std::uint64_t Tree::answers_epoch(NodeId node) const {
-    return slot(node).answers_epoch;
-}
-
-std::uint64_t Tree::final_layout_changes(NodeId node) const {
-    return slot(node).final_layout_changes;
-}
 
 Tree::KeptState Tree::take_layout_state(NodeId node) {
     KeptState kept{std::move(slot(node).state), slot(node).state_current, slot(node).changed_children};
@@ -414,9 +364,6 @@ Tree::KeptState Tree::take_layout_state(NodeId node) {
     return kept;
 }
 
-bool Tree::holds_layout_state(NodeId node) const {
-    return slot(node).state != nullptr;
-}
 
 void Tree::keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current) {
     if (!contains(node)) return;
@@ -426,11 +373,5 @@ void Tree::keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bo
     s.state_taken = false;
 }
 
-const Layout& Tree::unrounded_layout(NodeId node) const {
-    return slot(node).layout;
-}
-void Tree::set_unrounded_layout(NodeId node, const Layout& layout) {
-    slot(node).layout = layout;
-}
 
 }  // namespace box_layout

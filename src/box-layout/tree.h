@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "box-layout/cache.h"
+#include "box-layout/check.h"
 #include "box-layout/protocol.h"
 #include "box-layout/style.h"
 
@@ -210,5 +211,62 @@ class Tree {
     std::size_t live_ = 0;
     std::uint64_t epoch_clock_ = 0;  // the last answers epoch given out
 };
+
+// The accessors every request calls, inline.
+
+inline Tree::Slot& Tree::slot(NodeId node) {
+    BOX_LAYOUT_CHECK(node.index < slots_.size() && slots_[node.index].live &&
+                         slots_[node.index].generation == node.generation,
+                     "stale node id");
+    return slots_[node.index];
+}
+inline const Tree::Slot& Tree::slot(NodeId node) const {
+    return const_cast<Tree*>(this)->slot(node);
+}
+inline bool Tree::contains(NodeId node) const {
+    return node.index < slots_.size() && slots_[node.index].live &&
+           slots_[node.index].generation == node.generation;
+}
+inline const BoxStyle& Tree::style(NodeId node) const {
+    return slot(node).style;
+}
+inline bool Tree::uses_percentage_basis(NodeId node) const {
+    return slot(node).uses_percentage_basis;
+}
+inline std::span<const NodeId> Tree::children(NodeId node) const {
+    return slot(node).children;
+}
+inline std::size_t Tree::child_count(NodeId node) const {
+    return slot(node).children.size();
+}
+inline std::optional<NodeId> Tree::parent(NodeId node) const {
+    return slot(node).parent;
+}
+inline bool Tree::cache_is_empty(NodeId node) const {
+    return slot(node).cache.is_empty();
+}
+inline std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& input,
+                                                   bool final_layout) const {
+    return slot(node).cache.get(input, final_layout);
+}
+inline std::optional<LayoutOutput> Tree::cache_get(NodeId node, const Cache::Key& key,
+                                                   const LayoutInput& input, bool final_layout) const {
+    return slot(node).cache.get(key, input, final_layout);
+}
+inline std::uint64_t Tree::answers_epoch(NodeId node) const {
+    return slot(node).answers_epoch;
+}
+inline std::uint64_t Tree::final_layout_changes(NodeId node) const {
+    return slot(node).final_layout_changes;
+}
+inline bool Tree::holds_layout_state(NodeId node) const {
+    return slot(node).state != nullptr;
+}
+inline const Layout& Tree::unrounded_layout(NodeId node) const {
+    return slot(node).layout;
+}
+inline void Tree::set_unrounded_layout(NodeId node, const Layout& layout) {
+    slot(node).layout = layout;
+}
 
 }  // namespace box_layout
