@@ -6,22 +6,7 @@ namespace box_layout {
 
 namespace {
 
-enum KeyFlag : std::uint32_t {
-    kKnownWidth = 1u << 0,
-    kKnownHeight = 1u << 1,
-    kKnownWidthIndefinite = 1u << 2,
-    kKnownHeightIndefinite = 1u << 3,
-    kParentWidth = 1u << 4,
-    kParentHeight = 1u << 5,
-    kContentSizing = 1u << 6,
-};
-constexpr int kAvailableWidthShift = 8;
-constexpr int kAvailableHeightShift = 12;
-
-std::uint32_t flag_if(bool on, KeyFlag flag) {
-    return on ? static_cast<std::uint32_t>(flag) : 0u;
-}
-std::optional<float> value_if(std::uint32_t flags, KeyFlag flag, std::uint32_t bits) {
+std::optional<float> value_if(std::uint32_t flags, std::uint32_t flag, std::uint32_t bits) {
     if (!(flags & flag)) return std::nullopt;
     return std::bit_cast<float>(bits);
 }
@@ -30,26 +15,6 @@ AvailableSpace space_of(std::uint32_t flags, int shift, std::uint32_t bits) {
 }
 
 }  // namespace
-
-Cache::Key Cache::key_of(const LayoutInput& input) {
-    const std::uint32_t flags =
-        flag_if(input.known_dimensions.width.has_value(), kKnownWidth) |
-        flag_if(input.known_dimensions.height.has_value(), kKnownHeight) |
-        flag_if(input.known_indefinite.width, kKnownWidthIndefinite) |
-        flag_if(input.known_indefinite.height, kKnownHeightIndefinite) |
-        flag_if(input.parent_size.width.has_value(), kParentWidth) |
-        flag_if(input.parent_size.height.has_value(), kParentHeight) |
-        flag_if(input.sizing_mode == SizingMode::ContentSize, kContentSizing) |
-        static_cast<std::uint32_t>(input.available_space.width.kind) << kAvailableWidthShift |
-        static_cast<std::uint32_t>(input.available_space.height.kind) << kAvailableHeightShift;
-    return {flags,
-            word_of(input.known_dimensions.width),
-            word_of(input.known_dimensions.height),
-            word_of(input.available_space.width),
-            word_of(input.available_space.height),
-            word_of(input.parent_size.width),
-            word_of(input.parent_size.height)};
-}
 
 LayoutInput Cache::input_of(const Entry& e) {
     const std::uint32_t flags = e.key[0];
@@ -71,22 +36,6 @@ Cache::Entry Cache::entry_of(const Key& key, const LayoutInput& input, const Blo
     return Entry{
         key,   input.run_mode, input.axis, block_context != nullptr, block_context ? block_context->depth : 0,
         output};
-}
-
-std::optional<LayoutOutput> Cache::get(const Key& key, const LayoutInput& input, bool final_layout) const {
-    if (input.run_mode == RunMode::PerformHiddenLayout || is_empty()) return std::nullopt;
-    if (has_final_ && same_key(final_.key, key)) return final_.output;
-    if (input.run_mode == RunMode::PerformLayout && final_layout) return std::nullopt;
-    for (const Entry& e : measures_) {
-        if (!same_key(e.key, key)) continue;
-        // A size answer does not answer a layout; a layout answers size requests in both axes.
-        if (e.run_mode == RunMode::PerformLayout ||
-            (input.run_mode != RunMode::PerformLayout &&
-             (e.axis == RequestedAxis::Both || e.axis == input.axis))) {
-            return e.output;
-        }
-    }
-    return std::nullopt;
 }
 
 bool Cache::store(const Key& key, const LayoutInput& input, bool final_layout,

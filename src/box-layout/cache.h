@@ -79,6 +79,18 @@ class Cache {
     AnswerList answers() const;
 
   private:
+    // The flags of a key's first word, and where the kinds of the available space sit in it.
+    static constexpr std::uint32_t kKnownWidth = 1u << 0;
+    static constexpr std::uint32_t kKnownHeight = 1u << 1;
+    static constexpr std::uint32_t kKnownWidthIndefinite = 1u << 2;
+    static constexpr std::uint32_t kKnownHeightIndefinite = 1u << 3;
+    static constexpr std::uint32_t kParentWidth = 1u << 4;
+    static constexpr std::uint32_t kParentHeight = 1u << 5;
+    static constexpr std::uint32_t kContentSizing = 1u << 6;
+    static constexpr int kAvailableWidthShift = 8;
+    static constexpr int kAvailableHeightShift = 12;
+    static std::uint32_t flag_if(bool on, std::uint32_t flag) { return on ? flag : 0u; }
+
     static constexpr std::size_t kFirstMeasureSlots = 4;  // room made once a node is measured twice
     struct Entry {
         Key key;
@@ -98,5 +110,44 @@ class Cache {
     std::uint8_t next_ = 0;        // the measure slot replaced next once all are full
     std::vector<Entry> measures_;  // at most kMeasureSlots; allocated only when a node is measured
 };
+
+// Packed and looked up on every request, inline.
+
+inline Cache::Key Cache::key_of(const LayoutInput& input) {
+    const std::uint32_t flags =
+        flag_if(input.known_dimensions.width.has_value(), kKnownWidth) |
+        flag_if(input.known_dimensions.height.has_value(), kKnownHeight) |
+        flag_if(input.known_indefinite.width, kKnownWidthIndefinite) |
+        flag_if(input.known_indefinite.height, kKnownHeightIndefinite) |
+        flag_if(input.parent_size.width.has_value(), kParentWidth) |
+        flag_if(input.parent_size.height.has_value(), kParentHeight) |
+        flag_if(input.sizing_mode == SizingMode::ContentSize, kContentSizing) |
+        static_cast<std::uint32_t>(input.available_space.width.kind) << kAvailableWidthShift |
+        static_cast<std::uint32_t>(input.available_space.height.kind) << kAvailableHeightShift;
+    return {flags,
+            word_of(input.known_dimensions.width),
+            word_of(input.known_dimensions.height),
+            word_of(input.available_space.width),
+            word_of(input.available_space.height),
+            word_of(input.parent_size.width),
+            word_of(input.parent_size.height)};
+}
+
+inline std::optional<LayoutOutput> Cache::get(const Key& key, const LayoutInput& input,
+                                              bool final_layout) const {
+    if (input.run_mode == RunMode::PerformHiddenLayout || is_empty()) return std::nullopt;
+    if (has_final_ && same_key(final_.key, key)) return final_.output;
+    if (input.run_mode == RunMode::PerformLayout && final_layout) return std::nullopt;
+    for (const Entry& e : measures_) {
+        if (!same_key(e.key, key)) continue;
+        // A size answer does not answer a layout; a layout answers size requests in both axes.
+        if (e.run_mode == RunMode::PerformLayout ||
+            (input.run_mode != RunMode::PerformLayout &&
+             (e.axis == RequestedAxis::Both || e.axis == input.axis))) {
+            return e.output;
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace box_layout
