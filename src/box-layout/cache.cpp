@@ -85,13 +85,18 @@ void Cache::clear() {
 
 Cache::AnswerList Cache::answers() const {
     AnswerList all;
-    auto add = [&all](const Entry& e, bool final_layout) {
-        all.items[all.count++] =
-            Answer{input_of(e), final_layout, e.in_block_context, BlockContext{e.block_depth}, e.output};
-    };
-    for (const Entry& e : measures_) add(e, false);
-    if (has_final_) add(final_, true);
+    for (const Entry& e : measures_) all.entries_[all.count_++] = e;
+    if (has_final_) {
+        all.entries_[all.count_++] = final_;
+        all.last_is_final_ = true;
+    }
     return all;
+}
+
+Cache::Answer Cache::AnswerList::operator[](std::size_t i) const {
+    const Entry& e = entries_[i];
+    return Answer{input_of(e), last_is_final_ && i + 1 == count_, e.in_block_context,
+                  BlockContext{e.block_depth}, e.output};
 }
 
 }  // namespace box_layout

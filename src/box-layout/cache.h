@@ -67,12 +67,29 @@ class Cache {
     bool dropped() const { return dropped_; }
     static constexpr std::size_t kMeasureSlots = 8;
 
-    // A copy of every stored answer, held in place (relayout asks for them at every node it checks).
-    struct AnswerList {
-        std::array<Answer, kMeasureSlots + 1> items;
-        std::size_t count = 0;
-        const Answer* begin() const { return items.data(); }
-        const Answer* end() const { return items.data() + count; }
+  private:
+    struct Entry {
+        Key key;
+        RunMode run_mode;
+        RequestedAxis axis;
+        bool in_block_context;
+        std::uint32_t block_depth;
+        LayoutOutput output;
+    };
+
+  public:
+    // A copy of every stored answer, held in place (relayout asks for them at every node it checks, mostly
+    // stopping at the first that changed, so each is unpacked only when read).
+    class AnswerList {
+      public:
+        std::size_t size() const { return count_; }
+        Answer operator[](std::size_t i) const;
+
+      private:
+        friend class Cache;
+        std::array<Entry, kMeasureSlots + 1> entries_;
+        std::size_t count_ = 0;
+        bool last_is_final_ = false;
     };
     // Every stored answer, the final layout last: asked again in this order, size answers, which are
     // cheaper, show a change before a whole layout is performed for it.
@@ -92,14 +109,6 @@ class Cache {
     static std::uint32_t flag_if(bool on, std::uint32_t flag) { return on ? flag : 0u; }
 
     static constexpr std::size_t kFirstMeasureSlots = 4;  // room made once a node is measured twice
-    struct Entry {
-        Key key;
-        RunMode run_mode;
-        RequestedAxis axis;
-        bool in_block_context;
-        std::uint32_t block_depth;
-        LayoutOutput output;
-    };
     static LayoutInput input_of(const Entry& e);
     static Entry entry_of(const Key& key, const LayoutInput& input, const BlockContext* block_context,
                           const LayoutOutput& output);

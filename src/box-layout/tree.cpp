@@ -21,7 +21,6 @@ std::uint64_t Tree::next_epoch() {
     return epoch_clock_;
 }
 
-
 NodeId Tree::new_leaf(BoxStyle style) {
     return new_leaf_with_context(std::move(style), nullptr);
 }
@@ -102,7 +101,6 @@ void Tree::remove(NodeId node) {
     free_.push_back(node.index);
     --live_;
 }
-
 
 void Tree::set_style(NodeId node, BoxStyle style) {
     Slot& s = slot(node);
@@ -325,7 +323,9 @@ std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const Cach
         const Slot& c = slots_[child.index];
         if (!c.previous_complete) return std::nullopt;
         // Copied: asking sets the child's own previous answers back into its cache.
-        for (const Cache::Answer& before : c.previous.answers()) {
+        const Cache::AnswerList answers = c.previous.answers();
+        for (std::size_t k = 0; k < answers.size(); ++k) {
+            const Cache::Answer before = answers[k];
             BlockContext context = before.block_context;
             const LayoutOutput now =
                 ask(child, before.input, before.in_block_context ? &context : nullptr, before.final_layout);
@@ -340,7 +340,6 @@ std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const Cach
     return s.cache.get(key, input, final_layout);
 }
 
-
 void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                        const BlockContext* block_context) {
     cache_store(node, Cache::key_of(input), input, final_layout, output, block_context);
@@ -353,7 +352,6 @@ void Tree::cache_store(NodeId node, const Cache::Key& key, const LayoutInput& in
     if (s.cache.store(key, input, final_layout, block_context, output)) ++s.final_layout_changes;
 }
 
-
 Tree::KeptState Tree::take_layout_state(NodeId node) {
     KeptState kept{std::move(slot(node).state), slot(node).state_current, slot(node).changed_children};
     forget_changed_children(node);
@@ -364,7 +362,6 @@ Tree::KeptState Tree::take_layout_state(NodeId node) {
     return kept;
 }
 
-
 void Tree::keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current) {
     if (!contains(node)) return;
     Slot& s = slot(node);
@@ -372,6 +369,5 @@ void Tree::keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bo
     s.state_current = current && s.state_taken;
     s.state_taken = false;
 }
-
 
 }  // namespace box_layout
