@@ -34,6 +34,7 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
         BOX_LAYOUT_CHECK(slots_.size() < UINT32_MAX - 1, "node count");
         index = static_cast<std::uint32_t>(slots_.size());
         slots_.emplace_back();
+        slot_count_ = static_cast<std::uint32_t>(slots_.size());
         contexts_.emplace_back();
     }
     Slot& s = slots_[index];

@@ -206,6 +206,8 @@ class Tree {
     std::uint64_t next_epoch();
 
     std::vector<Slot> slots_;
+    std::uint32_t slot_count_ =
+        0;  // slots_.size(), compared on every access without dividing by a slot's size
     std::vector<std::unique_ptr<NodeContext>> contexts_;  // parallel to slots_
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
@@ -215,7 +217,7 @@ class Tree {
 // The accessors every request calls, inline.
 
 inline Tree::Slot& Tree::slot(NodeId node) {
-    BOX_LAYOUT_CHECK(node.index < slots_.size() && slots_[node.index].live &&
+    BOX_LAYOUT_CHECK(node.index < slot_count_ && slots_[node.index].live &&
                          slots_[node.index].generation == node.generation,
                      "stale node id");
     return slots_[node.index];
@@ -224,7 +226,7 @@ inline const Tree::Slot& Tree::slot(NodeId node) const {
     return const_cast<Tree*>(this)->slot(node);
 }
 inline bool Tree::contains(NodeId node) const {
-    return node.index < slots_.size() && slots_[node.index].live &&
+    return node.index < slot_count_ && slots_[node.index].live &&
            slots_[node.index].generation == node.generation;
 }
 inline const BoxStyle& Tree::style(NodeId node) const {
