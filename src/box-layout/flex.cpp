@@ -1833,6 +1833,9 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
     constexpr std::uint32_t kNone = UINT32_MAX;
     constexpr std::uint32_t kReused = 1u << 31;  // the item's style comes from the entry
     matched.clear();
+    // A container of many children keeps its items' styles in its record: the thread's styles are left to
+    // the others.
+    const bool styles_kept_here = kept.keep() && children.size() >= kRecordedItems;
     // Entries are looked for in order, a few places ahead of the last one found.
     std::size_t cursor = 0;
     for (NodeId child : children) {
@@ -1868,7 +1871,7 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
             FlexItem& item = items.emplace_back();
             make_flex_item(item, host, child, s, c);
             item.is_container = s.display != Display::Block && tree.child_count(child) > 0;
-            resolved_styles.keep(tree, child, c, item);
+            if (!styles_kept_here) resolved_styles.keep(tree, child, c, item);
             matched.push_back(found);
         }
     }
