@@ -2060,10 +2060,12 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     items.reserve(children.size());
     const KeptRecord kept(tree, node, host.child_answers_may_be_kept());
     collect_items(host, kept, children, c, items, scratch->matched, absolute_children, hidden_children);
+    bool any_baseline_aligned = false;
     for (FlexItem& item : items) {
         std::optional<float> cross = cross_of(c, item.sizes.size);
         item.definite_cross = cross ? std::optional<float>(clamp_cross(item, c, *cross)) : std::nullopt;
         settle_item(item, c);
+        any_baseline_aligned |= item.align_self == AlignSelf::Baseline;
     }
 
     // Where a multi-line container breaks its lines: its inner main size.
@@ -2232,8 +2234,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         };
         baseline_item = baseline_line.begin;
         if (n > 0) baseline_item = physical(0);
-        for (std::size_t k = 0; k < n; ++k) {
-            if (a.row && participates_in_baseline_alignment(items[physical(k)], a)) {
+        for (std::size_t k = 0; a.row && any_baseline_aligned && k < n; ++k) {
+            if (participates_in_baseline_alignment(items[physical(k)], a)) {
                 baseline_item = physical(k);
                 break;
             }
