@@ -31,12 +31,15 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
     const BoxEdges edges = resolve_box_edges(style.sizing, basis_w, calc);
     const Rect<float> pb = edges.padding_border();
     const Size<float> pb_sum = edges.padding_border_sum();
-    const Rect<float> margin = resolve_or_zero(style.margin, basis_w, calc);
+    // A size the caller decided in both axes is taken as it stands: neither the styled sizes nor the margins
+    // (which only shape the space a measure is given) come into it.
+    const bool decided = input.known_dimensions.width && input.known_dimensions.height;
+    const Rect<float> margin = decided ? Rect<float>{} : resolve_or_zero(style.margin, basis_w, calc);
 
     OptSize node_size = input.known_dimensions;
     OptSize min_size{}, max_size{};
     std::optional<float> ratio;
-    if (input.sizing_mode == SizingMode::InherentSize) {
+    if (input.sizing_mode == SizingMode::InherentSize && !decided) {
         const SizeStyles s = resolve_size_styles(style.sizing, input.parent_size, pb_sum, calc);
         node_size = {input.known_dimensions.width ? input.known_dimensions.width : s.size.width,
                      input.known_dimensions.height ? input.known_dimensions.height : s.size.height};
