@@ -1983,9 +1983,15 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         c.edges = resolve_box_edges(style, input.parent_size.width, host);
         c.pb = c.edges.padding_border();
         c.pb_sum = c.edges.padding_border_sum();
-        const Rect<float> m = resolve_or_zero(style.margin, input.parent_size.width, host);
-        margin = {finite_or_zero(m.left), finite_or_zero(m.right), finite_or_zero(m.top),
-                  finite_or_zero(m.bottom)};
+        // A size the caller decided (and calls definite) in both axes is the container's: its own min, max
+        // and preferred sizes, and the margins that shape the space it would fill, do not come into it.
+        const bool decided = input.known_dimensions.width && input.known_dimensions.height &&
+                             !input.known_indefinite.width && !input.known_indefinite.height;
+        if (!decided) {
+            const Rect<float> m = resolve_or_zero(style.margin, input.parent_size.width, host);
+            margin = {finite_or_zero(m.left), finite_or_zero(m.right), finite_or_zero(m.top),
+                      finite_or_zero(m.bottom)};
+        }
         // css-align-3: `normal` is flex-start for justify-content, stretch for align-content and align-items.
         // stretch behaves as flex-start for justify-content.
         c.justify_content = style.justify_content.value_or(JustifyContent::FlexStart);
@@ -1993,7 +1999,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         c.align_content = style.align_content.value_or(AlignContent::Stretch);
         c.align_items = style.align_items.value_or(AlignItems::Stretch);
         if (input.sizing_mode == SizingMode::InherentSize) {
-            resolve_container_size(style, input, c.pb_sum, margin, host, c.min_size, c.max_size, known);
+            if (!decided)
+                resolve_container_size(style, input, c.pb_sum, margin, host, c.min_size, c.max_size, known);
             own_ratio = style.aspect_ratio;
             own_box_sizing = style.box_sizing;
         } else if (!c.axes.row && c.axes.multi_line) {
