@@ -43,7 +43,8 @@ using OptSize = Size<std::optional<float>>;
 
 // NaN-safe: a NaN operand loses, so a NaN never spreads through max/min (as fmax and fmin).
 inline float f32_max(float a, float b) {
-    return a != a ? b : (b != b ? a : (a < b ? b : a));
+    // A NaN `b` fails the comparison and gives `a` too.
+    return a != a ? b : (a < b ? b : a);
 }
 inline float f32_min(float a, float b) {
     return a != a ? b : (b != b ? a : (a < b ? a : b));

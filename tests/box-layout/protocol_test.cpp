@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "test_host.h"
 
 namespace box_layout_test {
@@ -10,6 +13,27 @@ LayoutInput size_request(AvailableSpace w, AvailableSpace h = AvailableSpace::ma
     r.run_mode = RunMode::ComputeSize;
     r.available_space = {w, h};
     return r;
+}
+
+// Layouts depend on max and min to the bit: a NaN operand loses on either side, and of two zeros max keeps
+// the first, min the second.
+TEST(GeometryTest, MaxAndMinLetANaNLoseAndKeepTheirZeros) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float a, b, max, min;
+    };
+    const Case cases[] = {{1, 2, 2, 1},
+                          {2, 1, 2, 1},
+                          {nan, 3, 3, 3},
+                          {3, nan, 3, 3},
+                          {-0.0f, 0.0f, -0.0f, 0.0f},
+                          {0.0f, -0.0f, 0.0f, -0.0f},
+                          {-5, -7, -5, -7}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(same_bits(f32_max(c.a, c.b), c.max)) << c.a << " " << c.b;
+        EXPECT_TRUE(same_bits(f32_min(c.a, c.b), c.min)) << c.a << " " << c.b;
+    }
+    EXPECT_TRUE(std::isnan(f32_max(nan, nan)));
 }
 
 TEST(LeafTest, MeasureGetsTheSpaceInsidePaddingAndBorder) {
