@@ -96,7 +96,9 @@ struct ItemStyle {
     BoxEdges edges;
     Rect<float> pb;
     Size<float> pb_sum;
-    Rect<float> margin;  // auto margins as 0
+    Rect<float> margin;      // auto margins as 0
+    float margin_main = 0;   // the sum of the main-axis margins (auto as 0)
+    float margin_cross = 0;  // the sum of the cross-axis margins (auto as 0)
     Rect<bool> margin_auto;
     SizeStyles sizes;                        // border-box
     std::optional<float> stretch_min_cross;  // the cross min and max sizes without aspect-ratio transfer
@@ -493,6 +495,8 @@ void make_flex_item(ItemStyle& item, LayoutHost& host, NodeId node, const BoxSty
                         s.margin.bottom.is_auto()};
     item.margin = {finite_or_zero(m.left.value_or(0)), finite_or_zero(m.right.value_or(0)),
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
+    item.margin_main = c.axes.main_sum(item.margin);
+    item.margin_cross = c.axes.cross_sum(item.margin);
     item.sizes = resolve_size_styles(s, c.percent_basis, item.pb_sum, host);
     if (item.ratio) {
         // A stretched cross size is limited by the item's own cross min and max sizes, not by those its
@@ -570,7 +574,7 @@ void settle_item(FlexItem& item, const FlexContainer& c) {
     // NOTE: only a column container's inner width is decided later, and then its percentage basis has none.
     item.stretched_cross = std::nullopt;
     if (a.multi_line || !cross_of(c, c.percent_basis) || !item.stretch) return;
-    item.stretched_cross = clamp_stretched_cross(item, c, *cross_of(c, c.inner) - a.cross_sum(item.margin));
+    item.stretched_cross = clamp_stretched_cross(item, c, *cross_of(c, c.inner) - item.margin_cross);
 }
 
 // The cross size used while the item's main size is found: its own definite cross size, the stretched one,
@@ -596,7 +600,7 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
         input.known_indefinite.height = height && height_indefinite;
         return measure_item(host, item, input).width;
     };
-    const float margins = c.axes.cross_sum(item.margin);
+    const float margins = item.margin_cross;
     const AvailableSpace avail =
         available_width ? AvailableSpace::definite(*available_width) : c.available.width;
     float w;
@@ -980,8 +984,8 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
     item.hypothetical_main_size = clamp_main(item, c, item.flex_base_size);
 }
 
-float outer_hypothetical_main(const FlexItem& item, const FlexAxes& a) {
-    return item.hypothetical_main_size + a.main_sum(item.margin);
+float outer_hypothetical_main(const FlexItem& item) {
+    return item.hypothetical_main_size + item.margin_main;
 }
 
 // css-flexbox-1 §9.9.3: the main-size min-content or max-content contribution of an item.
@@ -1032,7 +1036,7 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
             size = f32_max(size, a.main(item.pb_sum));
         }
     }
-    return size + a.main_sum(item.margin);
+    return size + item.margin_main;
 }
 
 // css-flexbox-1 §9.9.1: the container's min-content or max-content main size (of a row container: a column
@@ -1084,7 +1088,7 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
                                           c.percent_basis, {constraint, AvailableSpace::max_content()}));
             w = clamp_cross(item, c, finite_or_zero(out.width));
         }
-        outer[i] = w + c.axes.cross_sum(item.margin);
+        outer[i] = w + item.margin_cross;
         item.fit_content_cross = w;
     }
     // The width of a line as css-flexbox-1 §9.4 step 8 finds it: baseline-aligned items (whose baselines are
@@ -1149,10 +1153,10 @@ void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, cons
     // very first uncollected item wouldn't fit, collect just it into the line.
     std::size_t begin = 0;
     while (begin < items.size()) {
-        float used = outer_hypothetical_main(items[begin], c.axes);
+        float used = outer_hypothetical_main(items[begin]);
         std::size_t end = begin + 1;
         while (end < items.size()) {
-            const float next = used + c.gap_main + outer_hypothetical_main(items[end], c.axes);
+            const float next = used + c.gap_main + outer_hypothetical_main(items[end]);
             // NOTE: a tolerance of a few ULPs keeps a line that fits exactly from breaking on rounding.
             if (next > *line_limit + std::fabs(*line_limit) * 1e-6f) break;
             used = next;
@@ -1169,7 +1173,7 @@ bool line_is_growing(const std::vector<FlexItem>& items, const FlexLine& line, c
                      float inner_main) {
     const std::size_t count = line.end - line.begin;
     float sum = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
-    for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i], c.axes);
+    for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i]);
     return sum < inner_main;
 }
 
@@ -1216,7 +1220,7 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
         FlexingItem& f = flexing[k];
         f.base = item.flex_base_size;
         f.hypothetical = item.hypothetical_main_size;
-        f.margins = a.main_sum(item.margin);
+        f.margins = item.margin_main;
         f.grow = item.flex_grow;
         f.shrink = item.flex_shrink;
         f.pb = a.main(item.pb_sum);
@@ -1408,7 +1412,7 @@ bool participates_in_baseline_alignment(const FlexItem& item, const FlexAxes& a)
 float baseline_from_cross_start(const FlexItem& item, const FlexAxes& a, float cross_size) {
     const float from_start = item.baseline + a.cross_start(item.margin);
     if (!a.wrap_reverse) return from_start;
-    return cross_size + a.cross_sum(item.margin) - from_start;
+    return cross_size + item.margin_cross - from_start;
 }
 
 // css-flexbox-1 §9.4 step 8: calculate the cross size of each flex line.
@@ -1441,7 +1445,7 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
         bool any_baseline = false;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             const FlexItem& item = items[i];
-            const float outer = item.hypothetical_cross_size + a.cross_sum(item.margin);
+            const float outer = item.hypothetical_cross_size + item.margin_cross;
             if (participates_in_baseline_alignment(item, a)) {
                 const float before = baseline_from_cross_start(item, a, item.hypothetical_cross_size);
                 max_before = f32_max(max_before, before);
@@ -1483,9 +1487,9 @@ void determine_used_cross_size_of_each_item(std::vector<FlexItem>& items, const 
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
         item.stretched = is_stretched(item, c.axes);
-        item.target_cross_size =
-            item.stretched ? clamp_stretched_cross(item, c, line.cross_size - c.axes.cross_sum(item.margin))
-                           : item.hypothetical_cross_size;
+        item.target_cross_size = item.stretched
+                                     ? clamp_stretched_cross(item, c, line.cross_size - item.margin_cross)
+                                     : item.hypothetical_cross_size;
     }
 }
 
@@ -1576,7 +1580,7 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
     std::size_t auto_margins = 0;
     for (std::size_t i = line.begin; i < line.end; ++i) {
         const FlexItem& item = items[i];
-        used += item.target_main_size + a.main_sum(item.margin);
+        used += item.target_main_size + item.margin_main;
         auto_margins += (a.main_start(item.margin_auto) ? 1 : 0) + (a.main_end(item.margin_auto) ? 1 : 0);
     }
     const float free_space = inner_main - used;
@@ -1616,7 +1620,7 @@ void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& 
     const FlexAxes& a = c.axes;
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
-        const float outer = item.target_cross_size + a.cross_sum(item.margin);
+        const float outer = item.target_cross_size + item.margin_cross;
         const float free_space = line.cross_size - outer;
         const bool auto_start = a.cross_start(item.margin_auto), auto_end = a.cross_end(item.margin_auto);
         // Margins on the physical sides; the flow's cross-start is the physical end under wrap-reverse.
@@ -2158,7 +2162,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         float largest = 0;
         for (const FlexLine& line : lines) {
             float sum = c.gap_main * static_cast<float>(line.end - line.begin - 1);
-            for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i], a);
+            for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i]);
             largest = f32_max(largest, sum);
         }
         return f32_max(clamp_min_max(largest + pb_main, main_of(c, c.min_size), main_of(c, c.max_size)),
