@@ -206,8 +206,8 @@ class Tree {
     std::uint64_t next_epoch();
 
     std::vector<Slot> slots_;
-    std::uint32_t slot_count_ =
-        0;  // slots_.size(), compared on every access without dividing by a slot's size
+    // slots_.size(), which every access compares against without dividing by a slot's size.
+    std::uint32_t slot_count_ = 0;
     std::vector<std::unique_ptr<NodeContext>> contexts_;  // parallel to slots_
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
