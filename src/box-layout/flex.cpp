@@ -1941,7 +1941,8 @@ std::optional<LayoutInput> flex_width_request_without_height(const Tree& tree, N
         return std::nullopt;
     }
     const BoxStyle& style = tree.style(node);
-    if ((style.flex_direction != FlexDirection::Column &&
+    if (style.display != Display::Flex || tree.child_count(node) == 0 ||
+        (style.flex_direction != FlexDirection::Column &&
          style.flex_direction != FlexDirection::ColumnReverse) ||
         style.flex_wrap != FlexWrap::NoWrap || is_finite_ratio(style.aspect_ratio) ||
         (in.sizing_mode == SizingMode::InherentSize && !style.size.width.is_auto()) ||

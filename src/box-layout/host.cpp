@@ -60,15 +60,6 @@ LayoutInput without_unused_basis(const Tree& tree, NodeId node, const LayoutInpu
     return request;
 }
 
-// A request that answers this one, asked in its place (looked for only once this one missed the cache).
-std::optional<LayoutInput> request_in_place_of(const Tree& tree, NodeId node, const LayoutInput& input) {
-    if (input.run_mode != RunMode::ComputeSize || input.axis != RequestedAxis::Horizontal ||
-        tree.style(node).display != Display::Flex || tree.child_count(node) == 0) {
-        return std::nullopt;
-    }
-    return flex_width_request_without_height(tree, node, input);
-}
-
 }  // namespace
 
 LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInput& asked,
@@ -79,7 +70,8 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
     const bool final_layout = input.run_mode == RunMode::PerformLayout && !host.measuring_;
     const Cache::Key key = Cache::key_of(input);
     if (auto hit = tree.cache_get(node, key, input, final_layout)) return as_answer_to(input, *hit);
-    if (const std::optional<LayoutInput> in_place = request_in_place_of(tree, node, input)) {
+    // A request that answers this one, asked in its place (looked for only once this one missed the cache).
+    if (const std::optional<LayoutInput> in_place = flex_width_request_without_height(tree, node, input)) {
         const LayoutOutput output = layout_through_cache(host, node, *in_place, block_context, measure);
         if (tree.contains(node)) tree.cache_store(node, key, input, final_layout, output, block_context);
         return output;

@@ -193,14 +193,18 @@ void Tree::note_own_inputs_changed(NodeId node) {
     forget_changed_children(node);
 }
 
-void Tree::forget_changed_children(NodeId node) {
-    std::vector<NodeId>& list = slot(node).changed_children;
-    for (NodeId child : list) {
+template <std::vector<NodeId> Tree::Slot::*List, bool Tree::Slot::*Listed>
+void Tree::forget_listed_children(NodeId node) {
+    std::vector<NodeId>& children = slot(node).*List;
+    for (NodeId child : children) {
         // A listed child may have been removed or moved since; its flag was reset then.
-        if (contains(child) && slots_[child.index].parent == node)
-            slots_[child.index].listed_as_changed = false;
+        if (contains(child) && slots_[child.index].parent == node) slots_[child.index].*Listed = false;
     }
-    list.clear();
+    children.clear();
+}
+
+void Tree::forget_changed_children(NodeId node) {
+    forget_listed_children<&Slot::changed_children, &Slot::listed_as_changed>(node);
 }
 
 void Tree::invalidate_path(NodeId node) {
@@ -251,13 +255,7 @@ void Tree::invalidate_path(NodeId node) {
 }
 
 void Tree::forget_dirty_children(NodeId node) {
-    std::vector<NodeId>& list = slot(node).dirty_children;
-    for (NodeId child : list) {
-        // A listed child may have been removed or moved since; its flag was reset then.
-        if (contains(child) && slots_[child.index].parent == node)
-            slots_[child.index].listed_in_parent = false;
-    }
-    list.clear();
+    forget_listed_children<&Slot::dirty_children, &Slot::listed_in_parent>(node);
 }
 
 void Tree::forget_answers(NodeId node) {

@@ -199,6 +199,9 @@ class Tree {
     void detach_from_parent(NodeId child);
     void unlink_child(Slot& child);
     void invalidate_path(NodeId node);
+    // Empties one of the node's child lists, clearing each listed child's flag for it.
+    template <std::vector<NodeId> Slot::*List, bool Slot::*Listed>
+    void forget_listed_children(NodeId node);
     void forget_dirty_children(NodeId node);
     void note_own_inputs_changed(NodeId node);
     void forget_changed_children(NodeId node);
