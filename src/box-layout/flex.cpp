@@ -1,7 +1,9 @@
 #include "box-layout/flex.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <span>
@@ -314,6 +316,35 @@ struct RecordEntry {
     void forget_steps() { ++version; }
 };
 
+// What the last final layout of a single-line container of many items leaves of itself, so that the next
+// final layout of the same request, after only a few children changed, runs over the items as that layout
+// left them (`compute_flexbox_layout`). An item's own steps read only its style, the container's state and
+// what the child answers, so for an unchanged item in an unchanged container they give again what they
+// gave: they run for the changed items alone, and for the others only where what they read of the line
+// changed. The steps that read the whole line run as ever.
+struct KeptLine {
+    // It describes the container's last final layout, of `request`, and `changed` lists every child whose
+    // style or subtree changed since (the container's own inputs did not).
+    bool valid = false;
+    RequestKey request{};
+    std::uint64_t detached_layouts = 0;  // `Tree::detached_layouts` then
+    bool growing = false;                // the line used the flex grow factor
+    const RecordEntry* entries = nullptr;  // the record's entries the items point into
+    std::vector<FlexItem> items;           // as the layout left them
+    std::vector<Layout> delivered;         // each item's layout, as delivered
+    // By the child's place in the child list: its item, kHiddenChild or kAbsoluteChild.
+    std::vector<std::uint32_t> item_of_child;
+    // The absolutely positioned children, laid out in the container's size, and their overflow.
+    std::vector<NodeId> absolute_children;
+    Size<float> size;
+    Size<float> absolute_content;
+    std::vector<NodeId> changed;
+};
+constexpr std::uint32_t kHiddenChild = UINT32_MAX, kAbsoluteChild = UINT32_MAX - 1;
+// Only containers of this many items keep their last final layout: a smaller one lays out again in little
+// time.
+constexpr std::size_t kKeptLineItems = 64;
+
 // The state a flex container keeps with its node (`Tree::take_layout_state`): an entry per in-flow child,
 // in order. Kept only by containers of `kRecordedItems` items or more, where re-reading every child's style
 // and cache on each layout costs most (a smaller one would pay more in memory than it saves).
@@ -325,6 +356,7 @@ struct FlexRecord final : LayoutState {
     std::array<ContainerDigest, kStepStates> digests{};
     std::array<std::uint32_t, kStepStates> generations{};
     std::uint8_t next_state = 0;  // taken next by a new container state
+    KeptLine line;
 };
 constexpr std::size_t kRecordedItems = 4;
 // Only containers of this many items or more keep what their items' own steps gave (`ItemSteps`): in a
@@ -1760,10 +1792,24 @@ class KeptRecord {
         // A container of few children keeps none; one that kept a record when it had more drops it now.
         if (!keep || (tree.child_count(node) < kRecordedItems && !tree.holds_layout_state(node))) return;
         // The node may have been laid out by another formatting context before.
-        record_ = state_as<FlexRecord>(std::move(tree.take_layout_state(node).state));
+        Tree::KeptState state = tree.take_layout_state(node);
+        record_ = state_as<FlexRecord>(std::move(state.state));
+        if (!record_ || !record_->line.valid) return;
+        KeptLine& line = record_->line;
+        if (!state.current) {
+            line.valid = false;
+        } else {
+            // NOTE: past a small share of changed items, laying out again costs less.
+            line.changed.insert(line.changed.end(), state.changed_children.begin(),
+                                state.changed_children.end());
+            if (line.changed.size() > line.items.size() / 16 + 4) line.valid = false;
+        }
     }
     ~KeptRecord() {
-        if (record_) tree_.keep_layout_state(node_, std::move(record_), false);
+        if (record_) {
+            const bool current = record_->line.valid;
+            tree_.keep_layout_state(node_, std::move(record_), current);
+        }
     }
     KeptRecord(const KeptRecord&) = delete;
     KeptRecord& operator=(const KeptRecord&) = delete;
@@ -1821,6 +1867,19 @@ class ResolvedStyles {
 
 bool same_basis(const OptSize& a, const OptSize& b) {
     return same_bits(a.width, b.width) && same_bits(a.height, b.height);
+}
+
+// The entry takes the style just resolved for its child, the steps it kept forgotten.
+void keep_style(RecordEntry& e, const ItemStyle& style, const Tree& tree, const FlexContainer& c) {
+    e.renew(tree.answers_epoch(e.node));
+    e.checked = tree.answers_clock();
+    e.forget_steps();
+    e.has_style = true;
+    e.uses_percentage_basis = tree.uses_percentage_basis(e.node);
+    e.axes = c.axes;
+    e.align_items = c.align_items;
+    e.percent_basis = c.percent_basis;
+    e.style = style;
 }
 
 // css-flexbox-1 §9.1 step 1 and §4: in-flow children become flex items (their order arrives sorted);
@@ -1904,16 +1963,66 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
             e = RecordEntry{};
             e.node = item.node;
         }
-        e.renew(tree.answers_epoch(item.node));
-        e.checked = tree.answers_clock();
-        e.forget_steps();
-        e.has_style = true;
-        e.uses_percentage_basis = tree.uses_percentage_basis(item.node);
-        e.axes = c.axes;
-        e.align_items = c.align_items;
-        e.percent_basis = c.percent_basis;
-        e.style = item;
+        keep_style(e, item, tree, c);
     }
+}
+
+// An in-flow child of a container that keeps its last final layout (`KeptLine`) made an item again, in
+// place, and its entry updated, as `collect_items` does.
+void remake_item(LayoutHost& host, FlexItem& item, RecordEntry& e, NodeId child, const BoxStyle& s,
+                 const FlexContainer& c) {
+    item = FlexItem{};
+    make_flex_item(item, host, child, s, c);
+    item.is_container = s.display != Display::Block && host.tree().child_count(child) > 0;
+    item.entry = &e;
+    keep_style(e, item, host.tree(), c);
+}
+
+// Takes the items as the container's last final layout left them (`KeptLine`) into `items`, each changed
+// child made an item again and marked in `fresh`, where that layout can stand in for collecting them: it was
+// of the same request, and each changed child is still what it was then, an in-flow item, a hidden child
+// (`hidden` gets those that stay hidden) or an absolutely positioned one (`absolute_changed`).
+bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& request, const FlexContainer& c,
+                     std::span<const NodeId> children, std::vector<FlexItem>& items,
+                     std::vector<std::uint8_t>& fresh, std::vector<NodeId>& hidden, bool& absolute_changed) {
+    KeptLine& line = record.line;
+    Tree& tree = host.tree();
+    if (!line.valid || !Cache::same_key(line.request, request) ||
+        line.detached_layouts != tree.detached_layouts() || line.entries != record.entries.data() ||
+        record.entries.size() != line.items.size() || line.item_of_child.size() != children.size()) {
+        return false;
+    }
+    struct Change {
+        std::uint32_t item;
+        NodeId child;
+    };
+    std::vector<Change> changes;
+    for (NodeId child : line.changed) {
+        const auto at = std::find(children.begin(), children.end(), child);
+        if (at == children.end() || std::find(at + 1, children.end(), child) != children.end()) return false;
+        const std::uint32_t k = line.item_of_child[static_cast<std::size_t>(at - children.begin())];
+        const BoxStyle& s = tree.style(child);
+        // It must be what it was: hidden, absolutely positioned, or an item.
+        const bool hidden_now = s.display == Display::None;
+        const bool absolute_now = !hidden_now && s.position == Position::Absolute;
+        if (hidden_now != (k == kHiddenChild) || absolute_now != (k == kAbsoluteChild)) return false;
+        if (hidden_now) {
+            hidden.push_back(child);
+        } else if (absolute_now) {
+            absolute_changed = true;
+        } else {
+            changes.push_back({k, child});
+        }
+    }
+    items.swap(line.items);
+    fresh.assign(items.size(), 0);
+    for (const Change& change : changes) {
+        remake_item(host, items[change.item], record.entries[change.item], change.child,
+                    tree.style(change.child), c);
+        fresh[change.item] = 1;
+    }
+    line.changed.clear();
+    return true;
 }
 
 // The working lists of one container's layout (see scratch.h).
@@ -1924,6 +2033,13 @@ struct FlexScratch {
     std::vector<std::uint32_t> matched;
     std::vector<FlexingItem> flexing;
     std::vector<float> outer_widths;  // of a column container's items, for its intrinsic width
+    // A layout over the items a final layout left (`KeptLine`): whether each item changed since, and what
+    // that layout gave of its main and cross sizes.
+    std::vector<std::uint8_t> fresh;
+    struct Sized {
+        float main = 0, cross = 0;
+    };
+    std::vector<Sized> sized;
 
     bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
 };
@@ -2071,12 +2187,42 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     std::vector<NodeId> hidden_children;
     items.reserve(children.size());
     const KeptRecord kept(tree, node, host.child_answers_may_be_kept());
-    collect_items(host, kept, children, c, items, scratch->matched, absolute_children, hidden_children);
+    // A final layout of a single-line container of known width runs over the items its last final layout
+    // left, where that layout stands for all but a few of them (`KeptLine`); `fresh` marks the others.
+    const bool final_pass = input.run_mode == RunMode::PerformLayout && !host.measuring();
+    const bool line_keepable = final_pass && kept.keep() && !a.multi_line && known.width;
+    const RequestKey request = line_keepable ? key_of(input) : RequestKey{};
+    const std::uint64_t detached_layouts = tree.detached_layouts();
+    std::vector<std::uint8_t>& fresh = scratch->fresh;
+    std::vector<FlexScratch::Sized>& sized = scratch->sized;
+    bool absolute_changed = false;
+    const bool patching = line_keepable && kept.record() &&
+                          take_kept_items(host, *kept.record(), request, c, children, items, fresh,
+                                          hidden_children, absolute_changed);
+    const bool kept_growing = patching && kept.record()->line.growing;
+    // This layout replaces the last final one.
+    if (final_pass && kept.record()) kept.record()->line.valid = false;
+    if (patching) {
+        sized.resize(items.size());
+        for (std::size_t k = 0; k < items.size(); ++k)
+            sized[k] = {items[k].target_main_size, items[k].target_cross_size};
+    } else {
+        collect_items(host, kept, children, c, items, scratch->matched, absolute_children, hidden_children);
+    }
+    // Whether this layout keeps its items for the next (`KeptLine`).
+    KeptLine* const keeping =
+        line_keepable && kept.record() && items.size() >= kKeptLineItems ? &kept.record()->line : nullptr;
+    if (keeping && !patching) keeping->delivered.resize(items.size());
+    // Whether the item's own steps run: it changed, or the layout runs over new items.
+    auto own_steps = [&](std::size_t k) { return !patching || fresh[k]; };
     bool any_baseline_aligned = false;
-    for (FlexItem& item : items) {
-        std::optional<float> cross = cross_of(c, item.sizes.size);
-        item.definite_cross = cross ? std::optional<float>(clamp_cross(item, c, *cross)) : std::nullopt;
-        settle_item(item, c);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        FlexItem& item = items[k];
+        if (own_steps(k)) {
+            std::optional<float> cross = cross_of(c, item.sizes.size);
+            item.definite_cross = cross ? std::optional<float>(clamp_cross(item, c, *cross)) : std::nullopt;
+            settle_item(item, c);
+        }
         any_baseline_aligned |= item.align_self == AlignSelf::Baseline;
     }
 
@@ -2149,12 +2295,16 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             return LayoutOutput::from_size({w, known.height.value_or(c.pb_sum.height)});
         }
     }
-    for (FlexItem& item : items) determine_fit_content_cross_size(host, item, c);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (own_steps(k)) determine_fit_content_cross_size(host, items[k], c);
+    }
     if (a.row) line_limit = c.inner.width;
 
     // css-flexbox-1 §9.2 step 3.
     ItemSteps steps(host, c, kept.record().get(), items.size());
-    for (FlexItem& item : items) steps.base_size(item);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (own_steps(k)) steps.base_size(items[k]);
+    }
 
     // css-flexbox-1 §9.2 step 4: determine the main size of the flex container. A row container's width is
     // known by now; a column container's auto height is its content: the largest line, clamped.
@@ -2183,14 +2333,25 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     const float inner_main = main_of(c, c.inner) ? *main_of(c, c.inner) : content_main_size() - pb_main;
 
     // css-flexbox-1 §9.3 step 6: resolve the flexible lengths of all the flex items.
+    bool growing = false;
     for (const FlexLine& line : lines) {
-        if (!line_is_growing(items, line, c, inner_main)) determine_deferred_minimums(steps, items, line);
+        growing = line_is_growing(items, line, c, inner_main);
+        if (patching && growing != kept_growing) {
+            // The unchanged items' automatic minimums were measured for a shrinking line, or left for a
+            // growing one: they are taken back to what their base size step gave.
+            for (std::size_t k = 0; k < items.size(); ++k) {
+                if (!fresh[k]) steps.base_size(items[k]);
+            }
+        }
+        if (!growing) determine_deferred_minimums(steps, items, line);
         resolve_flexible_lengths(items, line, c, inner_main, scratch->flexing);
     }
 
-    // css-flexbox-1 §9.4 step 7.
+    // css-flexbox-1 §9.4 step 7: it reads the item and its flexed main size.
     const bool perform = input.run_mode == RunMode::PerformLayout;
-    for (FlexItem& item : items) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        FlexItem& item = items[k];
+        if (!own_steps(k) && same_bits(sized[k].main, item.target_main_size)) continue;
         if (const std::optional<float> stretched = definite_stretched_cross(item, c)) {
             // The line's cross size is the container's; the item's own is not needed.
             item.hypothetical_cross_size = *stretched;
@@ -2280,13 +2441,21 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             // not definite for its contents where it is not; a row container's unflexed item of indefinite
             // main size is left to size itself (to the same width).
             const bool main_definite = flexed_main_size_is_definite(item, c);
-            const FinalRequest final_request{
-                a.row, item.target_main_size, cross, main_definite || !a.row, main_definite, c.percent_basis};
+            // An unchanged item of the same sizes as in the last final layout has that layout still (its
+            // final request reads nothing else that can change), but for its first baseline, not kept.
+            const bool laid_out = !own_steps(i) && same_bits(sized[i].main, item.target_main_size) &&
+                                  same_bits(sized[i].cross, item.target_cross_size) && baseline_item != i;
             LayoutOutput out{};
-            if (perform)
+            if (laid_out) {
+                out.content_size = keeping->delivered[i].content_size;
+            } else if (perform) {
+                const FinalRequest final_request{a.row,         item.target_main_size, cross,
+                                                 main_definite || !a.row, main_definite,
+                                                 c.percent_basis};
                 out = final_layout_of_item(host, item, final_request);
-            else
+            } else {
                 out.size = a.size(item.target_main_size, item.target_cross_size);
+            }
             const Size<float> size = a.size(item.target_main_size, item.target_cross_size);
 
             // Flow offsets to physical positions.
@@ -2336,7 +2505,14 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                 layout.padding = item.edges.padding;
                 layout.border = item.edges.border;
                 layout.margin = item.used_margin;
-                host.set_unrounded_layout(item.node, layout);
+                if (!keeping) {
+                    host.set_unrounded_layout(item.node, layout);
+                } else if (Layout& delivered = keeping->delivered[i];
+                           !patching || std::memcmp(&delivered, &layout, sizeof(Layout)) != 0) {
+                    // The host keeps a layout it was given, while the item's parent does not change it.
+                    delivered = layout;
+                    host.set_unrounded_layout(item.node, layout);
+                }
             }
             // CSS Overflow 3 §2.2: the items' margin boxes and their own visible overflow.
             const Size<float> extent{f32_max(size.width, out.content_size.width),
@@ -2362,17 +2538,55 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         hidden.run_mode = RunMode::PerformHiddenLayout;
         host.layout_child(child, hidden, nullptr);
     }
-    std::vector<AbsoluteChild> absolute;
-    absolute.reserve(absolute_children.size());
-    for (NodeId child : absolute_children) {
-        absolute.push_back(
-            AbsoluteChild{child, static_position_of_absolute_child(
-                                     tree.style(child), c, {*inner_final.width, *inner_final.height})});
+    // The absolutely positioned children of a layout over kept items stand where none of them changed and
+    // the container kept its size.
+    Size<float> absolute_content;
+    if (patching && !absolute_changed && same_bits(container_size.width, keeping->size.width) &&
+        same_bits(container_size.height, keeping->size.height)) {
+        absolute_content = keeping->absolute_content;
+    } else {
+        if (patching) absolute_children = keeping->absolute_children;
+        std::vector<AbsoluteChild> absolute;
+        absolute.reserve(absolute_children.size());
+        for (NodeId child : absolute_children) {
+            absolute.push_back(
+                AbsoluteChild{child, static_position_of_absolute_child(
+                                         tree.style(child), c, {*inner_final.width, *inner_final.height})});
+        }
+        absolute_content =
+            layout_absolute_children(host, absolute, container_size, c.edges.border, c.scrollable);
     }
-    const Size<float> absolute_content =
-        layout_absolute_children(host, absolute, container_size, c.edges.border, c.scrollable);
     output.content_size = {f32_max(content_size.width, absolute_content.width),
                            f32_max(content_size.height, absolute_content.height)};
+    if (keeping) {
+        // The items, as this layout leaves them, for the next.
+        if (!patching) {
+            keeping->item_of_child.resize(children.size());
+            std::uint32_t k = 0;
+            std::size_t b = 0;
+            for (std::size_t p = 0; p < children.size(); ++p) {
+                std::uint32_t& kind = keeping->item_of_child[p];
+                if (k < items.size() && items[k].node == children[p]) {
+                    kind = k++;
+                } else if (b < absolute_children.size() && absolute_children[b] == children[p]) {
+                    kind = kAbsoluteChild;
+                    ++b;
+                } else {
+                    kind = kHiddenChild;
+                }
+            }
+            keeping->absolute_children = absolute_children;
+        }
+        keeping->size = container_size;
+        keeping->absolute_content = absolute_content;
+        keeping->valid = true;
+        keeping->request = request;
+        keeping->detached_layouts = detached_layouts;
+        keeping->growing = growing;
+        keeping->entries = kept.record()->entries.data();
+        keeping->changed.clear();
+        items.swap(keeping->items);
+    }
     return output;
 }
 

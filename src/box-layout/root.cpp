@@ -8,6 +8,7 @@ void compute_root_layout(LayoutHost& host, NodeId root, Size<AvailableSpace> ava
     input.sizing_mode = SizingMode::InherentSize;
     input.axis = RequestedAxis::Both;
     input.available_space = available_space;
+    if (host.tree().parent(root)) host.tree().note_detached_layout();
     const LayoutOutput output = host.layout_child(root, input, nullptr);
 
     const BoxStyle& style = host.tree().style(root);

@@ -154,6 +154,12 @@ class Tree {
     std::uint64_t final_layout_changes(NodeId node) const;
     // The last answers epoch given out: while it stays the same, no node's answers epoch changed.
     std::uint64_t answers_clock() const { return epoch_clock_; }
+    // A host laid a node that has a parent out by itself (`compute_root_layout`): the layouts below it, and
+    // the final layouts their caches hold, are now that layout's, though no ancestor took part. A record of
+    // an ancestor's last final layout then no longer describes the boxes below it.
+    void note_detached_layout() { ++detached_layouts_; }
+    // How many times that happened.
+    std::uint64_t detached_layouts() const { return detached_layouts_; }
 
     // The unrounded layout stored for the node (by a host that keeps layouts in the tree).
     const Layout& unrounded_layout(NodeId node) const;
@@ -215,6 +221,7 @@ class Tree {
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
     std::uint64_t epoch_clock_ = 0;  // the last answers epoch given out
+    std::uint64_t detached_layouts_ = 0;
 };
 
 // The accessors every request calls, inline.

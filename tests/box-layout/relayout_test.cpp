@@ -398,6 +398,152 @@ TEST(RelayoutTest, WideFlexContainersRelayoutAsFromScratch) {
     }
 }
 
+// A single-line flex container of many items keeps its last final layout and, laid out again at the same
+// size after a few of its items changed, runs over the items it kept (flex.cpp). Random containers of 64 to
+// 100 items (beside a leaf, aligned by their baselines), each round a few items edited (their style, or the
+// content below them), now and then the container itself, its size, or an item laid out by itself, must
+// relayout to the bit as a fresh tree edited alike lays out from scratch.
+// An item's style, its percentages of the container's main size small enough for a wide line to grow.
+BoxStyle random_item_of_many(Random& rng, bool container) {
+    BoxStyle s = random_wide_style(rng, container);
+    for (Dimension* d :
+         {&s.size.width, &s.size.height, &s.flex_basis, &s.min_size.width, &s.max_size.width}) {
+        if (d->kind == Dimension::Kind::Percent) *d = Dimension::percent(d->value / 50);
+    }
+    // An absolutely positioned child placed or sized by the container's height.
+    if (s.position == Position::Absolute) {
+        if (rng.chance(50)) s.inset.bottom = LengthPercentageAuto::length(0);
+        if (rng.chance(30)) s.size.height = Dimension::percent(0.5f);
+    }
+    return s;
+}
+
+NodeId random_many_item_row(Random& rng, Tree& tree) {
+    std::vector<NodeId> kids;
+    for (int i = 0, n = 64 + rng.below(37); i < n; ++i) {
+        if (rng.chance(75)) {
+            kids.push_back(tree.new_leaf(random_item_of_many(rng, false)));
+            continue;
+        }
+        std::vector<NodeId> inner;
+        for (int k = 0, m = 1 + rng.below(3); k < m; ++k)
+            inner.push_back(tree.new_leaf(random_item_of_many(rng, false)));
+        BoxStyle box = random_item_of_many(rng, true);
+        box.display = Display::Flex;
+        kids.push_back(tree.new_with_children(box, inner));
+    }
+    BoxStyle s = random_wide_style(rng, true);
+    s.display = Display::Flex;
+    s.position = Position::Relative;
+    s.align_self.reset();
+    if (rng.chance(90)) s.flex_wrap = FlexWrap::NoWrap;
+    // Most lines shrink in a narrow container, most grow in a wide one.
+    if (rng.chance(90)) {
+        const int width = rng.chance(50) ? 200 + rng.below(600) : 4000 + rng.below(4000);
+        s.size.width = Dimension::length(static_cast<float>(width));
+    }
+    // Beside a leaf, aligned by their baselines: the container's first baseline places it.
+    BoxStyle outer;
+    outer.display = Display::Flex;
+    outer.align_items = AlignItems::Baseline;
+    const NodeId beside = tree.new_leaf(random_item_of_many(rng, false));
+    const std::vector<NodeId> pair{beside, tree.new_with_children(s, kids)};
+    return tree.new_with_children(outer, pair);
+}
+
+TEST(RelayoutTest, AContainerOfManyItemsRelaidOutOverItsKeptItemsMatchesLayoutFromScratch) {
+    const Size<AvailableSpace> spaces[] = {{AvailableSpace::definite(700), AvailableSpace::max_content()},
+                                           {AvailableSpace::definite(300), AvailableSpace::definite(500)}};
+    for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+        auto build_tree = [seed](Tree& tree) {
+            Random build_rng(seed * 53 + 11);
+            return random_many_item_row(build_rng, tree);
+        };
+        Tree tree;
+        TextHost host(tree);
+        const NodeId root = build_tree(tree);
+        const NodeId row = tree.child_at(root, 1);
+        Random rng(seed * 7919 + 3);
+        std::size_t space = seed % 2;
+        compute_root_layout(host, root, spaces[space]);
+        std::vector<std::function<void(Tree&)>> edits;
+        for (int round = 0; round < 10; ++round) {
+            for (int i = 0, n = 1 + rng.below(2); i < n; ++i) {
+                const std::vector<NodeId> nodes = attached(tree, root);
+                // Mostly an item or a box inside one, now and then the container.
+                const std::size_t any =
+                    1 + static_cast<std::size_t>(rng.below(static_cast<int>(nodes.size() - 1)));
+                const NodeId target = rng.chance(8) ? row : nodes[any];
+                const bool container = tree.child_count(target) > 0;
+                BoxStyle style = tree.style(target);
+                switch (rng.below(8)) {
+                    case 0:
+                        style.size.width = Dimension::length(static_cast<float>(rng.below(100)));
+                        break;
+                    case 1:
+                        style.flex_grow = static_cast<float>(rng.below(3));
+                        break;
+                    case 2:
+                        style = random_item_of_many(rng, container);
+                        if (target == row) style.display = Display::Flex;
+                        break;
+                    case 3:
+                        style.flex_basis = rng.chance(50) ? Dimension::auto_() : Dimension::length(30);
+                        break;
+                    case 4:
+                        style.display = style.display == Display::None ? Display::Block : Display::None;
+                        if (target == row || container) style.display = Display::Flex;
+                        break;
+                    case 5:
+                        style.align_self = rng.chance(50) ? std::optional(AlignSelf::Baseline) : std::nullopt;
+                        break;
+                    case 6:
+                        style.margin.left =
+                            rng.chance(30) ? LengthPercentageAuto::auto_()
+                                           : LengthPercentageAuto::length(static_cast<float>(rng.below(9)));
+                        break;
+                    default:
+                        style.size.height = Dimension::length(static_cast<float>(rng.below(60)));
+                        break;
+                }
+                edits.push_back([target, style](Tree& t) { t.set_style(target, style); });
+                edits.back()(tree);
+            }
+            if (rng.chance(15)) {
+                // An item laid out by itself, then another one changed.
+                const auto kids = tree.children(row);
+                const NodeId item = kids[static_cast<std::size_t>(rng.below(static_cast<int>(kids.size())))];
+                const NodeId other = kids[static_cast<std::size_t>(rng.below(static_cast<int>(kids.size())))];
+                compute_root_layout(host, item,
+                                    {AvailableSpace::definite(static_cast<float>(rng.below(300))),
+                                     AvailableSpace::max_content()});
+                BoxStyle style = tree.style(other);
+                style.flex_shrink = static_cast<float>(rng.below(3));
+                edits.push_back([other, style](Tree& t) { t.set_style(other, style); });
+                edits.back()(tree);
+            }
+            if (rng.chance(15)) space = 1 - space;
+            compute_root_layout(host, root, spaces[space]);
+            Tree fresh_tree;
+            TextHost fresh(fresh_tree);
+            const NodeId fresh_root = build_tree(fresh_tree);
+            for (const auto& e : edits) e(fresh_tree);
+            compute_root_layout(fresh, fresh_root, spaces[space]);
+            const std::vector<NodeId> nodes = attached(tree, root);
+            ASSERT_EQ(nodes, attached(fresh_tree, fresh_root));
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                const Layout& a = tree.unrounded_layout(nodes[i]);
+                const Layout& b = fresh_tree.unrounded_layout(nodes[i]);
+                ASSERT_EQ(std::memcmp(&a, &b, sizeof(Layout)), 0)
+                    << "seed " << seed << " round " << round << ": node " << i << " is at " << a.location.x
+                    << "," << a.location.y << " size " << a.size.width << "x" << a.size.height
+                    << ", from scratch at " << b.location.x << "," << b.location.y << " size " << b.size.width
+                    << "x" << b.size.height;
+            }
+        }
+    }
+}
+
 // Records the final layout request each node received, with the block context it came in.
 class RecordingHost : public oracle::FixtureHost {
   public:
