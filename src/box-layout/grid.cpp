@@ -222,6 +222,7 @@ struct GridRecord {
     // It describes the last final layout, one that can be patched.
     bool current = false;
     LayoutInput input;
+    std::uint64_t detached_layouts = 0;  // `Tree::detached_layouts` when it ran
     GridContainer container;
     Size<float> size;
     // The scrollable overflow of the in-flow items, each item's far corner (`PlacedItem::reach`), and that
@@ -1878,6 +1879,7 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     item_details.reserve(children.size());
     if (keep) {
         keep->current = false;
+        keep->detached_layouts = tree.detached_layouts();
         keep->index(children);
     }
     for (NodeId child : children) {
@@ -2296,7 +2298,9 @@ std::optional<LayoutOutput> patch_grid_layout(LayoutHost& host, NodeId node, con
                                               GridState& state, std::span<const NodeId> changed) {
     GridRecord& r = state.record;
     GridScratch& g = state.scratch;
-    if (!same_request(r.input, input)) return std::nullopt;
+    // An item laid out by itself since holds that layout, below it too.
+    if (!same_request(r.input, input) || r.detached_layouts != host.tree().detached_layouts())
+        return std::nullopt;
     // NOTE: patching costs a few measures per changed item; past a small share of them, laying out again
     // costs less.
     if (changed.size() > g.items.size() / 16 + 4) return std::nullopt;

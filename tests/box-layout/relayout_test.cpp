@@ -1205,6 +1205,34 @@ TEST(RelayoutTest, APatchedGridsBaselineFollowsItsFirstItem) {
 }
 
 // The scrollable overflow of a patched grid follows its farthest item down when that one shrinks.
+// A host that lays an item out by itself, at another size, replaces the layouts below it and its own: a grid
+// relaid out after another item changed must lay that item out again, not patch around it.
+TEST(RelayoutTest, AGridLaysOutAgainAnItemLaidOutByItselfSince) {
+    Gallery g, fresh;
+    build_gallery(g, 460);
+    build_gallery(fresh, 460);
+    layout_root(g.host, g.grid);
+    compute_root_layout(g.host, g.kids[5], {AvailableSpace::definite(300), AvailableSpace::max_content()});
+    for (Gallery* x : {&g, &fresh}) {
+        BoxStyle s = x->tree.style(x->kids[20]);
+        s.justify_self = AlignItems::End;
+        x->tree.set_style(x->kids[20], s);
+    }
+    layout_root(g.host, g.grid);
+    layout_root(fresh.host, fresh.grid);
+    for (std::size_t i : {std::size_t{5}, std::size_t{20}}) {
+        const Layout& a = g.tree.unrounded_layout(g.kids[i]);
+        const Layout& b = fresh.tree.unrounded_layout(fresh.kids[i]);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof(Layout)), 0)
+            << "item " << i << " is at " << a.location.x << "," << a.location.y << " size " << a.size.width
+            << ", from scratch at " << b.location.x << "," << b.location.y << " size " << b.size.width;
+    }
+    const NodeId inner = g.tree.child_at(g.kids[5], 0), fresh_inner = fresh.tree.child_at(fresh.kids[5], 0);
+    EXPECT_EQ(std::memcmp(&g.tree.unrounded_layout(inner), &fresh.tree.unrounded_layout(fresh_inner),
+                          sizeof(Layout)),
+              0);
+}
+
 TEST(RelayoutTest, APatchedGridsOverflowShrinksWithItsFarthestItem) {
     Gallery g;
     build_gallery(g, 1000);
