@@ -53,7 +53,12 @@ class Cache {
         return get(key_of(input), input, final_layout);
     }
     // The same, for a request whose key is already packed (`key` is `key_of(input)`).
-    std::optional<LayoutOutput> get(const Key& key, const LayoutInput& input, bool final_layout) const;
+    std::optional<LayoutOutput> get(const Key& key, const LayoutInput& input, bool final_layout) const {
+        const LayoutOutput* answer = find(key, input, final_layout);
+        return answer ? std::optional<LayoutOutput>(*answer) : std::nullopt;
+    }
+    // The stored answer in place (valid until the cache changes), or null.
+    const LayoutOutput* find(const Key& key, const LayoutInput& input, bool final_layout) const;
     // Returns whether it replaced the final layout of another request.
     bool store(const LayoutInput& input, bool final_layout, const BlockContext* block_context,
                const LayoutOutput& output) {
@@ -142,21 +147,20 @@ inline Cache::Key Cache::key_of(const LayoutInput& input) {
             word_of(input.parent_size.height)};
 }
 
-inline std::optional<LayoutOutput> Cache::get(const Key& key, const LayoutInput& input,
-                                              bool final_layout) const {
-    if (input.run_mode == RunMode::PerformHiddenLayout || is_empty()) return std::nullopt;
-    if (has_final_ && same_key(final_.key, key)) return final_.output;
-    if (input.run_mode == RunMode::PerformLayout && final_layout) return std::nullopt;
+inline const LayoutOutput* Cache::find(const Key& key, const LayoutInput& input, bool final_layout) const {
+    if (input.run_mode == RunMode::PerformHiddenLayout || is_empty()) return nullptr;
+    if (has_final_ && same_key(final_.key, key)) return &final_.output;
+    if (input.run_mode == RunMode::PerformLayout && final_layout) return nullptr;
     for (const Entry& e : measures_) {
         if (!same_key(e.key, key)) continue;
         // A size answer does not answer a layout; a layout answers size requests in both axes.
         if (e.run_mode == RunMode::PerformLayout ||
             (input.run_mode != RunMode::PerformLayout &&
              (e.axis == RequestedAxis::Both || e.axis == input.axis))) {
-            return e.output;
+            return &e.output;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 }  // namespace box_layout

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
+#include <bit>
 #include <limits>
 #include <memory>
 #include <span>
@@ -329,6 +329,7 @@ struct KeptLine {
     RequestKey request{};
     std::uint64_t detached_layouts = 0;  // `Tree::detached_layouts` then
     bool growing = false;                // the line used the flex grow factor
+    bool any_baseline_aligned = false;   // an item was (or may have been) baseline-aligned
     const RecordEntry* entries = nullptr;  // the record's entries the items point into
     std::vector<FlexItem> items;           // as the layout left them
     std::vector<Layout> delivered;         // each item's layout, as delivered
@@ -1869,6 +1870,21 @@ bool same_basis(const OptSize& a, const OptSize& b) {
     return same_bits(a.width, b.width) && same_bits(a.height, b.height);
 }
 
+// Whether an unchanged item's layout is the one delivered before, to the bit: only its place, its sizes and
+// its margins can differ (its padding and border come from its style).
+bool same_layout_of_unchanged_item(const Layout& a, const Layout& b) {
+    auto differ = [](float x, float y) {
+        return std::bit_cast<std::uint32_t>(x) ^ std::bit_cast<std::uint32_t>(y);
+    };
+    // Every value compared, with no branch.
+    return (differ(a.location.x, b.location.x) | differ(a.location.y, b.location.y) |
+            differ(a.size.width, b.size.width) | differ(a.size.height, b.size.height) |
+            differ(a.content_size.width, b.content_size.width) |
+            differ(a.content_size.height, b.content_size.height) | differ(a.margin.left, b.margin.left) |
+            differ(a.margin.right, b.margin.right) | differ(a.margin.top, b.margin.top) |
+            differ(a.margin.bottom, b.margin.bottom)) == 0;
+}
+
 // The entry takes the style just resolved for its child, the steps it kept forgotten.
 void keep_style(RecordEntry& e, const ItemStyle& style, const Tree& tree, const FlexContainer& c) {
     e.renew(tree.answers_epoch(e.node));
@@ -1984,7 +2000,8 @@ void remake_item(LayoutHost& host, FlexItem& item, RecordEntry& e, NodeId child,
 // (`hidden` gets those that stay hidden) or an absolutely positioned one (`absolute_changed`).
 bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& request, const FlexContainer& c,
                      std::span<const NodeId> children, std::vector<FlexItem>& items,
-                     std::vector<std::uint8_t>& fresh, std::vector<NodeId>& hidden, bool& absolute_changed) {
+                     std::vector<std::uint8_t>& fresh, std::vector<std::uint32_t>& changed_items,
+                     std::vector<NodeId>& hidden, bool& absolute_changed) {
     KeptLine& line = record.line;
     Tree& tree = host.tree();
     if (!line.valid || !Cache::same_key(line.request, request) ||
@@ -2016,9 +2033,11 @@ bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& req
     }
     items.swap(line.items);
     fresh.assign(items.size(), 0);
+    changed_items.clear();
     for (const Change& change : changes) {
         remake_item(host, items[change.item], record.entries[change.item], change.child,
                     tree.style(change.child), c);
+        if (!fresh[change.item]) changed_items.push_back(change.item);
         fresh[change.item] = 1;
     }
     line.changed.clear();
@@ -2036,6 +2055,7 @@ struct FlexScratch {
     // A layout over the items a final layout left (`KeptLine`): whether each item changed since, and what
     // that layout gave of its main and cross sizes.
     std::vector<std::uint8_t> fresh;
+    std::vector<std::uint32_t> changed_items;  // the items marked in `fresh`
     struct Sized {
         float main = 0, cross = 0;
     };
@@ -2196,9 +2216,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     std::vector<std::uint8_t>& fresh = scratch->fresh;
     std::vector<FlexScratch::Sized>& sized = scratch->sized;
     bool absolute_changed = false;
+    std::vector<std::uint32_t>& changed_items = scratch->changed_items;
     const bool patching = line_keepable && kept.record() &&
                           take_kept_items(host, *kept.record(), request, c, children, items, fresh,
-                                          hidden_children, absolute_changed);
+                                          changed_items, hidden_children, absolute_changed);
     const bool kept_growing = patching && kept.record()->line.growing;
     // This layout replaces the last final one.
     if (final_pass && kept.record()) kept.record()->line.valid = false;
@@ -2215,16 +2236,22 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     if (keeping && !patching) keeping->delivered.resize(items.size());
     // Whether the item's own steps run: it changed, or the layout runs over new items.
     auto own_steps = [&](std::size_t k) { return !patching || fresh[k]; };
-    bool any_baseline_aligned = false;
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        FlexItem& item = items[k];
-        if (own_steps(k)) {
-            std::optional<float> cross = cross_of(c, item.sizes.size);
-            item.definite_cross = cross ? std::optional<float>(clamp_cross(item, c, *cross)) : std::nullopt;
-            settle_item(item, c);
+    // Runs an item's own step for each item it runs for.
+    auto for_own_items = [&](auto&& step) {
+        if (!patching) {
+            for (FlexItem& item : items) step(item);
+        } else {
+            for (std::uint32_t k : changed_items) step(items[k]);
         }
+    };
+    // Where the layout runs over kept items, the last one's answer stands for the unchanged ones.
+    bool any_baseline_aligned = patching && kept.record()->line.any_baseline_aligned;
+    for_own_items([&](FlexItem& item) {
+        std::optional<float> cross = cross_of(c, item.sizes.size);
+        item.definite_cross = cross ? std::optional<float>(clamp_cross(item, c, *cross)) : std::nullopt;
+        settle_item(item, c);
         any_baseline_aligned |= item.align_self == AlignSelf::Baseline;
-    }
+    });
 
     // Where a multi-line container breaks its lines: its inner main size.
     // NOTE: with an auto height, a multi-line column container breaks its lines at its max height (raised
@@ -2295,16 +2322,12 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             return LayoutOutput::from_size({w, known.height.value_or(c.pb_sum.height)});
         }
     }
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (own_steps(k)) determine_fit_content_cross_size(host, items[k], c);
-    }
+    for_own_items([&](FlexItem& item) { determine_fit_content_cross_size(host, item, c); });
     if (a.row) line_limit = c.inner.width;
 
     // css-flexbox-1 §9.2 step 3.
     ItemSteps steps(host, c, kept.record().get(), items.size());
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (own_steps(k)) steps.base_size(items[k]);
-    }
+    for_own_items([&](FlexItem& item) { steps.base_size(item); });
 
     // css-flexbox-1 §9.2 step 4: determine the main size of the flex container. A row container's width is
     // known by now; a column container's auto height is its content: the largest line, clamped.
@@ -2434,13 +2457,6 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             FlexItem& item = items[i];
             // A stretched item, or any item of a column container, has its cross size decided; a row
             // container's other items keep an auto height so that percentages inside behave as for auto.
-            std::optional<float> cross;
-            if (item.stretched || !a.row || item.definite_cross) cross = item.target_cross_size;
-            // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the
-            // item's flex basis is. An item of a column container is told its height either way, marked as
-            // not definite for its contents where it is not; a row container's unflexed item of indefinite
-            // main size is left to size itself (to the same width).
-            const bool main_definite = flexed_main_size_is_definite(item, c);
             // An unchanged item of the same sizes as in the last final layout has that layout still (its
             // final request reads nothing else that can change), but for its first baseline, not kept.
             const bool laid_out = !own_steps(i) && same_bits(sized[i].main, item.target_main_size) &&
@@ -2449,6 +2465,13 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             if (laid_out) {
                 out.content_size = keeping->delivered[i].content_size;
             } else if (perform) {
+                std::optional<float> cross;
+                if (item.stretched || !a.row || item.definite_cross) cross = item.target_cross_size;
+                // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the
+                // item's flex basis is. An item of a column container is told its height either way, marked
+                // as not definite for its contents where it is not; a row container's unflexed item of
+                // indefinite main size is left to size itself (to the same width).
+                const bool main_definite = flexed_main_size_is_definite(item, c);
                 const FinalRequest final_request{a.row,         item.target_main_size, cross,
                                                  main_definite || !a.row, main_definite,
                                                  c.percent_basis};
@@ -2508,7 +2531,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                 if (!keeping) {
                     host.set_unrounded_layout(item.node, layout);
                 } else if (Layout& delivered = keeping->delivered[i];
-                           !patching || std::memcmp(&delivered, &layout, sizeof(Layout)) != 0) {
+                           own_steps(i) || !same_layout_of_unchanged_item(delivered, layout)) {
                     // The host keeps a layout it was given, while the item's parent does not change it.
                     delivered = layout;
                     host.set_unrounded_layout(item.node, layout);
@@ -2583,6 +2606,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         keeping->request = request;
         keeping->detached_layouts = detached_layouts;
         keeping->growing = growing;
+        keeping->any_baseline_aligned = any_baseline_aligned;
         keeping->entries = kept.record()->entries.data();
         keeping->changed.clear();
         items.swap(keeping->items);

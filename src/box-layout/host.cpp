@@ -38,12 +38,13 @@ namespace {
 // layout, which does, also answers it from the cache. Keeping only what both give makes the answer the
 // same whatever the cache holds (so a parent's layout never depends on the order in which its boxes were
 // measured). A caller that needs a baseline asks for a layout.
-LayoutOutput as_answer_to(const LayoutInput& input, LayoutOutput output) {
+LayoutOutput as_answer_to(const LayoutInput& input, const LayoutOutput& output) {
+    LayoutOutput answer = output;
     if (input.run_mode == RunMode::ComputeSize) {
-        output.content_size = {0, 0};
-        output.first_baselines = {};
+        answer.content_size = {0, 0};
+        answer.first_baselines = {};
     }
-    return output;
+    return answer;
 }
 
 // A box whose own lengths use no percentage basis measures the same whatever the basis: its children
@@ -69,7 +70,8 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
     const LayoutInput input = without_unused_basis(tree, node, asked);
     const bool final_layout = input.run_mode == RunMode::PerformLayout && !host.measuring_;
     const Cache::Key key = Cache::key_of(input);
-    if (auto hit = tree.cache_get(node, key, input, final_layout)) return as_answer_to(input, *hit);
+    if (const LayoutOutput* hit = tree.cache_find(node, key, input, final_layout))
+        return as_answer_to(input, *hit);
     // A request that answers this one, asked in its place (looked for only once this one missed the cache).
     if (const std::optional<LayoutInput> in_place = flex_width_request_without_height(tree, node, input)) {
         const LayoutOutput output = layout_through_cache(host, node, *in_place, block_context, measure);

@@ -105,6 +105,9 @@ class Tree {
     // The same with the request's key already packed (`Cache::key_of(input)`).
     std::optional<LayoutOutput> cache_get(NodeId node, const Cache::Key& key, const LayoutInput& input,
                                           bool final_layout) const;
+    // The stored answer in place, or null: valid until the node's cache next changes.
+    const LayoutOutput* cache_find(NodeId node, const Cache::Key& key, const LayoutInput& input,
+                                   bool final_layout) const;
     void cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                      const BlockContext* block_context);
     void cache_store(NodeId node, const Cache::Key& key, const LayoutInput& input, bool final_layout,
@@ -264,6 +267,10 @@ inline std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInpu
 inline std::optional<LayoutOutput> Tree::cache_get(NodeId node, const Cache::Key& key,
                                                    const LayoutInput& input, bool final_layout) const {
     return slot(node).cache.get(key, input, final_layout);
+}
+inline const LayoutOutput* Tree::cache_find(NodeId node, const Cache::Key& key, const LayoutInput& input,
+                                            bool final_layout) const {
+    return slot(node).cache.find(key, input, final_layout);
 }
 inline std::uint64_t Tree::answers_epoch(NodeId node) const {
     return slot(node).answers_epoch;
