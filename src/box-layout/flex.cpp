@@ -316,6 +316,23 @@ struct RecordEntry {
     void forget_steps() { ++version; }
 };
 
+// What §9.7 reads and writes of an item, packed so that its rounds run over a short array.
+struct FlexingItem {
+    float base = 0;          // flex base size
+    float hypothetical = 0;  // hypothetical main size
+    float margins = 0;       // main-axis margins
+    float grow = 0;
+    float shrink = 0;
+    float scaled_shrink = 0;  // the flex shrink factor times the inner flex base size
+    float min = 0;
+    float max = 0;
+    float pb = 0;  // main-axis padding and border
+    float target = 0;
+    float violation = 0;
+    bool has_max = false;
+    bool frozen = false;
+};
+
 // What the last final layout of a single-line container of many items leaves of itself, so that the next
 // final layout of the same request, after only a few children changed, runs over the items as that layout
 // left them (`compute_flexbox_layout`). An item's own steps read only its style, the container's state and
@@ -332,6 +349,7 @@ struct KeptLine {
     bool any_baseline_aligned = false;   // an item was (or may have been) baseline-aligned
     const RecordEntry* entries = nullptr;  // the record's entries the items point into
     std::vector<FlexItem> items;           // as the layout left them
+    std::vector<FlexingItem> flexing;      // what resolving their flexible lengths read of them
     std::vector<Layout> delivered;         // each item's layout, as delivered
     // By the child's place in the child list: its item, kHiddenChild or kAbsoluteChild.
     std::vector<std::uint32_t> item_of_child;
@@ -1220,48 +1238,28 @@ void determine_deferred_minimums(ItemSteps& steps, std::vector<FlexItem>& items,
     }
 }
 
-// What §9.7 reads and writes of an item, packed so that its rounds run over a short array.
-struct FlexingItem {
-    float base = 0;          // flex base size
-    float hypothetical = 0;  // hypothetical main size
-    float margins = 0;       // main-axis margins
-    float grow = 0;
-    float shrink = 0;
-    float scaled_shrink = 0;  // the flex shrink factor times the inner flex base size
-    float min = 0;
-    float max = 0;
-    float pb = 0;  // main-axis padding and border
-    float target = 0;
-    float violation = 0;
-    bool has_max = false;
-    bool frozen = false;
-};
 
-// css-flexbox-1 §9.7: resolve the flexible lengths of the items within a flex line. `flexing` is working
-// storage.
+// What §9.7 reads of an item, into its `FlexingItem`.
+void fill_flexing_item(FlexingItem& f, const FlexItem& item, const FlexAxes& a) {
+    f.base = item.flex_base_size;
+    f.hypothetical = item.hypothetical_main_size;
+    f.margins = item.margin_main;
+    f.grow = item.flex_grow;
+    f.shrink = item.flex_shrink;
+    f.pb = a.main(item.pb_sum);
+    f.scaled_shrink = item.flex_shrink * (item.flex_base_size - f.pb);
+    f.min = item.min_main;
+    f.has_max = item.max_main.has_value();
+    f.max = item.max_main.value_or(0);
+}
+
+// css-flexbox-1 §9.7: resolve the flexible lengths of the items within a flex line, each filled into
+// `flexing` (`fill_flexing_item`), which leaves each item's used main size in its `target`.
 // NOTE: the steps that each walk the items are merged where one only reads what the other wrote of the
 // same item (the sums still add the items in their order), so that a round walks them twice.
-void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
-                              float inner_main, std::vector<FlexingItem>& flexing) {
-    const FlexAxes& a = c.axes;
-    const std::size_t count = line.end - line.begin;
+void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContainer& c, float inner_main) {
+    const std::size_t count = flexing.size();
     const float gaps = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
-
-    flexing.resize(count);
-    for (std::size_t k = 0; k < count; ++k) {
-        const FlexItem& item = items[line.begin + k];
-        FlexingItem& f = flexing[k];
-        f.base = item.flex_base_size;
-        f.hypothetical = item.hypothetical_main_size;
-        f.margins = item.margin_main;
-        f.grow = item.flex_grow;
-        f.shrink = item.flex_shrink;
-        f.pb = a.main(item.pb_sum);
-        f.scaled_shrink = item.flex_shrink * (item.flex_base_size - f.pb);
-        f.min = item.min_main;
-        f.has_max = item.max_main.has_value();
-        f.max = item.max_main.value_or(0);
-    }
     // `clamp_main`.
     auto clamp = [](const FlexingItem& f, float v) {
         if (f.has_max) v = f32_min(v, f.max);
@@ -1360,8 +1358,6 @@ void resolve_flexible_lengths(std::vector<FlexItem>& items, const FlexLine& line
         }
         // f. Return to the start of this loop.
     }
-    // 6. Set each item's used main size to its target main size (`target_main_size` is read from here on).
-    for (std::size_t k = 0; k < count; ++k) items[line.begin + k].target_main_size = flexing[k].target;
 }
 
 // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the item's flex
@@ -2367,7 +2363,24 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             }
         }
         if (!growing) determine_deferred_minimums(steps, items, line);
-        resolve_flexible_lengths(items, line, c, inner_main, scratch->flexing);
+        // Over kept items, the kept inputs of the unchanged ones stand (their minimums too, the line
+        // shrinking or growing as before).
+        std::vector<FlexingItem>& flexing = patching ? keeping->flexing : scratch->flexing;
+        const std::size_t count = line.end - line.begin;
+        if (!patching || growing != kept_growing || flexing.size() != count) {
+            flexing.resize(count);
+            for (std::size_t k = 0; k < count; ++k) fill_flexing_item(flexing[k], items[line.begin + k], a);
+        } else {
+            for (std::uint32_t k : changed_items) fill_flexing_item(flexing[k], items[k], a);
+        }
+        resolve_flexible_lengths(flexing, c, inner_main);
+        // 6. Set each item's used main size to its target main size (`target_main_size` is read from here
+        // on). An unchanged item kept over has its own already where it is the same.
+        for (std::size_t k = 0; k < count; ++k) {
+            const float target = flexing[k].target;
+            if (!patching || own_steps(k) || !same_bits(sized[k].main, target))
+                items[line.begin + k].target_main_size = target;
+        }
     }
 
     // css-flexbox-1 §9.4 step 7: it reads the item and its flexed main size.
@@ -2610,6 +2623,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         keeping->entries = kept.record()->entries.data();
         keeping->changed.clear();
         items.swap(keeping->items);
+        if (!patching) keeping->flexing.swap(scratch->flexing);
     }
     return output;
 }
