@@ -350,6 +350,8 @@ struct KeptLine {
     const RecordEntry* entries = nullptr;  // the record's entries the items point into
     std::vector<FlexItem> items;           // as the layout left them
     std::vector<FlexingItem> flexing;      // what resolving their flexible lengths read of them
+    float line_cross_size = 0;
+    float line_max_baseline = 0;
     std::vector<Layout> delivered;         // each item's layout, as delivered
     // By the child's place in the child list: its item, kHiddenChild or kAbsoluteChild.
     std::vector<std::uint32_t> item_of_child;
@@ -1511,9 +1513,11 @@ void handle_align_content_stretch(std::vector<FlexLine>& lines, const FlexContai
 // css-flexbox-1 §9.4 step 11: determine the used cross size of each flex item. A stretched item's used outer
 // cross size is the cross size of its line, clamped by its min and max cross sizes; otherwise the used cross
 // size is the hypothetical cross size.
+// `skip`: where not null, the items it marks have their used cross sizes already.
 void determine_used_cross_size_of_each_item(std::vector<FlexItem>& items, const FlexLine& line,
-                                            const FlexContainer& c) {
+                                            const FlexContainer& c, const std::uint8_t* skip) {
     for (std::size_t i = line.begin; i < line.end; ++i) {
+        if (skip && skip[i]) continue;
         FlexItem& item = items[i];
         item.stretched = is_stretched(item, c.axes);
         item.target_cross_size = item.stretched
@@ -1643,11 +1647,13 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
 }
 
 // css-flexbox-1 §9.6 steps 13 and 14: resolve cross-axis auto margins, then align the items along the cross
-// axis per align-self.
-void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& line,
-                                  const FlexContainer& c) {
+// axis per align-self. `skip`: where not null, the items it marks have their places across already, but for
+// their auto margins (which the main axis step set aside).
+void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
+                                  const std::uint8_t* skip) {
     const FlexAxes& a = c.axes;
     for (std::size_t i = line.begin; i < line.end; ++i) {
+        if (skip && skip[i] && !items[i].cross_auto_margin) continue;
         FlexItem& item = items[i];
         const float outer = item.target_cross_size + item.margin_cross;
         const float free_space = line.cross_size - outer;
@@ -2052,6 +2058,7 @@ struct FlexScratch {
     // that layout gave of its main and cross sizes.
     std::vector<std::uint8_t> fresh;
     std::vector<std::uint32_t> changed_items;  // the items marked in `fresh`
+    std::vector<std::uint8_t> settled;         // unchanged, and of the same main size
     struct Sized {
         float main = 0, cross = 0;
     };
@@ -2211,6 +2218,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     const std::uint64_t detached_layouts = tree.detached_layouts();
     std::vector<std::uint8_t>& fresh = scratch->fresh;
     std::vector<FlexScratch::Sized>& sized = scratch->sized;
+    std::vector<std::uint8_t>& settled = scratch->settled;
     bool absolute_changed = false;
     std::vector<std::uint32_t>& changed_items = scratch->changed_items;
     const bool patching = line_keepable && kept.record() &&
@@ -2375,11 +2383,15 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         }
         resolve_flexible_lengths(flexing, c, inner_main);
         // 6. Set each item's used main size to its target main size (`target_main_size` is read from here
-        // on). An unchanged item kept over has its own already where it is the same.
+        // on). An unchanged item kept over has its own already where it is the same: it is settled.
+        if (patching) settled.assign(count, 0);
         for (std::size_t k = 0; k < count; ++k) {
             const float target = flexing[k].target;
-            if (!patching || own_steps(k) || !same_bits(sized[k].main, target))
+            if (patching && !own_steps(k) && same_bits(sized[k].main, target)) {
+                settled[k] = 1;
+            } else {
                 items[line.begin + k].target_main_size = target;
+            }
         }
     }
 
@@ -2387,7 +2399,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     const bool perform = input.run_mode == RunMode::PerformLayout;
     for (std::size_t k = 0; k < items.size(); ++k) {
         FlexItem& item = items[k];
-        if (!own_steps(k) && same_bits(sized[k].main, item.target_main_size)) continue;
+        if (patching && settled[k]) continue;
         if (const std::optional<float> stretched = definite_stretched_cross(item, c)) {
             // The line's cross size is the container's; the item's own is not needed.
             item.hypothetical_cross_size = *stretched;
@@ -2421,9 +2433,13 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // min or max cross size of an auto-sized container.
     handle_align_content_stretch(lines, c, inner_cross);
 
-    // css-flexbox-1 §9.4 step 11.
+    // css-flexbox-1 §9.4 step 11. A settled item of a line of the same cross size (and baseline) as before
+    // has its used cross size and its place across as before.
+    const bool same_line = patching && same_bits(lines.front().cross_size, keeping->line_cross_size) &&
+                           same_bits(lines.front().max_baseline, keeping->line_max_baseline);
+    const std::uint8_t* const skip = same_line ? settled.data() : nullptr;
     for (const FlexLine& line : lines) {
-        determine_used_cross_size_of_each_item(items, line, c);
+        determine_used_cross_size_of_each_item(items, line, c, skip);
         fit_unstretched_items_into_line(host, items, line, c);
     }
 
@@ -2454,7 +2470,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // css-flexbox-1 §9.5 step 12 and §9.6 steps 13, 14 and 16.
     for (const FlexLine& line : lines) {
         distribute_remaining_free_space(items, line, c, inner_main);
-        align_items_along_cross_axis(items, line, c);
+        align_items_along_cross_axis(items, line, c, skip);
     }
     align_all_flex_lines(lines, c, inner_cross);
 
@@ -2472,8 +2488,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             // container's other items keep an auto height so that percentages inside behave as for auto.
             // An unchanged item of the same sizes as in the last final layout has that layout still (its
             // final request reads nothing else that can change), but for its first baseline, not kept.
-            const bool laid_out = !own_steps(i) && same_bits(sized[i].main, item.target_main_size) &&
-                                  same_bits(sized[i].cross, item.target_cross_size) && baseline_item != i;
+            const bool laid_out = patching && settled[i] &&
+                                  (same_line || same_bits(sized[i].cross, item.target_cross_size)) &&
+                                  baseline_item != i;
             LayoutOutput out{};
             if (laid_out) {
                 out.content_size = keeping->delivered[i].content_size;
@@ -2619,6 +2636,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         keeping->request = request;
         keeping->detached_layouts = detached_layouts;
         keeping->growing = growing;
+        keeping->line_cross_size = lines.front().cross_size;
+        keeping->line_max_baseline = lines.front().max_baseline;
         keeping->any_baseline_aligned = any_baseline_aligned;
         keeping->entries = kept.record()->entries.data();
         keeping->changed.clear();
