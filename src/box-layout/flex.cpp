@@ -521,8 +521,8 @@ LayoutOutput final_layout_of_item(LayoutHost& host, const FlexItem& item, const 
 
 // css-flexbox-1 §4: the in-flow children become flex items; their style is copied and resolved against the
 // container's content box. `item` arrives default-constructed and is filled in place (it is a large record).
-void make_flex_item(ItemStyle& item, LayoutHost& host, NodeId node, const BoxStyle& s,
-                    const FlexContainer& c) {
+[[gnu::always_inline]] inline void make_flex_item(ItemStyle& item, LayoutHost& host, NodeId node,
+                                                  const BoxStyle& s, const FlexContainer& c) {
     item.node = node;
     item.inset = s.inset;
     item.has_inset = !s.inset.left.is_auto() || !s.inset.right.is_auto() || !s.inset.top.is_auto() ||
@@ -1888,7 +1888,8 @@ bool same_layout_of_unchanged_item(const Layout& a, const Layout& b) {
 }
 
 // The entry takes the style just resolved for its child, the steps it kept forgotten.
-void keep_style(RecordEntry& e, const ItemStyle& style, const Tree& tree, const FlexContainer& c) {
+[[gnu::always_inline]] inline void keep_style(RecordEntry& e, const ItemStyle& style, const Tree& tree,
+                                              const FlexContainer& c) {
     e.renew(tree.answers_epoch(e.node));
     e.checked = tree.answers_clock();
     e.forget_steps();
