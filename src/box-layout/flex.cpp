@@ -2001,10 +2001,7 @@ void remake_item(LayoutHost& host, FlexItem& item, RecordEntry& e, NodeId child,
 // child made an item again and marked in `fresh`, where that layout can stand in for collecting them: it was
 // of the same request, and each changed child is still what it was then, an in-flow item, a hidden child
 // (`hidden` gets those that stay hidden) or an absolutely positioned one (`absolute_changed`).
-// NOTE: not inlined: the layout runs nested as deep as the tree, and its own frame stays small without the
-// style it resolves here.
-[[gnu::noinline]] bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& request,
-                                       const FlexContainer& c,
+bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& request, const FlexContainer& c,
                      std::span<const NodeId> children, std::vector<FlexItem>& items,
                      std::vector<std::uint8_t>& fresh, std::vector<std::uint32_t>& changed_items,
                      std::vector<NodeId>& hidden, bool& absolute_changed) {
