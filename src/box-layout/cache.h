@@ -35,6 +35,12 @@ class Cache {
     // words are equal. The run mode and axis are not part of it (an entry keeps them).
     using Key = std::array<std::uint32_t, 7>;
     static Key key_of(const LayoutInput& input);
+    // The key of the same request without a parent size.
+    static Key without_parent_size(Key key) {
+        key[0] &= ~(kParentWidth | kParentHeight);
+        key[5] = key[6] = 0;
+        return key;
+    }
     // Word by word, the flags first: most keys that differ differ there.
     static bool same_key(const Key& a, const Key& b) {
         return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3] && a[4] == b[4] && a[5] == b[5] &&

@@ -51,14 +51,9 @@ LayoutOutput as_answer_to(const LayoutInput& input, const LayoutOutput& output) 
 // resolve theirs against its own content box, and a size-only answer carries nothing else that could
 // depend on it. So a size-only request for it names none, and requests that differ only in the basis share
 // one cache entry.
-LayoutInput without_unused_basis(const Tree& tree, NodeId node, const LayoutInput& input) {
-    if (input.run_mode != RunMode::ComputeSize || (!input.parent_size.width && !input.parent_size.height) ||
-        tree.uses_percentage_basis(node)) {
-        return input;
-    }
-    LayoutInput request = input;
-    request.parent_size = {};
-    return request;
+bool basis_unused(const Tree& tree, NodeId node, const LayoutInput& input) {
+    return input.run_mode == RunMode::ComputeSize && (input.parent_size.width || input.parent_size.height) &&
+           !tree.uses_percentage_basis(node);
 }
 
 }  // namespace
@@ -67,11 +62,15 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
                                   BlockContext* block_context, MeasureFn measure) {
     if (asked.run_mode == RunMode::PerformHiddenLayout) return compute_hidden_layout(host, node);
     Tree& tree = host.tree();
-    const LayoutInput input = without_unused_basis(tree, node, asked);
-    const bool final_layout = input.run_mode == RunMode::PerformLayout && !host.measuring_;
-    const Cache::Key key = Cache::key_of(input);
-    if (const LayoutOutput* hit = tree.cache_find(node, key, input, final_layout))
-        return as_answer_to(input, *hit);
+    // The request is looked up before it is copied without its basis (the key drops it alike).
+    const bool drop_basis = basis_unused(tree, node, asked);
+    const bool final_layout = asked.run_mode == RunMode::PerformLayout && !host.measuring_;
+    const Cache::Key key =
+        drop_basis ? Cache::without_parent_size(Cache::key_of(asked)) : Cache::key_of(asked);
+    if (const LayoutOutput* hit = tree.cache_find(node, key, asked, final_layout))
+        return as_answer_to(asked, *hit);
+    LayoutInput input = asked;
+    if (drop_basis) input.parent_size = {};
     // A request that answers this one, asked in its place (looked for only once this one missed the cache).
     if (const std::optional<LayoutInput> in_place = flex_width_request_without_height(tree, node, input)) {
         const LayoutOutput output = layout_through_cache(host, node, *in_place, block_context, measure);
