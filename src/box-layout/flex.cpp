@@ -2551,7 +2551,18 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                     (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : size.height);
             }
 
-            if (perform) {
+            const Rect<bool>& auto_margin = item.margin_auto;
+            const bool auto_margins = auto_margin.left || auto_margin.right || auto_margin.top || auto_margin.bottom;
+            if (laid_out && !auto_margins) {
+                // Of a layout as before, only the place can differ (with no auto margin to take up space).
+                // The host keeps a layout it was given, while the item's parent does not change it.
+                Layout& delivered = keeping->delivered[i];
+                if (!same_bits(delivered.location.x, location.x) ||
+                    !same_bits(delivered.location.y, location.y)) {
+                    delivered.location = location;
+                    host.set_unrounded_layout(item.node, delivered);
+                }
+            } else if (perform) {
                 Layout layout;
                 layout.location = location;
                 layout.size = size;
