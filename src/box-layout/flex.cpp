@@ -339,6 +339,11 @@ struct FlexingItem {
 // what the child answers, so for an unchanged item in an unchanged container they give again what they
 // gave: they run for the changed items alone, and for the others only where what they read of the line
 // changed. The steps that read the whole line run as ever.
+// An item's used main and cross sizes.
+struct UsedSizes {
+    float main = 0, cross = 0;
+};
+
 struct KeptLine {
     // It describes the container's last final layout, of `request`, and `changed` lists every child whose
     // style or subtree changed since (the container's own inputs did not).
@@ -350,6 +355,7 @@ struct KeptLine {
     const RecordEntry* entries = nullptr;  // the record's entries the items point into
     std::vector<FlexItem> items;           // as the layout left them
     std::vector<FlexingItem> flexing;      // what resolving their flexible lengths read of them
+    std::vector<UsedSizes> sized;          // their used sizes
     float line_cross_size = 0;
     float line_max_baseline = 0;
     std::vector<Layout> delivered;         // each item's layout, as delivered
@@ -2055,15 +2061,11 @@ struct FlexScratch {
     std::vector<std::uint32_t> matched;
     std::vector<FlexingItem> flexing;
     std::vector<float> outer_widths;  // of a column container's items, for its intrinsic width
-    // A layout over the items a final layout left (`KeptLine`): whether each item changed since, and what
-    // that layout gave of its main and cross sizes.
+    // A layout over the items a final layout left (`KeptLine`): whether each item changed since.
     std::vector<std::uint8_t> fresh;
     std::vector<std::uint32_t> changed_items;  // the items marked in `fresh`
     std::vector<std::uint8_t> settled;         // unchanged, and of the same main size
-    struct Sized {
-        float main = 0, cross = 0;
-    };
-    std::vector<Sized> sized;
+    std::vector<UsedSizes> no_sizes;           // none kept
 
     bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
 };
@@ -2218,7 +2220,6 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     const RequestKey request = line_keepable ? key_of(input) : RequestKey{};
     const std::uint64_t detached_layouts = tree.detached_layouts();
     std::vector<std::uint8_t>& fresh = scratch->fresh;
-    std::vector<FlexScratch::Sized>& sized = scratch->sized;
     std::vector<std::uint8_t>& settled = scratch->settled;
     bool absolute_changed = false;
     std::vector<std::uint32_t>& changed_items = scratch->changed_items;
@@ -2228,17 +2229,17 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     const bool kept_growing = patching && kept.record()->line.growing;
     // This layout replaces the last final one.
     if (final_pass && kept.record()) kept.record()->line.valid = false;
-    if (patching) {
-        sized.resize(items.size());
-        for (std::size_t k = 0; k < items.size(); ++k)
-            sized[k] = {items[k].target_main_size, items[k].target_cross_size};
-    } else {
+    if (!patching)
         collect_items(host, kept, children, c, items, scratch->matched, absolute_children, hidden_children);
-    }
     // Whether this layout keeps its items for the next (`KeptLine`).
     KeptLine* const keeping =
         line_keepable && kept.record() && items.size() >= kKeptLineItems ? &kept.record()->line : nullptr;
-    if (keeping && !patching) keeping->delivered.resize(items.size());
+    if (keeping && !patching) {
+        keeping->delivered.resize(items.size());
+        keeping->sized.resize(items.size());
+    }
+    // Over kept items, what the last final layout gave each (until this one gives it again).
+    const std::vector<UsedSizes>& sized = patching ? keeping->sized : scratch->no_sizes;
     // Whether the item's own steps run: it changed, or the layout runs over new items.
     auto own_steps = [&](std::size_t k) { return !patching || fresh[k]; };
     // Runs an item's own step for each item it runs for.
@@ -2511,6 +2512,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                 out.size = a.size(item.target_main_size, item.target_cross_size);
             }
             const Size<float> size = a.size(item.target_main_size, item.target_cross_size);
+            if (keeping) keeping->sized[i] = {item.target_main_size, item.target_cross_size};
 
             // Flow offsets to physical positions.
             const float outer_main = item.target_main_size + a.main_sum(item.used_margin);
