@@ -1611,8 +1611,9 @@ Distribution distribute(FlowAlign align, float free_space, std::size_t count, bo
 
 // css-flexbox-1 §9.5 step 12: distribute any remaining free space. Free space goes to auto main-axis
 // margins first, otherwise the items are aligned per justify-content.
+// `kept`: where not null, the items it marks have their used margins already where they have no auto margin.
 void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLine& line,
-                                     const FlexContainer& c, float inner_main) {
+                                     const FlexContainer& c, float inner_main, const std::uint8_t* kept) {
     const FlexAxes& a = c.axes;
     const std::size_t count = line.end - line.begin;
     float used = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
@@ -1626,7 +1627,11 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
 
     // 1. If the remaining free space is positive and at least one main-axis margin on this line is auto,
     // distribute the free space equally among these margins. Otherwise, set all auto margins to zero.
-    for (std::size_t i = line.begin; i < line.end; ++i) items[i].used_margin = items[i].margin;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        FlexItem& item = items[i];
+        const Rect<bool>& m = item.margin_auto;
+        if (!(kept && kept[i] && !m.left && !m.right && !m.top && !m.bottom)) item.used_margin = item.margin;
+    }
     Distribution d;
     if (free_space > 0 && auto_margins > 0) {
         const float share = free_space / static_cast<float>(auto_margins);
@@ -2471,7 +2476,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // css-flexbox-1 §9.5 step 12 and §9.6 steps 13, 14 and 16.
     for (const FlexLine& line : lines) {
-        distribute_remaining_free_space(items, line, c, inner_main);
+        distribute_remaining_free_space(items, line, c, inner_main, patching ? settled.data() : nullptr);
         align_items_along_cross_axis(items, line, c, skip);
     }
     align_all_flex_lines(lines, c, inner_cross);
