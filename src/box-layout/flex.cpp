@@ -86,62 +86,64 @@ struct ItemStyle {
     Size<bool> min_size_auto;
     BoxSizing box_sizing = BoxSizing::BorderBox;
     Dimension flex_basis;
-    float flex_grow = 0;
-    float flex_shrink = 1;
-    AlignSelf align_self = AlignSelf::Stretch;  // `normal` resolved
     bool replaced = false;
     bool scroll_container = false;
-    bool has_inset = false;     // an inset other than auto: a relative offset
     bool is_container = false;  // a flex or grid container with children: its width may follow its height
 
     // Resolved against the container.
-    BoxEdges edges;
     Rect<float> pb;
-    Size<float> pb_sum;
+    SizeStyles sizes;                   // border-box
+    std::optional<float> own_min_main;  // the main min and max sizes without aspect-ratio transfer
+    std::optional<float> own_max_main;
+    std::optional<float> ratio;
+
+    // What the steps that walk the whole line read, last, next to what they write (`FlexItem`).
+    BoxEdges edges;
+    std::optional<float> stretch_min_cross;  // the cross min and max sizes without aspect-ratio transfer
+    std::optional<float> stretch_max_cross;
     Rect<float> margin;      // auto margins as 0
     float margin_main = 0;   // the sum of the main-axis margins (auto as 0)
     float margin_cross = 0;  // the sum of the cross-axis margins (auto as 0)
     Rect<bool> margin_auto;
-    SizeStyles sizes;                        // border-box
-    std::optional<float> stretch_min_cross;  // the cross min and max sizes without aspect-ratio transfer
-    std::optional<float> stretch_max_cross;
-    std::optional<float> own_min_main;  // the main min and max sizes without aspect-ratio transfer
-    std::optional<float> own_max_main;
-    std::optional<float> ratio;
+    Size<float> pb_sum;
+    float flex_grow = 0;
+    float flex_shrink = 1;
+    AlignSelf align_self = AlignSelf::Stretch;  // `normal` resolved
+    bool has_inset = false;                     // an inset other than auto: a relative offset
 };
 
-// One in-flow child: its style and the algorithm's state.
+// One in-flow child: its style and the algorithm's state, what the steps that walk the whole line read and
+// write first.
 struct FlexItem : ItemStyle {
     FlexItem() = default;
     explicit FlexItem(const ItemStyle& style) : ItemStyle(style) {}
 
-    RecordEntry* entry = nullptr;  // what the container's record keeps of the child, if it keeps one
-
     // Decided once the container's sizes are known (`settle_item`).
-    bool cross_auto_margin = false;        // an auto margin in the cross axis
-    bool stretch = false;                  // `is_stretched`
-    std::optional<float> stretched_cross;  // `definite_stretched_cross`
+    bool cross_auto_margin = false;  // an auto margin in the cross axis
+    bool stretch = false;            // `is_stretched`
 
     // css-flexbox-1 §9.2 to §9.4.
-    float flex_base_size = 0;  // border box
-    bool basis_is_definite = false;
+    bool stretched = false;
+    bool min_main_deferred = false;  // the automatic minimum, not yet measured (see below)
+    float flex_base_size = 0;        // border box
     float hypothetical_main_size = 0;
     float min_main = 0;
-    bool min_main_deferred = false;  // the automatic minimum, not yet measured (see below)
     std::optional<float> max_main;
     float target_main_size = 0;
-    std::optional<float> definite_cross;     // the item's own cross size, when definite (border box)
-    std::optional<float> fit_content_cross;  // for column containers: the fit-content width
     float hypothetical_cross_size = 0;
     float target_cross_size = 0;
-    float baseline = 0;  // from the border-box cross-start (top)
-    bool stretched = false;
-
     // Flow offsets of the margin box: along the main axis from the container's content-box main-start, across
     // from the line's cross-start.
     float offset_main = 0;
     float offset_cross = 0;
     Rect<float> used_margin;
+    float baseline = 0;  // from the border-box cross-start (top)
+    bool basis_is_definite = false;
+    std::optional<float> definite_cross;     // the item's own cross size, when definite (border box)
+    std::optional<float> fit_content_cross;  // for column containers: the fit-content width
+    std::optional<float> stretched_cross;    // `definite_stretched_cross`
+
+    RecordEntry* entry = nullptr;  // what the container's record keeps of the child, if it keeps one
 };
 
 struct FlexLine {
