@@ -1237,15 +1237,19 @@ bool line_is_growing(const std::vector<FlexItem>& items, const FlexLine& line, c
     for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i]);
     return sum < inner_main;
 }
+// The same, over the items' `FlexingItem`s (the same sum).
+bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& c, float inner_main) {
+    const std::size_t count = flexing.size();
+    float sum = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+    for (const FlexingItem& f : flexing) sum += f.hypothetical + f.margins;
+    return sum < inner_main;
+}
 
-// The automatic minimum sizes left out of §9.2 step 3, for the items of a shrinking line that can shrink.
-void determine_deferred_minimums(ItemSteps& steps, std::vector<FlexItem>& items, const FlexLine& line) {
-    for (std::size_t i = line.begin; i < line.end; ++i) {
-        FlexItem& item = items[i];
-        if (!item.min_main_deferred || item.flex_shrink == 0) continue;
-        item.min_main = steps.automatic_minimum(item);
-        item.min_main_deferred = false;
-    }
+// The automatic minimum size left out of §9.2 step 3, for an item of a shrinking line that can shrink.
+void determine_deferred_minimum(ItemSteps& steps, FlexItem& item) {
+    if (!item.min_main_deferred || item.flex_shrink == 0) return;
+    item.min_main = steps.automatic_minimum(item);
+    item.min_main_deferred = false;
 }
 
 
@@ -2371,24 +2375,38 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // css-flexbox-1 §9.3 step 6: resolve the flexible lengths of all the flex items.
     bool growing = false;
     for (const FlexLine& line : lines) {
-        growing = line_is_growing(items, line, c, inner_main);
-        if (patching && growing != kept_growing) {
+        // Over kept items, the kept inputs of the unchanged ones stand (their minimums too, the line
+        // shrinking or growing as before).
+        std::vector<FlexingItem>& flexing = patching ? keeping->flexing : scratch->flexing;
+        const std::size_t count = line.end - line.begin;
+        const bool kept_inputs = patching && flexing.size() == count;
+        if (kept_inputs) {
+            // The changed items' inputs first: whether the line grows reads their hypothetical sizes.
+            for (std::uint32_t k : changed_items) fill_flexing_item(flexing[k], items[k], a);
+            growing = line_is_growing(flexing, c, inner_main);
+        } else {
+            growing = line_is_growing(items, line, c, inner_main);
+        }
+        const bool as_before = kept_inputs && growing == kept_growing;
+        if (patching && !as_before) {
             // The unchanged items' automatic minimums were measured for a shrinking line, or left for a
             // growing one: they are taken back to what their base size step gave.
             for (std::size_t k = 0; k < items.size(); ++k) {
                 if (!fresh[k]) steps.base_size(items[k]);
             }
         }
-        if (!growing) determine_deferred_minimums(steps, items, line);
-        // Over kept items, the kept inputs of the unchanged ones stand (their minimums too, the line
-        // shrinking or growing as before).
-        std::vector<FlexingItem>& flexing = patching ? keeping->flexing : scratch->flexing;
-        const std::size_t count = line.end - line.begin;
-        if (!patching || growing != kept_growing || flexing.size() != count) {
+        if (!growing) {
+            if (as_before) {
+                for (std::uint32_t k : changed_items) determine_deferred_minimum(steps, items[k]);
+            } else {
+                for (std::size_t i = line.begin; i < line.end; ++i) determine_deferred_minimum(steps, items[i]);
+            }
+        }
+        if (as_before) {
+            for (std::uint32_t k : changed_items) fill_flexing_item(flexing[k], items[k], a);
+        } else {
             flexing.resize(count);
             for (std::size_t k = 0; k < count; ++k) fill_flexing_item(flexing[k], items[line.begin + k], a);
-        } else {
-            for (std::uint32_t k : changed_items) fill_flexing_item(flexing[k], items[k], a);
         }
         resolve_flexible_lengths(flexing, c, inner_main);
         // 6. Set each item's used main size to its target main size (`target_main_size` is read from here
