@@ -2399,7 +2399,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             if (as_before) {
                 for (std::uint32_t k : changed_items) determine_deferred_minimum(steps, items[k]);
             } else {
-                for (std::size_t i = line.begin; i < line.end; ++i) determine_deferred_minimum(steps, items[i]);
+                for (std::size_t i = line.begin; i < line.end; ++i)
+                    determine_deferred_minimum(steps, items[i]);
             }
         }
         if (as_before) {
