@@ -2116,6 +2116,8 @@ std::optional<LayoutInput> flex_width_request_without_height(const Tree& tree, N
 LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
     Tree& tree = host.tree();
     const LayoutInput input = sanitize(raw_input);
+    // Every answer is built here, in the caller's place.
+    LayoutOutput output;
 
     // The container's own style, copied: child calls may rewrite it.
     FlexContainer c;
@@ -2196,7 +2198,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     }
 
     if (input.run_mode == RunMode::ComputeSize && known.width && known.height) {
-        return LayoutOutput::from_size({*known.width, *known.height});
+        output.size = {*known.width, *known.height};
+        return output;
     }
     c.percent_basis = c.inner;
     // A known size the caller marks as not definite sizes the container but is no basis for percentages,
@@ -2336,7 +2339,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         c.inner.width = f32_max(w - c.pb_sum.width, 0);
         c.available.width = AvailableSpace::definite(*c.inner.width);
         if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
-            return LayoutOutput::from_size({w, known.height.value_or(c.pb_sum.height)});
+            output.size = {w, known.height.value_or(c.pb_sum.height)};
+            return output;
         }
     }
     for_own_items([&](FlexItem& item) { determine_fit_content_cross_size(host, item, c); });
@@ -2454,7 +2458,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     }
 
     // A size-only answer is the size alone (host.cpp): what follows places the items.
-    if (!perform) return LayoutOutput::from_size(a.size(inner_main + pb_main, inner_cross + pb_cross));
+    if (!perform) {
+        output.size = a.size(inner_main + pb_main, inner_cross + pb_cross);
+        return output;
+    }
 
     // css-flexbox-1 §9.4 step 9.
     // NOTE: browsers stretch the lines into the container's used cross size also when it comes from the
@@ -2502,7 +2509,6 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     }
     align_all_flex_lines(lines, c, inner_cross);
 
-    LayoutOutput output;
     output.size = container_size;
 
     // Final layout of each item with its used sizes (redoing layout of stretched items with the used cross
