@@ -185,11 +185,12 @@ RequestKey key_of(const LayoutInput& in) {
     key[0] |= static_cast<std::uint32_t>(in.run_mode) << 16 | static_cast<std::uint32_t>(in.axis) << 18;
     return key;
 }
-// The cache's key of the request a `RequestKey` packs.
-Cache::Key cache_key_of(const RequestKey& key) {
+// The key the child's cache answers the request a `RequestKey` packs under (without a basis it does not
+// use, as the host keys it: `basis_unused`).
+Cache::Key answer_key_of(const Tree& tree, NodeId child, const RequestKey& key, const LayoutInput& in) {
     Cache::Key cache_key = key;
     cache_key[0] &= kCacheFlags;
-    return cache_key;
+    return basis_unused(tree, child, in) ? Cache::without_parent_size(cache_key) : cache_key;
 }
 
 // Records. A flex container of several items keeps, from one layout to the next, what it learnt of each item
@@ -498,7 +499,8 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInp
     // A final layout is kept only while it is the one the child's cache holds (the host may lay the child
     // out again before it returns).
     if (still_holds(*e, tree, before) &&
-        (!final_layout || tree.cache_get(item.node, cache_key_of(key), input, true))) {
+        (!final_layout ||
+         tree.cache_find(item.node, answer_key_of(tree, item.node, key, input), input, true))) {
         e->has_layout = true;
         e->layout_final = final_layout;
         e->final_layout_changes = tree.final_layout_changes(item.node);

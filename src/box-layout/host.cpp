@@ -47,16 +47,15 @@ LayoutOutput as_answer_to(const LayoutInput& input, const LayoutOutput& output) 
     return answer;
 }
 
-// A box whose own lengths use no percentage basis measures the same whatever the basis: its children
-// resolve theirs against its own content box, and a size-only answer carries nothing else that could
-// depend on it. So a size-only request for it names none, and requests that differ only in the basis share
-// one cache entry.
-bool basis_unused(const Tree& tree, NodeId node, const LayoutInput& input) {
-    return input.run_mode == RunMode::ComputeSize && (input.parent_size.width || input.parent_size.height) &&
-           !tree.uses_percentage_basis(node);
-}
-
 }  // namespace
+
+// A box whose own lengths use no percentage basis lays out the same whatever the basis: its children
+// resolve theirs against its own content box, its absolutely positioned children against its own box, and
+// its own margins and place are its parent's to resolve. So a request for it names none, and requests that
+// differ only in the basis share one cache entry.
+bool basis_unused(const Tree& tree, NodeId node, const LayoutInput& input) {
+    return (input.parent_size.width || input.parent_size.height) && !tree.uses_percentage_basis(node);
+}
 
 LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInput& asked,
                                   BlockContext* block_context, MeasureFn measure) {

@@ -54,6 +54,10 @@ class LayoutHost : public CalcResolver {
 LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& input,
                              BlockContext* block_context, MeasureFn measure);
 
+// Whether a request for the node may leave out its percentage basis, which the node's answer does not
+// depend on: its answer is cached without it.
+bool basis_unused(const Tree& tree, NodeId node, const LayoutInput& input);
+
 // The standard answer to a child request, for every host's `layout_child`: the hidden layout, the node's
 // cache, its previous answers when only its descendants changed and none of them answers differently
 // (`Tree::reuse_previous_answers`), or else `dispatch_layout`, whose answer is stored in the cache.

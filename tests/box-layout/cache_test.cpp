@@ -123,9 +123,9 @@ LayoutInput layout_request(float width) {
     return r;
 }
 
-// A box measures the same whatever the percentage basis unless its own lengths resolve against it, so
-// size requests differing only in the basis share one answer then, and only then.
-TEST(CacheTest, SizeRequestsDifferingOnlyInAnUnusedBasisShareOneAnswer) {
+// A box measures and lays out the same whatever the percentage basis unless its own lengths resolve against
+// it, so requests differing only in the basis share one answer then, and only then.
+TEST(CacheTest, RequestsDifferingOnlyInAnUnusedBasisShareOneAnswer) {
     struct Case {
         const char* name;
         BoxStyle style;
@@ -143,21 +143,25 @@ TEST(CacheTest, SizeRequestsDifferingOnlyInAnUnusedBasisShareOneAnswer) {
                           {"flex container", flex, true},
                           {"percentage padding", percent_padding, false},
                           {"percentage max-width", percent_max, false}};
-    for (const Case& c : cases) {
-        Tree tree;
-        CountingHost host(tree);
-        const std::vector<NodeId> kids{tree.new_leaf(sized(30, 10))};
-        const NodeId box = tree.new_with_children(c.style, kids);
-        LayoutInput request = size_request(100);
-        request.parent_size = {100.0f, std::nullopt};
-        const Size<float> first = host.layout_child(box, request, nullptr).size;
-        request.parent_size = {40.0f, std::nullopt};
-        const int before = host.misses;
-        const Size<float> second = host.layout_child(box, request, nullptr).size;
-        // The box's own request reaches the host either way; only a shared answer spares its child's.
-        EXPECT_EQ(host.misses - before == 1, c.shared) << c.name;
-        if (!c.shared) {
-            EXPECT_TRUE(first.width != second.width || first.height != second.height) << c.name;
+    for (const RunMode mode : {RunMode::ComputeSize, RunMode::PerformLayout}) {
+        for (const Case& c : cases) {
+            Tree tree;
+            CountingHost host(tree);
+            const std::vector<NodeId> kids{tree.new_leaf(sized(30, 10))};
+            const NodeId box = tree.new_with_children(c.style, kids);
+            LayoutInput request = mode == RunMode::ComputeSize ? size_request(100) : LayoutInput{};
+            request.available_space = {AvailableSpace::definite(100), AvailableSpace::max_content()};
+            request.parent_size = {100.0f, std::nullopt};
+            const Size<float> first = host.layout_child(box, request, nullptr).size;
+            request.parent_size = {40.0f, std::nullopt};
+            const int before = host.hits + host.misses;
+            const Size<float> second = host.layout_child(box, request, nullptr).size;
+            // The box's own request reaches the host either way; only a shared answer asks its child nothing.
+            EXPECT_EQ(host.hits + host.misses - before == 1, c.shared)
+                << c.name << (mode == RunMode::ComputeSize ? "" : ", laid out");
+            if (!c.shared) {
+                EXPECT_TRUE(first.width != second.width || first.height != second.height) << c.name;
+            }
         }
     }
 }
