@@ -35,7 +35,9 @@
 //     border box, size, content size, resolved border/padding/margin) with `host.set_unrounded_layout`.
 //     A node's own layout is delivered by its parent (by `compute_root_layout` for the root). A child laid
 //     out while the node only measures itself delivers nothing: the host drops layouts delivered inside a
-//     size-only request, so that only final layouts are stored.
+//     size-only request, so that only final layouts are stored. The host keeps what it was given: a context
+//     that keeps its last final layout (grid.cpp and flex.cpp, for containers of many children) delivers
+//     again only the layouts that changed since.
 //
 // What it returns (`LayoutOutput`): the border-box size, the content size (scrollable overflow, measured
 // from the border-box origin), the first baselines from the border-box top, and, for block layout only,
