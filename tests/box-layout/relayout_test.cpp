@@ -317,6 +317,28 @@ NodeId random_wide_tree(Random& rng, Tree& tree, int depth) {
     return tree.new_with_children(s, kids);
 }
 
+// Every node attached below `root` holds, to the bit, the layout that a fresh tree built by `build` and
+// edited by `edits` gets from a single layout in `space`.
+void expect_layouts_as_from_scratch(const Tree& tree, NodeId root, const std::function<NodeId(Tree&)>& build,
+                                    const std::vector<std::function<void(Tree&)>>& edits,
+                                    Size<AvailableSpace> space, const std::string& what) {
+    Tree fresh_tree;
+    TextHost fresh(fresh_tree);
+    const NodeId fresh_root = build(fresh_tree);
+    for (const auto& e : edits) e(fresh_tree);
+    compute_root_layout(fresh, fresh_root, space);
+    const std::vector<NodeId> nodes = attached(tree, root);
+    ASSERT_EQ(nodes, attached(fresh_tree, fresh_root)) << what;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Layout& a = tree.unrounded_layout(nodes[i]);
+        const Layout& b = fresh_tree.unrounded_layout(nodes[i]);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof(Layout)), 0)
+            << what << ": node " << i << " is at " << a.location.x << "," << a.location.y << " size "
+            << a.size.width << "x" << a.size.height << ", from scratch at " << b.location.x << ","
+            << b.location.y << " size " << b.size.width << "x" << b.size.height;
+    }
+}
+
 TEST(RelayoutTest, WideFlexContainersRelayoutAsFromScratch) {
     const Size<AvailableSpace> spaces[] = {{AvailableSpace::definite(600), AvailableSpace::max_content()},
                                            {AvailableSpace::max_content(), AvailableSpace::max_content()},
@@ -378,22 +400,9 @@ TEST(RelayoutTest, WideFlexContainersRelayoutAsFromScratch) {
             }
             const Size<AvailableSpace> space = spaces[(seed + static_cast<std::uint64_t>(round)) % 3];
             compute_root_layout(host, root, space);
-            Tree fresh_tree;
-            TextHost fresh(fresh_tree);
-            const NodeId fresh_root = build_tree(fresh_tree);
-            for (const auto& e : edits) e(fresh_tree);
-            compute_root_layout(fresh, fresh_root, space);
-            const std::vector<NodeId> nodes = attached(tree, root);
-            ASSERT_EQ(nodes, attached(fresh_tree, fresh_root));
-            for (std::size_t i = 0; i < nodes.size(); ++i) {
-                const Layout& a = tree.unrounded_layout(nodes[i]);
-                const Layout& b = fresh_tree.unrounded_layout(nodes[i]);
-                ASSERT_EQ(std::memcmp(&a, &b, sizeof(Layout)), 0)
-                    << "seed " << seed << " round " << round << ": node " << i << " is at " << a.location.x
-                    << "," << a.location.y << " size " << a.size.width << "x" << a.size.height
-                    << ", from scratch at " << b.location.x << "," << b.location.y << " size " << b.size.width
-                    << "x" << b.size.height;
-            }
+            expect_layouts_as_from_scratch(tree, root, build_tree, edits, space,
+                                           "seed " + std::to_string(seed) + " round " + std::to_string(round));
+            if (HasFatalFailure()) return;
         }
     }
 }
@@ -524,22 +533,9 @@ TEST(RelayoutTest, AContainerOfManyItemsRelaidOutOverItsKeptItemsMatchesLayoutFr
             }
             if (rng.chance(15)) space = 1 - space;
             compute_root_layout(host, root, spaces[space]);
-            Tree fresh_tree;
-            TextHost fresh(fresh_tree);
-            const NodeId fresh_root = build_tree(fresh_tree);
-            for (const auto& e : edits) e(fresh_tree);
-            compute_root_layout(fresh, fresh_root, spaces[space]);
-            const std::vector<NodeId> nodes = attached(tree, root);
-            ASSERT_EQ(nodes, attached(fresh_tree, fresh_root));
-            for (std::size_t i = 0; i < nodes.size(); ++i) {
-                const Layout& a = tree.unrounded_layout(nodes[i]);
-                const Layout& b = fresh_tree.unrounded_layout(nodes[i]);
-                ASSERT_EQ(std::memcmp(&a, &b, sizeof(Layout)), 0)
-                    << "seed " << seed << " round " << round << ": node " << i << " is at " << a.location.x
-                    << "," << a.location.y << " size " << a.size.width << "x" << a.size.height
-                    << ", from scratch at " << b.location.x << "," << b.location.y << " size " << b.size.width
-                    << "x" << b.size.height;
-            }
+            expect_layouts_as_from_scratch(tree, root, build_tree, edits, spaces[space],
+                                           "seed " + std::to_string(seed) + " round " + std::to_string(round));
+            if (HasFatalFailure()) return;
         }
     }
 }
