@@ -560,7 +560,8 @@ LayoutOutput final_layout_of_item(LayoutHost& host, const FlexItem& item, const 
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
     item.margin_main = c.axes.main_sum(item.margin);
     item.margin_cross = c.axes.cross_sum(item.margin);
-    item.sizes = resolve_size_styles(s, c.percent_basis, item.pb_sum, host);
+    // Read from a copy of its own, not from the item: each value goes to the item once, finite or absent.
+    const SizeStyles sizes = resolve_size_styles(s, c.percent_basis, item.pb_sum, host);
     if (item.ratio) {
         // A stretched cross size is limited by the item's own cross min and max sizes, not by those its
         // main-axis limits give through the ratio.
@@ -572,16 +573,14 @@ LayoutOutput final_layout_of_item(LayoutHost& host, const FlexItem& item, const 
         item.own_min_main = finite_or_none(c.axes.main(raw.min_size));
         item.own_max_main = finite_or_none(c.axes.main(raw.max_size));
     } else {
-        item.stretch_min_cross = finite_or_none(c.axes.cross(item.sizes.min_size));
-        item.stretch_max_cross = finite_or_none(c.axes.cross(item.sizes.max_size));
-        item.own_min_main = finite_or_none(c.axes.main(item.sizes.min_size));
-        item.own_max_main = finite_or_none(c.axes.main(item.sizes.max_size));
+        item.stretch_min_cross = finite_or_none(c.axes.cross(sizes.min_size));
+        item.stretch_max_cross = finite_or_none(c.axes.cross(sizes.max_size));
+        item.own_min_main = finite_or_none(c.axes.main(sizes.min_size));
+        item.own_max_main = finite_or_none(c.axes.main(sizes.max_size));
     }
-    item.sizes.size = {finite_or_none(item.sizes.size.width), finite_or_none(item.sizes.size.height)};
-    item.sizes.min_size = {finite_or_none(item.sizes.min_size.width),
-                           finite_or_none(item.sizes.min_size.height)};
-    item.sizes.max_size = {finite_or_none(item.sizes.max_size.width),
-                           finite_or_none(item.sizes.max_size.height)};
+    item.sizes.size = {finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)};
+    item.sizes.min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
+    item.sizes.max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
 }
 
 const FlexAxes& axes_of(const FlexContainer& c) {
