@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <span>
@@ -336,17 +336,17 @@ struct FlexingItem {
     bool frozen = false;
 };
 
+// An item's used main and cross sizes.
+struct UsedSizes {
+    float main = 0, cross = 0;
+};
+
 // What the last final layout of a single-line container of many items leaves of itself, so that the next
 // final layout of the same request, after only a few children changed, runs over the items as that layout
 // left them (`compute_flexbox_layout`). An item's own steps read only its style, the container's state and
 // what the child answers, so for an unchanged item in an unchanged container they give again what they
 // gave: they run for the changed items alone, and for the others only where what they read of the line
 // changed. The steps that read the whole line run as ever.
-// An item's used main and cross sizes.
-struct UsedSizes {
-    float main = 0, cross = 0;
-};
-
 struct KeptLine {
     // It describes the container's last final layout, of `request`, and `changed` lists every child whose
     // style or subtree changed since (the container's own inputs did not).
@@ -1253,7 +1253,6 @@ void determine_deferred_minimum(ItemSteps& steps, FlexItem& item) {
     item.min_main_deferred = false;
 }
 
-
 // What §9.7 reads of an item, into its `FlexingItem`.
 void fill_flexing_item(FlexingItem& f, const FlexItem& item, const FlexAxes& a) {
     f.base = item.flex_base_size;
@@ -2035,6 +2034,7 @@ bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& req
         NodeId child;
     };
     std::vector<Change> changes;
+    std::vector<NodeId> stay_hidden;
     for (NodeId child : line.changed) {
         const auto at = std::find(children.begin(), children.end(), child);
         if (at == children.end() || std::find(at + 1, children.end(), child) != children.end()) return false;
@@ -2045,13 +2045,14 @@ bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& req
         const bool absolute_now = !hidden_now && s.position == Position::Absolute;
         if (hidden_now != (k == kHiddenChild) || absolute_now != (k == kAbsoluteChild)) return false;
         if (hidden_now) {
-            hidden.push_back(child);
+            stay_hidden.push_back(child);
         } else if (absolute_now) {
             absolute_changed = true;
         } else {
             changes.push_back({k, child});
         }
     }
+    hidden.insert(hidden.end(), stay_hidden.begin(), stay_hidden.end());
     items.swap(line.items);
     fresh.assign(items.size(), 0);
     changed_items.clear();
