@@ -110,6 +110,10 @@ struct ItemStyle {
     float flex_shrink = 1;
     AlignSelf align_self = AlignSelf::Stretch;  // `normal` resolved
     bool has_inset = false;                     // an inset other than auto: a relative offset
+
+    bool any_auto_margin() const {
+        return margin_auto.left || margin_auto.right || margin_auto.top || margin_auto.bottom;
+    }
 };
 
 // One in-flow child: its style and the algorithm's state, what the steps that walk the whole line read and
@@ -336,11 +340,6 @@ struct FlexingItem {
     bool frozen = false;
 };
 
-// An item's used main and cross sizes.
-struct UsedSizes {
-    float main = 0, cross = 0;
-};
-
 // What the last final layout of a single-line container of many items leaves of itself, so that the next
 // final layout of the same request, after only a few children changed, runs over the items as that layout
 // left them (`compute_flexbox_layout`). An item's own steps read only its style, the container's state and
@@ -358,10 +357,9 @@ struct KeptLine {
     const RecordEntry* entries = nullptr;  // the record's entries the items point into
     std::vector<FlexItem> items;           // as the layout left them
     std::vector<FlexingItem> flexing;      // what resolving their flexible lengths read of them
-    std::vector<UsedSizes> sized;          // their used sizes
     float line_cross_size = 0;
     float line_max_baseline = 0;
-    std::vector<Layout> delivered;         // each item's layout, as delivered
+    std::vector<Layout> delivered;         // each item's layout, as delivered (with its used sizes)
     // By the child's place in the child list: its item, kHiddenChild or kAbsoluteChild.
     std::vector<std::uint32_t> item_of_child;
     // The absolutely positioned children, laid out in the container's size, and their overflow.
@@ -534,6 +532,7 @@ LayoutOutput final_layout_of_item(LayoutHost& host, const FlexItem& item, const 
 [[gnu::always_inline]] inline void make_flex_item(ItemStyle& item, LayoutHost& host, NodeId node,
                                                   const BoxStyle& s, const FlexContainer& c) {
     item.node = node;
+    item.is_container = s.display != Display::Block && host.tree().child_count(node) > 0;
     item.inset = s.inset;
     item.has_inset = !s.inset.left.is_auto() || !s.inset.right.is_auto() || !s.inset.top.is_auto() ||
                      !s.inset.bottom.is_auto();
@@ -1230,15 +1229,7 @@ void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, cons
 }
 
 // css-flexbox-1 §9.7 step 1: whether the line uses the flex grow factor (the sum of the outer hypothetical
-// main sizes is less than the inner main size).
-bool line_is_growing(const std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
-                     float inner_main) {
-    const std::size_t count = line.end - line.begin;
-    float sum = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
-    for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i]);
-    return sum < inner_main;
-}
-// The same, over the items' `FlexingItem`s (the same sum).
+// main sizes is less than the inner main size), over the items' `FlexingItem`s.
 bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& c, float inner_main) {
     const std::size_t count = flexing.size();
     float sum = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
@@ -1635,8 +1626,7 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
     // distribute the free space equally among these margins. Otherwise, set all auto margins to zero.
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
-        const Rect<bool>& m = item.margin_auto;
-        if (!(kept && kept[i] && !m.left && !m.right && !m.top && !m.bottom)) item.used_margin = item.margin;
+        if (!(kept && kept[i] && !item.any_auto_margin())) item.used_margin = item.margin;
     }
     Distribution d;
     if (free_space > 0 && auto_margins > 0) {
@@ -1969,7 +1959,6 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
         } else {
             FlexItem& item = items.emplace_back();
             make_flex_item(item, host, child, s, c);
-            item.is_container = s.display != Display::Block && tree.child_count(child) > 0;
             if (!styles_kept_here) resolved_styles.keep(tree, child, c, item);
             matched.push_back(found);
         }
@@ -2009,7 +1998,6 @@ void remake_item(LayoutHost& host, FlexItem& item, RecordEntry& e, NodeId child,
                  const FlexContainer& c) {
     item = FlexItem{};
     make_flex_item(item, host, child, s, c);
-    item.is_container = s.display != Display::Block && host.tree().child_count(child) > 0;
     item.entry = &e;
     keep_style(e, item, host.tree(), c);
 }
@@ -2078,7 +2066,6 @@ struct FlexScratch {
     std::vector<std::uint8_t> fresh;
     std::vector<std::uint32_t> changed_items;  // the items marked in `fresh`
     std::vector<std::uint8_t> settled;         // unchanged, and of the same main size
-    std::vector<UsedSizes> no_sizes;           // none kept
 
     bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
 };
@@ -2250,12 +2237,11 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // Whether this layout keeps its items for the next (`KeptLine`).
     KeptLine* const keeping =
         line_keepable && kept.record() && items.size() >= kKeptLineItems ? &kept.record()->line : nullptr;
-    if (keeping && !patching) {
-        keeping->delivered.resize(items.size());
-        keeping->sized.resize(items.size());
-    }
-    // Over kept items, what the last final layout gave each (until this one gives it again).
-    const std::vector<UsedSizes>& sized = patching ? keeping->sized : scratch->no_sizes;
+    if (keeping && !patching) keeping->delivered.resize(items.size());
+    // Over kept items, an item's used main and cross sizes in the last final layout (until this one delivers
+    // its layout).
+    auto kept_main = [&](std::size_t k) { return a.main(keeping->delivered[k].size); };
+    auto kept_cross = [&](std::size_t k) { return a.cross(keeping->delivered[k].size); };
     // Whether the item's own steps run: it changed, or the layout runs over new items.
     auto own_steps = [&](std::size_t k) { return !patching || fresh[k]; };
     // Runs an item's own step for each item it runs for.
@@ -2385,14 +2371,17 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         // shrinking or growing as before).
         std::vector<FlexingItem>& flexing = patching ? keeping->flexing : scratch->flexing;
         const std::size_t count = line.end - line.begin;
+        auto fill_all = [&] {
+            flexing.resize(count);
+            for (std::size_t k = 0; k < count; ++k) fill_flexing_item(flexing[k], items[line.begin + k], a);
+        };
         const bool kept_inputs = patching && flexing.size() == count;
         if (kept_inputs) {
-            // The changed items' inputs first: whether the line grows reads their hypothetical sizes.
             for (std::uint32_t k : changed_items) fill_flexing_item(flexing[k], items[k], a);
-            growing = line_is_growing(flexing, c, inner_main);
         } else {
-            growing = line_is_growing(items, line, c, inner_main);
+            fill_all();
         }
+        growing = line_is_growing(flexing, c, inner_main);
         const bool as_before = kept_inputs && growing == kept_growing;
         if (patching && !as_before) {
             // The unchanged items' automatic minimums were measured for a shrinking line, or left for a
@@ -2400,20 +2389,19 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             for (std::size_t k = 0; k < items.size(); ++k) {
                 if (!fresh[k]) steps.base_size(items[k]);
             }
+            fill_all();
         }
         if (!growing) {
+            auto defer = [&](std::size_t k) {
+                FlexItem& item = items[line.begin + k];
+                determine_deferred_minimum(steps, item);
+                flexing[k].min = item.min_main;
+            };
             if (as_before) {
-                for (std::uint32_t k : changed_items) determine_deferred_minimum(steps, items[k]);
+                for (std::uint32_t k : changed_items) defer(k);
             } else {
-                for (std::size_t i = line.begin; i < line.end; ++i)
-                    determine_deferred_minimum(steps, items[i]);
+                for (std::size_t k = 0; k < count; ++k) defer(k);
             }
-        }
-        if (as_before) {
-            for (std::uint32_t k : changed_items) fill_flexing_item(flexing[k], items[k], a);
-        } else {
-            flexing.resize(count);
-            for (std::size_t k = 0; k < count; ++k) fill_flexing_item(flexing[k], items[line.begin + k], a);
         }
         resolve_flexible_lengths(flexing, c, inner_main);
         // 6. Set each item's used main size to its target main size (`target_main_size` is read from here
@@ -2421,7 +2409,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         if (patching) settled.assign(count, 0);
         for (std::size_t k = 0; k < count; ++k) {
             const float target = flexing[k].target;
-            if (patching && !own_steps(k) && same_bits(sized[k].main, target)) {
+            if (patching && !own_steps(k) && same_bits(kept_main(k), target)) {
                 settled[k] = 1;
             } else {
                 items[line.begin + k].target_main_size = target;
@@ -2525,7 +2513,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             // An unchanged item of the same sizes as in the last final layout has that layout still (its
             // final request reads nothing else that can change), but for its first baseline, not kept.
             const bool laid_out = patching && settled[i] &&
-                                  (same_line || same_bits(sized[i].cross, item.target_cross_size)) &&
+                                  (same_line || same_bits(kept_cross(i), item.target_cross_size)) &&
                                   baseline_item != i;
             LayoutOutput out{};
             if (laid_out) {
@@ -2546,7 +2534,6 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                 out.size = a.size(item.target_main_size, item.target_cross_size);
             }
             const Size<float> size = a.size(item.target_main_size, item.target_cross_size);
-            if (keeping) keeping->sized[i] = {item.target_main_size, item.target_cross_size};
 
             // Flow offsets to physical positions.
             const float outer_main = item.target_main_size + a.main_sum(item.used_margin);
@@ -2587,9 +2574,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                     (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : size.height);
             }
 
-            const Rect<bool>& auto_margin = item.margin_auto;
-            const bool auto_margins = auto_margin.left || auto_margin.right || auto_margin.top || auto_margin.bottom;
-            if (laid_out && !auto_margins) {
+            if (laid_out && !item.any_auto_margin()) {
                 // Of a layout as before, only the place can differ (with no auto margin to take up space).
                 // The host keeps a layout it was given, while the item's parent does not change it.
                 Layout& delivered = keeping->delivered[i];
