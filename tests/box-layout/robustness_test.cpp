@@ -110,5 +110,29 @@ TEST(RobustnessTest, DocumentDepthNestingLaysOut) {
     EXPECT_EQ(tree.unrounded_layout(node).size.width, 10 + 512);  // one px of padding per level
 }
 
+TEST(RobustnessTest, FlexAndGridNestingToDocumentDepthLaysOut) {
+    // Flex and grid containers measure their items before laying them out, so each level asks the next
+    // several times over: the depth the document allows must still fit the stack, and the answers come
+    // from the cache rather than from a walk down the whole chain per question.
+    for (int kind = 0; kind < 3; ++kind) {
+        Tree tree;
+        CountingHost host(tree);
+        NodeId node = tree.new_leaf(sized(10, 10));
+        for (int i = 0; i < 512; ++i) {
+            BoxStyle s;
+            const int level_kind = kind == 2 ? i % 2 : kind;
+            s.display = level_kind == 0 ? Display::Flex : Display::Grid;
+            s.flex_direction = i % 3 == 0 ? FlexDirection::Column : FlexDirection::Row;
+            s.padding.left = LengthPercentage::length(1);
+            std::vector<NodeId> kids{tree.new_leaf(sized(0, 1)), node};
+            node = tree.new_with_children(s, kids);
+        }
+        layout_root(host, node);
+        SCOPED_TRACE(kind);
+        EXPECT_GE(tree.unrounded_layout(node).size.width, 10 + 512);
+        EXPECT_LT(host.misses, 512u * 24) << host.misses;
+    }
+}
+
 }  // namespace
 }  // namespace box_layout_test
