@@ -2109,8 +2109,11 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         position_tracks(columns, inner_w, c.justify_content);
         std::optional<float> height = c.inner.height;
         if (!height && std::any_of(items.begin(), items.end(), [&](const GridItem& item) {
+                // NOTE: browsers leave out an item whose rows all have a fixed max track sizing function,
+                // a grid area height step 1 could tell (grid/sizing/max-height-rows-fixed-row.html).
                 return (item.ratio_from_area_height || (item.width_follows_height && item.auto_size.width)) &&
-                       width_contribution_measured(item, columns);
+                       width_contribution_measured(item, columns) &&
+                       !fixed_max_limit(rows, item, kRows, false);
             })) {
             height = f32_max(f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height,
                                                    c.max_size.height),
