@@ -1547,6 +1547,14 @@ float area_size(const GridAxis& axis, const GridItem& item, int a) {
     return f32_max(axis.segments[item.seg_end[a] - 1].end - axis.segments[item.seg_begin[a]].start, 0);
 }
 
+// Whether the item takes part in baseline alignment in its row. An auto margin in the block axis aligns it
+// instead (css-align-3 §6: auto margins come before self-alignment).
+// AD-HOC: such an item gives no baseline to the grid either, as in browsers (and in flex layout's rule for
+// baseline participation, css-flexbox-1 §8.3).
+bool in_baseline_alignment(const GridItem& item) {
+    return item.align == AlignItems::Baseline && !item.margin_auto.top && !item.margin_auto.bottom;
+}
+
 // css-grid-2 §12.5 step 1: shim baseline-aligned items so that their contributions reflect their
 // alignment: the items sharing a start row align their baselines, each shifted down by the difference of
 // its ascent from the largest.
@@ -1554,7 +1562,7 @@ void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items,
     std::vector<std::size_t> baseline_items;
     for (std::size_t i = 0; i < items.size(); ++i) {
         GridItem& item = items[i];
-        if (item.align != AlignItems::Baseline || item.margin_auto.top || item.margin_auto.bottom) continue;
+        if (!in_baseline_alignment(item)) continue;
         const float area_w = area_size(columns, item, kColumns);
         item.width = item_width_in_area(host, item, area_w, std::nullopt);
         // NOTE: laid out, not only measured: a size-only request lets boxes of decided size inside the item
@@ -1641,7 +1649,7 @@ struct PlacedItem {
                            area_w - item.width - item.margin.left - item.margin.right, item.used_margin.left,
                            item.used_margin.right, item.margin_auto.left, item.margin_auto.right);
     float y;
-    if (item.align == AlignItems::Baseline && !item.margin_auto.top && !item.margin_auto.bottom) {
+    if (in_baseline_alignment(item)) {
         y = item.baseline_shim;
     } else {
         y = align_item_in_area(item.align, area_h - item.height - item.margin.top - item.margin.bottom,
@@ -2175,8 +2183,8 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
             continue;
         }
         const GridItem& best = items[*baseline_item];
-        const bool best_baseline = best.align == AlignItems::Baseline;
-        const bool this_baseline = item.align == AlignItems::Baseline;
+        const bool best_baseline = in_baseline_alignment(best);
+        const bool this_baseline = in_baseline_alignment(item);
         if (item.area.row.start < best.area.row.start ||
             (item.area.row.start == best.area.row.start &&
              ((this_baseline && !best_baseline) ||
