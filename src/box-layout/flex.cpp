@@ -680,8 +680,9 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
 void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
     if (c.axes.row || item.definite_cross || definite_stretched_cross(item, c)) return;
     // NOTE: a flex basis other than auto stands in for the preferred height, so a width that would follow
-    // that height (through the aspect ratio, or in a container) is measured without it.
-    const bool follows_height = (item.ratio && !item.replaced) || item.is_container;
+    // that height (through the aspect ratio, or through content that resolves a percentage against it) is
+    // measured without it.
+    const bool follows_height = (item.ratio && !item.replaced) || host.tree().child_count(item.node) > 0;
     const SizingMode mode = !item.flex_basis.is_auto() && follows_height && main_of(c, item.sizes.size)
                                 ? SizingMode::ContentSize
                                 : SizingMode::InherentSize;
