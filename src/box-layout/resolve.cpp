@@ -13,7 +13,7 @@ std::optional<float> height_from_ratio(std::optional<float> aspect_ratio, BoxSiz
                                        float border_box_width, Size<float> pb_sum) {
     const std::optional<float> ratio = usable_ratio(aspect_ratio);
     if (!ratio) return std::nullopt;
-    if (box_sizing == BoxSizing::BorderBox) return border_box_width / *ratio;
+    if (box_sizing == BoxSizing::BorderBox) return f32_max(border_box_width, pb_sum.width) / *ratio;
     return f32_max(border_box_width - pb_sum.width, 0) / *ratio + pb_sum.height;
 }
 
@@ -21,7 +21,7 @@ std::optional<float> width_from_ratio(std::optional<float> aspect_ratio, BoxSizi
                                       float border_box_height, Size<float> pb_sum) {
     const std::optional<float> ratio = usable_ratio(aspect_ratio);
     if (!ratio) return std::nullopt;
-    if (box_sizing == BoxSizing::BorderBox) return border_box_height * *ratio;
+    if (box_sizing == BoxSizing::BorderBox) return f32_max(border_box_height, pb_sum.height) * *ratio;
     return f32_max(border_box_height - pb_sum.height, 0) * *ratio + pb_sum.width;
 }
 

@@ -93,7 +93,8 @@ struct SizingFields {
 };
 
 // The other dimension of a box from its aspect ratio (width / height), which applies to the border box or the
-// content box as box-sizing says. Nothing when the ratio is unusable.
+// content box as box-sizing says. The given size counts as the box can be, never below its padding and
+// border. Nothing when the ratio is unusable.
 std::optional<float> height_from_ratio(std::optional<float> ratio, BoxSizing box_sizing,
                                        float border_box_width, Size<float> pb_sum);
 std::optional<float> width_from_ratio(std::optional<float> ratio, BoxSizing box_sizing,
