@@ -2088,7 +2088,10 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
             keep_sized_columns(*sized_columns, columns, items, inner_w, min_inner, c.justify_content);
     }
 
-    size_rows(c.inner.height, c.inner.height);
+    // AD-HOC: steps 3 and 4 measure the items at flexible rows that an indefinite height does not grow to the
+    // min height either (auto rows still stretch to it); the min height only clamps the auto height
+    // (grid/sizing/ratio-flexible-rows-min-height.html).
+    size_rows(c.inner.height, c.inner.height, false);
 
     // The rows' sum from step 2 gives an auto height (below).
     const float first_rows_size = grid_size(rows);
