@@ -1988,11 +1988,12 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         run_track_sizing_algorithm(
             pass, items, c.justify_content, [&](GridItem& item, bool need_max_content) {
                 // css-grid-2 §12.1 step 1: before the rows are sized, rows with a fixed max track sizing
-                // function count as that size for items whose width follows their height.
+                // function count as that size for items whose width follows their height, through a ratio
+                // or through their content.
                 std::optional<float> area_h;
                 if (rows_known)
                     area_h = area_size(rows, item, kRows);
-                else if (item.replaced || item.ratio)
+                else if (item.replaced || item.ratio || item.width_follows_height)
                     area_h = fixed_max_limit(rows, item, kRows, false);
                 measure_column_contributions(host, item, columns, area_h, need_max_content);
             });
