@@ -531,7 +531,8 @@ bool is_stretched(const GridItem& item, int a) {
 // Whether the min-content or max-content width of a box may change once its height is definite: a
 // descendant that is replaced or has a preferred aspect ratio takes its height from it (stretched in a flex
 // line or a grid row, flexed in a column, or through a percentage height in block flow), or the box is a
-// wrapping column flex container. Descendants of a fixed height or a fixed width shield their content.
+// wrapping column flex container. Descendants of a fixed height, or boxes of a fixed width, shield their
+// content.
 bool content_width_follows_height(const Tree& tree, NodeId node, int depth = 8) {
     const BoxStyle& s = tree.style(node);
     const bool column =
@@ -542,7 +543,16 @@ bool content_width_follows_height(const Tree& tree, NodeId node, int depth = 8) 
         const BoxStyle& cs = tree.style(child);
         if (cs.display == Display::None || cs.position == Position::Absolute) continue;
         const Dimension::Kind h = cs.size.height.kind;
-        if (h == Dimension::Kind::Length || cs.size.width.kind == Dimension::Kind::Length) continue;
+        if (h == Dimension::Kind::Length) continue;
+        // NOTE: browsers count a replaced box of a fixed width too, where its height follows this box's: a
+        // percentage height, or stretched in a flex row or a grid row.
+        if (cs.size.width.kind == Dimension::Kind::Length) {
+            if (!cs.replaced) continue;
+            const AlignItems align = cs.align_self.value_or(s.align_items.value_or(AlignItems::Stretch));
+            const bool stretched = !column && align == AlignItems::Stretch && !cs.margin.top.is_auto() &&
+                                   !cs.margin.bottom.is_auto();
+            if (s.display == Display::Flex && h == Dimension::Kind::Auto && !stretched) continue;
+        }
         if (s.display == Display::Block && h == Dimension::Kind::Auto) continue;
         // A grid item that is not stretched in its row takes its height from its content, not from the row:
         // `normal` is start for replaced items (css-grid-2 §6.2).
@@ -754,8 +764,9 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
     item.align = s.align_self ? *s.align_self : c.align_items.value_or(normal_block);
     item.align_normal = !s.align_self && !c.align_items;
     item.width_follows_height = is_stretched(item, kRows) && content_width_follows_height(tree, node);
-    item.ratio_from_area_height =
-        (item.ratio || item.replaced) && (is_stretched(item, kRows) || !is_length(s.size.height));
+    // NOTE: browsers count a replaced item of a fixed width too, not a box with a preferred aspect ratio.
+    const bool ratio_width = item.replaced || (item.ratio && s.size.width.kind != Dimension::Kind::Length);
+    item.ratio_from_area_height = ratio_width && (is_stretched(item, kRows) || !is_length(s.size.height));
 }
 
 // The sum of the fixed max track sizing functions of the tracks an item spans, with their gutters, when all
@@ -1221,19 +1232,21 @@ void increase_sizes_to_accommodate_items(SizingPass& p, std::span<const SpanCont
     for (TrackSet& t : axis.sets) t.infinitely_growable = false;
 }
 
-// Whether sizing the columns measures the item's min-content or max-content width: it spans an intrinsic
-// column, and, when it spans a flexible one, its minimum contribution is not 0 (css-grid-2 §6.6, §12.5).
+// Whether sizing the columns in a definite width reads the item's min-content or max-content width: it
+// spans an intrinsic column, and where only auto minimums are intrinsic (with fixed maximums, or flexible
+// ones), its minimum contribution is its content-based minimum size (css-grid-2 §6.6, §12.5).
 bool width_contribution_measured(const GridItem& item, const GridAxis& columns) {
-    bool intrinsic = false, content_min = false;
+    bool intrinsic_max = false, content_min = false;
     for (std::size_t i = item.set_begin[kColumns]; i < item.set_end[kColumns]; ++i) {
         const TrackSet& t = columns.sets[i];
-        if (t.has_intrinsic_min() || t.has_intrinsic_max()) intrinsic = true;
+        if (t.has_intrinsic_max()) intrinsic_max = true;
         if (t.min_kind == MinTrackSizing::Kind::MinContent || t.min_kind == MinTrackSizing::Kind::MaxContent)
             content_min = true;
     }
-    if (!item.crosses_flexible[kColumns]) return intrinsic;
-    return content_min ||
-           (item.tracks[kColumns] == 1 && item.crosses_auto_min[kColumns] && !item.scroll_container);
+    const bool content_minimum = item.crosses_auto_min[kColumns] && item.auto_min_size.width &&
+                                 !item.scroll_container &&
+                                 (item.tracks[kColumns] == 1 || !item.crosses_flexible[kColumns]);
+    return (intrinsic_max && !item.crosses_flexible[kColumns]) || content_min || content_minimum;
 }
 
 // css-grid-2 §12.5: resolve intrinsic track sizes.
@@ -2108,8 +2121,9 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     // contributions, then the rows, once.
     // AD-HOC: when the width an item contributes to an intrinsic column follows the height its grid area
     // gives it (a stretched replaced item in an auto column, not one in fixed columns or in more than one
-    // column with a flexible one; or a stretched item of auto width around content that takes its width from
-    // that height, such as a grid around a stretched box with an aspect ratio), browsers resolve an auto
+    // column with a flexible one; or a stretched item of an auto or percentage width around content that
+    // takes its width from that height, such as a grid around a stretched box with an aspect ratio; and only
+    // where the column reads more of it than a minimum that is not content-based), browsers resolve an auto
     // height from the rows of step 2 first, clamped by the min and max heights, and size the rows of step 4
     // in that definite height: a max height then keeps intrinsic rows from growing past it, as css-grid-2
     // §12.6 asks (grid/sizing/max-height-rows-again.html, grid/sizing/max-height-rows-content-ratio.html).
@@ -2123,7 +2137,9 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         if (!height && std::any_of(items.begin(), items.end(), [&](const GridItem& item) {
                 // NOTE: browsers leave out an item whose rows all have a fixed max track sizing function,
                 // a grid area height step 1 could tell (grid/sizing/max-height-rows-fixed-row.html).
-                return (item.ratio_from_area_height || (item.width_follows_height && item.auto_size.width)) &&
+                // A percentage width is indefinite while the columns are sized (css-grid-2 §6.1).
+                const bool fixed_width = item.details->sizing.size.width.kind == Dimension::Kind::Length;
+                return (item.ratio_from_area_height || (item.width_follows_height && !fixed_width)) &&
                        width_contribution_measured(item, columns) &&
                        !fixed_max_limit(rows, item, kRows, false);
             })) {
