@@ -530,9 +530,8 @@ bool is_stretched(const GridItem& item, int a) {
 
 // Whether the min-content or max-content width of a box may change once its height is definite: a
 // descendant that is replaced or has a preferred aspect ratio takes its height from it (stretched in a flex
-// line or a grid row, flexed in a column, or through a percentage height in block flow), or the box is a
-// wrapping column flex container. Descendants of a fixed height, or boxes of a fixed width, shield their
-// content.
+// row or a grid row, or through a percentage height), or the box is a wrapping column flex container.
+// Descendants of a fixed height, or boxes of a fixed width, shield their content.
 bool content_width_follows_height(const Tree& tree, NodeId node, int depth = 8) {
     const BoxStyle& s = tree.style(node);
     const bool column =
@@ -554,13 +553,17 @@ bool content_width_follows_height(const Tree& tree, NodeId node, int depth = 8) 
             if (s.display == Display::Flex && h == Dimension::Kind::Auto && !stretched) continue;
         }
         if (s.display == Display::Block && h == Dimension::Kind::Auto) continue;
+        // NOTE: browsers size a column flex container's width from its items' widths without flexing them,
+        // so an item of an auto height there takes its height from its width, not from the container's.
+        const bool has_ratio = cs.replaced || is_finite_ratio(cs.aspect_ratio);
+        if (s.display == Display::Flex && column && h == Dimension::Kind::Auto && has_ratio) continue;
         // A grid item that is not stretched in its row takes its height from its content, not from the row:
         // `normal` is start for replaced items (css-grid-2 §6.2).
         if (s.display == Display::Grid && h == Dimension::Kind::Auto) {
             const std::optional<AlignItems> align = cs.align_self ? cs.align_self : s.align_items;
             if (align ? *align != AlignItems::Stretch : cs.replaced) continue;
         }
-        if (cs.replaced || is_finite_ratio(cs.aspect_ratio)) return true;
+        if (has_ratio) return true;
         if (content_width_follows_height(tree, child, depth - 1)) return true;
     }
     return false;
