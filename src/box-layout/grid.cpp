@@ -1877,6 +1877,14 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     if (input.run_mode == RunMode::ComputeSize && known.width && known.height) {
         return LayoutOutput::from_size({*known.width, *known.height});
     }
+    // css-flexbox-1 §9.8: a known height the caller marks as not definite (the flexed height of an item of an
+    // auto-height column container) is the container's height, but the tracks are sized as for an auto
+    // height first: percentage rows and gaps resolve against it only when the rows are sized again in it.
+    std::optional<float> indefinite_height;
+    if (known.height && input.known_indefinite.height) {
+        indefinite_height = known.height;
+        known.height.reset();
+    }
     c.inner = {inner_of(known.width, c.pb_sum.width), inner_of(known.height, c.pb_sum.height)};
     const OptSize min_inner{maybe_sub(c.min_size.width, c.pb_sum.width),
                             maybe_sub(c.min_size.height, c.pb_sum.height)};
@@ -2110,15 +2118,13 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     // (grid/sizing/ratio-flexible-rows-min-height.html).
     size_rows(c.inner.height, c.inner.height, false);
 
-    // The rows' sum from step 2 gives an auto height (below).
+    // The rows' sum from step 2 gives an auto height (below), unless the caller told it.
     const float first_rows_size = grid_size(rows);
+    const float auto_height = indefinite_height.value_or(
+        f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height, c.max_size.height),
+                c.pb_sum.height));
     // The auto height does not depend on steps 3 and 4, nor on anything after them.
-    if (input.run_mode == RunMode::ComputeSize) {
-        return LayoutOutput::from_size(
-            {*known.width,
-             f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height, c.max_size.height),
-                     c.pb_sum.height)});
-    }
+    if (input.run_mode == RunMode::ComputeSize) return LayoutOutput::from_size({*known.width, auto_height});
     // css-grid-2 §12.1 steps 3 and 4: when items with a preferred or natural aspect ratio, or with content
     // that has one, take their widths from the row sizes, re-resolve the columns with their new
     // contributions, then the rows, once.
@@ -2146,11 +2152,7 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
                        width_contribution_measured(item, columns) &&
                        !fixed_max_limit(rows, item, kRows, false);
             })) {
-            height = f32_max(f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height,
-                                                   c.max_size.height),
-                                     c.pb_sum.height) -
-                                 c.pb_sum.height,
-                             0);
+            height = f32_max(auto_height - c.pb_sum.height, 0);
             rows.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, *height, host));
             rows_in_resolved_height = true;
         }
@@ -2158,12 +2160,11 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     }
 
     bool rows_sized_again = false;
-    // The container's height: definite, or the rows' sum clamped by the min and max heights.
+    // The container's height: definite, told as not definite, or the rows' sum clamped by the min and max
+    // heights.
     // AD-HOC: browsers take an auto height from the rows of step 2, before steps 3 and 4 resize them.
     if (!known.height) {
-        known.height =
-            f32_max(clamp_min_max(first_rows_size + c.pb_sum.height, c.min_size.height, c.max_size.height),
-                    c.pb_sum.height);
+        known.height = auto_height;
         // css-grid-2 §7.2.1 and §10.1: percentage rows and gaps, treated as auto and 0 for the height,
         // resolve against it for the layout, and the rows are sized again in that definite height.
         const bool percent_rows = std::any_of(rows.sets.begin(), rows.sets.end(), [](const TrackSet& t) {
@@ -2181,7 +2182,8 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
                                                [](const TrackSet& t) { return t.is_flexible(); });
         // css-grid-2 §12.8: rows that steps 3 and 4 resized are stretched again to the height of step 2.
         const bool resized_rows = resized_by_ratio && grid_size(rows) != first_rows_size;
-        if (!rows_in_resolved_height && (percent_rows || percent_gap || flexible_rows || resized_rows)) {
+        if (!rows_in_resolved_height &&
+            (indefinite_height || percent_rows || percent_gap || flexible_rows || resized_rows)) {
             const float resolved = f32_max(*known.height - c.pb_sum.height, 0);
             rows.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, resolved, host));
             size_rows(resolved, resolved);
