@@ -1829,6 +1829,7 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     std::optional<float> aspect_ratio;
     BoxSizing box_sizing = BoxSizing::BorderBox;
     OptSize repeat_min, repeat_max;
+    std::optional<float> content_min_height;
     {
         const BoxStyle& style = tree.style(node);
         c.edges = resolve_box_edges(style, input.parent_size.width, host);
@@ -1859,6 +1860,13 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
             resolve_container_size(style, input, c.pb_sum, margin, host, c.min_size, c.max_size, known);
             aspect_ratio = style.aspect_ratio;
             box_sizing = style.box_sizing;
+        } else {
+            // AD-HOC: a measure of the content height (a column flex item's flex base size) still stretches
+            // the auto rows to a min height that is a length, as browsers do; a percentage one counts as
+            // indefinite there (grid/sizing/content-height-min-height.html).
+            content_min_height =
+                resolve_size_styles(style, {input.parent_size.width, std::nullopt}, c.pb_sum, host)
+                    .min_size.height;
         }
         const std::span<const NodeId> list = tree.children(node);
         children.assign(list.begin(), list.end());
@@ -1886,8 +1894,9 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
         known.height.reset();
     }
     c.inner = {inner_of(known.width, c.pb_sum.width), inner_of(known.height, c.pb_sum.height)};
-    const OptSize min_inner{maybe_sub(c.min_size.width, c.pb_sum.width),
-                            maybe_sub(c.min_size.height, c.pb_sum.height)};
+    const OptSize min_inner{
+        maybe_sub(c.min_size.width, c.pb_sum.width),
+        maybe_sub(c.min_size.height ? c.min_size.height : content_min_height, c.pb_sum.height)};
 
     // css-grid-2 §6: in-flow children become grid items; absolutely positioned and display: none children
     // are set aside.
