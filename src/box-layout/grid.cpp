@@ -1463,8 +1463,11 @@ void expand_flexible_tracks(SizingPass& p, std::vector<GridItem>& items, Measure
 // css-grid-2 §12.8: stretch auto tracks. With content distribution normal or stretch, positive definite
 // free space goes equally to the tracks with an auto max track sizing function (the min size gives the free
 // space of an indefinite grid).
+// AD-HOC: under a min-content constraint browsers leave the free space at zero, as in maximize_tracks, so the
+// min size does not stretch the tracks there (grid/sizing/min-content-stretch-min-width.html).
 void expand_stretched_auto_tracks(SizingPass& p, std::optional<AlignContent> distribution) {
     if (distribution && *distribution != AlignContent::Stretch) return;
+    if (p.space.kind == AvailableSpace::Kind::MinContent) return;
     std::optional<float> available = p.space.as_option();
     if (!available) available = p.min_inner;
     if (!available) return;
