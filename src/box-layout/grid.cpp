@@ -2194,8 +2194,12 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
                                                [](const TrackSet& t) { return t.is_flexible(); });
         // css-grid-2 §12.8: rows that steps 3 and 4 resized are stretched again to the height of step 2.
         const bool resized_rows = resized_by_ratio && grid_size(rows) != first_rows_size;
+        // A height told as not definite that is the rows' own sum (an item neither grown nor shrunk) gives
+        // them back as they are.
+        const bool told_other_height =
+            indefinite_height && !same_bits(*indefinite_height, first_rows_size + c.pb_sum.height);
         if (!rows_in_resolved_height &&
-            (indefinite_height || percent_rows || percent_gap || flexible_rows || resized_rows)) {
+            (told_other_height || percent_rows || percent_gap || flexible_rows || resized_rows)) {
             const float resolved = f32_max(*known.height - c.pb_sum.height, 0);
             rows.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, resolved, host));
             size_rows(resolved, resolved);
