@@ -1832,7 +1832,7 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     std::optional<float> aspect_ratio;
     BoxSizing box_sizing = BoxSizing::BorderBox;
     OptSize repeat_min, repeat_max;
-    std::optional<float> content_min_height;
+    OptSize content_min;
     {
         const BoxStyle& style = tree.style(node);
         c.edges = resolve_box_edges(style, input.parent_size.width, host);
@@ -1864,12 +1864,12 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
             aspect_ratio = style.aspect_ratio;
             box_sizing = style.box_sizing;
         } else {
-            // AD-HOC: a measure of the content height (a column flex item's flex base size) still stretches
-            // the auto rows to a min height that is a length, as browsers do; a percentage one counts as
-            // indefinite there (grid/sizing/content-height-min-height.html).
-            content_min_height =
-                resolve_size_styles(style, {input.parent_size.width, std::nullopt}, c.pb_sum, host)
-                    .min_size.height;
+            // AD-HOC: a measure of the content size (a flex item's flex base size) still stretches the auto
+            // tracks to a min size that is a length, as browsers do, but not the flexible ones; a percentage
+            // min height counts as indefinite there (grid/sizing/content-height-min-height.html,
+            // grid/sizing/content-width-min-width.html).
+            content_min = resolve_size_styles(style, {input.parent_size.width, std::nullopt}, c.pb_sum, host)
+                              .min_size;
         }
         const std::span<const NodeId> list = tree.children(node);
         children.assign(list.begin(), list.end());
@@ -1898,8 +1898,8 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
     }
     c.inner = {inner_of(known.width, c.pb_sum.width), inner_of(known.height, c.pb_sum.height)};
     const OptSize min_inner{
-        maybe_sub(c.min_size.width, c.pb_sum.width),
-        maybe_sub(c.min_size.height ? c.min_size.height : content_min_height, c.pb_sum.height)};
+        maybe_sub(c.min_size.width ? c.min_size.width : content_min.width, c.pb_sum.width),
+        maybe_sub(c.min_size.height ? c.min_size.height : content_min.height, c.pb_sum.height)};
 
     // css-grid-2 §6: in-flow children become grid items; absolutely positioned and display: none children
     // are set aside.
@@ -2021,6 +2021,8 @@ LayoutOutput lay_out_grid(LayoutHost& host, NodeId node, const LayoutInput& inpu
             resolve_item_edges(host, item, std::nullopt);
         }
         SizingPass pass{columns, kColumns, space, min_inner.width};
+        // A measure of the content width stretches the auto columns to the min width, not the flexible ones.
+        pass.flexible_fill_min = input.sizing_mode == SizingMode::InherentSize;
         run_track_sizing_algorithm(
             pass, items, c.justify_content, [&](GridItem& item, bool need_max_content) {
                 // css-grid-2 §12.1 step 1: before the rows are sized, rows with a fixed max track sizing
