@@ -180,9 +180,10 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         if (height) height = f32_max(*height, pb.height);
         if (!width) {
             // Shrink-to-fit within the inset-modified containing block; an auto start inset starts it at the
-            // static position.
+            // static position. css-position-3 §4.1: insets that overlap leave that block zero wide, and
+            // negative margins still widen the box from there.
             const float start = inset.left ? *inset.left : (inset.right ? 0.0f : sp.origin.x - cb_origin.x);
-            float available = cb.width - start - inset.right.value_or(0) - margin_h;
+            float available = f32_max(cb.width - start - inset.right.value_or(0), 0) - margin_h;
             if (!inset.left && !inset.right && sp.factor.x > 0) {
                 // css-position-3 §4.1: with both insets auto, a box aligned to the end of its static-position
                 // rectangle reaches from there back to the containing block's start edge; a centred one gets
