@@ -545,25 +545,22 @@ bool content_width_follows_height(const Tree& tree, NodeId node, int depth = 8) 
         if (h == Dimension::Kind::Length) continue;
         // NOTE: browsers count a replaced box of a fixed width too, where its height follows this box's: a
         // percentage height, or stretched in a flex row or a grid row.
-        if (cs.size.width.kind == Dimension::Kind::Length) {
-            if (!cs.replaced) continue;
-            const AlignItems align = cs.align_self.value_or(s.align_items.value_or(AlignItems::Stretch));
-            const bool stretched = !column && align == AlignItems::Stretch && !cs.margin.top.is_auto() &&
-                                   !cs.margin.bottom.is_auto();
-            if (s.display == Display::Flex && h == Dimension::Kind::Auto && !stretched) continue;
-        }
+        if (cs.size.width.kind == Dimension::Kind::Length && !cs.replaced) continue;
         if (s.display == Display::Block && h == Dimension::Kind::Auto) continue;
         // NOTE: browsers size a column flex container's width from its items' widths without flexing them,
-        // so an item of an auto height there takes its height from its width, not from the container's.
-        const bool has_ratio = cs.replaced || is_finite_ratio(cs.aspect_ratio);
-        if (s.display == Display::Flex && column && h == Dimension::Kind::Auto && has_ratio) continue;
-        // A grid item that is not stretched in its row takes its height from its content, not from the row:
-        // `normal` is start for replaced items (css-grid-2 §6.2).
-        if (s.display == Display::Grid && h == Dimension::Kind::Auto) {
+        // so an item of an auto height there takes its height from its content, not from the container's.
+        if (s.display == Display::Flex && column && h == Dimension::Kind::Auto) continue;
+        // A flex item or grid item that its alignment or an auto margin keeps from stretching in its line
+        // or row takes its height from its content (css-flexbox-1 §8.1, §8.3; css-grid-2 §6.2: `normal`
+        // is start for replaced grid items).
+        if (h == Dimension::Kind::Auto) {
             const std::optional<AlignItems> align = cs.align_self ? cs.align_self : s.align_items;
-            if (align ? *align != AlignItems::Stretch : cs.replaced) continue;
+            const bool normal_stretch = s.display == Display::Flex || !cs.replaced;
+            if (!(align ? *align == AlignItems::Stretch : normal_stretch) || cs.margin.top.is_auto() ||
+                cs.margin.bottom.is_auto())
+                continue;
         }
-        if (has_ratio) return true;
+        if (cs.replaced || is_finite_ratio(cs.aspect_ratio)) return true;
         if (content_width_follows_height(tree, child, depth - 1)) return true;
     }
     return false;
