@@ -2026,7 +2026,7 @@ bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& req
     std::vector<NodeId> stay_hidden;
     for (NodeId child : line.changed) {
         const auto at = std::find(children.begin(), children.end(), child);
-        if (at == children.end() || std::find(at + 1, children.end(), child) != children.end()) return false;
+        if (at == children.end()) return false;
         const std::uint32_t k = line.item_of_child[static_cast<std::size_t>(at - children.begin())];
         const BoxStyle& s = tree.style(child);
         // It must be what it was: hidden, absolutely positioned, or an item.

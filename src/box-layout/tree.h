@@ -102,10 +102,8 @@ class Tree {
     // request (cache.h).
     std::optional<LayoutOutput> cache_get(NodeId node, const LayoutInput& input,
                                           bool final_layout = true) const;
-    // The same with the request's key already packed (`Cache::key_of(input)`).
-    std::optional<LayoutOutput> cache_get(NodeId node, const Cache::Key& key, const LayoutInput& input,
-                                          bool final_layout) const;
-    // The stored answer in place, or null: valid until the node's cache next changes.
+    // The stored answer in place, or null, for a request whose key is already packed as the cache stores it
+    // (`Cache::key_of`, without a basis the node does not use): valid until the node's cache next changes.
     const LayoutOutput* cache_find(NodeId node, const Cache::Key& key, const LayoutInput& input,
                                    bool final_layout) const;
     void cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
@@ -263,10 +261,6 @@ inline bool Tree::cache_is_empty(NodeId node) const {
 inline std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& input,
                                                    bool final_layout) const {
     return slot(node).cache.get(input, final_layout);
-}
-inline std::optional<LayoutOutput> Tree::cache_get(NodeId node, const Cache::Key& key,
-                                                   const LayoutInput& input, bool final_layout) const {
-    return slot(node).cache.get(key, input, final_layout);
 }
 inline const LayoutOutput* Tree::cache_find(NodeId node, const Cache::Key& key, const LayoutInput& input,
                                             bool final_layout) const {

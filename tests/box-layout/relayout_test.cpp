@@ -407,11 +407,6 @@ TEST(RelayoutTest, WideFlexContainersRelayoutAsFromScratch) {
     }
 }
 
-// A single-line flex container of many items keeps its last final layout and, laid out again at the same
-// size after a few of its items changed, runs over the items it kept (flex.cpp). Random containers of 64 to
-// 100 items (beside a leaf, aligned by their baselines), each round a few items edited (their style, or the
-// content below them), now and then the container itself, its size, or an item laid out by itself, must
-// relayout to the bit as a fresh tree edited alike lays out from scratch.
 // An item's style, its percentages of the container's main size small enough for a wide line to grow.
 BoxStyle random_item_of_many(Random& rng, bool container) {
     BoxStyle s = random_wide_style(rng, container);
@@ -460,6 +455,11 @@ NodeId random_many_item_row(Random& rng, Tree& tree) {
     return tree.new_with_children(outer, pair);
 }
 
+// A single-line flex container of many items keeps its last final layout and, laid out again at the same
+// size after a few of its items changed, runs over the items it kept (flex.cpp). Random containers of 64 to
+// 100 items (beside a leaf, aligned by their baselines), each round a few items edited (their style, or the
+// content below them), now and then the container itself, its size, or an item laid out by itself, must
+// relayout to the bit as a fresh tree edited alike lays out from scratch.
 TEST(RelayoutTest, AContainerOfManyItemsRelaidOutOverItsKeptItemsMatchesLayoutFromScratch) {
     const Size<AvailableSpace> spaces[] = {{AvailableSpace::definite(700), AvailableSpace::max_content()},
                                            {AvailableSpace::definite(300), AvailableSpace::definite(500)}};
@@ -1200,7 +1200,6 @@ TEST(RelayoutTest, APatchedGridsBaselineFollowsItsFirstItem) {
               fresh.tree.unrounded_layout(fresh.kids[0]).location.y);
 }
 
-// The scrollable overflow of a patched grid follows its farthest item down when that one shrinks.
 // A host that lays an item out by itself, at another size, replaces the layouts below it and its own: a grid
 // relaid out after another item changed must lay that item out again, not patch around it.
 TEST(RelayoutTest, AGridLaysOutAgainAnItemLaidOutByItselfSince) {
@@ -1229,6 +1228,7 @@ TEST(RelayoutTest, AGridLaysOutAgainAnItemLaidOutByItselfSince) {
               0);
 }
 
+// The scrollable overflow of a patched grid follows its farthest item down when that one shrinks.
 TEST(RelayoutTest, APatchedGridsOverflowShrinksWithItsFarthestItem) {
     Gallery g;
     build_gallery(g, 1000);
