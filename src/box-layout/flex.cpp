@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <typeinfo>
 #include <vector>
 
 #include "box-layout/absolute.h"
@@ -1834,46 +1835,43 @@ class KeptRecord {
     mutable std::unique_ptr<FlexRecord> record_;
 };
 
-// The item styles this thread resolved last, by child: a container that keeps no record (one of few items)
-// is asked several sizes in one layout, and each run would resolve its items' styles again. Only styles that
-// use no percentage basis are kept (they then depend on the child's style and the container's axis and
-// align-items alone), each with the child's answers epoch, which changes with its style and which no other
-// node of any tree takes.
-class ResolvedStyles {
-  public:
-    static ResolvedStyles& of_this_thread() {
-        thread_local std::unique_ptr<ResolvedStyles> styles = std::make_unique<ResolvedStyles>();
-        return *styles;
-    }
+// The style a container that keeps no record (one of few items) resolved for a child, kept with the child
+// (`Tree::child_state`): such a container is asked several sizes in one layout, and each run would resolve
+// its items' styles again. Only styles that use no percentage basis are kept (they then depend on the
+// child's style and the container's axis and align-items alone), each with the child's answers epoch, which
+// changes with its style and which no other node of any tree takes.
+struct KeptItemStyle final : LayoutState {
+    std::uint64_t epoch = 0;
+    bool row = false;
+    AlignItems align_items = AlignItems::Stretch;
+    ItemStyle style;
 
-    const ItemStyle* find(const Tree& tree, NodeId child, const FlexContainer& c) const {
-        const Entry& e = entries_[slot_of(child)];
-        if (!(e.style.node == child) || e.row != c.axes.row || e.align_items != c.align_items ||
-            e.epoch != tree.answers_epoch(child)) {
+    static const ItemStyle* find(const Tree& tree, NodeId child, const FlexContainer& c) {
+        const LayoutState* state = tree.child_state(child);
+        if (!state || typeid(*state) != typeid(KeptItemStyle)) return nullptr;
+        const auto& kept = static_cast<const KeptItemStyle&>(*state);
+        if (kept.row != c.axes.row || kept.align_items != c.align_items ||
+            kept.epoch != tree.answers_epoch(child)) {
             return nullptr;
         }
-        return &e.style;
+        return &kept.style;
     }
-    void keep(const Tree& tree, NodeId child, const FlexContainer& c, const ItemStyle& style) {
+    static void keep(Tree& tree, NodeId child, const FlexContainer& c, const ItemStyle& style) {
         if (tree.uses_percentage_basis(child)) return;
-        Entry& e = entries_[slot_of(child)];
-        e.epoch = tree.answers_epoch(child);
-        e.row = c.axes.row;
-        e.align_items = c.align_items;
-        e.style = style;
+        LayoutState* state = tree.child_state(child);
+        KeptItemStyle* kept = state && typeid(*state) == typeid(KeptItemStyle)
+                                  ? static_cast<KeptItemStyle*>(state)
+                                  : nullptr;
+        if (!kept) {
+            auto fresh = std::make_unique<KeptItemStyle>();
+            kept = fresh.get();
+            tree.set_child_state(child, std::move(fresh));
+        }
+        kept->epoch = tree.answers_epoch(child);
+        kept->row = c.axes.row;
+        kept->align_items = c.align_items;
+        kept->style = style;
     }
-
-  private:
-    static constexpr std::size_t kEntries = 256;
-    struct Entry {
-        std::uint64_t epoch = 0;  // 0: empty (no node has it)
-        bool row = false;
-        AlignItems align_items = AlignItems::Stretch;
-        ItemStyle style;
-    };
-    static std::size_t slot_of(NodeId node) { return (node.index * 2654435761u >> 24) % kEntries; }
-
-    std::array<Entry, kEntries> entries_{};
 };
 
 bool same_basis(const OptSize& a, const OptSize& b) {
@@ -1918,13 +1916,11 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
                    std::vector<NodeId>& absolute_children, std::vector<NodeId>& hidden_children) {
     std::unique_ptr<FlexRecord>& record = kept.record();
     Tree& tree = host.tree();
-    ResolvedStyles& resolved_styles = ResolvedStyles::of_this_thread();
     std::vector<RecordEntry>* old = record ? &record->entries : nullptr;
     constexpr std::uint32_t kNone = UINT32_MAX;
     constexpr std::uint32_t kReused = 1u << 31;  // the item's style comes from the entry
     matched.clear();
-    // A container of many children keeps its items' styles in its record: the thread's styles are left to
-    // the others.
+    // A container of many children keeps its items' styles in its record, the others with each child.
     const bool styles_kept_here = kept.keep() && children.size() >= kRecordedItems;
     // Entries are looked for in order, a few places ahead of the last one found.
     std::size_t cursor = 0;
@@ -1954,13 +1950,13 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
             hidden_children.push_back(child);
         } else if (s.position == Position::Absolute) {
             absolute_children.push_back(child);
-        } else if (const ItemStyle* resolved = resolved_styles.find(tree, child, c)) {
+        } else if (const ItemStyle* resolved = KeptItemStyle::find(tree, child, c)) {
             items.emplace_back(*resolved);
             matched.push_back(found);
         } else {
             FlexItem& item = items.emplace_back();
             make_flex_item(item, host, child, s, c);
-            if (!styles_kept_here) resolved_styles.keep(tree, child, c, item);
+            if (!styles_kept_here) KeptItemStyle::keep(tree, child, c, item);
             matched.push_back(found);
         }
     }

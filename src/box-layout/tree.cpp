@@ -52,6 +52,7 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
     s.dirty_children.clear();
     s.state.reset();
     s.state_current = s.state_taken = s.listed_as_changed = false;
+    s.child_state.reset();
     s.changed_children.clear();
     s.answers_epoch = next_epoch();
     contexts_[index] = std::move(context);
@@ -96,6 +97,7 @@ void Tree::remove(NodeId node) {
     s.state.reset();
     s.state_current = s.state_taken = false;
     s.changed_children.clear();
+    s.child_state.reset();
     s.style = BoxStyle{};
     s.uses_percentage_basis = false;
     contexts_[node.index].reset();

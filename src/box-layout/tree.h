@@ -142,6 +142,11 @@ class Tree {
     KeptState take_layout_state(NodeId node);
     // Whether a formatting context kept a record with the node (cheaper than taking it to look).
     bool holds_layout_state(NodeId node) const;
+    // What the formatting context of the node's parent keeps of the node as its child (flex.cpp: the style
+    // it resolved), held from one layout to the next until the node is removed. The context checks it before
+    // relying on it: the node may have had another parent, or a parent of another kind, since.
+    LayoutState* child_state(NodeId node) const;
+    void set_child_state(NodeId node, std::unique_ptr<LayoutState> state);
     // Gives the record back once the layout is done, `current` if it describes that layout; it stays current
     // only if the node's own inputs did not change since it was taken. Dropped if the node is gone.
     void keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current);
@@ -193,6 +198,8 @@ class Tree {
         std::vector<NodeId> dirty_children;
         // The formatting context's record of its last final layout (`take_layout_state`).
         std::unique_ptr<LayoutState> state;
+        // What the parent's formatting context keeps of the node (`child_state`).
+        std::unique_ptr<LayoutState> child_state;
         bool state_current = false;
         // Taken and no own input changed since.
         bool state_taken = false;
@@ -274,6 +281,12 @@ inline std::uint64_t Tree::final_layout_changes(NodeId node) const {
 }
 inline bool Tree::holds_layout_state(NodeId node) const {
     return slot(node).state != nullptr;
+}
+inline LayoutState* Tree::child_state(NodeId node) const {
+    return slot(node).child_state.get();
+}
+inline void Tree::set_child_state(NodeId node, std::unique_ptr<LayoutState> state) {
+    slot(node).child_state = std::move(state);
 }
 inline const Layout& Tree::unrounded_layout(NodeId node) const {
     return slot(node).layout;
