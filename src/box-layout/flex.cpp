@@ -285,8 +285,10 @@ struct RecordEntry {
     NodeId node;
     std::uint64_t epoch = 0;
     std::uint64_t checked = 0;  // the answers clock when the child's epoch was last seen to be `epoch`
-    // The style, if resolved with the container inputs below.
+    // The style, if resolved with the container inputs below, and the child's style epoch then: the style
+    // stands through changes of the answers epoch (a layout below, say) that leave the style epoch alone.
     bool has_style = false;
+    std::uint64_t style_epoch = 0;
     bool uses_percentage_basis = false;  // the child's lengths resolve against the basis below
     FlexAxes axes;
     AlignItems align_items = AlignItems::Stretch;
@@ -315,7 +317,6 @@ struct RecordEntry {
     void renew(std::uint64_t now) {
         if (epoch == now) return;
         epoch = now;
-        has_style = false;
         has_layout = false;
         has_final_request = false;
         forget_steps();
@@ -1836,12 +1837,12 @@ class KeptRecord {
 };
 
 // The style a container that keeps no record (one of few items) resolved for a child, kept with the child
-// (`Tree::child_state`): such a container is asked several sizes in one layout, and each run would resolve
-// its items' styles again. Only styles that use no percentage basis are kept (they then depend on the
-// child's style and the container's axis and align-items alone), each with the child's answers epoch, which
-// changes with its style and which no other node of any tree takes.
+// (`Tree::child_state`): such a container is asked several sizes in each layout, and each run would resolve
+// its items' styles again. Only styles that use no percentage basis are kept: they then depend on the
+// child's style and whether it has children (its style epoch, tree.h) and on the container's axis and
+// align-items alone.
 struct KeptItemStyle final : LayoutState {
-    std::uint64_t epoch = 0;
+    std::uint64_t style_epoch = 0;
     bool row = false;
     AlignItems align_items = AlignItems::Stretch;
     ItemStyle style;
@@ -1850,8 +1851,8 @@ struct KeptItemStyle final : LayoutState {
         const LayoutState* state = tree.child_state(child);
         if (!state || typeid(*state) != typeid(KeptItemStyle)) return nullptr;
         const auto& kept = static_cast<const KeptItemStyle&>(*state);
-        if (kept.row != c.axes.row || kept.align_items != c.align_items ||
-            kept.epoch != tree.answers_epoch(child)) {
+        if (kept.style_epoch != tree.style_epoch(child) || kept.row != c.axes.row ||
+            kept.align_items != c.align_items) {
             return nullptr;
         }
         return &kept.style;
@@ -1867,7 +1868,7 @@ struct KeptItemStyle final : LayoutState {
             kept = fresh.get();
             tree.set_child_state(child, std::move(fresh));
         }
-        kept->epoch = tree.answers_epoch(child);
+        kept->style_epoch = tree.style_epoch(child);
         kept->row = c.axes.row;
         kept->align_items = c.align_items;
         kept->style = style;
@@ -1900,6 +1901,7 @@ bool same_layout_of_unchanged_item(const Layout& a, const Layout& b) {
     e.checked = tree.answers_clock();
     e.forget_steps();
     e.has_style = true;
+    e.style_epoch = tree.style_epoch(e.node);
     e.uses_percentage_basis = tree.uses_percentage_basis(e.node);
     e.axes = c.axes;
     e.align_items = c.align_items;
@@ -1938,7 +1940,8 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
         if (found != kNone) {
             RecordEntry& e = (*old)[found];
             check_entry(e, tree);
-            if (e.has_style && e.axes.row == c.axes.row && e.align_items == c.align_items &&
+            if (e.has_style && e.style_epoch == tree.style_epoch(child) && e.axes.row == c.axes.row &&
+                e.align_items == c.align_items &&
                 (!e.uses_percentage_basis || same_basis(e.percent_basis, c.percent_basis))) {
                 items.emplace_back(e.style);
                 matched.push_back(found | kReused);

@@ -55,6 +55,7 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
     s.child_state.reset();
     s.changed_children.clear();
     s.answers_epoch = next_epoch();
+    s.style_epoch = s.answers_epoch;
     contexts_[index] = std::move(context);
     ++live_;
     return NodeId{index, s.generation};
@@ -80,6 +81,7 @@ void Tree::detach_from_parent(NodeId child) {
     Slot& p = slot(parent);
     auto it = std::find(p.children.begin(), p.children.end(), child);
     if (it != p.children.end()) p.children.erase(it);
+    p.style_epoch = next_epoch();
     mark_dirty(parent);
 }
 
@@ -115,6 +117,7 @@ void Tree::set_style(NodeId node, BoxStyle style) {
     }
     s.style = std::move(style);
     s.uses_percentage_basis = box_layout::uses_percentage_basis(s.style);
+    s.style_epoch = next_epoch();
     mark_dirty(node);
     // Formatting contexts read their children's styles directly, so the parent cannot cut off; a record it
     // kept of its last layout lists the child as changed (`take_layout_state`).
@@ -152,6 +155,7 @@ void Tree::set_children(NodeId node, std::span<const NodeId> children) {
     }
     for (NodeId child : arriving) forget_answers(child);
     slot(node).children = std::move(list);
+    slot(node).style_epoch = next_epoch();
     mark_dirty(node);
 }
 
@@ -160,6 +164,7 @@ void Tree::add_child(NodeId parent, NodeId child) {
     detach_from_parent(child);
     slot(child).parent = parent;
     slot(parent).children.push_back(child);
+    slot(parent).style_epoch = next_epoch();
     forget_answers(child);
     mark_dirty(parent);
 }
@@ -169,6 +174,7 @@ void Tree::remove_child(NodeId parent, NodeId child) {
     auto it = std::find(p.children.begin(), p.children.end(), child);
     if (it == p.children.end()) return;
     p.children.erase(it);
+    p.style_epoch = next_epoch();
     unlink_child(slot(child));
     mark_dirty(parent);
 }

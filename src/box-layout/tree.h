@@ -158,6 +158,10 @@ class Tree {
     // node are then that layout's). A final layout recorded with it and `answers_epoch` stands while neither
     // changed.
     std::uint64_t final_layout_changes(NodeId node) const;
+    // Changes whenever the node's style or its list of children changes, and never takes the same value
+    // twice (it is drawn with the answers epochs): what a parent resolved of the child's style stands while
+    // it is unchanged, through any number of layouts.
+    std::uint64_t style_epoch(NodeId node) const;
     // The last answers epoch given out: while it stays the same, no node's answers epoch changed.
     std::uint64_t answers_clock() const { return epoch_clock_; }
     // A host laid a node that has a parent out by itself (`compute_root_layout`): the layouts below it, and
@@ -180,6 +184,7 @@ class Tree {
         bool uses_percentage_basis = false;  // of `style`
         std::uint64_t answers_epoch = 0;
         std::uint64_t final_layout_changes = 0;
+        std::uint64_t style_epoch = 0;
         Layout layout;
         std::optional<NodeId> parent;
         BoxStyle style;
@@ -278,6 +283,9 @@ inline std::uint64_t Tree::answers_epoch(NodeId node) const {
 }
 inline std::uint64_t Tree::final_layout_changes(NodeId node) const {
     return slot(node).final_layout_changes;
+}
+inline std::uint64_t Tree::style_epoch(NodeId node) const {
+    return slot(node).style_epoch;
 }
 inline bool Tree::holds_layout_state(NodeId node) const {
     return slot(node).state != nullptr;

@@ -136,5 +136,47 @@ TEST(TreeTest, AKeptLayoutRecordListsChangedChildrenUntilTheNodeItselfChanges) {
     }
 }
 
+// What a parent resolved of a child's style stands while the child's style epoch does: it must change with
+// the child's style and its list of children, and with nothing a layout does.
+TEST(TreeTest, AStyleEpochChangesWithTheStyleAndTheChildListAlone) {
+    Tree tree;
+    const NodeId leaf = tree.new_leaf({});
+    const NodeId other = tree.new_leaf({});
+    const NodeId node = tree.new_with_children({}, std::vector<NodeId>{leaf});
+    const NodeId parent = tree.new_with_children({}, std::vector<NodeId>{node, other});
+    TreeHost host(tree);
+    auto lay_out = [&] {
+        compute_root_layout(host, parent, {AvailableSpace::definite(100), AvailableSpace::max_content()});
+    };
+    lay_out();
+
+    const std::function<void()> kept_changes[] = {
+        [&] { tree.mark_dirty(node); },
+        [&] { tree.mark_dirty(leaf); },
+        [&] { tree.mark_subtree_dirty(parent); },
+        [&] { tree.set_style(parent, sized(50, 50)); },
+        lay_out,
+    };
+    for (const auto& change : kept_changes) {
+        const std::uint64_t before = tree.style_epoch(node);
+        change();
+        EXPECT_EQ(tree.style_epoch(node), before);
+    }
+    const std::function<void()> own_changes[] = {
+        [&] { tree.set_style(node, sized(3, 3)); },
+        [&] { tree.add_child(node, tree.new_leaf({})); },
+        [&] { tree.remove_child(node, tree.child_at(node, 0)); },
+        [&] { tree.add_child(other, tree.child_at(node, 0)); },  // moved away
+        [&] { tree.set_children(node, std::vector<NodeId>{leaf}); },
+        [&] { tree.remove(leaf); },
+    };
+    for (const auto& change : own_changes) {
+        const std::uint64_t before = tree.style_epoch(node);
+        change();
+        EXPECT_NE(tree.style_epoch(node), before);
+        lay_out();
+    }
+}
+
 }  // namespace
 }  // namespace box_layout_test
