@@ -2363,6 +2363,13 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     if (told_indefinite_height && !same_bits(content_main_size(), *known.height))
         collect_flex_items_into_flex_lines(items, c, line_limit, lines);
     const float inner_main = main_of(c, c.inner) ? *main_of(c, c.inner) : content_main_size() - pb_main;
+    // A size-only answer of a container whose cross size is definite is known now: what follows sizes the
+    // items and the lines within it.
+    const bool perform = input.run_mode == RunMode::PerformLayout;
+    if (!perform && cross_of(c, c.inner)) {
+        output.size = a.size(inner_main + pb_main, *cross_of(c, c.inner) + a.cross(c.pb_sum));
+        return output;
+    }
 
     // css-flexbox-1 §9.3 step 6: resolve the flexible lengths of all the flex items.
     bool growing = false;
@@ -2418,7 +2425,6 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     }
 
     // css-flexbox-1 §9.4 step 7: it reads the item and its flexed main size.
-    const bool perform = input.run_mode == RunMode::PerformLayout;
     for (std::size_t k = 0; k < items.size(); ++k) {
         FlexItem& item = items[k];
         if (patching && settled[k]) continue;
