@@ -1240,6 +1240,21 @@ bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& 
     return sum < inner_main;
 }
 
+// Whether a line that does not grow holds its items exactly at their flex base sizes, each of them its
+// hypothetical main size. §9.7 then leaves every item at its flex base size (no free space to distribute,
+// no size clamped), whatever its min main size as long as that is not above the flex base size, as the
+// automatic minimum left out of §9.2 step 3 never is: the items' deferred minimums are not needed. The free
+// space is summed as `resolve_flexible_lengths` sums it, to the bit.
+bool fits_at_base_sizes(std::span<const FlexingItem> flexing, const FlexContainer& c, float inner_main) {
+    const std::size_t count = flexing.size();
+    float used = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+    for (const FlexingItem& f : flexing) {
+        if (!same_bits(f.base, f.hypothetical)) return false;
+        used += f.base + f.margins;
+    }
+    return inner_main - used == 0;
+}
+
 // The automatic minimum size left out of §9.2 step 3, for an item of a shrinking line that can shrink.
 void determine_deferred_minimum(ItemSteps& steps, FlexItem& item) {
     if (!item.min_main_deferred || item.flex_shrink == 0) return;
@@ -2398,7 +2413,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             }
             fill_all();
         }
-        if (!growing) {
+        // A line kept for the next layout keeps its items' minimums too, so it measures them.
+        if (!growing && (patching || keeping || !fits_at_base_sizes(flexing, c, inner_main))) {
             auto defer = [&](std::size_t k) {
                 FlexItem& item = items[line.begin + k];
                 determine_deferred_minimum(steps, item);
