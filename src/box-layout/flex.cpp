@@ -1052,6 +1052,21 @@ float outer_hypothetical_main(const FlexItem& item) {
     return item.hypothetical_main_size + item.margin_main;
 }
 
+// The main size an item's own request gives it whatever the space (its preferred main size, a length,
+// clamped by its min and max main sizes and floored at its padding and border), where its styles decide it
+// alone: without an aspect ratio, natural size or percentage, the box resolves them as the item did.
+std::optional<float> styled_main_size(const Tree& tree, const FlexItem& item, const FlexContainer& c) {
+    const std::optional<float> size = main_of(c, item.sizes.size);
+    if (!size || item.ratio || item.replaced || tree.uses_percentage_basis(item.node)) return std::nullopt;
+    const BoxStyle& s = tree.style(item.node);
+    if (s.aspect_ratio) return std::nullopt;
+    const FlexAxes& a = c.axes;
+    // Each limit the style gives must have come through as a number (a non-finite one the item drops).
+    if (!a.main(s.min_size).is_auto() && !main_of(c, item.sizes.min_size)) return std::nullopt;
+    if (!a.main(s.max_size).is_auto() && !main_of(c, item.sizes.max_size)) return std::nullopt;
+    return clamp_min_max(*size, main_of(c, item.sizes.min_size), main_of(c, item.sizes.max_size));
+}
+
 // css-flexbox-1 §9.9.3: the main-size min-content or max-content contribution of an item.
 float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, const FlexContainer& c,
                                        AvailableSpace constraint, bool clamp_by_flex_base_size) {
@@ -1061,7 +1076,9 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     const OptSize basis = intrinsic_basis(c);
     const std::optional<float> cross = cross_size_for_content_sizing(item, c);
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
+    const std::optional<float> styled = styled_main_size(host.tree(), item, c);
     auto measure = [&](AvailableSpace space) {
+        if (styled) return f32_max(*styled, a.main(item.pb_sum));
         const Size<float> out =
             measure_item(host, item,
                          size_request(a.main_axis(), SizingMode::InherentSize, known, basis,
