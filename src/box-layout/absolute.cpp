@@ -151,6 +151,11 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             maybe_clamp(sizes.size.width, sizes.min_size.width, sizes.max_size.width);
         std::optional<float> height =
             maybe_clamp(sizes.size.height, sizes.min_size.height, sizes.max_size.height);
+        // The height that fills the inset-modified containing block less the margins, when top and bottom
+        // are both given.
+        std::optional<float> inset_height;
+        if (inset.top && inset.bottom)
+            inset_height = f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v;
         // The width follows a decided height (at least the padding and border) through the aspect ratio.
         if (height) height = f32_max(*height, pb.height);
         if (!width && height && style.aspect_ratio && *style.aspect_ratio > 0 && !stretch_x) {
@@ -160,8 +165,7 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         // With an aspect ratio, a height stretched between both insets gives the width.
         if (!width && !height && inset.top && inset.bottom && !align_y && !style.replaced &&
             style.aspect_ratio && *style.aspect_ratio > 0 && !(inset.left && inset.right)) {
-            const float h = f32_max(f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v, pb.height);
-            if (auto w = width_from_ratio(style, h, pb))
+            if (auto w = width_from_ratio(style, f32_max(*inset_height, pb.height), pb))
                 width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
         }
         // Both insets given and the size auto: the box fills the inset-modified containing block.
@@ -173,8 +177,7 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         // With an aspect ratio an auto height follows the width, not the insets, unless stretched explicitly.
         if (!height && inset.top && inset.bottom && !align_y && !style.replaced &&
             (!has_ratio || stretch_y)) {
-            height = clamp_min_max(f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v,
-                                   sizes.min_size.height, sizes.max_size.height);
+            height = clamp_min_max(*inset_height, sizes.min_size.height, sizes.max_size.height);
         }
         if (width) width = f32_max(*width, pb.width);
         if (height) height = f32_max(*height, pb.height);
@@ -219,14 +222,25 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
                 width = f32_max(*width, sizes.max_size.width ? f32_min(*w, *sizes.max_size.width) : *w);
         }
 
+        // The height the content of a box with an aspect ratio sees while its automatic minimum width is
+        // measured: its own, or the one its top and bottom insets stretch it to unless left and right are
+        // given too.
+        std::optional<float> minimum_basis_height = height;
+        if (!height && inset.top && inset.bottom && !align_y && !(inset.left && inset.right)) {
+            minimum_basis_height = f32_max(
+                clamp_min_max(*inset_height, sizes.min_size.height, sizes.max_size.height), pb.height);
+        }
         if (has_ratio && style.min_size.width.is_auto() && !style.is_scroll_container() &&
-            (height || (inset.top && inset.bottom && !align_y))) {
+            minimum_basis_height) {
             // CSS Box Sizing 4 §5.3: the automatic minimum width of a box with an aspect ratio is its
-            // min-content width, capped by its own maximum width. AD-HOC: browsers apply it to absolutely
-            // positioned boxes whose height is definite even when a width is given.
+            // min-content width, capped by its own maximum width; the content's percentage heights resolve
+            // against that height. AD-HOC: browsers apply it to absolutely positioned boxes whose height is
+            // definite or stretched even when a width is given, but not with all four insets and an auto
+            // height.
             LayoutInput measure;
             measure.run_mode = RunMode::ComputeSize;
             measure.axis = RequestedAxis::Horizontal;
+            measure.known_dimensions = {std::nullopt, minimum_basis_height};
             measure.parent_size = {cb.width, cb.height};
             measure.available_space = {AvailableSpace::min_content(), AvailableSpace::max_content()};
             measure.sizing_mode = SizingMode::ContentSize;  // the content's width, not the styled one
