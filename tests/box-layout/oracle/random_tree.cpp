@@ -26,14 +26,11 @@ struct Generator {
         std::string s;
         auto add = [&](const std::string& d) { s += d + "; "; };
         is_absolute = depth > 0 && rng.chance(12);
-        int abs_insets = 0, abs_horizontal = 0;
         if (is_absolute) {
             add("position: absolute");
             for (const char* side : {"left", "right", "top", "bottom"}) {
                 if (rng.chance(45)) {
                     add(std::string(side) + ": " + (rng.chance(80) ? px(-10, 60) : pick({"25%", "50%", "12.5%"})));
-                    ++abs_insets;
-                    if (side[0] == 'l' || side[0] == 'r') ++abs_horizontal;
                 }
             }
         } else if (rng.chance(15)) {
@@ -55,8 +52,7 @@ struct Generator {
         if (rng.chance(12)) add("max-width: " + px(0, 300));
         if (rng.chance(12)) add("min-height: " + px(0, 150));
         if (rng.chance(10)) add("max-height: " + px(0, 150));
-        // Not on over-constrained absolutely positioned boxes: see README.md.
-        if (rng.chance(6) && abs_horizontal < 2 && abs_insets < 4) add("aspect-ratio: " + pick({"2", "1 / 2", "4 / 1", "1"}));
+        if (rng.chance(6)) add("aspect-ratio: " + pick({"2", "1 / 2", "4 / 1", "1"}));
         if (rng.chance(60)) {
             if (rng.chance(50)) add("margin: " + margin_value());
             else
