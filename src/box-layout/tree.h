@@ -24,6 +24,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "box-layout/cache.h"
@@ -56,7 +58,13 @@ class LayoutState {
 // been laid out by another formatting context before.
 template <class T>
 std::unique_ptr<T> state_as(std::unique_ptr<LayoutState> state) {
-    T* const own = dynamic_cast<T*>(state.get());
+    // A final kind is told by its type alone, which costs less than a cast through the hierarchy.
+    T* own = nullptr;
+    if constexpr (std::is_final_v<T>) {
+        if (state && typeid(*state) == typeid(T)) own = static_cast<T*>(state.get());
+    } else {
+        own = dynamic_cast<T*>(state.get());
+    }
     if (!own) return nullptr;
     static_cast<void>(state.release());
     return std::unique_ptr<T>(own);
