@@ -1880,14 +1880,20 @@ struct KeptItemStyle final : LayoutState {
     ItemStyle style;
 
     static const ItemStyle* find(const Tree& tree, NodeId child, const FlexContainer& c) {
+        const KeptItemStyle* kept = current(tree, child);
+        if (!kept || kept->row != c.axes.row || kept->align_items != c.align_items) return nullptr;
+        return &kept->style;
+    }
+    // What does not depend on the container: the child's edges, margins (auto as 0) and size styles.
+    static const ItemStyle* find_any(const Tree& tree, NodeId child) {
+        const KeptItemStyle* kept = current(tree, child);
+        return kept ? &kept->style : nullptr;
+    }
+    static const KeptItemStyle* current(const Tree& tree, NodeId child) {
         const LayoutState* state = tree.child_state(child);
         if (!state || typeid(*state) != typeid(KeptItemStyle)) return nullptr;
         const auto& kept = static_cast<const KeptItemStyle&>(*state);
-        if (kept.style_epoch != tree.style_epoch(child) || kept.row != c.axes.row ||
-            kept.align_items != c.align_items) {
-            return nullptr;
-        }
-        return &kept.style;
+        return kept.style_epoch == tree.style_epoch(child) ? &kept : nullptr;
     }
     static void keep(Tree& tree, NodeId child, const FlexContainer& c, const ItemStyle& style) {
         if (tree.uses_percentage_basis(child)) return;
@@ -2161,14 +2167,19 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         c.scrollable.scroll_container = style.is_scroll_container();
         c.scrollable.to_start = c.axes.row ? Point<bool>{c.axes.main_reverse, c.axes.wrap_reverse}
                                            : Point<bool>{c.axes.wrap_reverse, c.axes.main_reverse};
-        c.edges = resolve_box_edges(style, input.parent_size.width, host);
+        // A container that its flex container keeps the style of as an item (only one without percentages)
+        // has its edges, margins and size styles resolved already, as they resolve for itself.
+        const ItemStyle* as_item = KeptItemStyle::find_any(tree, node);
+        c.edges = as_item ? as_item->edges : resolve_box_edges(style, input.parent_size.width, host);
         c.pb = c.edges.padding_border();
         c.pb_sum = c.edges.padding_border_sum();
         // A size the caller decided (and calls definite) in both axes is the container's: its own min, max
         // and preferred sizes, and the margins that shape the space it would fill, do not come into it.
         const bool decided = input.known_dimensions.width && input.known_dimensions.height &&
                              !input.known_indefinite.width && !input.known_indefinite.height;
-        if (!decided) {
+        if (as_item && !decided) {
+            margin = as_item->margin;
+        } else if (!decided) {
             const Rect<float> m = resolve_or_zero(style.margin, input.parent_size.width, host);
             margin = {finite_or_zero(m.left), finite_or_zero(m.right), finite_or_zero(m.top),
                       finite_or_zero(m.bottom)};
@@ -2180,8 +2191,11 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         c.align_content = style.align_content.value_or(AlignContent::Stretch);
         c.align_items = style.align_items.value_or(AlignItems::Stretch);
         if (input.sizing_mode == SizingMode::InherentSize) {
-            if (!decided)
+            if (as_item && !decided) {
+                container_size_from(as_item->sizes, style, input, margin, c.min_size, c.max_size, known);
+            } else if (!decided) {
                 resolve_container_size(style, input, c.pb_sum, margin, host, c.min_size, c.max_size, known);
+            }
             own_ratio = style.aspect_ratio;
             own_box_sizing = style.box_sizing;
         } else if (!c.axes.row && c.axes.multi_line) {

@@ -28,7 +28,12 @@ std::optional<float> width_from_ratio(std::optional<float> aspect_ratio, BoxSizi
 void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Size<float> padding_border_sum,
                             const Rect<float>& margin, CalcResolver& calc, OptSize& min_size,
                             OptSize& max_size, OptSize& known) {
-    const SizeStyles sizes = resolve_size_styles(style, input.parent_size, padding_border_sum, calc);
+    container_size_from(resolve_size_styles(style, input.parent_size, padding_border_sum, calc), style, input,
+                        margin, min_size, max_size, known);
+}
+
+void container_size_from(const SizeStyles& sizes, const BoxStyle& style, const LayoutInput& input,
+                         const Rect<float>& margin, OptSize& min_size, OptSize& max_size, OptSize& known) {
     min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};
     max_size = {finite_or_none(sizes.max_size.width), finite_or_none(sizes.max_size.height)};
     const OptSize styled = maybe_clamp(

@@ -238,5 +238,8 @@ inline SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size
 void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Size<float> padding_border_sum,
                             const Rect<float>& margin, CalcResolver& calc, OptSize& min_size,
                             OptSize& max_size, OptSize& known);
+// The same from the container's size styles, resolved already.
+void container_size_from(const SizeStyles& sizes, const BoxStyle& style, const LayoutInput& input,
+                         const Rect<float>& margin, OptSize& min_size, OptSize& max_size, OptSize& known);
 
 }  // namespace box_layout
