@@ -1393,6 +1393,10 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
             const float unclamped = finite_or_zero(f.target);
             const float clamped = clamp(f, unclamped);
             f.violation = clamped - unclamped;
+            // NOTE: a violation within the rounding of the distribution (a few ULPs of the sizes it
+            // subtracts) counts as none: an item shrunk exactly to its minimum would otherwise freeze alone,
+            // and the next round, its factors summing to less than one, leave the others larger.
+            if (std::fabs(f.violation) <= (std::fabs(f.base) + std::fabs(remaining)) * 1e-6f) f.violation = 0;
             f.target = clamped;
             total_violation += f.violation;
         }
