@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 #include <span>
-#include <typeinfo>
 #include <vector>
 
 #include "box-layout/absolute.h"
@@ -1057,7 +1056,7 @@ float outer_hypothetical_main(const FlexItem& item) {
 // alone: without an aspect ratio, natural size or percentage, the box resolves them as the item did.
 std::optional<float> styled_main_size(const Tree& tree, const FlexItem& item, const FlexContainer& c) {
     const std::optional<float> size = main_of(c, item.sizes.size);
-    if (!size || item.ratio || item.replaced || tree.uses_percentage_basis(item.node)) return std::nullopt;
+    if (!size || item.replaced || tree.uses_percentage_basis(item.node)) return std::nullopt;
     const BoxStyle& s = tree.style(item.node);
     if (s.aspect_ratio) return std::nullopt;
     const FlexAxes& a = c.axes;
@@ -1894,17 +1893,12 @@ struct KeptItemStyle final : LayoutState {
         return kept ? &kept->style : nullptr;
     }
     static const KeptItemStyle* current(const Tree& tree, NodeId child) {
-        const LayoutState* state = tree.child_state(child);
-        if (!state || typeid(*state) != typeid(KeptItemStyle)) return nullptr;
-        const auto& kept = static_cast<const KeptItemStyle&>(*state);
-        return kept.style_epoch == tree.style_epoch(child) ? &kept : nullptr;
+        const KeptItemStyle* kept = state_of<KeptItemStyle>(tree.child_state(child));
+        return kept && kept->style_epoch == tree.style_epoch(child) ? kept : nullptr;
     }
     static void keep(Tree& tree, NodeId child, const FlexContainer& c, const ItemStyle& style) {
         if (tree.uses_percentage_basis(child)) return;
-        LayoutState* state = tree.child_state(child);
-        KeptItemStyle* kept = state && typeid(*state) == typeid(KeptItemStyle)
-                                  ? static_cast<KeptItemStyle*>(state)
-                                  : nullptr;
+        KeptItemStyle* kept = state_of<KeptItemStyle>(tree.child_state(child));
         if (!kept) {
             auto fresh = std::make_unique<KeptItemStyle>();
             kept = fresh.get();

@@ -55,16 +55,19 @@ class LayoutState {
 };
 
 // A kept state as the context's own kind, or null where another context (or none) kept it: a node may have
-// been laid out by another formatting context before.
+// been laid out by another formatting context before. `state_of` looks in place, `state_as` takes it over.
+template <class T>
+T* state_of(LayoutState* state) {
+    // A final kind is told by its type alone, which costs less than a cast through the hierarchy.
+    if constexpr (std::is_final_v<T>) {
+        return state && typeid(*state) == typeid(T) ? static_cast<T*>(state) : nullptr;
+    } else {
+        return dynamic_cast<T*>(state);
+    }
+}
 template <class T>
 std::unique_ptr<T> state_as(std::unique_ptr<LayoutState> state) {
-    // A final kind is told by its type alone, which costs less than a cast through the hierarchy.
-    T* own = nullptr;
-    if constexpr (std::is_final_v<T>) {
-        if (state && typeid(*state) == typeid(T)) own = static_cast<T*>(state.get());
-    } else {
-        own = dynamic_cast<T*>(state.get());
-    }
+    T* const own = state_of<T>(state.get());
     if (!own) return nullptr;
     static_cast<void>(state.release());
     return std::unique_ptr<T>(own);
