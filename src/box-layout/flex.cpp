@@ -2106,30 +2106,55 @@ struct FlexScratch {
     bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
 };
 
+// Whether a flex container's intrinsic width is the same at any height it is given, or none: its own lengths
+// and its children's use no percentage basis (so the height, as a basis, reaches none of them), it has no
+// aspect ratio, and each item's width is its own. A single-line column container's width is the largest of
+// its items' widths (a multi-line one breaks its lines at its height). A row container's width adds up its
+// items' widths, and it measures them in its height (stretched to it, when single-line), so each of them
+// must answer the same width at any height too: a leaf without content or aspect ratio, or such a flex
+// container. `budget` bounds how many nodes below its children are looked at; past it, the answer is no.
+bool width_ignores_height(Tree& tree, NodeId node, int& budget, bool below = false) {
+    const BoxStyle& style = tree.style(node);
+    const bool column =
+        style.flex_direction == FlexDirection::Column || style.flex_direction == FlexDirection::ColumnReverse;
+    if (style.display != Display::Flex || (column && style.flex_wrap != FlexWrap::NoWrap) ||
+        is_finite_ratio(style.aspect_ratio) || tree.uses_percentage_basis(node)) {
+        return false;
+    }
+    for (NodeId child : tree.children(node)) {
+        if ((below && --budget < 0) || tree.uses_percentage_basis(child)) return false;
+        if (column) continue;
+        const BoxStyle& item = tree.style(child);
+        if (item.position == Position::Absolute || item.display == Display::None) return false;
+        if (tree.child_count(child) == 0) {
+            if (item.display == Display::Grid || is_finite_ratio(item.aspect_ratio) || tree.context(child)) {
+                return false;
+            }
+        } else if (!width_ignores_height(tree, child, budget, true)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How many nodes below a container's children `width_ignores_height` looks at.
+constexpr int kWidthCheckBudget = 64;
+
 }  // namespace
 
-// The width is the largest of the items' widths, and neither the container's lengths nor its children's
-// resolve against a percentage basis (so the height, as a basis, reaches none of them).
-std::optional<LayoutInput> flex_width_request_without_height(const Tree& tree, NodeId node,
-                                                             const LayoutInput& in) {
+std::optional<LayoutInput> flex_width_request_without_height(Tree& tree, NodeId node, const LayoutInput& in) {
     if (in.run_mode != RunMode::ComputeSize || in.axis != RequestedAxis::Horizontal ||
         in.known_dimensions.width || in.available_space.width.is_definite() ||
         (!in.known_dimensions.height && !in.parent_size.height && !in.available_space.height.is_definite() &&
          !in.known_indefinite.height)) {
         return std::nullopt;
     }
-    const BoxStyle& style = tree.style(node);
-    if (style.display != Display::Flex || tree.child_count(node) == 0 ||
-        (style.flex_direction != FlexDirection::Column &&
-         style.flex_direction != FlexDirection::ColumnReverse) ||
-        style.flex_wrap != FlexWrap::NoWrap || is_finite_ratio(style.aspect_ratio) ||
-        (in.sizing_mode == SizingMode::InherentSize && !style.size.width.is_auto()) ||
-        tree.uses_percentage_basis(node)) {
+    if (tree.child_count(node) == 0 ||
+        (in.sizing_mode == SizingMode::InherentSize && !tree.style(node).size.width.is_auto())) {
         return std::nullopt;
     }
-    for (NodeId child : tree.children(node)) {
-        if (tree.uses_percentage_basis(child)) return std::nullopt;
-    }
+    int budget = kWidthCheckBudget;
+    if (!width_ignores_height(tree, node, budget)) return std::nullopt;
     LayoutInput without = in;
     without.known_dimensions.height = std::nullopt;
     without.known_indefinite.height = false;

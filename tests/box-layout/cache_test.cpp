@@ -167,9 +167,10 @@ TEST(CacheTest, RequestsDifferingOnlyInAnUnusedBasisShareOneAnswer) {
 }
 
 // A single-line column flex container is as wide as its widest item: the height a request for its intrinsic
-// width names reaches that width only through a percentage, a ratio or a wrap. Without one, requests
-// differing only in that height share one answer.
-TEST(CacheTest, ColumnWidthRequestsDifferingOnlyInAHeightTheyCannotUseShareOneAnswer) {
+// width names reaches that width only through a percentage, a ratio or a wrap. A row container adds up its
+// items' widths, measured in its height, so it shares the answer only where each of them does. Without such a
+// height, requests differing only in that height share one answer.
+TEST(CacheTest, FlexWidthRequestsDifferingOnlyInAHeightTheyCannotUseShareOneAnswer) {
     struct Case {
         const char* name;
         FlexDirection direction;
@@ -180,11 +181,23 @@ TEST(CacheTest, ColumnWidthRequestsDifferingOnlyInAHeightTheyCannotUseShareOneAn
     // Children of auto width, which the container asks their widths.
     BoxStyle percent_height;
     percent_height.size.height = Dimension::percent(0.5f);
-    const Case cases[] = {{"column", FlexDirection::Column, FlexWrap::NoWrap, BoxStyle{}, true},
-                          {"column, a child of percentage height", FlexDirection::Column, FlexWrap::NoWrap,
-                           percent_height, false},
-                          {"wrapping column", FlexDirection::Column, FlexWrap::Wrap, BoxStyle{}, false},
-                          {"row", FlexDirection::Row, FlexWrap::NoWrap, BoxStyle{}, false}};
+    BoxStyle flex_child;
+    flex_child.display = Display::Flex;
+    BoxStyle wrapping_column_child = flex_child;
+    wrapping_column_child.flex_direction = FlexDirection::Column;
+    wrapping_column_child.flex_wrap = FlexWrap::Wrap;
+    BoxStyle ratio_child = flex_child;
+    ratio_child.aspect_ratio = 2.0f;
+    const Case cases[] = {
+        {"column", FlexDirection::Column, FlexWrap::NoWrap, BoxStyle{}, true},
+        {"column, a child of percentage height", FlexDirection::Column, FlexWrap::NoWrap, percent_height,
+         false},
+        {"wrapping column", FlexDirection::Column, FlexWrap::Wrap, BoxStyle{}, false},
+        {"row of blocks", FlexDirection::Row, FlexWrap::NoWrap, BoxStyle{}, false},
+        {"row of rows", FlexDirection::Row, FlexWrap::NoWrap, flex_child, true},
+        {"wrapping row of rows", FlexDirection::Row, FlexWrap::Wrap, flex_child, true},
+        {"row of wrapping columns", FlexDirection::Row, FlexWrap::NoWrap, wrapping_column_child, false},
+        {"row of rows with a ratio", FlexDirection::Row, FlexWrap::NoWrap, ratio_child, false}};
     for (const Case& c : cases) {
         Tree tree;
         CountingHost host(tree);
