@@ -2142,13 +2142,8 @@ constexpr int kWidthCheckBudget = 64;
 
 }  // namespace
 
-std::optional<LayoutInput> flex_width_request_without_height(Tree& tree, NodeId node, const LayoutInput& in) {
-    if (in.run_mode != RunMode::ComputeSize || in.axis != RequestedAxis::Horizontal ||
-        in.known_dimensions.width || in.available_space.width.is_definite() ||
-        (!in.known_dimensions.height && !in.parent_size.height && !in.available_space.height.is_definite() &&
-         !in.known_indefinite.height)) {
-        return std::nullopt;
-    }
+std::optional<LayoutInput> detail::flex_width_request_without_named_height(Tree& tree, NodeId node,
+                                                                           const LayoutInput& in) {
     if (tree.child_count(node) == 0 ||
         (in.sizing_mode == SizingMode::InherentSize && !tree.style(node).size.width.is_auto())) {
         return std::nullopt;

@@ -7,11 +7,26 @@ namespace box_layout {
 
 LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutInput& input);
 
+namespace detail {
+// The rest of the answer, for a request that names a height.
+std::optional<LayoutInput> flex_width_request_without_named_height(Tree& tree, NodeId node,
+                                                                   const LayoutInput& input);
+}  // namespace detail
+
 // For a size-only request for the intrinsic width of a flex container (one with children, so laid out as a
 // flex container; any other node gets nothing), the same request without the height it names, when that
 // height cannot change the width. A row container asks it of a stretched item both before and after its own
 // height is known; the host answers both with one answer.
-std::optional<LayoutInput> flex_width_request_without_height(Tree& tree, NodeId node,
-                                                             const LayoutInput& input);
+// NOTE: asked on every request that misses a cache: the requests it cannot concern are told apart in line.
+inline std::optional<LayoutInput> flex_width_request_without_height(Tree& tree, NodeId node,
+                                                                    const LayoutInput& in) {
+    if (in.run_mode != RunMode::ComputeSize || in.axis != RequestedAxis::Horizontal ||
+        in.known_dimensions.width || in.available_space.width.is_definite() ||
+        (!in.known_dimensions.height && !in.parent_size.height && !in.available_space.height.is_definite() &&
+         !in.known_indefinite.height)) {
+        return std::nullopt;
+    }
+    return detail::flex_width_request_without_named_height(tree, node, in);
+}
 
 }  // namespace box_layout
