@@ -879,7 +879,8 @@ class ItemSteps {
 
     // css-flexbox-1 §9.2 step 3.
     void base_size(FlexItem& item) {
-        if (const StepMemo* m = usable(item);
+        StepMemo* const memo = memo_of(item);
+        if (const StepMemo* m = usable(item, memo);
             m && m->has_base && same_bits(m->fit_content_cross, item.fit_content_cross)) {
             item.flex_base_size = m->flex_base_size;
             item.basis_is_definite = m->basis_is_definite;
@@ -891,7 +892,7 @@ class ItemSteps {
         }
         const std::uint64_t before = item.entry ? item.entry->epoch : 0;
         determine_flex_base_size_and_hypothetical_main_size(host_, item, c_);
-        if (StepMemo* m = keep(item, before)) {
+        if (StepMemo* m = keep(item, memo, before)) {
             m->has_base = true;
             m->has_minimum = m->has_cross = false;
             m->fit_content_cross = item.fit_content_cross;
@@ -907,12 +908,13 @@ class ItemSteps {
     // The automatic minimum of an item of a shrinking line (`determine_deferred_minimums`): it reads what the
     // base size step read.
     float automatic_minimum(const FlexItem& item) {
-        if (const StepMemo* m = usable(item);
+        StepMemo* const memo = memo_of(item);
+        if (const StepMemo* m = usable(item, memo);
             m && m->has_base && m->has_minimum && same_bits(m->fit_content_cross, item.fit_content_cross))
             return m->deferred_min_main;
         const std::uint64_t before = item.entry ? item.entry->epoch : 0;
         const float min = determine_automatic_minimum_size(host_, item, c_);
-        StepMemo* m = keep(item, before);
+        StepMemo* m = keep(item, memo, before);
         if (m && m->has_base && same_bits(m->fit_content_cross, item.fit_content_cross)) {
             m->has_minimum = true;
             m->deferred_min_main = min;
@@ -923,7 +925,8 @@ class ItemSteps {
     // css-flexbox-1 §9.4 step 7: it reads the flexed main size too, and whether the container performs its
     // layout.
     void hypothetical_cross_size(FlexItem& item, bool perform) {
-        if (const StepMemo* m = usable(item);
+        StepMemo* const memo = memo_of(item);
+        if (const StepMemo* m = usable(item, memo);
             m && m->has_base && m->has_cross && same_bits(m->fit_content_cross, item.fit_content_cross) &&
             m->basis_is_definite == item.basis_is_definite && m->cross_perform == perform &&
             same_bits(m->cross_target_main_size, item.target_main_size)) {
@@ -933,7 +936,7 @@ class ItemSteps {
         }
         const std::uint64_t before = item.entry ? item.entry->epoch : 0;
         determine_hypothetical_cross_size(host_, item, c_, perform);
-        StepMemo* m = keep(item, before);
+        StepMemo* m = keep(item, memo, before);
         if (m && m->has_base && same_bits(m->fit_content_cross, item.fit_content_cross) &&
             m->basis_is_definite == item.basis_is_definite) {
             m->has_cross = true;
@@ -945,33 +948,33 @@ class ItemSteps {
     }
 
   private:
-    // The item's memo for this container state, if what it holds may stand in for a step now.
-    const StepMemo* usable(const FlexItem& item) {
-        RecordEntry* const e = item.entry;
+    // The item's memo for this container state, or null where none is kept (found once for both of the
+    // look-ups below).
+    StepMemo* memo_of(const FlexItem& item) {
+        const RecordEntry* const e = item.entry;
         if (!e || generation_ == 0) return nullptr;
-        check_entry(*e, host_.tree());
-        const StepMemo& m = memo_of(*e);
-        if (!e->has_style || m.generation != generation_ || m.version != e->version) return nullptr;
-        return &m;
+        return &record_->steps[static_cast<std::size_t>(e - record_->entries.data())][state_];
     }
-    // The item's memo for this container state, if what a step just gave may be kept: the child did not
-    // change while it ran.
-    StepMemo* keep(const FlexItem& item, std::uint64_t before) {
-        RecordEntry* const e = item.entry;
-        if (!e || generation_ == 0 || !still_holds(*e, host_.tree(), before) || e->epoch != before ||
-            !e->has_style) {
-            return nullptr;
-        }
-        StepMemo& m = memo_of(*e);
-        if (m.generation != generation_ || m.version != e->version) {
-            m = StepMemo{};
-            m.generation = generation_;
-            m.version = e->version;
-        }
-        return &m;
+    // The item's memo (`memo_of`), if what it holds may stand in for a step now.
+    const StepMemo* usable(const FlexItem& item, const StepMemo* m) {
+        if (!m) return nullptr;
+        RecordEntry& e = *item.entry;
+        check_entry(e, host_.tree());
+        if (!e.has_style || m->generation != generation_ || m->version != e.version) return nullptr;
+        return m;
     }
-    StepMemo& memo_of(const RecordEntry& e) {
-        return record_->steps[static_cast<std::size_t>(&e - record_->entries.data())][state_];
+    // The item's memo (`memo_of`), if what a step just gave may be kept: the child did not change while it
+    // ran.
+    StepMemo* keep(const FlexItem& item, StepMemo* m, std::uint64_t before) {
+        if (!m) return nullptr;
+        RecordEntry& e = *item.entry;
+        if (!still_holds(e, host_.tree(), before) || e.epoch != before || !e.has_style) return nullptr;
+        if (m->generation != generation_ || m->version != e.version) {
+            *m = StepMemo{};
+            m->generation = generation_;
+            m->version = e.version;
+        }
+        return m;
     }
 
     LayoutHost& host_;
