@@ -183,18 +183,10 @@ struct FlexContainer {
 // which a record's answers do not keep apart.
 using RequestKey = Cache::Key;
 
-constexpr std::uint32_t kCacheFlags = 0xffffu;  // the cache key's own flags, below the mode and axis
 RequestKey key_of(const LayoutInput& in) {
     RequestKey key = Cache::key_of(in);
     key[0] |= static_cast<std::uint32_t>(in.run_mode) << 16 | static_cast<std::uint32_t>(in.axis) << 18;
     return key;
-}
-// The key the child's cache answers the request a `RequestKey` packs under (without a basis it does not
-// use, as the host keys it: `basis_unused`).
-Cache::Key answer_key_of(const Tree& tree, NodeId child, const RequestKey& key, const LayoutInput& in) {
-    Cache::Key cache_key = key;
-    cache_key[0] &= kCacheFlags;
-    return basis_unused(tree, child, in) ? Cache::without_parent_size(cache_key) : cache_key;
 }
 
 // Records. A flex container of several items keeps, from one layout to the next, what it learnt of each item
@@ -495,11 +487,10 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInp
     }
     const std::uint64_t before = e->epoch;
     const LayoutOutput out = host.layout_child(item.node, input, nullptr);
-    // A final layout is kept only while it is the one the child's cache holds (the host may lay the child
-    // out again before it returns).
-    if (still_holds(*e, tree, before) &&
-        (!final_layout ||
-         tree.cache_find(item.node, answer_key_of(tree, item.node, key, input), input, true))) {
+    // A final layout is kept while it is the one the child's cache holds: it is as it returns, since only a
+    // host whose `layout_child` is `layout_through_cache` lets records be kept, and that answers a final
+    // layout from the cache's final slot or stores it there before it returns.
+    if (still_holds(*e, tree, before)) {
         e->has_layout = true;
         e->layout_final = final_layout;
         e->final_layout_changes = tree.final_layout_changes(item.node);
