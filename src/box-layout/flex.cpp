@@ -434,10 +434,12 @@ bool still_holds(RecordEntry& e, const Tree& tree, std::uint64_t before) {
 LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input,
                          const FinalRequest* final_request = nullptr);
 
-// A size-only request: only the size is read.
-Size<float> measure_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input) {
+// `measure_item` of an item the container's record keeps an entry for.
+// NOTE: out of line, so that a request for an item of a container without a record (one of few items) costs
+// little more than the call to the host.
+[[gnu::noinline]] Size<float> measure_recorded_item(LayoutHost& host, const FlexItem& item,
+                                                    const LayoutInput& input) {
     RecordEntry* const e = item.entry;
-    if (!e) return host.layout_child(item.node, input, nullptr).size;
     Tree& tree = host.tree();
     check_entry(*e, tree);
     const RequestKey key = key_of(input);
@@ -462,6 +464,12 @@ Size<float> measure_item(LayoutHost& host, const FlexItem& item, const LayoutInp
     e->sizes[slot] = out.size;
     e->hint = static_cast<std::uint8_t>(slot + 1 == e->answer_count ? 0 : slot + 1);
     return out.size;
+}
+
+// A size-only request: only the size is read.
+Size<float> measure_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input) {
+    if (!item.entry) return host.layout_child(item.node, input, nullptr).size;
+    return measure_recorded_item(host, item, input);
 }
 
 LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input,
