@@ -515,9 +515,10 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInp
 // packed.
 LayoutOutput final_layout_of_item(LayoutHost& host, const FlexItem& item, const FinalRequest& r) {
     RecordEntry* const e = item.entry;
+    if (!e) return host.layout_child(item.node, r.input(), nullptr);
     const bool final_layout = !host.measuring();
     Tree& tree = host.tree();
-    if (e && final_layout) {
+    if (final_layout) {
         check_entry(*e, tree);
         if (e->has_final_request && e->final_request == r && e->layout_final &&
             tree.final_layout_changes(item.node) == e->final_layout_changes) {
