@@ -603,7 +603,7 @@ float clamp_stretched_cross(const FlexItem& item, const FlexContainer& c, float 
                    c.axes.cross(item.pb_sum));
 }
 
-float clamp_cross(const FlexItem& item, const FlexContainer& c, float v) {
+inline float clamp_cross(const FlexItem& item, const FlexContainer& c, float v) {
     return f32_max(clamp_min_max(v, cross_of(c, item.sizes.min_size), cross_of(c, item.sizes.max_size)),
                    c.axes.cross(item.pb_sum));
 }
