@@ -641,7 +641,7 @@ void settle_item(FlexItem& item, const FlexContainer& c) {
 
 // The cross size used while the item's main size is found: its own definite cross size, the stretched one,
 // or, for a column container whose items would otherwise fill the line, the fit-content width.
-std::optional<float> cross_size_for_main_sizing(const FlexItem& item, const FlexContainer& c) {
+inline std::optional<float> cross_size_for_main_sizing(const FlexItem& item, const FlexContainer& c) {
     if (item.definite_cross) return item.definite_cross;
     if (auto s = definite_stretched_cross(item, c)) return s;
     if (!c.axes.row) return item.fit_content_cross;
@@ -678,7 +678,7 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
     return clamp_cross(item, c, finite_or_zero(w));
 }
 
-void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
+inline void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& c) {
     if (c.axes.row || item.definite_cross || definite_stretched_cross(item, c)) return;
     // NOTE: a flex basis other than auto stands in for the preferred height, so a width that would follow
     // that height (through the aspect ratio, or through content that resolves a percentage against it) is
