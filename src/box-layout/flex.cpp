@@ -925,6 +925,14 @@ class ItemSteps {
     // css-flexbox-1 §9.4 step 7: it reads the flexed main size too, and whether the container performs its
     // layout.
     void hypothetical_cross_size(FlexItem& item, bool perform) {
+        // NOTE: an item's own definite cross size is its hypothetical cross size where it is not aligned by
+        // its baseline (`determine_hypothetical_cross_size`): the step then asks the child nothing, and costs
+        // less than its memo.
+        if (item.definite_cross &&
+            !(item.align_self == AlignSelf::Baseline && !cross_margins_auto(item, c_.axes))) {
+            item.hypothetical_cross_size = *item.definite_cross;
+            return;
+        }
         StepMemo* const memo = memo_of(item);
         if (const StepMemo* m = usable(item, memo);
             m && m->has_base && m->has_cross && same_bits(m->fit_content_cross, item.fit_content_cross) &&
