@@ -1083,10 +1083,10 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     const FlexAxes& a = c.axes;
     // The larger of the outer min-content or max-content size and the outer preferred size: the item's own
     // request, which honours its size property, clamped by its min and max sizes.
+    const std::optional<float> styled = styled_main_size(host.tree(), item, c);
     const OptSize basis = intrinsic_basis(c);
     const std::optional<float> cross = cross_size_for_content_sizing(item, c);
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
-    const std::optional<float> styled = styled_main_size(host.tree(), item, c);
     auto measure = [&](AvailableSpace space) {
         if (styled) return f32_max(*styled, a.main(item.pb_sum));
         const Size<float> out =
