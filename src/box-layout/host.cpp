@@ -8,18 +8,19 @@
 
 namespace box_layout {
 
-LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& input,
-                             BlockContext* block_context, MeasureFn measure) {
-    const Display display = host.tree().style(node).display;
+namespace {
+
+LayoutOutput dispatch(LayoutHost& host, NodeId node, const LayoutInput& input, BlockContext* block_context,
+                      MeasureFn measure, const Tree::DispatchFacts& node_facts) {
+    const Display display = node_facts.style.display;
     if (display == Display::None || input.run_mode == RunMode::PerformHiddenLayout) {
         return compute_hidden_layout(host, node);
     }
     // A grid container without children still sizes its explicit tracks (css-grid-2 §12.1: the track sizing
     // algorithm runs whatever the items; with none, the intrinsic steps contribute nothing), so it is laid
     // out as a grid unless the host measures it (a replaced element or text leaf carries a context).
-    if (host.tree().child_count(node) == 0 &&
-        !(display == Display::Grid && host.tree().context(node) == nullptr)) {
-        return compute_leaf_layout(input, host.tree().style(node), host, measure);
+    if (!node_facts.has_children && !(display == Display::Grid && !node_facts.has_context)) {
+        return compute_leaf_layout(input, node_facts.style, host, measure);
     }
     switch (display) {
         case Display::Flex:
@@ -29,6 +30,13 @@ LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& i
         default:
             return compute_block_layout(host, node, input, block_context);
     }
+}
+
+}  // namespace
+
+LayoutOutput dispatch_layout(LayoutHost& host, NodeId node, const LayoutInput& input,
+                             BlockContext* block_context, MeasureFn measure) {
+    return dispatch(host, node, input, block_context, measure, host.tree().dispatch_facts(node));
 }
 
 namespace {
@@ -54,22 +62,20 @@ LayoutOutput as_answer_to(const LayoutInput& input, const LayoutOutput& output) 
 // its own margins and place are its parent's to resolve. So a request for it names none, and requests that
 // differ only in the basis share one cache entry.
 bool basis_unused(const Tree& tree, NodeId node, const LayoutInput& input) {
-    return (input.parent_size.width || input.parent_size.height) && !tree.uses_percentage_basis(node);
+    return tree.basis_unused(node, input);
 }
 
 LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInput& asked,
                                   BlockContext* block_context, MeasureFn measure) {
     if (asked.run_mode == RunMode::PerformHiddenLayout) return compute_hidden_layout(host, node);
     Tree& tree = host.tree();
-    // The request is looked up before it is copied without its basis (the key drops it alike).
-    const bool drop_basis = basis_unused(tree, node, asked);
     const bool final_layout = asked.run_mode == RunMode::PerformLayout && !host.measuring_;
-    const Cache::Key key =
-        drop_basis ? Cache::without_parent_size(Cache::key_of(asked)) : Cache::key_of(asked);
-    if (const LayoutOutput* hit = tree.cache_find(node, key, asked, final_layout))
-        return as_answer_to(asked, *hit);
+    // The request is looked up before it is copied without its basis (the key drops it alike).
+    const Tree::Lookup found = tree.look_up(node, asked, final_layout);
+    if (found.hit) return as_answer_to(asked, *found.hit);
+    const Cache::Key& key = found.key;
     LayoutInput input = asked;
-    if (drop_basis) input.parent_size = {};
+    if (found.basis_unused) input.parent_size = {};
     // A request that answers this one, asked in its place (looked for only once this one missed the cache).
     if (const std::optional<LayoutInput> in_place = flex_width_request_without_height(tree, node, input)) {
         const LayoutOutput output = layout_through_cache(host, node, *in_place, block_context, measure);
@@ -84,12 +90,14 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
         host.measuring_ = measuring;
         return output;
     };
-    if (auto reused = tree.reuse_previous_answers(node, key, input, final_layout, ask))
-        return as_answer_to(input, *reused);
-    tree.begin_layout(node);
+    if (found.previous_may_answer) {
+        if (auto reused = tree.reuse_previous_answers(node, key, input, final_layout, ask))
+            return as_answer_to(input, *reused);
+    }
+    const Tree::DispatchFacts node_facts = tree.begin_layout_facts(node);
     host.measuring_ = !final_layout;
     const LayoutOutput output =
-        as_answer_to(input, dispatch_layout(host, node, input, block_context, measure));
+        as_answer_to(input, dispatch(host, node, input, block_context, measure, node_facts));
     host.measuring_ = measuring;
     tree.cache_store(node, key, input, final_layout, output, block_context);
     return output;

@@ -202,8 +202,8 @@ void Tree::note_own_inputs_changed(NodeId node) {
 }
 
 template <std::vector<NodeId> Tree::Slot::*List, bool Tree::Slot::*Listed>
-void Tree::forget_listed_children(NodeId node) {
-    std::vector<NodeId>& children = slot(node).*List;
+void Tree::forget_listed_children(NodeId node, Slot& s) {
+    std::vector<NodeId>& children = s.*List;
     for (NodeId child : children) {
         // A listed child may have been removed or moved since; its flag was reset then.
         if (contains(child) && slots_[child.index].parent == node) slots_[child.index].*Listed = false;
@@ -289,6 +289,13 @@ void Tree::mark_subtree_dirty(NodeId node) {
 void Tree::begin_layout(NodeId node) {
     forget_dirty_children(node);
     slot(node).own_inputs_changed = false;
+}
+
+Tree::DispatchFacts Tree::begin_layout_facts(NodeId node) {
+    Slot& s = slot(node);
+    forget_listed_children<&Slot::dirty_children, &Slot::listed_in_parent>(node, s);
+    s.own_inputs_changed = false;
+    return facts_of(node, s);
 }
 
 namespace {

@@ -88,6 +88,9 @@ class Tree {
     void set_style(NodeId node, BoxStyle style);
     // `uses_percentage_basis(style(node))` (resolve.h), kept with the style: every child request asks it.
     bool uses_percentage_basis(NodeId node) const;
+    // Whether a request for the node names a percentage basis the node does not use (`basis_unused`,
+    // host.h).
+    bool basis_unused(NodeId node, const LayoutInput& input) const { return basis_unused(slot(node), input); }
 
     NodeContext* context(NodeId node);
     void set_context(NodeId node, std::unique_ptr<NodeContext> context);
@@ -140,6 +143,27 @@ class Tree {
                                                        AskFn ask);
     // Called before the node's formatting context runs: what marked it dirty is then taken into account.
     void begin_layout(NodeId node);
+
+    // The host's steps of one child request (host.cpp), each on one check of the node's id; what they
+    // return of the node's storage is valid until host code next runs.
+    // The look-up: the key packed as the cache stores it (without a basis the node does not use,
+    // `basis_unused`), the stored answer or null, and on a miss whether the node's previous answers hold
+    // one for the request (only then may `reuse_previous_answers` answer it).
+    struct Lookup {
+        Cache::Key key;
+        bool basis_unused = false;
+        bool previous_may_answer = false;
+        const LayoutOutput* hit = nullptr;
+    };
+    Lookup look_up(NodeId node, const LayoutInput& input, bool final_layout) const;
+    // What the dispatch reads of the node, and the same after `begin_layout`.
+    struct DispatchFacts {
+        const BoxStyle& style;
+        bool has_children;
+        bool has_context;
+    };
+    DispatchFacts dispatch_facts(NodeId node) const;
+    DispatchFacts begin_layout_facts(NodeId node);
 
     // The record a formatting context kept with the node, taken out for the layout that runs now (so that a
     // hook that removes the node meanwhile cannot free it under the context). `current`: it describes the
@@ -231,8 +255,18 @@ class Tree {
     void invalidate_path(NodeId node);
     // Empties one of the node's child lists, clearing each listed child's flag for it.
     template <std::vector<NodeId> Slot::*List, bool Slot::*Listed>
-    void forget_listed_children(NodeId node);
+    void forget_listed_children(NodeId node, Slot& s);
+    template <std::vector<NodeId> Slot::*List, bool Slot::*Listed>
+    void forget_listed_children(NodeId node) {
+        forget_listed_children<List, Listed>(node, slot(node));
+    }
     void forget_dirty_children(NodeId node);
+    static bool basis_unused(const Slot& s, const LayoutInput& input) {
+        return (input.parent_size.width || input.parent_size.height) && !s.uses_percentage_basis;
+    }
+    DispatchFacts facts_of(NodeId node, const Slot& s) const {
+        return {s.style, !s.children.empty(), contexts_[node.index] != nullptr};
+    }
     void note_own_inputs_changed(NodeId node);
     void forget_changed_children(NodeId node);
     // A new answers epoch, also the clock's new value.
@@ -288,6 +322,19 @@ inline std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInpu
 inline const LayoutOutput* Tree::cache_find(NodeId node, const Cache::Key& key, const LayoutInput& input,
                                             bool final_layout) const {
     return slot(node).cache.find(key, input, final_layout);
+}
+inline Tree::Lookup Tree::look_up(NodeId node, const LayoutInput& input, bool final_layout) const {
+    const Slot& s = slot(node);
+    Lookup found;
+    found.basis_unused = basis_unused(s, input);
+    found.key = found.basis_unused ? Cache::without_parent_size(Cache::key_of(input)) : Cache::key_of(input);
+    found.hit = s.cache.find(found.key, input, final_layout);
+    found.previous_may_answer = !found.hit && s.cache.is_empty() && !s.own_inputs_changed &&
+                                s.previous.find(found.key, input, final_layout);
+    return found;
+}
+inline Tree::DispatchFacts Tree::dispatch_facts(NodeId node) const {
+    return facts_of(node, slot(node));
 }
 inline std::uint64_t Tree::answers_epoch(NodeId node) const {
     return slot(node).answers_epoch;
