@@ -31,11 +31,15 @@ LayoutInput Cache::input_of(const Entry& e) {
     return input;
 }
 
-Cache::Entry Cache::entry_of(const Key& key, const LayoutInput& input, const BlockContext* block_context,
-                             const LayoutOutput& output) {
-    return Entry{
-        key,   input.run_mode, input.axis, block_context != nullptr, block_context ? block_context->depth : 0,
-        output};
+// Written field by field in place rather than built and copied.
+void Cache::set_entry(Entry& e, const Key& key, const LayoutInput& input, const BlockContext* block_context,
+                      const LayoutOutput& output) {
+    e.key = key;
+    e.run_mode = input.run_mode;
+    e.axis = input.axis;
+    e.in_block_context = block_context != nullptr;
+    e.block_depth = block_context ? block_context->depth : 0;
+    e.output = output;
 }
 
 bool Cache::store(const Key& key, const LayoutInput& input, bool final_layout,
@@ -44,7 +48,7 @@ bool Cache::store(const Key& key, const LayoutInput& input, bool final_layout,
     if (input.run_mode == RunMode::PerformLayout && final_layout) {
         const bool replaced = has_final_ && !same_key(final_.key, key);
         if (replaced) dropped_ = true;
-        final_ = entry_of(key, input, block_context, output);
+        set_entry(final_, key, input, block_context, output);
         has_final_ = true;
         return replaced;
     }
@@ -52,14 +56,14 @@ bool Cache::store(const Key& key, const LayoutInput& input, bool final_layout,
         if (!same_key(old.key, key)) continue;
         if (input.run_mode == RunMode::PerformLayout) {
             // A layout answers everything a size answer for the same key does.
-            old = entry_of(key, input, block_context, output);
+            set_entry(old, key, input, block_context, output);
             return false;
         }
         if (old.run_mode == RunMode::PerformLayout) return false;
         if (old.axis != RequestedAxis::Both) {
             // A one-axis answer replaced by one for the other axis is lost.
             if (old.axis != input.axis && input.axis != RequestedAxis::Both) dropped_ = true;
-            old = entry_of(key, input, block_context, output);
+            set_entry(old, key, input, block_context, output);
         }
         return false;
     }
@@ -67,11 +71,13 @@ bool Cache::store(const Key& key, const LayoutInput& input, bool final_layout,
         // A node measured twice is mostly measured a few times more: room for that many at once.
         if (measures_.size() == 1 && measures_.capacity() < kFirstMeasureSlots)
             measures_.reserve(kFirstMeasureSlots);
-        measures_.push_back(entry_of(key, input, block_context, output));
+        Entry added;
+        set_entry(added, key, input, block_context, output);
+        measures_.push_back(added);
         return false;
     }
     dropped_ = true;
-    measures_[next_] = entry_of(key, input, block_context, output);
+    set_entry(measures_[next_], key, input, block_context, output);
     next_ = static_cast<std::uint8_t>((next_ + 1) % kMeasureSlots);
     return false;
 }

@@ -121,8 +121,8 @@ class Cache {
 
     static constexpr std::size_t kFirstMeasureSlots = 4;  // room made once a node is measured twice
     static LayoutInput input_of(const Entry& e);
-    static Entry entry_of(const Key& key, const LayoutInput& input, const BlockContext* block_context,
-                          const LayoutOutput& output);
+    static void set_entry(Entry& e, const Key& key, const LayoutInput& input,
+                          const BlockContext* block_context, const LayoutOutput& output);
 
     Entry final_{};
     bool has_final_ = false;
