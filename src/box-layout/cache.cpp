@@ -82,13 +82,6 @@ bool Cache::store(const Key& key, const LayoutInput& input, bool final_layout,
     return false;
 }
 
-void Cache::clear() {
-    has_final_ = false;
-    dropped_ = false;
-    measures_.clear();  // keeps the slots' storage for the next answers
-    next_ = 0;
-}
-
 Cache::AnswerList Cache::answers() const {
     AnswerList all;
     for (const Entry& e : measures_) all.entries_[all.count_++] = e;

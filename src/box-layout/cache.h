@@ -72,7 +72,12 @@ class Cache {
     }
     bool store(const Key& key, const LayoutInput& input, bool final_layout, const BlockContext* block_context,
                const LayoutOutput& output);
-    void clear();
+    void clear() {
+        has_final_ = false;
+        dropped_ = false;
+        measures_.clear();  // keeps the slots' storage for the next answers
+        next_ = 0;
+    }
     bool is_empty() const { return !has_final_ && measures_.empty(); }
     // Whether an answer was replaced since the last `clear`: the entries are then not all the node gave.
     bool dropped() const { return dropped_; }

@@ -191,14 +191,13 @@ NodeId Tree::child_at(NodeId node, std::size_t i) const {
 
 void Tree::mark_dirty(NodeId node) {
     invalidate_path(node);
-    note_own_inputs_changed(node);
+    note_own_inputs_changed(node, slot(node));
 }
 
-void Tree::note_own_inputs_changed(NodeId node) {
-    Slot& s = slot(node);
+void Tree::note_own_inputs_changed(NodeId node, Slot& s) {
     s.own_inputs_changed = true;
     s.state_current = s.state_taken = false;
-    forget_changed_children(node);
+    forget_listed_children<&Slot::changed_children, &Slot::listed_as_changed>(node, s);
 }
 
 template <std::vector<NodeId> Tree::Slot::*List, bool Tree::Slot::*Listed>
@@ -267,12 +266,15 @@ void Tree::forget_dirty_children(NodeId node) {
 }
 
 void Tree::forget_answers(NodeId node) {
-    Slot& s = slot(node);
+    forget_answers(node, slot(node));
+}
+
+void Tree::forget_answers(NodeId node, Slot& s) {
     s.answers_epoch = next_epoch();
     s.cache.clear();
     s.previous.clear();
     s.previous_complete = false;
-    note_own_inputs_changed(node);
+    note_own_inputs_changed(node, s);
 }
 
 void Tree::mark_subtree_dirty(NodeId node) {
@@ -280,8 +282,9 @@ void Tree::mark_subtree_dirty(NodeId node) {
     while (!stack.empty()) {
         const NodeId n = stack.back();
         stack.pop_back();
-        forget_answers(n);
-        for (NodeId child : slot(n).children) stack.push_back(child);
+        Slot& s = slot(n);
+        forget_answers(n, s);
+        for (NodeId child : s.children) stack.push_back(child);
     }
     mark_dirty(node);
 }

@@ -267,7 +267,8 @@ class Tree {
     DispatchFacts facts_of(NodeId node, const Slot& s) const {
         return {s.style, !s.children.empty(), contexts_[node.index] != nullptr};
     }
-    void note_own_inputs_changed(NodeId node);
+    void note_own_inputs_changed(NodeId node, Slot& s);
+    void forget_answers(NodeId node, Slot& s);
     void forget_changed_children(NodeId node);
     // A new answers epoch, also the clock's new value.
     std::uint64_t next_epoch();
