@@ -262,7 +262,11 @@ void Tree::invalidate_path(NodeId node) {
 }
 
 void Tree::forget_dirty_children(NodeId node) {
-    forget_listed_children<&Slot::dirty_children, &Slot::listed_in_parent>(node);
+    forget_dirty_children(node, slot(node));
+}
+
+void Tree::forget_dirty_children(NodeId node, Slot& s) {
+    forget_listed_children<&Slot::dirty_children, &Slot::listed_in_parent>(node, s);
 }
 
 void Tree::forget_answers(NodeId node) {
@@ -292,13 +296,6 @@ void Tree::mark_subtree_dirty(NodeId node) {
 void Tree::begin_layout(NodeId node) {
     forget_dirty_children(node);
     slot(node).own_inputs_changed = false;
-}
-
-Tree::DispatchFacts Tree::begin_layout_facts(NodeId node) {
-    Slot& s = slot(node);
-    forget_listed_children<&Slot::dirty_children, &Slot::listed_in_parent>(node, s);
-    s.own_inputs_changed = false;
-    return facts_of(node, s);
 }
 
 namespace {
@@ -360,13 +357,6 @@ std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const Cach
 void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                        const BlockContext* block_context) {
     cache_store(node, Cache::key_of(input), input, final_layout, output, block_context);
-}
-
-void Tree::cache_store(NodeId node, const Cache::Key& key, const LayoutInput& input, bool final_layout,
-                       const LayoutOutput& output, const BlockContext* block_context) {
-    Slot& s = slot(node);
-    // The layouts stored below the node are now those of another final layout.
-    if (s.cache.store(key, input, final_layout, block_context, output)) ++s.final_layout_changes;
 }
 
 Tree::KeptState Tree::take_layout_state(NodeId node) {

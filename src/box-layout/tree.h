@@ -261,6 +261,7 @@ class Tree {
         forget_listed_children<List, Listed>(node, slot(node));
     }
     void forget_dirty_children(NodeId node);
+    void forget_dirty_children(NodeId node, Slot& s);
     static bool basis_unused(const Slot& s, const LayoutInput& input) {
         return (input.parent_size.width || input.parent_size.height) && !s.uses_percentage_basis;
     }
@@ -336,6 +337,18 @@ inline Tree::Lookup Tree::look_up(NodeId node, const LayoutInput& input, bool fi
 }
 inline Tree::DispatchFacts Tree::dispatch_facts(NodeId node) const {
     return facts_of(node, slot(node));
+}
+inline Tree::DispatchFacts Tree::begin_layout_facts(NodeId node) {
+    Slot& s = slot(node);
+    if (!s.dirty_children.empty()) forget_dirty_children(node, s);
+    s.own_inputs_changed = false;
+    return facts_of(node, s);
+}
+inline void Tree::cache_store(NodeId node, const Cache::Key& key, const LayoutInput& input, bool final_layout,
+                              const LayoutOutput& output, const BlockContext* block_context) {
+    Slot& s = slot(node);
+    // The layouts stored below the node are now those of another final layout.
+    if (s.cache.store(key, input, final_layout, block_context, output)) ++s.final_layout_changes;
 }
 inline std::uint64_t Tree::answers_epoch(NodeId node) const {
     return slot(node).answers_epoch;
