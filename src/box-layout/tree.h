@@ -286,13 +286,14 @@ class Tree {
 
 // The accessors every request calls, inline.
 
-inline Tree::Slot& Tree::slot(NodeId node) {
+// NOTE: inlined even into the largest formatting contexts, which read a child's slot many times a layout.
+[[gnu::always_inline]] inline Tree::Slot& Tree::slot(NodeId node) {
     BOX_LAYOUT_CHECK(node.index < slot_count_ && slots_[node.index].live &&
                          slots_[node.index].generation == node.generation,
                      "stale node id");
     return slots_[node.index];
 }
-inline const Tree::Slot& Tree::slot(NodeId node) const {
+[[gnu::always_inline]] inline const Tree::Slot& Tree::slot(NodeId node) const {
     return const_cast<Tree*>(this)->slot(node);
 }
 inline bool Tree::contains(NodeId node) const {
