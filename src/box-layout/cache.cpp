@@ -31,41 +31,23 @@ LayoutInput Cache::input_of(const Entry& e) {
     return input;
 }
 
-// Written field by field in place rather than built and copied.
-void Cache::set_entry(Entry& e, const Key& key, const LayoutInput& input, const BlockContext* block_context,
-                      const LayoutOutput& output) {
-    e.key = key;
-    e.run_mode = input.run_mode;
-    e.axis = input.axis;
-    e.in_block_context = block_context != nullptr;
-    e.block_depth = block_context ? block_context->depth : 0;
-    e.output = output;
-}
-
-bool Cache::store(const Key& key, const LayoutInput& input, bool final_layout,
-                  const BlockContext* block_context, const LayoutOutput& output) {
-    if (input.run_mode == RunMode::PerformHiddenLayout) return false;
-    if (input.run_mode == RunMode::PerformLayout && final_layout) {
-        const bool replaced = has_final_ && !same_key(final_.key, key);
-        if (replaced) dropped_ = true;
-        set_entry(final_, key, input, block_context, output);
-        has_final_ = true;
-        return replaced;
-    }
+void Cache::store_measure(const Key& key, const LayoutInput& input, const BlockContext* block_context,
+                          const LayoutOutput& output) {
+    if (input.run_mode == RunMode::PerformHiddenLayout) return;
     for (Entry& old : measures_) {
         if (!same_key(old.key, key)) continue;
         if (input.run_mode == RunMode::PerformLayout) {
             // A layout answers everything a size answer for the same key does.
             set_entry(old, key, input, block_context, output);
-            return false;
+            return;
         }
-        if (old.run_mode == RunMode::PerformLayout) return false;
+        if (old.run_mode == RunMode::PerformLayout) return;
         if (old.axis != RequestedAxis::Both) {
             // A one-axis answer replaced by one for the other axis is lost.
             if (old.axis != input.axis && input.axis != RequestedAxis::Both) dropped_ = true;
             set_entry(old, key, input, block_context, output);
         }
-        return false;
+        return;
     }
     if (measures_.size() < kMeasureSlots) {
         // A node measured twice is mostly measured a few times more: room for that many at once.
@@ -74,12 +56,11 @@ bool Cache::store(const Key& key, const LayoutInput& input, bool final_layout,
         Entry added;
         set_entry(added, key, input, block_context, output);
         measures_.push_back(added);
-        return false;
+        return;
     }
     dropped_ = true;
     set_entry(measures_[next_], key, input, block_context, output);
     next_ = static_cast<std::uint8_t>((next_ + 1) % kMeasureSlots);
-    return false;
 }
 
 Cache::AnswerList Cache::answers() const {

@@ -71,7 +71,17 @@ class Cache {
         return store(key_of(input), input, final_layout, block_context, output);
     }
     bool store(const Key& key, const LayoutInput& input, bool final_layout, const BlockContext* block_context,
-               const LayoutOutput& output);
+               const LayoutOutput& output) {
+        if (input.run_mode == RunMode::PerformLayout && final_layout) {
+            const bool replaced = has_final_ && !same_key(final_.key, key);
+            if (replaced) dropped_ = true;
+            set_entry(final_, key, input, block_context, output);
+            has_final_ = true;
+            return replaced;
+        }
+        store_measure(key, input, block_context, output);
+        return false;
+    }
     void clear() {
         has_final_ = false;
         dropped_ = false;
@@ -128,6 +138,9 @@ class Cache {
     static LayoutInput input_of(const Entry& e);
     static void set_entry(Entry& e, const Key& key, const LayoutInput& input,
                           const BlockContext* block_context, const LayoutOutput& output);
+    // `store` for any request but the final layout.
+    void store_measure(const Key& key, const LayoutInput& input, const BlockContext* block_context,
+                       const LayoutOutput& output);
 
     Entry final_{};
     bool has_final_ = false;
@@ -156,6 +169,17 @@ inline Cache::Key Cache::key_of(const LayoutInput& input) {
             word_of(input.available_space.height),
             word_of(input.parent_size.width),
             word_of(input.parent_size.height)};
+}
+
+// Written field by field in place rather than built and copied.
+inline void Cache::set_entry(Entry& e, const Key& key, const LayoutInput& input,
+                             const BlockContext* block_context, const LayoutOutput& output) {
+    e.key = key;
+    e.run_mode = input.run_mode;
+    e.axis = input.axis;
+    e.in_block_context = block_context != nullptr;
+    e.block_depth = block_context ? block_context->depth : 0;
+    e.output = output;
 }
 
 inline const LayoutOutput* Cache::find(const Key& key, const LayoutInput& input, bool final_layout) const {
