@@ -46,12 +46,15 @@ namespace {
 // layout, which does, also answers it from the cache. Keeping only what both give makes the answer the
 // same whatever the cache holds (so a parent's layout never depends on the order in which its boxes were
 // measured). A caller that needs a baseline asks for a layout.
+void keep_what_is_asked(const LayoutInput& input, LayoutOutput& output) {
+    if (input.run_mode == RunMode::ComputeSize) {
+        output.content_size = {0, 0};
+        output.first_baselines = {};
+    }
+}
 LayoutOutput as_answer_to(const LayoutInput& input, const LayoutOutput& output) {
     LayoutOutput answer = output;
-    if (input.run_mode == RunMode::ComputeSize) {
-        answer.content_size = {0, 0};
-        answer.first_baselines = {};
-    }
+    keep_what_is_asked(input, answer);
     return answer;
 }
 
@@ -96,8 +99,8 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
     }
     const Tree::DispatchFacts node_facts = tree.begin_layout_facts(node);
     host.measuring_ = !final_layout;
-    const LayoutOutput output =
-        as_answer_to(input, dispatch(host, node, input, block_context, measure, node_facts));
+    LayoutOutput output = dispatch(host, node, input, block_context, measure, node_facts);
+    keep_what_is_asked(input, output);
     host.measuring_ = measuring;
     tree.cache_store(node, key, input, final_layout, output, block_context);
     return output;
