@@ -10,8 +10,10 @@ namespace box_layout {
 
 namespace {
 
-LayoutOutput dispatch(LayoutHost& host, NodeId node, const LayoutInput& input, BlockContext* block_context,
-                      MeasureFn measure, const Tree::DispatchFacts& node_facts) {
+// NOTE: inlined into the request path, which passes on what it read of the node already.
+[[gnu::always_inline]] inline LayoutOutput dispatch(LayoutHost& host, NodeId node, const LayoutInput& input,
+                                                    BlockContext* block_context, MeasureFn measure,
+                                                    const Tree::DispatchFacts& node_facts) {
     const Display display = node_facts.style.display;
     if (display == Display::None || input.run_mode == RunMode::PerformHiddenLayout) {
         return compute_hidden_layout(host, node);
