@@ -1340,6 +1340,16 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
         used += (f.frozen ? f.target : f.base) + f.margins;
     }
     const float initial_free_space = inner_main - used;
+    // With no free space, a round gives each unfrozen item its flex base size; where that is within its
+    // min and max, nothing is violated and the next round freezes them all there.
+    if (initial_free_space == 0) {
+        bool violated = false;
+        for (const FlexingItem& f : flexing) {
+            const float base = finite_or_zero(f.base);
+            if (!f.frozen) violated |= !same_bits(base, f.base) || !same_bits(clamp(f, base), base);
+        }
+        if (!violated) return;
+    }
 
     // 5. Loop. Every round freezes at least one item, so it ends after at most `count` rounds; the bound also
     // holds when NaN sneaks into a sum.
