@@ -2113,7 +2113,7 @@ bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& req
 
 // The working lists of one container's layout (see scratch.h).
 struct FlexScratch {
-    std::vector<NodeId> children;
+    std::vector<NodeId> children;  // a copy of the child list, where the host runs hooks
     std::vector<FlexItem> items;
     std::vector<FlexLine> lines;
     std::vector<std::uint32_t> matched;
@@ -2124,7 +2124,7 @@ struct FlexScratch {
     std::vector<std::uint32_t> changed_items;  // the items marked in `fresh`
     std::vector<std::uint8_t> settled;         // unchanged, and of the same main size
 
-    bool worth_dropping() const { return mostly_unused(children.size(), children.capacity()); }
+    bool worth_dropping() const { return mostly_unused(items.size(), items.capacity()); }
 };
 
 // Whether a flex container's intrinsic width is the same at any height it is given, or none: its own lengths
@@ -2188,7 +2188,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // The container's own style, copied: child calls may rewrite it.
     FlexContainer c;
     const ScratchLease<FlexScratch> scratch;
-    std::vector<NodeId>& children = scratch->children;
+    // The child list, copied where the host runs hooks, which may edit the tree during child calls.
+    const bool answers_kept = host.child_answers_may_be_kept();
+    std::span<const NodeId> children;
     OptSize known = input.known_dimensions;
     Rect<float> margin{};
     std::optional<float> own_ratio;
@@ -2247,8 +2249,11 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             if (!own.height && max.height) own.height = f32_max(*max.height, min.height.value_or(0));
             if (own.height) content_line_limit = f32_max(*own.height - c.pb_sum.height, 0);
         }
-        const std::span<const NodeId> list = tree.children(node);
-        children.assign(list.begin(), list.end());
+        children = tree.children(node);
+        if (!answers_kept) {
+            scratch->children.assign(children.begin(), children.end());
+            children = scratch->children;
+        }
         const Size<LengthPercentage> gap = style.gap;
         if (known.width) known.width = f32_max(*known.width, c.pb_sum.width);
         if (known.height) known.height = f32_max(*known.height, c.pb_sum.height);
@@ -2300,7 +2305,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     std::vector<NodeId> absolute_children;
     std::vector<NodeId> hidden_children;
     items.reserve(children.size());
-    const KeptRecord kept(tree, node, host.child_answers_may_be_kept());
+    const KeptRecord kept(tree, node, answers_kept);
     // A final layout of a single-line container of known width runs over the items its last final layout
     // left, where that layout stands for all but a few of them (`KeptLine`); `fresh` marks the others.
     const bool final_pass = input.run_mode == RunMode::PerformLayout && !host.measuring();
