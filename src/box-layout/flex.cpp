@@ -1857,11 +1857,23 @@ StaticPosition static_position_of_absolute_child(const BoxStyle& child, const Fl
 class KeptRecord {
   public:
     // `keep`: the host lets the container answer from its record (`LayoutHost::child_answers_may_be_kept`).
-    KeptRecord(Tree& tree, NodeId node, bool keep) : tree_(tree), node_(node), keep_(keep) {
+    [[gnu::always_inline]] KeptRecord(Tree& tree, NodeId node, bool keep, std::size_t child_count)
+        : tree_(tree), node_(node), keep_(keep) {
         // A container of few children keeps none; one that kept a record when it had more drops it now.
-        if (!keep || (tree.child_count(node) < kRecordedItems && !tree.holds_layout_state(node))) return;
+        if (keep && (child_count >= kRecordedItems || tree.holds_layout_state(node))) take();
+    }
+    ~KeptRecord() {
+        if (record_) give_back();
+    }
+    KeptRecord(const KeptRecord&) = delete;
+    KeptRecord& operator=(const KeptRecord&) = delete;
+    std::unique_ptr<FlexRecord>& record() const { return record_; }
+    bool keep() const { return keep_; }
+
+  private:
+    void take() {
         // The node may have been laid out by another formatting context before.
-        Tree::KeptState state = tree.take_layout_state(node);
+        Tree::KeptState state = tree_.take_layout_state(node_);
         record_ = state_as<FlexRecord>(std::move(state.state));
         if (!record_ || !record_->line.valid) return;
         KeptLine& line = record_->line;
@@ -1874,18 +1886,11 @@ class KeptRecord {
             if (line.changed.size() > line.items.size() / 16 + 4) line.valid = false;
         }
     }
-    ~KeptRecord() {
-        if (record_) {
-            const bool current = record_->line.valid;
-            tree_.keep_layout_state(node_, std::move(record_), current);
-        }
+    void give_back() {
+        const bool current = record_->line.valid;
+        tree_.keep_layout_state(node_, std::move(record_), current);
     }
-    KeptRecord(const KeptRecord&) = delete;
-    KeptRecord& operator=(const KeptRecord&) = delete;
-    std::unique_ptr<FlexRecord>& record() const { return record_; }
-    bool keep() const { return keep_; }
 
-  private:
     Tree& tree_;
     NodeId node_;
     bool keep_ = false;
@@ -2305,7 +2310,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     std::vector<NodeId> absolute_children;
     std::vector<NodeId> hidden_children;
     items.reserve(children.size());
-    const KeptRecord kept(tree, node, answers_kept);
+    const KeptRecord kept(tree, node, answers_kept, children.size());
     // A final layout of a single-line container of known width runs over the items its last final layout
     // left, where that layout stands for all but a few of them (`KeptLine`); `fresh` marks the others.
     const bool final_pass = input.run_mode == RunMode::PerformLayout && !host.measuring();
