@@ -1985,6 +1985,7 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
     constexpr std::uint32_t kReused = 1u << 31;  // the item's style comes from the entry
     matched.clear();
     // A container of many children keeps its items' styles in its record, the others with each child.
+    // Only such a container keeps a record, which `matched` serves.
     const bool styles_kept_here = kept.keep() && children.size() >= kRecordedItems;
     // Entries are looked for in order, a few places ahead of the last one found.
     std::size_t cursor = 0;
@@ -2010,14 +2011,17 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
                 continue;
             }
         }
+        // A style kept with the child is of an item, and the child's style has not changed since.
+        if (const ItemStyle* resolved = KeptItemStyle::find(tree, child, c)) {
+            items.emplace_back(*resolved);
+            if (styles_kept_here) matched.push_back(found);
+            continue;
+        }
         const BoxStyle& s = tree.style(child);
         if (s.display == Display::None) {
             hidden_children.push_back(child);
         } else if (s.position == Position::Absolute) {
             absolute_children.push_back(child);
-        } else if (const ItemStyle* resolved = KeptItemStyle::find(tree, child, c)) {
-            items.emplace_back(*resolved);
-            matched.push_back(found);
         } else {
             FlexItem& item = items.emplace_back();
             make_flex_item(item, host, child, s, c);
