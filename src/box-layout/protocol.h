@@ -65,14 +65,20 @@ inline AvailableSpace sanitize(AvailableSpace a) {
     return a;
 }
 // NOTE: usable numbers, the usual case, are left in place rather than rebuilt.
+// Each field is checked in line (a loop over them is not unrolled).
 inline LayoutInput sanitize(LayoutInput input) {
-    for (AvailableSpace* a : {&input.available_space.width, &input.available_space.height}) {
-        if (a->is_definite() && !(a->value >= 0 && std::isfinite(a->value))) *a = sanitize(*a);
-    }
-    for (std::optional<float>* v : {&input.known_dimensions.width, &input.known_dimensions.height,
-                                    &input.parent_size.width, &input.parent_size.height}) {
-        if (*v && !std::isfinite(**v)) v->reset();
-    }
+    auto space = [](AvailableSpace& a) {
+        if (a.is_definite() && !(a.value >= 0 && std::isfinite(a.value))) a = sanitize(a);
+    };
+    auto length = [](std::optional<float>& v) {
+        if (v && !std::isfinite(*v)) v.reset();
+    };
+    space(input.available_space.width);
+    space(input.available_space.height);
+    length(input.known_dimensions.width);
+    length(input.known_dimensions.height);
+    length(input.parent_size.width);
+    length(input.parent_size.height);
     return input;
 }
 
