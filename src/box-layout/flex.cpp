@@ -84,14 +84,13 @@ struct ItemStyle {
     Rect<LengthPercentageAuto> inset;
     Size<bool> size_auto;  // width and height are auto
     Size<bool> min_size_auto;
-    BoxSizing box_sizing = BoxSizing::BorderBox;
-    Dimension flex_basis;
     bool replaced = false;
     bool scroll_container = false;
     bool is_container = false;  // a flex or grid container with children: its width may follow its height
+    BoxSizing box_sizing = BoxSizing::BorderBox;
+    Dimension flex_basis;
 
     // Resolved against the container.
-    Rect<float> pb;
     SizeStyles sizes;                   // border-box
     std::optional<float> own_min_main;  // the main min and max sizes without aspect-ratio transfer
     std::optional<float> own_max_main;
@@ -551,7 +550,6 @@ LayoutOutput final_layout_of_item(LayoutHost& host, const FlexItem& item, const 
     // Percentages of margins and padding resolve against the container's inline size (CSS Box Model 3 §5).
     const std::optional<float> basis_w = c.percent_basis.width;
     item.edges = resolve_box_edges(s, basis_w, host);
-    item.pb = item.edges.padding_border();
     item.pb_sum = item.edges.padding_border_sum();
     const Rect<std::optional<float>> m = maybe_resolve(s.margin, basis_w, host);
     item.margin_auto = {s.margin.left.is_auto(), s.margin.right.is_auto(), s.margin.top.is_auto(),
