@@ -175,7 +175,6 @@ struct FlexContainer {
     OptSize inner;                   // content-box size where definite
     OptSize percent_basis;           // what the items' percentages resolve against
     Size<AvailableSpace> available;  // css-flexbox-1 §9.2 step 2, inside padding and border
-    bool main_size_is_intrinsic = false;
 };
 
 // A request packed into words compared in one go: the cache's key (cache.h) with the run mode and the axis,
@@ -2729,12 +2728,12 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         host.layout_child(child, hidden, nullptr);
     }
     // The absolutely positioned children of a layout over kept items stand where none of them changed and
-    // the container kept its size.
-    Size<float> absolute_content;
+    // the container kept its size; without any, they add nothing.
+    Size<float> absolute_content{0, 0};
     if (patching && !absolute_changed && same_bits(container_size.width, keeping->size.width) &&
         same_bits(container_size.height, keeping->size.height)) {
         absolute_content = keeping->absolute_content;
-    } else {
+    } else if (patching ? !keeping->absolute_children.empty() : !absolute_children.empty()) {
         if (patching) absolute_children = keeping->absolute_children;
         std::vector<AbsoluteChild> absolute;
         absolute.reserve(absolute_children.size());
