@@ -2187,7 +2187,9 @@ std::optional<LayoutInput> detail::flex_width_request_without_named_height(Tree&
 
 LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutInput& raw_input) {
     Tree& tree = host.tree();
-    const LayoutInput input = sanitize(raw_input);
+    // A request of usable numbers, the usual case, is read in place.
+    std::optional<LayoutInput> sanitized;
+    const LayoutInput& input = is_sane(raw_input) ? raw_input : sanitized.emplace(sanitize(raw_input));
     // Every answer is built here, in the caller's place.
     LayoutOutput output;
 

@@ -64,6 +64,16 @@ inline AvailableSpace sanitize(AvailableSpace a) {
     if (a.is_definite() && a.value < 0) return AvailableSpace::definite(0);
     return a;
 }
+// Whether every number of the input is usable, as `sanitize` leaves it.
+inline bool is_sane(const LayoutInput& input) {
+    auto space = [](const AvailableSpace& a) {
+        return !a.is_definite() || (a.value >= 0 && std::isfinite(a.value));
+    };
+    auto length = [](const std::optional<float>& v) { return !v || std::isfinite(*v); };
+    return space(input.available_space.width) && space(input.available_space.height) &&
+           length(input.known_dimensions.width) && length(input.known_dimensions.height) &&
+           length(input.parent_size.width) && length(input.parent_size.height);
+}
 // NOTE: usable numbers, the usual case, are left in place rather than rebuilt.
 // Each field is checked in line (a loop over them is not unrolled).
 inline LayoutInput sanitize(LayoutInput input) {
