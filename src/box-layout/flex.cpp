@@ -1154,8 +1154,23 @@ float determine_intrinsic_main_size(LayoutHost& host, const std::vector<FlexItem
 // Forward declarations of the steps the intrinsic sizes reuse.
 void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item,
                                                          const FlexContainer& c);
-void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const FlexContainer& c,
-                                        std::optional<float> line_limit, std::vector<FlexLine>& lines);
+void break_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const FlexContainer& c,
+                                      float line_limit, std::vector<FlexLine>& lines);
+
+// css-flexbox-1 §9.3 step 5: collect flex items into flex lines (into `lines`, emptied first).
+[[gnu::always_inline]] inline void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items,
+                                                                      const FlexContainer& c,
+                                                                      std::optional<float> line_limit,
+                                                                      std::vector<FlexLine>& lines) {
+    lines.clear();
+    if (items.empty()) return;
+    // If the flex container is single-line, collect all the flex items into a single flex line.
+    if (!c.axes.multi_line || !line_limit) {
+        lines.push_back(FlexLine{0, items.size()});
+        return;
+    }
+    break_flex_items_into_flex_lines(items, c, *line_limit, lines);
+}
 
 // css-flexbox-1 §9.9.2: the min-content or max-content cross size of a column container (its width). A
 // single-line container takes the largest contribution of its items; a multi-line one the sum of its lines'
@@ -1226,17 +1241,10 @@ float determine_intrinsic_cross_size_of_column(LayoutHost& host, std::vector<Fle
     return sum;
 }
 
-// css-flexbox-1 §9.3 step 5: collect flex items into flex lines (into `lines`, emptied first).
-void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const FlexContainer& c,
-                                        std::optional<float> line_limit, std::vector<FlexLine>& lines) {
-    lines.clear();
-    if (items.empty()) return;
-    // If the flex container is single-line, collect all the flex items into a single flex line.
-    if (!c.axes.multi_line || !line_limit) {
-        lines.push_back(FlexLine{0, items.size()});
-        return;
-    }
-    // Otherwise, starting from the first uncollected item, collect consecutive items one by one until the
+// css-flexbox-1 §9.3 step 5, for a multi-line container with a line limit (`lines` empty).
+void break_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const FlexContainer& c,
+                                      float line_limit, std::vector<FlexLine>& lines) {
+    // Starting from the first uncollected item, collect consecutive items one by one until the
     // first time that the next collected item would not fit into the flex container's inner main size. If the
     // very first uncollected item wouldn't fit, collect just it into the line.
     std::size_t begin = 0;
@@ -1246,7 +1254,7 @@ void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, cons
         while (end < items.size()) {
             const float next = used + c.gap_main + outer_hypothetical_main(items[end]);
             // NOTE: a tolerance of a few ULPs keeps a line that fits exactly from breaking on rounding.
-            if (next > *line_limit + std::fabs(*line_limit) * 1e-6f) break;
+            if (next > line_limit + std::fabs(line_limit) * 1e-6f) break;
             used = next;
             ++end;
         }
