@@ -1705,8 +1705,8 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
                 if (item.margin_auto.bottom) item.used_margin.bottom = share;
             }
         }
-    } else {
-        // 2. Align the items along the main axis per justify-content.
+    } else if (c.justify_content != JustifyContent::FlexStart) {
+        // 2. Align the items along the main axis per justify-content (flex-start leaves them where they are).
         d = distribute(flow_alignment(c.justify_content, a.main_reverse), free_space, count, a.main_reverse);
     }
     float position = d.leading;
