@@ -1679,19 +1679,16 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
     const std::size_t count = line.end - line.begin;
     float used = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
     std::size_t auto_margins = 0;
-    for (std::size_t i = line.begin; i < line.end; ++i) {
-        const FlexItem& item = items[i];
-        used += item.target_main_size + item.margin_main;
-        auto_margins += (a.main_start(item.margin_auto) ? 1 : 0) + (a.main_end(item.margin_auto) ? 1 : 0);
-    }
-    const float free_space = inner_main - used;
-
     // 1. If the remaining free space is positive and at least one main-axis margin on this line is auto,
-    // distribute the free space equally among these margins. Otherwise, set all auto margins to zero.
+    // distribute the free space equally among these margins. Otherwise, set all auto margins to zero (as
+    // each item's are here, while the free space is summed).
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
+        used += item.target_main_size + item.margin_main;
+        auto_margins += (a.main_start(item.margin_auto) ? 1 : 0) + (a.main_end(item.margin_auto) ? 1 : 0);
         if (!(kept && kept[i] && !item.any_auto_margin())) item.used_margin = item.margin;
     }
+    const float free_space = inner_main - used;
     Distribution d;
     if (free_space > 0 && auto_margins > 0) {
         const float share = free_space / static_cast<float>(auto_margins);
