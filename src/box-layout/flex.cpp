@@ -1991,6 +1991,7 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
     const bool styles_kept_here = kept.keep() && children.size() >= kRecordedItems;
     // Entries are looked for in order, a few places ahead of the last one found.
     std::size_t cursor = 0;
+    std::size_t reused_in_place = 0;  // items whose style comes from the entry at their own place
     for (NodeId child : children) {
         std::uint32_t found = kNone;
         if (old) {
@@ -2008,6 +2009,7 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
             if (e.has_style && e.style_epoch == tree.style_epoch(child) && e.axes.row == c.axes.row &&
                 e.align_items == c.align_items &&
                 (!e.uses_percentage_basis || same_basis(e.percent_basis, c.percent_basis))) {
+                if (found == items.size()) ++reused_in_place;
                 items.emplace_back(e.style);
                 matched.push_back(found | kReused);
                 continue;
@@ -2034,6 +2036,11 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
     // Only containers of many items keep a record.
     if (!kept.keep() || items.size() < kRecordedItems) {
         record.reset();
+        return;
+    }
+    // Every item from the entry at its place: the entries stand as they are.
+    if (reused_in_place == items.size() && old->size() == items.size()) {
+        for (std::size_t k = 0; k < items.size(); ++k) items[k].entry = &(*old)[k];
         return;
     }
     bool in_place = old && old->size() == items.size();
