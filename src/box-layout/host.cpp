@@ -22,6 +22,10 @@ namespace {
     // algorithm runs whatever the items; with none, the intrinsic steps contribute nothing), so it is laid
     // out as a grid unless the host measures it (a replaced element or text leaf carries a context).
     if (!node_facts.has_children && !(display == Display::Grid && !node_facts.has_context)) {
+        if (input.known_dimensions.width && input.known_dimensions.height && node_facts.decided_leaf.usable) {
+            return layout_decided_leaf({*input.known_dimensions.width, *input.known_dimensions.height},
+                                       node_facts.decided_leaf);
+        }
         return compute_leaf_layout(input, node_facts.style, host, measure);
     }
     switch (display) {

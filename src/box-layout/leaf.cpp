@@ -171,4 +171,24 @@ LayoutOutput compute_leaf_layout(const LayoutInput& input, const BoxStyle& style
     return layout_leaf(input, copied, calc, measure);
 }
 
+DecidedLeafStyle decided_leaf_style_of(const BoxStyle& style) {
+    DecidedLeafStyle decided;
+    const Rect<LengthPercentage>& p = style.padding;
+    decided.usable = !style.replaced && p.left.kind == LengthPercentage::Kind::Length &&
+                     p.right.kind == LengthPercentage::Kind::Length &&
+                     p.top.kind == LengthPercentage::Kind::Length &&
+                     p.bottom.kind == LengthPercentage::Kind::Length;
+    if (!decided.usable) return decided;
+    // Lengths resolve without a basis (and without the calc hook), as `layout_leaf` resolves them.
+    struct NoCalc final : CalcResolver {
+        float resolve_calc(CalcHandle, float) override { return 0; }
+    } no_calc;
+    const BoxEdges edges = resolve_box_edges(style, std::nullopt, no_calc);
+    const Rect<float> pb = edges.padding_border();
+    decided.padding_border_sum = edges.padding_border_sum();
+    decided.may_collapse_through =
+        !style.is_scroll_container() && style.position != Position::Absolute && pb.top == 0 && pb.bottom == 0;
+    return decided;
+}
+
 }  // namespace box_layout

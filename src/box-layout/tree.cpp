@@ -42,6 +42,7 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
     s.parent.reset();
     s.style = std::move(style);
     s.uses_percentage_basis = box_layout::uses_percentage_basis(s.style);
+    s.decided_leaf = decided_leaf_style_of(s.style);
     s.children.clear();
     s.cache.clear();
     s.layout = Layout{};
@@ -102,6 +103,7 @@ void Tree::remove(NodeId node) {
     s.child_state.reset();
     s.style = BoxStyle{};
     s.uses_percentage_basis = false;
+    s.decided_leaf = {};
     contexts_[node.index].reset();
     free_.push_back(node.index);
     --live_;
@@ -117,6 +119,7 @@ void Tree::set_style(NodeId node, BoxStyle style) {
     }
     s.style = std::move(style);
     s.uses_percentage_basis = box_layout::uses_percentage_basis(s.style);
+    s.decided_leaf = decided_leaf_style_of(s.style);
     s.style_epoch = next_epoch();
     mark_dirty(node);
     // Formatting contexts read their children's styles directly, so the parent cannot cut off; a record it

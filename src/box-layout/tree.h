@@ -30,6 +30,7 @@
 
 #include "box-layout/cache.h"
 #include "box-layout/check.h"
+#include "box-layout/leaf.h"
 #include "box-layout/protocol.h"
 #include "box-layout/style.h"
 
@@ -159,6 +160,8 @@ class Tree {
     // What the dispatch reads of the node, and the same after `begin_layout`.
     struct DispatchFacts {
         const BoxStyle& style;
+        // `decided_leaf_style_of(style)` (leaf.h), kept with the style.
+        const DecidedLeafStyle& decided_leaf;
         bool has_children;
         bool has_context;
     };
@@ -212,11 +215,13 @@ class Tree {
 
   private:
     // What a parent reads and writes of each child on every layout comes first, in the slot's first two
-    // cache lines.
-    struct Slot {
+    // cache lines. Aligned to a cache line, a slot takes 1024 bytes, which scale an index in one shift
+    // (1016, say, take three instructions on every access).
+    struct alignas(64) Slot {
         std::uint32_t generation = 0;
         bool live = false;
         bool uses_percentage_basis = false;  // of `style`
+        DecidedLeafStyle decided_leaf;       // of `style`
         std::uint64_t answers_epoch = 0;
         std::uint64_t final_layout_changes = 0;
         std::uint64_t style_epoch = 0;
@@ -266,7 +271,7 @@ class Tree {
         return (input.parent_size.width || input.parent_size.height) && !s.uses_percentage_basis;
     }
     DispatchFacts facts_of(NodeId node, const Slot& s) const {
-        return {s.style, !s.children.empty(), contexts_[node.index] != nullptr};
+        return {s.style, s.decided_leaf, !s.children.empty(), contexts_[node.index] != nullptr};
     }
     void note_own_inputs_changed(NodeId node, Slot& s);
     void forget_answers(NodeId node, Slot& s);
