@@ -1,6 +1,8 @@
 #pragma once
 // Resolving style lengths against a percentage basis, through the host's calc hook.
 
+#include <bit>
+#include <cstdint>
 #include <optional>
 
 #include "box-layout/geometry.h"
@@ -144,16 +146,23 @@ struct SizeStyles {
 
 namespace detail {
 
+// `sanitize_non_negative` of each side. Told first from the four values' bits at once: when none has the sign
+// bit and none reaches 2^125 (so none is NaN, infinite or above 3.0e38), each is kept as it is.
+inline Rect<float> sanitize_edges(const Rect<float>& r) {
+    const std::uint32_t any = std::bit_cast<std::uint32_t>(r.left) | std::bit_cast<std::uint32_t>(r.right) |
+                              std::bit_cast<std::uint32_t>(r.top) | std::bit_cast<std::uint32_t>(r.bottom);
+    if (any < 0x7e000000u) return r;
+    return {sanitize_non_negative(r.left), sanitize_non_negative(r.right), sanitize_non_negative(r.top),
+            sanitize_non_negative(r.bottom)};
+}
+
 // The two record types that carry sizing styles (`BoxStyle` and `SizingFields`) name their fields alike;
 // these read them in place instead of copying a `BoxStyle` into a `SizingFields` first.
 template <typename Style>
 inline BoxEdges box_edges_of(const Style& style, std::optional<float> basis, CalcResolver& calc) {
     BoxEdges e;
-    Rect<float> p = resolve_or_zero(style.padding, basis, calc);
-    e.padding = {sanitize_non_negative(p.left), sanitize_non_negative(p.right), sanitize_non_negative(p.top),
-                 sanitize_non_negative(p.bottom)};
-    e.border = {sanitize_non_negative(style.border.left), sanitize_non_negative(style.border.right),
-                sanitize_non_negative(style.border.top), sanitize_non_negative(style.border.bottom)};
+    e.padding = sanitize_edges(resolve_or_zero(style.padding, basis, calc));
+    e.border = sanitize_edges(style.border);
     return e;
 }
 
