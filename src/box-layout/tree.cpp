@@ -38,7 +38,6 @@ NodeId Tree::new_leaf_with_context(BoxStyle style, std::unique_ptr<NodeContext> 
         contexts_.emplace_back();
     }
     Slot& s = slots_[index];
-    s.live = true;
     s.parent.reset();
     s.style = std::move(style);
     s.uses_percentage_basis = box_layout::uses_percentage_basis(s.style);
@@ -92,7 +91,6 @@ void Tree::remove(NodeId node) {
     for (NodeId child : s.children) unlink_child(slots_[child.index]);
     s.children.clear();
     s.children.shrink_to_fit();
-    s.live = false;
     ++s.generation;  // the id never names a live node again
     s.cache.clear();
     s.previous.clear();

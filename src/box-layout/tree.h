@@ -218,8 +218,8 @@ class Tree {
     // cache lines. Aligned to a cache line, a slot takes 1024 bytes, which scale an index in one shift
     // (1016, say, take three instructions on every access).
     struct alignas(64) Slot {
+        // The generation of the id of the node in the slot, or, in a free slot, of the id of its next node.
         std::uint32_t generation = 0;
-        bool live = false;
         bool uses_percentage_basis = false;  // of `style`
         DecidedLeafStyle decided_leaf;       // of `style`
         std::uint64_t answers_epoch = 0;
@@ -292,9 +292,10 @@ class Tree {
 // The accessors every request calls, inline.
 
 // NOTE: inlined even into the largest formatting contexts, which read a child's slot many times a layout.
+// A free slot's generation is one no id carries yet (removal bumps it; the slot's next node gets it), so the
+// generation alone tells a live node from a removed one.
 [[gnu::always_inline]] inline Tree::Slot& Tree::slot(NodeId node) {
-    BOX_LAYOUT_CHECK(node.index < slot_count_ && slots_[node.index].live &&
-                         slots_[node.index].generation == node.generation,
+    BOX_LAYOUT_CHECK(node.index < slot_count_ && slots_[node.index].generation == node.generation,
                      "stale node id");
     return slots_[node.index];
 }
@@ -302,8 +303,7 @@ class Tree {
     return const_cast<Tree*>(this)->slot(node);
 }
 inline bool Tree::contains(NodeId node) const {
-    return node.index < slot_count_ && slots_[node.index].live &&
-           slots_[node.index].generation == node.generation;
+    return node.index < slot_count_ && slots_[node.index].generation == node.generation;
 }
 inline const BoxStyle& Tree::style(NodeId node) const {
     return slot(node).style;
