@@ -21,7 +21,7 @@ namespace {
     // A grid container without children still sizes its explicit tracks (css-grid-2 §12.1: the track sizing
     // algorithm runs whatever the items; with none, the intrinsic steps contribute nothing), so it is laid
     // out as a grid unless the host measures it (a replaced element or text leaf carries a context).
-    if (!node_facts.has_children && !(display == Display::Grid && !node_facts.has_context)) {
+    if (!node_facts.has_children && !(display == Display::Grid && !node_facts.context)) {
         if (input.known_dimensions.width && input.known_dimensions.height && node_facts.decided_leaf.usable) {
             return layout_decided_leaf({*input.known_dimensions.width, *input.known_dimensions.height},
                                        node_facts.decided_leaf);

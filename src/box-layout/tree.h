@@ -163,7 +163,7 @@ class Tree {
         // `decided_leaf_style_of(style)` (leaf.h), kept with the style.
         const DecidedLeafStyle& decided_leaf;
         bool has_children;
-        bool has_context;
+        const std::unique_ptr<NodeContext>& context;  // read only for a grid container without children
     };
     DispatchFacts dispatch_facts(NodeId node) const;
     DispatchFacts begin_layout_facts(NodeId node);
@@ -271,7 +271,7 @@ class Tree {
         return (input.parent_size.width || input.parent_size.height) && !s.uses_percentage_basis;
     }
     DispatchFacts facts_of(NodeId node, const Slot& s) const {
-        return {s.style, s.decided_leaf, !s.children.empty(), contexts_[node.index] != nullptr};
+        return {s.style, s.decided_leaf, !s.children.empty(), contexts_[node.index]};
     }
     void note_own_inputs_changed(NodeId node, Slot& s);
     void forget_answers(NodeId node, Slot& s);
