@@ -181,7 +181,7 @@ struct FlexContainer {
 // which a record's answers do not keep apart.
 using RequestKey = Cache::Key;
 
-RequestKey key_of(const LayoutInput& in) {
+[[gnu::always_inline]] inline RequestKey key_of(const LayoutInput& in) {
     RequestKey key = Cache::key_of(in);
     key[0] |= static_cast<std::uint32_t>(in.run_mode) << 16 | static_cast<std::uint32_t>(in.axis) << 18;
     return key;
@@ -2330,14 +2330,13 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // left, where that layout stands for all but a few of them (`KeptLine`); `fresh` marks the others.
     const bool final_pass = input.run_mode == RunMode::PerformLayout && !host.measuring();
     const bool line_keepable = final_pass && kept.keep() && !a.multi_line && known.width;
-    const RequestKey request = line_keepable ? key_of(input) : RequestKey{};
     const std::uint64_t detached_layouts = tree.detached_layouts();
     std::vector<std::uint8_t>& fresh = scratch->fresh;
     std::vector<std::uint8_t>& settled = scratch->settled;
     bool absolute_changed = false;
     std::vector<std::uint32_t>& changed_items = scratch->changed_items;
     const bool patching = line_keepable && kept.record() &&
-                          take_kept_items(host, *kept.record(), request, c, children, items, fresh,
+                          take_kept_items(host, *kept.record(), key_of(input), c, children, items, fresh,
                                           changed_items, hidden_children, absolute_changed);
     const bool kept_growing = patching && kept.record()->line.growing;
     // This layout replaces the last final one.
@@ -2783,7 +2782,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         keeping->size = container_size;
         keeping->absolute_content = absolute_content;
         keeping->valid = true;
-        keeping->request = request;
+        keeping->request = key_of(input);
         keeping->detached_layouts = detached_layouts;
         keeping->growing = growing;
         keeping->line_cross_size = lines.front().cross_size;
