@@ -1309,10 +1309,12 @@ void fill_flexing_item(FlexingItem& f, const FlexItem& item, const FlexAxes& a) 
 }
 
 // css-flexbox-1 §9.7: resolve the flexible lengths of the items within a flex line, each filled into
-// `flexing` (`fill_flexing_item`), which leaves each item's used main size in its `target`.
+// `flexing` (`fill_flexing_item`), which leaves each item's used main size in its `target`. `growing`: the
+// line uses the flex grow factor (`line_is_growing` of `flexing`).
 // NOTE: the steps that each walk the items are merged where one only reads what the other wrote of the
 // same item (the sums still add the items in their order), so that a round walks them twice.
-void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContainer& c, float inner_main) {
+void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContainer& c, float inner_main,
+                              bool growing) {
     const std::size_t count = flexing.size();
     const float gaps = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
     // `clamp_main`.
@@ -1322,12 +1324,9 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
         return f32_max(v, f.pb);
     };
 
-    // 1. Determine the used flex factor. Sum the outer hypothetical main sizes of all items on the line. If
-    // the sum is less than the flex container's inner main size, use the flex grow factor for the rest of
-    // this algorithm; otherwise, use the flex shrink factor.
-    float hypothetical_sum = gaps;
-    for (const FlexingItem& f : flexing) hypothetical_sum += f.hypothetical + f.margins;
-    const bool growing = hypothetical_sum < inner_main;
+    // 1. Determine the used flex factor (`growing`). Sum the outer hypothetical main sizes of all items on
+    // the line. If the sum is less than the flex container's inner main size, use the flex grow factor for
+    // the rest of this algorithm; otherwise, use the flex shrink factor.
     auto factor = [growing](const FlexingItem& f) { return growing ? f.grow : f.shrink; };
 
     // 2. Each item has a target main size, initially set to its flex base size, and is unfrozen.
@@ -2520,7 +2519,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                 for (std::size_t k = 0; k < count; ++k) defer(k);
             }
         }
-        resolve_flexible_lengths(flexing, c, inner_main);
+        // Refilled, the items' hypothetical main sizes are summed again.
+        resolve_flexible_lengths(flexing, c, inner_main,
+                                 patching && !as_before ? line_is_growing(flexing, c, inner_main) : growing);
         // 6. Set each item's used main size to its target main size (`target_main_size` is read from here
         // on). An unchanged item kept over has its own already where it is the same: it is settled.
         if (patching) settled.assign(count, 0);
