@@ -2009,7 +2009,7 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
                 e.align_items == c.align_items &&
                 (!e.uses_percentage_basis || same_basis(e.percent_basis, c.percent_basis))) {
                 if (found == items.size()) ++reused_in_place;
-                items.emplace_back(e.style);
+                items.emplace_back(e.style).entry = &e;
                 matched.push_back(found | kReused);
                 continue;
             }
@@ -2034,14 +2034,14 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
     }
     // Only containers of many items keep a record.
     if (!kept.keep() || items.size() < kRecordedItems) {
+        if (record) {
+            for (FlexItem& item : items) item.entry = nullptr;
+        }
         record.reset();
         return;
     }
-    // Every item from the entry at its place: the entries stand as they are.
-    if (reused_in_place == items.size() && old->size() == items.size()) {
-        for (std::size_t k = 0; k < items.size(); ++k) items[k].entry = &(*old)[k];
-        return;
-    }
+    // Every item from the entry at its place (and pointing to it): the entries stand as they are.
+    if (reused_in_place == items.size() && old->size() == items.size()) return;
     bool in_place = old && old->size() == items.size();
     for (std::size_t k = 0; in_place && k < items.size(); ++k) in_place = (matched[k] & ~kReused) == k;
     if (!in_place) {
