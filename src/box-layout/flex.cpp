@@ -2439,8 +2439,12 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             return output;
         }
     }
-    for_own_items([&](FlexItem& item) { determine_fit_content_cross_size(host, item, c); });
-    if (a.row) line_limit = c.inner.width;
+    // Only a column container's items have one.
+    if (a.row) {
+        line_limit = c.inner.width;
+    } else {
+        for_own_items([&](FlexItem& item) { determine_fit_content_cross_size(host, item, c); });
+    }
 
     // css-flexbox-1 §9.2 step 3.
     ItemSteps steps(host, c, kept.record().get(), items.size());
