@@ -1513,8 +1513,9 @@ float baseline_from_cross_start(const FlexItem& item, const FlexAxes& a, float c
 }
 
 // css-flexbox-1 §9.4 step 8: calculate the cross size of each flex line.
+// `any_baseline_aligned`: false where no item's align-self is baseline.
 void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::vector<FlexLine>& lines,
-                                            const FlexContainer& c) {
+                                            const FlexContainer& c, bool any_baseline_aligned) {
     const FlexAxes& a = c.axes;
     // If the flex container is single-line and has a definite cross size, the cross size of the flex line is
     // the flex container's inner cross size.
@@ -1522,7 +1523,7 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
         for (FlexLine& line : lines) {
             line.cross_size = *cross_of(c, c.inner);
             float max_before = -std::numeric_limits<float>::infinity();
-            for (std::size_t i = line.begin; i < line.end; ++i) {
+            for (std::size_t i = line.begin; any_baseline_aligned && i < line.end; ++i) {
                 if (participates_in_baseline_alignment(items[i], a)) {
                     max_before = f32_max(
                         max_before, baseline_from_cross_start(items[i], a, items[i].hypothetical_cross_size));
@@ -2552,7 +2553,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     }
 
     // css-flexbox-1 §9.4 step 8.
-    calculate_cross_size_of_each_flex_line(items, lines, c);
+    calculate_cross_size_of_each_flex_line(items, lines, c, any_baseline_aligned);
 
     // css-flexbox-1 §9.6 step 15: determine the flex container's used cross size: the definite one, or the
     // sum of the flex lines' cross sizes, clamped.
