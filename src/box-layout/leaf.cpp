@@ -25,6 +25,13 @@ struct LeafStyle {
     bool is_scroll_container() const { return sizing.is_scroll_container; }
 };
 
+// Whether the margins of a leaf of no height and no content collapse through it (`BoxStyle` or `LeafStyle`).
+template <typename Style>
+bool may_collapse_through(const Style& style, const Rect<float>& pb) {
+    return !style.replaced && !style.is_scroll_container() && style.position != Position::Absolute &&
+           pb.top == 0 && pb.bottom == 0;
+}
+
 LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcResolver& calc,
                          MeasureFn measure) {
     const std::optional<float> basis_w = input.parent_size.width;
@@ -72,10 +79,8 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
         LayoutOutput out;
         out.size = size;
         out.content_size = {content.width + pb_sum.width, content.height + pb_sum.height};
-        const bool can_collapse_through = !style.replaced && !style.is_scroll_container() &&
-                                          style.position != Position::Absolute && pb.top == 0 &&
-                                          pb.bottom == 0 && size.height == 0 && content.height == 0;
-        out.margins_can_collapse_through = can_collapse_through;
+        out.margins_can_collapse_through =
+            may_collapse_through(style, pb) && size.height == 0 && content.height == 0;
         return out;
     };
 
@@ -186,8 +191,7 @@ DecidedLeafStyle decided_leaf_style_of(const BoxStyle& style) {
     const BoxEdges edges = resolve_box_edges(style, std::nullopt, no_calc);
     const Rect<float> pb = edges.padding_border();
     decided.padding_border_sum = edges.padding_border_sum();
-    decided.may_collapse_through =
-        !style.is_scroll_container() && style.position != Position::Absolute && pb.top == 0 && pb.bottom == 0;
+    decided.may_collapse_through = may_collapse_through(style, pb);
     return decided;
 }
 

@@ -64,24 +64,27 @@ inline AvailableSpace sanitize(AvailableSpace a) {
     if (a.is_definite() && a.value < 0) return AvailableSpace::definite(0);
     return a;
 }
-// Whether every number of the input is usable, as `sanitize` leaves it.
+// Whether a number of the input is usable, as `sanitize` leaves it.
+inline bool is_usable(const AvailableSpace& a) {
+    return !a.is_definite() || (a.value >= 0 && std::isfinite(a.value));
+}
+inline bool is_usable(const std::optional<float>& v) {
+    return !v || std::isfinite(*v);
+}
+// Whether every number of the input is usable.
 inline bool is_sane(const LayoutInput& input) {
-    auto space = [](const AvailableSpace& a) {
-        return !a.is_definite() || (a.value >= 0 && std::isfinite(a.value));
-    };
-    auto length = [](const std::optional<float>& v) { return !v || std::isfinite(*v); };
-    return space(input.available_space.width) && space(input.available_space.height) &&
-           length(input.known_dimensions.width) && length(input.known_dimensions.height) &&
-           length(input.parent_size.width) && length(input.parent_size.height);
+    return is_usable(input.available_space.width) && is_usable(input.available_space.height) &&
+           is_usable(input.known_dimensions.width) && is_usable(input.known_dimensions.height) &&
+           is_usable(input.parent_size.width) && is_usable(input.parent_size.height);
 }
 // NOTE: usable numbers, the usual case, are left in place rather than rebuilt.
 // Each field is checked in line (a loop over them is not unrolled).
 inline LayoutInput sanitize(LayoutInput input) {
     auto space = [](AvailableSpace& a) {
-        if (a.is_definite() && !(a.value >= 0 && std::isfinite(a.value))) a = sanitize(a);
+        if (!is_usable(a)) a = sanitize(a);
     };
     auto length = [](std::optional<float>& v) {
-        if (v && !std::isfinite(*v)) v.reset();
+        if (!is_usable(v)) v.reset();
     };
     space(input.available_space.width);
     space(input.available_space.height);

@@ -294,11 +294,6 @@ void Tree::mark_subtree_dirty(NodeId node) {
     mark_dirty(node);
 }
 
-void Tree::begin_layout(NodeId node) {
-    forget_dirty_children(node);
-    slot(node).own_inputs_changed = false;
-}
-
 namespace {
 
 bool same_margins(const CollapsibleMarginSet& a, const CollapsibleMarginSet& b) {

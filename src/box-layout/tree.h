@@ -117,10 +117,6 @@ class Tree {
     // request (cache.h).
     std::optional<LayoutOutput> cache_get(NodeId node, const LayoutInput& input,
                                           bool final_layout = true) const;
-    // The stored answer in place, or null, for a request whose key is already packed as the cache stores it
-    // (`Cache::key_of`, without a basis the node does not use): valid until the node's cache next changes.
-    const LayoutOutput* cache_find(NodeId node, const Cache::Key& key, const LayoutInput& input,
-                                   bool final_layout) const;
     void cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
                      const BlockContext* block_context);
     void cache_store(NodeId node, const Cache::Key& key, const LayoutInput& input, bool final_layout,
@@ -142,8 +138,6 @@ class Tree {
     std::optional<LayoutOutput> reuse_previous_answers(NodeId node, const Cache::Key& key,
                                                        const LayoutInput& input, bool final_layout,
                                                        AskFn ask);
-    // Called before the node's formatting context runs: what marked it dirty is then taken into account.
-    void begin_layout(NodeId node);
 
     // The host's steps of one child request (host.cpp), each on one check of the node's id; what they
     // return of the node's storage is valid until host code next runs.
@@ -157,7 +151,8 @@ class Tree {
         const LayoutOutput* hit = nullptr;
     };
     Lookup look_up(NodeId node, const LayoutInput& input, bool final_layout) const;
-    // What the dispatch reads of the node, and the same after `begin_layout`.
+    // What the dispatch reads of the node (`dispatch_facts`), and the same once the node's formatting context
+    // is about to run (`begin_layout_facts`), which takes into account what marked the node dirty.
     struct DispatchFacts {
         const BoxStyle& style;
         // `decided_leaf_style_of(style)` (leaf.h), kept with the style.
@@ -326,10 +321,6 @@ inline bool Tree::cache_is_empty(NodeId node) const {
 inline std::optional<LayoutOutput> Tree::cache_get(NodeId node, const LayoutInput& input,
                                                    bool final_layout) const {
     return slot(node).cache.get(input, final_layout);
-}
-inline const LayoutOutput* Tree::cache_find(NodeId node, const Cache::Key& key, const LayoutInput& input,
-                                            bool final_layout) const {
-    return slot(node).cache.find(key, input, final_layout);
 }
 inline Tree::Lookup Tree::look_up(NodeId node, const LayoutInput& input, bool final_layout) const {
     const Slot& s = slot(node);
