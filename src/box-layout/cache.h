@@ -142,11 +142,13 @@ class Cache {
     void store_measure(const Key& key, const LayoutInput& input, const BlockContext* block_context,
                        const LayoutOutput& output);
 
-    Entry final_{};
+    // What every look-up reads comes first, the final layout's key among it: a look-up then reads one cache
+    // line of a cache that starts on one.
     bool has_final_ = false;
     bool dropped_ = false;
     std::uint8_t next_ = 0;        // the measure slot replaced next once all are full
     std::vector<Entry> measures_;  // at most kMeasureSlots; allocated only when a node is measured
+    Entry final_{};
 };
 
 // Packed and looked up on every request, inline.

@@ -209,42 +209,43 @@ class Tree {
     void set_unrounded_layout(NodeId node, const Layout& layout);
 
   private:
-    // What a parent reads and writes of each child on every layout comes first, in the slot's first two
-    // cache lines. Aligned to a cache line, a slot takes 1024 bytes, which scale an index in one shift
-    // (1016, say, take three instructions on every access).
+    // What a parent reads of each child on every visit comes first: the first cache line has what collecting
+    // an item and looking a request up read, the second what a layout of the node starts from, the next two
+    // the cache. Aligned to a cache line, a slot takes 1024 bytes, which scale an index in one shift (1016,
+    // say, take three instructions on every access).
     struct alignas(64) Slot {
         // The generation of the id of the node in the slot, or, in a free slot, of the id of its next node.
         std::uint32_t generation = 0;
         bool uses_percentage_basis = false;  // of `style`
-        DecidedLeafStyle decided_leaf;       // of `style`
+        // The node's own inputs changed since it was last laid out: it cannot cut off.
+        bool own_inputs_changed = true;
+        DecidedLeafStyle decided_leaf;  // of `style`
         std::uint64_t answers_epoch = 0;
         std::uint64_t final_layout_changes = 0;
         std::uint64_t style_epoch = 0;
-        Layout layout;
-        std::optional<NodeId> parent;
-        BoxStyle style;
-        std::vector<NodeId> children;
-        Cache cache;
-        // The answers the cache held when the node was last marked dirty.
-        Cache previous;
-        // They are all the node gave since its cache was last emptied, so a parent's cut-off may rely on
-        // them.
-        bool previous_complete = false;
-        // The node's own inputs changed since it was last laid out: it cannot cut off.
-        bool own_inputs_changed = true;
-        // Listed in the parent's `dirty_children`.
-        bool listed_in_parent = false;
-        // The children marked dirty since this node's previous answers were set aside.
-        std::vector<NodeId> dirty_children;
-        // The formatting context's record of its last final layout (`take_layout_state`).
-        std::unique_ptr<LayoutState> state;
         // What the parent's formatting context keeps of the node (`child_state`).
         std::unique_ptr<LayoutState> child_state;
+        // The formatting context's record of its last final layout (`take_layout_state`).
+        std::unique_ptr<LayoutState> state;
+        std::vector<NodeId> children;
+        // The children marked dirty since this node's previous answers were set aside.
+        std::vector<NodeId> dirty_children;
+        std::optional<NodeId> parent;
+        // Listed in the parent's `dirty_children`.
+        bool listed_in_parent = false;
         bool state_current = false;
         // Taken and no own input changed since.
         bool state_taken = false;
         // Listed in the parent's `changed_children`.
         bool listed_as_changed = false;
+        Cache cache;
+        BoxStyle style;
+        // The answers the cache held when the node was last marked dirty.
+        Cache previous;
+        // They are all the node gave since its cache was last emptied, so a parent's cut-off may rely on
+        // them.
+        bool previous_complete = false;
+        Layout layout;
         // The children whose style or subtree changed since the record was taken.
         std::vector<NodeId> changed_children;
     };
