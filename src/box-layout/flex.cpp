@@ -80,8 +80,7 @@ struct RecordEntry;
 // container (`make_flex_item`). A record keeps it from one layout to the next (`FlexRecord`).
 struct ItemStyle {
     NodeId node;
-    // Copied style.
-    Rect<LengthPercentageAuto> inset;
+    // Copied style (the insets of an item that has them are copied apart, `ItemInset`).
     Size<bool> size_auto;  // width and height are auto
     Size<bool> min_size_auto;
     bool replaced = false;
@@ -532,7 +531,6 @@ LayoutOutput final_layout_of_item(LayoutHost& host, const FlexItem& item, const 
                                                   const BoxStyle& s, const FlexContainer& c) {
     item.node = node;
     item.is_container = s.display != Display::Block && host.tree().child_count(node) > 0;
-    item.inset = s.inset;
     item.has_inset = !s.inset.left.is_auto() || !s.inset.right.is_auto() || !s.inset.top.is_auto() ||
                      !s.inset.bottom.is_auto();
     item.size_auto = {s.size.width.is_auto(), s.size.height.is_auto()};
@@ -2129,10 +2127,24 @@ bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& req
     return true;
 }
 
+// The insets of an item whose relative offset moves it (`has_inset`), copied from its style when the items
+// are, apart from the items: few items have them, and the others' styles are copied on every run.
+struct ItemInset {
+    std::size_t item = 0;
+    Rect<LengthPercentageAuto> inset;
+};
+void copy_insets(const Tree& tree, const std::vector<FlexItem>& items, std::vector<ItemInset>& insets) {
+    insets.clear();
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].has_inset) insets.push_back({k, tree.style(items[k].node).inset});
+    }
+}
+
 // The working lists of one container's layout (see scratch.h).
 struct FlexScratch {
     std::vector<NodeId> children;  // a copy of the child list, where the host runs hooks
     std::vector<FlexItem> items;
+    std::vector<ItemInset> insets;  // in item order
     std::vector<FlexLine> lines;
     std::vector<std::uint32_t> matched;
     std::vector<FlexingItem> flexing;
@@ -2343,6 +2355,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     if (final_pass && kept.record()) kept.record()->line.valid = false;
     if (!patching)
         collect_items(host, kept, children, c, items, scratch->matched, absolute_children, hidden_children);
+    // Taken before any child is laid out, as the items' styles are: a child call may rewrite a style.
+    copy_insets(tree, items, scratch->insets);
+    const ItemInset* next_inset = scratch->insets.data();
     // Whether this layout keeps its items for the next (`KeptLine`).
     KeptLine* const keeping =
         line_keepable && kept.record() && items.size() >= kKeptLineItems ? &kept.record()->line : nullptr;
@@ -2677,11 +2692,14 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             // The baseline does not follow the relative offset (as in block layout).
             const float unshifted_y = location.y;
             if (item.has_inset) {
+                // The lines hold the items in order.
+                BOX_LAYOUT_CHECK(next_inset->item == i, "item insets out of order");
+                const Rect<LengthPercentageAuto>& style_inset = (next_inset++)->inset;
                 const Rect<std::optional<float>> inset{
-                    maybe_resolve(item.inset.left, inner_final.width, host),
-                    maybe_resolve(item.inset.right, inner_final.width, host),
-                    maybe_resolve(item.inset.top, c.percent_basis.height, host),
-                    maybe_resolve(item.inset.bottom, c.percent_basis.height, host)};
+                    maybe_resolve(style_inset.left, inner_final.width, host),
+                    maybe_resolve(style_inset.right, inner_final.width, host),
+                    maybe_resolve(style_inset.top, c.percent_basis.height, host),
+                    maybe_resolve(style_inset.bottom, c.percent_basis.height, host)};
                 location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
                 location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
             } else {
