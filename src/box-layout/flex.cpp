@@ -76,6 +76,38 @@ struct FlexAxes {
 
 struct RecordEntry;
 
+// An optional length in four bytes, for what an item keeps (copied on every run, and kept with each item
+// from one layout to the next): every length an item keeps is finite or absent, so NaN stands for absent.
+class CompactLength {
+  public:
+    CompactLength() = default;
+    CompactLength(std::nullopt_t) {}  // NOLINT: converts as std::optional does
+    CompactLength(const std::optional<float>& v) : value_(v ? *v : kAbsent) {}  // NOLINT: likewise
+    CompactLength(float v) : value_(v) {}                                      // NOLINT: likewise
+    operator std::optional<float>() const {  // NOLINT: likewise
+        return has_value() ? std::optional<float>(value_) : std::nullopt;
+    }
+    bool has_value() const { return value_ == value_; }
+    explicit operator bool() const { return has_value(); }
+    float operator*() const { return value_; }
+    float value_or(float fallback) const { return has_value() ? value_ : fallback; }
+
+  private:
+    static constexpr float kAbsent = std::numeric_limits<float>::quiet_NaN();
+    float value_ = kAbsent;
+};
+using CompactSize = Size<CompactLength>;
+
+// `SizeStyles` as an item keeps them.
+struct CompactSizeStyles {
+    CompactSize size;
+    CompactSize min_size;
+    CompactSize max_size;
+    SizeStyles expanded() const {
+        return {{size.width, size.height}, {min_size.width, min_size.height}, {max_size.width, max_size.height}};
+    }
+};
+
 // What an in-flow child's style gives, copied before any child is laid out and resolved against the
 // container (`make_flex_item`). A record keeps it from one layout to the next (`FlexRecord`).
 struct ItemStyle {
@@ -90,15 +122,15 @@ struct ItemStyle {
     Dimension flex_basis;
 
     // Resolved against the container.
-    SizeStyles sizes;                   // border-box
-    std::optional<float> own_min_main;  // the main min and max sizes without aspect-ratio transfer
-    std::optional<float> own_max_main;
-    std::optional<float> ratio;
+    CompactSizeStyles sizes;     // border-box
+    CompactLength own_min_main;  // the main min and max sizes without aspect-ratio transfer
+    CompactLength own_max_main;
+    CompactLength ratio;
 
     // What the steps that walk the whole line read, last, next to what they write (`FlexItem`).
     BoxEdges edges;
-    std::optional<float> stretch_min_cross;  // the cross min and max sizes without aspect-ratio transfer
-    std::optional<float> stretch_max_cross;
+    CompactLength stretch_min_cross;  // the cross min and max sizes without aspect-ratio transfer
+    CompactLength stretch_max_cross;
     Rect<float> margin;      // auto margins as 0
     float margin_main = 0;   // the sum of the main-axis margins (auto as 0)
     float margin_cross = 0;  // the sum of the cross-axis margins (auto as 0)
@@ -130,7 +162,7 @@ struct FlexItem : ItemStyle {
     float flex_base_size = 0;        // border box
     float hypothetical_main_size = 0;
     float min_main = 0;
-    std::optional<float> max_main;
+    CompactLength max_main;
     float target_main_size = 0;
     float hypothetical_cross_size = 0;
     float target_cross_size = 0;
@@ -141,9 +173,9 @@ struct FlexItem : ItemStyle {
     Rect<float> used_margin;
     float baseline = 0;  // from the border-box cross-start (top)
     bool basis_is_definite = false;
-    std::optional<float> definite_cross;     // the item's own cross size, when definite (border box)
-    std::optional<float> fit_content_cross;  // for column containers: the fit-content width
-    std::optional<float> stretched_cross;    // `definite_stretched_cross`
+    CompactLength definite_cross;     // the item's own cross size, when definite (border box)
+    CompactLength fit_content_cross;  // for column containers: the fit-content width
+    CompactLength stretched_cross;    // `definite_stretched_cross`
 
     RecordEntry* entry = nullptr;  // what the container's record keeps of the child, if it keeps one
 };
@@ -588,6 +620,12 @@ std::optional<float> main_of(const FlexContainer& c, const OptSize& s) {
 std::optional<float> cross_of(const FlexContainer& c, const OptSize& s) {
     return axes_of(c).cross(s);
 }
+std::optional<float> main_of(const FlexContainer& c, const CompactSize& s) {
+    return axes_of(c).main(s);
+}
+std::optional<float> cross_of(const FlexContainer& c, const CompactSize& s) {
+    return axes_of(c).cross(s);
+}
 
 float clamp_main(const FlexItem& item, const FlexContainer& c, float v) {
     return f32_max(clamp_min_max(v, item.min_main, item.max_main), c.axes.main(item.pb_sum));
@@ -721,7 +759,7 @@ OptSize intrinsic_basis(const FlexContainer& c) {
 std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const FlexContainer& c) {
     // A replaced item's content size is its natural size, whatever width its own height gives it.
     if (!c.axes.row && item.replaced) {
-        return item.definite_cross ? item.definite_cross : definite_stretched_cross(item, c);
+        return item.definite_cross ? std::optional<float>(item.definite_cross) : definite_stretched_cross(item, c);
     }
     return cross_size_for_main_sizing(item, c);
 }
@@ -732,7 +770,7 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
     const FlexAxes& a = c.axes;
     std::optional<float> cross = cross_size_for_content_sizing(item, c);
     if (own_cross_only) {
-        cross = item.definite_cross ? item.definite_cross : definite_stretched_cross(item, c);
+        cross = item.definite_cross ? std::optional<float>(item.definite_cross) : definite_stretched_cross(item, c);
         if (!cross) cross = own_cross_fallback;
     }
     const OptSize known = a.size<std::optional<float>>(std::nullopt, cross);
@@ -2265,7 +2303,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         c.align_items = style.align_items.value_or(AlignItems::Stretch);
         if (input.sizing_mode == SizingMode::InherentSize) {
             if (as_item && !decided) {
-                container_size_from(as_item->sizes, style, input, margin, c.min_size, c.max_size, known);
+                container_size_from(as_item->sizes.expanded(), style, input, margin, c.min_size, c.max_size, known);
             } else if (!decided) {
                 resolve_container_size(style, input, c.pb_sum, margin, host, c.min_size, c.max_size, known);
             }
