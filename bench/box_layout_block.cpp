@@ -95,6 +95,7 @@ void BM_FullLayout(benchmark::State& state) {
     BenchTree t;
     build(t, specs);
     TreeHost host(t.tree);
+    layout(host, t.ids[0]);  // untimed: allocates what layouts keep, as in layout_tree_bench.h
     for (auto _ : state) {
         state.PauseTiming();
         t.tree.mark_subtree_dirty(t.ids[0]);  // every cache empty, every formatting context runs

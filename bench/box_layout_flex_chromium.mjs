@@ -2,11 +2,11 @@
 // LCG, so the same trees), to compare the engine with.
 //
 // Usage: node bench/box_layout_flex_chromium.mjs [repetitions]
-// Prints one line per shape and size: full layout and one-leaf relayout, medians in milliseconds (see
+//        node bench/box_layout_flex_chromium.mjs --ours build/bench/bench-box_layout_flex [rounds] [repetitions]
+// The first prints one line per shape and size: full layout and one-leaf relayout, medians in milliseconds.
+// The second times the engine's benchmark program beside Chromium, in turns, and prints their ratios (see
 // chromium_timing.mjs).
-import { timeShapes } from './chromium_timing.mjs';
-
-const repetitions = Number(process.argv[2] || 5);
+import { runShapes } from './chromium_timing.mjs';
 
 // The generators, as page-side source (lcg() comes from chromium_timing.mjs): they build the DOM directly.
 const generators = String.raw`
@@ -71,4 +71,4 @@ function makeTree(shape, n) {
 }
 `;
 
-await timeShapes(generators, ['wide', 'deep', 'mixed'], repetitions);
+await runShapes(generators, ['wide', 'deep', 'mixed'], process.argv.slice(2));

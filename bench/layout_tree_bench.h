@@ -45,11 +45,14 @@ inline const Size<AvailableSpace> kViewport{AvailableSpace::definite(1000), Avai
 // Builds a tree of about `nodes` nodes.
 using BuildFn = void (*)(BenchTree& t, std::size_t nodes);
 
-// Every answer is dropped (untimed), then the whole tree is laid out, every formatting context running.
+// Every answer is dropped (untimed), then the whole tree is laid out, every formatting context running. A
+// first layout, untimed, allocates what layouts keep (caches, kept styles), as the Chromium scripts' medians
+// leave out the first repetition's allocations: the timed layouts find it in place.
 inline void full_layout(benchmark::State& state, BuildFn build) {
     BenchTree t;
     build(t, static_cast<std::size_t>(state.range(0)));
     TreeHost host(t.tree);
+    compute_root_layout(host, t.root, kViewport);
     for (auto _ : state) {
         state.PauseTiming();
         t.tree.mark_subtree_dirty(t.root);
