@@ -614,16 +614,13 @@ const FlexAxes& axes_of(const FlexContainer& c) {
     return c.axes;
 }
 
-std::optional<float> main_of(const FlexContainer& c, const OptSize& s) {
+// Of an `OptSize` or a `CompactSize`.
+template <typename Length>
+std::optional<float> main_of(const FlexContainer& c, const Size<Length>& s) {
     return axes_of(c).main(s);
 }
-std::optional<float> cross_of(const FlexContainer& c, const OptSize& s) {
-    return axes_of(c).cross(s);
-}
-std::optional<float> main_of(const FlexContainer& c, const CompactSize& s) {
-    return axes_of(c).main(s);
-}
-std::optional<float> cross_of(const FlexContainer& c, const CompactSize& s) {
+template <typename Length>
+std::optional<float> cross_of(const FlexContainer& c, const Size<Length>& s) {
     return axes_of(c).cross(s);
 }
 

@@ -315,11 +315,7 @@ bool same_output(const LayoutOutput& a, const LayoutOutput& b) {
 std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const Cache::Key& key,
                                                          const LayoutInput& input, bool final_layout,
                                                          AskFn ask) {
-    {
-        const Slot& s = slot(node);
-        if (!s.cache.is_empty() || s.own_inputs_changed || !s.previous.get(key, input, final_layout))
-            return std::nullopt;
-    }
+    if (!previous_may_answer(slot(node), key, input, final_layout)) return std::nullopt;
     // By index, re-reading the list: an answer may run a hook that marks more children dirty.
     for (std::size_t i = 0;; ++i) {
         NodeId child;

@@ -266,6 +266,11 @@ class Tree {
     static bool basis_unused(const Slot& s, const LayoutInput& input) {
         return (input.parent_size.width || input.parent_size.height) && !s.uses_percentage_basis;
     }
+    // Whether the node's previous answers may answer a request its cache does not (`reuse_previous_answers`).
+    static bool previous_may_answer(const Slot& s, const Cache::Key& key, const LayoutInput& input,
+                                    bool final_layout) {
+        return s.cache.is_empty() && !s.own_inputs_changed && s.previous.find(key, input, final_layout);
+    }
     DispatchFacts facts_of(NodeId node, const Slot& s) const {
         return {s.style, s.decided_leaf, !s.children.empty(), contexts_[node.index]};
     }
@@ -329,8 +334,7 @@ inline Tree::Lookup Tree::look_up(NodeId node, const LayoutInput& input, bool fi
     found.basis_unused = basis_unused(s, input);
     found.key = found.basis_unused ? Cache::without_parent_size(Cache::key_of(input)) : Cache::key_of(input);
     found.hit = s.cache.find(found.key, input, final_layout);
-    found.previous_may_answer = !found.hit && s.cache.is_empty() && !s.own_inputs_changed &&
-                                s.previous.find(found.key, input, final_layout);
+    found.previous_may_answer = !found.hit && previous_may_answer(s, found.key, input, final_layout);
     return found;
 }
 inline Tree::DispatchFacts Tree::dispatch_facts(NodeId node) const {
