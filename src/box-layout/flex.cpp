@@ -1341,6 +1341,46 @@ void fill_flexing_item(FlexingItem& f, const FlexItem& item, const FlexAxes& a) 
     f.max = item.max_main.value_or(0);
 }
 
+// The smallest size the loop of §9.7 clamps an item to: what `clamp_main` gives a target below its min
+// main size and padding and border (the min main size wins over the max).
+float smallest_main(const FlexingItem& f) {
+    return f32_max(f.min, f.pb);
+}
+
+// Only a line of this many items or more looks for its smallest sizes first (`shrink_to_smallest_sizes`):
+// it saves more of the loop than the walk costs where they do not decide it.
+constexpr std::size_t kSmallestSizesItems = 16;
+
+// Where a shrinking line cannot hold its items even at their smallest sizes, §9.7 ends with each flexible
+// item at its smallest size (`smallest_main`) and each inflexible one at its hypothetical main size, and
+// this sets them so in one walk. In every round of the loop, the unfrozen items' targets fall short of
+// their smallest sizes by the line's whole shortfall (each item frozen so far is at its smallest or
+// hypothetical size), so the clamped targets exceed the targets by at least as much, whatever max sizes
+// clamp: the total violation is positive, and the round freezes the items clamped up to their smallest
+// sizes (none other is clamped up). That holds where each flexible item's shrink factor is at least 1 (so
+// the free space is never scaled down), its scaled shrink factor is positive (so it takes its share), and
+// the shortfall is far beyond the rounding of the sums and the violations the loop counts as none (a
+// millionth of the sizes, per item). The sums here need not add as the loop's do.
+bool shrink_to_smallest_sizes(std::span<FlexingItem> flexing, const FlexContainer& c, float inner_main) {
+    const std::size_t count = flexing.size();
+    const float gaps = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+    float smallest = gaps;
+    float magnitude = gaps + std::fabs(inner_main);
+    // Any number that is not finite makes this sum so (as may a sum too large, which only gives up here).
+    float limits = 0;
+    for (FlexingItem& f : flexing) {
+        const bool frozen = f.shrink == 0 || f.base < f.hypothetical;
+        if (!frozen && !(f.shrink >= 1 && f.scaled_shrink > 0)) return false;
+        // Left as the loop would leave it, or set again by the loop where this gives up.
+        f.target = frozen ? f.hypothetical : smallest_main(f);
+        smallest += f.target + f.margins;
+        magnitude += std::fabs(f.base) + std::fabs(f.hypothetical) + std::fabs(f.margins);
+        limits += f.min + f.pb + f.shrink + f.scaled_shrink + (f.has_max ? f.max : 0.0f);
+    }
+    if (!std::isfinite(smallest) || !std::isfinite(magnitude) || !std::isfinite(limits)) return false;
+    return smallest - inner_main > magnitude * static_cast<float>(count + 2) * 1e-5f;
+}
+
 // css-flexbox-1 §9.7: resolve the flexible lengths of the items within a flex line, each filled into
 // `flexing` (`fill_flexing_item`), which leaves each item's used main size in its `target`. `growing`: the
 // line uses the flex grow factor (`line_is_growing` of `flexing`).
@@ -1348,6 +1388,8 @@ void fill_flexing_item(FlexingItem& f, const FlexItem& item, const FlexAxes& a) 
 // same item (the sums still add the items in their order), so that a round walks them twice.
 void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContainer& c, float inner_main,
                               bool growing) {
+    if (!growing && flexing.size() >= kSmallestSizesItems && shrink_to_smallest_sizes(flexing, c, inner_main))
+        return;
     const std::size_t count = flexing.size();
     const float gaps = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
     // `clamp_main`.

@@ -129,6 +129,56 @@ TEST(FlexFreezeLoop, DistributesAndFreezesAsTheSpecificationSteps) {
     }
 }
 
+// Long shrinking lines, where the loop's outcome may be known before it runs: each flexible item at its
+// smallest size (its min width, or its padding) when the line cannot hold even those, and the loop's own
+// answer where it can, where the shortfall is within rounding, or where the free space is scaled down.
+TEST(FlexFreezeLoop, LongShrinkingLinesEndAsTheLoopEnds) {
+    auto repeat = [](std::vector<ItemSpec>& items, int n, const ItemSpec& spec) {
+        for (int i = 0; i < n; ++i) items.push_back(spec);
+    };
+    struct LongCase {
+        const char* name;
+        std::vector<std::pair<int, ItemSpec>> runs;  // (count, item) in order
+        std::vector<float> widths;                   // one per run
+    };
+    const Dimension w100 = Dimension::length(100);
+    const std::vector<LongCase> cases = {
+        // Smallest sizes sum to 16×40 + 2×50 + 2×30 = 800, past 300: the flexible items stop at their min
+        // widths or padding, the inflexible ones keep their widths.
+        {"cannot hold the smallest sizes",
+         {{16, {.width = w100, .min_width = Dimension::length(40)}},
+          {2, {.width = Dimension::length(50), .shrink = 0}},
+          {2, {.width = w100, .min_width = px0, .padding_x = 15}}},
+         {40, 50, 30}},
+        // A far wider item is clamped at its max width in the first round but never frozen there: it
+        // shrinks to its min width with the others.
+        {"a max width on the way down",
+         {{19, {.width = w100, .min_width = Dimension::length(40)}},
+          {1, {.width = Dimension::length(10000), .min_width = px0, .max_width = Dimension::length(50)}}},
+         {40, 0}},
+        // Smallest sizes of 280 fit in 300: the overflow of 1700 is shared evenly.
+        {"the smallest sizes fit", {{20, {.width = w100, .min_width = Dimension::length(14)}}}, {15}},
+        // Short by 0.2 px, within the rounding the check allows: the loop freezes them all at 15.01.
+        {"short by less than the rounding", {{20, {.width = w100, .min_width = Dimension::length(15.01f)}}},
+         {15.01f}},
+        // Factors summing to 0.2 absorb a fifth of the overflow, 17 px each, well above the min widths.
+        {"shrink factors under one",
+         {{20, {.width = w100, .shrink = 0.01f, .min_width = Dimension::length(40)}}},
+         {83}},
+    };
+    for (const LongCase& c : cases) {
+        std::vector<ItemSpec> items;
+        std::vector<float> expected;
+        for (const auto& [n, spec] : c.runs) repeat(items, n, spec);
+        for (std::size_t r = 0; r < c.runs.size(); ++r)
+            for (int i = 0; i < c.runs[r].first; ++i) expected.push_back(c.widths[r]);
+        const std::vector<float> got = row_widths(300, items);
+        ASSERT_EQ(got.size(), expected.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], expected[i], 1e-3) << c.name << " item " << i;
+    }
+}
+
 // The automatic minimum size (css-flexbox-1 §4.5) of an item shrunk by a wide sibling in a 200 px row.
 struct MinimumCase {
     const char* name;
