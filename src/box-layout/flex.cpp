@@ -127,17 +127,17 @@ struct ItemStyle {
     CompactLength own_max_main;
     CompactLength ratio;
 
-    // What the steps that walk the whole line read, last, next to what they write (`FlexItem`).
+    Size<float> pb_sum;
+    float flex_grow = 0;
+    float flex_shrink = 1;
     BoxEdges edges;
     CompactLength stretch_min_cross;  // the cross min and max sizes without aspect-ratio transfer
     CompactLength stretch_max_cross;
+    // What the steps that walk the whole line read, last, next to what they write (`FlexItem`).
     Rect<float> margin;      // auto margins as 0
     float margin_main = 0;   // the sum of the main-axis margins (auto as 0)
     float margin_cross = 0;  // the sum of the cross-axis margins (auto as 0)
     Rect<bool> margin_auto;
-    Size<float> pb_sum;
-    float flex_grow = 0;
-    float flex_shrink = 1;
     AlignSelf align_self = AlignSelf::Stretch;  // `normal` resolved
     bool has_inset = false;                     // an inset other than auto: a relative offset
 
@@ -159,10 +159,6 @@ struct FlexItem : ItemStyle {
     // css-flexbox-1 §9.2 to §9.4.
     bool stretched = false;
     bool min_main_deferred = false;  // the automatic minimum, not yet measured (see below)
-    float flex_base_size = 0;        // border box
-    float hypothetical_main_size = 0;
-    float min_main = 0;
-    CompactLength max_main;
     float target_main_size = 0;
     float hypothetical_cross_size = 0;
     float target_cross_size = 0;
@@ -171,6 +167,11 @@ struct FlexItem : ItemStyle {
     float offset_main = 0;
     float offset_cross = 0;
     Rect<float> used_margin;
+    // Read by the item's own steps and the flexing of its line, which walks `FlexingItem`s.
+    float flex_base_size = 0;  // border box
+    float hypothetical_main_size = 0;
+    float min_main = 0;
+    CompactLength max_main;
     float baseline = 0;  // from the border-box cross-start (top)
     bool basis_is_definite = false;
     CompactLength definite_cross;     // the item's own cross size, when definite (border box)
@@ -376,6 +377,8 @@ struct KeptLine {
     std::uint64_t detached_layouts = 0;  // `Tree::detached_layouts` then
     bool growing = false;                // the line used the flex grow factor
     bool any_baseline_aligned = false;   // an item was (or may have been) baseline-aligned
+    bool any_auto_margin = false;        // an item had (or may have had) an auto margin
+    bool any_inset = false;              // an item had (or may have had) a relative offset
     const RecordEntry* entries = nullptr;  // the record's entries the items point into
     std::vector<FlexItem> items;           // as the layout left them
     std::vector<FlexingItem> flexing;      // what resolving their flexible lengths read of them
@@ -1619,7 +1622,7 @@ void calculate_cross_size_of_each_flex_line(std::vector<FlexItem>& items, std::v
         for (std::size_t i = line.begin; i < line.end; ++i) {
             const FlexItem& item = items[i];
             const float outer = item.hypothetical_cross_size + item.margin_cross;
-            if (participates_in_baseline_alignment(item, a)) {
+            if (any_baseline_aligned && participates_in_baseline_alignment(item, a)) {
                 const float before = baseline_from_cross_start(item, a, item.hypothetical_cross_size);
                 max_before = f32_max(max_before, before);
                 max_after = f32_max(max_after, outer - before);
@@ -1748,9 +1751,24 @@ Distribution distribute(FlowAlign align, float free_space, std::size_t count, bo
 // css-flexbox-1 §9.5 step 12: distribute any remaining free space. Free space goes to auto main-axis
 // margins first, otherwise the items are aligned per justify-content.
 // `kept`: where not null, the items it marks have their used margins already where they have no auto margin.
+// `any_auto_margin`: false where no item has an auto margin.
 void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLine& line,
-                                     const FlexContainer& c, float inner_main, const std::uint8_t* kept) {
+                                     const FlexContainer& c, float inner_main, const std::uint8_t* kept,
+                                     bool any_auto_margin) {
     const FlexAxes& a = c.axes;
+    const Distribution none;
+    // Without auto margins, justify-content flex-start places the items whatever the free space: they are
+    // placed as their margins are set, in one walk.
+    if (!any_auto_margin && c.justify_content == JustifyContent::FlexStart) {
+        float position = none.leading;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            FlexItem& item = items[i];
+            if (!(kept && kept[i])) item.used_margin = item.margin;
+            item.offset_main = position;
+            position += item.target_main_size + a.main_sum(item.used_margin) + c.gap_main + none.between;
+        }
+        return;
+    }
     const std::size_t count = line.end - line.begin;
     float used = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
     std::size_t auto_margins = 0;
@@ -1791,12 +1809,12 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
 
 // css-flexbox-1 §9.6 steps 13 and 14: resolve cross-axis auto margins, then align the items along the cross
 // axis per align-self. `skip`: where not null, the items it marks have their places across already, but for
-// their auto margins (which the main axis step set aside).
+// their auto margins (which the main axis step set aside). `any_auto_margin`: false where no item has one.
 void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
-                                  const std::uint8_t* skip) {
+                                  const std::uint8_t* skip, bool any_auto_margin) {
     const FlexAxes& a = c.axes;
     for (std::size_t i = line.begin; i < line.end; ++i) {
-        if (skip && skip[i] && !items[i].cross_auto_margin) continue;
+        if (skip && skip[i] && (!any_auto_margin || !items[i].cross_auto_margin)) continue;
         FlexItem& item = items[i];
         const float outer = item.target_cross_size + item.margin_cross;
         const float free_space = line.cross_size - outer;
@@ -2432,8 +2450,18 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     if (final_pass && kept.record()) kept.record()->line.valid = false;
     if (!patching)
         collect_items(host, kept, children, c, items, scratch->matched, absolute_children, hidden_children);
-    // Taken before any child is laid out, as the items' styles are: a child call may rewrite a style.
-    copy_insets(tree, items, scratch->insets);
+    // Taken before any child is laid out, as the items' styles are: a child call may rewrite a style. Over
+    // kept items, only where an item may have one.
+    bool any_inset = patching && kept.record()->line.any_inset;
+    if (patching) {
+        for (std::uint32_t k : changed_items) any_inset |= items[k].has_inset;
+    }
+    if (!patching || any_inset) {
+        copy_insets(tree, items, scratch->insets);
+    } else {
+        scratch->insets.clear();
+    }
+    any_inset = !scratch->insets.empty();
     const ItemInset* next_inset = scratch->insets.data();
     // Whether this layout keeps its items for the next (`KeptLine`).
     KeptLine* const keeping =
@@ -2454,12 +2482,16 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         }
     };
     // Where the layout runs over kept items, the last one's answer stands for the unchanged ones.
+    // Each flag is false where no item has what it names, so that the steps that walk the whole line need not
+    // look.
     bool any_baseline_aligned = patching && kept.record()->line.any_baseline_aligned;
+    bool any_auto_margin = patching && kept.record()->line.any_auto_margin;
     for_own_items([&](FlexItem& item) {
         std::optional<float> cross = cross_of(c, item.sizes.size);
         item.definite_cross = cross ? std::optional<float>(clamp_cross(item, c, *cross)) : std::nullopt;
         settle_item(item, c);
         any_baseline_aligned |= item.align_self == AlignSelf::Baseline;
+        any_auto_margin |= item.any_auto_margin();
     });
 
     // Where a multi-line container breaks its lines: its inner main size.
@@ -2708,8 +2740,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // css-flexbox-1 §9.5 step 12 and §9.6 steps 13, 14 and 16.
     for (const FlexLine& line : lines) {
-        distribute_remaining_free_space(items, line, c, inner_main, patching ? settled.data() : nullptr);
-        align_items_along_cross_axis(items, line, c, skip);
+        distribute_remaining_free_space(items, line, c, inner_main, patching ? settled.data() : nullptr,
+                                        any_auto_margin);
+        align_items_along_cross_axis(items, line, c, skip, any_auto_margin);
     }
     align_all_flex_lines(lines, c, inner_cross);
 
@@ -2791,7 +2824,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                     (out.first_baselines.y ? finite_or_zero(*out.first_baselines.y) : size.height);
             }
 
-            if (laid_out && !item.any_auto_margin()) {
+            if (laid_out && (!any_auto_margin || !item.any_auto_margin())) {
                 // Of a layout as before, only the place can differ (with no auto margin to take up space).
                 // The host keeps a layout it was given, while the item's parent does not change it.
                 Layout& delivered = keeping->delivered[i];
@@ -2889,6 +2922,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         keeping->line_cross_size = lines.front().cross_size;
         keeping->line_max_baseline = lines.front().max_baseline;
         keeping->any_baseline_aligned = any_baseline_aligned;
+        keeping->any_auto_margin = any_auto_margin;
+        keeping->any_inset = any_inset;
         keeping->entries = kept.record()->entries.data();
         keeping->changed.clear();
         items.swap(keeping->items);
