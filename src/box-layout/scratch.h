@@ -4,7 +4,7 @@
 // own; each thread has its own sets.
 //
 // `T` is default-constructible and says through `worth_dropping()` whether it holds much more than its last
-// layout used. When the outermost lease of a thread ends, such sets are dropped: one very large container
+// layout used. When the outermost lease of a thread ends, such sets among those leased since are dropped: one very large container
 // keeps its storage while it is laid out again and again, but does not leave it held for the rest of the
 // thread's life once the layouts are small again.
 
@@ -20,12 +20,15 @@ class ScratchLease {
     ScratchLease() {
         if (depth_ == pool_.size()) pool_.push_back(std::make_unique<T>());
         scratch_ = pool_[depth_++].get();
+        if (depth_ > used_) used_ = depth_;
     }
+    // Only the sets leased since the outermost lease last ended can have grown since they were looked at.
     ~ScratchLease() {
         if (--depth_ > 0) return;
-        for (std::unique_ptr<T>& set : pool_) {
-            if (set->worth_dropping()) set = std::make_unique<T>();
+        for (std::size_t i = 0; i < used_; ++i) {
+            if (pool_[i]->worth_dropping()) pool_[i] = std::make_unique<T>();
         }
+        used_ = 0;
     }
     ScratchLease(const ScratchLease&) = delete;
     ScratchLease& operator=(const ScratchLease&) = delete;
@@ -36,6 +39,7 @@ class ScratchLease {
   private:
     static inline thread_local std::vector<std::unique_ptr<T>> pool_;
     static inline thread_local std::size_t depth_ = 0;
+    static inline thread_local std::size_t used_ = 0;  // the most sets leased at once since then
     T* scratch_;
 };
 

@@ -49,5 +49,24 @@ TEST(ScratchLease, LargeStorageIsKeptWhileUsedAndDroppedWhenLayoutsAreSmallAgain
     EXPECT_LT(lease->items.capacity(), 100000u);  // the last layout used little of it, so it was let go
 }
 
+TEST(ScratchLease, NestedLargeStorageIsDroppedOnlyOnceANestedLayoutIsSmall) {
+    // A layout nesting two leases; returns the inner set's capacity before this layout used it.
+    auto nested = [](std::size_t n) {
+        const ScratchLease<Buffers> outer;
+        const ScratchLease<Buffers> inner;
+        const std::size_t before = inner->items.capacity();
+        inner->items.assign(n, 0);
+        return before;
+    };
+    nested(100000);
+    {
+        // A layout that does not nest leaves the inner set as it is.
+        const ScratchLease<Buffers> lease;
+        lease->items.assign(10, 0);
+    }
+    EXPECT_GE(nested(100), 100000u);  // still there for the next nested layout, which used little of it
+    EXPECT_LT(nested(100), 100000u);  // so it was let go when that layout ended
+}
+
 }  // namespace
 }  // namespace box_layout
