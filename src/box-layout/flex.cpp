@@ -374,17 +374,17 @@ struct KeptLine {
     // style or subtree changed since (the container's own inputs did not).
     bool valid = false;
     RequestKey request{};
-    std::uint64_t detached_layouts = 0;  // `Tree::detached_layouts` then
-    bool growing = false;                // the line used the flex grow factor
-    bool any_baseline_aligned = false;   // an item was (or may have been) baseline-aligned
-    bool any_auto_margin = false;        // an item had (or may have had) an auto margin
-    bool any_inset = false;              // an item had (or may have had) a relative offset
+    std::uint64_t detached_layouts = 0;    // `Tree::detached_layouts` then
+    bool growing = false;                  // the line used the flex grow factor
+    bool any_baseline_aligned = false;     // an item was (or may have been) baseline-aligned
+    bool any_auto_margin = false;          // an item had (or may have had) an auto margin
+    bool any_inset = false;                // an item had (or may have had) a relative offset
     const RecordEntry* entries = nullptr;  // the record's entries the items point into
     std::vector<FlexItem> items;           // as the layout left them
     std::vector<FlexingItem> flexing;      // what resolving their flexible lengths read of them
     float line_cross_size = 0;
     float line_max_baseline = 0;
-    std::vector<Layout> delivered;         // each item's layout, as delivered (with its used sizes)
+    std::vector<Layout> delivered;  // each item's layout, as delivered (with its used sizes)
     // By the child's place in the child list: its item, kHiddenChild or kAbsoluteChild.
     std::vector<std::uint32_t> item_of_child;
     // The absolutely positioned children, laid out in the container's size, and their overflow.

@@ -4,9 +4,9 @@
 // own; each thread has its own sets.
 //
 // `T` is default-constructible and says through `worth_dropping()` whether it holds much more than its last
-// layout used. When the outermost lease of a thread ends, such sets among those leased since are dropped: one very large container
-// keeps its storage while it is laid out again and again, but does not leave it held for the rest of the
-// thread's life once the layouts are small again.
+// layout used. When the outermost lease of a thread ends, such sets among those leased since are dropped: one
+// very large container keeps its storage while it is laid out again and again, but does not leave it held for
+// the rest of the thread's life once the layouts are small again.
 
 #include <cstddef>
 #include <memory>

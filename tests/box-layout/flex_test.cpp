@@ -159,7 +159,8 @@ TEST(FlexFreezeLoop, LongShrinkingLinesEndAsTheLoopEnds) {
         // Smallest sizes of 280 fit in 300: the overflow of 1700 is shared evenly.
         {"the smallest sizes fit", {{20, {.width = w100, .min_width = Dimension::length(14)}}}, {15}},
         // Short by 0.2 px, within the rounding the check allows: the loop freezes them all at 15.01.
-        {"short by less than the rounding", {{20, {.width = w100, .min_width = Dimension::length(15.01f)}}},
+        {"short by less than the rounding",
+         {{20, {.width = w100, .min_width = Dimension::length(15.01f)}}},
          {15.01f}},
         // Factors summing to 0.2 absorb a fifth of the overflow, 17 px each, well above the min widths.
         {"shrink factors under one",
