@@ -1502,6 +1502,8 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
             f.target = clamped;
             total_violation += f.violation;
         }
+        // A total violation of zero (or NaN) freezes every item where it is: the loop ends here.
+        if (!(total_violation > 0) && !(total_violation < 0)) break;
         // f. Return to the start of this loop.
     }
 }
