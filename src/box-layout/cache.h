@@ -89,6 +89,16 @@ class Cache {
         next_ = 0;
     }
     bool is_empty() const { return !has_final_ && measures_.empty(); }
+    // Asks the memory early for the first size answers, which a look-up that misses the final layout reads
+    // next (`Tree::prefetch_for_layout`).
+    // NOTE: always inlined: a call to a function made only of prefetches counts as having no effect, and the
+    // compiler drops it.
+    [[gnu::always_inline]] void prefetch() const {
+        if (measures_.capacity() == 0) return;
+        const char* const first = reinterpret_cast<const char*>(measures_.data());
+        for (std::size_t at = 0; at < kFirstMeasureSlots * sizeof(Entry); at += 64)
+            __builtin_prefetch(first + at);
+    }
     // Whether an answer was replaced since the last `clear`: the entries are then not all the node gave.
     bool dropped() const { return dropped_; }
     static constexpr std::size_t kMeasureSlots = 8;

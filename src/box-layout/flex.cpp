@@ -2068,6 +2068,12 @@ bool same_layout_of_unchanged_item(const Layout& a, const Layout& b) {
     e.style = style;
 }
 
+// A container asks the memory early for what the layouts of its first children read, as it collects them
+// (`Tree::prefetch_for_layout`): in a container of few children, each is laid out soon after. For the later
+// children of a long list, the lines would be pushed out of the nearest cache before their turn, and the
+// hardware streams the slots of such a list (mostly made one after another) well enough.
+constexpr std::size_t kPrefetchedItems = 16;
+
 // css-flexbox-1 §9.1 step 1 and §4: in-flow children become flex items (their order arrives sorted);
 // absolutely positioned children and display: none children are set aside. A child whose record entry still
 // holds (its answers epoch unchanged, so its style too) keeps the style resolved then, where the container
@@ -2100,6 +2106,9 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
         }
         if (found != kNone) {
             RecordEntry& e = (*old)[found];
+            // The entry, in the container's own record, tells a container child, which is laid out below
+            // this run and reads its slot and style; a leaf is answered from the first lines of its slot.
+            if (e.style.is_container && items.size() < kPrefetchedItems) tree.prefetch_for_layout(child);
             check_entry(e, tree);
             if (e.has_style && e.style_epoch == tree.style_epoch(child) && e.axes.row == c.axes.row &&
                 e.align_items == c.align_items &&
@@ -2110,6 +2119,7 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
                 continue;
             }
         }
+        if (items.size() < kPrefetchedItems) tree.prefetch_for_layout(child);
         // A style kept with the child is of an item, and the child's style has not changed since.
         if (const ItemStyle* resolved = KeptItemStyle::find(tree, child, c)) {
             items.emplace_back(*resolved);

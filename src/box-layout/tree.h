@@ -179,6 +179,21 @@ class Tree {
     // it resolved), held from one layout to the next until the node is removed. The context checks it before
     // relying on it: the node may have had another parent, or a parent of another kind, since.
     LayoutState* child_state(NodeId node) const;
+    // Asks the memory early for what a request to the node reads first: its slot past the first line (its
+    // child lists, cache and style) and its first size answers. A parent calls it as it collects its
+    // children, before it reads their kept styles, so that in a tree too large for the caches the loads
+    // overlap the parent's own work rather than each waiting in turn, level after level. The slot's lines
+    // follow from the id alone, with no branch on what may miss (a mispredicted one would cost more than the
+    // prefetch saves); only the answers' address waits for the slot line that holds it. An id past the
+    // slots is ignored.
+    // NOTE: always inlined, as `Cache::prefetch`.
+    [[gnu::always_inline]] void prefetch_for_layout(NodeId node) const {
+        if (node.index >= slot_count_) return;
+        const Slot& s = slots_[node.index];
+        const char* const first = reinterpret_cast<const char*>(&s);
+        for (std::size_t at = 64; at < kPrefetchedSlotBytes; at += 64) __builtin_prefetch(first + at);
+        s.cache.prefetch();
+    }
     void set_child_state(NodeId node, std::unique_ptr<LayoutState> state);
     // Gives the record back once the layout is done, `current` if it describes that layout; it stays current
     // only if the node's own inputs did not change since it was taken. Dropped if the node is gone.
@@ -249,6 +264,9 @@ class Tree {
         // The children whose style or subtree changed since the record was taken.
         std::vector<NodeId> changed_children;
     };
+    // How much of a slot `prefetch_for_layout` asks for: through the style's flex and gap properties.
+    static constexpr std::size_t kPrefetchedSlotBytes = 704;
+    static_assert(kPrefetchedSlotBytes <= sizeof(Slot));
     Slot& slot(NodeId node);
     const Slot& slot(NodeId node) const;
     void detach_from_parent(NodeId child);
