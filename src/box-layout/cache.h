@@ -19,6 +19,9 @@
 
 namespace box_layout {
 
+// The size of a cache line, the unit the memory is asked for in.
+inline constexpr std::size_t kCacheLineBytes = 64;
+
 class Cache {
   public:
     // One stored answer and the request it answered.
@@ -96,7 +99,7 @@ class Cache {
     [[gnu::always_inline]] void prefetch() const {
         if (measures_.capacity() == 0) return;
         const char* const first = reinterpret_cast<const char*>(measures_.data());
-        for (std::size_t at = 0; at < kFirstMeasureSlots * sizeof(Entry); at += 64)
+        for (std::size_t at = 0; at < kFirstMeasureSlots * sizeof(Entry); at += kCacheLineBytes)
             __builtin_prefetch(first + at);
     }
     // Whether an answer was replaced since the last `clear`: the entries are then not all the node gave.

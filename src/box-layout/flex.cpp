@@ -1299,11 +1299,16 @@ void break_flex_items_into_flex_lines(const std::vector<FlexItem>& items, const 
     }
 }
 
+// The main-axis gaps between a line's `count` items.
+float main_gaps(const FlexContainer& c, std::size_t count) {
+    return count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+}
+
 // css-flexbox-1 §9.7 step 1: whether the line uses the flex grow factor (the sum of the outer hypothetical
 // main sizes is less than the inner main size), over the items' `FlexingItem`s.
 bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& c, float inner_main) {
     const std::size_t count = flexing.size();
-    float sum = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+    float sum = main_gaps(c, count);
     for (const FlexingItem& f : flexing) sum += f.hypothetical + f.margins;
     return sum < inner_main;
 }
@@ -1315,7 +1320,7 @@ bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& 
 // space is summed as `resolve_flexible_lengths` sums it, to the bit.
 bool fits_at_base_sizes(std::span<const FlexingItem> flexing, const FlexContainer& c, float inner_main) {
     const std::size_t count = flexing.size();
-    float used = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+    float used = main_gaps(c, count);
     for (const FlexingItem& f : flexing) {
         if (!same_bits(f.base, f.hypothetical)) return false;
         used += f.base + f.margins;
@@ -1364,9 +1369,9 @@ constexpr std::size_t kSmallestSizesItems = 16;
 // the free space is never scaled down), its scaled shrink factor is positive (so it takes its share), and
 // the shortfall is far beyond the rounding of the sums and the violations the loop counts as none (a
 // millionth of the sizes, per item). The sums here need not add as the loop's do.
-bool shrink_to_smallest_sizes(std::span<FlexingItem> flexing, const FlexContainer& c, float inner_main) {
+// `gaps`: `main_gaps` of the line.
+bool shrink_to_smallest_sizes(std::span<FlexingItem> flexing, float gaps, float inner_main) {
     const std::size_t count = flexing.size();
-    const float gaps = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
     float smallest = gaps;
     float magnitude = gaps + std::fabs(inner_main);
     // Any number that is not finite makes this sum so (as may a sum too large, which only gives up here).
@@ -1391,10 +1396,10 @@ bool shrink_to_smallest_sizes(std::span<FlexingItem> flexing, const FlexContaine
 // same item (the sums still add the items in their order), so that a round walks them twice.
 void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContainer& c, float inner_main,
                               bool growing) {
-    if (!growing && flexing.size() >= kSmallestSizesItems && shrink_to_smallest_sizes(flexing, c, inner_main))
-        return;
     const std::size_t count = flexing.size();
-    const float gaps = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+    const float gaps = main_gaps(c, count);
+    if (!growing && count >= kSmallestSizesItems && shrink_to_smallest_sizes(flexing, gaps, inner_main))
+        return;
     // `clamp_main`.
     auto clamp = [](const FlexingItem& f, float v) {
         if (f.has_max) v = f32_min(v, f.max);
@@ -1772,7 +1777,7 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
         return;
     }
     const std::size_t count = line.end - line.begin;
-    float used = count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+    float used = main_gaps(c, count);
     std::size_t auto_margins = 0;
     // 1. If the remaining free space is positive and at least one main-axis margin on this line is auto,
     // distribute the free space equally among these margins. Otherwise, set all auto margins to zero (as
@@ -2464,16 +2469,16 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         collect_items(host, kept, children, c, items, scratch->matched, absolute_children, hidden_children);
     // Taken before any child is laid out, as the items' styles are: a child call may rewrite a style. Over
     // kept items, only where an item may have one.
-    bool any_inset = patching && kept.record()->line.any_inset;
+    bool may_have_inset = !patching || kept.record()->line.any_inset;
     if (patching) {
-        for (std::uint32_t k : changed_items) any_inset |= items[k].has_inset;
+        for (std::uint32_t k : changed_items) may_have_inset |= items[k].has_inset;
     }
-    if (!patching || any_inset) {
+    if (may_have_inset) {
         copy_insets(tree, items, scratch->insets);
     } else {
         scratch->insets.clear();
     }
-    any_inset = !scratch->insets.empty();
+    const bool any_inset = !scratch->insets.empty();
     const ItemInset* next_inset = scratch->insets.data();
     // Whether this layout keeps its items for the next (`KeptLine`).
     KeptLine* const keeping =

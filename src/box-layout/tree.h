@@ -191,7 +191,8 @@ class Tree {
         if (node.index >= slot_count_) return;
         const Slot& s = slots_[node.index];
         const char* const first = reinterpret_cast<const char*>(&s);
-        for (std::size_t at = 64; at < kPrefetchedSlotBytes; at += 64) __builtin_prefetch(first + at);
+        for (std::size_t at = kCacheLineBytes; at < kPrefetchedSlotBytes; at += kCacheLineBytes)
+            __builtin_prefetch(first + at);
         s.cache.prefetch();
     }
     void set_child_state(NodeId node, std::unique_ptr<LayoutState> state);
