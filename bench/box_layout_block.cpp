@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "box-layout/box_layout.h"
+#include "layout_tree_bench.h"
 
 using namespace box_layout;
 
@@ -103,6 +104,7 @@ void BM_FullLayout(benchmark::State& state) {
         layout(host, t.ids[0]);
     }
     state.counters["nodes"] = static_cast<double>(specs.size());
+    layout_bench::print_digest("full layout", state, t.tree, t.ids[0]);
 }
 
 void BM_RelayoutOneLeaf(benchmark::State& state) {
@@ -119,6 +121,14 @@ void BM_RelayoutOneLeaf(benchmark::State& state) {
         t.tree.set_style(leaf, (flip = !flip) ? b : a);  // marks the leaf and its ancestors dirty
         layout(host, t.ids[0]);
     }
+    // The digest is of a relayout from the first style to the second, whatever the loop's count.
+    if (flip) {
+        t.tree.set_style(leaf, a);
+        layout(host, t.ids[0]);
+    }
+    t.tree.set_style(leaf, b);
+    layout(host, t.ids[0]);
+    layout_bench::print_digest("one-leaf relayout", state, t.tree, t.ids[0]);
 }
 
 std::string html_of(const std::vector<Spec>& specs) {

@@ -5,9 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "box-layout/box_layout.h"
+#include "box-layout/digest.h"
 
 namespace layout_bench {
 
@@ -42,6 +45,16 @@ struct BenchTree {
 
 inline const Size<AvailableSpace> kViewport{AvailableSpace::definite(1000), AvailableSpace::max_content()};
 
+// With OLVIK_LAYOUT_DIGEST set in the environment, each tree benchmark prints the digest of its tree's
+// layout after its timed loop, in the order the benchmarks run, so that two builds can be compared to the bit.
+inline void print_digest(const char* what, benchmark::State& state, const Tree& tree, NodeId root) {
+    if (!std::getenv("OLVIK_LAYOUT_DIGEST")) return;
+    LayoutDigest digest;
+    digest.add_subtree(tree, root);
+    std::fprintf(stderr, "digest %s %lld: %016llx\n", what, static_cast<long long>(state.range(0)),
+                 static_cast<unsigned long long>(digest.value()));
+}
+
 // Builds a tree of about `nodes` nodes.
 using BuildFn = void (*)(BenchTree& t, std::size_t nodes);
 
@@ -60,6 +73,7 @@ inline void full_layout(benchmark::State& state, BuildFn build) {
         compute_root_layout(host, t.root, kViewport);
     }
     state.counters["nodes"] = static_cast<double>(t.nodes);
+    print_digest("full layout", state, t.tree, t.root);
 }
 
 // The middle leaf's width changes, then the tree is laid out again.
@@ -79,6 +93,16 @@ inline void one_leaf_relayout(benchmark::State& state, BuildFn build) {
         compute_root_layout(host, t.root, kViewport);
     }
     state.counters["nodes"] = static_cast<double>(t.nodes);
+    // The digest is of a relayout from width 10 to 11, whatever the loop's count.
+    if (width == 11) {
+        style.size.width = Dimension::length(10);
+        t.tree.set_style(leaf, style);
+        compute_root_layout(host, t.root, kViewport);
+    }
+    style.size.width = Dimension::length(11);
+    t.tree.set_style(leaf, style);
+    compute_root_layout(host, t.root, kViewport);
+    print_digest("one-leaf relayout", state, t.tree, t.root);
 }
 
 inline void size_args(benchmark::internal::Benchmark* b) {

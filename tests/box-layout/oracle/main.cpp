@@ -2,7 +2,7 @@
 // reports every element whose border-box edges differ by more than 0.05 px.
 //
 //   box-layout-oracle [--random N] [--random-flex N] [--random-grid N] [--seed S] [--script PATH] [--show]
-//                     [--boxes] [--known FILE] [FILE_OR_FOLDER...]
+//                     [--boxes] [--known FILE] [--digest] [FILE_OR_FOLDER...]
 //
 // Folders are searched for *.html fixtures. --random adds N seeded random block trees (seeds S, S+1, ...);
 // --random-flex adds N seeded random flex trees nested with block (random_flex_tree.h); --random-grid adds N
@@ -12,6 +12,8 @@
 // starts a comment) that are known to differ and still to be fixed: they are reported but do not fail the
 // run, and those that agree again are listed so the file can shrink. Exit status 0 when every case agrees
 // or is known to differ.
+// --digest runs no browser: it prints the digest of the engine's layout of every case (box-layout/digest.h),
+// to check that a change keeps every layout the same to the bit.
 
 #include <array>
 #include <cctype>
@@ -28,6 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "box-layout/digest.h"
 #include "fixture.h"
 #include "random_flex_tree.h"
 #include "random_grid_tree.h"
@@ -86,6 +89,39 @@ std::set<std::string> read_known(const fs::path& p) {
     return known;
 }
 
+// Lays out a case with the engine; false, with `error` set, when the fragment is not a fixture.
+bool lay_out(const Case& c, box_layout::Tree& tree, oracle::FixtureHost& host, oracle::BuiltFixture& built,
+             std::string& error) {
+    auto elements = oracle::parse_fragment(c.html, error);
+    if (error.empty()) built = oracle::build_fixture(elements, tree, host, error);
+    if (!error.empty()) return false;
+    box_layout::compute_root_layout(host, built.root,
+                                    {box_layout::AvailableSpace::max_content(),
+                                     box_layout::AvailableSpace::max_content()});
+    return true;
+}
+
+int print_digests(const std::vector<Case>& cases) {
+    box_layout::LayoutDigest all;
+    for (const Case& c : cases) {
+        box_layout::Tree tree;
+        oracle::FixtureHost host(tree);
+        oracle::BuiltFixture built;
+        std::string error;
+        if (!lay_out(c, tree, host, built, error)) {
+            std::cout << "FAIL " << c.id << ": " << error << "\n";
+            return 1;
+        }
+        box_layout::LayoutDigest one;
+        one.add_subtree(tree, built.root);
+        all.add_bits(static_cast<std::uint32_t>(one.value()));
+        all.add_bits(static_cast<std::uint32_t>(one.value() >> 32));
+        std::printf("digest %s: %016llx\n", c.id.c_str(), static_cast<unsigned long long>(one.value()));
+    }
+    std::printf("digest of all %zu cases: %016llx\n", cases.size(), static_cast<unsigned long long>(all.value()));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +132,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     bool show = false;
     bool boxes = false;
+    bool digest = false;
     std::string script = OLVIK_ORACLE_SCRIPT;
     std::set<std::string> known;
     std::vector<std::string> paths;
@@ -108,6 +145,7 @@ int main(int argc, char** argv) {
         else if (a == "--script" && i + 1 < argc) script = argv[++i];
         else if (a == "--show") show = true;
         else if (a == "--boxes") boxes = true;
+        else if (a == "--digest") digest = true;
         else if (a == "--known" && i + 1 < argc) known = read_known(argv[++i]);
         else paths.push_back(a);
     }
@@ -128,6 +166,8 @@ int main(int argc, char** argv) {
         std::cerr << "box-layout-oracle: nothing to check\n";
         return 2;
     }
+
+    if (digest) return print_digests(cases);
 
     // Chromium first, in one browser for the whole run.
     const fs::path dir = fs::temp_directory_path() / ("box-layout-oracle-" + std::to_string(::getpid()));
@@ -154,20 +194,15 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         std::string error;
-        auto elements = oracle::parse_fragment(c.html, error);
         box_layout::Tree tree;
         oracle::FixtureHost host(tree);
         oracle::BuiltFixture built;
-        if (error.empty()) built = oracle::build_fixture(elements, tree, host, error);
-        if (!error.empty()) {
+        if (!lay_out(c, tree, host, built, error)) {
             std::cout << "FAIL " << c.id << ": " << error << "\n";
             ++failed_cases;
             failed_ids.insert(c.id);
             continue;
         }
-        box_layout::compute_root_layout(host, built.root,
-                                        {box_layout::AvailableSpace::max_content(),
-                                         box_layout::AvailableSpace::max_content()});
         const auto ours = oracle::fixture_boxes(built, tree);
         const auto& theirs = output[i]["boxes"];
         if (theirs.size() != ours.size()) {
