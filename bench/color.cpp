@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "design-core/color.h"
+#include "design-core/color/color.h"
+#include "design-core/color/mix.h"
 
 using namespace design_core;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 
 namespace {
 

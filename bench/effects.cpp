@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "design-core/effects.h"
+#include "design-core/style/effects.h"
 
 using namespace design_core;
 

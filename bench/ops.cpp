@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 #include "design-core/ops/insert.h"
 #include "design-core/ops/style.h"
 #include "design-core/ops/tokens.h"

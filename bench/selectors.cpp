@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "design-core/selector.h"
-#include "design-core/stylesheet.h"
+#include "design-core/selectors/selector.h"
+#include "design-core/stylesheet/stylesheet.h"
 
 // The replaced global allocator below keeps each block's size in front of it; GCC cannot see that the
 // replaced new and delete pair up.

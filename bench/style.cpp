@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "design-core/style.h"
-#include "design-core/theme.h"
+#include "design-core/style/style.h"
+#include "design-core/style/theme.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "design-core/vector.h"
+#include "design-core/vector/vector.h"
 
 using namespace design_core;
 

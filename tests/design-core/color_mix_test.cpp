@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "design-core/color.h"
+#include "design-core/color/color.h"
 
 namespace design_core {
 namespace {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "design-core/color.h"
-#include "design-core/color_space.h"
+#include "design-core/color/color.h"
+#include "design-core/color/mix.h"
+#include "design-core/color/space.h"
 
 namespace design_core {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "design-core/color.h"
+#include "design-core/color/color.h"
 
 namespace design_core {
 namespace {

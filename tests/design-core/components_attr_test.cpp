@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "design-core/components.h"
+#include "design-core/components/components.h"
 #include "document_fixtures.h"
 
 namespace design_core {

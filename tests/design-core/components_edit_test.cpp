@@ -5,7 +5,7 @@
 #include <string>
 
 #include "components_fixtures.h"
-#include "design-core/components_edit.h"
+#include "design-core/components/edit.h"
 
 namespace design_core {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "design-core/components.h"
-#include "design-core/document.h"
+#include "design-core/components/components.h"
+#include "design-core/document/document.h"
 #include "document_fixtures.h"
 
 namespace design_core::testing {

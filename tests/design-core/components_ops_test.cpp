@@ -6,8 +6,8 @@
 #include <string>
 
 #include "components_fixtures.h"
-#include "design-core/components_edit.h"
-#include "design-core/components_reconcile.h"
+#include "design-core/components/edit.h"
+#include "design-core/components/reconcile.h"
 #include "design-core/ops/insert.h"
 #include "design-core/ops/layout.h"
 #include "design-core/ops/wrap.h"

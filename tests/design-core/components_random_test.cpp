@@ -12,9 +12,9 @@
 #include <string>
 
 #include "components_fixtures.h"
-#include "design-core/components_edit.h"
-#include "design-core/components_rebuild.h"
-#include "design-core/components_reconcile.h"
+#include "design-core/components/edit.h"
+#include "design-core/components/rebuild.h"
+#include "design-core/components/reconcile.h"
 #include "design-core/css/property.h"
 
 namespace design_core {

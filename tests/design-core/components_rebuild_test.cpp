@@ -6,7 +6,7 @@
 #include <string>
 
 #include "components_fixtures.h"
-#include "design-core/components_rebuild.h"
+#include "design-core/components/rebuild.h"
 
 namespace design_core {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "components_fixtures.h"
-#include "design-core/components_edit.h"
-#include "design-core/components_guards.h"
-#include "design-core/components_reconcile.h"
+#include "design-core/components/edit.h"
+#include "design-core/components/guards.h"
+#include "design-core/components/reconcile.h"
 
 namespace design_core {
 namespace {

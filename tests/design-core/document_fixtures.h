@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 
 namespace design_core::testing {
 

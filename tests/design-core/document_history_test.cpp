@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 #include "document_fixtures.h"
 
 namespace design_core {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 
 namespace design_core {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "design-core/document.h"
-#include "design-core/document_style.h"
+#include "design-core/document/document.h"
+#include "design-core/document/style_links.h"
 #include "document_fixtures.h"
 
 namespace design_core {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 #include "document_fixtures.h"
 
 namespace design_core {

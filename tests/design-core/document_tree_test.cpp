@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 #include "document_fixtures.h"
 
 namespace design_core {

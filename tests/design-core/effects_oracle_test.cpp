@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "design-core/css/value.h"
-#include "design-core/effects.h"
+#include "design-core/style/effects.h"
 #include "oracle_run.h"
 
 namespace design_core {

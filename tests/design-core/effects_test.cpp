@@ -1,4 +1,4 @@
-#include "design-core/effects.h"
+#include "design-core/style/effects.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "design-core/stylesheet.h"
+#include "design-core/stylesheet/stylesheet.h"
 
 using namespace design_core;
 

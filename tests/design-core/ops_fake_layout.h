@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "design-core/css/length.h"
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 #include "design-core/ops/layout.h"
 
 namespace design_core::testing {

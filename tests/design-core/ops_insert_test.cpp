@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "design-core/components.h"
+#include "design-core/components/components.h"
 #include "design-core/ops/insert.h"
 #include "document_fixtures.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "design-core/selector.h"
+#include "design-core/selectors/selector.h"
 #include "selector_fixture.h"
 
 using namespace design_core;

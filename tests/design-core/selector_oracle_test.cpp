@@ -37,8 +37,8 @@
 #include <vector>
 
 #include "design-core/css/value.h"
-#include "design-core/selector.h"
-#include "design-core/stylesheet.h"
+#include "design-core/selectors/selector.h"
+#include "design-core/stylesheet/stylesheet.h"
 #include "oracle_run.h"
 #include "selector_fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "design-core/selector.h"
+#include "design-core/selectors/selector.h"
 
 using namespace design_core;
 

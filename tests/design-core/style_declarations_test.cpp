@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "design-core/css/declarations.h"
-#include "design-core/style.h"
+#include "design-core/style/style.h"
 
 using namespace design_core;
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "design-core/css/declarations.h"
-#include "design-core/style.h"
-#include "design-core/theme.h"
+#include "design-core/style/style.h"
+#include "design-core/style/theme.h"
 
 using namespace design_core;
 

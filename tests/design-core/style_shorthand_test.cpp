@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "design-core/style.h"
+#include "design-core/style/style.h"
 
 using namespace design_core;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "design-core/style.h"
-#include "design-core/theme.h"
+#include "design-core/style/style.h"
+#include "design-core/style/theme.h"
 
 using namespace design_core;
 

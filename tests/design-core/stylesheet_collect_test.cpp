@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "design-core/stylesheet.h"
+#include "design-core/stylesheet/stylesheet.h"
 
 using namespace design_core;
 

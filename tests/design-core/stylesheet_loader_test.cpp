@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "design-core/stylesheet.h"
+#include "design-core/stylesheet/stylesheet.h"
 
 using namespace design_core;
 namespace fs = std::filesystem;

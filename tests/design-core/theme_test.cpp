@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "design-core/css/syntax.h"
-#include "design-core/selector.h"
-#include "design-core/theme.h"
+#include "design-core/selectors/selector.h"
+#include "design-core/style/theme.h"
 
 using namespace design_core;
 

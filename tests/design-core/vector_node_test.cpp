@@ -1,4 +1,4 @@
-#include "design-core/vector_node.h"
+#include "design-core/vector/vector_node.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "design-core/vector.h"
+#include "design-core/vector/vector.h"
 
 #include <gtest/gtest.h>
 

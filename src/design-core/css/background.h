@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "design-core/color.h"
+#include "design-core/color/color.h"
 #include "design-core/css/length.h"
 #include "design-core/css/value.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "design-core/check.h"
+#include "design-core/base/check.h"
 #include "design-core/css/value.h"
 
 namespace design_core {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "design-core/check.h"
+#include "design-core/base/check.h"
 #include "design-core/css/math.h"
 #include "design-core/css/value.h"
 

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "design-core/check.h"
+#include "design-core/base/check.h"
 #include "design-core/css/value.h"
 
 namespace design_core {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "design-core/color.h"
+#include "design-core/color/color.h"
 #include "design-core/css/value.h"
 
 namespace design_core {

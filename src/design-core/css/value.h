@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "design-core/result.h"
+#include "design-core/base/result.h"
 
 namespace design_core {
 

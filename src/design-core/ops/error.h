@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "design-core/node.h"
-#include "design-core/result.h"
+#include "design-core/document/node.h"
+#include "design-core/base/result.h"
 
 namespace design_core::ops {
 

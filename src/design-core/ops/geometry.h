@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "design-core/document.h"
-#include "design-core/geometry.h"
+#include "design-core/document/document.h"
+#include "design-core/base/geometry.h"
 #include "design-core/ops/error.h"
 #include "design-core/ops/layout.h"
-#include "design-core/style.h"
+#include "design-core/style/style.h"
 
 namespace design_core::ops {
 

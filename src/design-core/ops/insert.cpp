@@ -4,8 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "design-core/components.h"
-#include "design-core/components_guards.h"
+#include "design-core/components/components.h"
+#include "design-core/components/guards.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"
 

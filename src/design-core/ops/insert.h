@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "design-core/document.h"
-#include "design-core/geometry.h"
+#include "design-core/document/document.h"
+#include "design-core/base/geometry.h"
 #include "design-core/ops/error.h"
-#include "design-core/parsed_node.h"
-#include "design-core/theme.h"
+#include "design-core/document/parsed_node.h"
+#include "design-core/style/theme.h"
 
 namespace design_core::ops {
 

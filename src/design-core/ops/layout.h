@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "design-core/geometry.h"
-#include "design-core/node.h"
+#include "design-core/base/geometry.h"
+#include "design-core/document/node.h"
 
 namespace design_core::ops {
 

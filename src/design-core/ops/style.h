@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 #include "design-core/ops/error.h"
-#include "design-core/style.h"
+#include "design-core/style/style.h"
 
 namespace design_core::ops {
 

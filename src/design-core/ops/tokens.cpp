@@ -6,7 +6,7 @@
 #include "design-core/css/declarations.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/insert.h"
-#include "design-core/theme.h"
+#include "design-core/style/theme.h"
 
 namespace design_core::ops {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 #include "design-core/ops/error.h"
 
 namespace design_core::ops {

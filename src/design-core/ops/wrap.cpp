@@ -4,12 +4,12 @@
 #include <cmath>
 #include <optional>
 
-#include "design-core/components_guards.h"
+#include "design-core/components/guards.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
 #include "design-core/ops/style.h"
-#include "design-core/theme.h"
+#include "design-core/style/theme.h"
 
 namespace design_core::ops {
 

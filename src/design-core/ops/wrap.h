@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "design-core/document.h"
+#include "design-core/document/document.h"
 #include "design-core/ops/error.h"
 #include "design-core/ops/layout.h"
 

@@ -43,7 +43,7 @@
 #include <string_view>
 #include <vector>
 
-#include "design-core/color.h"
+#include "design-core/color/color.h"
 
 namespace {
 

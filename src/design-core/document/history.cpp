@@ -1,0 +1,130 @@
+// Undo and redo over whole-document snapshots. A snapshot shares every node and shard with the
+// document, so taking one costs 64 pointer copies and a few small lists.
+
+#include <algorithm>
+
+#include "design-core/document/document.h"
+
+namespace design_core {
+
+void Snapshot::show_page_of(const Snapshot& other) {
+    if (other.current_page >= other.pages.size()) return;
+    const std::uint64_t wanted = other.pages[other.current_page].id;
+    auto it = std::find_if(pages.begin(), pages.end(), [&](const Page& page) { return page.id == wanted; });
+    if (it == pages.end()) return;
+    const auto found = static_cast<std::size_t>(it - pages.begin());
+    if (found == current_page) return;
+    pages[current_page].roots = std::move(roots);
+    roots.clear();
+    current_page = found;
+    roots = std::move(pages[found].roots);
+    pages[found].roots.clear();
+}
+
+Snapshot Document::snapshot() const {
+    return Snapshot{nodes_, roots_, positions_, theme_, pages_, current_page_, canvas_color_};
+}
+
+void Document::restore(Snapshot snapshot) {
+    nodes_ = std::move(snapshot.nodes);
+    roots_ = std::move(snapshot.roots);
+    positions_ = std::move(snapshot.positions);
+    theme_ = std::move(snapshot.theme);
+    pages_ = std::move(snapshot.pages);
+    current_page_ = snapshot.current_page;
+    canvas_color_ = snapshot.canvas_color;
+    ++version_;
+    root_revisions_.clear();
+    changes_.exclusive() = Changes{};
+}
+
+void Document::checkpoint() {
+    if (history_suspended_) return;
+    const bool full = undo_.size() >= MAX_UNDO_STEPS;
+    undo_.push_back(snapshot());
+    if (full) undo_.pop_front();
+    stashed_redo_ = std::move(redo_);
+    redo_.clear();
+    ++checkpoints_;
+}
+
+void Document::discard_checkpoint() {
+    if (history_suspended_ || undo_.empty()) return;
+    undo_.pop_back();
+    if (stashed_redo_) {
+        redo_ = std::move(*stashed_redo_);
+        stashed_redo_.reset();
+    }
+}
+
+void Document::revert_checkpoint() {
+    if (history_suspended_ || undo_.empty()) return;
+    Snapshot last = std::move(undo_.back());
+    undo_.pop_back();
+    restore(std::move(last));
+    if (stashed_redo_) {
+        redo_ = std::move(*stashed_redo_);
+        stashed_redo_.reset();
+    }
+}
+
+bool Document::unchanged_since_checkpoint() const {
+    if (undo_.empty()) return false;
+    const Snapshot& last = undo_.back();
+    if (last.roots != roots_ || last.current_page != current_page_) return false;
+    if (last.pages.size() != pages_.size()) return false;
+    for (std::size_t i = 0; i < pages_.size(); ++i) {
+        const Page& a = last.pages[i];
+        const Page& b = pages_[i];
+        if (a.id != b.id || a.name != b.name || a.roots != b.roots) return false;
+    }
+    if (last.positions.size() != positions_.size()) return false;
+    for (const auto& [id, at] : last.positions) {
+        auto it = positions_.find(id);
+        if (it == positions_.end() || !(it->second.x == at.x) || !(it->second.y == at.y)) return false;
+    }
+    if (!(last.theme == theme_) || !(last.canvas_color == canvas_color_)) return false;
+    return Nodes::same_contents(last.nodes, nodes_);
+}
+
+bool Document::undo() {
+    stashed_redo_.reset();
+    if (undo_.empty()) return false;
+    Snapshot target = std::move(undo_.back());
+    undo_.pop_back();
+    Snapshot current = snapshot();
+    current.show_page_of(target);
+    redo_.push_back(std::move(current));
+    restore(std::move(target));
+    return true;
+}
+
+bool Document::redo() {
+    stashed_redo_.reset();
+    if (redo_.empty()) return false;
+    Snapshot target = std::move(redo_.back());
+    redo_.pop_back();
+    Snapshot current = snapshot();
+    current.show_page_of(target);
+    undo_.push_back(std::move(current));
+    restore(std::move(target));
+    return true;
+}
+
+Document Document::snapshot_for_save() const {
+    Document copy;
+    copy.nodes_ = nodes_;
+    copy.roots_ = roots_;
+    copy.pages_ = pages_;
+    copy.current_page_ = current_page_;
+    copy.next_page_id_ = next_page_id_;
+    copy.positions_ = positions_;
+    copy.next_id_ = next_id_;
+    copy.version_ = version_;
+    copy.root_revisions_ = root_revisions_;
+    copy.canvas_color_ = canvas_color_;
+    copy.theme_ = theme_;
+    return copy;
+}
+
+}  // namespace design_core

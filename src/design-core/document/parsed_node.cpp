@@ -1,0 +1,110 @@
+#include "design-core/document/parsed_node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "design-core/css/value.h"
+
+namespace design_core {
+
+namespace {
+
+constexpr float ROOT_SPACING = 40;
+
+bool has_attr(const Attributes& attributes, std::string_view name) {
+    return std::any_of(attributes.begin(), attributes.end(), [&](const auto& a) { return a.first == name; });
+}
+
+void erase_attr(Attributes& attributes, std::string_view name) {
+    std::erase_if(attributes, [&](const auto& a) { return a.first == name; });
+}
+
+std::optional<float> first_number(const Attributes& attributes, std::string_view name) {
+    for (const auto& [key, value] : attributes) {
+        if (key != name) continue;
+        auto v = parse_decimal(value);
+        if (!v || !std::isfinite(*v)) return std::nullopt;
+        return v;
+    }
+    return std::nullopt;
+}
+
+Content content_of(const ParsedContent& content) {
+    struct Visit {
+        Content operator()(const ParsedContent::Children&) const { return Content::children(); }
+        Content operator()(const ParsedContent::Text& t) const { return Content::text(t.text); }
+        Content operator()(const ParsedContent::Image& i) const { return Content::image(i.src); }
+        Content operator()(const ParsedContent::Vector& v) const { return Content::svg(v.markup); }
+    };
+    return std::visit(Visit{}, content.payload);
+}
+
+}  // namespace
+
+NodeId build_parsed(Document& doc, const ParsedNode& parsed) {
+    // Depth first with an explicit stack, so a deep tree never reaches the call stack's limit.
+    struct Pending {
+        const ParsedNode* node;
+        std::optional<NodeId> parent;
+    };
+    std::optional<NodeId> top;
+    std::vector<Pending> stack{{&parsed, std::nullopt}};
+    while (!stack.empty()) {
+        Pending item = stack.back();
+        stack.pop_back();
+        const ParsedNode& p = *item.node;
+        NodeId id = doc.create(p.tag, p.style, content_of(p.content));
+        Node* node = doc.node_mut(id);
+        node->name = p.name;
+        node->attributes = p.attributes;
+        node->hidden = has_attr(node->attributes, "data-hidden");
+        node->locked = has_attr(node->attributes, "data-locked");
+        erase_attr(node->attributes, "data-hidden");
+        erase_attr(node->attributes, "data-locked");
+        node->spans = p.spans;
+        if (item.parent) {
+            doc.attach(id, item.parent, std::nullopt, {});
+        } else {
+            top = id;
+        }
+        if (const auto* kids = std::get_if<ParsedContent::Children>(&p.content.payload)) {
+            for (auto it = kids->nodes.rbegin(); it != kids->nodes.rend(); ++it) stack.push_back({&*it, id});
+        }
+    }
+    return *top;
+}
+
+std::vector<NodeId> insert_parsed(Document& doc, std::optional<NodeId> parent,
+                                  std::optional<std::size_t> index, Point at,
+                                  std::span<const ParsedNode> nodes) {
+    std::vector<NodeId> ids;
+    ids.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const ParsedNode& parsed = nodes[i];
+        NodeId id = build_parsed(doc, parsed);
+        Point place{at.x, at.y + ROOT_SPACING * static_cast<float>(i)};
+        std::optional<std::size_t> slot = index ? std::optional(*index + i) : std::nullopt;
+        if (!parent) {
+            auto x = first_number(parsed.attributes, "data-canvas-x");
+            auto y = first_number(parsed.attributes, "data-canvas-y");
+            if (x && y) {
+                place = {*x, *y};
+                Node* node = doc.node_mut(id);
+                for (std::string_view name : {"data-page", "data-canvas-x", "data-canvas-y"}) {
+                    erase_attr(node->attributes, name);
+                }
+                if (const Position* position = node->style.position();
+                    position && *position == Position::Absolute) {
+                    for (Longhand l : {Longhand::Position, Longhand::Top, Longhand::Left})
+                        node->style.clear(l);
+                }
+            }
+        }
+        doc.attach(id, parent, slot, place);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+}  // namespace design_core
