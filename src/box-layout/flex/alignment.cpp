@@ -72,24 +72,25 @@ Distribution distribute(FlowAlign align, float free_space, std::size_t count, bo
 // `kept`: where not null, the items it marks have their used margins already where they have no auto margin.
 // `any_auto_margin`: false where no item has an auto margin.
 void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLine& line,
-                                     const FlexContainer& c, float inner_main, const std::uint8_t* kept,
-                                     bool any_auto_margin) {
-    const FlexAxes& a = c.axes;
+                                     const FlexContainer& container, float inner_main,
+                                     const std::uint8_t* kept, bool any_auto_margin) {
+    const FlexAxes& axes = container.axes;
     const Distribution none;
     // Without auto margins, justify-content flex-start places the items whatever the free space: they are
     // placed as their margins are set, in one walk.
-    if (!any_auto_margin && c.justify_content == JustifyContent::FlexStart) {
+    if (!any_auto_margin && container.justify_content == JustifyContent::FlexStart) {
         float position = none.leading;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
             if (!(kept && kept[i])) item.used_margin = item.margin;
             item.offset_main = position;
-            position += item.target_main_size + a.main_sum(item.used_margin) + c.gap_main + none.between;
+            position +=
+                item.target_main_size + axes.main_sum(item.used_margin) + container.gap_main + none.between;
         }
         return;
     }
     const std::size_t count = line.end - line.begin;
-    float used = main_gaps(c, count);
+    float used = main_gaps(container, count);
     std::size_t auto_margins = 0;
     // 1. If the remaining free space is positive and at least one main-axis margin on this line is auto,
     // distribute the free space equally among these margins. Otherwise, set all auto margins to zero (as
@@ -97,7 +98,8 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
         used += item.target_main_size + item.margin_main;
-        auto_margins += (a.main_start(item.margin_auto) ? 1 : 0) + (a.main_end(item.margin_auto) ? 1 : 0);
+        auto_margins +=
+            (axes.main_start(item.margin_auto) ? 1 : 0) + (axes.main_end(item.margin_auto) ? 1 : 0);
         if (!(kept && kept[i] && !item.any_auto_margin())) item.used_margin = item.margin;
     }
     const float free_space = inner_main - used;
@@ -106,7 +108,7 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
         const float share = free_space / static_cast<float>(auto_margins);
         for (std::size_t i = line.begin; i < line.end; ++i) {
             FlexItem& item = items[i];
-            if (a.row) {
+            if (axes.row) {
                 if (item.margin_auto.left) item.used_margin.left = share;
                 if (item.margin_auto.right) item.used_margin.right = share;
             } else {
@@ -114,33 +116,36 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
                 if (item.margin_auto.bottom) item.used_margin.bottom = share;
             }
         }
-    } else if (c.justify_content != JustifyContent::FlexStart) {
+    } else if (container.justify_content != JustifyContent::FlexStart) {
         // 2. Align the items along the main axis per justify-content (flex-start leaves them where they are).
-        d = distribute(flow_alignment(c.justify_content, a.main_reverse), free_space, count, a.main_reverse);
+        d = distribute(flow_alignment(container.justify_content, axes.main_reverse), free_space, count,
+                       axes.main_reverse);
     }
     float position = d.leading;
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
         item.offset_main = position;
-        position += item.target_main_size + a.main_sum(item.used_margin) + c.gap_main + d.between;
+        position += item.target_main_size + axes.main_sum(item.used_margin) + container.gap_main + d.between;
     }
 }
 
 // css-flexbox-1 §9.6 steps 13 and 14: resolve cross-axis auto margins, then align the items along the cross
 // axis per align-self. `skip`: where not null, the items it marks have their places across already, but for
 // their auto margins (which the main axis step set aside). `any_auto_margin`: false where no item has one.
-void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& line, const FlexContainer& c,
-                                  const std::uint8_t* skip, bool any_auto_margin) {
-    const FlexAxes& a = c.axes;
+void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& line,
+                                  const FlexContainer& container, const std::uint8_t* skip,
+                                  bool any_auto_margin) {
+    const FlexAxes& axes = container.axes;
     for (std::size_t i = line.begin; i < line.end; ++i) {
         if (skip && skip[i] && (!any_auto_margin || !items[i].cross_auto_margin)) continue;
         FlexItem& item = items[i];
         const float outer = item.target_cross_size + item.margin_cross;
         const float free_space = line.cross_size - outer;
-        const bool auto_start = a.cross_start(item.margin_auto), auto_end = a.cross_end(item.margin_auto);
+        const bool auto_start = axes.cross_start(item.margin_auto),
+                   auto_end = axes.cross_end(item.margin_auto);
         // Margins on the physical sides; the flow's cross-start is the physical end under wrap-reverse.
-        float& m_start = a.row ? item.used_margin.top : item.used_margin.left;
-        float& m_end = a.row ? item.used_margin.bottom : item.used_margin.right;
+        float& m_start = axes.row ? item.used_margin.top : item.used_margin.left;
+        float& m_end = axes.row ? item.used_margin.bottom : item.used_margin.right;
         if (auto_start || auto_end) {
             // 13. If its outer cross size (auto margins as zero) is less than the cross size of its line,
             // distribute the difference equally to the auto margins. Otherwise, an auto start margin (in the
@@ -166,7 +171,7 @@ void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& 
             continue;
         }
         // 14. Align per align-self.
-        const bool reverse = a.wrap_reverse;
+        const bool reverse = axes.wrap_reverse;
         float offset = 0;
         switch (item.align_self) {
             case AlignSelf::FlexStart:
@@ -187,7 +192,8 @@ void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& 
                 break;
             case AlignSelf::Baseline:
                 if (participates_in_baseline_alignment(item)) {
-                    offset = line.max_baseline - baseline_from_cross_start(item, a, item.target_cross_size);
+                    offset =
+                        line.max_baseline - baseline_from_cross_start(item, axes, item.target_cross_size);
                 } else {
                     offset = 0;
                 }
@@ -199,27 +205,27 @@ void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& 
 
 // css-flexbox-1 §9.6 step 16: align all flex lines per align-content, returning the offset of each line
 // from the content-box cross-start in flow terms.
-void align_all_flex_lines(std::vector<FlexLine>& lines, const FlexContainer& c, float inner_cross) {
+void align_all_flex_lines(std::vector<FlexLine>& lines, const FlexContainer& container, float inner_cross) {
     if (lines.empty()) return;
-    float used = c.gap_cross * static_cast<float>(lines.size() - 1);
+    float used = container.gap_cross * static_cast<float>(lines.size() - 1);
     for (const FlexLine& line : lines) used += line.cross_size;
     const float free_space = inner_cross - used;
     Distribution d;
-    if (c.axes.multi_line)
-        d = distribute(flow_alignment(c.align_content, c.axes.wrap_reverse), free_space, lines.size(),
-                       c.axes.wrap_reverse);
+    if (container.axes.multi_line)
+        d = distribute(flow_alignment(container.align_content, container.axes.wrap_reverse), free_space,
+                       lines.size(), container.axes.wrap_reverse);
     float position = d.leading;
     for (FlexLine& line : lines) {
         line.offset_cross = position;
-        position += line.cross_size + c.gap_cross + d.between;
+        position += line.cross_size + container.gap_cross + d.between;
     }
 }
 
 // css-flexbox-1 §4.1: the static position of an absolutely positioned child, as if it were the sole flex
 // item, per justify-content and align-self (auto margins as zero).
-StaticPosition static_position_of_absolute_child(const BoxStyle& child, const FlexContainer& c,
+StaticPosition static_position_of_absolute_child(const BoxStyle& child, const FlexContainer& container,
                                                  Size<float> inner_size) {
-    const FlexAxes& a = c.axes;
+    const FlexAxes& axes = container.axes;
     auto factor_of = [](FlowAlign align, bool reverse) -> float {
         float f = 0;
         switch (align) {
@@ -237,11 +243,12 @@ StaticPosition static_position_of_absolute_child(const BoxStyle& child, const Fl
         }
         return reverse ? 1 - f : f;
     };
-    const float main_factor = factor_of(flow_alignment(c.justify_content, a.main_reverse), a.main_reverse);
+    const float main_factor =
+        factor_of(flow_alignment(container.justify_content, axes.main_reverse), axes.main_reverse);
     // Physical factors: flex-start and flex-end follow the flow, start and end the physical axis.
-    const bool wr = a.wrap_reverse;
+    const bool wr = axes.wrap_reverse;
     float cross_factor = wr ? 1.0f : 0.0f;
-    const AlignSelf align = resolve_align_self(child.align_self, c.align_items);
+    const AlignSelf align = resolve_align_self(child.align_self, container.align_items);
     switch (align) {
         case AlignSelf::FlexEnd:
             cross_factor = wr ? 0.0f : 1.0f;
@@ -261,9 +268,9 @@ StaticPosition static_position_of_absolute_child(const BoxStyle& child, const Fl
             break;
     }
     StaticPosition sp;
-    sp.origin = {c.pb.left, c.pb.top};
+    sp.origin = {container.pb.left, container.pb.top};
     sp.extent = inner_size;
-    sp.factor = a.row ? Point<float>{main_factor, cross_factor} : Point<float>{cross_factor, main_factor};
+    sp.factor = axes.row ? Point<float>{main_factor, cross_factor} : Point<float>{cross_factor, main_factor};
     return sp;
 }
 

@@ -56,7 +56,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     LayoutOutput output;
 
     // The container's own style, copied: child calls may rewrite it.
-    FlexContainer c;
+    FlexContainer container;
     const ScratchLease<FlexScratch> scratch;
     // The child list, copied where the host runs hooks, which may edit the tree during child calls.
     const bool answers_kept = host.child_answers_may_be_kept();
@@ -68,22 +68,23 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     std::optional<float> content_line_limit;  // where a content-size request breaks the lines
     {
         const BoxStyle& style = tree.style(node);
-        c.axes.row =
+        container.axes.row =
             style.flex_direction == FlexDirection::Row || style.flex_direction == FlexDirection::RowReverse;
-        c.axes.main_reverse = style.flex_direction == FlexDirection::RowReverse ||
-                              style.flex_direction == FlexDirection::ColumnReverse;
-        c.axes.multi_line = style.flex_wrap != FlexWrap::NoWrap;
-        c.axes.wrap_reverse = style.flex_wrap == FlexWrap::WrapReverse;
+        container.axes.main_reverse = style.flex_direction == FlexDirection::RowReverse ||
+                                      style.flex_direction == FlexDirection::ColumnReverse;
+        container.axes.multi_line = style.flex_wrap != FlexWrap::NoWrap;
+        container.axes.wrap_reverse = style.flex_wrap == FlexWrap::WrapReverse;
         // A reversed main or cross axis scrolls its overflow towards the left or top.
-        c.scrollable.scroll_container = style.is_scroll_container();
-        c.scrollable.to_start = c.axes.row ? Point<bool>{c.axes.main_reverse, c.axes.wrap_reverse}
-                                           : Point<bool>{c.axes.wrap_reverse, c.axes.main_reverse};
+        container.scrollable.scroll_container = style.is_scroll_container();
+        container.scrollable.to_start =
+            container.axes.row ? Point<bool>{container.axes.main_reverse, container.axes.wrap_reverse}
+                               : Point<bool>{container.axes.wrap_reverse, container.axes.main_reverse};
         // A container that its flex container keeps the style of as an item (only one without percentages)
         // has its edges, margins and size styles resolved already, as they resolve for itself.
         const ItemStyle* as_item = KeptItemStyle::find_any(tree, node);
-        c.edges = as_item ? as_item->edges : resolve_box_edges(style, input.parent_size.width, host);
-        c.pb = c.edges.padding_border();
-        c.pb_sum = c.edges.padding_border_sum();
+        container.edges = as_item ? as_item->edges : resolve_box_edges(style, input.parent_size.width, host);
+        container.pb = container.edges.padding_border();
+        container.pb_sum = container.edges.padding_border_sum();
         // A size the caller decided (and calls definite) in both axes is the container's: its own min, max
         // and preferred sizes, and the margins that shape the space it would fill, do not come into it.
         const bool decided = input.known_dimensions.width && input.known_dimensions.height &&
@@ -97,27 +98,30 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         }
         // css-align-3: `normal` is flex-start for justify-content, stretch for align-content and align-items.
         // stretch behaves as flex-start for justify-content.
-        c.justify_content = style.justify_content.value_or(JustifyContent::FlexStart);
-        if (c.justify_content == JustifyContent::Stretch) c.justify_content = JustifyContent::FlexStart;
-        c.align_content = style.align_content.value_or(AlignContent::Stretch);
-        c.align_items = style.align_items.value_or(AlignItems::Stretch);
+        container.justify_content = style.justify_content.value_or(JustifyContent::FlexStart);
+        if (container.justify_content == JustifyContent::Stretch)
+            container.justify_content = JustifyContent::FlexStart;
+        container.align_content = style.align_content.value_or(AlignContent::Stretch);
+        container.align_items = style.align_items.value_or(AlignItems::Stretch);
         if (input.sizing_mode == SizingMode::InherentSize) {
             if (as_item && !decided) {
-                container_size_from(as_item->sizes.expanded(), style, input, margin, c.min_size, c.max_size, known);
+                container_size_from(as_item->sizes.expanded(), style, input, margin, container.min_size,
+                                    container.max_size, known);
             } else if (!decided) {
-                resolve_container_size(style, input, c.pb_sum, margin, host, c.min_size, c.max_size, known);
+                resolve_container_size(style, input, container.pb_sum, margin, host, container.min_size,
+                                       container.max_size, known);
             }
             own_ratio = style.aspect_ratio;
             own_box_sizing = style.box_sizing;
-        } else if (!c.axes.row && c.axes.multi_line) {
+        } else if (!container.axes.row && container.axes.multi_line) {
             // NOTE: measured for its content height, a multi-line column container still breaks its lines at
             // its own height or max height, as browsers do, where they are lengths (not percentages).
             OptSize min, max, own;
             LayoutInput lengths_only = input;
             lengths_only.parent_size.height = std::nullopt;
-            resolve_container_size(style, lengths_only, c.pb_sum, margin, host, min, max, own);
+            resolve_container_size(style, lengths_only, container.pb_sum, margin, host, min, max, own);
             if (!own.height && max.height) own.height = f32_max(*max.height, min.height.value_or(0));
-            if (own.height) content_line_limit = f32_max(*own.height - c.pb_sum.height, 0);
+            if (own.height) content_line_limit = f32_max(*own.height - container.pb_sum.height, 0);
         }
         children = tree.children(node);
         if (!answers_kept) {
@@ -125,36 +129,40 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             children = scratch->children;
         }
         const Size<LengthPercentage> gap = style.gap;
-        if (known.width) known.width = f32_max(*known.width, c.pb_sum.width);
-        if (known.height) known.height = f32_max(*known.height, c.pb_sum.height);
-        c.inner = {inner_of(known.width, c.pb_sum.width), inner_of(known.height, c.pb_sum.height)};
-        c.gap = {sanitize_non_negative(resolve_or_zero(gap.width, c.inner.width, host)),
-                 sanitize_non_negative(resolve_or_zero(gap.height, c.inner.height, host))};
-        c.gap_main = c.axes.main(c.gap);
-        c.gap_cross = c.axes.cross(c.gap);
+        if (known.width) known.width = f32_max(*known.width, container.pb_sum.width);
+        if (known.height) known.height = f32_max(*known.height, container.pb_sum.height);
+        container.inner = {inner_of(known.width, container.pb_sum.width),
+                           inner_of(known.height, container.pb_sum.height)};
+        container.gap = {sanitize_non_negative(resolve_or_zero(gap.width, container.inner.width, host)),
+                         sanitize_non_negative(resolve_or_zero(gap.height, container.inner.height, host))};
+        container.gap_main = container.axes.main(container.gap);
+        container.gap_cross = container.axes.cross(container.gap);
     }
-    const FlexAxes& a = c.axes;
+    const FlexAxes& axes = container.axes;
 
     // A block-level box with a preferred aspect ratio takes its auto height from its width.
     if (is_finite_ratio(own_ratio) && known.width && !known.height) {
         const float r = *own_ratio;
         known.height = own_box_sizing == BoxSizing::BorderBox
                            ? *known.width / r
-                           : (*known.width - c.pb_sum.width) / r + c.pb_sum.height;
+                           : (*known.width - container.pb_sum.width) / r + container.pb_sum.height;
         known.height =
-            f32_max(clamp_min_max(*known.height, c.min_size.height, c.max_size.height), c.pb_sum.height);
-        c.inner.height = inner_of(known.height, c.pb_sum.height);
+            f32_max(clamp_min_max(*known.height, container.min_size.height, container.max_size.height),
+                    container.pb_sum.height);
+        container.inner.height = inner_of(known.height, container.pb_sum.height);
     }
 
     if (input.run_mode == RunMode::ComputeSize && known.width && known.height) {
         output.size = {*known.width, *known.height};
         return output;
     }
-    c.percent_basis = c.inner;
+    container.percent_basis = container.inner;
     // A known size the caller marks as not definite sizes the container but is no basis for percentages,
     // nor definite for its items' flexed sizes (css-flexbox-1 §9.8).
-    if (input.known_dimensions.width && input.known_indefinite.width) c.percent_basis.width = std::nullopt;
-    if (input.known_dimensions.height && input.known_indefinite.height) c.percent_basis.height = std::nullopt;
+    if (input.known_dimensions.width && input.known_indefinite.width)
+        container.percent_basis.width = std::nullopt;
+    if (input.known_dimensions.height && input.known_indefinite.height)
+        container.percent_basis.height = std::nullopt;
 
     // css-flexbox-1 §9.2 step 2: determine the available main and cross space for the flex items: the
     // content box where definite, else the constraint, else the space available less margins, border and
@@ -163,10 +171,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         if (inner) return AvailableSpace::definite(*inner);
         return outer.is_definite() ? AvailableSpace::definite(f32_max(outer.value - margins - pb, 0)) : outer;
     };
-    c.available = {
-        available_in(c.inner.width, input.available_space.width, margin.left + margin.right, c.pb_sum.width),
-        available_in(c.inner.height, input.available_space.height, margin.top + margin.bottom,
-                     c.pb_sum.height)};
+    container.available = {available_in(container.inner.width, input.available_space.width,
+                                        margin.left + margin.right, container.pb_sum.width),
+                           available_in(container.inner.height, input.available_space.height,
+                                        margin.top + margin.bottom, container.pb_sum.height)};
 
     // css-flexbox-1 §9.1 step 1 and §4: in-flow children become flex items (their order arrives sorted);
     // absolutely positioned children and display: none children are set aside.
@@ -179,20 +187,21 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // A final layout of a single-line container of known width runs over the items its last final layout
     // left, where that layout stands for all but a few of them (`KeptLine`); `fresh` marks the others.
     const bool final_pass = input.run_mode == RunMode::PerformLayout && !host.measuring();
-    const bool line_keepable = final_pass && kept.keep() && !a.multi_line && known.width;
+    const bool line_keepable = final_pass && kept.keep() && !axes.multi_line && known.width;
     const std::uint64_t detached_layouts = tree.detached_layouts();
     std::vector<std::uint8_t>& fresh = scratch->fresh;
     std::vector<std::uint8_t>& settled = scratch->settled;
     bool absolute_changed = false;
     std::vector<std::uint32_t>& changed_items = scratch->changed_items;
     const bool patching = line_keepable && kept.record() &&
-                          take_kept_items(host, *kept.record(), key_of(input), c, children, items, fresh,
-                                          changed_items, hidden_children, absolute_changed);
+                          take_kept_items(host, *kept.record(), key_of(input), container, children, items,
+                                          fresh, changed_items, hidden_children, absolute_changed);
     const bool kept_growing = patching && kept.record()->line.growing;
     // This layout replaces the last final one.
     if (final_pass && kept.record()) kept.record()->line.valid = false;
     if (!patching)
-        collect_items(host, kept, children, c, items, scratch->matched, absolute_children, hidden_children);
+        collect_items(host, kept, children, container, items, scratch->matched, absolute_children,
+                      hidden_children);
     // Taken before any child is laid out, as the items' styles are: a child call may rewrite a style. Over
     // kept items, only where an item may have one.
     bool may_have_inset = !patching || kept.record()->line.any_inset;
@@ -212,8 +221,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     if (keeping && !patching) keeping->delivered.resize(items.size());
     // Over kept items, an item's used main and cross sizes in the last final layout (until this one delivers
     // its layout).
-    auto kept_main = [&](std::size_t k) { return a.main(keeping->delivered[k].size); };
-    auto kept_cross = [&](std::size_t k) { return a.cross(keeping->delivered[k].size); };
+    auto kept_main = [&](std::size_t k) { return axes.main(keeping->delivered[k].size); };
+    auto kept_cross = [&](std::size_t k) { return axes.cross(keeping->delivered[k].size); };
     // Whether the item's own steps run: it changed, or the layout runs over new items.
     auto own_steps = [&](std::size_t k) { return !patching || fresh[k]; };
     // Runs an item's own step for each item it runs for.
@@ -230,9 +239,10 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     bool any_baseline_aligned = patching && kept.record()->line.any_baseline_aligned;
     bool any_auto_margin = patching && kept.record()->line.any_auto_margin;
     for_own_items([&](FlexItem& item) {
-        std::optional<float> cross = cross_of(c, item.sizes.size);
-        item.definite_cross = cross ? std::optional<float>(clamp_cross(item, c, *cross)) : std::nullopt;
-        settle_item(item, c);
+        std::optional<float> cross = cross_of(container, item.sizes.size);
+        item.definite_cross =
+            cross ? std::optional<float>(clamp_cross(item, container, *cross)) : std::nullopt;
+        settle_item(item, container);
         any_baseline_aligned |= item.align_self == AlignSelf::Baseline;
         any_auto_margin |= item.any_auto_margin();
     });
@@ -240,14 +250,15 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // Where a multi-line container breaks its lines: its inner main size.
     // NOTE: with an auto height, a multi-line column container breaks its lines at its max height (raised
     // to its min height, which wins over it).
-    const float pb_main = a.main(c.pb_sum);
+    const float pb_main = axes.main(container.pb_sum);
     std::optional<float> auto_line_limit = content_line_limit;
-    if (!a.row) {
-        if (const std::optional<float> max = main_of(c, c.max_size)) {
-            auto_line_limit = f32_max(f32_max(*max, main_of(c, c.min_size).value_or(0)) - pb_main, 0);
+    if (!axes.row) {
+        if (const std::optional<float> max = main_of(container, container.max_size)) {
+            auto_line_limit =
+                f32_max(f32_max(*max, main_of(container, container.min_size).value_or(0)) - pb_main, 0);
         }
     }
-    std::optional<float> line_limit = main_of(c, c.inner);
+    std::optional<float> line_limit = main_of(container, container.inner);
     if (!line_limit) line_limit = auto_line_limit;
 
     const std::optional<float> intrinsic_line_limit = line_limit;
@@ -258,22 +269,23 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     if (width_is_intrinsic) {
         const AvailableSpace constraint = input.available_space.width;
         auto intrinsic = [&](AvailableSpace k) {
-            return a.row ? determine_intrinsic_main_size(host, items, c, k)
-                         : determine_intrinsic_cross_size_of_column(host, items, c, k, intrinsic_line_limit,
-                                                                    scratch->outer_widths);
+            return axes.row ? determine_intrinsic_main_size(host, items, container, k)
+                            : determine_intrinsic_cross_size_of_column(
+                                  host, items, container, k, intrinsic_line_limit, scratch->outer_widths);
         };
         float inner_w;
         if (constraint.is_definite()) {
             // Fit-content within the available width (CSS Sizing 3 §5.2).
             const float min_content = intrinsic(AvailableSpace::min_content());
             const float max_content = intrinsic(AvailableSpace::max_content());
-            inner_w = f32_min(f32_max(min_content, c.available.width.value), max_content);
+            inner_w = f32_min(f32_max(min_content, container.available.width.value), max_content);
         } else {
             inner_w = intrinsic(constraint);
         }
         auto outer_width = [&](float inner) {
-            return f32_max(clamp_min_max(inner + c.pb_sum.width, c.min_size.width, c.max_size.width),
-                           c.pb_sum.width);
+            return f32_max(clamp_min_max(inner + container.pb_sum.width, container.min_size.width,
+                                         container.max_size.width),
+                           container.pb_sum.width);
         };
         const float w = outer_width(inner_w);
         if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal &&
@@ -289,33 +301,34 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                                               : AvailableSpace::min_content();
             if (!tree.cache_get(node, other, false)) {
                 const std::uint64_t clock = tree.answers_clock();
-                c.available.width = other.available_space.width;
+                container.available.width = other.available_space.width;
                 const float other_w = outer_width(intrinsic(other.available_space.width));
-                c.available.width = constraint;
+                container.available.width = constraint;
                 if (tree.answers_clock() == clock && tree.contains(node)) {
                     tree.cache_store(
                         node, other, false,
-                        LayoutOutput::from_size({other_w, known.height.value_or(c.pb_sum.height)}), nullptr);
+                        LayoutOutput::from_size({other_w, known.height.value_or(container.pb_sum.height)}),
+                        nullptr);
                 }
             }
         }
         known.width = w;
-        c.inner.width = f32_max(w - c.pb_sum.width, 0);
-        c.available.width = AvailableSpace::definite(*c.inner.width);
+        container.inner.width = f32_max(w - container.pb_sum.width, 0);
+        container.available.width = AvailableSpace::definite(*container.inner.width);
         if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
-            output.size = {w, known.height.value_or(c.pb_sum.height)};
+            output.size = {w, known.height.value_or(container.pb_sum.height)};
             return output;
         }
     }
     // Only a column container's items have one.
-    if (a.row) {
-        line_limit = c.inner.width;
+    if (axes.row) {
+        line_limit = container.inner.width;
     } else {
-        for_own_items([&](FlexItem& item) { determine_fit_content_cross_size(host, item, c); });
+        for_own_items([&](FlexItem& item) { determine_fit_content_cross_size(host, item, container); });
     }
 
     // css-flexbox-1 §9.2 step 3.
-    ItemSteps steps(host, c, kept.record().get(), items.size());
+    ItemSteps steps(host, container, kept.record().get(), items.size());
     for_own_items([&](FlexItem& item) { steps.base_size(item); });
 
     // css-flexbox-1 §9.2 step 4: determine the main size of the flex container. A row container's width is
@@ -324,11 +337,12 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     auto content_main_size = [&] {
         float largest = 0;
         for (const FlexLine& line : lines) {
-            float sum = c.gap_main * static_cast<float>(line.end - line.begin - 1);
+            float sum = container.gap_main * static_cast<float>(line.end - line.begin - 1);
             for (std::size_t i = line.begin; i < line.end; ++i) sum += outer_hypothetical_main(items[i]);
             largest = f32_max(largest, sum);
         }
-        return f32_max(clamp_min_max(largest + pb_main, main_of(c, c.min_size), main_of(c, c.max_size)),
+        return f32_max(clamp_min_max(largest + pb_main, main_of(container, container.min_size),
+                                     main_of(container, container.max_size)),
                        pb_main);
     };
     // AD-HOC: a multi-line column container told a height that is not definite (its flexed height in a
@@ -337,17 +351,19 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // the told height (§9.3 step 5) can give more lines where negative margins make the content height
     // smaller than the items that fit in one line.
     const bool told_indefinite_height =
-        !a.row && a.multi_line && input.known_dimensions.height && input.known_indefinite.height;
-    collect_flex_items_into_flex_lines(items, c, told_indefinite_height ? auto_line_limit : line_limit,
-                                       lines);
+        !axes.row && axes.multi_line && input.known_dimensions.height && input.known_indefinite.height;
+    collect_flex_items_into_flex_lines(items, container,
+                                       told_indefinite_height ? auto_line_limit : line_limit, lines);
     if (told_indefinite_height && !same_bits(content_main_size(), *known.height))
-        collect_flex_items_into_flex_lines(items, c, line_limit, lines);
-    const float inner_main = main_of(c, c.inner) ? *main_of(c, c.inner) : content_main_size() - pb_main;
+        collect_flex_items_into_flex_lines(items, container, line_limit, lines);
+    const float inner_main = main_of(container, container.inner) ? *main_of(container, container.inner)
+                                                                 : content_main_size() - pb_main;
     // A size-only answer of a container whose cross size is definite is known now: what follows sizes the
     // items and the lines within it.
     const bool perform = input.run_mode == RunMode::PerformLayout;
-    if (!perform && cross_of(c, c.inner)) {
-        output.size = a.size(inner_main + pb_main, *cross_of(c, c.inner) + a.cross(c.pb_sum));
+    if (!perform && cross_of(container, container.inner)) {
+        output.size = axes.size(inner_main + pb_main,
+                                *cross_of(container, container.inner) + axes.cross(container.pb_sum));
         return output;
     }
 
@@ -360,15 +376,16 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         const std::size_t count = line.end - line.begin;
         auto fill_all = [&] {
             flexing.resize(count);
-            for (std::size_t k = 0; k < count; ++k) fill_flexing_item(flexing[k], items[line.begin + k], a);
+            for (std::size_t k = 0; k < count; ++k)
+                fill_flexing_item(flexing[k], items[line.begin + k], axes);
         };
         const bool kept_inputs = patching && flexing.size() == count;
         if (kept_inputs) {
-            for (std::uint32_t k : changed_items) fill_flexing_item(flexing[k], items[k], a);
+            for (std::uint32_t k : changed_items) fill_flexing_item(flexing[k], items[k], axes);
         } else {
             fill_all();
         }
-        growing = line_is_growing(flexing, c, inner_main);
+        growing = line_is_growing(flexing, container, inner_main);
         const bool as_before = kept_inputs && growing == kept_growing;
         if (patching && !as_before) {
             // The unchanged items' automatic minimums were measured for a shrinking line, or left for a
@@ -379,7 +396,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             fill_all();
         }
         // A line kept for the next layout keeps its items' minimums too, so it measures them.
-        if (!growing && (patching || keeping || !fits_at_base_sizes(flexing, c, inner_main))) {
+        if (!growing && (patching || keeping || !fits_at_base_sizes(flexing, container, inner_main))) {
             auto defer = [&](std::size_t k) {
                 FlexItem& item = items[line.begin + k];
                 determine_deferred_minimum(steps, item);
@@ -392,8 +409,9 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             }
         }
         // Refilled, the items' hypothetical main sizes are summed again.
-        resolve_flexible_lengths(flexing, c, inner_main,
-                                 patching && !as_before ? line_is_growing(flexing, c, inner_main) : growing);
+        resolve_flexible_lengths(
+            flexing, container, inner_main,
+            patching && !as_before ? line_is_growing(flexing, container, inner_main) : growing);
         // 6. Set each item's used main size to its target main size (`target_main_size` is read from here
         // on). An unchanged item kept over has its own already where it is the same: it is settled.
         if (patching) settled.assign(count, 0);
@@ -420,32 +438,33 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     }
 
     // css-flexbox-1 §9.4 step 8.
-    calculate_cross_size_of_each_flex_line(items, lines, c, any_baseline_aligned);
+    calculate_cross_size_of_each_flex_line(items, lines, container, any_baseline_aligned);
 
     // css-flexbox-1 §9.6 step 15: determine the flex container's used cross size: the definite one, or the
     // sum of the flex lines' cross sizes, clamped.
-    const float pb_cross = a.cross(c.pb_sum);
+    const float pb_cross = axes.cross(container.pb_sum);
     float inner_cross;
-    if (cross_of(c, c.inner)) {
-        inner_cross = *cross_of(c, c.inner);
+    if (cross_of(container, container.inner)) {
+        inner_cross = *cross_of(container, container.inner);
     } else {
-        float sum = lines.empty() ? 0.0f : c.gap_cross * static_cast<float>(lines.size() - 1);
+        float sum = lines.empty() ? 0.0f : container.gap_cross * static_cast<float>(lines.size() - 1);
         for (const FlexLine& line : lines) sum += line.cross_size;
-        inner_cross = f32_max(clamp_min_max(sum + pb_cross, cross_of(c, c.min_size), cross_of(c, c.max_size)),
+        inner_cross = f32_max(clamp_min_max(sum + pb_cross, cross_of(container, container.min_size),
+                                            cross_of(container, container.max_size)),
                               pb_cross) -
                       pb_cross;
     }
 
     // A size-only answer is the size alone (host.cpp): what follows places the items.
     if (!perform) {
-        output.size = a.size(inner_main + pb_main, inner_cross + pb_cross);
+        output.size = axes.size(inner_main + pb_main, inner_cross + pb_cross);
         return output;
     }
 
     // css-flexbox-1 §9.4 step 9.
     // NOTE: browsers stretch the lines into the container's used cross size also when it comes from the
     // min or max cross size of an auto-sized container.
-    handle_align_content_stretch(lines, c, inner_cross);
+    handle_align_content_stretch(lines, container, inner_cross);
 
     // css-flexbox-1 §9.4 step 11. A settled item of a line of the same cross size (and baseline) as before
     // has its used cross size and its place across as before.
@@ -453,27 +472,27 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                            same_bits(lines.front().max_baseline, keeping->line_max_baseline);
     const std::uint8_t* const skip = same_line ? settled.data() : nullptr;
     for (const FlexLine& line : lines) {
-        determine_used_cross_size_of_each_item(items, line, c, skip);
-        fit_unstretched_items_into_line(host, items, line, c);
+        determine_used_cross_size_of_each_item(items, line, container, skip);
+        fit_unstretched_items_into_line(host, items, line, container);
     }
 
-    const Size<float> container_size = a.size(inner_main + pb_main, inner_cross + pb_cross);
+    const Size<float> container_size = axes.size(inner_main + pb_main, inner_cross + pb_cross);
     // css-flexbox-1 §8.5: the first baseline comes from the first line's baseline-aligned items, else from
     // its first item (synthesized from its border box when it has none).
     // AD-HOC: under wrap-reverse browsers take the last line, the one nearest the top or left edge.
     // A size-only answer has no baseline (host.cpp), so only a layout looks for it.
     std::optional<std::size_t> baseline_item;
     if (perform && !lines.empty()) {
-        const FlexLine& baseline_line = a.wrap_reverse ? lines.back() : lines.front();
+        const FlexLine& baseline_line = axes.wrap_reverse ? lines.back() : lines.front();
         // AD-HOC: browsers take the items in their physical order (the last one first under a reversed main
         // axis).
         const std::size_t n = baseline_line.end - baseline_line.begin;
         auto physical = [&](std::size_t k) {
-            return a.main_reverse ? baseline_line.end - 1 - k : baseline_line.begin + k;
+            return axes.main_reverse ? baseline_line.end - 1 - k : baseline_line.begin + k;
         };
         baseline_item = baseline_line.begin;
         if (n > 0) baseline_item = physical(0);
-        for (std::size_t k = 0; a.row && any_baseline_aligned && k < n; ++k) {
+        for (std::size_t k = 0; axes.row && any_baseline_aligned && k < n; ++k) {
             if (participates_in_baseline_alignment(items[physical(k)])) {
                 baseline_item = physical(k);
                 break;
@@ -483,17 +502,18 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // css-flexbox-1 §9.5 step 12 and §9.6 steps 13, 14 and 16.
     for (const FlexLine& line : lines) {
-        distribute_remaining_free_space(items, line, c, inner_main, patching ? settled.data() : nullptr,
-                                        any_auto_margin);
-        align_items_along_cross_axis(items, line, c, skip, any_auto_margin);
+        distribute_remaining_free_space(items, line, container, inner_main,
+                                        patching ? settled.data() : nullptr, any_auto_margin);
+        align_items_along_cross_axis(items, line, container, skip, any_auto_margin);
     }
-    align_all_flex_lines(lines, c, inner_cross);
+    align_all_flex_lines(lines, container, inner_cross);
 
     output.size = container_size;
 
     // Final layout of each item with its used sizes (redoing layout of stretched items with the used cross
     // size as definite, css-flexbox-1 §9.4 step 11), then its position.
-    const OptSize inner_final{container_size.width - c.pb_sum.width, container_size.height - c.pb_sum.height};
+    const OptSize inner_final{container_size.width - container.pb_sum.width,
+                              container_size.height - container.pb_sum.height};
     Size<float> content_size{0, 0};
     for (const FlexLine& line : lines) {
         for (std::size_t i = line.begin; i < line.end; ++i) {
@@ -510,35 +530,36 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                 out.content_size = keeping->delivered[i].content_size;
             } else if (perform) {
                 std::optional<float> cross;
-                if (item.stretched || !a.row || item.definite_cross) cross = item.target_cross_size;
+                if (item.stretched || !axes.row || item.definite_cross) cross = item.target_cross_size;
                 // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the
                 // item's flex basis is. An item of a column container is told its height either way, marked
                 // as not definite for its contents where it is not; a row container's unflexed item of
                 // indefinite main size is left to size itself (to the same width).
-                const bool main_definite = flexed_main_size_is_definite(item, c);
-                const FinalRequest final_request{a.row,         item.target_main_size, cross,
-                                                 main_definite || !a.row, main_definite,
-                                                 c.percent_basis};
+                const bool main_definite = flexed_main_size_is_definite(item, container);
+                const FinalRequest final_request{axes.row,      item.target_main_size,
+                                                 cross,         main_definite || !axes.row,
+                                                 main_definite, container.percent_basis};
                 out = final_layout_of_item(host, item, final_request);
             } else {
-                out.size = a.size(item.target_main_size, item.target_cross_size);
+                out.size = axes.size(item.target_main_size, item.target_cross_size);
             }
-            const Size<float> size = a.size(item.target_main_size, item.target_cross_size);
+            const Size<float> size = axes.size(item.target_main_size, item.target_cross_size);
 
             // Flow offsets to physical positions.
-            const float outer_main = item.target_main_size + a.main_sum(item.used_margin);
-            const float outer_cross = item.target_cross_size + a.cross_sum(item.used_margin);
+            const float outer_main = item.target_main_size + axes.main_sum(item.used_margin);
+            const float outer_cross = item.target_cross_size + axes.cross_sum(item.used_margin);
             const float flow_main =
-                a.main_reverse ? inner_main - item.offset_main - outer_main : item.offset_main;
+                axes.main_reverse ? inner_main - item.offset_main - outer_main : item.offset_main;
             const float line_start =
-                a.wrap_reverse ? inner_cross - line.offset_cross - line.cross_size : line.offset_cross;
+                axes.wrap_reverse ? inner_cross - line.offset_cross - line.cross_size : line.offset_cross;
             const float in_line =
-                a.wrap_reverse ? line.cross_size - item.offset_cross - outer_cross : item.offset_cross;
-            const float main_pos = a.main_start(c.pb) + flow_main + a.main_start(item.used_margin);
+                axes.wrap_reverse ? line.cross_size - item.offset_cross - outer_cross : item.offset_cross;
+            const float main_pos =
+                axes.main_start(container.pb) + flow_main + axes.main_start(item.used_margin);
             const float cross_pos =
-                a.cross_start(c.pb) + line_start + in_line + a.cross_start(item.used_margin);
+                axes.cross_start(container.pb) + line_start + in_line + axes.cross_start(item.used_margin);
             Point<float> location =
-                a.row ? Point<float>{main_pos, cross_pos} : Point<float>{cross_pos, main_pos};
+                axes.row ? Point<float>{main_pos, cross_pos} : Point<float>{cross_pos, main_pos};
 
             // CSS Position 3 §3.4: a relative offset moves the box without affecting its siblings; left beats
             // right and top beats bottom.
@@ -551,8 +572,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                 const Rect<std::optional<float>> inset{
                     maybe_resolve(style_inset.left, inner_final.width, host),
                     maybe_resolve(style_inset.right, inner_final.width, host),
-                    maybe_resolve(style_inset.top, c.percent_basis.height, host),
-                    maybe_resolve(style_inset.bottom, c.percent_basis.height, host)};
+                    maybe_resolve(style_inset.top, container.percent_basis.height, host),
+                    maybe_resolve(style_inset.bottom, container.percent_basis.height, host)};
                 location.x += finite_or_zero(inset.left ? *inset.left : (inset.right ? -*inset.right : 0.0f));
                 location.y += finite_or_zero(inset.top ? *inset.top : (inset.bottom ? -*inset.bottom : 0.0f));
             } else {
@@ -604,7 +625,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     }
 
     // AD-HOC: as in browsers, a scroll container's baseline stays within its border box.
-    if (c.scrollable.scroll_container && output.first_baselines.y)
+    if (container.scrollable.scroll_container && output.first_baselines.y)
         output.first_baselines.y = f32_max(f32_min(*output.first_baselines.y, container_size.height), 0);
 
     if (!perform) {
@@ -628,12 +649,12 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
         std::vector<AbsoluteChild> absolute;
         absolute.reserve(absolute_children.size());
         for (NodeId child : absolute_children) {
-            absolute.push_back(
-                AbsoluteChild{child, static_position_of_absolute_child(
-                                         tree.style(child), c, {*inner_final.width, *inner_final.height})});
+            absolute.push_back(AbsoluteChild{
+                child, static_position_of_absolute_child(tree.style(child), container,
+                                                         {*inner_final.width, *inner_final.height})});
         }
-        absolute_content =
-            layout_absolute_children(host, absolute, container_size, c.edges.border, c.scrollable);
+        absolute_content = layout_absolute_children(host, absolute, container_size, container.edges.border,
+                                                    container.scrollable);
     }
     output.content_size = {f32_max(content_size.width, absolute_content.width),
                            f32_max(content_size.height, absolute_content.height)};

@@ -9,7 +9,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
 namespace flexbox {
 // The rest of `flex_request_in_place`, for a request that names a height.
-std::optional<LayoutInput> width_request_without_named_height(Tree& tree, NodeId node, const LayoutInput& input);
+std::optional<LayoutInput> width_request_without_named_height(Tree& tree, NodeId node,
+                                                              const LayoutInput& input);
 }  // namespace flexbox
 
 // The request a flex container answers in place of `in` (the dispatcher's hook, host.cpp): for a size-only

@@ -6,9 +6,9 @@ namespace box_layout::flexbox {
 
 // css-flexbox-1 §9.7 step 1: whether the line uses the flex grow factor (the sum of the outer hypothetical
 // main sizes is less than the inner main size), over the items' `FlexingItem`s.
-bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& c, float inner_main) {
+bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& container, float inner_main) {
     const std::size_t count = flexing.size();
-    float sum = main_gaps(c, count);
+    float sum = main_gaps(container, count);
     for (const FlexingItem& f : flexing) sum += f.hypothetical + f.margins;
     return sum < inner_main;
 }
@@ -18,9 +18,10 @@ bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& 
 // no size clamped), whatever its min main size as long as that is not above the flex base size, as the
 // automatic minimum left out of §9.2 step 3 never is: the items' deferred minimums are not needed. The free
 // space is summed as `resolve_flexible_lengths` sums it, to the bit.
-bool fits_at_base_sizes(std::span<const FlexingItem> flexing, const FlexContainer& c, float inner_main) {
+bool fits_at_base_sizes(std::span<const FlexingItem> flexing, const FlexContainer& container,
+                        float inner_main) {
     const std::size_t count = flexing.size();
-    float used = main_gaps(c, count);
+    float used = main_gaps(container, count);
     for (const FlexingItem& f : flexing) {
         if (!same_bits(f.base, f.hypothetical)) return false;
         used += f.base + f.margins;
@@ -36,13 +37,13 @@ void determine_deferred_minimum(ItemSteps& steps, FlexItem& item) {
 }
 
 // What §9.7 reads of an item, into its `FlexingItem`.
-void fill_flexing_item(FlexingItem& f, const FlexItem& item, const FlexAxes& a) {
+void fill_flexing_item(FlexingItem& f, const FlexItem& item, const FlexAxes& axes) {
     f.base = item.flex_base_size;
     f.hypothetical = item.hypothetical_main_size;
     f.margins = item.margin_main;
     f.grow = item.flex_grow;
     f.shrink = item.flex_shrink;
-    f.pb = a.main(item.pb_sum);
+    f.pb = axes.main(item.pb_sum);
     f.scaled_shrink = item.flex_shrink * (item.flex_base_size - f.pb);
     f.min = item.min_main;
     f.has_max = item.max_main.has_value();
@@ -94,10 +95,10 @@ bool shrink_to_smallest_sizes(std::span<FlexingItem> flexing, float gaps, float 
 // line uses the flex grow factor (`line_is_growing` of `flexing`).
 // NOTE: the steps that each walk the items are merged where one only reads what the other wrote of the
 // same item (the sums still add the items in their order), so that a round walks them twice.
-void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContainer& c, float inner_main,
-                              bool growing) {
+void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContainer& container,
+                              float inner_main, bool growing) {
     const std::size_t count = flexing.size();
-    const float gaps = main_gaps(c, count);
+    const float gaps = main_gaps(container, count);
     if (!growing && count >= kSmallestSizesItems && shrink_to_smallest_sizes(flexing, gaps, inner_main))
         return;
     // `clamp_main`.

@@ -68,7 +68,7 @@ struct FlexAxes {
     RequestedAxis cross_axis() const { return row ? RequestedAxis::Vertical : RequestedAxis::Horizontal; }
 };
 
-struct RecordEntry;
+struct ItemEntry;
 
 // An optional length in four bytes, for what an item keeps (copied on every run, and kept with each item
 // from one layout to the next): every length an item keeps is finite or absent, so NaN stands for absent.
@@ -77,8 +77,8 @@ class CompactLength {
     CompactLength() = default;
     CompactLength(std::nullopt_t) {}  // NOLINT: converts as std::optional does
     CompactLength(const std::optional<float>& v) : value_(v ? *v : kAbsent) {}  // NOLINT: likewise
-    CompactLength(float v) : value_(v) {}                                      // NOLINT: likewise
-    operator std::optional<float>() const {  // NOLINT: likewise
+    CompactLength(float v) : value_(v) {}                                       // NOLINT: likewise
+    operator std::optional<float>() const {                                     // NOLINT: likewise
         return has_value() ? std::optional<float>(value_) : std::nullopt;
     }
     bool has_value() const { return value_ == value_; }
@@ -98,7 +98,8 @@ struct CompactSizeStyles {
     CompactSize min_size;
     CompactSize max_size;
     SizeStyles expanded() const {
-        return {{size.width, size.height}, {min_size.width, min_size.height}, {max_size.width, max_size.height}};
+        return {
+            {size.width, size.height}, {min_size.width, min_size.height}, {max_size.width, max_size.height}};
     }
 };
 
@@ -176,7 +177,7 @@ struct FlexItem : ItemStyle {
     // a definite cross size, the container's inner cross size less its margins (clamped).
     CompactLength stretched_cross;
 
-    RecordEntry* entry = nullptr;  // what the container's record keeps of the child, if it keeps one
+    ItemEntry* entry = nullptr;  // what the container's record keeps of the child, if it keeps one
 };
 
 struct FlexLine {
@@ -225,7 +226,7 @@ struct FlexingItem {
 };
 
 inline LayoutInput size_request(RequestedAxis axis, SizingMode mode, OptSize known, OptSize parent,
-                         Size<AvailableSpace> available) {
+                                Size<AvailableSpace> available) {
     LayoutInput in;
     in.run_mode = RunMode::ComputeSize;
     in.sizing_mode = mode;
@@ -250,49 +251,51 @@ inline AlignSelf resolve_align_self(std::optional<AlignSelf> self, AlignItems it
 
 // Of an `OptSize` or a `CompactSize`.
 template <typename Length>
-std::optional<float> main_of(const FlexContainer& c, const Size<Length>& s) {
-    return c.axes.main(s);
+std::optional<float> main_of(const FlexContainer& container, const Size<Length>& s) {
+    return container.axes.main(s);
 }
 template <typename Length>
-std::optional<float> cross_of(const FlexContainer& c, const Size<Length>& s) {
-    return c.axes.cross(s);
+std::optional<float> cross_of(const FlexContainer& container, const Size<Length>& s) {
+    return container.axes.cross(s);
 }
 
-inline float clamp_main(const FlexItem& item, const FlexContainer& c, float v) {
-    return f32_max(clamp_min_max(v, item.min_main, item.max_main), c.axes.main(item.pb_sum));
+inline float clamp_main(const FlexItem& item, const FlexContainer& container, float v) {
+    return f32_max(clamp_min_max(v, item.min_main, item.max_main), container.axes.main(item.pb_sum));
 }
 
-inline float clamp_stretched_cross(const FlexItem& item, const FlexContainer& c, float v) {
+inline float clamp_stretched_cross(const FlexItem& item, const FlexContainer& container, float v) {
     return f32_max(clamp_min_max(v, item.stretch_min_cross, item.stretch_max_cross),
-                   c.axes.cross(item.pb_sum));
+                   container.axes.cross(item.pb_sum));
 }
 
-inline float clamp_cross(const FlexItem& item, const FlexContainer& c, float v) {
-    return f32_max(clamp_min_max(v, cross_of(c, item.sizes.min_size), cross_of(c, item.sizes.max_size)),
-                   c.axes.cross(item.pb_sum));
+inline float clamp_cross(const FlexItem& item, const FlexContainer& container, float v) {
+    return f32_max(
+        clamp_min_max(v, cross_of(container, item.sizes.min_size), cross_of(container, item.sizes.max_size)),
+        container.axes.cross(item.pb_sum));
 }
 
 // Decides what the item's style and the container's sizes (which no later step changes) give for the steps
 // that ask it again and again.
-inline void settle_item(FlexItem& item, const FlexContainer& c) {
-    const FlexAxes& a = c.axes;
-    item.cross_auto_margin = a.cross_start(item.margin_auto) || a.cross_end(item.margin_auto);
+inline void settle_item(FlexItem& item, const FlexContainer& container) {
+    const FlexAxes& axes = container.axes;
+    item.cross_auto_margin = axes.cross_start(item.margin_auto) || axes.cross_end(item.margin_auto);
     item.stretch =
-        item.align_self == AlignSelf::Stretch && a.cross(item.size_auto) && !item.cross_auto_margin;
+        item.align_self == AlignSelf::Stretch && axes.cross(item.size_auto) && !item.cross_auto_margin;
     // A cross size the caller marks as not definite (see LayoutInput) still sizes the line, but does not
     // make the stretched size definite.
     // NOTE: only a column container's inner width is decided later, and then its percentage basis has none.
     item.stretched_cross = std::nullopt;
-    if (a.multi_line || !cross_of(c, c.percent_basis) || !item.stretch) return;
-    item.stretched_cross = clamp_stretched_cross(item, c, *cross_of(c, c.inner) - item.margin_cross);
+    if (axes.multi_line || !cross_of(container, container.percent_basis) || !item.stretch) return;
+    item.stretched_cross =
+        clamp_stretched_cross(item, container, *cross_of(container, container.inner) - item.margin_cross);
 }
 
 // The cross size used while the item's main size is found: its own definite cross size, the stretched one,
 // or, for a column container whose items would otherwise fill the line, the fit-content width.
-inline std::optional<float> cross_size_for_main_sizing(const FlexItem& item, const FlexContainer& c) {
+inline std::optional<float> cross_size_for_main_sizing(const FlexItem& item, const FlexContainer& container) {
     if (item.definite_cross) return item.definite_cross;
     if (item.stretched_cross) return item.stretched_cross;
-    if (!c.axes.row) return item.fit_content_cross;
+    if (!container.axes.row) return item.fit_content_cross;
     return std::nullopt;
 }
 
@@ -301,8 +304,8 @@ inline float outer_hypothetical_main(const FlexItem& item) {
 }
 
 // The main-axis gaps between a line's `count` items.
-inline float main_gaps(const FlexContainer& c, std::size_t count) {
-    return count > 1 ? c.gap_main * static_cast<float>(count - 1) : 0.0f;
+inline float main_gaps(const FlexContainer& container, std::size_t count) {
+    return count > 1 ? container.gap_main * static_cast<float>(count - 1) : 0.0f;
 }
 
 // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the item's flex
@@ -311,8 +314,8 @@ inline float main_gaps(const FlexContainer& c, std::size_t count) {
 // does not make it definite, nor does flexing in a container of indefinite main size (grown into its min
 // size or shrunk into its max size), as in browsers: percentages and stretched items inside the item
 // behave as for an auto size.
-inline bool flexed_main_size_is_definite(const FlexItem& item, const FlexContainer& c) {
-    return main_of(c, c.percent_basis) || item.basis_is_definite;
+inline bool flexed_main_size_is_definite(const FlexItem& item, const FlexContainer& container) {
+    return main_of(container, container.percent_basis) || item.basis_is_definite;
 }
 
 // css-flexbox-1 §8.3. NOTE: in a column container the items have no baseline across the main axis; browsers
@@ -324,16 +327,16 @@ inline bool participates_in_baseline_alignment(const FlexItem& item) {
 // The distance from the item's outer cross-start edge (in flow terms) to its baseline.
 // NOTE: under wrap-reverse the cross-start edge is the bottom one, and browsers align the baselines'
 // distances from it.
-inline float baseline_from_cross_start(const FlexItem& item, const FlexAxes& a, float cross_size) {
-    const float from_start = item.baseline + a.cross_start(item.margin);
-    if (!a.wrap_reverse) return from_start;
+inline float baseline_from_cross_start(const FlexItem& item, const FlexAxes& axes, float cross_size) {
+    const float from_start = item.baseline + axes.cross_start(item.margin);
+    if (!axes.wrap_reverse) return from_start;
     return cross_size + item.margin_cross - from_start;
 }
 
 // css-flexbox-1 §4: the in-flow children become flex items; their style is copied and resolved against the
-// container's content box. `item` arrives default-constructed and is filled in place (it is a large record).
+// container's content box. `item` arrives default-constructed and is filled in place (it is large).
 [[gnu::always_inline]] inline void make_flex_item(ItemStyle& item, LayoutHost& host, NodeId node,
-                                                  const BoxStyle& s, const FlexContainer& c) {
+                                                  const BoxStyle& s, const FlexContainer& container) {
     item.node = node;
     item.is_container = s.display != Display::Block && host.tree().child_count(node) > 0;
     item.has_inset = !s.inset.left.is_auto() || !s.inset.right.is_auto() || !s.inset.top.is_auto() ||
@@ -344,13 +347,13 @@ inline float baseline_from_cross_start(const FlexItem& item, const FlexAxes& a, 
     item.flex_basis = s.flex_basis;
     item.flex_grow = sane_factor(s.flex_grow);
     item.flex_shrink = sane_factor(s.flex_shrink);
-    item.align_self = resolve_align_self(s.align_self, c.align_items);
+    item.align_self = resolve_align_self(s.align_self, container.align_items);
     item.replaced = s.replaced;
     item.scroll_container = s.is_scroll_container();
     if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
 
     // Percentages of margins and padding resolve against the container's inline size (CSS Box Model 3 §5).
-    const std::optional<float> basis_w = c.percent_basis.width;
+    const std::optional<float> basis_w = container.percent_basis.width;
     item.edges = resolve_box_edges(s, basis_w, host);
     item.pb_sum = item.edges.padding_border_sum();
     const Rect<std::optional<float>> m = maybe_resolve(s.margin, basis_w, host);
@@ -358,25 +361,25 @@ inline float baseline_from_cross_start(const FlexItem& item, const FlexAxes& a, 
                         s.margin.bottom.is_auto()};
     item.margin = {finite_or_zero(m.left.value_or(0)), finite_or_zero(m.right.value_or(0)),
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
-    item.margin_main = c.axes.main_sum(item.margin);
-    item.margin_cross = c.axes.cross_sum(item.margin);
+    item.margin_main = container.axes.main_sum(item.margin);
+    item.margin_cross = container.axes.cross_sum(item.margin);
     // Read from a copy of its own, not from the item: each value goes to the item once, finite or absent.
-    const SizeStyles sizes = resolve_size_styles(s, c.percent_basis, item.pb_sum, host);
+    const SizeStyles sizes = resolve_size_styles(s, container.percent_basis, item.pb_sum, host);
     if (item.ratio) {
         // A stretched cross size is limited by the item's own cross min and max sizes, not by those its
         // main-axis limits give through the ratio.
         BoxStyle plain = s;
         plain.aspect_ratio.reset();
-        const SizeStyles raw = resolve_size_styles(plain, c.percent_basis, item.pb_sum, host);
-        item.stretch_min_cross = finite_or_none(c.axes.cross(raw.min_size));
-        item.stretch_max_cross = finite_or_none(c.axes.cross(raw.max_size));
-        item.own_min_main = finite_or_none(c.axes.main(raw.min_size));
-        item.own_max_main = finite_or_none(c.axes.main(raw.max_size));
+        const SizeStyles raw = resolve_size_styles(plain, container.percent_basis, item.pb_sum, host);
+        item.stretch_min_cross = finite_or_none(container.axes.cross(raw.min_size));
+        item.stretch_max_cross = finite_or_none(container.axes.cross(raw.max_size));
+        item.own_min_main = finite_or_none(container.axes.main(raw.min_size));
+        item.own_max_main = finite_or_none(container.axes.main(raw.max_size));
     } else {
-        item.stretch_min_cross = finite_or_none(c.axes.cross(sizes.min_size));
-        item.stretch_max_cross = finite_or_none(c.axes.cross(sizes.max_size));
-        item.own_min_main = finite_or_none(c.axes.main(sizes.min_size));
-        item.own_max_main = finite_or_none(c.axes.main(sizes.max_size));
+        item.stretch_min_cross = finite_or_none(container.axes.cross(sizes.min_size));
+        item.stretch_max_cross = finite_or_none(container.axes.cross(sizes.max_size));
+        item.own_min_main = finite_or_none(container.axes.main(sizes.min_size));
+        item.own_max_main = finite_or_none(container.axes.main(sizes.max_size));
     }
     item.sizes.size = {finite_or_none(sizes.size.width), finite_or_none(sizes.size.height)};
     item.sizes.min_size = {finite_or_none(sizes.min_size.width), finite_or_none(sizes.min_size.height)};

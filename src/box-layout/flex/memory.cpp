@@ -3,30 +3,30 @@
 namespace box_layout::flexbox {
 
 Size<float> measure_remembered_item(LayoutHost& host, const FlexItem& item, const LayoutInput& input) {
-    RecordEntry* const e = item.entry;
+    ItemEntry* const entry = item.entry;
     Tree& tree = host.tree();
-    check_entry(*e, tree);
+    check_entry(*entry, tree);
     const RequestKey key = key_of(input);
-    const std::size_t n = e->answer_count;
-    for (std::size_t k = 0, i = e->hint; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
-        if (Cache::same_key(e->keys[i], key)) {
-            e->hint = static_cast<std::uint8_t>(i + 1 == n ? 0 : i + 1);
-            return e->sizes[i];
+    const std::size_t n = entry->answer_count;
+    for (std::size_t k = 0, i = entry->hint; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
+        if (Cache::same_key(entry->keys[i], key)) {
+            entry->hint = static_cast<std::uint8_t>(i + 1 == n ? 0 : i + 1);
+            return entry->sizes[i];
         }
     }
-    const std::uint64_t before = e->epoch;
+    const std::uint64_t before = entry->epoch;
     const LayoutOutput out = host.layout_child(item.node, input, nullptr);
-    if (!still_holds(*e, tree, before)) return out.size;
-    std::size_t slot = e->answer_count;
-    if (slot < RecordEntry::kAnswers) {
-        ++e->answer_count;
+    if (!still_holds(*entry, tree, before)) return out.size;
+    std::size_t slot = entry->answer_count;
+    if (slot < ItemEntry::kAnswers) {
+        ++entry->answer_count;
     } else {
-        slot = e->next_answer;
-        e->next_answer = static_cast<std::uint8_t>((slot + 1) % RecordEntry::kAnswers);
+        slot = entry->next_answer;
+        entry->next_answer = static_cast<std::uint8_t>((slot + 1) % ItemEntry::kAnswers);
     }
-    e->keys[slot] = key;
-    e->sizes[slot] = out.size;
-    e->hint = static_cast<std::uint8_t>(slot + 1 == e->answer_count ? 0 : slot + 1);
+    entry->keys[slot] = key;
+    entry->sizes[slot] = out.size;
+    entry->hint = static_cast<std::uint8_t>(slot + 1 == entry->answer_count ? 0 : slot + 1);
     return out.size;
 }
 
@@ -34,36 +34,37 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInp
                          const FinalRequest* final_request) {
     if (input.run_mode == RunMode::ComputeSize)
         return LayoutOutput::from_size(measure_item(host, item, input));
-    RecordEntry* const e = item.entry;
-    if (!e || input.run_mode != RunMode::PerformLayout) return host.layout_child(item.node, input, nullptr);
+    ItemEntry* const entry = item.entry;
+    if (!entry || input.run_mode != RunMode::PerformLayout)
+        return host.layout_child(item.node, input, nullptr);
     Tree& tree = host.tree();
-    check_entry(*e, tree);
+    check_entry(*entry, tree);
     // A final layout is answered by the last final layout of the same request only: the layouts below the
     // child are then those of that layout.
     const bool final_layout = !host.measuring();
     const RequestKey key = key_of(input);
-    if (e->has_layout && Cache::same_key(e->layout_key, key) &&
+    if (entry->has_layout && Cache::same_key(entry->layout_key, key) &&
         (!final_layout ||
-         (e->layout_final && tree.final_layout_changes(item.node) == e->final_layout_changes))) {
+         (entry->layout_final && tree.final_layout_changes(item.node) == entry->final_layout_changes))) {
         if (final_layout && final_request) {
-            e->has_final_request = true;
-            e->final_request = *final_request;
+            entry->has_final_request = true;
+            entry->final_request = *final_request;
         }
-        return e->layout;
+        return entry->layout;
     }
-    const std::uint64_t before = e->epoch;
+    const std::uint64_t before = entry->epoch;
     const LayoutOutput out = host.layout_child(item.node, input, nullptr);
     // A final layout is kept while it is the one the child's cache holds: it is as it returns, since only a
     // host whose `layout_child` is `layout_through_cache` lets records be kept, and that answers a final
     // layout from the cache's final slot or stores it there before it returns.
-    if (still_holds(*e, tree, before)) {
-        e->has_layout = true;
-        e->layout_final = final_layout;
-        e->final_layout_changes = tree.final_layout_changes(item.node);
-        e->layout_key = key;
-        e->layout = out;
-        e->has_final_request = final_layout && final_request;
-        if (e->has_final_request) e->final_request = *final_request;
+    if (still_holds(*entry, tree, before)) {
+        entry->has_layout = true;
+        entry->layout_final = final_layout;
+        entry->final_layout_changes = tree.final_layout_changes(item.node);
+        entry->layout_key = key;
+        entry->layout = out;
+        entry->has_final_request = final_layout && final_request;
+        if (entry->has_final_request) entry->final_request = *final_request;
     }
     return out;
 }
@@ -72,49 +73,50 @@ LayoutOutput layout_item(LayoutHost& host, const FlexItem& item, const LayoutInp
 // item's final layout of the same request, still the one the child's cache holds, the request is not even
 // packed.
 LayoutOutput final_layout_of_item(LayoutHost& host, const FlexItem& item, const FinalRequest& r) {
-    RecordEntry* const e = item.entry;
-    if (!e) return host.layout_child(item.node, r.input(), nullptr);
+    ItemEntry* const entry = item.entry;
+    if (!entry) return host.layout_child(item.node, r.input(), nullptr);
     const bool final_layout = !host.measuring();
     Tree& tree = host.tree();
     if (final_layout) {
-        check_entry(*e, tree);
-        if (e->has_final_request && e->final_request == r && e->layout_final &&
-            tree.final_layout_changes(item.node) == e->final_layout_changes) {
-            return e->layout;
+        check_entry(*entry, tree);
+        if (entry->has_final_request && entry->final_request == r && entry->layout_final &&
+            tree.final_layout_changes(item.node) == entry->final_layout_changes) {
+            return entry->layout;
         }
     }
     return layout_item(host, item, r.input(), &r);
 }
 
-ContainerDigest digest_of(const FlexContainer& c) {
-    const FlexAxes& a = c.axes;
-    const std::uint32_t flags =
-        static_cast<std::uint32_t>(a.row) | static_cast<std::uint32_t>(a.main_reverse) << 1 |
-        static_cast<std::uint32_t>(a.wrap_reverse) << 2 | static_cast<std::uint32_t>(a.multi_line) << 3 |
-        static_cast<std::uint32_t>(c.available.width.kind) << 4 |
-        static_cast<std::uint32_t>(c.available.height.kind) << 6 |
-        static_cast<std::uint32_t>(c.inner.width.has_value()) << 8 |
-        static_cast<std::uint32_t>(c.inner.height.has_value()) << 9 |
-        static_cast<std::uint32_t>(c.percent_basis.width.has_value()) << 10 |
-        static_cast<std::uint32_t>(c.percent_basis.height.has_value()) << 11;
-    return {{flags, Cache::word_of(c.available.width), Cache::word_of(c.available.height),
-             Cache::word_of(c.inner.width), Cache::word_of(c.inner.height),
-             Cache::word_of(c.percent_basis.width), Cache::word_of(c.percent_basis.height)}};
+ContainerDigest digest_of(const FlexContainer& container) {
+    const FlexAxes& axes = container.axes;
+    const std::uint32_t flags = static_cast<std::uint32_t>(axes.row) |
+                                static_cast<std::uint32_t>(axes.main_reverse) << 1 |
+                                static_cast<std::uint32_t>(axes.wrap_reverse) << 2 |
+                                static_cast<std::uint32_t>(axes.multi_line) << 3 |
+                                static_cast<std::uint32_t>(container.available.width.kind) << 4 |
+                                static_cast<std::uint32_t>(container.available.height.kind) << 6 |
+                                static_cast<std::uint32_t>(container.inner.width.has_value()) << 8 |
+                                static_cast<std::uint32_t>(container.inner.height.has_value()) << 9 |
+                                static_cast<std::uint32_t>(container.percent_basis.width.has_value()) << 10 |
+                                static_cast<std::uint32_t>(container.percent_basis.height.has_value()) << 11;
+    return {{flags, Cache::word_of(container.available.width), Cache::word_of(container.available.height),
+             Cache::word_of(container.inner.width), Cache::word_of(container.inner.height),
+             Cache::word_of(container.percent_basis.width), Cache::word_of(container.percent_basis.height)}};
 }
 
 // The entry takes the style just resolved for its child, the steps it kept forgotten.
-[[gnu::always_inline]] inline void keep_style(RecordEntry& e, const ItemStyle& style, const Tree& tree,
-                                              const FlexContainer& c) {
-    e.renew(tree.answers_epoch(e.node));
-    e.checked = tree.answers_clock();
-    e.forget_steps();
-    e.has_style = true;
-    e.style_epoch = tree.style_epoch(e.node);
-    e.uses_percentage_basis = tree.uses_percentage_basis(e.node);
-    e.axes = c.axes;
-    e.align_items = c.align_items;
-    e.percent_basis = c.percent_basis;
-    e.style = style;
+[[gnu::always_inline]] inline void keep_style(ItemEntry& entry, const ItemStyle& style, const Tree& tree,
+                                              const FlexContainer& container) {
+    entry.renew(tree.answers_epoch(entry.node));
+    entry.checked = tree.answers_clock();
+    entry.forget_steps();
+    entry.has_style = true;
+    entry.style_epoch = tree.style_epoch(entry.node);
+    entry.uses_percentage_basis = tree.uses_percentage_basis(entry.node);
+    entry.axes = container.axes;
+    entry.align_items = container.align_items;
+    entry.percent_basis = container.percent_basis;
+    entry.style = style;
 }
 
 // A container asks the memory early for what the layouts of its first children read, as it collects them
@@ -128,11 +130,12 @@ constexpr std::size_t kPrefetchedItems = 16;
 // holds (its answers epoch unchanged, so its style too) keeps the style resolved then, where the container
 // resolves it alike. `matched` is working storage.
 void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const NodeId> children,
-                   const FlexContainer& c, std::vector<FlexItem>& items, std::vector<std::uint32_t>& matched,
-                   std::vector<NodeId>& absolute_children, std::vector<NodeId>& hidden_children) {
+                   const FlexContainer& container, std::vector<FlexItem>& items,
+                   std::vector<std::uint32_t>& matched, std::vector<NodeId>& absolute_children,
+                   std::vector<NodeId>& hidden_children) {
     std::unique_ptr<FlexRecord>& record = kept.record();
     Tree& tree = host.tree();
-    std::vector<RecordEntry>* old = record ? &record->entries : nullptr;
+    std::vector<ItemEntry>* old = record ? &record->entries : nullptr;
     constexpr std::uint32_t kNone = UINT32_MAX;
     constexpr std::uint32_t kReused = 1u << 31;  // the item's style comes from the entry
     matched.clear();
@@ -154,23 +157,23 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
             }
         }
         if (found != kNone) {
-            RecordEntry& e = (*old)[found];
+            ItemEntry& entry = (*old)[found];
             // The entry, in the container's own record, tells a container child, which is laid out below
             // this run and reads its slot and style; a leaf is answered from the first lines of its slot.
-            if (e.style.is_container && items.size() < kPrefetchedItems) tree.prefetch_for_layout(child);
-            check_entry(e, tree);
-            if (e.has_style && e.style_epoch == tree.style_epoch(child) && e.axes.row == c.axes.row &&
-                e.align_items == c.align_items &&
-                (!e.uses_percentage_basis || same_basis(e.percent_basis, c.percent_basis))) {
+            if (entry.style.is_container && items.size() < kPrefetchedItems) tree.prefetch_for_layout(child);
+            check_entry(entry, tree);
+            if (entry.has_style && entry.style_epoch == tree.style_epoch(child) &&
+                entry.axes.row == container.axes.row && entry.align_items == container.align_items &&
+                (!entry.uses_percentage_basis || same_basis(entry.percent_basis, container.percent_basis))) {
                 if (found == items.size()) ++reused_in_place;
-                items.emplace_back(e.style).entry = &e;
+                items.emplace_back(entry.style).entry = &entry;
                 matched.push_back(found | kReused);
                 continue;
             }
         }
         if (items.size() < kPrefetchedItems) tree.prefetch_for_layout(child);
         // A style kept with the child is of an item, and the child's style has not changed since.
-        if (const ItemStyle* resolved = KeptItemStyle::find(tree, child, c)) {
+        if (const ItemStyle* resolved = KeptItemStyle::find(tree, child, container)) {
             items.emplace_back(*resolved);
             if (styles_kept_here) matched.push_back(found);
             continue;
@@ -182,8 +185,8 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
             absolute_children.push_back(child);
         } else {
             FlexItem& item = items.emplace_back();
-            make_flex_item(item, host, child, s, c);
-            if (!styles_kept_here) KeptItemStyle::keep(tree, child, c, item);
+            make_flex_item(item, host, child, s, container);
+            if (!styles_kept_here) KeptItemStyle::keep(tree, child, container, item);
             matched.push_back(found);
         }
     }
@@ -200,7 +203,7 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
     bool in_place = old && old->size() == items.size();
     for (std::size_t k = 0; in_place && k < items.size(); ++k) in_place = (matched[k] & ~kReused) == k;
     if (!in_place) {
-        std::vector<RecordEntry> entries(items.size());
+        std::vector<ItemEntry> entries(items.size());
         for (std::size_t k = 0; k < items.size(); ++k) {
             if (matched[k] != kNone) entries[k] = (*old)[matched[k] & ~kReused];
         }
@@ -209,36 +212,37 @@ void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const Nod
         record->steps.clear();
     }
     for (std::size_t k = 0; k < items.size(); ++k) {
-        RecordEntry& e = record->entries[k];
+        ItemEntry& entry = record->entries[k];
         FlexItem& item = items[k];
-        item.entry = &e;
+        item.entry = &entry;
         if (matched[k] != kNone && (matched[k] & kReused)) continue;
         if (matched[k] == kNone) {
-            e = RecordEntry{};
-            e.node = item.node;
+            entry = ItemEntry{};
+            entry.node = item.node;
         }
-        keep_style(e, item, tree, c);
+        keep_style(entry, item, tree, container);
     }
 }
 
 // An in-flow child of a container that keeps its last final layout (`KeptLine`) made an item again, in
 // place, and its entry updated, as `collect_items` does.
-void remake_item(LayoutHost& host, FlexItem& item, RecordEntry& e, NodeId child, const BoxStyle& s,
-                 const FlexContainer& c) {
+void remake_item(LayoutHost& host, FlexItem& item, ItemEntry& entry, NodeId child, const BoxStyle& s,
+                 const FlexContainer& container) {
     item = FlexItem{};
-    make_flex_item(item, host, child, s, c);
-    item.entry = &e;
-    keep_style(e, item, host.tree(), c);
+    make_flex_item(item, host, child, s, container);
+    item.entry = &entry;
+    keep_style(entry, item, host.tree(), container);
 }
 
 // Takes the items as the container's last final layout left them (`KeptLine`) into `items`, each changed
 // child made an item again and marked in `fresh`, where that layout can stand in for collecting them: it was
 // of the same request, and each changed child is still what it was then, an in-flow item, a hidden child
 // (`hidden` gets those that stay hidden) or an absolutely positioned one (`absolute_changed`).
-bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& request, const FlexContainer& c,
-                     std::span<const NodeId> children, std::vector<FlexItem>& items,
-                     std::vector<std::uint8_t>& fresh, std::vector<std::uint32_t>& changed_items,
-                     std::vector<NodeId>& hidden, bool& absolute_changed) {
+bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& request,
+                     const FlexContainer& container, std::span<const NodeId> children,
+                     std::vector<FlexItem>& items, std::vector<std::uint8_t>& fresh,
+                     std::vector<std::uint32_t>& changed_items, std::vector<NodeId>& hidden,
+                     bool& absolute_changed) {
     KeptLine& line = record.line;
     Tree& tree = host.tree();
     if (!line.valid || !Cache::same_key(line.request, request) ||
@@ -275,7 +279,7 @@ bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& req
     changed_items.clear();
     for (const Change& change : changes) {
         remake_item(host, items[change.item], record.entries[change.item], change.child,
-                    tree.style(change.child), c);
+                    tree.style(change.child), container);
         if (!fresh[change.item]) changed_items.push_back(change.item);
         fresh[change.item] = 1;
     }

@@ -98,7 +98,7 @@ struct FinalRequest {
 // change to the child's style or below it changes the epoch. A final layout holds while the child's cache
 // has taken no other final layout since. So the answers are the ones the child's cache would give, read
 // without going to the child.
-struct RecordEntry {
+struct ItemEntry {
     static constexpr std::size_t kAnswers = 4;
     NodeId node;
     std::uint64_t epoch = 0;
@@ -154,14 +154,14 @@ struct KeptLine {
     // style or subtree changed since (the container's own inputs did not).
     bool valid = false;
     RequestKey request{};
-    std::uint64_t detached_layouts = 0;    // `Tree::detached_layouts` then
-    bool growing = false;                  // the line used the flex grow factor
-    bool any_baseline_aligned = false;     // an item was (or may have been) baseline-aligned
-    bool any_auto_margin = false;          // an item had (or may have had) an auto margin
-    bool any_inset = false;                // an item had (or may have had) a relative offset
-    const RecordEntry* entries = nullptr;  // the record's entries the items point into
-    std::vector<FlexItem> items;           // as the layout left them
-    std::vector<FlexingItem> flexing;      // what resolving their flexible lengths read of them
+    std::uint64_t detached_layouts = 0;  // `Tree::detached_layouts` then
+    bool growing = false;                // the line used the flex grow factor
+    bool any_baseline_aligned = false;   // an item was (or may have been) baseline-aligned
+    bool any_auto_margin = false;        // an item had (or may have had) an auto margin
+    bool any_inset = false;              // an item had (or may have had) a relative offset
+    const ItemEntry* entries = nullptr;  // the record's entries the items point into
+    std::vector<FlexItem> items;         // as the layout left them
+    std::vector<FlexingItem> flexing;    // what resolving their flexible lengths read of them
     float line_cross_size = 0;
     float line_max_baseline = 0;
     std::vector<Layout> delivered;  // each item's layout, as delivered (with its used sizes)
@@ -182,7 +182,7 @@ constexpr std::size_t kKeptLineItems = 64;
 // in order. Kept only by containers of `kRecordedItems` items or more, where re-reading every child's style
 // and cache on each layout costs most (a smaller one would pay more in memory than it saves).
 struct FlexRecord final : LayoutState {
-    std::vector<RecordEntry> entries;
+    std::vector<ItemEntry> entries;
     // For each entry (in a container of `kRecordedSteps` items or more), what its steps gave in each of the
     // container states below, each with the generation its memos carry.
     std::vector<std::array<StepMemo, kStepStates>> steps;
@@ -198,25 +198,25 @@ constexpr std::size_t kRecordedSteps = 8;
 
 // Brings the entry up to the child's current answers epoch (read only when some epoch changed since it was
 // last read).
-inline void check_entry(RecordEntry& e, const Tree& tree) {
+inline void check_entry(ItemEntry& entry, const Tree& tree) {
     const std::uint64_t clock = tree.answers_clock();
-    if (e.checked == clock) [[likely]]
+    if (entry.checked == clock) [[likely]]
         return;
-    e.renew(tree.answers_epoch(e.node));
-    e.checked = clock;
+    entry.renew(tree.answers_epoch(entry.node));
+    entry.checked = clock;
 }
 
 // Whether an answer the child just gave (through the host) holds for the epoch `before` it was asked in: a
 // hook may have changed the tree meanwhile.
-inline bool still_holds(RecordEntry& e, const Tree& tree, std::uint64_t before) {
-    if (tree.answers_clock() == e.checked) return true;
-    if (!tree.contains(e.node) || tree.answers_epoch(e.node) != before) return false;
-    e.checked = tree.answers_clock();
+inline bool still_holds(ItemEntry& entry, const Tree& tree, std::uint64_t before) {
+    if (tree.answers_clock() == entry.checked) return true;
+    if (!tree.contains(entry.node) || tree.answers_epoch(entry.node) != before) return false;
+    entry.checked = tree.answers_clock();
     return true;
 }
 
 // What an item's own steps read of the container (`ItemSteps`).
-ContainerDigest digest_of(const FlexContainer& c);
+ContainerDigest digest_of(const FlexContainer& container);
 
 // An item's own steps, each of which reads only the item (its style, and the state the earlier steps gave
 // it), the container state in `ContainerDigest` and the child's answers. So where the container's record
@@ -224,10 +224,10 @@ ContainerDigest digest_of(const FlexContainer& c);
 // unchanged, the step gives that again without running.
 class ItemSteps {
   public:
-    ItemSteps(LayoutHost& host, const FlexContainer& c, FlexRecord* record, std::size_t items)
-        : host_(host), c_(c) {
+    ItemSteps(LayoutHost& host, const FlexContainer& container, FlexRecord* record, std::size_t items)
+        : host_(host), c_(container) {
         if (!record || items < kRecordedSteps) return;
-        const ContainerDigest digest = digest_of(c);
+        const ContainerDigest digest = digest_of(container);
         std::size_t k = 0;
         while (k < kStepStates && !(record->generations[k] != 0 && record->digests[k] == digest)) ++k;
         if (k == kStepStates) {
@@ -295,8 +295,7 @@ class ItemSteps {
         // NOTE: an item's own definite cross size is its hypothetical cross size where it is not aligned by
         // its baseline (`determine_hypothetical_cross_size`): the step then asks the child nothing, and costs
         // less than its memo.
-        if (item.definite_cross &&
-            !(item.align_self == AlignSelf::Baseline && !item.cross_auto_margin)) {
+        if (item.definite_cross && !(item.align_self == AlignSelf::Baseline && !item.cross_auto_margin)) {
             item.hypothetical_cross_size = *item.definite_cross;
             return;
         }
@@ -326,28 +325,29 @@ class ItemSteps {
     // The item's memo for this container state, or null where none is kept (found once for both of the
     // look-ups below).
     StepMemo* memo_of(const FlexItem& item) {
-        const RecordEntry* const e = item.entry;
-        if (!e || generation_ == 0) return nullptr;
-        return &record_->steps[static_cast<std::size_t>(e - record_->entries.data())][state_];
+        const ItemEntry* const entry = item.entry;
+        if (!entry || generation_ == 0) return nullptr;
+        return &record_->steps[static_cast<std::size_t>(entry - record_->entries.data())][state_];
     }
     // The item's memo (`memo_of`), if what it holds may stand in for a step now.
     const StepMemo* usable(const FlexItem& item, const StepMemo* m) {
         if (!m) return nullptr;
-        RecordEntry& e = *item.entry;
-        check_entry(e, host_.tree());
-        if (!e.has_style || m->generation != generation_ || m->version != e.version) return nullptr;
+        ItemEntry& entry = *item.entry;
+        check_entry(entry, host_.tree());
+        if (!entry.has_style || m->generation != generation_ || m->version != entry.version) return nullptr;
         return m;
     }
     // The item's memo (`memo_of`), if what a step just gave may be kept: the child did not change while it
     // ran.
     StepMemo* keep(const FlexItem& item, StepMemo* m, std::uint64_t before) {
         if (!m) return nullptr;
-        RecordEntry& e = *item.entry;
-        if (!still_holds(e, host_.tree(), before) || e.epoch != before || !e.has_style) return nullptr;
-        if (m->generation != generation_ || m->version != e.version) {
+        ItemEntry& entry = *item.entry;
+        if (!still_holds(entry, host_.tree(), before) || entry.epoch != before || !entry.has_style)
+            return nullptr;
+        if (m->generation != generation_ || m->version != entry.version) {
             *m = StepMemo{};
             m->generation = generation_;
-            m->version = e.version;
+            m->version = entry.version;
         }
         return m;
     }
@@ -414,9 +414,10 @@ struct KeptItemStyle final : LayoutState {
     AlignItems align_items = AlignItems::Stretch;
     ItemStyle style;
 
-    static const ItemStyle* find(const Tree& tree, NodeId child, const FlexContainer& c) {
+    static const ItemStyle* find(const Tree& tree, NodeId child, const FlexContainer& container) {
         const KeptItemStyle* kept = current(tree, child);
-        if (!kept || kept->row != c.axes.row || kept->align_items != c.align_items) return nullptr;
+        if (!kept || kept->row != container.axes.row || kept->align_items != container.align_items)
+            return nullptr;
         return &kept->style;
     }
     // What does not depend on the container: the child's edges, margins (auto as 0) and size styles.
@@ -428,7 +429,7 @@ struct KeptItemStyle final : LayoutState {
         const KeptItemStyle* kept = state_of<KeptItemStyle>(tree.child_state(child));
         return kept && kept->style_epoch == tree.style_epoch(child) ? kept : nullptr;
     }
-    static void keep(Tree& tree, NodeId child, const FlexContainer& c, const ItemStyle& style) {
+    static void keep(Tree& tree, NodeId child, const FlexContainer& container, const ItemStyle& style) {
         if (tree.uses_percentage_basis(child)) return;
         KeptItemStyle* kept = state_of<KeptItemStyle>(tree.child_state(child));
         if (!kept) {
@@ -437,8 +438,8 @@ struct KeptItemStyle final : LayoutState {
             tree.set_child_state(child, std::move(fresh));
         }
         kept->style_epoch = tree.style_epoch(child);
-        kept->row = c.axes.row;
-        kept->align_items = c.align_items;
+        kept->row = container.axes.row;
+        kept->align_items = container.align_items;
         kept->style = style;
     }
 };
@@ -466,8 +467,9 @@ inline bool same_layout_of_unchanged_item(const Layout& a, const Layout& b) {
 // absolutely positioned children and display: none children are set aside. An item whose entry still
 // holds keeps the style resolved then. `matched` is working storage.
 void collect_items(LayoutHost& host, const KeptRecord& kept, std::span<const NodeId> children,
-                   const FlexContainer& c, std::vector<FlexItem>& items, std::vector<std::uint32_t>& matched,
-                   std::vector<NodeId>& absolute_children, std::vector<NodeId>& hidden_children);
+                   const FlexContainer& container, std::vector<FlexItem>& items,
+                   std::vector<std::uint32_t>& matched, std::vector<NodeId>& absolute_children,
+                   std::vector<NodeId>& hidden_children);
 
 // An item's final layout (`layout_item` of the request `r` gives), answered from what the container
 // remembers of the item's last final layout where that is of the same request and still the one the child's
@@ -476,9 +478,10 @@ LayoutOutput final_layout_of_item(LayoutHost& host, const FlexItem& item, const 
 
 // Takes the items as the container's last final layout left them (`KeptLine`), where that layout can stand
 // in for collecting them (memory.cpp).
-bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& request, const FlexContainer& c,
-                     std::span<const NodeId> children, std::vector<FlexItem>& items,
-                     std::vector<std::uint8_t>& fresh, std::vector<std::uint32_t>& changed_items,
-                     std::vector<NodeId>& hidden, bool& absolute_changed);
+bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& request,
+                     const FlexContainer& container, std::span<const NodeId> children,
+                     std::vector<FlexItem>& items, std::vector<std::uint8_t>& fresh,
+                     std::vector<std::uint32_t>& changed_items, std::vector<NodeId>& hidden,
+                     bool& absolute_changed);
 
 }  // namespace box_layout::flexbox

@@ -17,7 +17,8 @@ void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const Fl
 AvailableSpace intrinsic_cross_space(std::optional<float> cross);
 OptSize intrinsic_basis(const FlexContainer& container);
 std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const FlexContainer& container);
-float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item, const FlexContainer& container);
+float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item,
+                                       const FlexContainer& container);
 void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexItem& item,
                                                          const FlexContainer& container);
 
@@ -28,11 +29,12 @@ void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, cons
 // css-flexbox-1 §9.7 (flexible_lengths.cpp).
 class ItemSteps;
 bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& container, float inner_main);
-bool fits_at_base_sizes(std::span<const FlexingItem> flexing, const FlexContainer& container, float inner_main);
+bool fits_at_base_sizes(std::span<const FlexingItem> flexing, const FlexContainer& container,
+                        float inner_main);
 void determine_deferred_minimum(ItemSteps& steps, FlexItem& item);
-void fill_flexing_item(FlexingItem& f, const FlexItem& item, const FlexAxes& a);
-void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContainer& container, float inner_main,
-                              bool growing);
+void fill_flexing_item(FlexingItem& f, const FlexItem& item, const FlexAxes& axes);
+void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContainer& container,
+                              float inner_main, bool growing);
 
 // css-flexbox-1 §9.4 (cross_sizes.cpp).
 void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& container,
