@@ -480,9 +480,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // css-flexbox-1 §8.5: the first baseline comes from the first line's baseline-aligned items, else from
     // its first item (synthesized from its border box when it has none).
     // AD-HOC: under wrap-reverse browsers take the last line, the one nearest the top or left edge.
-    // A size-only answer has no baseline (host.cpp), so only a layout looks for it.
     std::optional<std::size_t> baseline_item;
-    if (perform && !lines.empty()) {
+    if (!lines.empty()) {
         const FlexLine& baseline_line = axes.wrap_reverse ? lines.back() : lines.front();
         // AD-HOC: browsers take the items in their physical order (the last one first under a reversed main
         // axis).
@@ -528,7 +527,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
             LayoutOutput out{};
             if (laid_out) {
                 out.content_size = keeping->delivered[i].content_size;
-            } else if (perform) {
+            } else {
                 std::optional<float> cross;
                 if (item.stretched || !axes.row || item.definite_cross) cross = item.target_cross_size;
                 // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the
@@ -540,8 +539,6 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                                                  cross,         main_definite || !axes.row,
                                                  main_definite, container.percent_basis};
                 out = final_layout_of_item(host, item, final_request);
-            } else {
-                out.size = axes.size(item.target_main_size, item.target_cross_size);
             }
             const Size<float> size = axes.size(item.target_main_size, item.target_cross_size);
 
@@ -597,7 +594,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
                     delivered.location = location;
                     host.set_unrounded_layout(item.node, delivered);
                 }
-            } else if (perform) {
+            } else {
                 Layout layout;
                 layout.location = location;
                 layout.size = size;
@@ -627,11 +624,6 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // AD-HOC: as in browsers, a scroll container's baseline stays within its border box.
     if (container.scrollable.scroll_container && output.first_baselines.y)
         output.first_baselines.y = f32_max(f32_min(*output.first_baselines.y, container_size.height), 0);
-
-    if (!perform) {
-        output.content_size = content_size;
-        return output;
-    }
 
     for (NodeId child : hidden_children) {
         LayoutInput hidden;
