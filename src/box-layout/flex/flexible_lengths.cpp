@@ -30,9 +30,9 @@ bool fits_at_base_sizes(std::span<const FlexingItem> flexing, const FlexContaine
 }
 
 // The automatic minimum size left out of §9.2 step 3, for an item of a shrinking line that can shrink.
-void determine_deferred_minimum(ItemSteps& steps, FlexItem& item) {
+void determine_deferred_minimum(FlexMemory& memory, FlexItem& item) {
     if (!item.min_main_deferred || item.flex_shrink == 0) return;
-    item.min_main = steps.automatic_minimum(item);
+    item.min_main = memory.automatic_minimum(item);
     item.min_main_deferred = false;
 }
 

@@ -287,4 +287,39 @@ bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& req
     return true;
 }
 
+void FlexMemory::keep_new_line(const LineLeft& left, std::vector<FlexItem>& items,
+                               std::vector<FlexingItem>& flexing, std::span<const NodeId> children,
+                               const std::vector<NodeId>& absolute_children) {
+    if (!line_) return;
+    line_->item_of_child.resize(children.size());
+    std::uint32_t k = 0;
+    std::size_t b = 0;
+    for (std::size_t p = 0; p < children.size(); ++p) {
+        std::uint32_t& kind = line_->item_of_child[p];
+        if (k < items.size() && items[k].node == children[p]) {
+            kind = k++;
+        } else if (b < absolute_children.size() && absolute_children[b] == children[p]) {
+            kind = kAbsoluteChild;
+            ++b;
+        } else {
+            kind = kHiddenChild;
+        }
+    }
+    line_->absolute_children = absolute_children;
+    keep_line(left, items);
+    line_->flexing.swap(flexing);
+}
+
+void FlexMemory::keep_line(const LineLeft& left, std::vector<FlexItem>& items) {
+    if (!line_) return;
+    KeptLine& line = *line_;
+    line.valid = true;
+    line.request = key_of(input_);
+    line.detached_layouts = detached_layouts_;
+    line.left = left;
+    line.entries = kept_.record()->entries.data();
+    line.changed.clear();
+    items.swap(line.items);
+}
+
 }  // namespace box_layout::flexbox

@@ -149,28 +149,33 @@ struct ItemEntry {
 // what the child answers, so for an unchanged item in an unchanged container they give again what they
 // gave: they run for the changed items alone, and for the others only where what they read of the line
 // changed. The steps that read the whole line run as ever.
+// What a final layout leaves of its line for the next one, besides its items (`KeptLine`).
+struct LineLeft {
+    Size<float> size;  // the container's
+    // The overflow of the absolutely positioned children, laid out in that size.
+    Size<float> absolute_content;
+    bool growing = false;  // the line used the flex grow factor
+    float line_cross_size = 0;
+    float line_max_baseline = 0;
+    bool any_baseline_aligned = false;  // an item was (or may have been) baseline-aligned
+    bool any_auto_margin = false;       // an item had (or may have had) an auto margin
+    bool any_inset = false;             // an item had (or may have had) a relative offset
+};
+
 struct KeptLine {
     // It describes the container's last final layout, of `request`, and `changed` lists every child whose
     // style or subtree changed since (the container's own inputs did not).
     bool valid = false;
     RequestKey request{};
     std::uint64_t detached_layouts = 0;  // `Tree::detached_layouts` then
-    bool growing = false;                // the line used the flex grow factor
-    bool any_baseline_aligned = false;   // an item was (or may have been) baseline-aligned
-    bool any_auto_margin = false;        // an item had (or may have had) an auto margin
-    bool any_inset = false;              // an item had (or may have had) a relative offset
+    LineLeft left;
     const ItemEntry* entries = nullptr;  // the record's entries the items point into
     std::vector<FlexItem> items;         // as the layout left them
     std::vector<FlexingItem> flexing;    // what resolving their flexible lengths read of them
-    float line_cross_size = 0;
-    float line_max_baseline = 0;
-    std::vector<Layout> delivered;  // each item's layout, as delivered (with its used sizes)
+    std::vector<Layout> delivered;       // each item's layout, as delivered (with its used sizes)
     // By the child's place in the child list: its item, kHiddenChild or kAbsoluteChild.
     std::vector<std::uint32_t> item_of_child;
-    // The absolutely positioned children, laid out in the container's size, and their overflow.
     std::vector<NodeId> absolute_children;
-    Size<float> size;
-    Size<float> absolute_content;
     std::vector<NodeId> changed;
 };
 constexpr std::uint32_t kHiddenChild = UINT32_MAX, kAbsoluteChild = UINT32_MAX - 1;
@@ -483,5 +488,95 @@ bool take_kept_items(LayoutHost& host, FlexRecord& record, const RequestKey& req
                      std::vector<FlexItem>& items, std::vector<std::uint8_t>& fresh,
                      std::vector<std::uint32_t>& changed_items, std::vector<NodeId>& hidden,
                      bool& absolute_changed);
+
+// A changed item of a layout over kept items (`patch_flex_layout`): its place in the line.
+using ChangedItems = std::vector<std::uint32_t>;
+
+// What one layout of a flex container remembers and asks of what earlier layouts left: the one thing the
+// driver and the steps ask (an item's requests go through `measure_item` and `layout_item`, items.h). It
+// takes the container's record for the layout, answers the items' own steps from their memos, keeps the
+// line of a final layout for the next one, and gives the record back at the end.
+class FlexMemory {
+  public:
+    // `known_width`: the container's width is known to the caller.
+    [[gnu::always_inline]] FlexMemory(LayoutHost& host, NodeId node, const LayoutInput& input,
+                                      const FlexContainer& container, bool known_width,
+                                      std::size_t child_count)
+        : host_(host),
+          kept_(host.tree(), node, host.child_answers_may_be_kept(), child_count),
+          final_pass_(input.run_mode == RunMode::PerformLayout && !host.measuring()),
+          // A final layout of a single-line container of known width runs over the items its last final
+          // layout left, where that layout stands for all but a few of them (`KeptLine`).
+          line_keepable_(final_pass_ && kept_.keep() && !container.axes.multi_line && known_width),
+          input_(input),
+          detached_layouts_(host.tree().detached_layouts()) {}
+
+    // css-flexbox-1 §9.1 step 1 and §4, from the entries of the children where they hold (`collect_items`).
+    void collect_items(std::span<const NodeId> children, const FlexContainer& container,
+                       std::vector<FlexItem>& items, std::vector<std::uint32_t>& matched,
+                       std::vector<NodeId>& absolute_children, std::vector<NodeId>& hidden_children) {
+        // This layout replaces the last final one.
+        if (final_pass_ && kept_.record()) kept_.record()->line.valid = false;
+        flexbox::collect_items(host_, kept_, children, container, items, matched, absolute_children,
+                               hidden_children);
+        // Whether this layout keeps its items for the next.
+        if (line_keepable_ && kept_.record() && items.size() >= kKeptLineItems) {
+            line_ = &kept_.record()->line;
+            line_->delivered.resize(items.size());
+        }
+    }
+
+    // The line the last final layout left, with its items taken into `items` (`take_kept_items`), where it
+    // can stand in for collecting them; null where it cannot.
+    KeptLine* take_kept_line(const FlexContainer& container, std::span<const NodeId> children,
+                             std::vector<FlexItem>& items, std::vector<std::uint8_t>& fresh,
+                             ChangedItems& changed_items, std::vector<NodeId>& hidden,
+                             bool& absolute_changed) {
+        FlexRecord* const record = kept_.record().get();
+        if (!line_keepable_ || !record ||
+            !take_kept_items(host_, *record, key_of(input_), container, children, items, fresh, changed_items,
+                             hidden, absolute_changed)) {
+            return nullptr;
+        }
+        // This layout replaces the last final one.
+        record->line.valid = false;
+        line_ = &record->line;
+        return line_;
+    }
+
+    // The items' own steps (`ItemSteps`), once the container's sizes are decided.
+    void start_item_steps(const FlexContainer& container, std::size_t items) {
+        steps_.emplace(host_, container, kept_.record().get(), items);
+    }
+    void base_size(FlexItem& item) { steps_->base_size(item); }
+    float automatic_minimum(const FlexItem& item) { return steps_->automatic_minimum(item); }
+    void hypothetical_cross_size(FlexItem& item, bool perform) {
+        steps_->hypothetical_cross_size(item, perform);
+    }
+
+    // Whether this layout keeps its line for the next one.
+    bool keeps_line() const { return line_ != nullptr; }
+    // Gives an item the layout of this one.
+    void deliver(std::size_t item, NodeId node, const Layout& layout) {
+        if (line_) line_->delivered[item] = layout;
+        host_.set_unrounded_layout(node, layout);
+    }
+    // Keeps the line of a layout over new items for the next one (where it keeps one): its items and what
+    // resolving their lengths read of them, and where each child went.
+    void keep_new_line(const LineLeft& left, std::vector<FlexItem>& items, std::vector<FlexingItem>& flexing,
+                       std::span<const NodeId> children, const std::vector<NodeId>& absolute_children);
+    // Keeps the line of a layout over kept items for the next one.
+    void keep_line(const LineLeft& left, std::vector<FlexItem>& items);
+
+  private:
+    LayoutHost& host_;
+    const KeptRecord kept_;
+    const bool final_pass_;
+    const bool line_keepable_;
+    const LayoutInput& input_;
+    const std::uint64_t detached_layouts_;  // taken before any child is laid out
+    std::optional<ItemSteps> steps_;
+    KeptLine* line_ = nullptr;
+};
 
 }  // namespace box_layout::flexbox

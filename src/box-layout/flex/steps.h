@@ -27,11 +27,11 @@ void collect_flex_items_into_flex_lines(const std::vector<FlexItem>& items, cons
                                         std::optional<float> line_limit, std::vector<FlexLine>& lines);
 
 // css-flexbox-1 §9.7 (flexible_lengths.cpp).
-class ItemSteps;
+class FlexMemory;
 bool line_is_growing(std::span<const FlexingItem> flexing, const FlexContainer& container, float inner_main);
 bool fits_at_base_sizes(std::span<const FlexingItem> flexing, const FlexContainer& container,
                         float inner_main);
-void determine_deferred_minimum(ItemSteps& steps, FlexItem& item);
+void determine_deferred_minimum(FlexMemory& memory, FlexItem& item);
 void fill_flexing_item(FlexingItem& f, const FlexItem& item, const FlexAxes& axes);
 void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContainer& container,
                               float inner_main, bool growing);
