@@ -770,6 +770,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     const LayoutInput& input = is_sane(raw_input) ? raw_input : sanitized.emplace(sanitize(raw_input));
     const ScratchLease<FlexScratch> scratch;
     FlexLayout flex(host, node, raw_input, input, *scratch);
+    // The container's style, its edges and the sizes the caller gave it.
     flex.resolve_container();
     if (flex.size_is_known()) return flex.output;
 
@@ -786,12 +787,14 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     std::vector<FlexItem>& items = flex.items;
     memory.collect_items(flex.children, flex.container, items, scratch->matched, flex.absolute_children,
                          flex.hidden_children);
+    // What the items' styles and the container's sizes give the steps that ask again and again.
     flex.copy_insets(true);
     for (FlexItem& item : items) flex.settle(item);
     flex.determine_line_limit();
 
     // css-flexbox-1 §9.9: the container's intrinsic width, where the caller asks for it.
     if (!flex.known.width && flex.determine_intrinsic_width()) return flex.output;
+    // css-flexbox-1 §9.2 step 3E: a column container's items are sized across at fit-content.
     if (!flex.container.axes.row) {
         for (FlexItem& item : items) flex.determine_fit_content_cross_size(item);
     }
