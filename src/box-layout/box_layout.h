@@ -50,7 +50,7 @@
 #include "box-layout/absolute.h"
 #include "box-layout/block.h"
 #include "box-layout/cache.h"
-#include "box-layout/flex.h"
+#include "box-layout/flex/flex.h"
 #include "box-layout/grid.h"
 #include "box-layout/hidden.h"
 #include "box-layout/host.h"

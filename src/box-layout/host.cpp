@@ -1,7 +1,7 @@
 #include "box-layout/host.h"
 
 #include "box-layout/block.h"
-#include "box-layout/flex.h"
+#include "box-layout/flex/flex.h"
 #include "box-layout/grid.h"
 #include "box-layout/hidden.h"
 #include "box-layout/leaf.h"
@@ -36,6 +36,17 @@ namespace {
         default:
             return compute_block_layout(host, node, input, block_context);
     }
+}
+
+// The request the node's formatting context answers in place of `input`: one whose answer is this one's
+// too, asked instead so that the two share it. Each formatting context may name one: flex does (a width
+// that the height it is asked at cannot change, flex.h); block, grid and leaves answer every request as it
+// is asked.
+// NOTE: asked on every request that misses a cache, in line: a context's hook tells the requests it cannot
+// concern apart from the request alone, before it reads the node.
+[[gnu::always_inline]] inline std::optional<LayoutInput> request_in_place(Tree& tree, NodeId node,
+                                                                          const LayoutInput& input) {
+    return flex_request_in_place(tree, node, input);
 }
 
 }  // namespace
@@ -86,7 +97,7 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
     LayoutInput input = asked;
     if (found.basis_unused) input.parent_size = {};
     // A request that answers this one, asked in its place (looked for only once this one missed the cache).
-    if (const std::optional<LayoutInput> in_place = flex_width_request_without_height(tree, node, input)) {
+    if (const std::optional<LayoutInput> in_place = request_in_place(tree, node, input)) {
         const LayoutOutput output = layout_through_cache(host, node, *in_place, block_context, measure);
         if (tree.contains(node)) tree.cache_store(node, key, input, final_layout, output, block_context);
         return output;
