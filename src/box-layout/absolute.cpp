@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "box-layout/alignment.h"
+
 namespace box_layout {
 
 namespace {
@@ -76,22 +78,6 @@ std::optional<float> self_alignment_factor(std::optional<AlignItems> align) {
 }
 
 }  // namespace
-
-float self_alignment_share(std::optional<AlignItems> align) {
-    switch (align.value_or(AlignItems::Start)) {
-        case AlignItems::End:
-        case AlignItems::FlexEnd:
-            return 1.0f;
-        case AlignItems::Center:
-            return 0.5f;
-        case AlignItems::Start:
-        case AlignItems::FlexStart:
-        case AlignItems::Baseline:
-        case AlignItems::Stretch:
-            return 0.0f;
-    }
-    return 0.0f;
-}
 
 Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteChild> children,
                                      Size<float> container_size, Rect<float> container_border,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "box-layout/absolute.h"
+#include "box-layout/alignment.h"
 
 namespace box_layout {
 
@@ -424,22 +425,9 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // values fall back to start (space-between, stretch) or center (space-around, space-evenly).
     float align_shift = 0;
     if (style.align_content) {
-        float factor = 0;
-        switch (*style.align_content) {
-            case AlignContent::End:
-            case AlignContent::FlexEnd:
-                factor = 1;
-                break;
-            case AlignContent::Center:
-            case AlignContent::SpaceAround:
-            case AlignContent::SpaceEvenly:
-                factor = 0.5f;
-                break;
-            default:
-                break;
-        }
         const float free = container_height - content_bottom;
-        if (factor > 0 && free > 0 && free < 3.0e38f) align_shift = free * factor;
+        if (free > 0 && free < 3.0e38f)
+            align_shift = distribute_free_space(flow_alignment(*style.align_content), free, 1).leading;
     }
     if (align_shift > 0) {
         for (auto& [child, layout] : placed) layout.location.y += align_shift;

@@ -1,4 +1,4 @@
-#include "box-layout/grid_placement.h"
+#include "box-layout/grid/placement.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "box-layout/grid_tracks.h"
+#include "box-layout/grid/explicit_grid.h"
 
 namespace box_layout {
 
@@ -595,6 +595,24 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
     trim_end(minor_extent, explicit_minor, false);
     result.columns = row_flow ? minor_extent : major_extent;
     result.rows = row_flow ? major_extent : minor_extent;
+}
+
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> absolute_lines(
+    const GridPlacement& placement, std::int64_t explicit_tracks) {
+    auto line_of = [&](const GridLine& l) -> std::optional<std::int64_t> {
+        if (l.kind != GridLine::Kind::Line || l.value == 0) return std::nullopt;
+        return l.value > 0 ? l.value - 1 : explicit_tracks + 1 + l.value;
+    };
+    std::optional<std::int64_t> s = line_of(placement.start), e = line_of(placement.end);
+    if (s && !e && placement.end.kind == GridLine::Kind::Span)
+        e = *s + std::max<std::int64_t>(placement.end.value, 1);
+    if (e && !s && placement.start.kind == GridLine::Kind::Span)
+        s = *e - std::max<std::int64_t>(placement.start.value, 1);
+    if (s && e && *s > *e) std::swap(s, e);
+    // css-grid-2 §8.3.1: a start line equal to the end line removes the end line. AD-HOC: browsers then span
+    // one track from the start line, as for a grid item, rather than reaching the padding edge.
+    if (s && e && *s == *e) e = *s + 1;
+    return {s, e};
 }
 
 }  // namespace box_layout
