@@ -20,6 +20,7 @@
 // that layout when only a few children changed. The tree owns the record, drops its claim to describe the
 // node when the node's own inputs change, and lists the children whose style or subtree changed since.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -265,8 +266,17 @@ class Tree {
         // The children whose style or subtree changed since the record was taken.
         std::vector<NodeId> changed_children;
     };
-    // How much of a slot `prefetch_for_layout` asks for: through the style's flex and gap properties.
-    static constexpr std::size_t kPrefetchedSlotBytes = 704;
+    // How much of a slot `prefetch_for_layout` asks for: the whole cache lines through the style's flex,
+    // alignment and gap properties (gap is the last of them).
+    // NOTE: a slot is not standard-layout (it holds vectors and pointers), for which offsetof is
+    // conditionally supported; g++ supports it for a type with no virtual base, which `Slot` has none of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static constexpr std::size_t kPrefetchedStyleEnd =
+        offsetof(Slot, style) + offsetof(BoxStyle, gap) + sizeof(BoxStyle::gap);
+#pragma GCC diagnostic pop
+    static constexpr std::size_t kPrefetchedSlotBytes =
+        (kPrefetchedStyleEnd + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
     static_assert(kPrefetchedSlotBytes <= sizeof(Slot));
     Slot& slot(NodeId node);
     const Slot& slot(NodeId node) const;
