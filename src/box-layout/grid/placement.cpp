@@ -143,7 +143,7 @@ class DenseTrail {
         return true;
     }
 
-    void record(const GridPosition& pos, const std::vector<PlacedArea>& passed, bool skip) {
+    void note(const GridPosition& pos, const std::vector<PlacedArea>& passed, bool skip) {
         if (size_ > 0 && states_[size_ - 1].pos.major >= pos.major) return;
         if (size_ == kKept * 2) thin_out();
         // NOTE: past the room, searches resume from further back: slower, the same result.
@@ -252,7 +252,7 @@ class AutoPlacementCursor {
 
     // Moves the cursor on to the first position where `major_span` × `minor_span` tracks overlap no placed
     // area and end by the minor line `minor_end`; with `minor_fixed`, along the major axis only. `trail`, if
-    // given, records the cursor's state on each line it reaches.
+    // given, notes the cursor's state on each line it reaches.
     void fit(std::int64_t major_span, std::int64_t minor_span, std::int64_t minor_end, bool minor_fixed,
              DenseTrail* trail = nullptr) {
         if (pos_.minor > minor_end - minor_span) next_line(!minor_fixed);
@@ -292,7 +292,7 @@ class AutoPlacementCursor {
         };
         while (pos_.major < kMaxAutoLine) {
             meet();
-            if (trail) trail->record(pos_, passed_, skip_to_passed_end_);
+            if (trail) trail->note(pos_, passed_, skip_to_passed_end_);
             next = pos_.minor;
             // The passed areas all cover the cursor's line.
             // FIXME: they are tried in the heap's order, which can decide where the cursor stops (and so
