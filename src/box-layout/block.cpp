@@ -102,7 +102,8 @@ struct BlockContainer {
     bool bottom_adjoins_last_child = false;
 };
 
-// NOTE: always inlined, as the rest of block layout's steps are: it returns a large value.
+// NOTE: the steps that run for every layout or every child are always inlined, as they were when they were
+// one function: the compiler leaves some out otherwise, and the values they return then pass through memory.
 [[gnu::always_inline]] inline BlockContainer resolve_block_container(LayoutHost& host, const BoxStyle& style,
                                                                      const LayoutInput& input,
                                                                      const BlockContext* block_context) {
@@ -386,9 +387,12 @@ Point<float> offset_relatively(LayoutHost& host, Point<float> static_location,
 
 // Lays the in-flow children out top to bottom, collapsing their margins (CSS 2.1 §9.4.1), and notes
 // where each absolutely positioned child would be.
-StackedChildren stack_children(LayoutHost& host, const BlockContainer& container, const LayoutInput& input,
-                               const BlockContext* block_context, const std::vector<BlockItem>& items,
-                               float cb_width, std::optional<float> cb_height) {
+[[gnu::always_inline]] inline StackedChildren stack_children(LayoutHost& host,
+                                                             const BlockContainer& container,
+                                                             const LayoutInput& input,
+                                                             const BlockContext* block_context,
+                                                             const std::vector<BlockItem>& items,
+                                                             float cb_width, std::optional<float> cb_height) {
     const RunMode child_run_mode =
         input.run_mode == RunMode::PerformLayout ? RunMode::PerformLayout : RunMode::ComputeSize;
     const bool deliver = input.run_mode == RunMode::PerformLayout;
@@ -508,6 +512,26 @@ float align_content_shift(const BoxStyle& style, float container_height, float c
     return 0;
 }
 
+// CSS 2.1 §8.3.1: the margins that collapse through this box's top and bottom edges, given its size; a box's
+// own top and bottom margins are adjoining when nothing separates them.
+void set_margins_through_edges(LayoutOutput& output, const BlockContainer& container,
+                               const MarginCollapsing& flow, bool height_decided, float content_bottom) {
+    const float height = output.size.height;
+    // The bottom margin collapses with the last child's. AD-HOC: as in browsers, not when the height
+    // follows the width through the aspect ratio (the last child's bottom margin is dropped then), nor when
+    // min-height or max-height changed the height (it stays inside).
+    const bool collapse_bottom =
+        container.bottom_adjoins_last_child && !container.has_ratio &&
+        (height_decided || same_bits(height, f32_max(f32_max(content_bottom, 0), container.pb_sum.height)));
+    if (container.collapse_top) output.top_margin = flow.first_child_margins;
+    if (collapse_bottom) output.bottom_margin = flow.active_margins;
+    const bool min_height_zero = !container.sizes.min_size.height || *container.sizes.min_size.height <= 0;
+    output.margins_can_collapse_through = container.in_parent_context && container.pb.top == 0 &&
+                                          container.pb.bottom == 0 && min_height_zero &&
+                                          flow.all_children_collapse_through && height == 0;
+    if (output.margins_can_collapse_through && !collapse_bottom) output.bottom_margin = flow.active_margins;
+}
+
 void shift_content(StackedChildren& stacked, float shift) {
     for (auto& [child, layout] : stacked.placed) layout.location.y += shift;
     for (AbsoluteChild& child : stacked.absolute_children) child.static_position.origin.y += shift;
@@ -571,12 +595,6 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     const float container_height =
         known.height ? *known.height
                      : determine_auto_height(host, container, input, ratio_height, content_bottom);
-    // CSS 2.1 §8.3.1: the bottom margin collapses with the last child's. AD-HOC: as in browsers, not when the
-    // height follows the width through the aspect ratio (the last child's bottom margin is dropped then), nor
-    // when min-height or max-height changed the height (it stays inside).
-    const bool collapse_bottom =
-        container.bottom_adjoins_last_child && !container.has_ratio &&
-        (known.height || same_bits(container_height, f32_max(f32_max(content_bottom, 0), pb_sum.height)));
     const Size<float> final_size{container_width, container_height};
 
     // css-align-3 §5.4: align-content.
@@ -593,15 +611,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     if (first_baseline && style.is_scroll_container())
         first_baseline = f32_max(f32_min(*first_baseline, container_height), 0);
     output.first_baselines = {std::nullopt, first_baseline};
-    // CSS 2.1 §8.3.1: the margins that collapse through this box's top and bottom edges; a box's own top
-    // and bottom margins are adjoining when nothing separates them.
-    if (container.collapse_top) output.top_margin = flow.first_child_margins;
-    if (collapse_bottom) output.bottom_margin = flow.active_margins;
-    const bool min_height_zero = !container.sizes.min_size.height || *container.sizes.min_size.height <= 0;
-    output.margins_can_collapse_through = container.in_parent_context && container.pb.top == 0 &&
-                                          container.pb.bottom == 0 && min_height_zero &&
-                                          flow.all_children_collapse_through && container_height == 0;
-    if (output.margins_can_collapse_through && !collapse_bottom) output.bottom_margin = flow.active_margins;
+    set_margins_through_edges(output, container, flow, known.height.has_value(), content_bottom);
 
     if (input.run_mode != RunMode::PerformLayout) {
         output.content_size = stacked.content_size;
