@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "box-layout/grid_placement.h"
+#include "box-layout/grid/placement.h"
 #include "layout_tree_bench.h"
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "box-layout/alignment.h"
+
 namespace box_layout {
 
 namespace {
@@ -77,22 +79,6 @@ std::optional<float> self_alignment_factor(std::optional<AlignItems> align) {
 
 }  // namespace
 
-float self_alignment_share(std::optional<AlignItems> align) {
-    switch (align.value_or(AlignItems::Start)) {
-        case AlignItems::End:
-        case AlignItems::FlexEnd:
-            return 1.0f;
-        case AlignItems::Center:
-            return 0.5f;
-        case AlignItems::Start:
-        case AlignItems::FlexStart:
-        case AlignItems::Baseline:
-        case AlignItems::Stretch:
-            return 0.0f;
-    }
-    return 0.0f;
-}
-
 Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteChild> children,
                                      Size<float> container_size, Rect<float> container_border,
                                      ScrollableSides scrollable) {
@@ -124,7 +110,7 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
                                                maybe_resolve(style.inset.bottom, cb.height, host)};
         const float margin_h = margin.left.value_or(0) + margin.right.value_or(0);
         const float margin_v = margin.top.value_or(0) + margin.bottom.value_or(0);
-        const StaticPosition& sp = child.static_position;
+        const StaticPosition& static_position = child.static_position;
         const std::optional<float> align_x =
             inset.left && inset.right ? self_alignment_factor(style.justify_self) : std::nullopt;
         const std::optional<float> align_y =
@@ -185,15 +171,16 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             // Shrink-to-fit within the inset-modified containing block; an auto start inset starts it at the
             // static position. css-position-3 §4.1: insets that overlap leave that block zero wide, and
             // negative margins still widen the box from there.
-            const float start = inset.left ? *inset.left : (inset.right ? 0.0f : sp.origin.x - cb_origin.x);
+            const float start =
+                inset.left ? *inset.left : (inset.right ? 0.0f : static_position.origin.x - cb_origin.x);
             float available = f32_max(cb.width - start - inset.right.value_or(0), 0) - margin_h;
-            if (!inset.left && !inset.right && sp.factor.x > 0) {
+            if (!inset.left && !inset.right && static_position.factor.x > 0) {
                 // css-position-3 §4.1: with both insets auto, a box aligned to the end of its static-position
                 // rectangle reaches from there back to the containing block's start edge; a centred one gets
                 // the largest width centred on the rectangle that stays within the containing block.
-                const float static_start = sp.origin.x - cb_origin.x;
-                const float static_end = static_start + sp.extent.width;
-                if (sp.factor.x >= 1) {
+                const float static_start = static_position.origin.x - cb_origin.x;
+                const float static_end = static_start + static_position.extent.width;
+                if (static_position.factor.x >= 1) {
                     available = static_end - margin_h;
                 } else {
                     const float centre = (static_start + static_end) / 2;
@@ -261,22 +248,27 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         request.available_space = {AvailableSpace::definite(cb.width), AvailableSpace::definite(cb.height)};
         const LayoutOutput out = host.layout_child(child.node, request, nullptr);
 
-        const float static_x = sp.origin.x + sp.factor.x * (sp.extent.width - (out.size.width + margin_h));
-        const float static_y = sp.origin.y + sp.factor.y * (sp.extent.height - (out.size.height + margin_v));
-        const AxisPlacement x =
+        const float static_x =
+            static_position.origin.x +
+            static_position.factor.x * (static_position.extent.width - (out.size.width + margin_h));
+        const float static_y =
+            static_position.origin.y +
+            static_position.factor.y * (static_position.extent.height - (out.size.height + margin_v));
+        const AxisPlacement horizontal =
             place_axis(cb_origin.x, cb.width, inset.left, inset.right, margin.left, margin.right,
                        out.size.width, static_x, false, place_x, unbounded_side(scrollable.to_start.x));
-        const AxisPlacement y =
+        const AxisPlacement vertical =
             place_axis(cb_origin.y, cb.height, inset.top, inset.bottom, margin.top, margin.bottom,
                        out.size.height, static_y, true, place_y, unbounded_side(scrollable.to_start.y));
 
         Layout layout;
-        layout.location = {x.position, y.position};
+        layout.location = {horizontal.position, vertical.position};
         layout.size = out.size;
         layout.content_size = out.content_size;
         layout.padding = edges.padding;
         layout.border = edges.border;
-        layout.margin = {x.margin_start, x.margin_end, y.margin_start, y.margin_end};
+        layout.margin = {horizontal.margin_start, horizontal.margin_end, vertical.margin_start,
+                         vertical.margin_end};
         host.set_unrounded_layout(child.node, layout);
 
         const Size<float> extent{f32_max(out.size.width, out.content_size.width),

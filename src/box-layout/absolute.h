@@ -17,11 +17,6 @@ struct StaticPosition {
     Point<float> factor{};
 };
 
-// css-align-3 §6: the share of the free space that goes before a box aligned by justify-self or align-self
-// in a block container or an absolutely positioned box's containing block: 0.5 for center, 1 for end and
-// flex-end, 0 otherwise (start, flex-start, normal, stretch, and baseline, which falls back to start).
-float self_alignment_share(std::optional<AlignItems> align);
-
 struct AbsoluteChild {
     NodeId node;
     StaticPosition static_position;

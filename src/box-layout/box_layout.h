@@ -51,7 +51,7 @@
 #include "box-layout/block.h"
 #include "box-layout/cache.h"
 #include "box-layout/flex/flex.h"
-#include "box-layout/grid.h"
+#include "box-layout/grid/grid.h"
 #include "box-layout/hidden.h"
 #include "box-layout/host.h"
 #include "box-layout/leaf.h"

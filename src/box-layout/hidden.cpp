@@ -8,13 +8,13 @@ LayoutOutput compute_hidden_layout(LayoutHost& host, NodeId node) {
     // Iterative, and re-reading the child list after every delivery: the hook may change the tree.
     std::vector<NodeId> stack{node};
     while (!stack.empty()) {
-        NodeId n = stack.back();
+        const NodeId current = stack.back();
         stack.pop_back();
-        host.set_unrounded_layout(n, Layout{});
+        host.set_unrounded_layout(current, Layout{});
         // The stored layouts below no longer match the cached final layouts: a cache hit on showing the
         // subtree again would leave them zero.
-        if (!host.measuring()) host.tree().forget_answers(n);
-        std::span<const NodeId> children = host.tree().children(n);
+        if (!host.measuring()) host.tree().forget_answers(current);
+        std::span<const NodeId> children = host.tree().children(current);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
     return LayoutOutput{};

@@ -2,7 +2,7 @@
 
 #include "box-layout/block.h"
 #include "box-layout/flex/flex.h"
-#include "box-layout/grid.h"
+#include "box-layout/grid/grid.h"
 #include "box-layout/hidden.h"
 #include "box-layout/leaf.h"
 

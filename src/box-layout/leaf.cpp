@@ -7,12 +7,8 @@ namespace box_layout {
 namespace {
 
 // A measured length that is not a usable number counts as 0.
-float sane(float v) {
-    return v >= 0 && v <= 3.0e38f ? v : 0.0f;
-}
-
-Size<float> sane(Size<float> s) {
-    return {sane(s.width), sane(s.height)};
+Size<float> sane(Size<float> measured) {
+    return {sanitize_non_negative(measured.width), sanitize_non_negative(measured.height)};
 }
 
 // The style fields a leaf reads, copied before `measure` runs: host code inside it may rewrite the style.
@@ -47,14 +43,14 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
     OptSize min_size{}, max_size{};
     std::optional<float> ratio;
     if (input.sizing_mode == SizingMode::InherentSize && !decided) {
-        const SizeStyles s = resolve_size_styles(style.sizing, input.parent_size, pb_sum, calc);
-        node_size = {input.known_dimensions.width ? input.known_dimensions.width : s.size.width,
-                     input.known_dimensions.height ? input.known_dimensions.height : s.size.height};
-        min_size = s.min_size;
-        max_size = s.max_size;
-        const std::optional<float> r = style.sizing.aspect_ratio;
-        if (r && *r > 0 && std::isfinite(*r)) {
-            ratio = r;
+        const SizeStyles styled = resolve_size_styles(style.sizing, input.parent_size, pb_sum, calc);
+        node_size = {input.known_dimensions.width ? input.known_dimensions.width : styled.size.width,
+                     input.known_dimensions.height ? input.known_dimensions.height : styled.size.height};
+        min_size = styled.min_size;
+        max_size = styled.max_size;
+        const std::optional<float> aspect_ratio = style.sizing.aspect_ratio;
+        if (aspect_ratio && *aspect_ratio > 0 && std::isfinite(*aspect_ratio)) {
+            ratio = aspect_ratio;
         }
         // Styled sizes are clamped; sizes the caller decided are taken as they stand.
         if (!input.known_dimensions.width)
@@ -100,41 +96,47 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
                                                          margin.left + margin.right, pb_sum.width),
                                          inner_available(input.available_space.height, node_size.height,
                                                          margin.top + margin.bottom, pb_sum.height)};
-    auto content_known = [&](std::optional<float> v, float pb_axis) -> std::optional<float> {
-        if (!v) return std::nullopt;
-        return f32_max(*v - pb_axis, 0);
+    // A border-box length as a content-box one.
+    auto content_known = [&](std::optional<float> border_box, float pb_axis) -> std::optional<float> {
+        if (!border_box) return std::nullopt;
+        return f32_max(*border_box - pb_axis, 0);
     };
 
     if (style.replaced && input.sizing_mode == SizingMode::InherentSize) {
         // CSS 2.1 §10.3.2 and §10.6.2, with the constraints of §10.4: the natural size, its ratio carrying
         // a decided or clamped dimension over to the other one.
-        auto cmin = [&](std::optional<float> v, float p) {
-            return v ? std::optional<float>(f32_max(*v - p, 0)) : v;
-        };
-        const std::optional<float> min_w = cmin(min_size.width, pb_sum.width),
-                                   max_w = cmin(max_size.width, pb_sum.width);
-        const std::optional<float> min_h = cmin(min_size.height, pb_sum.height),
-                                   max_h = cmin(max_size.height, pb_sum.height);
-        std::optional<float> w = content_known(node_size.width, pb_sum.width);
-        std::optional<float> h = content_known(node_size.height, pb_sum.height);
+        const std::optional<float> min_w = content_known(min_size.width, pb_sum.width),
+                                   max_w = content_known(max_size.width, pb_sum.width);
+        const std::optional<float> min_h = content_known(min_size.height, pb_sum.height),
+                                   max_h = content_known(max_size.height, pb_sum.height);
+        const std::optional<float> width = content_known(node_size.width, pb_sum.width);
+        const std::optional<float> height = content_known(node_size.height, pb_sum.height);
         Size<float> content{};
-        if (w && h) {
-            content = {*w, *h};
-        } else if (w) {
-            content = {*w, clamp_min_max(sane(measure({w, std::nullopt}, available).height), min_h, max_h)};
-        } else if (h) {
-            content = {clamp_min_max(sane(measure({std::nullopt, h}, available).width), min_w, max_w), *h};
+        if (width && height) {
+            content = {*width, *height};
+        } else if (width) {
+            content = {*width,
+                       clamp_min_max(sanitize_non_negative(measure({width, std::nullopt}, available).height),
+                                     min_h, max_h)};
+        } else if (height) {
+            content = {clamp_min_max(sanitize_non_negative(measure({std::nullopt, height}, available).width),
+                                     min_w, max_w),
+                       *height};
         } else {
             const Size<float> natural = sane(measure({std::nullopt, std::nullopt}, available));
-            const float cw = clamp_min_max(natural.width, min_w, max_w);
-            if (!same_bits(cw, natural.width)) {
-                content = {cw,
-                           clamp_min_max(sane(measure({cw, std::nullopt}, available).height), min_h, max_h)};
+            const float clamped_width = clamp_min_max(natural.width, min_w, max_w);
+            if (!same_bits(clamped_width, natural.width)) {
+                content = {clamped_width,
+                           clamp_min_max(sanitize_non_negative(
+                                             measure({clamped_width, std::nullopt}, available).height),
+                                         min_h, max_h)};
             } else {
-                const float ch = clamp_min_max(natural.height, min_h, max_h);
-                if (!same_bits(ch, natural.height)) {
-                    content = {
-                        clamp_min_max(sane(measure({std::nullopt, ch}, available).width), min_w, max_w), ch};
+                const float clamped_height = clamp_min_max(natural.height, min_h, max_h);
+                if (!same_bits(clamped_height, natural.height)) {
+                    content = {clamp_min_max(sanitize_non_negative(
+                                                 measure({std::nullopt, clamped_height}, available).width),
+                                             min_w, max_w),
+                               clamped_height};
                 } else {
                     content = natural;
                 }

@@ -77,7 +77,7 @@ inline OptSize maybe_clamp(OptSize size, OptSize min, OptSize max) {
     return {maybe_clamp(size.width, min.width, max.width), maybe_clamp(size.height, min.height, max.height)};
 }
 
-// The style fields that size a box, copied out of a `BoxStyle` (cheaper to copy than the whole record).
+// The style fields that size a box, copied out of a `BoxStyle` (cheaper to copy than the whole style).
 struct SizingFields {
     Size<Dimension> size;
     Size<Dimension> min_size;
@@ -156,14 +156,14 @@ inline Rect<float> sanitize_edges(const Rect<float>& r) {
             sanitize_non_negative(r.bottom)};
 }
 
-// The two record types that carry sizing styles (`BoxStyle` and `SizingFields`) name their fields alike;
+// The two types that carry sizing styles (`BoxStyle` and `SizingFields`) name their fields alike;
 // these read them in place instead of copying a `BoxStyle` into a `SizingFields` first.
 template <typename Style>
 inline BoxEdges box_edges_of(const Style& style, std::optional<float> basis, CalcResolver& calc) {
-    BoxEdges e;
-    e.padding = sanitize_edges(resolve_or_zero(style.padding, basis, calc));
-    e.border = sanitize_edges(style.border);
-    return e;
+    BoxEdges edges;
+    edges.padding = sanitize_edges(resolve_or_zero(style.padding, basis, calc));
+    edges.border = sanitize_edges(style.border);
+    return edges;
 }
 
 template <typename Style>
@@ -171,9 +171,9 @@ inline SizeStyles size_styles_of(const Style& style, OptSize parent_size, Size<f
                                  CalcResolver& calc) {
     const Size<float> adjust =
         style.box_sizing == BoxSizing::ContentBox ? padding_border_sum : Size<float>{0, 0};
-    SizeStyles s;
+    SizeStyles resolved;
     const OptSize size = maybe_resolve(style.size, parent_size, calc);
-    s.size = maybe_add(size, adjust);
+    resolved.size = maybe_add(size, adjust);
     // CSS Box Sizing 4 §5.1: min and max sizes transfer through the ratio into an axis whose size is
     // automatic. A transferred minimum is capped by that axis's own maximum, a transferred maximum floored by
     // its own minimum.
@@ -183,9 +183,10 @@ inline SizeStyles size_styles_of(const Style& style, OptSize parent_size, Size<f
         // A limit transfers as the box can be: never smaller than its padding and border.
         const Size<float> floor =
             style.box_sizing == BoxSizing::BorderBox ? padding_border_sum : Size<float>{0, 0};
-        auto floored = [](OptSize v, Size<float> f) {
-            return OptSize{v.width ? std::optional<float>(f32_max(*v.width, f.width)) : std::nullopt,
-                           v.height ? std::optional<float>(f32_max(*v.height, f.height)) : std::nullopt};
+        auto floored = [](OptSize limit, Size<float> least) {
+            return OptSize{
+                limit.width ? std::optional<float>(f32_max(*limit.width, least.width)) : std::nullopt,
+                limit.height ? std::optional<float>(f32_max(*limit.height, least.height)) : std::nullopt};
         };
         // A maximum below the minimum in the same axis gives way to it (CSS 2.1 §10.4) before it transfers.
         const OptSize min_src = floored(min, floor);
@@ -194,34 +195,42 @@ inline SizeStyles size_styles_of(const Style& style, OptSize parent_size, Size<f
         };
         const OptSize max_src =
             floored({raised(max.width, min.width), raised(max.height, min.height)}, floor);
-        const OptSize tmin = maybe_apply_aspect_ratio({min_src.width, std::nullopt}, style.aspect_ratio);
-        const OptSize tmin2 = maybe_apply_aspect_ratio({std::nullopt, min_src.height}, style.aspect_ratio);
-        const OptSize tmax = maybe_apply_aspect_ratio({max_src.width, std::nullopt}, style.aspect_ratio);
-        const OptSize tmax2 = maybe_apply_aspect_ratio({std::nullopt, max_src.height}, style.aspect_ratio);
+        // The limits each axis's limit transfers to the other one.
+        const OptSize from_min_width =
+            maybe_apply_aspect_ratio({min_src.width, std::nullopt}, style.aspect_ratio);
+        const OptSize from_min_height =
+            maybe_apply_aspect_ratio({std::nullopt, min_src.height}, style.aspect_ratio);
+        const OptSize from_max_width =
+            maybe_apply_aspect_ratio({max_src.width, std::nullopt}, style.aspect_ratio);
+        const OptSize from_max_height =
+            maybe_apply_aspect_ratio({std::nullopt, max_src.height}, style.aspect_ratio);
         OptSize new_min = min, new_max = max;
         if (!size.height) {
-            if (tmin.height) new_min.height = maybe_max(min.height, maybe_min(tmin.height, max.height));
-            if (tmax.height) new_max.height = maybe_min(max.height, maybe_max(tmax.height, min.height));
+            if (from_min_width.height)
+                new_min.height = maybe_max(min.height, maybe_min(from_min_width.height, max.height));
+            if (from_max_width.height)
+                new_max.height = maybe_min(max.height, maybe_max(from_max_width.height, min.height));
         }
         if (!size.width) {
-            if (tmin2.width) new_min.width = maybe_max(min.width, maybe_min(tmin2.width, max.width));
-            if (tmax2.width) new_max.width = maybe_min(max.width, maybe_max(tmax2.width, min.width));
+            if (from_min_height.width)
+                new_min.width = maybe_max(min.width, maybe_min(from_min_height.width, max.width));
+            if (from_max_height.width)
+                new_max.width = maybe_min(max.width, maybe_max(from_max_height.width, min.width));
         }
         min = new_min;
         max = new_max;
     }
-    s.min_size = maybe_add(min, adjust);
-    s.max_size = maybe_add(max, adjust);
+    resolved.min_size = maybe_add(min, adjust);
+    resolved.max_size = maybe_add(max, adjust);
     // Negative or NaN sizes are invalid: treat them as the smallest box.
-    auto sane = [](std::optional<float>& v) {
-        if (v && !(*v >= 0)) v = 0.0f;
+    auto sane = [](OptSize& size) {
+        if (size.width && !(*size.width >= 0)) size.width = 0.0f;
+        if (size.height && !(*size.height >= 0)) size.height = 0.0f;
     };
-    sane(s.size.width), sane(s.size.height), sane(s.min_size.width), sane(s.min_size.height);
-    auto sane_max = [](std::optional<float>& v) {
-        if (v && !(*v >= 0)) v = 0.0f;
-    };
-    sane_max(s.max_size.width), sane_max(s.max_size.height);
-    return s;
+    sane(resolved.size);
+    sane(resolved.min_size);
+    sane(resolved.max_size);
+    return resolved;
 }
 
 }  // namespace detail

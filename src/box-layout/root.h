@@ -1,5 +1,5 @@
 #pragma once
-// Root layout: lays a tree out from its root, with no parent size, and records the root at (0, 0).
+// Root layout: lays a tree out from its root, with no parent size, and gives the root its layout at (0, 0).
 
 #include "box-layout/host.h"
 

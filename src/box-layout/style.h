@@ -1,8 +1,8 @@
 #pragma once
-// The style record of one box (`BoxStyle`) and its value kinds. The host fills every field for every node;
-// a default-constructed record is the CSS initial style, except that box-sizing defaults to border-box.
+// The style of one box (`BoxStyle`) and its value kinds. The host fills every field for every node; a
+// default-constructed style is the CSS initial style, except that box-sizing defaults to border-box.
 //
-// Equality is exact, to the bit: the host compares a new record with the stored one before writing, and a
+// Equality is exact, to the bit: the host compares a new style with the stored one before writing, and a
 // NaN that was written once must compare equal to itself the next time.
 
 #include <bit>

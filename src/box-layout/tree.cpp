@@ -74,14 +74,14 @@ void Tree::unlink_child(Slot& child) {
 }
 
 void Tree::detach_from_parent(NodeId child) {
-    Slot& c = slot(child);
-    if (!c.parent) return;
-    NodeId parent = *c.parent;
-    unlink_child(c);
-    Slot& p = slot(parent);
-    auto it = std::find(p.children.begin(), p.children.end(), child);
-    if (it != p.children.end()) p.children.erase(it);
-    p.style_epoch = next_epoch();
+    Slot& child_slot = slot(child);
+    if (!child_slot.parent) return;
+    NodeId parent = *child_slot.parent;
+    unlink_child(child_slot);
+    Slot& parent_slot = slot(parent);
+    auto it = std::find(parent_slot.children.begin(), parent_slot.children.end(), child);
+    if (it != parent_slot.children.end()) parent_slot.children.erase(it);
+    parent_slot.style_epoch = next_epoch();
     mark_dirty(parent);
 }
 
@@ -120,8 +120,8 @@ void Tree::set_style(NodeId node, BoxStyle style) {
     s.decided_leaf = decided_leaf_style_of(s.style);
     s.style_epoch = next_epoch();
     mark_dirty(node);
-    // Formatting contexts read their children's styles directly, so the parent cannot cut off; a record it
-    // kept of its last layout lists the child as changed (`take_layout_state`).
+    // Formatting contexts read their children's styles directly, so the parent cannot cut off; the layout it
+    // kept lists the child as changed (`take_layout_state`).
     if (const std::optional<NodeId> parent = slot(node).parent) slot(*parent).own_inputs_changed = true;
 }
 
@@ -171,11 +171,11 @@ void Tree::add_child(NodeId parent, NodeId child) {
 }
 
 void Tree::remove_child(NodeId parent, NodeId child) {
-    Slot& p = slot(parent);
-    auto it = std::find(p.children.begin(), p.children.end(), child);
-    if (it == p.children.end()) return;
-    p.children.erase(it);
-    p.style_epoch = next_epoch();
+    Slot& parent_slot = slot(parent);
+    auto it = std::find(parent_slot.children.begin(), parent_slot.children.end(), child);
+    if (it == parent_slot.children.end()) return;
+    parent_slot.children.erase(it);
+    parent_slot.style_epoch = next_epoch();
     unlink_child(slot(child));
     mark_dirty(parent);
 }
@@ -198,7 +198,7 @@ void Tree::mark_dirty(NodeId node) {
 void Tree::note_own_inputs_changed(NodeId node, Slot& s) {
     s.own_inputs_changed = true;
     s.state_current = s.state_taken = false;
-    forget_listed_children<&Slot::changed_children, &Slot::listed_as_changed>(node, s);
+    forget_changed_children(node, s);
 }
 
 template <std::vector<NodeId> Tree::Slot::*List, bool Tree::Slot::*Listed>
@@ -211,8 +211,12 @@ void Tree::forget_listed_children(NodeId node, Slot& s) {
     children.clear();
 }
 
-void Tree::forget_changed_children(NodeId node) {
-    forget_listed_children<&Slot::changed_children, &Slot::listed_as_changed>(node);
+void Tree::forget_dirty_children(NodeId node, Slot& s) {
+    forget_listed_children<&Slot::dirty_children, &Slot::listed_in_parent>(node, s);
+}
+
+void Tree::forget_changed_children(NodeId node, Slot& s) {
+    forget_listed_children<&Slot::changed_children, &Slot::listed_as_changed>(node, s);
 }
 
 void Tree::invalidate_path(NodeId node) {
@@ -223,51 +227,43 @@ void Tree::invalidate_path(NodeId node) {
     bool from_set_aside = false;
     std::size_t guard = 0;
     while (current) {
-        Slot& s = slot(*current);
-        s.answers_epoch = next_epoch();
+        Slot& node_slot = slot(*current);
+        node_slot.answers_epoch = next_epoch();
         // An empty cache keeps the previous answers it already has: they are the ones the parent's
         // previous answers were computed from.
-        const bool set_aside = !s.cache.is_empty();
+        const bool set_aside = !node_slot.cache.is_empty();
         if (set_aside) {
-            std::swap(s.previous, s.cache);
-            s.cache.clear();
-            s.previous_complete = !s.previous.dropped();
+            std::swap(node_slot.previous, node_slot.cache);
+            node_slot.cache.clear();
+            node_slot.previous_complete = !node_slot.previous.dropped();
             // Children marked dirty while these answers were computed may have answered them from
             // stale caches.
-            if (!s.dirty_children.empty()) {
-                s.own_inputs_changed = true;
-                forget_dirty_children(*current);
+            if (!node_slot.dirty_children.empty()) {
+                node_slot.own_inputs_changed = true;
+                forget_dirty_children(*current, node_slot);
             }
         }
         if (from) {
-            Slot& f = slots_[from->index];
-            // Only a record that may describe the node needs the list.
-            if (!f.listed_as_changed && (s.state_current || s.state_taken)) {
-                f.listed_as_changed = true;
-                s.changed_children.push_back(*from);
+            Slot& from_slot = slots_[from->index];
+            // Only a kept layout that may describe the node needs the list.
+            if (!from_slot.listed_as_changed && (node_slot.state_current || node_slot.state_taken)) {
+                from_slot.listed_as_changed = true;
+                node_slot.changed_children.push_back(*from);
             }
-            if (!f.listed_in_parent) {
-                f.listed_in_parent = true;
-                s.dirty_children.push_back(*from);
+            if (!from_slot.listed_in_parent) {
+                from_slot.listed_in_parent = true;
+                node_slot.dirty_children.push_back(*from);
             } else if (from_set_aside) {
                 // The child was answered again since it was listed, and has now set aside those newer
                 // answers in place of the ones this node's previous answers were computed from.
-                s.own_inputs_changed = true;
+                node_slot.own_inputs_changed = true;
             }
         }
         from = current;
         from_set_aside = set_aside;
-        current = s.parent;
+        current = node_slot.parent;
         BOX_LAYOUT_CHECK(++guard <= slots_.size(), "cycle in the node tree");
     }
-}
-
-void Tree::forget_dirty_children(NodeId node) {
-    forget_dirty_children(node, slot(node));
-}
-
-void Tree::forget_dirty_children(NodeId node, Slot& s) {
-    forget_listed_children<&Slot::dirty_children, &Slot::listed_in_parent>(node, s);
 }
 
 void Tree::forget_answers(NodeId node) {
@@ -285,11 +281,11 @@ void Tree::forget_answers(NodeId node, Slot& s) {
 void Tree::mark_subtree_dirty(NodeId node) {
     std::vector<NodeId> stack{node};
     while (!stack.empty()) {
-        const NodeId n = stack.back();
+        const NodeId current = stack.back();
         stack.pop_back();
-        Slot& s = slot(n);
-        forget_answers(n, s);
-        for (NodeId child : s.children) stack.push_back(child);
+        Slot& current_slot = slot(current);
+        forget_answers(current, current_slot);
+        for (NodeId child : current_slot.children) stack.push_back(child);
     }
     mark_dirty(node);
 }
@@ -320,30 +316,30 @@ std::optional<LayoutOutput> Tree::reuse_previous_answers(NodeId node, const Cach
     for (std::size_t i = 0;; ++i) {
         NodeId child;
         {
-            const Slot& s = slot(node);
-            if (s.own_inputs_changed || !s.cache.is_empty()) return std::nullopt;
-            if (i == s.dirty_children.size()) break;
-            child = s.dirty_children[i];
+            const Slot& node_slot = slot(node);
+            if (node_slot.own_inputs_changed || !node_slot.cache.is_empty()) return std::nullopt;
+            if (i == node_slot.dirty_children.size()) break;
+            child = node_slot.dirty_children[i];
         }
         if (!contains(child) || !(slots_[child.index].parent == node)) return std::nullopt;
-        const Slot& c = slots_[child.index];
-        if (!c.previous_complete) return std::nullopt;
+        const Slot& child_slot = slots_[child.index];
+        if (!child_slot.previous_complete) return std::nullopt;
         // Copied: asking sets the child's own previous answers back into its cache.
-        const Cache::AnswerList answers = c.previous.answers();
-        for (std::size_t k = 0; k < answers.size(); ++k) {
-            const Cache::Answer before = answers[k];
+        const Cache::AnswerList answers = child_slot.previous.answers();
+        for (std::size_t answer = 0; answer < answers.size(); ++answer) {
+            const Cache::Answer before = answers[answer];
             BlockContext context = before.block_context;
             const LayoutOutput now =
                 ask(child, before.input, before.in_block_context ? &context : nullptr, before.final_layout);
             if (!same_output(now, before.output)) return std::nullopt;
         }
     }
-    Slot& s = slot(node);
-    if (s.own_inputs_changed || !s.cache.is_empty()) return std::nullopt;
-    std::swap(s.cache, s.previous);
-    s.previous.clear();
-    forget_dirty_children(node);
-    return s.cache.get(key, input, final_layout);
+    Slot& node_slot = slot(node);
+    if (node_slot.own_inputs_changed || !node_slot.cache.is_empty()) return std::nullopt;
+    std::swap(node_slot.cache, node_slot.previous);
+    node_slot.previous.clear();
+    forget_dirty_children(node, node_slot);
+    return node_slot.cache.get(key, input, final_layout);
 }
 
 void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout, const LayoutOutput& output,
@@ -352,9 +348,9 @@ void Tree::cache_store(NodeId node, const LayoutInput& input, bool final_layout,
 }
 
 Tree::KeptState Tree::take_layout_state(NodeId node) {
-    KeptState kept{std::move(slot(node).state), slot(node).state_current, slot(node).changed_children};
-    forget_changed_children(node);
     Slot& s = slot(node);
+    KeptState kept{std::move(s.state), s.state_current, s.changed_children};
+    forget_changed_children(node, s);
     s.state.reset();
     s.state_current = false;
     s.state_taken = true;

@@ -16,10 +16,12 @@
 // the bit, the node's previous answers are still right and return to its cache without its formatting
 // context running. Clean children need no asking: their stored answers and layouts stand.
 //
-// A formatting context may also keep a record of its last final layout of a node (`LayoutState`) and patch
-// that layout when only a few children changed. The tree owns the record, drops its claim to describe the
-// node when the node's own inputs change, and lists the children whose style or subtree changed since.
+// A formatting context may also keep what it needs of its last final layout of a node (`LayoutState`, the
+// kept layout) and patch that layout when only a few children changed. The tree owns the kept layout, drops
+// its claim to describe the node when the node's own inputs change, and lists the children whose style or
+// subtree changed since.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -163,22 +165,27 @@ class Tree {
     DispatchFacts dispatch_facts(NodeId node) const;
     DispatchFacts begin_layout_facts(NodeId node);
 
-    // The record a formatting context kept with the node, taken out for the layout that runs now (so that a
+    // The layout a formatting context kept with the node, taken out for the layout that runs now (so that a
     // hook that removes the node meanwhile cannot free it under the context). `current`: it describes the
     // node's last final layout but for `changed_children`, the children whose style or subtree changed
-    // since; the list is emptied. A record that is not current is still the context's to reuse the memory of.
+    // since; the list is emptied. A kept layout that is not current is still the context's to reuse the
+    // memory of.
     struct KeptState {
         std::unique_ptr<LayoutState> state;
         bool current = false;
         std::vector<NodeId> changed_children;
     };
     KeptState take_layout_state(NodeId node);
-    // Whether a formatting context kept a record with the node (cheaper than taking it to look).
+    // Whether a formatting context kept a layout with the node (cheaper than taking it to look).
     bool holds_layout_state(NodeId node) const;
+    // Gives the kept layout back once the layout is done, `current` if it describes that layout; it stays
+    // current only if the node's own inputs did not change since it was taken. Dropped if the node is gone.
+    void keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current);
     // What the formatting context of the node's parent keeps of the node as its child (flex.cpp: the style
     // it resolved), held from one layout to the next until the node is removed. The context checks it before
     // relying on it: the node may have had another parent, or a parent of another kind, since.
     LayoutState* child_state(NodeId node) const;
+    void set_child_state(NodeId node, std::unique_ptr<LayoutState> state);
     // Asks the memory early for what a request to the node reads first: its slot past the first line (its
     // child lists, cache and style) and its first size answers. A parent calls it as it collects its
     // children, before it reads their kept styles, so that in a tree too large for the caches the loads
@@ -195,16 +202,12 @@ class Tree {
             __builtin_prefetch(first + at);
         s.cache.prefetch();
     }
-    void set_child_state(NodeId node, std::unique_ptr<LayoutState> state);
-    // Gives the record back once the layout is done, `current` if it describes that layout; it stays current
-    // only if the node's own inputs did not change since it was taken. Dropped if the node is gone.
-    void keep_layout_state(NodeId node, std::unique_ptr<LayoutState> state, bool current);
     // Changes whenever what the node answers may change: when the node is marked dirty, itself or through a
     // descendant, or forgets its answers. Never takes the same value twice, in this tree or any other, so an
-    // answer recorded with it stands while it is unchanged.
+    // answer kept with it stands while it is unchanged.
     std::uint64_t answers_epoch(NodeId node) const;
     // How many times the node's cache took the final layout of another request (the layouts stored below the
-    // node are then that layout's). A final layout recorded with it and `answers_epoch` stands while neither
+    // node are then that layout's). A final layout kept with it and `answers_epoch` stands while neither
     // changed.
     std::uint64_t final_layout_changes(NodeId node) const;
     // Changes whenever the node's style or its list of children changes, and never takes the same value
@@ -214,8 +217,8 @@ class Tree {
     // The last answers epoch given out: while it stays the same, no node's answers epoch changed.
     std::uint64_t answers_clock() const { return epoch_clock_; }
     // A host laid a node that has a parent out by itself (`compute_root_layout`): the layouts below it, and
-    // the final layouts their caches hold, are now that layout's, though no ancestor took part. A record of
-    // an ancestor's last final layout then no longer describes the boxes below it.
+    // the final layouts their caches hold, are now that layout's, though no ancestor took part. The kept
+    // layout of an ancestor then no longer describes the boxes below it.
     void note_detached_layout() { ++detached_layouts_; }
     // How many times that happened.
     std::uint64_t detached_layouts() const { return detached_layouts_; }
@@ -241,7 +244,7 @@ class Tree {
         std::uint64_t style_epoch = 0;
         // What the parent's formatting context keeps of the node (`child_state`).
         std::unique_ptr<LayoutState> child_state;
-        // The formatting context's record of its last final layout (`take_layout_state`).
+        // The formatting context's kept layout (`take_layout_state`).
         std::unique_ptr<LayoutState> state;
         std::vector<NodeId> children;
         // The children marked dirty since this node's previous answers were set aside.
@@ -262,11 +265,20 @@ class Tree {
         // them.
         bool previous_complete = false;
         Layout layout;
-        // The children whose style or subtree changed since the record was taken.
+        // The children whose style or subtree changed since the kept layout was taken.
         std::vector<NodeId> changed_children;
     };
-    // How much of a slot `prefetch_for_layout` asks for: through the style's flex and gap properties.
-    static constexpr std::size_t kPrefetchedSlotBytes = 704;
+    // How much of a slot `prefetch_for_layout` asks for: the whole cache lines through the style's flex,
+    // alignment and gap properties (gap is the last of them).
+    // NOTE: a slot is not standard-layout (it holds vectors and pointers), for which offsetof is
+    // conditionally supported; g++ supports it for a type with no virtual base, which `Slot` has none of.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static constexpr std::size_t kPrefetchedStyleEnd =
+        offsetof(Slot, style) + offsetof(BoxStyle, gap) + sizeof(BoxStyle::gap);
+#pragma GCC diagnostic pop
+    static constexpr std::size_t kPrefetchedSlotBytes =
+        (kPrefetchedStyleEnd + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
     static_assert(kPrefetchedSlotBytes <= sizeof(Slot));
     Slot& slot(NodeId node);
     const Slot& slot(NodeId node) const;
@@ -276,12 +288,8 @@ class Tree {
     // Empties one of the node's child lists, clearing each listed child's flag for it.
     template <std::vector<NodeId> Slot::*List, bool Slot::*Listed>
     void forget_listed_children(NodeId node, Slot& s);
-    template <std::vector<NodeId> Slot::*List, bool Slot::*Listed>
-    void forget_listed_children(NodeId node) {
-        forget_listed_children<List, Listed>(node, slot(node));
-    }
-    void forget_dirty_children(NodeId node);
     void forget_dirty_children(NodeId node, Slot& s);
+    void forget_changed_children(NodeId node, Slot& s);
     static bool basis_unused(const Slot& s, const LayoutInput& input) {
         return (input.parent_size.width || input.parent_size.height) && !s.uses_percentage_basis;
     }
@@ -295,7 +303,6 @@ class Tree {
     }
     void note_own_inputs_changed(NodeId node, Slot& s);
     void forget_answers(NodeId node, Slot& s);
-    void forget_changed_children(NodeId node);
     // A new answers epoch, also the clock's new value.
     std::uint64_t next_epoch();
 

@@ -14,8 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "box-layout/grid_placement.h"
-#include "box-layout/grid_tracks.h"
+#include "box-layout/grid/placement.h"
+#include "box-layout/grid/explicit_grid.h"
 
 namespace box_layout {
 namespace {

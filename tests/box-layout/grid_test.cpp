@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "box-layout/box_layout.h"
-#include "box-layout/grid_placement.h"
-#include "box-layout/grid_tracks.h"
+#include "box-layout/grid/placement.h"
+#include "box-layout/grid/explicit_grid.h"
 
 namespace box_layout {
 namespace {

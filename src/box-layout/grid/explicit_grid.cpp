@@ -1,4 +1,4 @@
-#include "box-layout/grid_tracks.h"
+#include "box-layout/grid/explicit_grid.h"
 
 #include <cmath>
 

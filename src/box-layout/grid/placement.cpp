@@ -1,4 +1,4 @@
-#include "box-layout/grid_placement.h"
+#include "box-layout/grid/placement.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "box-layout/grid_tracks.h"
+#include "box-layout/grid/explicit_grid.h"
 
 namespace box_layout {
 
@@ -143,7 +143,7 @@ class DenseTrail {
         return true;
     }
 
-    void record(const GridPosition& pos, const std::vector<PlacedArea>& passed, bool skip) {
+    void note(const GridPosition& pos, const std::vector<PlacedArea>& passed, bool skip) {
         if (size_ > 0 && states_[size_ - 1].pos.major >= pos.major) return;
         if (size_ == kKept * 2) thin_out();
         // NOTE: past the room, searches resume from further back: slower, the same result.
@@ -252,7 +252,7 @@ class AutoPlacementCursor {
 
     // Moves the cursor on to the first position where `major_span` × `minor_span` tracks overlap no placed
     // area and end by the minor line `minor_end`; with `minor_fixed`, along the major axis only. `trail`, if
-    // given, records the cursor's state on each line it reaches.
+    // given, notes the cursor's state on each line it reaches.
     void fit(std::int64_t major_span, std::int64_t minor_span, std::int64_t minor_end, bool minor_fixed,
              DenseTrail* trail = nullptr) {
         if (pos_.minor > minor_end - minor_span) next_line(!minor_fixed);
@@ -292,7 +292,7 @@ class AutoPlacementCursor {
         };
         while (pos_.major < kMaxAutoLine) {
             meet();
-            if (trail) trail->record(pos_, passed_, skip_to_passed_end_);
+            if (trail) trail->note(pos_, passed_, skip_to_passed_end_);
             next = pos_.minor;
             // The passed areas all cover the cursor's line.
             // FIXME: they are tried in the heap's order, which can decide where the cursor stops (and so
@@ -595,6 +595,24 @@ void place_grid_items(std::span<const GridPlacement> columns, std::span<const Gr
     trim_end(minor_extent, explicit_minor, false);
     result.columns = row_flow ? minor_extent : major_extent;
     result.rows = row_flow ? major_extent : minor_extent;
+}
+
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> absolute_lines(
+    const GridPlacement& placement, std::int64_t explicit_tracks) {
+    auto line_of = [&](const GridLine& l) -> std::optional<std::int64_t> {
+        if (l.kind != GridLine::Kind::Line || l.value == 0) return std::nullopt;
+        return l.value > 0 ? l.value - 1 : explicit_tracks + 1 + l.value;
+    };
+    std::optional<std::int64_t> s = line_of(placement.start), e = line_of(placement.end);
+    if (s && !e && placement.end.kind == GridLine::Kind::Span)
+        e = *s + std::max<std::int64_t>(placement.end.value, 1);
+    if (e && !s && placement.start.kind == GridLine::Kind::Span)
+        s = *e - std::max<std::int64_t>(placement.start.value, 1);
+    if (s && e && *s > *e) std::swap(s, e);
+    // css-grid-2 §8.3.1: a start line equal to the end line removes the end line. AD-HOC: browsers then span
+    // one track from the start line, as for a grid item, rather than reaching the padding edge.
+    if (s && e && *s == *e) e = *s + 1;
+    return {s, e};
 }
 
 }  // namespace box_layout

@@ -3,7 +3,9 @@
 // in line coordinates where 0 is the first line of the explicit grid; lines before it are negative.
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "box-layout/style.h"
@@ -44,5 +46,10 @@ GridPlacementResult place_grid_items(std::span<const GridPlacement> columns,
 void place_grid_items(std::span<const GridPlacement> columns, std::span<const GridPlacement> rows,
                       std::int64_t explicit_columns, std::int64_t explicit_rows, GridAutoFlow flow,
                       GridPlacementResult& result);
+
+// css-grid-2 §9.1: the lines an absolutely positioned child's placement names, as written (a span counts
+// from the line on the other side), swapped when reversed; nothing for an auto side.
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> absolute_lines(
+    const GridPlacement& placement, std::int64_t explicit_tracks);
 
 }  // namespace box_layout
