@@ -1,71 +1,10 @@
 // css-flexbox-1 §9.5 and §9.6: distributing the free space and aligning the items and the lines, and the
 // static position of an absolutely positioned child (§4.1).
 
+#include "box-layout/alignment.h"
 #include "box-layout/flex/steps.h"
 
 namespace box_layout::flexbox {
-
-// justify-content and align-content in flow terms.
-enum class FlowAlign : std::uint8_t { Start, End, Center, SpaceBetween, SpaceAround, SpaceEvenly, Stretch };
-
-FlowAlign flow_alignment(AlignContent v, bool reverse) {
-    switch (v) {
-        case AlignContent::FlexStart:
-            return FlowAlign::Start;
-        case AlignContent::FlexEnd:
-            return FlowAlign::End;
-        // start and end are the physical start and end of the axis (no writing modes here).
-        case AlignContent::Start:
-            return reverse ? FlowAlign::End : FlowAlign::Start;
-        case AlignContent::End:
-            return reverse ? FlowAlign::Start : FlowAlign::End;
-        case AlignContent::Center:
-            return FlowAlign::Center;
-        case AlignContent::SpaceBetween:
-            return FlowAlign::SpaceBetween;
-        case AlignContent::SpaceAround:
-            return FlowAlign::SpaceAround;
-        case AlignContent::SpaceEvenly:
-            return FlowAlign::SpaceEvenly;
-        case AlignContent::Stretch:
-            return FlowAlign::Stretch;
-    }
-    return FlowAlign::Start;
-}
-
-// css-align-3 §5.3 and css-flexbox-1 §8.2, §8.4: the offset of the first subject and the extra space between
-// subjects for a distribution of `free_space` over `count` subjects, with the fallbacks for negative free
-// space and too few subjects.
-struct Distribution {
-    float leading = 0;
-    float between = 0;
-};
-
-// Space-around and space-evenly fall back to safe center (css-align-3 §4.3), which aligns overflowing
-// subjects as `start`: the physical start, the flow's end when `reverse`.
-Distribution distribute(FlowAlign align, float free_space, std::size_t count, bool reverse) {
-    const float n = static_cast<float>(count);
-    const float negative_center = reverse ? free_space : 0.0f;
-    switch (align) {
-        case FlowAlign::Start:
-        case FlowAlign::Stretch:
-            return {0, 0};
-        case FlowAlign::End:
-            return {free_space, 0};
-        case FlowAlign::Center:
-            return {free_space / 2, 0};
-        case FlowAlign::SpaceBetween:
-            if (free_space <= 0 || count < 2) return {0, 0};
-            return {0, free_space / (n - 1)};
-        case FlowAlign::SpaceAround:
-            if (free_space <= 0 || count == 0) return {negative_center, 0};
-            return {free_space / n / 2, free_space / n};
-        case FlowAlign::SpaceEvenly:
-            if (free_space <= 0 || count == 0) return {negative_center, 0};
-            return {free_space / (n + 1), free_space / (n + 1)};
-    }
-    return {0, 0};
-}
 
 // css-flexbox-1 §9.5 step 12: distribute any remaining free space. Free space goes to auto main-axis
 // margins first, otherwise the items are aligned per justify-content.
@@ -118,8 +57,8 @@ void distribute_remaining_free_space(std::vector<FlexItem>& items, const FlexLin
         }
     } else if (container.justify_content != JustifyContent::FlexStart) {
         // 2. Align the items along the main axis per justify-content (flex-start leaves them where they are).
-        d = distribute(flow_alignment(container.justify_content, axes.main_reverse), free_space, count,
-                       axes.main_reverse);
+        d = distribute_free_space(flow_alignment(container.justify_content, axes.main_reverse), free_space,
+                                  count, axes.main_reverse);
     }
     float position = d.leading;
     for (std::size_t i = line.begin; i < line.end; ++i) {
@@ -150,55 +89,17 @@ void align_items_along_cross_axis(std::vector<FlexItem>& items, const FlexLine& 
             // 13. If its outer cross size (auto margins as zero) is less than the cross size of its line,
             // distribute the difference equally to the auto margins. Otherwise, an auto start margin (in the
             // cross axis) becomes zero and the opposite margin takes up the difference.
-            if (free_space > 0) {
-                if (auto_start && auto_end) {
-                    m_start += free_space / 2;
-                    m_end += free_space / 2;
-                } else if (auto_start) {
-                    m_start += free_space;
-                } else {
-                    m_end += free_space;
-                }
-            } else if (auto_start && auto_end) {
-                m_end += free_space;
-            } else if (auto_end) {
-                m_end += free_space;
-            } else {
-                m_end += free_space;
-            }
+            give_free_space_to_auto_margins(free_space, auto_start, auto_end, m_start, m_end);
+            if (free_space <= 0) m_end += free_space;
             // The margin box now fills the line; it starts at the line's cross-start.
             item.offset_cross = 0;
             continue;
         }
         // 14. Align per align-self.
         const bool reverse = axes.wrap_reverse;
-        float offset = 0;
-        switch (item.align_self) {
-            case AlignSelf::FlexStart:
-            case AlignSelf::Stretch:
-                offset = 0;
-                break;
-            case AlignSelf::FlexEnd:
-                offset = free_space;
-                break;
-            case AlignSelf::Start:
-                offset = reverse ? free_space : 0;
-                break;
-            case AlignSelf::End:
-                offset = reverse ? 0 : free_space;
-                break;
-            case AlignSelf::Center:
-                offset = free_space / 2;
-                break;
-            case AlignSelf::Baseline:
-                if (participates_in_baseline_alignment(item)) {
-                    offset =
-                        line.max_baseline - baseline_from_cross_start(item, axes, item.target_cross_size);
-                } else {
-                    offset = 0;
-                }
-                break;
-        }
+        float offset = self_alignment_offset(item.align_self, free_space, reverse);
+        if (item.align_self == AlignSelf::Baseline && participates_in_baseline_alignment(item))
+            offset = line.max_baseline - baseline_from_cross_start(item, axes, item.target_cross_size);
         item.offset_cross = offset;
     }
 }
@@ -212,8 +113,8 @@ void align_all_flex_lines(std::vector<FlexLine>& lines, const FlexContainer& con
     const float free_space = inner_cross - used;
     Distribution d;
     if (container.axes.multi_line)
-        d = distribute(flow_alignment(container.align_content, container.axes.wrap_reverse), free_space,
-                       lines.size(), container.axes.wrap_reverse);
+        d = distribute_free_space(flow_alignment(container.align_content, container.axes.wrap_reverse),
+                                  free_space, lines.size(), container.axes.wrap_reverse);
     float position = d.leading;
     for (FlexLine& line : lines) {
         line.offset_cross = position;
@@ -226,15 +127,15 @@ void align_all_flex_lines(std::vector<FlexLine>& lines, const FlexContainer& con
 StaticPosition static_position_of_absolute_child(const BoxStyle& child, const FlexContainer& container,
                                                  Size<float> inner_size) {
     const FlexAxes& axes = container.axes;
-    auto factor_of = [](FlowAlign align, bool reverse) -> float {
+    auto factor_of = [](ContentAlign align, bool reverse) -> float {
         float f = 0;
         switch (align) {
-            case FlowAlign::End:
+            case ContentAlign::End:
                 f = 1;
                 break;
-            case FlowAlign::Center:
-            case FlowAlign::SpaceAround:
-            case FlowAlign::SpaceEvenly:
+            case ContentAlign::Center:
+            case ContentAlign::SpaceAround:
+            case ContentAlign::SpaceEvenly:
                 f = 0.5f;
                 break;
             default:
