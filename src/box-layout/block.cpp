@@ -119,8 +119,7 @@ struct BlockContainer {
     container.in_parent_context = block_context != nullptr && style.display == Display::Block &&
                                   !style.is_scroll_container() && style.position != Position::Absolute &&
                                   !style.align_content;
-    container.has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f &&
-                          input.sizing_mode == SizingMode::InherentSize;
+    container.has_ratio = usable_ratio(style.aspect_ratio) && input.sizing_mode == SizingMode::InherentSize;
     const bool height_is_auto = style.size.height.is_auto() || !container.sizes.size.height;
     container.collapse_top = container.in_parent_context && container.pb.top == 0;
     container.bottom_adjoins_last_child =
@@ -165,7 +164,7 @@ float determine_content_based_width(LayoutHost& host, const BlockContainer& cont
     if (container.has_ratio && known.height) {
         // The automatic minimum width (CSS Box Sizing 4 §5.3) keeps the min-content width in, unless the
         // box is a scroll container.
-        const float ratio_width = *width_from_ratio(style, *known.height, pb_sum);
+        const float ratio_width = width_from_ratio(style, *known.height, pb_sum);
         return f32_max(clamp_min_max(ratio_width, min_size.width, max_size.width), pb_sum.width);
     }
     const AvailableSpace inner = input.available_space.width.minus(pb_sum.width + margin.left + margin.right);
@@ -191,7 +190,7 @@ float apply_automatic_minimum_width(LayoutHost& host, const BlockContainer& cont
                                     float container_width) {
     const BoxStyle& style = container.style;
     const Size<float> pb_sum = container.pb_sum;
-    float automatic = *width_from_ratio(style, pb_sum.height, pb_sum);
+    float automatic = width_from_ratio(style, pb_sum.height, pb_sum);
     if (known.height && style.min_size.width.is_auto() && !style.is_scroll_container()) {
         automatic = f32_max(automatic, determine_content_based_container_width(
                                            host, items, AvailableSpace::min_content(), content_height) +
@@ -322,19 +321,17 @@ struct BlockChild {
         const float max_content = host.layout_child(item.node, measure, nullptr).size.width;
         width = clamp_min_max(f32_min(f32_max(min_content, fill), max_content), sizes.min_size.width,
                               sizes.max_size.width);
-    } else if (!width && item.sizing.aspect_ratio && sizes.size.height) {
+    } else if (!width && usable_ratio(item.sizing.aspect_ratio) && sizes.size.height) {
         // The width follows the height through the aspect ratio: the child decides.
     } else if (!width) {
         width = clamp_min_max(fill, sizes.min_size.width, sizes.max_size.width);
     }
-    if (width && item.sizing.aspect_ratio && !sizes.size.width) {
+    if (width && usable_ratio(item.sizing.aspect_ratio) && !sizes.size.width) {
         // The automatic minimum width of a box with an aspect ratio: at least the width its padding and
         // border height asks for.
-        if (auto ratio_width = width_from_ratio(item.sizing.aspect_ratio, item.sizing.box_sizing,
-                                                child.pb.height, child.pb)) {
-            width = f32_max(
-                *width, sizes.max_size.width ? f32_min(*ratio_width, *sizes.max_size.width) : *ratio_width);
-        }
+        const float ratio_width = width_from_ratio(item.sizing, child.pb.height, child.pb);
+        width =
+            f32_max(*width, sizes.max_size.width ? f32_min(ratio_width, *sizes.max_size.width) : ratio_width);
     }
     if (width) width = f32_max(*width, child.pb.width);
     return width;
@@ -579,7 +576,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // A height that follows the width through the aspect ratio is definite for percentages.
     std::optional<float> ratio_height;
     if (container.has_ratio && !known.height) {
-        ratio_height = clamp_min_max(*height_from_ratio(style, container_width, pb_sum),
+        ratio_height = clamp_min_max(height_from_ratio(style, container_width, pb_sum),
                                      container.sizes.min_size.height, container.sizes.max_size.height);
     }
     const std::optional<float> definite_height =

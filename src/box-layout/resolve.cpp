@@ -2,27 +2,16 @@
 
 namespace box_layout {
 
-namespace {
-std::optional<float> usable_ratio(std::optional<float> ratio) {
-    if (ratio && *ratio > 0 && *ratio < 3.0e38f) return ratio;
-    return std::nullopt;
-}
-}  // namespace
-
-std::optional<float> height_from_ratio(std::optional<float> aspect_ratio, BoxSizing box_sizing,
-                                       float border_box_width, Size<float> pb_sum) {
-    const std::optional<float> ratio = usable_ratio(aspect_ratio);
-    if (!ratio) return std::nullopt;
-    if (box_sizing == BoxSizing::BorderBox) return f32_max(border_box_width, pb_sum.width) / *ratio;
-    return f32_max(border_box_width - pb_sum.width, 0) / *ratio + pb_sum.height;
+float height_from_ratio(float ratio, BoxSizing box_sizing, float border_box_width, Size<float> pb_sum) {
+    if (box_sizing == BoxSizing::BorderBox) return f32_max(border_box_width, pb_sum.width) / ratio;
+    return f32_max(border_box_width - pb_sum.width, 0) / ratio + pb_sum.height;
 }
 
-std::optional<float> width_from_ratio(std::optional<float> aspect_ratio, BoxSizing box_sizing,
-                                      float border_box_height, Size<float> pb_sum) {
-    const std::optional<float> ratio = usable_ratio(aspect_ratio);
-    if (!ratio) return std::nullopt;
-    if (box_sizing == BoxSizing::BorderBox) return f32_max(border_box_height, pb_sum.height) * *ratio;
-    return f32_max(border_box_height - pb_sum.height, 0) * *ratio + pb_sum.width;
+float width_from_ratio(float ratio, BoxSizing box_sizing, float border_box_height, Size<float> pb_sum) {
+    if (box_sizing == BoxSizing::BorderBox)
+        return saturate_ratio_length(f32_max(border_box_height, pb_sum.height) * ratio);
+    return saturate_ratio_length(
+        saturate_ratio_length(f32_max(border_box_height - pb_sum.height, 0) * ratio) + pb_sum.width);
 }
 
 void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Size<float> padding_border_sum,

@@ -2,6 +2,7 @@
 // Resolving style lengths against a percentage basis, through the host's calc hook.
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -63,11 +64,22 @@ inline Rect<std::optional<float>> maybe_resolve(const Rect<LengthPercentageAuto>
             maybe_resolve(v.top, basis, calc), maybe_resolve(v.bottom, basis, calc)};
 }
 
+// CSS Box Sizing 4 §5: a preferred aspect ratio (width / height) applies when it is positive and finite;
+// any other counts as none. The one rule every algorithm asks.
+inline bool usable_ratio(std::optional<float> ratio) {
+    return ratio && *ratio > 0 && std::isfinite(*ratio);
+}
+// The largest length a ratio gives: a huge but finite ratio saturates here instead of reaching infinity.
+inline constexpr float kLargestRatioLength = 3.0e38f;
+inline float saturate_ratio_length(float v) {
+    return v < kLargestRatioLength ? v : kLargestRatioLength;
+}
+
 // Fills in the missing dimension of a size from an aspect ratio (width / height).
 inline OptSize maybe_apply_aspect_ratio(OptSize size, std::optional<float> ratio) {
-    if (!ratio || !(*ratio > 0) || !(*ratio < 3.0e38f)) return size;
+    if (!usable_ratio(ratio)) return size;
     if (size.width && !size.height) return {size.width, *size.width / *ratio};
-    if (size.height && !size.width) return {*size.height * *ratio, size.height};
+    if (size.height && !size.width) return {saturate_ratio_length(*size.height * *ratio), size.height};
     return size;
 }
 inline OptSize maybe_add(OptSize size, Size<float> amount) {
@@ -96,24 +108,21 @@ struct SizingFields {
 
 // The other dimension of a box from its aspect ratio (width / height), which applies to the border box or the
 // content box as box-sizing says. The given size counts as the box can be, never below its padding and
-// border. Nothing when the ratio is unusable.
-std::optional<float> height_from_ratio(std::optional<float> ratio, BoxSizing box_sizing,
-                                       float border_box_width, Size<float> pb_sum);
-std::optional<float> width_from_ratio(std::optional<float> ratio, BoxSizing box_sizing,
-                                      float border_box_height, Size<float> pb_sum);
-inline std::optional<float> height_from_ratio(const SizingFields& s, float border_box_width,
-                                              Size<float> pb_sum) {
-    return height_from_ratio(s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
+// border. The ratio must be usable (`usable_ratio`); a width from a huge one saturates at
+// `kLargestRatioLength`.
+float height_from_ratio(float ratio, BoxSizing box_sizing, float border_box_width, Size<float> pb_sum);
+float width_from_ratio(float ratio, BoxSizing box_sizing, float border_box_height, Size<float> pb_sum);
+inline float height_from_ratio(const SizingFields& s, float border_box_width, Size<float> pb_sum) {
+    return height_from_ratio(*s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
 }
-inline std::optional<float> width_from_ratio(const SizingFields& s, float border_box_height,
-                                             Size<float> pb_sum) {
-    return width_from_ratio(s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
+inline float width_from_ratio(const SizingFields& s, float border_box_height, Size<float> pb_sum) {
+    return width_from_ratio(*s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
 }
-inline std::optional<float> height_from_ratio(const BoxStyle& s, float border_box_width, Size<float> pb_sum) {
-    return height_from_ratio(s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
+inline float height_from_ratio(const BoxStyle& s, float border_box_width, Size<float> pb_sum) {
+    return height_from_ratio(*s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
 }
-inline std::optional<float> width_from_ratio(const BoxStyle& s, float border_box_height, Size<float> pb_sum) {
-    return width_from_ratio(s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
+inline float width_from_ratio(const BoxStyle& s, float border_box_height, Size<float> pb_sum) {
+    return width_from_ratio(*s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
 }
 
 // Negative, NaN and infinite lengths in widths that must be non-negative (padding, border) become 0.
@@ -179,7 +188,7 @@ inline SizeStyles size_styles_of(const Style& style, OptSize parent_size, Size<f
     // its own minimum.
     OptSize min = maybe_resolve(style.min_size, parent_size, calc);
     OptSize max = maybe_resolve(style.max_size, parent_size, calc);
-    if (style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f) {
+    if (usable_ratio(style.aspect_ratio)) {
         // A limit transfers as the box can be: never smaller than its padding and border.
         const Size<float> floor =
             style.box_sizing == BoxSizing::BorderBox ? padding_border_sum : Size<float>{0, 0};

@@ -179,7 +179,7 @@ struct FlexLayout {
         pb_cross = container.axes.cross(container.pb_sum);
 
         // A block-level box with a preferred aspect ratio takes its auto height from its width.
-        if (is_finite_ratio(own_ratio) && known.width && !known.height) {
+        if (usable_ratio(own_ratio) && known.width && !known.height) {
             const float r = *own_ratio;
             known.height = own_box_sizing == BoxSizing::BorderBox
                                ? *known.width / r

@@ -181,7 +181,7 @@ bool width_ignores_height(Tree& tree, NodeId node, int& budget, bool below = fal
     const bool column =
         style.flex_direction == FlexDirection::Column || style.flex_direction == FlexDirection::ColumnReverse;
     if (style.display != Display::Flex || (column && style.flex_wrap != FlexWrap::NoWrap) ||
-        is_finite_ratio(style.aspect_ratio) || tree.uses_percentage_basis(node)) {
+        usable_ratio(style.aspect_ratio) || tree.uses_percentage_basis(node)) {
         return false;
     }
     for (NodeId child : tree.children(node)) {
@@ -190,7 +190,7 @@ bool width_ignores_height(Tree& tree, NodeId node, int& budget, bool below = fal
         const BoxStyle& item = tree.style(child);
         if (item.position == Position::Absolute || item.display == Display::None) return false;
         if (tree.child_count(child) == 0) {
-            if (item.display == Display::Grid || is_finite_ratio(item.aspect_ratio) || tree.context(child)) {
+            if (item.display == Display::Grid || usable_ratio(item.aspect_ratio) || tree.context(child)) {
                 return false;
             }
         } else if (!width_ignores_height(tree, child, budget, true)) {

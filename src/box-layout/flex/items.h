@@ -240,8 +240,11 @@ inline LayoutInput size_request(RequestedAxis axis, SizingMode mode, OptSize kno
 // The item's size along an axis from the other one through its aspect ratio, border box to border box.
 inline float transfer_through_ratio(const FlexItem& item, float other, bool to_width) {
     const float r = *item.ratio;
-    if (item.box_sizing == BoxSizing::BorderBox) return to_width ? other * r : other / r;
-    if (to_width) return (other - item.pb_sum.height) * r + item.pb_sum.width;
+    if (item.box_sizing == BoxSizing::BorderBox)
+        return to_width ? saturate_ratio_length(other * r) : other / r;
+    if (to_width)
+        return saturate_ratio_length(saturate_ratio_length((other - item.pb_sum.height) * r) +
+                                     item.pb_sum.width);
     return (other - item.pb_sum.width) / r + item.pb_sum.height;
 }
 
@@ -350,7 +353,7 @@ inline float baseline_from_cross_start(const FlexItem& item, const FlexAxes& axe
     item.align_self = resolve_align_self(s.align_self, container.align_items);
     item.replaced = s.replaced;
     item.scroll_container = s.is_scroll_container();
-    if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
+    if (usable_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
 
     // Percentages of margins and padding resolve against the container's inline size (CSS Box Model 3 §5).
     const std::optional<float> basis_w = container.percent_basis.width;

@@ -43,8 +43,8 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
         // The transferred size suggestion.
         const std::optional<float> other = a == kColumns ? s.size.height : s.size.width;
         if (other) {
-            const float v = a == kColumns ? *width_from_ratio(item.details->sizing, *other, item.pb_sum)
-                                          : *height_from_ratio(item.details->sizing, *other, item.pb_sum);
+            const float v = a == kColumns ? width_from_ratio(item.details->sizing, *other, item.pb_sum)
+                                          : height_from_ratio(item.details->sizing, *other, item.pb_sum);
             result = f32_min(v, content);
         }
     }
@@ -113,7 +113,7 @@ bool content_width_follows_height(const Tree& tree, NodeId node, int depth) {
                 cs.margin.bottom.is_auto())
                 continue;
         }
-        if (cs.replaced || is_finite_ratio(cs.aspect_ratio)) return true;
+        if (cs.replaced || usable_ratio(cs.aspect_ratio)) return true;
         if (content_width_follows_height(tree, child, depth - 1)) return true;
     }
     return false;
@@ -140,21 +140,21 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
     } else if (item.ratio && s.size.height && item.justify_normal) {
         // css-grid-2 §6.2: `normal` sizes an item with a preferred aspect ratio as a block-level box, so a
         // definite height gives its width through the ratio (css-sizing-4 §5.1) instead of stretching it.
-        w = *width_from_ratio(item.details->sizing,
-                              clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
-                              item.pb_sum);
+        w = width_from_ratio(item.details->sizing,
+                             clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
+                             item.pb_sum);
     } else if (item.ratio && !item.replaced && item.justify_normal && !item.align_normal &&
                is_stretched(item, kRows) && area_h) {
         // An explicit stretch in the block axis wins over a `normal` one in the inline axis: the height is
         // the area's and the ratio gives the width.
-        w = *width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
-                              item.pb_sum);
+        w = width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
+                             item.pb_sum);
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
         if (item.ratio && item.justify_normal && !item.replaced) {
             // AD-HOC: browsers stretch a `normal` item with a preferred aspect ratio only down to the width
             // its padding and border height gives through the ratio.
-            w = f32_max(w, *width_from_ratio(item.details->sizing, item.pb_sum.height, item.pb_sum));
+            w = f32_max(w, width_from_ratio(item.details->sizing, item.pb_sum.height, item.pb_sum));
         }
         if (item.ratio && !item.justify_normal) {
             // NOTE: an explicitly stretched width is not limited by min and max heights transferred through
@@ -163,12 +163,12 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
             return f32_max(clamp_min_max(w, limits.min_size.width, limits.max_size.width), item.pb_sum.width);
         }
     } else if (item.ratio && s.size.height) {
-        w = *width_from_ratio(item.details->sizing,
-                              clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
-                              item.pb_sum);
+        w = width_from_ratio(item.details->sizing,
+                             clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
+                             item.pb_sum);
     } else if (item.ratio && is_stretched(item, kRows) && area_h && !item.replaced) {
-        w = *width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
-                              item.pb_sum);
+        w = width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
+                             item.pb_sum);
     } else if (item.replaced && is_stretched(item, kRows) && area_h) {
         // A replaced item stretched in the block axis takes its width from the stretched height.
         const float h = clamp_min_max(*area_h - item.margin.top - item.margin.bottom, s.min_size.height,
@@ -246,8 +246,8 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
         height = *area_h - item.margin.top - item.margin.bottom;
     if (item.ratio && height && !s.size.width) {
         ratio_width = clamp_min_max(
-            *width_from_ratio(item.details->sizing,
-                              clamp_min_max(*height, s.min_size.height, s.max_size.height), item.pb_sum),
+            width_from_ratio(item.details->sizing,
+                             clamp_min_max(*height, s.min_size.height, s.max_size.height), item.pb_sum),
             s.min_size.width, s.max_size.width);
     }
     // A replaced item measures its width at the height it is given, through its natural aspect ratio, and so

@@ -125,7 +125,7 @@ std::optional<LayoutOutput> GridLayout::resolve_container_box() {
     if (known.width) known.width = f32_max(*known.width, c.pb_sum.width);
     if (known.height) known.height = f32_max(*known.height, c.pb_sum.height);
     // A box with a preferred aspect ratio takes its auto height from its width.
-    if (is_finite_ratio(aspect_ratio) && known.width && !known.height) {
+    if (usable_ratio(aspect_ratio) && known.width && !known.height) {
         const float ratio = *aspect_ratio;
         known.height = box_sizing == BoxSizing::BorderBox
                            ? *known.width / ratio
