@@ -259,9 +259,56 @@ inline SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size
     return detail::size_styles_of(style, parent_size, padding_border_sum, calc);
 }
 
+// CSS Box Sizing 4 §5 and §5.1: what a box's preferred aspect ratio decides of its size where one axis is
+// automatic, the same for every box that lays out content (block, flex and grid containers): a definite
+// height gives the width (at least the automatic minimum width); a definite width gives a preferred height,
+// definite for percentages, that the content height floors (the automatic minimum height) unless min-height
+// is given or the box is a scroll container. A box whose sizes are both automatic (a flex or grid item, an
+// absolutely positioned or fit-content box) takes its width from its content or the stretch first.
+struct RatioSizing {
+    float ratio = 1;
+    BoxSizing box_sizing = BoxSizing::BorderBox;
+    Size<float> pb_sum{0, 0};
+    OptSize min_size;  // border box, with the limits the ratio transfers from the other axis
+    OptSize max_size;
+    OptSize own_min_size;  // border box, the box's own limits alone
+    OptSize own_max_size;
+    bool automatic_minimum_width = false;   // min-width auto and not a scroll container
+    bool automatic_minimum_height = false;  // min-height and height auto and not a scroll container
+};
+// Nothing when the box has no usable ratio. `min_size` and `max_size`: its border-box limits as
+// `resolve_size_styles` gives them.
+std::optional<RatioSizing> ratio_sizing_of(const BoxStyle& style, OptSize min_size, OptSize max_size,
+                                           OptSize parent_size, Size<float> pb_sum, CalcResolver& calc);
+// The automatic minimum width of a box with an aspect ratio: the width its padding and border height gives
+// through the ratio (AD-HOC: as browsers do, whatever min-width says), and, where the height is definite
+// and the automatic minimum applies, its min-content width (`min_content`, border box); capped by its own
+// maximum width.
+float ratio_minimum_width(const RatioSizing& box, std::optional<float> min_content);
+// A definite border-box height and an automatic width: the width through the ratio within the limits, at
+// least the automatic minimum width.
+float width_through_ratio(const RatioSizing& box, float height, std::optional<float> min_content);
+// A definite border-box width and an automatic height: the preferred height through the ratio, within the
+// limits.
+float height_through_ratio(const RatioSizing& box, float width);
+// The limits an automatic height sizes the content within, given the preferred height through the ratio:
+// from that height up to the own maximum height where the automatic minimum height applies, else that
+// height within the own limits alone (min and max then equal).
+struct HeightLimits {
+    std::optional<float> min;
+    std::optional<float> max;
+};
+HeightLimits ratio_height_limits(const RatioSizing& box, float ratio_height);
+// The used border-box height of such a box whose content (with padding and border) is `content_height`.
+inline float used_height_through_ratio(const RatioSizing& box, float ratio_height, float content_height) {
+    const HeightLimits limits = ratio_height_limits(box, ratio_height);
+    return f32_max(clamp_min_max(content_height, limits.min, limits.max), box.pb_sum.height);
+}
+
 // A flex or grid container's own size under an inherent-size request: its min and max sizes, and the sizes
 // `known` lacks where its styles give them (clamped into the limits) or, for an auto width, the available
-// width less the margins that a block-level box fills (CSS 2.1 §10.3.3), as block layout does.
+// width less the margins that a block-level box fills (CSS 2.1 §10.3.3), as block layout does, unless the
+// width follows a definite height through the aspect ratio (CSS Box Sizing 4 §5).
 void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Size<float> padding_border_sum,
                             const Rect<float>& margin, CalcResolver& calc, OptSize& min_size,
                             OptSize& max_size, OptSize& known);
