@@ -564,7 +564,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     if (container.has_ratio && !container.sizes.size.height && (!known.height || height_indefinite))
         ratio_height = height_through_ratio(*container.ratio, container_width);
     const std::optional<float> definite_height =
-        known.height ? (height_indefinite ? std::nullopt : known.height) : ratio_height;
+        known.height && !height_indefinite ? known.height : ratio_height;
     const std::optional<float> cb_height =
         definite_height ? std::optional<float>(f32_max(*definite_height - pb_sum.height, 0)) : std::nullopt;
     StackedChildren stacked =
