@@ -548,8 +548,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         known.width ? *known.width
                     : determine_content_based_width(host, container, input, known, items, content_height);
     if (container.has_ratio && !container.sizes.size.width) {
-        container_width = apply_automatic_minimum_width(host, container, known, items, content_height,
-                                                        container_width);
+        container_width =
+            apply_automatic_minimum_width(host, container, known, items, content_height, container_width);
     }
     if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
         return LayoutOutput::from_size({container_width, known.height.value_or(pb_sum.height)});
@@ -574,8 +574,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // 4. The height: decided, or the content height.
     const float content_bottom = determine_content_bottom(container, flow);
     const float container_height =
-        known.height ? *known.height
-                     : determine_auto_height(container, ratio_height, content_bottom);
+        known.height ? *known.height : determine_auto_height(container, ratio_height, content_bottom);
     const Size<float> final_size{container_width, container_height};
 
     // css-align-3 §5.4: align-content.

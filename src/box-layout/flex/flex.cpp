@@ -206,8 +206,9 @@ struct FlexLayout {
         const float min_content =
             (container.axes.row
                  ? determine_intrinsic_main_size(host, items, container, AvailableSpace::min_content())
-                 : determine_intrinsic_cross_size_of_column(host, items, container, AvailableSpace::min_content(),
-                                                            line_limit, scratch.outer_widths)) +
+                 : determine_intrinsic_cross_size_of_column(host, items, container,
+                                                            AvailableSpace::min_content(), line_limit,
+                                                            scratch.outer_widths)) +
             container.pb_sum.width;
         const float w = f32_max(*known.width, ratio_minimum_width(*ratio, min_content));
         known.width = w;

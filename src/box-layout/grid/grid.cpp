@@ -317,8 +317,9 @@ std::optional<LayoutOutput> GridLayout::resolve_column_sizes(SizedColumns* sized
     if (ratio_minimum_pending) {
         // CSS Box Sizing 4 §5.1: the automatic minimum of a width through the aspect ratio is the
         // min-content width.
-        known.width = f32_max(*known.width, ratio_minimum_width(*ratio, intrinsic(AvailableSpace::min_content()) +
-                                                                         c.pb_sum.width));
+        known.width =
+            f32_max(*known.width,
+                    ratio_minimum_width(*ratio, intrinsic(AvailableSpace::min_content()) + c.pb_sum.width));
         if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal)
             return LayoutOutput::from_size({*known.width, known.height.value_or(c.pb_sum.height)});
         c.inner.width = f32_max(*known.width - c.pb_sum.width, 0);
