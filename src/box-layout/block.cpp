@@ -532,8 +532,12 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // 1. The border-box size decided before looking at the children.
     const OptSize known = determine_decided_size(container, input);
     // A size-only request whose size is decided needs no children, unless the caller reads the margins
-    // that collapse through this box.
-    if (input.run_mode == RunMode::ComputeSize && known.width && known.height && !container.collapse_top) {
+    // that collapse through this box, or the width is automatic and the box has an aspect ratio: step 2
+    // widens even a known width to the automatic minimum width (CSS Box Sizing 4 §5.1), which the children
+    // give, so that a size-only answer is the one a layout gives.
+    const bool width_may_widen = container.has_ratio && !container.sizes.size.width;
+    if (input.run_mode == RunMode::ComputeSize && known.width && known.height && !container.collapse_top &&
+        !width_may_widen) {
         return LayoutOutput::from_size({*known.width, *known.height});
     }
     const std::vector<BlockItem> items = generate_item_list(host.tree(), node);

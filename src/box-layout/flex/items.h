@@ -286,9 +286,13 @@ inline void settle_item(FlexItem& item, const FlexContainer& container) {
         item.align_self == AlignSelf::Stretch && axes.cross(item.size_auto) && !item.cross_auto_margin;
     // A cross size the caller marks as not definite (see LayoutInput) still sizes the line, but does not
     // make the stretched size definite.
-    // NOTE: only a column container's inner width is decided later, and then its percentage basis has none.
+    // NOTE: only a column container's inner width is decided later, and then its percentage basis has none. A
+    // height through the aspect ratio is a percentage basis before the container's height is known (the
+    // content may floor it): its items stretch to the line.
     item.stretched_cross = std::nullopt;
-    if (axes.multi_line || !cross_of(container, container.percent_basis) || !item.stretch) return;
+    if (axes.multi_line || !cross_of(container, container.percent_basis) ||
+        !cross_of(container, container.inner) || !item.stretch)
+        return;
     item.stretched_cross =
         clamp_stretched_cross(item, container, *cross_of(container, container.inner) - item.margin_cross);
 }
