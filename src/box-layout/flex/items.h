@@ -287,14 +287,11 @@ inline void settle_item(FlexItem& item, const FlexContainer& container) {
     // A cross size the caller marks as not definite (see LayoutInput) still sizes the line, but does not
     // make the stretched size definite.
     // NOTE: only a column container's inner width is decided later, and then its percentage basis has none. A
-    // height through the aspect ratio is a percentage basis before the container's height is known (the
-    // content may floor it): its items stretch to the line.
+    // height through the aspect ratio is that basis before the content floors the container's height.
     item.stretched_cross = std::nullopt;
-    if (axes.multi_line || !cross_of(container, container.percent_basis) ||
-        !cross_of(container, container.inner) || !item.stretch)
-        return;
-    item.stretched_cross =
-        clamp_stretched_cross(item, container, *cross_of(container, container.inner) - item.margin_cross);
+    if (axes.multi_line || !cross_of(container, container.percent_basis) || !item.stretch) return;
+    item.stretched_cross = clamp_stretched_cross(
+        item, container, *cross_of(container, container.percent_basis) - item.margin_cross);
 }
 
 // The cross size used while the item's main size is found: its own definite cross size, the stretched one,
