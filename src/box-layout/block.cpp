@@ -120,7 +120,7 @@ struct BlockContainer {
     container.in_parent_context = block_context != nullptr && style.display == Display::Block &&
                                   !style.is_scroll_container() && style.position != Position::Absolute &&
                                   !style.align_content;
-    if (input.sizing_mode == SizingMode::InherentSize) {
+    if (input.sizing_mode == SizingMode::InherentSize && usable_ratio(style.aspect_ratio)) {
         container.ratio = ratio_sizing_of(style, container.sizes.min_size, container.sizes.max_size,
                                           input.parent_size, container.pb_sum, host);
     }
