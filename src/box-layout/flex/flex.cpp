@@ -173,16 +173,11 @@ struct FlexLayout {
             scratch.children.assign(children.begin(), children.end());
             children = scratch.children;
         }
-        const Size<LengthPercentage> gap = style.gap;
         if (known.width) known.width = f32_max(*known.width, container.pb_sum.width);
         if (known.height) known.height = f32_max(*known.height, container.pb_sum.height);
         if (ratio) take_size_from_ratio(style);
         container.inner = {inner_of(known.width, container.pb_sum.width),
                            inner_of(known.height, container.pb_sum.height)};
-        container.gap = {sanitize_non_negative(resolve_or_zero(gap.width, container.inner.width, host)),
-                         sanitize_non_negative(resolve_or_zero(gap.height, container.inner.height, host))};
-        container.gap_main = container.axes.main(container.gap);
-        container.gap_cross = container.axes.cross(container.gap);
         pb_main = container.axes.main(container.pb_sum);
         pb_cross = container.axes.cross(container.pb_sum);
     }
@@ -255,6 +250,14 @@ struct FlexLayout {
         if (input.known_dimensions.height && input.known_indefinite.height)
             container.percent_basis.height = std::nullopt;
         if (!container.percent_basis.height) container.percent_basis.height = ratio_inner_height;
+        // css-align-3 §8.1: percentage gaps resolve against the content box where it is a basis for the
+        // items' percentages, and are 0 where it is not.
+        const Size<LengthPercentage>& gap = tree.style(node).gap;
+        container.gap = {
+            sanitize_non_negative(resolve_or_zero(gap.width, container.percent_basis.width, host)),
+            sanitize_non_negative(resolve_or_zero(gap.height, container.percent_basis.height, host))};
+        container.gap_main = container.axes.main(container.gap);
+        container.gap_cross = container.axes.cross(container.gap);
         // The content box where definite, else the constraint, else the space available less margins,
         // border and padding.
         auto available_in = [&](std::optional<float> inner, AvailableSpace outer, float margins, float pb) {

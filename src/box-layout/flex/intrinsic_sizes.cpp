@@ -29,7 +29,9 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     // The larger of the outer min-content or max-content size and the outer preferred size: the item's own
     // request, which honours its size property, clamped by its min and max sizes.
     const std::optional<float> styled = styled_main_size(host.tree(), item, container);
-    const OptSize basis = intrinsic_basis(container);
+    // NOTE: the container's main size is what is being found, so its percentage basis has none: the item's
+    // percentage main sizes and its percentage padding count as auto and 0 here (css-sizing-3 §5.2.1).
+    const OptSize basis = container.percent_basis;
     const std::optional<float> cross = cross_size_for_content_sizing(item, container);
     const OptSize known = axes.size<std::optional<float>>(std::nullopt, cross);
     auto measure = [&](AvailableSpace space) {
