@@ -3,8 +3,8 @@
 namespace box_layout {
 
 float height_from_ratio(float ratio, BoxSizing box_sizing, float border_box_width, Size<float> pb_sum) {
-    if (box_sizing == BoxSizing::BorderBox) return f32_max(border_box_width, pb_sum.width) / ratio;
-    return f32_max(border_box_width - pb_sum.width, 0) / ratio + pb_sum.height;
+    if (box_sizing == BoxSizing::BorderBox) return length_over_ratio(f32_max(border_box_width, pb_sum.width), ratio);
+    return length_over_ratio(f32_max(border_box_width - pb_sum.width, 0), ratio) + pb_sum.height;
 }
 
 float width_from_ratio(float ratio, BoxSizing box_sizing, float border_box_height, Size<float> pb_sum) {

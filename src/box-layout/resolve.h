@@ -75,10 +75,17 @@ inline float saturate_ratio_length(float v) {
     return v < kLargestRatioLength ? v : kLargestRatioLength;
 }
 
+// A length divided by a usable aspect ratio, as layout units (1/64 px) answer it: the quotient is truncated
+// to whole units, so a width over a huge ratio is 0, not a height too small to lay out (which would keep
+// margins from collapsing through the box, CSS 2 §8.3.1).
+inline float length_over_ratio(float length, float ratio) {
+    return std::floor(length / ratio * 64.0f) / 64.0f;
+}
+
 // Fills in the missing dimension of a size from an aspect ratio (width / height).
 inline OptSize maybe_apply_aspect_ratio(OptSize size, std::optional<float> ratio) {
     if (!usable_ratio(ratio)) return size;
-    if (size.width && !size.height) return {size.width, *size.width / *ratio};
+    if (size.width && !size.height) return {size.width, length_over_ratio(*size.width, *ratio)};
     if (size.height && !size.width) return {saturate_ratio_length(*size.height * *ratio), size.height};
     return size;
 }

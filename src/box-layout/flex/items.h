@@ -239,13 +239,8 @@ inline LayoutInput size_request(RequestedAxis axis, SizingMode mode, OptSize kno
 
 // The item's size along an axis from the other one through its aspect ratio, border box to border box.
 inline float transfer_through_ratio(const FlexItem& item, float other, bool to_width) {
-    const float r = *item.ratio;
-    if (item.box_sizing == BoxSizing::BorderBox)
-        return to_width ? saturate_ratio_length(other * r) : other / r;
-    if (to_width)
-        return saturate_ratio_length(saturate_ratio_length((other - item.pb_sum.height) * r) +
-                                     item.pb_sum.width);
-    return (other - item.pb_sum.width) / r + item.pb_sum.height;
+    return to_width ? width_from_ratio(*item.ratio, item.box_sizing, other, item.pb_sum)
+                    : height_from_ratio(*item.ratio, item.box_sizing, other, item.pb_sum);
 }
 
 inline AlignSelf resolve_align_self(std::optional<AlignSelf> self, AlignItems items) {
