@@ -75,11 +75,13 @@ inline float saturate_ratio_length(float v) {
     return v < kLargestRatioLength ? v : kLargestRatioLength;
 }
 
-// A length divided by a usable aspect ratio, as layout units (1/64 px) answer it: the quotient is truncated
-// to whole units, so a width over a huge ratio is 0, not a height too small to lay out (which would keep
-// margins from collapsing through the box, CSS 2 §8.3.1).
+// A length divided by a usable aspect ratio. A quotient below one layout unit (1/64 px) is 0, as layout units
+// answer it: a width over a huge ratio gives an empty box, not a height too small to lay out (which would
+// keep margins from collapsing through the box, CSS 2 §8.3.1).
+inline constexpr float kLayoutUnit = 1.0f / 64.0f;
 inline float length_over_ratio(float length, float ratio) {
-    return std::floor(length / ratio * 64.0f) / 64.0f;
+    const float q = length / ratio;
+    return q < kLayoutUnit ? 0.0f : q;
 }
 
 // Fills in the missing dimension of a size from an aspect ratio (width / height).

@@ -267,6 +267,10 @@ inline float clamp_stretched_cross(const FlexItem& item, const FlexContainer& co
 }
 
 inline float clamp_cross(const FlexItem& item, const FlexContainer& container, float v) {
+    // CSS Box Sizing 4 §5.1: a non-replaced item with an aspect ratio sizes its automatic cross size itself,
+    // the automatic minimum (its content) limited by its own maximum only: the limits its main-axis ones
+    // transfer through the ratio bound the ratio size, which its layout already applied.
+    if (item.ratio && !item.replaced) return clamp_stretched_cross(item, container, v);
     return f32_max(
         clamp_min_max(v, cross_of(container, item.sizes.min_size), cross_of(container, item.sizes.max_size)),
         container.axes.cross(item.pb_sum));
