@@ -126,7 +126,7 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             placement(align_x, inset.left && inset.right, style.justify_self);
         const std::optional<float> place_y = placement(align_y, inset.top && inset.bottom, style.align_self);
 
-        const bool has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f;
+        const bool has_ratio = usable_ratio(style.aspect_ratio);
         // css-align-3 §6.1, §6.2: an explicit stretch between both insets makes the automatic size in that
         // axis the stretch-fit size, which an aspect ratio does not replace (as `normal` lets it).
         const bool stretch_x =
@@ -144,15 +144,14 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
             inset_height = f32_max(cb.height - *inset.top - *inset.bottom, 0) - margin_v;
         // The width follows a decided height (at least the padding and border) through the aspect ratio.
         if (height) height = f32_max(*height, pb.height);
-        if (!width && height && style.aspect_ratio && *style.aspect_ratio > 0 && !stretch_x) {
-            if (auto w = width_from_ratio(style, *height, pb))
-                width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
-        }
+        if (!width && height && has_ratio && !stretch_x)
+            width = clamp_min_max(width_from_ratio(style, *height, pb), sizes.min_size.width,
+                                  sizes.max_size.width);
         // With an aspect ratio, a height stretched between both insets gives the width.
-        if (!width && !height && inset.top && inset.bottom && !align_y && !style.replaced &&
-            style.aspect_ratio && *style.aspect_ratio > 0 && !(inset.left && inset.right)) {
-            if (auto w = width_from_ratio(style, f32_max(*inset_height, pb.height), pb))
-                width = clamp_min_max(*w, sizes.min_size.width, sizes.max_size.width);
+        if (!width && !height && inset.top && inset.bottom && !align_y && !style.replaced && has_ratio &&
+            !(inset.left && inset.right)) {
+            width = clamp_min_max(width_from_ratio(style, f32_max(*inset_height, pb.height), pb),
+                                  sizes.min_size.width, sizes.max_size.width);
         }
         // Both insets given and the size auto: the box fills the inset-modified containing block.
         // Aligned otherwise than normal or stretch, it takes its fit-content size (css-align-3 §6.1).
@@ -205,8 +204,8 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
         // and border height asks for through the ratio (AD-HOC: as browsers do, whatever min-width says),
         // capped by its own maximum width.
         if (has_ratio && !sizes.size.width && !style.replaced && !stretch_x) {
-            if (auto w = width_from_ratio(style, pb.height, pb))
-                width = f32_max(*width, sizes.max_size.width ? f32_min(*w, *sizes.max_size.width) : *w);
+            const float w = width_from_ratio(style, pb.height, pb);
+            width = f32_max(*width, sizes.max_size.width ? f32_min(w, *sizes.max_size.width) : w);
         }
 
         // The height the content of a box with an aspect ratio sees while its automatic minimum width is

@@ -96,6 +96,7 @@ struct BlockContainer {
     // absolutely positioned and root boxes are laid out without one and start their own.
     bool in_parent_context = false;
     bool has_ratio = false;
+    std::optional<RatioSizing> ratio{};  // CSS Box Sizing 4 §5: where the box has a usable aspect ratio
     // CSS 2.1 §8.3.1: the top margin collapses with the first child's unless padding or border separate
     // them; the bottom margin with the last child's also needs an auto height.
     bool collapse_top = false;
@@ -119,8 +120,11 @@ struct BlockContainer {
     container.in_parent_context = block_context != nullptr && style.display == Display::Block &&
                                   !style.is_scroll_container() && style.position != Position::Absolute &&
                                   !style.align_content;
-    container.has_ratio = style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f &&
-                          input.sizing_mode == SizingMode::InherentSize;
+    if (input.sizing_mode == SizingMode::InherentSize && usable_ratio(style.aspect_ratio)) {
+        container.ratio = ratio_sizing_of(style, container.sizes.min_size, container.sizes.max_size,
+                                          input.parent_size, container.pb_sum, host);
+    }
+    container.has_ratio = container.ratio.has_value();
     const bool height_is_auto = style.size.height.is_auto() || !container.sizes.size.height;
     container.collapse_top = container.in_parent_context && container.pb.top == 0;
     container.bottom_adjoins_last_child =
@@ -158,15 +162,13 @@ float determine_content_based_width(LayoutHost& host, const BlockContainer& cont
                                     const LayoutInput& input, OptSize known,
                                     const std::vector<BlockItem>& items,
                                     std::optional<float> content_height) {
-    const BoxStyle& style = container.style;
     const Size<float> pb_sum = container.pb_sum;
     const Rect<float>& margin = container.margin;
     const OptSize min_size = container.sizes.min_size, max_size = container.sizes.max_size;
     if (container.has_ratio && known.height) {
         // The automatic minimum width (CSS Box Sizing 4 §5.3) keeps the min-content width in, unless the
-        // box is a scroll container.
-        const float ratio_width = *width_from_ratio(style, *known.height, pb_sum);
-        return f32_max(clamp_min_max(ratio_width, min_size.width, max_size.width), pb_sum.width);
+        // box is a scroll container (`apply_automatic_minimum_width`).
+        return width_through_ratio(*container.ratio, *known.height, std::nullopt);
     }
     const AvailableSpace inner = input.available_space.width.minus(pb_sum.width + margin.left + margin.right);
     float width = determine_content_based_container_width(host, items, inner, content_height) + pb_sum.width;
@@ -185,23 +187,16 @@ float determine_content_based_width(LayoutHost& host, const BlockContainer& cont
 // through the ratio (AD-HOC: as browsers do, whatever min-width says), and, with a definite height (the
 // width is then the ratio-dependent axis), its automatic minimum width is the min-content width (CSS Box
 // Sizing 4 §5.3); both capped by its own maximum width.
-float apply_automatic_minimum_width(LayoutHost& host, const BlockContainer& container,
-                                    const LayoutInput& input, OptSize known,
+float apply_automatic_minimum_width(LayoutHost& host, const BlockContainer& container, OptSize known,
                                     const std::vector<BlockItem>& items, std::optional<float> content_height,
                                     float container_width) {
-    const BoxStyle& style = container.style;
-    const Size<float> pb_sum = container.pb_sum;
-    float automatic = *width_from_ratio(style, pb_sum.height, pb_sum);
-    if (known.height && style.min_size.width.is_auto() && !style.is_scroll_container()) {
-        automatic = f32_max(automatic, determine_content_based_container_width(
-                                           host, items, AvailableSpace::min_content(), content_height) +
-                                           pb_sum.width);
+    std::optional<float> min_content;
+    if (known.height && container.ratio->automatic_minimum_width) {
+        min_content = determine_content_based_container_width(host, items, AvailableSpace::min_content(),
+                                                              content_height) +
+                      container.pb_sum.width;
     }
-    const std::optional<float> own_max =
-        maybe_add(maybe_resolve(style.max_size.width, input.parent_size.width, host),
-                  style.box_sizing == BoxSizing::ContentBox ? pb_sum.width : 0.0f);
-    if (own_max) automatic = f32_min(automatic, *own_max);
-    return f32_max(container_width, automatic);
+    return f32_max(container_width, ratio_minimum_width(*container.ratio, min_content));
 }
 
 // CSS 2.1 §8.3.1: where the flow of in-flow children stands and which margins adjoin that position, as the
@@ -322,19 +317,17 @@ struct BlockChild {
         const float max_content = host.layout_child(item.node, measure, nullptr).size.width;
         width = clamp_min_max(f32_min(f32_max(min_content, fill), max_content), sizes.min_size.width,
                               sizes.max_size.width);
-    } else if (!width && item.sizing.aspect_ratio && sizes.size.height) {
+    } else if (!width && usable_ratio(item.sizing.aspect_ratio) && sizes.size.height) {
         // The width follows the height through the aspect ratio: the child decides.
     } else if (!width) {
         width = clamp_min_max(fill, sizes.min_size.width, sizes.max_size.width);
     }
-    if (width && item.sizing.aspect_ratio && !sizes.size.width) {
+    if (width && usable_ratio(item.sizing.aspect_ratio) && !sizes.size.width) {
         // The automatic minimum width of a box with an aspect ratio: at least the width its padding and
         // border height asks for.
-        if (auto ratio_width = width_from_ratio(item.sizing.aspect_ratio, item.sizing.box_sizing,
-                                                child.pb.height, child.pb)) {
-            width = f32_max(
-                *width, sizes.max_size.width ? f32_min(*ratio_width, *sizes.max_size.width) : *ratio_width);
-        }
+        const float ratio_width = width_from_ratio(item.sizing, child.pb.height, child.pb);
+        width =
+            f32_max(*width, sizes.max_size.width ? f32_min(ratio_width, *sizes.max_size.width) : ratio_width);
     }
     if (width) width = f32_max(*width, child.pb.width);
     return width;
@@ -480,25 +473,13 @@ float determine_content_bottom(const BlockContainer& container, const MarginColl
 }
 
 // CSS 2.1 §10.6.3: an auto height is the content height, within min-height and max-height.
-float determine_auto_height(LayoutHost& host, const BlockContainer& container, const LayoutInput& input,
-                            std::optional<float> ratio_height, float content_bottom) {
-    const BoxStyle& style = container.style;
-    float height = f32_max(content_bottom, 0);
-    std::optional<float> min_h = container.sizes.min_size.height, max_h = container.sizes.max_size.height;
-    if (ratio_height) {
-        // CSS Box Sizing 4 §5: the height follows the width; the automatic minimum keeps the content in.
-        // Limits transferred from the width bound only the ratio height, not the content.
-        const bool auto_minimum =
-            !style.is_scroll_container() && style.min_size.height.is_auto() && style.size.height.is_auto();
-        height = auto_minimum ? f32_max(*ratio_height, height) : *ratio_height;
-        const Size<float> adjust =
-            style.box_sizing == BoxSizing::ContentBox ? container.pb_sum : Size<float>{0, 0};
-        min_h =
-            maybe_add(maybe_resolve(style.min_size.height, input.parent_size.height, host), adjust.height);
-        max_h =
-            maybe_add(maybe_resolve(style.max_size.height, input.parent_size.height, host), adjust.height);
-    }
-    return f32_max(clamp_min_max(height, min_h, max_h), container.pb_sum.height);
+float determine_auto_height(const BlockContainer& container, std::optional<float> ratio_height,
+                            float content_bottom) {
+    const float height = f32_max(content_bottom, 0);
+    // CSS Box Sizing 4 §5.1: the height follows the width; the automatic minimum keeps the content in.
+    if (ratio_height) return used_height_through_ratio(*container.ratio, *ratio_height, height);
+    return f32_max(clamp_min_max(height, container.sizes.min_size.height, container.sizes.max_size.height),
+                   container.pb_sum.height);
 }
 
 // css-align-3 §5.4: how far align-content moves the content within a taller content box. AD-HOC: as in
@@ -551,8 +532,12 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // 1. The border-box size decided before looking at the children.
     const OptSize known = determine_decided_size(container, input);
     // A size-only request whose size is decided needs no children, unless the caller reads the margins
-    // that collapse through this box.
-    if (input.run_mode == RunMode::ComputeSize && known.width && known.height && !container.collapse_top) {
+    // that collapse through this box, or the width is automatic and the box has an aspect ratio: step 2
+    // widens even a known width to the automatic minimum width (CSS Box Sizing 4 §5.1), which the children
+    // give, so that a size-only answer is the one a layout gives.
+    const bool width_may_widen = container.has_ratio && !container.sizes.size.width;
+    if (input.run_mode == RunMode::ComputeSize && known.width && known.height && !container.collapse_top &&
+        !width_may_widen) {
         return LayoutOutput::from_size({*known.width, *known.height});
     }
     const std::vector<BlockItem> items = generate_item_list(host.tree(), node);
@@ -567,8 +552,8 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
         known.width ? *known.width
                     : determine_content_based_width(host, container, input, known, items, content_height);
     if (container.has_ratio && !container.sizes.size.width) {
-        container_width = apply_automatic_minimum_width(host, container, input, known, items, content_height,
-                                                        container_width);
+        container_width =
+            apply_automatic_minimum_width(host, container, known, items, content_height, container_width);
     }
     if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
         return LayoutOutput::from_size({container_width, known.height.value_or(pb_sum.height)});
@@ -576,14 +561,14 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
 
     // 3. Lay out the in-flow children top to bottom, collapsing margins, in the content box.
     const float cb_width = f32_max(container_width - pb_sum.width, 0);
-    // A height that follows the width through the aspect ratio is definite for percentages.
+    // A height that follows the width through the aspect ratio is definite for percentages (CSS Box Sizing 4
+    // §5, CSS 2.1 §10.5), also where the caller tells a height it marks as not definite (the flexed height of
+    // an item of an auto-height column flex container).
     std::optional<float> ratio_height;
-    if (container.has_ratio && !known.height) {
-        ratio_height = clamp_min_max(*height_from_ratio(style, container_width, pb_sum),
-                                     container.sizes.min_size.height, container.sizes.max_size.height);
-    }
+    if (container.has_ratio && !container.sizes.size.height && (!known.height || height_indefinite))
+        ratio_height = height_through_ratio(*container.ratio, container_width);
     const std::optional<float> definite_height =
-        known.height ? (height_indefinite ? std::nullopt : known.height) : ratio_height;
+        known.height && !height_indefinite ? known.height : ratio_height;
     const std::optional<float> cb_height =
         definite_height ? std::optional<float>(f32_max(*definite_height - pb_sum.height, 0)) : std::nullopt;
     StackedChildren stacked =
@@ -593,8 +578,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // 4. The height: decided, or the content height.
     const float content_bottom = determine_content_bottom(container, flow);
     const float container_height =
-        known.height ? *known.height
-                     : determine_auto_height(host, container, input, ratio_height, content_bottom);
+        known.height ? *known.height : determine_auto_height(container, ratio_height, content_bottom);
     const Size<float> final_size{container_width, container_height};
 
     // css-align-3 §5.4: align-content.

@@ -72,9 +72,6 @@ inline float finite_or_zero(float v) {
 inline std::optional<float> finite_or_none(std::optional<float> v) {
     return v && std::isfinite(*v) ? v : std::nullopt;
 }
-inline bool is_finite_ratio(std::optional<float> r) {
-    return r && *r > 0 && std::isfinite(*r);
-}
 // The content-box size inside an optional border-box size.
 inline std::optional<float> inner_of(std::optional<float> border_box, float pb) {
     if (!border_box) return std::nullopt;

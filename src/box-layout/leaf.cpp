@@ -49,7 +49,7 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
         min_size = styled.min_size;
         max_size = styled.max_size;
         const std::optional<float> aspect_ratio = style.sizing.aspect_ratio;
-        if (aspect_ratio && *aspect_ratio > 0 && std::isfinite(*aspect_ratio)) {
+        if (usable_ratio(aspect_ratio)) {
             ratio = aspect_ratio;
         }
         // Styled sizes are clamped; sizes the caller decided are taken as they stand.
@@ -61,10 +61,10 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
         if (node_size.height) node_size.height = f32_max(*node_size.height, pb_sum.height);
         // CSS Box Sizing 4 §5: a box with a preferred aspect ratio gets its auto size from the other one.
         if (ratio && node_size.width && !node_size.height) {
-            node_size.height = clamp_min_max(*height_from_ratio(style.sizing, *node_size.width, pb_sum),
+            node_size.height = clamp_min_max(height_from_ratio(style.sizing, *node_size.width, pb_sum),
                                              min_size.height, max_size.height);
         } else if (ratio && node_size.height && !node_size.width) {
-            node_size.width = clamp_min_max(*width_from_ratio(style.sizing, *node_size.height, pb_sum),
+            node_size.width = clamp_min_max(width_from_ratio(style.sizing, *node_size.height, pb_sum),
                                             min_size.width, max_size.width);
         }
     }
@@ -161,10 +161,10 @@ LayoutOutput layout_leaf(const LayoutInput& input, const LeafStyle& style, CalcR
         // Neither size given: the measured width sets the height through the ratio. The automatic minimum
         // width is what the padding and border height asks for through the ratio.
         size.width = f32_max(size.width, pb_sum.width);
-        float automatic = *width_from_ratio(style.sizing, pb_sum.height, pb_sum);
+        float automatic = width_from_ratio(style.sizing, pb_sum.height, pb_sum);
         if (max_size.width) automatic = f32_min(automatic, *max_size.width);
         size.width = f32_max(size.width, automatic);
-        size.height = f32_max(size.height, clamp_min_max(*height_from_ratio(style.sizing, size.width, pb_sum),
+        size.height = f32_max(size.height, clamp_min_max(height_from_ratio(style.sizing, size.width, pb_sum),
                                                          min_size.height, max_size.height));
     }
     return finish(size, measured);

@@ -2,6 +2,7 @@
 // Resolving style lengths against a percentage basis, through the host's calc hook.
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -63,11 +64,31 @@ inline Rect<std::optional<float>> maybe_resolve(const Rect<LengthPercentageAuto>
             maybe_resolve(v.top, basis, calc), maybe_resolve(v.bottom, basis, calc)};
 }
 
+// CSS Box Sizing 4 §5: a preferred aspect ratio (width / height) applies when it is positive and finite;
+// any other counts as none. The one rule every algorithm asks.
+inline bool usable_ratio(std::optional<float> ratio) {
+    return ratio && *ratio > 0 && std::isfinite(*ratio);
+}
+// The largest length a ratio gives: a huge but finite ratio saturates here instead of reaching infinity.
+inline constexpr float kLargestRatioLength = 3.0e38f;
+inline float saturate_ratio_length(float v) {
+    return v < kLargestRatioLength ? v : kLargestRatioLength;
+}
+
+// A length divided by a usable aspect ratio. A quotient below one layout unit (1/64 px) is 0, as layout units
+// answer it: a width over a huge ratio gives an empty box, not a height too small to lay out (which would
+// keep margins from collapsing through the box, CSS 2 §8.3.1).
+inline constexpr float kLayoutUnit = 1.0f / 64.0f;
+inline float length_over_ratio(float length, float ratio) {
+    const float q = length / ratio;
+    return q < kLayoutUnit ? 0.0f : q;
+}
+
 // Fills in the missing dimension of a size from an aspect ratio (width / height).
 inline OptSize maybe_apply_aspect_ratio(OptSize size, std::optional<float> ratio) {
-    if (!ratio || !(*ratio > 0) || !(*ratio < 3.0e38f)) return size;
-    if (size.width && !size.height) return {size.width, *size.width / *ratio};
-    if (size.height && !size.width) return {*size.height * *ratio, size.height};
+    if (!usable_ratio(ratio)) return size;
+    if (size.width && !size.height) return {size.width, length_over_ratio(*size.width, *ratio)};
+    if (size.height && !size.width) return {saturate_ratio_length(*size.height * *ratio), size.height};
     return size;
 }
 inline OptSize maybe_add(OptSize size, Size<float> amount) {
@@ -96,24 +117,21 @@ struct SizingFields {
 
 // The other dimension of a box from its aspect ratio (width / height), which applies to the border box or the
 // content box as box-sizing says. The given size counts as the box can be, never below its padding and
-// border. Nothing when the ratio is unusable.
-std::optional<float> height_from_ratio(std::optional<float> ratio, BoxSizing box_sizing,
-                                       float border_box_width, Size<float> pb_sum);
-std::optional<float> width_from_ratio(std::optional<float> ratio, BoxSizing box_sizing,
-                                      float border_box_height, Size<float> pb_sum);
-inline std::optional<float> height_from_ratio(const SizingFields& s, float border_box_width,
-                                              Size<float> pb_sum) {
-    return height_from_ratio(s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
+// border. The ratio must be usable (`usable_ratio`); a width from a huge one saturates at
+// `kLargestRatioLength`.
+float height_from_ratio(float ratio, BoxSizing box_sizing, float border_box_width, Size<float> pb_sum);
+float width_from_ratio(float ratio, BoxSizing box_sizing, float border_box_height, Size<float> pb_sum);
+inline float height_from_ratio(const SizingFields& s, float border_box_width, Size<float> pb_sum) {
+    return height_from_ratio(*s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
 }
-inline std::optional<float> width_from_ratio(const SizingFields& s, float border_box_height,
-                                             Size<float> pb_sum) {
-    return width_from_ratio(s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
+inline float width_from_ratio(const SizingFields& s, float border_box_height, Size<float> pb_sum) {
+    return width_from_ratio(*s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
 }
-inline std::optional<float> height_from_ratio(const BoxStyle& s, float border_box_width, Size<float> pb_sum) {
-    return height_from_ratio(s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
+inline float height_from_ratio(const BoxStyle& s, float border_box_width, Size<float> pb_sum) {
+    return height_from_ratio(*s.aspect_ratio, s.box_sizing, border_box_width, pb_sum);
 }
-inline std::optional<float> width_from_ratio(const BoxStyle& s, float border_box_height, Size<float> pb_sum) {
-    return width_from_ratio(s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
+inline float width_from_ratio(const BoxStyle& s, float border_box_height, Size<float> pb_sum) {
+    return width_from_ratio(*s.aspect_ratio, s.box_sizing, border_box_height, pb_sum);
 }
 
 // Negative, NaN and infinite lengths in widths that must be non-negative (padding, border) become 0.
@@ -179,7 +197,7 @@ inline SizeStyles size_styles_of(const Style& style, OptSize parent_size, Size<f
     // its own minimum.
     OptSize min = maybe_resolve(style.min_size, parent_size, calc);
     OptSize max = maybe_resolve(style.max_size, parent_size, calc);
-    if (style.aspect_ratio && *style.aspect_ratio > 0 && *style.aspect_ratio < 3.0e38f) {
+    if (usable_ratio(style.aspect_ratio)) {
         // A limit transfers as the box can be: never smaller than its padding and border.
         const Size<float> floor =
             style.box_sizing == BoxSizing::BorderBox ? padding_border_sum : Size<float>{0, 0};
@@ -250,9 +268,56 @@ inline SizeStyles resolve_size_styles(const BoxStyle& style, OptSize parent_size
     return detail::size_styles_of(style, parent_size, padding_border_sum, calc);
 }
 
+// CSS Box Sizing 4 §5 and §5.1: what a box's preferred aspect ratio decides of its size where one axis is
+// automatic, the same for every box that lays out content (block, flex and grid containers): a definite
+// height gives the width (at least the automatic minimum width); a definite width gives a preferred height,
+// definite for percentages, that the content height floors (the automatic minimum height) unless min-height
+// is given or the box is a scroll container. A box whose sizes are both automatic (a flex or grid item, an
+// absolutely positioned or fit-content box) takes its width from its content or the stretch first.
+struct RatioSizing {
+    float ratio = 1;
+    BoxSizing box_sizing = BoxSizing::BorderBox;
+    Size<float> pb_sum{0, 0};
+    OptSize min_size;  // border box, with the limits the ratio transfers from the other axis
+    OptSize max_size;
+    OptSize own_min_size;  // border box, the box's own limits alone
+    OptSize own_max_size;
+    bool automatic_minimum_width = false;   // min-width auto and not a scroll container
+    bool automatic_minimum_height = false;  // min-height and height auto and not a scroll container
+};
+// Nothing when the box has no usable ratio. `min_size` and `max_size`: its border-box limits as
+// `resolve_size_styles` gives them.
+std::optional<RatioSizing> ratio_sizing_of(const BoxStyle& style, OptSize min_size, OptSize max_size,
+                                           OptSize parent_size, Size<float> pb_sum, CalcResolver& calc);
+// The automatic minimum width of a box with an aspect ratio: the width its padding and border height gives
+// through the ratio (AD-HOC: as browsers do, whatever min-width says), and, where the height is definite
+// and the automatic minimum applies, its min-content width (`min_content`, border box); capped by its own
+// maximum width.
+float ratio_minimum_width(const RatioSizing& box, std::optional<float> min_content);
+// A definite border-box height and an automatic width: the width through the ratio within the limits, at
+// least the automatic minimum width.
+float width_through_ratio(const RatioSizing& box, float height, std::optional<float> min_content);
+// A definite border-box width and an automatic height: the preferred height through the ratio, within the
+// limits.
+float height_through_ratio(const RatioSizing& box, float width);
+// The limits an automatic height sizes the content within, given the preferred height through the ratio:
+// from that height up to the own maximum height where the automatic minimum height applies, else that
+// height within the own limits alone (min and max then equal).
+struct HeightLimits {
+    std::optional<float> min;
+    std::optional<float> max;
+};
+HeightLimits ratio_height_limits(const RatioSizing& box, float ratio_height);
+// The used border-box height of such a box whose content (with padding and border) is `content_height`.
+inline float used_height_through_ratio(const RatioSizing& box, float ratio_height, float content_height) {
+    const HeightLimits limits = ratio_height_limits(box, ratio_height);
+    return f32_max(clamp_min_max(content_height, limits.min, limits.max), box.pb_sum.height);
+}
+
 // A flex or grid container's own size under an inherent-size request: its min and max sizes, and the sizes
 // `known` lacks where its styles give them (clamped into the limits) or, for an auto width, the available
-// width less the margins that a block-level box fills (CSS 2.1 §10.3.3), as block layout does.
+// width less the margins that a block-level box fills (CSS 2.1 §10.3.3), as block layout does, unless the
+// width follows a definite height through the aspect ratio (CSS Box Sizing 4 §5).
 void resolve_container_size(const BoxStyle& style, const LayoutInput& input, Size<float> padding_border_sum,
                             const Rect<float>& margin, CalcResolver& calc, OptSize& min_size,
                             OptSize& max_size, OptSize& known);

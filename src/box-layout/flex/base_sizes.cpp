@@ -67,16 +67,6 @@ AvailableSpace intrinsic_cross_space(std::optional<float> cross) {
     return cross ? AvailableSpace::definite(*cross) : AvailableSpace::max_content();
 }
 
-// The percentage basis of intrinsic size requests: none in the main axis.
-OptSize intrinsic_basis(const FlexContainer& container) {
-    OptSize basis = container.percent_basis;
-    if (container.axes.row)
-        basis.width = std::nullopt;
-    else
-        basis.height = std::nullopt;
-    return basis;
-}
-
 // The cross size an item's content-based main sizes are measured with.
 std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const FlexContainer& container) {
     // A replaced item's content size is its natural size, whatever width its own height gives it.
@@ -103,6 +93,10 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
     const bool replaced = item.replaced && !cross;
     // NOTE: an item without main size styles measures the same either way; as an inherent-size request it
     // is the one its intrinsic contributions make, and the cache answers both.
+    // The request keeps the container's percentage basis in both axes: only the item's own percentage sizes
+    // would be cyclic here, and this request either ignores them or has none; its percentage padding (and
+    // its children's percentages of it) resolve against the container's inline size and add to its content
+    // size (css-box-3 §4.2, css-flexbox-1 §9.2 step 3).
     const bool no_main_styles = !main_of(container, item.sizes.size) &&
                                 !main_of(container, item.sizes.min_size) &&
                                 !main_of(container, item.sizes.max_size) && !item.replaced && !item.ratio;
@@ -110,7 +104,7 @@ float measure_content_main_size(LayoutHost& host, const FlexItem& item, const Fl
         host, item,
         size_request(replaced ? RequestedAxis::Both : axes.main_axis(),
                      no_main_styles ? SizingMode::InherentSize : SizingMode::ContentSize, known,
-                     no_main_styles ? intrinsic_basis(container) : container.percent_basis, available));
+                     container.percent_basis, available));
     if (replaced) return finite_or_zero(replaced_main_size(item, container, out));
     float size = finite_or_zero(axes.main(out));
     // NOTE: a box with an aspect ratio is at least as large as its cross size (or, without one, its min cross

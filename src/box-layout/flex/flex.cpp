@@ -77,8 +77,13 @@ struct FlexLayout {
     OptSize known;
     const bool perform;
     Rect<float> margin{};
-    std::optional<float> own_ratio;
-    BoxSizing own_box_sizing = BoxSizing::BorderBox;
+    // CSS Box Sizing 4 §5: where the container has a usable aspect ratio (an inherent-size request).
+    std::optional<RatioSizing> ratio;
+    // The content-box height the ratio gives from the width: definite for the items' percentages.
+    std::optional<float> ratio_inner_height;
+    // The width follows a definite height through the ratio, and its automatic minimum (the min-content
+    // width) is still to come.
+    bool ratio_minimum_pending = false;
     std::optional<float> content_line_limit;  // where a content-size request breaks the lines
     std::vector<NodeId> absolute_children;
     std::vector<NodeId> hidden_children;
@@ -149,8 +154,10 @@ struct FlexLayout {
                 resolve_container_size(style, input, container.pb_sum, margin, host, container.min_size,
                                        container.max_size, known);
             }
-            own_ratio = style.aspect_ratio;
-            own_box_sizing = style.box_sizing;
+            if (!decided) {
+                ratio = ratio_sizing_of(style, container.min_size, container.max_size, input.parent_size,
+                                        container.pb_sum, host);
+            }
         } else if (!container.axes.row && container.axes.multi_line) {
             // NOTE: measured for its content height, a multi-line column container still breaks its lines at
             // its own height or max height, as browsers do, where they are lengths (not percentages).
@@ -166,34 +173,69 @@ struct FlexLayout {
             scratch.children.assign(children.begin(), children.end());
             children = scratch.children;
         }
-        const Size<LengthPercentage> gap = style.gap;
         if (known.width) known.width = f32_max(*known.width, container.pb_sum.width);
         if (known.height) known.height = f32_max(*known.height, container.pb_sum.height);
+        if (ratio) take_size_from_ratio(style);
         container.inner = {inner_of(known.width, container.pb_sum.width),
                            inner_of(known.height, container.pb_sum.height)};
-        container.gap = {sanitize_non_negative(resolve_or_zero(gap.width, container.inner.width, host)),
-                         sanitize_non_negative(resolve_or_zero(gap.height, container.inner.height, host))};
-        container.gap_main = container.axes.main(container.gap);
-        container.gap_cross = container.axes.cross(container.gap);
         pb_main = container.axes.main(container.pb_sum);
         pb_cross = container.axes.cross(container.pb_sum);
+    }
 
-        // A block-level box with a preferred aspect ratio takes its auto height from its width.
-        if (is_finite_ratio(own_ratio) && known.width && !known.height) {
-            const float r = *own_ratio;
-            known.height = own_box_sizing == BoxSizing::BorderBox
-                               ? *known.width / r
-                               : (*known.width - container.pb_sum.width) / r + container.pb_sum.height;
-            known.height =
-                f32_max(clamp_min_max(*known.height, container.min_size.height, container.max_size.height),
-                        container.pb_sum.height);
-            container.inner.height = inner_of(known.height, container.pb_sum.height);
+    // CSS Box Sizing 4 §5 and §5.1: the size the aspect ratio gives an automatic axis from the other one.
+    void take_size_from_ratio(const BoxStyle& style) {
+        // With an automatic width, a definite height gives the width (no stretch), definite for the items'
+        // percentages; its automatic minimum waits for the items.
+        if (!known.width && known.height) {
+            known.width = width_through_ratio(*ratio, *known.height, std::nullopt);
+            ratio_minimum_pending = ratio->automatic_minimum_width;
         }
+        const bool height_told_indefinite = input.known_dimensions.height && input.known_indefinite.height;
+        if (known.width && (!known.height || (height_told_indefinite && style.size.height.is_auto())))
+            take_height_from_ratio();
+    }
+
+    // CSS Box Sizing 4 §5.1: the automatic minimum width of a width that follows the height through the
+    // aspect ratio is the min-content width. Whether it answers the request.
+    bool apply_ratio_minimum_width() {
+        const float min_content =
+            (container.axes.row
+                 ? determine_intrinsic_main_size(host, items, container, AvailableSpace::min_content())
+                 : determine_intrinsic_cross_size_of_column(host, items, container,
+                                                            AvailableSpace::min_content(), line_limit,
+                                                            scratch.outer_widths)) +
+            container.pb_sum.width;
+        const float w = f32_max(*known.width, ratio_minimum_width(*ratio, min_content));
+        known.width = w;
+        container.inner.width = f32_max(w - container.pb_sum.width, 0);
+        container.available.width = AvailableSpace::definite(*container.inner.width);
+        if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
+            output.size = {w, *known.height};
+            return true;
+        }
+        return false;
+    }
+
+    // CSS Box Sizing 4 §5 and §5.1: with an automatic height, the width gives a preferred height through the
+    // aspect ratio, definite for the items' percentages (also where the caller tells a height it marks as
+    // not definite), which the content height floors where the automatic minimum height applies.
+    void take_height_from_ratio() {
+        const float ratio_height = height_through_ratio(*ratio, *known.width);
+        ratio_inner_height = f32_max(ratio_height - container.pb_sum.height, 0);
+        if (known.height) return;
+        const HeightLimits limits = ratio_height_limits(*ratio, ratio_height);
+        if (!ratio->automatic_minimum_height) {
+            known.height = f32_max(*limits.min, container.pb_sum.height);
+            return;
+        }
+        container.min_size.height = limits.min;
+        container.max_size.height = limits.max;
     }
 
     // A size-only request of a container whose size is known in both axes is answered by that size.
     bool size_is_known() {
-        if (input.run_mode != RunMode::ComputeSize || !known.width || !known.height) return false;
+        if (input.run_mode != RunMode::ComputeSize || !known.width || !known.height || ratio_minimum_pending)
+            return false;
         output.size = {*known.width, *known.height};
         return true;
     }
@@ -207,6 +249,15 @@ struct FlexLayout {
             container.percent_basis.width = std::nullopt;
         if (input.known_dimensions.height && input.known_indefinite.height)
             container.percent_basis.height = std::nullopt;
+        if (!container.percent_basis.height) container.percent_basis.height = ratio_inner_height;
+        // css-align-3 §8.1: percentage gaps resolve against the content box where it is a basis for the
+        // items' percentages, and are 0 where it is not.
+        const Size<LengthPercentage>& gap = tree.style(node).gap;
+        container.gap = {
+            sanitize_non_negative(resolve_or_zero(gap.width, container.percent_basis.width, host)),
+            sanitize_non_negative(resolve_or_zero(gap.height, container.percent_basis.height, host))};
+        container.gap_main = container.axes.main(container.gap);
+        container.gap_cross = container.axes.cross(container.gap);
         // The content box where definite, else the constraint, else the space available less margins,
         // border and padding.
         auto available_in = [&](std::optional<float> inner, AvailableSpace outer, float margins, float pb) {
@@ -779,7 +830,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // A final layout over the items the last one left, where it stands for all but a few of them.
     flex.clear_items();
-    FlexMemory memory(host, node, input, flex.container, flex.known.width.has_value(), flex.children.size());
+    FlexMemory memory(host, node, input, flex.container,
+                      flex.known.width.has_value() && !flex.ratio_minimum_pending, flex.children.size());
     if (std::optional<LayoutOutput> patched = patch_flex_layout(flex, memory)) return *patched;
 
     // css-flexbox-1 §9.1 step 1 and §4: generate anonymous flex items: in-flow children become flex items
@@ -794,6 +846,8 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // css-flexbox-1 §9.9: the container's intrinsic width, where the caller asks for it.
     if (!flex.known.width && flex.determine_intrinsic_width()) return flex.output;
+    // CSS Box Sizing 4 §5.1: or the automatic minimum of a width through the aspect ratio.
+    if (flex.ratio_minimum_pending && flex.apply_ratio_minimum_width()) return flex.output;
     // css-flexbox-1 §9.2 step 3E: a column container's items are sized across at fit-content.
     if (!flex.container.axes.row) {
         for (FlexItem& item : items) flex.determine_fit_content_cross_size(item);

@@ -29,7 +29,9 @@ float determine_main_size_contribution(LayoutHost& host, const FlexItem& item, c
     // The larger of the outer min-content or max-content size and the outer preferred size: the item's own
     // request, which honours its size property, clamped by its min and max sizes.
     const std::optional<float> styled = styled_main_size(host.tree(), item, container);
-    const OptSize basis = intrinsic_basis(container);
+    // NOTE: the container's main size is what is being found, so its percentage basis has none: the item's
+    // percentage main sizes and its percentage padding count as auto and 0 here (css-sizing-3 §5.2.1).
+    const OptSize basis = container.percent_basis;
     const std::optional<float> cross = cross_size_for_content_sizing(item, container);
     const OptSize known = axes.size<std::optional<float>>(std::nullopt, cross);
     auto measure = [&](AvailableSpace space) {
@@ -181,7 +183,7 @@ bool width_ignores_height(Tree& tree, NodeId node, int& budget, bool below = fal
     const bool column =
         style.flex_direction == FlexDirection::Column || style.flex_direction == FlexDirection::ColumnReverse;
     if (style.display != Display::Flex || (column && style.flex_wrap != FlexWrap::NoWrap) ||
-        is_finite_ratio(style.aspect_ratio) || tree.uses_percentage_basis(node)) {
+        usable_ratio(style.aspect_ratio) || tree.uses_percentage_basis(node)) {
         return false;
     }
     for (NodeId child : tree.children(node)) {
@@ -190,7 +192,7 @@ bool width_ignores_height(Tree& tree, NodeId node, int& budget, bool below = fal
         const BoxStyle& item = tree.style(child);
         if (item.position == Position::Absolute || item.display == Display::None) return false;
         if (tree.child_count(child) == 0) {
-            if (item.display == Display::Grid || is_finite_ratio(item.aspect_ratio) || tree.context(child)) {
+            if (item.display == Display::Grid || usable_ratio(item.aspect_ratio) || tree.context(child)) {
                 return false;
             }
         } else if (!width_ignores_height(tree, child, budget, true)) {

@@ -239,10 +239,8 @@ inline LayoutInput size_request(RequestedAxis axis, SizingMode mode, OptSize kno
 
 // The item's size along an axis from the other one through its aspect ratio, border box to border box.
 inline float transfer_through_ratio(const FlexItem& item, float other, bool to_width) {
-    const float r = *item.ratio;
-    if (item.box_sizing == BoxSizing::BorderBox) return to_width ? other * r : other / r;
-    if (to_width) return (other - item.pb_sum.height) * r + item.pb_sum.width;
-    return (other - item.pb_sum.width) / r + item.pb_sum.height;
+    return to_width ? width_from_ratio(*item.ratio, item.box_sizing, other, item.pb_sum)
+                    : height_from_ratio(*item.ratio, item.box_sizing, other, item.pb_sum);
 }
 
 inline AlignSelf resolve_align_self(std::optional<AlignSelf> self, AlignItems items) {
@@ -269,6 +267,10 @@ inline float clamp_stretched_cross(const FlexItem& item, const FlexContainer& co
 }
 
 inline float clamp_cross(const FlexItem& item, const FlexContainer& container, float v) {
+    // CSS Box Sizing 4 §5.1: a non-replaced item with an aspect ratio sizes its automatic cross size itself,
+    // the automatic minimum (its content) limited by its own maximum only: the limits its main-axis ones
+    // transfer through the ratio bound the ratio size, which its layout already applied.
+    if (item.ratio && !item.replaced) return clamp_stretched_cross(item, container, v);
     return f32_max(
         clamp_min_max(v, cross_of(container, item.sizes.min_size), cross_of(container, item.sizes.max_size)),
         container.axes.cross(item.pb_sum));
@@ -283,11 +285,12 @@ inline void settle_item(FlexItem& item, const FlexContainer& container) {
         item.align_self == AlignSelf::Stretch && axes.cross(item.size_auto) && !item.cross_auto_margin;
     // A cross size the caller marks as not definite (see LayoutInput) still sizes the line, but does not
     // make the stretched size definite.
-    // NOTE: only a column container's inner width is decided later, and then its percentage basis has none.
+    // NOTE: only a column container's inner width is decided later, and then its percentage basis has none. A
+    // height through the aspect ratio is that basis before the content floors the container's height.
     item.stretched_cross = std::nullopt;
     if (axes.multi_line || !cross_of(container, container.percent_basis) || !item.stretch) return;
-    item.stretched_cross =
-        clamp_stretched_cross(item, container, *cross_of(container, container.inner) - item.margin_cross);
+    item.stretched_cross = clamp_stretched_cross(
+        item, container, *cross_of(container, container.percent_basis) - item.margin_cross);
 }
 
 // The cross size used while the item's main size is found: its own definite cross size, the stretched one,
@@ -350,7 +353,7 @@ inline float baseline_from_cross_start(const FlexItem& item, const FlexAxes& axe
     item.align_self = resolve_align_self(s.align_self, container.align_items);
     item.replaced = s.replaced;
     item.scroll_container = s.is_scroll_container();
-    if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
+    if (usable_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
 
     // Percentages of margins and padding resolve against the container's inline size (CSS Box Model 3 §5).
     const std::optional<float> basis_w = container.percent_basis.width;

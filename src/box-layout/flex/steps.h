@@ -15,7 +15,6 @@ float fit_content_width(LayoutHost& host, const FlexItem& item, const FlexContai
                         std::optional<float> available_width = std::nullopt);
 void determine_fit_content_cross_size(LayoutHost& host, FlexItem& item, const FlexContainer& container);
 AvailableSpace intrinsic_cross_space(std::optional<float> cross);
-OptSize intrinsic_basis(const FlexContainer& container);
 std::optional<float> cross_size_for_content_sizing(const FlexItem& item, const FlexContainer& container);
 float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item,
                                        const FlexContainer& container);

@@ -43,8 +43,8 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
         // The transferred size suggestion.
         const std::optional<float> other = a == kColumns ? s.size.height : s.size.width;
         if (other) {
-            const float v = a == kColumns ? *width_from_ratio(item.details->sizing, *other, item.pb_sum)
-                                          : *height_from_ratio(item.details->sizing, *other, item.pb_sum);
+            const float v = a == kColumns ? width_from_ratio(item.details->sizing, *other, item.pb_sum)
+                                          : height_from_ratio(item.details->sizing, *other, item.pb_sum);
             result = f32_min(v, content);
         }
     }
@@ -113,7 +113,7 @@ bool content_width_follows_height(const Tree& tree, NodeId node, int depth) {
                 cs.margin.bottom.is_auto())
                 continue;
         }
-        if (cs.replaced || is_finite_ratio(cs.aspect_ratio)) return true;
+        if (cs.replaced || usable_ratio(cs.aspect_ratio)) return true;
         if (content_width_follows_height(tree, child, depth - 1)) return true;
     }
     return false;
@@ -130,6 +130,14 @@ void resolve_item_edges(LayoutHost& host, GridItem& item, std::optional<float> a
                    finite_or_zero(m.top.value_or(0)), finite_or_zero(m.bottom.value_or(0))};
 }
 
+// CSS Box Sizing 4 §5.1: whether the width an item's definite height gives through its aspect ratio is
+// floored by the item's automatic minimum width (its min-content width): a non-replaced item with an auto
+// min-width that is not a scroll container. The item's own layout takes that step (the shared ratio step),
+// so it is asked for its width at that height instead of being told one.
+bool ratio_width_has_automatic_minimum(const GridItem& item) {
+    return item.ratio && !item.replaced && !item.scroll_container && item.auto_min_size.width;
+}
+
 float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, std::optional<float> area_h) {
     const OptSize area{area_w, area_h};
     const SizeStyles s = item_sizes(host, item, area);
@@ -137,24 +145,28 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
     float w;
     if (s.size.width) {
         w = *s.size.width;
-    } else if (item.ratio && s.size.height && item.justify_normal) {
+    } else if (item.ratio && s.size.height && (item.justify_normal || !is_stretched(item, kColumns))) {
         // css-grid-2 §6.2: `normal` sizes an item with a preferred aspect ratio as a block-level box, so a
-        // definite height gives its width through the ratio (css-sizing-4 §5.1) instead of stretching it.
-        w = *width_from_ratio(item.details->sizing,
-                              clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
-                              item.pb_sum);
+        // definite height gives its width through the ratio (css-sizing-4 §5.1) instead of stretching it, at
+        // least its automatic minimum width.
+        const float height = clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height);
+        if (ratio_width_has_automatic_minimum(item)) {
+            return measure_width(host, item, AvailableSpace::min_content(), area,
+                                 f32_max(height, item.pb_sum.height));
+        }
+        w = width_from_ratio(item.details->sizing, height, item.pb_sum);
     } else if (item.ratio && !item.replaced && item.justify_normal && !item.align_normal &&
                is_stretched(item, kRows) && area_h) {
         // An explicit stretch in the block axis wins over a `normal` one in the inline axis: the height is
         // the area's and the ratio gives the width.
-        w = *width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
-                              item.pb_sum);
+        w = width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
+                             item.pb_sum);
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
         if (item.ratio && item.justify_normal && !item.replaced) {
             // AD-HOC: browsers stretch a `normal` item with a preferred aspect ratio only down to the width
             // its padding and border height gives through the ratio.
-            w = f32_max(w, *width_from_ratio(item.details->sizing, item.pb_sum.height, item.pb_sum));
+            w = f32_max(w, width_from_ratio(item.details->sizing, item.pb_sum.height, item.pb_sum));
         }
         if (item.ratio && !item.justify_normal) {
             // NOTE: an explicitly stretched width is not limited by min and max heights transferred through
@@ -162,13 +174,9 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
             const SizeStyles limits = own_size_styles(host, item, area);
             return f32_max(clamp_min_max(w, limits.min_size.width, limits.max_size.width), item.pb_sum.width);
         }
-    } else if (item.ratio && s.size.height) {
-        w = *width_from_ratio(item.details->sizing,
-                              clamp_min_max(*s.size.height, s.min_size.height, s.max_size.height),
-                              item.pb_sum);
     } else if (item.ratio && is_stretched(item, kRows) && area_h && !item.replaced) {
-        w = *width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
-                              item.pb_sum);
+        w = width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
+                             item.pb_sum);
     } else if (item.replaced && is_stretched(item, kRows) && area_h) {
         // A replaced item stretched in the block axis takes its width from the stretched height.
         const float h = clamp_min_max(*area_h - item.margin.top - item.margin.bottom, s.min_size.height,
@@ -245,10 +253,13 @@ void measure_column_contributions(LayoutHost& host, GridItem& item, const GridAx
     if (!height && area_h && is_stretched(item, kRows))
         height = *area_h - item.margin.top - item.margin.bottom;
     if (item.ratio && height && !s.size.width) {
-        ratio_width = clamp_min_max(
-            *width_from_ratio(item.details->sizing,
-                              clamp_min_max(*height, s.min_size.height, s.max_size.height), item.pb_sum),
-            s.min_size.width, s.max_size.width);
+        const float clamped = clamp_min_max(*height, s.min_size.height, s.max_size.height);
+        // With an automatic minimum width (css-sizing-4 §5.1), the item's own layout gives the width.
+        ratio_width = ratio_width_has_automatic_minimum(item)
+                          ? measure_width(host, item, AvailableSpace::min_content(), {std::nullopt, area_h},
+                                          f32_max(clamped, item.pb_sum.height))
+                          : clamp_min_max(width_from_ratio(item.details->sizing, clamped, item.pb_sum),
+                                          s.min_size.width, s.max_size.width);
     }
     // A replaced item measures its width at the height it is given, through its natural aspect ratio, and so
     // does an item whose content takes its width from that height.

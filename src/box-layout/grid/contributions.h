@@ -73,7 +73,7 @@ float item_height_in_area(LayoutHost& host, const GridItem& item, float width, f
     item.auto_min_size = {s.min_size.width.is_auto(), s.min_size.height.is_auto()};
     item.scroll_container = s.is_scroll_container();
     item.replaced = s.replaced;
-    if (is_finite_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
+    if (usable_ratio(s.aspect_ratio)) item.ratio = s.aspect_ratio;
     auto is_length = [](const Dimension& d) {
         return d.kind == Dimension::Kind::Length || d.kind == Dimension::Kind::Auto;
     };

@@ -45,6 +45,10 @@ struct GridLayout {
     // row sizes are resolved again for those).
     bool any_baseline = false, resized_by_ratio = false;
     bool intrinsic_width = false;
+    // CSS Box Sizing 4 §5: where the container has a usable aspect ratio (an inherent-size request), and
+    // whether its width follows a definite height through it with the automatic minimum still to come.
+    std::optional<RatioSizing> ratio;
+    bool ratio_minimum_pending = false;
     float column_gap = 0, row_gap = 0;
     // The rows' sum from css-grid-2 §12.1 step 2, and the auto height it gives.
     float first_rows_size = 0, auto_height = 0;
@@ -78,8 +82,6 @@ struct GridLayout {
 // the answer when a size-only request needs nothing more.
 std::optional<LayoutOutput> GridLayout::resolve_container_box() {
     known = input.known_dimensions;
-    std::optional<float> aspect_ratio;
-    BoxSizing box_sizing = BoxSizing::BorderBox;
     OptSize content_min;
     {
         const BoxStyle& style = tree.style(node);
@@ -109,8 +111,7 @@ std::optional<LayoutOutput> GridLayout::resolve_container_box() {
         }
         if (input.sizing_mode == SizingMode::InherentSize) {
             resolve_container_size(style, input, c.pb_sum, margin, host, c.min_size, c.max_size, known);
-            aspect_ratio = style.aspect_ratio;
-            box_sizing = style.box_sizing;
+            ratio = ratio_sizing_of(style, c.min_size, c.max_size, input.parent_size, c.pb_sum, host);
         } else {
             // AD-HOC: a measure of the content size (a flex item's flex base size) still stretches the auto
             // tracks to a min size that is a length, as browsers do, but not the flexible ones; a percentage
@@ -124,16 +125,23 @@ std::optional<LayoutOutput> GridLayout::resolve_container_box() {
     }
     if (known.width) known.width = f32_max(*known.width, c.pb_sum.width);
     if (known.height) known.height = f32_max(*known.height, c.pb_sum.height);
-    // A box with a preferred aspect ratio takes its auto height from its width.
-    if (is_finite_ratio(aspect_ratio) && known.width && !known.height) {
-        const float ratio = *aspect_ratio;
-        known.height = box_sizing == BoxSizing::BorderBox
-                           ? *known.width / ratio
-                           : (*known.width - c.pb_sum.width) / ratio + c.pb_sum.height;
-        known.height =
-            f32_max(clamp_min_max(*known.height, c.min_size.height, c.max_size.height), c.pb_sum.height);
+    // CSS Box Sizing 4 §5 and §5.1: the size the aspect ratio gives an automatic axis from the other one. A
+    // definite height gives the width (no stretch), whose automatic minimum waits for the items; a definite
+    // width gives a preferred height that the content floors where the automatic minimum height applies.
+    if (ratio && !known.width && known.height) {
+        known.width = width_through_ratio(*ratio, *known.height, std::nullopt);
+        ratio_minimum_pending = ratio->automatic_minimum_width;
     }
-    if (input.run_mode == RunMode::ComputeSize && known.width && known.height) {
+    if (ratio && known.width && !known.height) {
+        const HeightLimits limits = ratio_height_limits(*ratio, height_through_ratio(*ratio, *known.width));
+        if (ratio->automatic_minimum_height) {
+            c.min_size.height = limits.min;
+            c.max_size.height = limits.max;
+        } else {
+            known.height = f32_max(*limits.min, c.pb_sum.height);
+        }
+    }
+    if (input.run_mode == RunMode::ComputeSize && known.width && known.height && !ratio_minimum_pending) {
         return LayoutOutput::from_size({*known.width, *known.height});
     }
     // css-flexbox-1 §9.8: a known height the caller marks as not definite (the flexed height of an item of an
@@ -293,21 +301,32 @@ std::optional<LayoutOutput> GridLayout::resolve_column_sizes(SizedColumns* sized
     // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
     // column sizes under those constraints, measured again at the row sizes as in steps 3 and 4 when items'
     // widths follow their heights.
-    intrinsic_width = !known.width;
+    intrinsic_width = !known.width || ratio_minimum_pending;
+    auto intrinsic = [&](AvailableSpace k) {
+        size_columns(k, std::nullopt, false);
+        if (resized_by_ratio) {
+            position_tracks(columns, grid_size(columns), c.justify_content);
+            // AD-HOC: browsers measure the intrinsic widths at flexible rows that an indefinite height
+            // does not grow to the min height (auto rows still stretch to it).
+            size_rows(c.inner.height, c.inner.height, false);
+            position_tracks(rows, c.inner.height.value_or(grid_size(rows)), c.align_content);
+            size_columns(k, std::nullopt, true);
+        }
+        return grid_size(columns);
+    };
+    if (ratio_minimum_pending) {
+        // CSS Box Sizing 4 §5.1: the automatic minimum of a width through the aspect ratio is the
+        // min-content width.
+        known.width =
+            f32_max(*known.width,
+                    ratio_minimum_width(*ratio, intrinsic(AvailableSpace::min_content()) + c.pb_sum.width));
+        if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal)
+            return LayoutOutput::from_size({*known.width, known.height.value_or(c.pb_sum.height)});
+        c.inner.width = f32_max(*known.width - c.pb_sum.width, 0);
+        columns.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
+    }
     if (!known.width) {
         const AvailableSpace constraint = input.available_space.width;
-        auto intrinsic = [&](AvailableSpace k) {
-            size_columns(k, std::nullopt, false);
-            if (resized_by_ratio) {
-                position_tracks(columns, grid_size(columns), c.justify_content);
-                // AD-HOC: browsers measure the intrinsic widths at flexible rows that an indefinite height
-                // does not grow to the min height (auto rows still stretch to it).
-                size_rows(c.inner.height, c.inner.height, false);
-                position_tracks(rows, c.inner.height.value_or(grid_size(rows)), c.align_content);
-                size_columns(k, std::nullopt, true);
-            }
-            return grid_size(columns);
-        };
         float inner_w;
         if (constraint.is_definite()) {
             const float min_content = intrinsic(AvailableSpace::min_content());

@@ -2,11 +2,13 @@
 // reports every element whose border-box edges differ by more than 0.05 px.
 //
 //   box-layout-oracle [--random N] [--random-flex N] [--random-grid N] [--seed S] [--script PATH] [--show]
-//                     [--boxes] [--known FILE] [--digest] [FILE_OR_FOLDER...]
+//                     [--boxes] [--known FILE] [--digest] [--inexact] [--tolerance PX] [FILE_OR_FOLDER...]
 //
 // Folders are searched for *.html fixtures. --random adds N seeded random block trees (seeds S, S+1, ...);
 // --random-flex adds N seeded random flex trees nested with block (random_flex_tree.h); --random-grid adds N
-// seeded random grid trees nested with flex and block (random_grid_tree.h).
+// seeded random grid trees nested with flex and block (random_grid_tree.h). --inexact makes the random trees
+// use also percentages that are not multiples of 1/64 px (10%, 20%, 33%; their case ids say "inexact"), over
+// which Chromium's layout units drift, and compares at 0.5 px unless --tolerance says otherwise.
 // --show prints the fragment of every failing fixture; --boxes prints every box of a failing fixture, with
 // Chromium's edges where they differ. --known names a file of case ids (one per line, "#"
 // starts a comment) that are known to differ and still to be fixed: they are reported but do not fail the
@@ -40,7 +42,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr float kTolerance = 0.05f;
+constexpr double kTolerance = 0.05;
+constexpr double kInexactTolerance = 0.5;
 
 struct Case {
     std::string id;
@@ -133,6 +136,8 @@ int main(int argc, char** argv) {
     bool show = false;
     bool boxes = false;
     bool digest = false;
+    bool inexact = false;
+    double tolerance = -1;
     std::string script = OLVIK_ORACLE_SCRIPT;
     std::set<std::string> known;
     std::vector<std::string> paths;
@@ -146,21 +151,26 @@ int main(int argc, char** argv) {
         else if (a == "--show") show = true;
         else if (a == "--boxes") boxes = true;
         else if (a == "--digest") digest = true;
+        else if (a == "--inexact") inexact = true;
+        else if (a == "--tolerance" && i + 1 < argc) tolerance = std::strtod(argv[++i], nullptr);
         else if (a == "--known" && i + 1 < argc) known = read_known(argv[++i]);
         else paths.push_back(a);
     }
+    if (tolerance < 0) tolerance = inexact ? kInexactTolerance : kTolerance;
     for (const auto& p : paths) collect(p, cases);
+    const oracle::TreeOptions options{.inexact = inexact};
+    const std::string kind = inexact ? "inexact seed " : "seed ";
     for (int k = 0; k < random_count; ++k) {
         const std::uint64_t s = seed + static_cast<std::uint64_t>(k);
-        cases.push_back({"random seed " + std::to_string(s), oracle::random_block_fragment(s)});
+        cases.push_back({"random " + kind + std::to_string(s), oracle::random_block_fragment(s, options)});
     }
     for (int k = 0; k < random_flex_count; ++k) {
         const std::uint64_t s = seed + static_cast<std::uint64_t>(k);
-        cases.push_back({"random flex seed " + std::to_string(s), oracle::random_flex_fragment(s)});
+        cases.push_back({"random flex " + kind + std::to_string(s), oracle::random_flex_fragment(s, options)});
     }
     for (int k = 0; k < random_grid_count; ++k) {
         const std::uint64_t s = seed + static_cast<std::uint64_t>(k);
-        cases.push_back({"random grid seed " + std::to_string(s), oracle::random_grid_fragment(s)});
+        cases.push_back({"random grid " + kind + std::to_string(s), oracle::random_grid_fragment(s, options)});
     }
     if (cases.empty()) {
         std::cerr << "box-layout-oracle: nothing to check\n";
@@ -225,7 +235,7 @@ int main(int argc, char** argv) {
             static const char* names[4] = {"left", "top", "right", "bottom"};
             std::string line;
             for (int e = 0; e < 4; ++e) {
-                if (!(std::fabs(ours_edges[e] - their_edges[e]) <= kTolerance)) {
+                if (!(std::fabs(ours_edges[e] - their_edges[e]) <= tolerance)) {
                     char buf[160];
                     std::snprintf(buf, sizeof buf, " %s %.4f (Chromium %.4f)", names[e], ours_edges[e], their_edges[e]);
                     line += buf;

@@ -12,11 +12,28 @@ namespace {
 // the tolerance.
 struct GridGenerator {
     Random rng;
+    Random extra;  // the choices of the features added later (feature_stream)
+    TreeOptions options;
     int budget = 0;
+    bool column = false;     // the last style is a column flex container
+    bool has_ratio = false;  // the last style has an aspect ratio
+
+    std::string xpick(const std::vector<std::string>& v) {
+        return v[static_cast<size_t>(extra.below(static_cast<int>(v.size())))];
+    }
+    std::string xpx(int lo, int hi) { return std::to_string(lo + extra.below(hi - lo + 1)) + "px"; }
+    // A percentage from `exact`, or with `inexact` sometimes one that is not a multiple of 1/64.
+    std::string pct(const std::vector<std::string>& exact) {
+        if (options.inexact && extra.chance(40)) return xpick({"10%", "20%", "33%"});
+        return xpick(exact);
+    }
 
     std::string px(int lo, int hi) { return std::to_string(lo + rng.below(hi - lo + 1)) + "px"; }
     std::string pick(const std::vector<std::string>& v) {
         return v[static_cast<size_t>(rng.below(static_cast<int>(v.size())))];
+    }
+    static bool s_has_height(const std::string& st) {
+        return st.starts_with("height:") || st.find("; height:") != std::string::npos;
     }
     std::string margin_value() {
         const int r = rng.below(12);
@@ -96,8 +113,8 @@ struct GridGenerator {
     int columns = 0, rows = 0;
     int parent_columns = 0, parent_rows = 0;
 
-    std::string style(int depth, const std::string& parent, bool parent_has_width, bool leaf,
-                      std::string& display, bool& has_width) {
+    std::string style(int depth, const std::string& parent, bool parent_column, bool parent_has_width,
+                      bool leaf, std::string& display, bool& has_width) {
         std::string s;
         auto add = [&](const std::string& d) { s += d + "; "; };
         const bool absolute = depth > 0 && rng.chance(7);
@@ -181,11 +198,44 @@ struct GridGenerator {
             add("border-width: " + px(0, 5) + " " + px(0, 5) + " " + px(0, 5) + " " + px(0, 5));
         if (rng.chance(10)) add("box-sizing: content-box");
         if (rng.chance(8)) add("overflow: hidden");
+        column = display == "flex" && s.find("direction: column") != std::string::npos;
+        // Column flex containers inside column flex containers.
+        if (display == "flex" && parent_column && !column && extra.chance(45)) {
+            add("flex-direction: column");
+            column = true;
+        }
+        // Containers that shrink to fit in block flow.
+        if (!leaf && parent == "block" && !absolute && !has_width && extra.chance(12)) add("width: fit-content");
+        // Percentage gaps, padding and margins on items and containers of every kind.
+        if (display != "block" && extra.chance(15))
+            add("gap: " + pct({"12.5%", "25%", "6.25%"}) + " " + pct({"12.5%", "6.25%", "0%"}));
+        if (extra.chance(12))
+            add("padding: " + pct({"12.5%", "25%", "6.25%", "0%"}) + " " + pct({"12.5%", "6.25%", "0%"}));
+        if (extra.chance(6)) add("padding-left: " + pct({"25%", "12.5%"}));
+        if (extra.chance(8)) add("margin: " + pct({"12.5%", "6.25%", "0%"}) + " " + pct({"12.5%", "6.25%", "-6.25%"}));
+        if (options.inexact && extra.chance(12)) add("width: " + pct({"50%"})), has_width = true;
+        if (options.inexact && display == "grid" && extra.chance(20))
+            add("grid-template-columns: " + pct({"25%"}) + " " + xpick({"1fr", "auto", "20px"}));
+        // Aspect ratios on containers and items of every kind, with min and max sizes.
+        has_ratio = s.find("aspect-ratio") != std::string::npos;
+        if (!has_ratio && extra.chance(10)) {
+            add("aspect-ratio: " + xpick({"2", "1 / 2", "4", "1", "3 / 4"}));
+            has_ratio = true;
+            if (extra.chance(30)) add("min-width: " + xpx(0, 150));
+            if (extra.chance(30)) add("max-width: " + xpx(0, 200));
+            if (extra.chance(30)) add("min-height: " + xpx(0, 120));
+            if (extra.chance(30)) add("max-height: " + xpx(0, 120));
+        } else if (!has_ratio && extra.chance(2)) {
+            // A huge but finite ratio, its width capped (Chromium clamps lengths at 2^25 px).
+            add("aspect-ratio: " + xpick({"3.2e38", "3e38", "1e30"}));
+            add("max-width: " + xpx(1, 300));
+            has_ratio = true;
+        }
         if (!s.empty()) s.pop_back(), s.pop_back();
         return s;
     }
 
-    std::string element(int depth, const std::string& parent, bool parent_has_width) {
+    std::string element(int depth, const std::string& parent, bool parent_column, bool parent_has_width) {
         --budget;
         if (depth > 0 && rng.chance(25)) {
             std::string st;
@@ -211,13 +261,22 @@ struct GridGenerator {
         columns = rows = 0;
         // A grid or flex container always has a child: the engine lays out childless boxes as leaves.
         const int children = depth >= 3 || budget <= 0 ? 0 : rng.below(depth == 0 ? 8 : 6);
-        const std::string st = style(depth, parent, parent_has_width, children == 0, display, has_width);
+        const std::string st =
+            style(depth, parent, parent_column, parent_has_width, children == 0, display, has_width);
+        const bool is_column = column;
+        // Children with percentage heights, against a definite height or one from the aspect ratio.
+        const bool percent_children = (has_ratio || s_has_height(st)) && extra.chance(50);
         std::string out = "<div" + (st.empty() ? std::string() : " style=\"" + st + "\"") + ">";
         const int my_columns = columns, my_rows = rows;
         for (int i = 0; i < children && (i == 0 || budget > 0); ++i) {
             parent_columns = my_columns;
             parent_rows = my_rows;
-            out += element(depth + 1, display, has_width);
+            out += element(depth + 1, display, is_column, has_width);
+            if (percent_children && extra.chance(40) && budget > 0) {
+                --budget;
+                out += "<div style=\"height: " + pct({"50%", "25%", "100%"}) +
+                       (extra.chance(50) ? "; width: " + xpx(0, 60) : std::string()) + "\"></div>";
+            }
         }
         return out + "</div>";
     }
@@ -225,12 +284,14 @@ struct GridGenerator {
 
 }  // namespace
 
-std::string random_grid_fragment(std::uint64_t seed) {
-    GridGenerator g{Random(seed ^ 0x6A1D6A1Dull)};
+std::string random_grid_fragment(std::uint64_t seed) { return random_grid_fragment(seed, {}); }
+
+std::string random_grid_fragment(std::uint64_t seed, TreeOptions options) {
+    GridGenerator g{Random(seed ^ 0x6A1D6A1Dull), feature_stream(seed ^ 0x6A1D6A1Dull), options};
     g.budget = 4 + g.rng.below(26);
     std::string out;
     const int top = 1 + g.rng.below(2);
-    for (int i = 0; i < top; ++i) out += g.element(0, "block", true);
+    for (int i = 0; i < top; ++i) out += g.element(0, "block", false, true);
     return out;
 }
 

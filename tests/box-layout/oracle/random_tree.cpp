@@ -6,10 +6,23 @@ namespace oracle {
 
 namespace {
 
-// Values are whole pixels and percentages whose results stay exact in Chromium's 1/64 px layout units.
+// Values are whole pixels and percentages whose results stay exact in Chromium's 1/64 px layout units
+// (with `inexact`, also percentages that are not).
 struct Generator {
     Random rng;
+    Random extra;  // the choices of the features added later (feature_stream)
+    TreeOptions options;
     int budget = 0;
+    bool has_ratio = false;  // the last style has an aspect ratio
+
+    std::string xpick(const std::vector<std::string>& v) {
+        return v[static_cast<size_t>(extra.below(static_cast<int>(v.size())))];
+    }
+    // A percentage from `exact`, or with `inexact` sometimes one that is not a multiple of 1/64.
+    std::string pct(const std::vector<std::string>& exact) {
+        if (options.inexact && extra.chance(40)) return xpick({"10%", "20%", "33%"});
+        return xpick(exact);
+    }
 
     std::string px(int lo, int hi) { return std::to_string(lo + rng.below(hi - lo + 1)) + "px"; }
     std::string pick(const std::vector<std::string>& v) { return v[static_cast<size_t>(rng.below(static_cast<int>(v.size())))]; }
@@ -63,6 +76,27 @@ struct Generator {
         if (rng.chance(30)) add("border-width: " + px(0, 8) + " " + px(0, 8) + " " + px(0, 8) + " " + px(0, 8));
         if (rng.chance(20)) add("box-sizing: content-box");
         if (rng.chance(12)) add("overflow: hidden");
+        has_ratio = s.find("aspect-ratio") != std::string::npos;
+        // Percentage padding and margins on every side, percentage min and max sizes, aspect ratios with
+        // min and max sizes, and a huge but finite ratio (its width capped: Chromium clamps lengths at 2^25 px).
+        if (extra.chance(12))
+            add("padding: " + pct({"12.5%", "25%", "6.25%", "0%"}) + " " + pct({"12.5%", "6.25%", "0%"}));
+        if (extra.chance(8)) add("margin-top: " + pct({"12.5%", "25%", "-6.25%"}));
+        if (extra.chance(6)) add("margin-right: " + pct({"12.5%", "25%", "-6.25%"}));
+        if (options.inexact && extra.chance(15)) add("width: " + pct({"50%"}));
+        if (extra.chance(5)) add("min-width: " + pct({"25%", "50%"}));
+        if (extra.chance(5)) add("max-width: " + pct({"50%", "75%"}));
+        if (extra.chance(8)) {
+            add("aspect-ratio: " + xpick({"2", "1 / 2", "4", "1", "3 / 4"}));
+            has_ratio = true;
+            if (extra.chance(40)) add("min-height: " + std::to_string(extra.below(120)) + "px");
+            if (extra.chance(40)) add("max-height: " + std::to_string(extra.below(120)) + "px");
+            if (extra.chance(25)) add("max-width: " + std::to_string(extra.below(200)) + "px");
+        } else if (extra.chance(1)) {
+            add("aspect-ratio: " + xpick({"3.2e38", "3e38", "1e30"}));
+            add("max-width: " + std::to_string(1 + extra.below(300)) + "px");
+            has_ratio = true;
+        }
         if (!s.empty()) s.pop_back(), s.pop_back();
         return s;
     }
@@ -85,6 +119,8 @@ struct Generator {
         bool is_absolute = false;
         bool has_height = false;
         const std::string st = style(depth, is_absolute, parent_has_height, has_height);
+        // A height that follows the width through the aspect ratio is a basis for percentage heights.
+        if (has_ratio && extra.chance(60)) has_height = true;
         std::string out = "<div" + (st.empty() ? std::string() : " style=\"" + st + "\"") + ">";
         int children = depth >= 4 || budget <= 0 ? 0 : rng.below(depth == 0 ? 6 : 5);
         // position: static with insets that must not apply; only on leaves, because a static box is not the
@@ -100,8 +136,10 @@ struct Generator {
 
 }  // namespace
 
-std::string random_block_fragment(std::uint64_t seed) {
-    Generator g{Random(seed)};
+std::string random_block_fragment(std::uint64_t seed) { return random_block_fragment(seed, {}); }
+
+std::string random_block_fragment(std::uint64_t seed, TreeOptions options) {
+    Generator g{Random(seed), feature_stream(seed), options};
     g.budget = 4 + g.rng.below(30);
     std::string out;
     int top = 1 + g.rng.below(3);

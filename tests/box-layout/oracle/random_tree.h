@@ -25,7 +25,19 @@ private:
     std::uint64_t state_;
 };
 
+// What a random tree may use beyond its exact values.
+struct TreeOptions {
+    // Percentages that are not multiples of 1/64 (10%, 20%, 33%): Chromium's 1/64 px layout units then drift
+    // over a chain of them, so such trees are compared at a wider tolerance.
+    bool inexact = false;
+};
+
+// A second stream of a tree's random choices, for the features added to a generator after its first
+// version: a seed keeps the choices it made before, and the new features come on top of them.
+inline Random feature_stream(std::uint64_t seed) { return Random(seed ^ 0xA5B7C3D1E9F20468ull); }
+
 // One random block fragment: nested divs (and canvases) using the block-layout properties.
 std::string random_block_fragment(std::uint64_t seed);
+std::string random_block_fragment(std::uint64_t seed, TreeOptions options);
 
 }  // namespace oracle
