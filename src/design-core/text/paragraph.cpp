@@ -47,6 +47,57 @@ LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, flo
     return {line_height, baseline};
 }
 
+// `x_at` for offsets asked in ascending order: walks forward from the previous answer (an earlier offset
+// is looked up by the binary search again). Line breaking asks about line starts and candidate ends,
+// both ascending, so a paragraph's caret stops are walked about once per layout.
+class StopCursor {
+  public:
+    explicit StopCursor(std::span<const CaretStop> stops) : stops_(stops) {}
+
+    float x_at(std::size_t offset) {
+        if (offset < last_) {
+            next_ = static_cast<std::size_t>(
+                std::upper_bound(stops_.begin(), stops_.end(), offset,
+                                 [](std::size_t o, const CaretStop& stop) { return o < stop.offset; }) -
+                stops_.begin());
+        } else {
+            while (next_ < stops_.size() && stops_[next_].offset <= offset) ++next_;
+        }
+        last_ = offset;
+        return next_ == 0 ? 0.0f : stops_[next_ - 1].x;
+    }
+
+  private:
+    std::span<const CaretStop> stops_;
+    std::size_t next_ = 0;  // the stops at or before `last_`
+    std::size_t last_ = 0;
+};
+
+// `ParagraphMeasure::width` with the line start's edge kept and both edges found by cursors.
+class LineMeasure {
+  public:
+    explicit LineMeasure(const ParagraphMeasure& m) : m_(m), starts_(m.shaped->positions), ends_(m.shaped->positions) {}
+
+    float width(std::size_t start, std::size_t end) {
+        while (end > start && m_.text[end - 1] == ' ') --end;
+        if (start != start_ || !left_) {
+            start_ = start;
+            left_ = starts_.x_at(start) + m_.letter_spacing * static_cast<float>(m_.offsets[start]);
+        }
+        float right = ends_.x_at(end) + m_.letter_spacing * static_cast<float>(m_.offsets[end]);
+        float w = right - *left_;
+        if (std::isnan(w)) return 0;
+        return std::max(0.0f, w);
+    }
+
+  private:
+    const ParagraphMeasure& m_;
+    StopCursor starts_;
+    StopCursor ends_;
+    std::size_t start_ = 0;
+    std::optional<float> left_;
+};
+
 // css-text-3 §5: greedy line breaking of one paragraph of length `length` at the candidates `breaks`
 // (then the end), with `limit` the width a line may take. A word that fits no line stands alone.
 std::vector<TextRange> break_lines(const ParagraphMeasure& measure, const std::vector<std::size_t>& breaks,
@@ -54,7 +105,8 @@ std::vector<TextRange> break_lines(const ParagraphMeasure& measure, const std::v
     std::vector<TextRange> lines;
     std::size_t start = 0;
     std::optional<std::size_t> fit;
-    auto fits = [&](std::size_t from, std::size_t to) { return measure.width(from, to) <= limit; };
+    LineMeasure line(measure);
+    auto fits = [&](std::size_t from, std::size_t to) { return line.width(from, to) <= limit; };
     auto take = [&](std::size_t b) {
         if (fits(start, b)) {
             fit = b;

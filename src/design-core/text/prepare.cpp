@@ -4,6 +4,8 @@
 #include <unicode/ucasemap.h>
 
 #include <climits>
+#include <optional>
+#include <span>
 
 #include "design-core/base/check.h"
 #include "design-core/css/quote.h"
@@ -106,9 +108,12 @@ void append_char_mapped(std::string& out, char32_t ch, UProperty changes, Utf8Ca
     if (!append_case_mapped(out, one, map)) out += one;
 }
 
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
 void append_upper(std::string& out, char32_t ch) {
     if (ch < 0x80) {
-        out += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 0x20 : ch);
+        out += ascii_upper(static_cast<char>(ch));
         return;
     }
     append_char_mapped(out, ch, UCHAR_CHANGES_WHEN_UPPERCASED, ucasemap_utf8ToUpper);
@@ -116,7 +121,7 @@ void append_upper(std::string& out, char32_t ch) {
 
 void append_lower(std::string& out, char32_t ch) {
     if (ch < 0x80) {
-        out += static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 0x20 : ch);
+        out += ascii_lower(static_cast<char>(ch));
         return;
     }
     append_char_mapped(out, ch, UCHAR_CHANGES_WHEN_LOWERCASED, ucasemap_utf8ToLower);
@@ -134,19 +139,40 @@ std::optional<char32_t> last_char(std::string_view text) {
 
 // ---- White-space processing (css-text-3 §4.1) ----
 
-// The white-space step over `text`, telling `sink` where each source character goes:
-// `sink.place(i, c)` for a character written (the sink writes it and records its source offset i at the
-// current end), `sink.mark(i)` for a dropped one, `sink.spaces(n)` for n spaces the step itself writes
-// (the single space of a collapsed run, the eight of a tab). Continuation bytes of a well-formed
-// character are passed to `sink.inside(i)`.
+// The length of the run of ASCII characters other than the collapsible ones at the start of `text`.
+std::size_t ascii_word_length(std::string_view text) {
+    std::size_t n = 0;
+    while (n < text.size()) {
+        auto b = static_cast<unsigned char>(text[n]);
+        if (b >= 0x80 || b == ' ' || b == '\t' || b == '\n' || b == '\r') break;
+        ++n;
+    }
+    return n;
+}
+
+// The white-space step over `text`, telling `sink` where each source character goes, in source order:
+// `sink.place(i, c)` for a character written at source offset i, `sink.place_ascii(i, run)` for a run of such characters that are ASCII and not white
+// space, `sink.mark(i)` for a dropped one, `sink.spaces(n)` for n spaces the step itself writes
+// (the single space of a collapsed run, the eight of a tab).
 template <typename Sink>
 void process_white_space(std::string_view text, WhiteSpace white_space, Sink& sink) {
     const bool preserve = preserves_white_space(white_space);
     bool pending = false;  // collapsible white space seen after something on this line
     bool written = false;  // something written on this line
     for (std::size_t i = 0; i < text.size();) {
+        // NOTE: a run of ASCII characters other than white space goes to the sink in one call, so that
+        // common text costs a copy rather than a step per character.
+        if (std::size_t run = ascii_word_length(text.substr(i)); run > 0) {
+            if (!preserve) {
+                if (pending) sink.spaces(1);
+                pending = false;
+                written = true;
+            }
+            sink.place_ascii(i, text.substr(i, run));
+            i += run;
+            continue;
+        }
         Char c = next_char(text, i);
-        for (std::size_t k = 1; k < c.length; ++k) sink.inside(i + k);
         if (preserve) {
             // css-text-3 §4.1.1 keeps preserved white space; AD-HOC: a tab is exactly eight spaces rather
             // than the distance to the next tab stop, and a carriage return is dropped.
@@ -156,11 +182,11 @@ void process_white_space(std::string_view text, WhiteSpace white_space, Sink& si
             } else if (c.value == '\r') {
                 sink.mark(i);
             } else {
-                sink.place(i, c.value);
+                sink.place(i, c);
             }
         } else if (c.value == '\n') {
             // Every mode keeps line feeds as hard breaks (empty lines survive too).
-            sink.place(i, c.value);
+            sink.place(i, c);
             pending = written = false;
         } else if (is_collapsible(c.value)) {
             // Runs between other characters become one space; white space at a line's start and end goes.
@@ -170,7 +196,7 @@ void process_white_space(std::string_view text, WhiteSpace white_space, Sink& si
             if (pending) sink.spaces(1);
             pending = false;
             written = true;
-            sink.place(i, c.value);
+            sink.place(i, c);
         }
         i += c.length;
     }
@@ -179,32 +205,64 @@ void process_white_space(std::string_view text, WhiteSpace white_space, Sink& si
 // Writes the white-space step's output unchanged.
 struct PlainSink {
     std::string& out;
-    void place(std::size_t, char32_t c) { append_utf8(out, c); }
+    void place(std::size_t, Char c) { append_utf8(out, c.value); }
+    void place_ascii(std::size_t, std::string_view run) { out.append(run); }
     void mark(std::size_t) {}
     void spaces(std::size_t n) { out.append(n, ' '); }
-    void inside(std::size_t) {}
 };
 
-// Writes each character through `push_transformed` and records the offset map.
+// Writes each character through `push_transformed` and records the offset map, whose entries it
+// appends in source order.
+//
+// NOTE: a byte inside a character maps like the byte after the character. Whatever that byte is (a
+// character written next, white space dropped, a line feed or the end), its entry is the output's end
+// just after this character, since no collapsed space can be pending right after a written character;
+// so the entries are set here rather than by a second walk from the end.
 struct MappingSink {
     std::string& out;
     std::vector<std::size_t>& map;
     TextTransform transform;
-    static constexpr std::size_t kInside = SIZE_MAX;
 
-    void place(std::size_t i, char32_t c) {
-        map[i] = out.size();
+    void place(std::size_t, Char c) {
+        map.push_back(out.size());
         bool after_alnum = false;
         if (transform == TextTransform::Capitalize) {
             std::optional<char32_t> last = last_char(out);
             after_alnum = last && is_alphanumeric(*last);
         }
-        push_transformed(out, c, transform, after_alnum);
+        push_transformed(out, c.value, transform, after_alnum);
+        map.insert(map.end(), c.length - 1, out.size());
     }
-    void mark(std::size_t i) { map[i] = out.size(); }
+    // The same as `place` for each character of the run.
+    void place_ascii(std::size_t, std::string_view run) {
+        const std::size_t base = out.size();
+        for (std::size_t k = 0; k < run.size(); ++k) map.push_back(base + k);
+        out.append(run);
+        std::span<char> written(out.data() + base, run.size());
+        switch (transform.value) {
+            case TextTransform::None:
+                break;
+            case TextTransform::Uppercase:
+                for (char& c : written) c = ascii_upper(c);
+                break;
+            case TextTransform::Lowercase:
+                for (char& c : written) c = ascii_lower(c);
+                break;
+            case TextTransform::Capitalize: {
+                std::optional<char32_t> last = base > 0 ? last_char(std::string_view(out.data(), base)) : std::nullopt;
+                bool after_alnum = last && is_alphanumeric(*last);
+                for (char& c : written) {
+                    bool alnum = is_alphanumeric(static_cast<unsigned char>(c));
+                    if (!after_alnum && alnum) c = ascii_upper(c);
+                    after_alnum = alnum;
+                }
+                break;
+            }
+        }
+    }
+    void mark(std::size_t) { map.push_back(out.size()); }
     // A collapsed run's space is written before the next character, which then maps after it.
     void spaces(std::size_t n) { out.append(n, ' '); }
-    void inside(std::size_t i) { map[i] = kInside; }
 };
 
 // css-text-3 §2.1.1 capitalize: the first typographic letter unit of each word, where a word starts
@@ -317,15 +375,11 @@ std::string prepare_text(std::string_view text, WhiteSpace white_space, TextTran
 PreparedText prepare_text_with_map(std::string_view text, WhiteSpace white_space, TextTransform transform) {
     PreparedText result;
     result.text.reserve(text.size());
-    result.map.assign(text.size() + 1, 0);
+    result.map.reserve(text.size() + 1);
     MappingSink sink{result.text, result.map, transform};
     process_white_space(text, white_space, sink);
-
-    // A byte inside a character maps like the start of the next character.
-    result.map[text.size()] = result.text.size();
-    for (std::size_t i = text.size(); i-- > 0;) {
-        if (result.map[i] == MappingSink::kInside) result.map[i] = result.map[i + 1];
-    }
+    result.map.push_back(result.text.size());
+    OLVIK_CHECK(result.map.size() == text.size() + 1, "offset map has one entry per byte plus one");
 
     if (transform == TextTransform::Capitalize) {
         std::string whole = prepare_text(text, white_space, transform);
