@@ -236,7 +236,9 @@ struct MappingSink {
     // The same as `place` for each character of the run.
     void place_ascii(std::size_t, std::string_view run) {
         const std::size_t base = out.size();
-        for (std::size_t k = 0; k < run.size(); ++k) map.push_back(base + k);
+        const std::size_t at = map.size();
+        map.resize(at + run.size());
+        for (std::size_t k = 0; k < run.size(); ++k) map[at + k] = base + k;
         out.append(run);
         std::span<char> written(out.data() + base, run.size());
         switch (transform.value) {
