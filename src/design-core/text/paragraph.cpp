@@ -261,8 +261,9 @@ void add_ellipsis(TextLayout& layout, std::string_view text, std::size_t i, cons
 
     std::size_t cut = ls;
     for (const CaretStop& stop : shaped.positions) {
+        if (stop.offset > le - p) continue;
         std::size_t d = stop.offset + p;
-        if (d < ls || d > le) continue;
+        if (d < ls) continue;
         if (available + 0.01f >= (stop.x - v) + k * characters(chars, ls - p, d - p) + w) cut = d;
     }
     while (cut > ls && text[cut - 1] == ' ') --cut;
