@@ -231,7 +231,7 @@ struct MappingSink {
             after_alnum = last && is_alphanumeric(*last);
         }
         push_transformed(out, c.value, transform, after_alnum);
-        map.insert(map.end(), c.length - 1, out.size());
+        for (std::size_t k = 1; k < c.length; ++k) map.push_back(out.size());
     }
     // The same as `place` for each character of the run.
     void place_ascii(std::size_t, std::string_view run) {
