@@ -16,6 +16,8 @@
 // - `contain`: only the words layout and paint make a formatting root (formatting roots);
 // - tags the base sheet leaves to the browser's defaults (th, mark, sub, u, fieldset, ...): our
 //   user-agent table has no rule for them (user-agent style);
+// - font sizes below 6 px: Chromium raises sizes computed from relative units to its minimum logical
+//   font size; we do not clamp (font size);
 // - text-transform of button, input, select and textarea: Chromium's own sheet sets none and the base
 //   sheet does not give it back to inheritance, while ours inherits it (the inherited text properties).
 //
@@ -240,15 +242,17 @@ class Generator {
         return fmt_num(static_cast<float>(std::round(v * scale) / scale));
     }
 
+    // NOTE: relative sizes never shrink and small (80%) is only a leaf, so that no size falls below
+    // Chromium's minimum logical font size of 6 px.
     std::string font_size() {
         switch (below(9)) {
             case 0: return num(8, 40, 1) + "px";
-            case 1: return num(0.5, 2.5, 2) + "em";
+            case 1: return num(1, 2.5, 2) + "em";
             case 2: return num(0.5, 2, 2) + "rem";
             case 3: return num(0.5, 2.5, 2) + "vw";
-            case 4: return num(50, 200, 0) + "%";
-            case 5: return "calc(" + num(0.5, 1.5, 2) + "em + " + num(1, 6, 0) + "px)";
-            case 6: return "min(" + num(0.5, 3, 2) + "em, " + num(10, 40, 0) + "px)";
+            case 4: return num(100, 200, 0) + "%";
+            case 5: return "calc(" + num(1, 1.5, 2) + "em + " + num(1, 6, 0) + "px)";
+            case 6: return "min(" + num(1, 3, 2) + "em, " + num(10, 40, 0) + "px)";
             case 7: return "max(" + num(0.5, 1.5, 2) + "rem, " + num(8, 30, 0) + "px)";
             default: return "clamp(" + num(8, 12, 0) + "px, " + num(0.5, 2, 2) + "vw, " + num(20, 36, 0) + "px)";
         }
@@ -295,7 +299,7 @@ class Generator {
 
     void element(std::string& html, int depth) {
         // NOTE: no p, heading or li holds other elements: the HTML parser would close them early.
-        static const char* const CONTAINERS[] = {"div", "section", "ul", "span", "b", "em", "small"};
+        static const char* const CONTAINERS[] = {"div", "section", "ul", "span", "b", "em"};
         static const char* const LEAVES[] = {"span", "p", "code", "strong", "i", "h1", "pre", "small", "kbd"};
         bool leaf = depth >= 4 || (depth > 0 && below(3) == 0);
         std::string tag = leaf ? LEAVES[below(std::size(LEAVES))] : CONTAINERS[below(std::size(CONTAINERS))];
