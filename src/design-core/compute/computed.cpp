@@ -1,0 +1,299 @@
+#include "design-core/compute/computed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "design-core/compute/text_extras.h"
+#include "design-core/compute/ua_style.h"
+#include "design-core/css/value.h"
+
+namespace design_core {
+
+namespace {
+
+// The first of the node's own style and its tag's user-agent style that sets the longhand.
+template <typename T>
+const T* declared(const Style& own, const Style& ua, const T* (Style::*read)() const) {
+    if (const T* v = (own.*read)()) return v;
+    return (ua.*read)();
+}
+
+// The value of an inherited property: the node's, else the user-agent value, else the parent's.
+template <typename T, typename U>
+U inherit(const Style& own, const Style& ua, const T* (Style::*read)() const, U parent) {
+    const T* v = declared(own, ua, read);
+    return v ? U(*v) : parent;
+}
+
+// The trimmed value of the node's first extra declaration of exactly that name; empty when absent.
+std::string_view extra(const Style& style, std::string_view name) {
+    for (const auto& [n, v] : style.extras) {
+        if (n == name) return trim_ws(v);
+    }
+    return {};
+}
+
+bool breaks_border(const BorderStyle* s) {
+    return s && (*s == BorderStyle::None || *s == BorderStyle::Hidden);
+}
+
+// A width, radius or spacing without a percentage basis: the px value, nothing for keywords, for
+// values with a percentage part and for values that are not finite.
+std::optional<float> absolute_px(const Dim& d, const LengthContext& c) {
+    if (d.has_percent()) return std::nullopt;
+    auto px = d.resolve(c, std::nullopt);
+    if (!px || !std::isfinite(*px)) return std::nullopt;
+    return px;
+}
+
+FloatSide float_side_of(std::string_view v) {
+    if (v == "left" || v == "inline-start") return FloatSide::Left;
+    if (v == "right" || v == "inline-end") return FloatSide::Right;
+    return FloatSide::None;
+}
+
+constexpr std::array<const Dim* (Style::*)() const, 4> BORDER_WIDTHS{
+    &Style::border_top_width, &Style::border_right_width, &Style::border_bottom_width, &Style::border_left_width};
+constexpr std::array<const BorderStyle* (Style::*)() const, 4> BORDER_STYLES{
+    &Style::border_top_style, &Style::border_right_style, &Style::border_bottom_style, &Style::border_left_style};
+constexpr std::array<const Color* (Style::*)() const, 4> BORDER_COLORS{
+    &Style::border_top_color, &Style::border_right_color, &Style::border_bottom_color, &Style::border_left_color};
+constexpr std::array<const Dim* (Style::*)() const, 4> RADII{
+    &Style::border_top_left_radius, &Style::border_top_right_radius, &Style::border_bottom_right_radius,
+    &Style::border_bottom_left_radius};
+
+}  // namespace
+
+Inherited Inherited::initial(std::string_view default_family) {
+    Inherited in;
+    in.color = Color{0, 0, 0, 1};
+    auto family = FontFamily::parse_css(default_family);
+    in.font_family = Shared<FontFamily>::make(family.ok() ? family.value() : FontFamily{{"system-ui"}});
+    in.extras = TextExtras::shared_default();
+    in.line_height = TextLineHeight::normal();
+    in.font_size = 16;
+    in.letter_spacing = 0;
+    in.decoration_color.reset();
+    in.font_weight = 400;
+    in.text_align = TextAlign::Start;
+    in.white_space = WhiteSpace::Normal;
+    in.text_transform = TextTransform::None;
+    in.decoration_line = TextDecorationLine::None;
+    in.font_style = FontStyle::Normal;
+    in.visible = true;
+    return in;
+}
+
+ParentContext ParentContext::of(const Computed& parent) {
+    return ParentContext{parent.text, parent.align_items, parent.display, parent.flex_direction};
+}
+
+bool ParentContext::is_flex_or_grid() const {
+    return design_core::is_flex_or_grid(display);
+}
+
+Computed compute(const StyledNode& node, const ParentContext& parent, const StyleEnv& env) {
+    const Style& own = node.style;
+    const TextStyle& in = parent.inherited;
+    const bool element = !node.tag.empty();
+    Computed out;
+    TextStyle& text = out.text;
+    BoxPaint& paint = out.paint;
+
+    // 1. User-agent style.
+    const Style& ua = ua_style(node.tag);
+
+    // 2. Font size: em and percentages are relative to the parent's font size; the keywords of a length
+    //    keep the parent's size.
+    text.font_size = in.font_size;
+    if (const Dim* size = declared(own, ua, &Style::font_size)) {
+        LengthContext of_parent{env.viewport_width, env.viewport_height, in.font_size, env.root_font_size};
+        auto px = size->resolve(of_parent, in.font_size);
+        // AD-HOC: a size that is not finite (calc() overflowing) keeps the parent's size, so that no
+        // length of the subtree becomes infinite or NaN.
+        if (px && std::isfinite(*px)) text.font_size = *px;
+    }
+    const LengthContext ctx{env.viewport_width, env.viewport_height, text.font_size, env.root_font_size};
+
+    // 3. Colour.
+    text.color = inherit(own, ua, &Style::color, in.color);
+
+    // 4. Line height: normal and numbers stay as they are (a number multiplies each descendant's own
+    //    font size); a length becomes px against this node's font size; a keyword gives the font size.
+    text.line_height = in.line_height;
+    if (const LineHeight* lh = declared(own, ua, &Style::line_height)) {
+        if (std::holds_alternative<LineHeight::Normal>(lh->value)) {
+            text.line_height = TextLineHeight::normal();
+        } else if (const auto* n = std::get_if<LineHeight::Number>(&lh->value)) {
+            text.line_height = TextLineHeight::multiple(n->multiple);
+        } else {
+            const Dim& d = std::get<LineHeight::Length>(lh->value).length;
+            text.line_height = TextLineHeight::px(d.resolve(ctx, text.font_size).value_or(text.font_size));
+        }
+    }
+
+    // 5. Letter spacing: normal and the keywords give 0.
+    text.letter_spacing = in.letter_spacing;
+    if (const Dim* ls = declared(own, ua, &Style::letter_spacing)) {
+        text.letter_spacing = ls->resolve(ctx, text.font_size).value_or(0.0f);
+    }
+
+    // 6. Visibility: hidden and collapse hide.
+    if (const Visibility* v = declared(own, ua, &Style::visibility)) {
+        text.visible = *v == Visibility::Visible;
+    } else {
+        text.visible = in.visible;
+    }
+
+    // 7. Font family: the parent's shared list unless this node or its tag names one.
+    if (const FontFamily* family = declared(own, ua, &Style::font_family)) {
+        text.font_family = Shared<FontFamily>::make(*family);
+    } else {
+        text.font_family = in.font_family;
+    }
+
+    // 8. The other inherited text properties.
+    text.font_weight = inherit(own, ua, &Style::font_weight, FontWeight{in.font_weight}).weight;
+    text.font_style = inherit(own, ua, &Style::font_style, in.font_style);
+    text.text_align = inherit(own, ua, &Style::text_align, in.text_align);
+    text.text_transform = inherit(own, ua, &Style::text_transform, in.text_transform);
+    text.white_space = inherit(own, ua, &Style::white_space, in.white_space);
+    text.decoration_line = inherit(own, ua, &Style::text_decoration_line, in.decoration_line);
+    if (const Color* dc = declared(own, ua, &Style::text_decoration_color)) {
+        text.decoration_color = *dc;
+    } else {
+        text.decoration_color = in.decoration_color;
+    }
+
+    // 9. Text extras: the parent's record unless the node changes one of them.
+    text.extras = text_extras(own, element, in.extras, ctx);
+
+    // 10. Display (a text node is always inline) and position.
+    Display display = Display::Inline;
+    if (element) {
+        if (const Display* d = declared(own, ua, &Style::display)) display = *d;
+    }
+    Position position = Position::Static;
+    if (const Position* p = declared(own, ua, &Style::position)) position = *p;
+
+    // 11. Border styles, each possibly unset.
+    std::array<const BorderStyle*, 4> styles{};
+    for (std::size_t i = 0; i < 4; ++i) styles[i] = declared(own, ua, BORDER_STYLES[i]);
+
+    // 12. Border widths: 0 for none and hidden and when unset; no percentage basis. An unset style is
+    //     neither, so a width alone draws a border.
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Dim* w = declared(own, ua, BORDER_WIDTHS[i]);
+        float px = 0;
+        if (w && !breaks_border(styles[i])) px = absolute_px(*w, ctx).value_or(0.0f);
+        paint.border_widths[i] = px > 0 ? px : 0.0f;
+    }
+
+    // 13. Border colours: currentColor when unset.
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Color* c = declared(own, ua, BORDER_COLORS[i]);
+        paint.border_colors[i] = c ? *c : text.color;
+    }
+
+    // 14. The per-side styles (solid where unset), and the one style the whole border paints with.
+    for (std::size_t i = 0; i < 4; ++i) paint.border_styles[i] = styles[i] ? *styles[i] : BorderStyle::Solid;
+    paint.border_style = BorderStyle::Solid;
+    bool found = false;
+    for (std::size_t i = 0; i < 3 && !found; ++i) {
+        if (styles[i] && !breaks_border(styles[i])) {
+            paint.border_style = *styles[i];
+            found = true;
+        }
+    }
+    if (!found && styles[3] && !breaks_border(styles[3]) && *styles[3] != BorderStyle::Solid) {
+        paint.border_style = *styles[3];
+    }
+
+    // 15. Overflow.
+    const Overflow* ox = declared(own, ua, &Style::overflow_x);
+    const Overflow* oy = declared(own, ua, &Style::overflow_y);
+    paint.clips = (ox && *ox != Overflow::Visible) || (oy && *oy != Overflow::Visible);
+
+    // 16. Background.
+    if (const Color* bg = declared(own, ua, &Style::background_color)) paint.background_color = *bg;
+    if (const BgImages* images = declared(own, ua, &Style::background_image)) {
+        paint.background_images = images->layers;
+    }
+
+    // 17. Corner radii: a radius with a percentage part waits for the box; the others become px.
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Dim* r = declared(own, ua, RADII[i]);
+        if (r && r->has_percent()) {
+            paint.radii[i] = *r;
+        } else {
+            paint.radii[i] = Dim::px(r ? absolute_px(*r, ctx).value_or(0.0f) : 0.0f);
+        }
+    }
+
+    // 18. Box shadows.
+    if (const Shadows* shadows = declared(own, ua, &Style::box_shadow)) paint.box_shadows = shadows->shadows;
+
+    // 19. Opacity in 0..1; a value that is not a number counts as unset.
+    paint.opacity = 1;
+    if (const Number* o = declared(own, ua, &Style::opacity); o && !std::isnan(o->value)) {
+        paint.opacity = std::clamp(o->value, 0.0f, 1.0f);
+    }
+
+    // 20. z-index and object-fit.
+    if (const Int* z = declared(own, ua, &Style::z_index)) paint.z_index = z->value;
+    if (const ObjectFit* fit = declared(own, ua, &Style::object_fit)) paint.object_fit = *fit;
+
+    // 21. Effects.
+    if (!own.extras.empty()) paint.effects = effects_of(own.extras, ctx);
+
+    // 22. Position and display facts.
+    paint.color = text.color;
+    paint.visible = text.visible;
+    paint.positioned = position != Position::Static;
+    paint.out_of_flow = position == Position::Absolute || position == Position::Fixed;
+    paint.display_none = display == Display::None;
+    out.out_of_flow = paint.out_of_flow;
+
+    // 24. (needed by 23) css2 §9.7: a float has no effect on out-of-flow boxes, and flex and grid items
+    //     do not float (css-flexbox-1 §4, css-grid-2 §6).
+    FloatSide side = element ? float_side_of(extra(own, "float")) : FloatSide::None;
+    if (out.out_of_flow || parent.is_flex_or_grid()) side = FloatSide::None;
+    out.float_side = side;
+
+    // 23. Layout style and calcs.
+    ToLayoutStyle convert(ctx);
+    out.layout = convert.box_style(LayoutFacts{own, ua, node.kind, element, display, position,
+                                               side != FloatSide::None, paint.border_widths, parent.display,
+                                               parent.align_items, parent.flex_direction});
+    if (!convert.calcs.empty()) out.calcs = Shared<LayoutCalcs>::make(std::move(convert.calcs));
+
+    // 25. Clear.
+    std::string_view clear = extra(own, "clear");
+    out.clear_left = clear == "left" || clear == "inline-start" || clear == "both";
+    out.clear_right = clear == "right" || clear == "inline-end" || clear == "both";
+
+    // 26. Independent formatting contexts (css-display-3 §2.3, css-contain-2 §3).
+    std::string_view contain = extra(own, "contain");
+    out.formatting_root = side != FloatSide::None || paint.clips || out.out_of_flow ||
+                          parent.is_flex_or_grid() || (display != Display::Block && display != Display::Inline) ||
+                          contain.find("layout") != std::string_view::npos ||
+                          contain.find("paint") != std::string_view::npos;
+
+    // 27. Centred form controls and tables laid out as grids.
+    bool grid = display == Display::Grid || display == Display::InlineGrid;
+    out.centre_content =
+        (node.tag == "button" || node.tag == "select" || node.tag == "input") && !is_flex_or_grid(display);
+    out.is_table = node.tag == "table" && grid;
+
+    // 28. Order and the container facts the children read.
+    if (const Int* order = declared(own, ua, &Style::order)) out.order = order->value;
+    out.display = display;
+    if (const FlexDirection* fd = declared(own, ua, &Style::flex_direction)) out.flex_direction = *fd;
+    if (const Align* a = declared(own, ua, &Style::justify_content)) out.justify_content = *a;
+    if (const Align* a = declared(own, ua, &Style::align_items)) out.align_items = *a;
+    if (const Align* a = declared(own, ua, &Style::align_content)) out.align_content = *a;
+    return out;
+}
+
+}  // namespace design_core

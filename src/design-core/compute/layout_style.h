@@ -1,0 +1,96 @@
+#pragma once
+// The box-layout style of a node, converted from its computed CSS values. Lengths that need no
+// percentage basis become px at once; a length that mixes a percentage with other units (or a min(),
+// max() or clamp() with percentages) becomes a `LayoutCalc` that layout evaluates once the basis is
+// known, and the box-layout value carries its handle. Floats reach box-layout as absolutely positioned
+// boxes: the engine's float pass places them.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "box-layout/style.h"
+#include "design-core/css/grid.h"
+#include "design-core/css/keywords.h"
+#include "design-core/css/length.h"
+#include "design-core/css/math.h"
+#include "design-core/document/node.h"
+#include "design-core/style/style.h"
+
+namespace design_core {
+
+// offset + factor × basis.
+struct CalcTerm {
+    float offset = 0;  // px
+    float factor = 0;
+
+    float value(float basis) const { return offset + factor * basis; }
+    bool operator==(const CalcTerm&) const = default;
+};
+
+// A length kept for layout time: one term (plain calc()), or min/max/clamp over the terms in order.
+struct LayoutCalc {
+    std::vector<CalcTerm> terms;
+    std::optional<MathOp> op;
+
+    float value(float basis) const;
+    // The handle box-layout carries: the record's address, never zero and a multiple of 8.
+    box_layout::CalcHandle handle() const { return reinterpret_cast<box_layout::CalcHandle>(this); }
+
+    bool operator==(const LayoutCalc&) const = default;
+};
+
+// Each record in its own heap cell, so that its address (its handle) never changes.
+using LayoutCalcs = std::vector<std::unique_ptr<LayoutCalc>>;
+
+// flex, inline-flex, grid or inline-grid.
+bool is_flex_or_grid(Display display);
+
+// What the conversion reads of a node besides its declared styles, as computed style found it.
+struct LayoutFacts {
+    const Style& own;
+    const Style& ua;  // the user-agent style of the node's tag
+    NodeKind kind = NodeKind::Frame;
+    bool element = true;  // a non-empty tag
+    Display display = Display::Inline;
+    Position position = Position::Static;
+    bool floated = false;                  // the node's float takes effect
+    std::array<float, 4> border_widths{};  // used, top, right, bottom, left
+    Display parent_display = Display::Block;
+    Align parent_align_items = Align::Normal;
+    FlexDirection parent_flex_direction = FlexDirection::Row;
+};
+
+// The converter of one node's computation: the calc records made so far and the node's lengths.
+class ToLayoutStyle {
+  public:
+    explicit ToLayoutStyle(const LengthContext& context) : context(context) {}
+
+    // A length, a percentage fraction, the handle of a new calc record, or nothing (the keywords).
+    std::optional<box_layout::LengthPercentage> fold(const Dim& dim);
+    // Unset and nothing give 0px.
+    box_layout::LengthPercentage lp(const Dim* dim);
+    // auto stays auto; unset gives auto when `unset_is_auto`, else 0px; nothing gives auto.
+    box_layout::LengthPercentageAuto lpa(const Dim* dim, bool unset_is_auto);
+    // Unset and nothing give auto.
+    box_layout::Dimension dimension(const Dim* dim);
+    box_layout::TrackSizing track(const Track& track);
+    // The single tracks of grid-auto-columns/-rows in order; repeat() entries are skipped.
+    std::vector<box_layout::TrackSizing> auto_tracks(const GridTracks* tracks);
+    // grid-template-columns/-rows (the CSS `template` conversion; `template` is a C++ keyword). Repeat
+    // counts pass through as declared: box-layout clamps them.
+    std::vector<box_layout::TemplateComponent> template_tracks(const GridTracks* tracks);
+
+    // The node's whole box-layout style.
+    box_layout::BoxStyle box_style(const LayoutFacts& node);
+
+    LayoutCalcs calcs;
+    LengthContext context;
+
+  private:
+    box_layout::LengthPercentage store(LayoutCalc calc);
+};
+
+}  // namespace design_core
