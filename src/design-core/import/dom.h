@@ -45,6 +45,7 @@ public:
     const DNode& operator[](NodeIndex index) const;
     DNode& operator[](NodeIndex index);
     std::size_t size() const { return nodes_.size(); }
+    void reserve(std::size_t nodes) { nodes_.reserve(nodes); }
     const std::vector<DNode>& nodes() const { return nodes_; }
 
     // Adds `node` as the last child of `parent`; the new node's index.

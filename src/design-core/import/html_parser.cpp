@@ -117,6 +117,9 @@ struct HtmlParser::Tag {
 
 HtmlParser HtmlParser::parse(std::string_view html) {
     HtmlParser parser(html);
+    // About one node per "<" (a tag and the text after it, less the end tags): growing the list of nodes
+    // by doubling would copy every node several times over.
+    parser.dom.reserve(static_cast<std::size_t>(std::count(html.begin(), html.end(), '<')) + 1);
     parser.run();
     parser.input_ = {};
     return parser;
