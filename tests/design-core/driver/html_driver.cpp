@@ -3,6 +3,7 @@
 //
 //   html-driver dom FILE        the parsed tree and what the parser recorded, as compact ordered JSON
 //   html-driver entities [FILE] the text with its character references decoded
+//   html-driver tailwind ...    the CSS the Tailwind compiler makes of a page's classes, styles and scripts
 
 #include <cstdio>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "design-core/html/entities.h"
 #include "design-core/import/html_parser.h"
+#include "tailwind_command.h"
 
 namespace {
 
@@ -84,16 +86,21 @@ int entities_command(const std::string& text) {
     return 0;
 }
 
+// A subcommand reads one input (`run`), or takes its own arguments (`run_with_arguments`, given them from
+// its name on).
 struct Command {
     std::string_view name;
     std::string_view usage;
     int (*run)(const std::string& text);
     bool input_optional;  // reads standard input when no FILE is given
+    int (*run_with_arguments)(int argc, char** argv) = nullptr;
 };
 
 constexpr Command COMMANDS[] = {
     {"dom", "dom FILE", dom_command, false},
     {"entities", "entities [FILE]", entities_command, true},
+    {"tailwind", "tailwind --v4|--v3 [--classes FILE] [--style FILE]... [--script FILE]...", nullptr, false,
+     design_core::driver::run_tailwind_command},
 };
 
 int usage() {
@@ -110,6 +117,7 @@ int main(int argc, char** argv) {
     std::string_view name = argv[1];
     for (const Command& command : COMMANDS) {
         if (command.name != name) continue;
+        if (command.run_with_arguments) return command.run_with_arguments(argc - 1, argv + 1);
         if (argc > 3 || (argc == 2 && !command.input_optional)) return usage();
         std::string path = argc == 3 ? argv[2] : "-";
         std::optional<std::string> text = read_input(path);
