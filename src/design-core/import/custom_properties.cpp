@@ -91,7 +91,7 @@ std::optional<std::string> resolve_custom(std::string_view name, const PropertyV
     while (true) {
         Frame& top = frames.back();
         if (top.next < top.references.size()) {
-            const std::string& reference = top.references[top.next++];
+            std::string reference = top.references[top.next++];
             Lookup step = look_up(reference, declared, inherited, results, stack);
             if (step.declared) {
                 open(reference, step.declared);
