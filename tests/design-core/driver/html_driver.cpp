@@ -4,6 +4,9 @@
 //   html-driver dom FILE        the parsed tree and what the parser recorded, as compact ordered JSON
 //   html-driver entities [FILE] the text with its character references decoded
 //   html-driver tailwind ...    the CSS the Tailwind compiler makes of a page's classes, styles and scripts
+//   html-driver matched ...     the declarations that apply to one element, in precedence order
+//   html-driver custom DECLS    the computed custom properties of a declaration text
+//   html-driver substitute ...  one value with its var() references substituted
 
 #include <cstdio>
 #include <fstream>
@@ -19,6 +22,7 @@
 
 #include "design-core/html/entities.h"
 #include "design-core/import/html_parser.h"
+#include "cascade_commands.h"
 #include "tailwind_command.h"
 
 namespace {
@@ -101,6 +105,11 @@ constexpr Command COMMANDS[] = {
     {"entities", "entities [FILE]", entities_command, true},
     {"tailwind", "tailwind --v4|--v3 [--classes FILE] [--style FILE]... [--script FILE]...", nullptr, false,
      design_core::driver::run_tailwind_command},
+    {"matched", "matched FILE --id ID [--pseudo before|after] [--page]", nullptr, false,
+     design_core::driver::run_matched_command},
+    {"custom", "custom 'DECLS'", nullptr, false, design_core::driver::run_custom_command},
+    {"substitute", "substitute VALUE [--var NAME=VALUE]...", nullptr, false,
+     design_core::driver::run_substitute_command},
 };
 
 int usage() {
