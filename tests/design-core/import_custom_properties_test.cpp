@@ -12,25 +12,6 @@ using namespace design_core::import;
 
 namespace {
 
-// The custom values of an element declaring `declared` under a parent with `inherited`, as the cascade
-// applies them: every declared name resolved, then the results laid over the inherited values.
-PropertyValues element_values(const PropertyValues& declared, const PropertyValues& inherited = {}) {
-    CustomResults results;
-    for (const auto& [name, value] : declared) {
-        ResolutionStack stack;
-        resolve_custom(name, declared, inherited, results, stack);
-    }
-    PropertyValues out = inherited;
-    for (auto& [name, value] : results) {
-        if (value) {
-            out.insert_or_assign(name, *value);
-        } else {
-            out.erase(name);
-        }
-    }
-    return out;
-}
-
 std::optional<std::string> value_of(const PropertyValues& values, const std::string& name) {
     auto it = values.find(name);
     return it == values.end() ? std::nullopt : std::optional(it->second);
@@ -70,10 +51,10 @@ TEST(ImportCustomProperties, CyclesKeywordsAndInvalidReferences) {
         {{{"--c", "VAR(--p)"}}, {{"--c", "parent"}}},
     };
     for (const Case& c : cases) {
-        PropertyValues values = element_values(c.declared, parent);
+        PropertyValues values = custom_values(c.declared, parent);
         for (const auto& [name, want] : c.expect) EXPECT_EQ(value_of(values, name), want) << name;
         // A child sees what its parent computed; the invalid names are gone.
-        PropertyValues child = element_values({{"--k", "var(--a, none)"}}, values);
+        PropertyValues child = custom_values({{"--k", "var(--a, none)"}}, values);
         EXPECT_EQ(value_of(child, "--k"), value_of(values, "--a").value_or("none"));
     }
 }
@@ -161,7 +142,7 @@ TEST(ImportCustomProperties, DoublingChainStopsAtTheSizeBound) {
         std::string prev = "var(--a" + std::to_string(i - 1) + ")";
         declared["--a" + std::to_string(i)] = prev + " " + prev;
     }
-    PropertyValues values = element_values(declared);
+    PropertyValues values = custom_values(declared, {});
     ASSERT_TRUE(value_of(values, "--a16"));
     EXPECT_LE(values["--a16"].size(), MAX_SUBSTITUTED_BYTES);
     EXPECT_FALSE(value_of(values, "--a17"));

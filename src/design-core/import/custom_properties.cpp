@@ -110,6 +110,23 @@ std::optional<std::string> resolve_custom(std::string_view name, const PropertyV
     }
 }
 
+PropertyValues custom_values(const PropertyValues& declared, const PropertyValues& inherited) {
+    CustomResults results;
+    for (const auto& entry : declared) {
+        ResolutionStack stack;
+        resolve_custom(entry.first, declared, inherited, results, stack);
+    }
+    PropertyValues out = inherited;
+    for (auto& [name, value] : results) {
+        if (value) {
+            out.insert_or_assign(name, std::move(*value));
+        } else {
+            out.erase(name);
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> substitute(std::string_view value, const PropertyValues& values, int depth) {
     std::string out;
     std::size_t pos = 0;

@@ -47,6 +47,10 @@ std::optional<std::string> resolve_custom(std::string_view name, const PropertyV
                                           const PropertyValues& inherited, CustomResults& results,
                                           ResolutionStack& stack);
 
+// The custom values an element passes on: every name of `declared` resolved with `resolve_custom` and
+// laid over `inherited`, the invalid ones removed so that children do not inherit them.
+PropertyValues custom_values(const PropertyValues& declared, const PropertyValues& inherited);
+
 // css-variables-1 (var() substitution): `value` with every var() replaced by the value `values` gives
 // its name, or by its fallback, substituted in turn. Nothing when a reference has neither, a var()
 // never closes, the substitution goes deeper than MAX_VAR_DEPTH or its result exceeds

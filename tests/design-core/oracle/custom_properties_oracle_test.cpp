@@ -112,24 +112,6 @@ PropertyValues declared_in(const std::string& text, bool customs) {
     return out;
 }
 
-// The custom values of an element as the cascade computes them.
-PropertyValues computed(const PropertyValues& declared, const PropertyValues& inherited) {
-    CustomResults results;
-    for (const auto& [name, value] : declared) {
-        ResolutionStack stack;
-        resolve_custom(name, declared, inherited, results, stack);
-    }
-    PropertyValues out = inherited;
-    for (auto& [name, value] : results) {
-        if (value) {
-            out.insert_or_assign(name, *value);
-        } else {
-            out.erase(name);
-        }
-    }
-    return out;
-}
-
 TEST(CustomPropertiesOracle, MatchesChromium) {
     Generator gen(20240611);
     std::vector<Case> cases;
@@ -148,8 +130,8 @@ TEST(CustomPropertiesOracle, MatchesChromium) {
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
             SCOPED_TRACE("parent {" + c.parent + "} child {" + c.child + "} " + (dark ? "dark" : "light"));
-            PropertyValues parent = computed(declared_in(c.parent, true), {});
-            PropertyValues child = computed(declared_in(c.child, true), parent);
+            PropertyValues parent = custom_values(declared_in(c.parent, true), {});
+            PropertyValues child = custom_values(declared_in(c.child, true), parent);
             for (const std::string& name : c.names) {
                 auto ours = child.find(name);
                 EXPECT_EQ(ours == child.end() ? "" : collapsed(ours->second),
