@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   chromium
+  clang
 )
 
 missing=()

@@ -1,0 +1,123 @@
+// html-driver: the HTML import's stages on the command line, for oracles, fuzz triage and debugging.
+// Each subcommand reads a file ("-" for standard input) and prints its answer on standard output.
+//
+//   html-driver dom FILE        the parsed tree and what the parser recorded, as compact ordered JSON
+//   html-driver entities [FILE] the text with its character references decoded
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "design-core/html/entities.h"
+#include "design-core/import/html_parser.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+using design_core::import::Dom;
+using design_core::import::HtmlParser;
+using design_core::import::NodeIndex;
+using design_core::import::SheetSource;
+
+std::optional<std::string> read_input(const std::string& path) {
+    if (path == "-") {
+        std::ostringstream out;
+        out << std::cin.rdbuf();
+        return std::cin.bad() ? std::nullopt : std::optional(out.str());
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) return std::nullopt;
+    return text;
+}
+
+ordered_json optional_json(const std::optional<std::string>& text) {
+    return text ? ordered_json(*text) : ordered_json(nullptr);
+}
+
+ordered_json tree_json(const Dom& dom, NodeIndex index) {
+    const auto& node = dom[index];
+    ordered_json attrs = ordered_json::array();
+    for (const auto& [name, value] : node.attrs) attrs.push_back({name, value});
+    ordered_json children = ordered_json::array();
+    for (NodeIndex child : node.children) children.push_back(tree_json(dom, child));
+    return {{"tag", node.tag}, {"attrs", std::move(attrs)}, {"text", node.text},
+            {"markup", optional_json(node.markup)}, {"children", std::move(children)}};
+}
+
+ordered_json source_json(const SheetSource& source) {
+    if (const auto* style = std::get_if<SheetSource::Style>(&source.source))
+        return {{"kind", "style"}, {"media", optional_json(style->media)}, {"css", style->css}};
+    const auto& link = std::get<SheetSource::Link>(source.source);
+    return {{"kind", "link"}, {"media", optional_json(link.media)}, {"href", link.href}};
+}
+
+// Invalid UTF-8 in the input is printed as U+FFFD rather than stopping the dump.
+void print_json(const ordered_json& json) {
+    std::cout << json.dump(-1, ' ', false, ordered_json::error_handler_t::replace) << '\n';
+}
+
+int dom_command(const std::string& text) {
+    HtmlParser parsed = HtmlParser::parse(text);
+    ordered_json sources = ordered_json::array();
+    for (const SheetSource& source : parsed.sources) sources.push_back(source_json(source));
+    print_json({{"tree", tree_json(parsed.dom, 0)},
+                {"sources", std::move(sources)},
+                {"script_srcs", parsed.script_srcs},
+                {"scripts", parsed.scripts},
+                {"tailwind_styles", parsed.tailwind_styles},
+                {"title", optional_json(parsed.title)}});
+    return 0;
+}
+
+int entities_command(const std::string& text) {
+    std::cout << design_core::html::decode_entities(text);
+    return 0;
+}
+
+struct Command {
+    std::string_view name;
+    std::string_view usage;
+    int (*run)(const std::string& text);
+    bool input_optional;  // reads standard input when no FILE is given
+};
+
+constexpr Command COMMANDS[] = {
+    {"dom", "dom FILE", dom_command, false},
+    {"entities", "entities [FILE]", entities_command, true},
+};
+
+int usage() {
+    std::cerr << "usage:";
+    for (const Command& c : COMMANDS) std::cerr << "\n  html-driver " << c.usage;
+    std::cerr << "\nFILE may be - for standard input.\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    std::string_view name = argv[1];
+    for (const Command& command : COMMANDS) {
+        if (command.name != name) continue;
+        if (argc > 3 || (argc == 2 && !command.input_optional)) return usage();
+        std::string path = argc == 3 ? argv[2] : "-";
+        std::optional<std::string> text = read_input(path);
+        if (!text) {
+            std::cerr << "html-driver: cannot read " << path << '\n';
+            return 1;
+        }
+        return command.run(*text);
+    }
+    return usage();
+}
