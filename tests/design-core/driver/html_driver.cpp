@@ -3,6 +3,9 @@
 //
 //   html-driver dom FILE        the parsed tree and what the parser recorded, as compact ordered JSON
 //   html-driver entities [FILE] the text with its character references decoded
+//   html-driver expand PROP VALUE   the longhands of a shorthand declaration as [[name,value],...], or null
+//   html-driver physical NAME       the physical property of a logical name, or null
+//   html-driver property PROP [TAG] {"initial","inherits","baseline"} of a property (on TAG, default div)
 
 #include <cstdio>
 #include <fstream>
@@ -13,11 +16,14 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "design-core/html/entities.h"
 #include "design-core/import/html_parser.h"
+#include "design-core/import/property_defaults.h"
+#include "design-core/import/shorthand.h"
 
 namespace {
 
@@ -84,16 +90,49 @@ int entities_command(const std::string& text) {
     return 0;
 }
 
+int expand_command(const std::vector<std::string>& args) {
+    auto expansion = design_core::import::expand(args[0], args[1]);
+    ordered_json out = nullptr;
+    if (expansion) {
+        out = ordered_json::array();
+        for (const auto& [name, value] : *expansion) out.push_back({name, value});
+    }
+    print_json(out);
+    return 0;
+}
+
+int physical_command(const std::vector<std::string>& args) {
+    auto name = design_core::import::physical(args[0]);
+    print_json(name ? ordered_json(*name) : ordered_json(nullptr));
+    return 0;
+}
+
+int property_command(const std::vector<std::string>& args) {
+    const std::string& property = args[0];
+    std::string tag = args.size() > 1 ? args[1] : "div";
+    print_json({{"initial", design_core::import::initial_value(property)},
+                {"inherits", design_core::import::inherits(property)},
+                {"baseline", optional_json(design_core::import::engine_baseline(tag, property))}});
+    return 0;
+}
+
+// A subcommand over a file (FILE, or standard input where it is optional) or over its arguments.
 struct Command {
     std::string_view name;
     std::string_view usage;
-    int (*run)(const std::string& text);
-    bool input_optional;  // reads standard input when no FILE is given
+    int (*run_file)(const std::string& text) = nullptr;
+    bool input_optional = false;  // reads standard input when no FILE is given
+    int (*run_args)(const std::vector<std::string>& args) = nullptr;
+    int min_args = 0;
+    int max_args = 0;
 };
 
 constexpr Command COMMANDS[] = {
     {"dom", "dom FILE", dom_command, false},
     {"entities", "entities [FILE]", entities_command, true},
+    {"expand", "expand PROP VALUE", nullptr, false, expand_command, 2, 2},
+    {"physical", "physical NAME", nullptr, false, physical_command, 1, 1},
+    {"property", "property PROP [TAG]", nullptr, false, property_command, 1, 2},
 };
 
 int usage() {
@@ -110,6 +149,11 @@ int main(int argc, char** argv) {
     std::string_view name = argv[1];
     for (const Command& command : COMMANDS) {
         if (command.name != name) continue;
+        if (command.run_args) {
+            int n = argc - 2;
+            if (n < command.min_args || n > command.max_args) return usage();
+            return command.run_args(std::vector<std::string>(argv + 2, argv + argc));
+        }
         if (argc > 3 || (argc == 2 && !command.input_optional)) return usage();
         std::string path = argc == 3 ? argv[2] : "-";
         std::optional<std::string> text = read_input(path);
@@ -117,7 +161,7 @@ int main(int argc, char** argv) {
             std::cerr << "html-driver: cannot read " << path << '\n';
             return 1;
         }
-        return command.run(*text);
+        return command.run_file(*text);
     }
     return usage();
 }
