@@ -1,13 +1,13 @@
 #include "design-core/import/cascade.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
 #include "design-core/base/check.h"
 #include "design-core/css/value.h"
+#include "design-core/import/property_defaults.h"
 
 namespace design_core::import {
 
@@ -15,27 +15,6 @@ namespace {
 
 bool is_html_space(char c) {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
-// FIXME: one value-token test with the shorthand expansion's length check once both live in one place:
-// a token reads as a length when it is 0, thin, medium, thick, a math function, or a signed number.
-bool reads_as_length(std::string_view token) {
-    std::string lower = ascii_lower(token);
-    if (lower == "0" || lower == "thin" || lower == "medium" || lower == "thick") return true;
-    for (std::string_view fn : {"calc(", "min(", "max(", "clamp("}) {
-        if (lower.starts_with(fn)) return true;
-    }
-    auto digit_or_point = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
-    std::size_t i = lower.find_first_not_of("+-");
-    return i != std::string::npos && digit_or_point(lower[i]);
-}
-
-bool is_decimal_number(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || text.starts_with('+')) return false;
-    double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
 }
 
 bool has_presentational_size(std::string_view tag) {
@@ -99,8 +78,8 @@ void presentational(const DNode& node, Matched& out) {
         auto attr = first_attr(node, name);
         if (!attr) continue;
         std::string value(trim_ws(*attr));
-        if (is_decimal_number(value)) value += "px";
-        if (!reads_as_length(value) && !value.ends_with('%')) continue;
+        if (parse_decimal(value)) value += "px";
+        if (!is_length_like(value) && !value.ends_with('%')) continue;
         out.emplace_back(Prio{Prio::PRESENTATIONAL, 0, {}, 0}, Declaration{std::string(name), value, false});
     }
 }

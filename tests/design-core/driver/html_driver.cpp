@@ -7,6 +7,9 @@
 //   html-driver matched ...     the declarations that apply to one element, in precedence order
 //   html-driver custom DECLS    the computed custom properties of a declaration text
 //   html-driver substitute ...  one value with its var() references substituted
+//   html-driver expand PROP VALUE   the longhands of a shorthand declaration as [[name,value],...], or null
+//   html-driver physical NAME       the physical property of a logical name, or null
+//   html-driver property PROP [TAG] {"initial","inherits","baseline"} of a property (on TAG, default div)
 
 #include <cstdio>
 #include <fstream>
@@ -17,21 +20,24 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cascade_commands.h"
 #include "design-core/html/entities.h"
 #include "design-core/import/html_parser.h"
-#include "cascade_commands.h"
+#include "design-core/import/property_defaults.h"
+#include "design-core/import/shorthand.h"
 #include "tailwind_command.h"
 
 namespace {
 
-using nlohmann::ordered_json;
 using design_core::import::Dom;
 using design_core::import::HtmlParser;
 using design_core::import::NodeIndex;
 using design_core::import::SheetSource;
+using nlohmann::ordered_json;
 
 std::optional<std::string> read_input(const std::string& path) {
     if (path == "-") {
@@ -56,8 +62,11 @@ ordered_json tree_json(const Dom& dom, NodeIndex index) {
     for (const auto& [name, value] : node.attrs) attrs.push_back({name, value});
     ordered_json children = ordered_json::array();
     for (NodeIndex child : node.children) children.push_back(tree_json(dom, child));
-    return {{"tag", node.tag}, {"attrs", std::move(attrs)}, {"text", node.text},
-            {"markup", optional_json(node.markup)}, {"children", std::move(children)}};
+    return {{"tag", node.tag},
+            {"attrs", std::move(attrs)},
+            {"text", node.text},
+            {"markup", optional_json(node.markup)},
+            {"children", std::move(children)}};
 }
 
 ordered_json source_json(const SheetSource& source) {
@@ -90,26 +99,57 @@ int entities_command(const std::string& text) {
     return 0;
 }
 
-// A subcommand reads one input (`run`), or takes its own arguments (`run_with_arguments`, given them from
-// its name on).
+int expand_command(const std::vector<std::string>& args) {
+    auto expansion = design_core::import::expand(args[0], args[1]);
+    ordered_json out = nullptr;
+    if (expansion) {
+        out = ordered_json::array();
+        for (const auto& [name, value] : *expansion) out.push_back({name, value});
+    }
+    print_json(out);
+    return 0;
+}
+
+int physical_command(const std::vector<std::string>& args) {
+    auto name = design_core::import::physical(args[0]);
+    print_json(name ? ordered_json(*name) : ordered_json(nullptr));
+    return 0;
+}
+
+int property_command(const std::vector<std::string>& args) {
+    const std::string& property = args[0];
+    std::string tag = args.size() > 1 ? args[1] : "div";
+    print_json({{"initial", design_core::import::initial_value(property)},
+                {"inherits", design_core::import::inherits(property)},
+                {"baseline", optional_json(design_core::import::engine_baseline(tag, property))}});
+    return 0;
+}
+
+// A subcommand over a file (FILE, or standard input where it is optional) or over its arguments.
 struct Command {
     std::string_view name;
     std::string_view usage;
-    int (*run)(const std::string& text);
-    bool input_optional;  // reads standard input when no FILE is given
-    int (*run_with_arguments)(int argc, char** argv) = nullptr;
+    int (*run_file)(const std::string& text) = nullptr;
+    bool input_optional = false;  // reads standard input when no FILE is given
+    int (*run_args)(const std::vector<std::string>& args) = nullptr;
+    int min_args = 0;
+    int max_args = 0;
+    int (*run_with_arguments)(int argc, char** argv) = nullptr;  // reads its own options, from its name on
 };
 
 constexpr Command COMMANDS[] = {
     {"dom", "dom FILE", dom_command, false},
     {"entities", "entities [FILE]", entities_command, true},
     {"tailwind", "tailwind --v4|--v3 [--classes FILE] [--style FILE]... [--script FILE]...", nullptr, false,
-     design_core::driver::run_tailwind_command},
-    {"matched", "matched FILE --id ID [--pseudo before|after] [--page]", nullptr, false,
+     nullptr, 0, 0, design_core::driver::run_tailwind_command},
+    {"matched", "matched FILE --id ID [--pseudo before|after] [--page]", nullptr, false, nullptr, 0, 0,
      design_core::driver::run_matched_command},
-    {"custom", "custom 'DECLS'", nullptr, false, design_core::driver::run_custom_command},
-    {"substitute", "substitute VALUE [--var NAME=VALUE]...", nullptr, false,
+    {"custom", "custom 'DECLS'", nullptr, false, nullptr, 0, 0, design_core::driver::run_custom_command},
+    {"substitute", "substitute VALUE [--var NAME=VALUE]...", nullptr, false, nullptr, 0, 0,
      design_core::driver::run_substitute_command},
+    {"expand", "expand PROP VALUE", nullptr, false, expand_command, 2, 2},
+    {"physical", "physical NAME", nullptr, false, physical_command, 1, 1},
+    {"property", "property PROP [TAG]", nullptr, false, property_command, 1, 2},
 };
 
 int usage() {
@@ -127,6 +167,11 @@ int main(int argc, char** argv) {
     for (const Command& command : COMMANDS) {
         if (command.name != name) continue;
         if (command.run_with_arguments) return command.run_with_arguments(argc - 1, argv + 1);
+        if (command.run_args) {
+            int n = argc - 2;
+            if (n < command.min_args || n > command.max_args) return usage();
+            return command.run_args(std::vector<std::string>(argv + 2, argv + argc));
+        }
         if (argc > 3 || (argc == 2 && !command.input_optional)) return usage();
         std::string path = argc == 3 ? argv[2] : "-";
         std::optional<std::string> text = read_input(path);
@@ -134,7 +179,7 @@ int main(int argc, char** argv) {
             std::cerr << "html-driver: cannot read " << path << '\n';
             return 1;
         }
-        return command.run(*text);
+        return command.run_file(*text);
     }
     return usage();
 }
