@@ -1,10 +1,17 @@
 #pragma once
 // The import tree: every node of a parsed HTML text in one list, addressed by index, and `El`, the
 // element handle through which selector matching walks it.
+//
+// A node is small and owns nothing: its links are 32-bit indices, and its strings, attributes and child
+// lists are views into storage the `Dom` owns (one arena per tree, freed with it in a few blocks).
+// `Dom::append` copies what a new node's views show into that storage, so a `DNode` handed to it may
+// point anywhere that lives until the call returns.
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +20,149 @@
 
 namespace design_core::import {
 
-using NodeIndex = std::size_t;
-using Attr = std::pair<std::string, std::string>;
+using NodeIndex = std::uint32_t;
+
+// The import tree holds at most this many nodes (the parser stops reading there).
+inline constexpr std::size_t MAX_DOM_NODES = 0xFFFFFFFEu;
+
+// A link to a node or to nothing, in 32 bits: the operations of `std::optional<NodeIndex>` the tree's
+// users need.
+class OptIndex {
+public:
+    constexpr OptIndex() = default;
+    constexpr OptIndex(std::nullopt_t) {}
+    constexpr OptIndex(NodeIndex index) : value_(index) {}
+    constexpr OptIndex(std::optional<NodeIndex> index) : value_(index ? *index : NONE) {}
+
+    constexpr bool has_value() const { return value_ != NONE; }
+    constexpr explicit operator bool() const { return has_value(); }
+    constexpr NodeIndex operator*() const { return value_; }
+    NodeIndex value() const;
+    constexpr NodeIndex value_or(NodeIndex other) const { return has_value() ? value_ : other; }
+    constexpr void reset() { value_ = NONE; }
+    constexpr operator std::optional<NodeIndex>() const {
+        return has_value() ? std::optional<NodeIndex>(value_) : std::nullopt;
+    }
+
+    friend constexpr bool operator==(OptIndex a, OptIndex b) { return a.value_ == b.value_; }
+    friend constexpr bool operator==(OptIndex a, NodeIndex b) { return a.has_value() && a.value_ == b; }
+    friend constexpr bool operator==(OptIndex a, std::nullopt_t) { return !a.has_value(); }
+    friend std::ostream& operator<<(std::ostream& out, OptIndex index);
+
+private:
+    static constexpr NodeIndex NONE = 0xFFFFFFFFu;
+    NodeIndex value_ = NONE;
+};
+
+// A string the tree does not own a copy of here: a view that reads as a `std::string` where callers
+// need one (conversion, comparison, concatenation).
+class Str {
+public:
+    constexpr Str() = default;
+    constexpr Str(const char* s) : Str(std::string_view(s)) {}
+    constexpr Str(std::string_view s) : data_(s.data()), size_(s.size()) {}
+    Str(const std::string& s) : Str(std::string_view(s)) {}
+    Str(std::string&&) = delete;  // would outlive its characters
+
+    constexpr std::string_view view() const { return {data_, size_}; }
+    constexpr operator std::string_view() const { return view(); }
+    operator std::string() const { return std::string(view()); }
+    std::string str() const { return std::string(view()); }
+    constexpr const char* data() const { return data_; }
+    constexpr std::size_t size() const { return size_; }
+    constexpr bool empty() const { return size_ == 0; }
+
+    friend constexpr bool operator==(Str a, Str b) { return a.view() == b.view(); }
+    friend constexpr bool operator==(Str a, std::string_view b) { return a.view() == b; }
+    friend constexpr bool operator==(Str a, const char* b) { return a.view() == std::string_view(b); }
+    friend bool operator==(Str a, const std::string& b) { return a.view() == std::string_view(b); }
+    friend constexpr auto operator<=>(Str a, Str b) { return a.view() <=> b.view(); }
+
+    friend std::string operator+(Str a, Str b) { return cat(a.view(), b.view()); }
+    friend std::string operator+(Str a, const char* b) { return cat(a.view(), b); }
+    friend std::string operator+(const char* a, Str b) { return cat(a, b.view()); }
+    friend std::string operator+(Str a, const std::string& b) { return cat(a.view(), b); }
+    friend std::string operator+(const std::string& a, Str b) { return cat(a, b.view()); }
+    friend std::string operator+(std::string&& a, Str b) { return std::move(a.append(b.view())); }
+    friend std::ostream& operator<<(std::ostream& out, Str s);
+
+private:
+    static std::string cat(std::string_view a, std::string_view b) {
+        std::string out;
+        out.reserve(a.size() + b.size());
+        out.append(a).append(b);
+        return out;
+    }
+
+    const char* data_ = "";
+    std::size_t size_ = 0;
+    friend class OptStr;
+};
+
+// A string or nothing (the `svg` markup): the operations of `std::optional<std::string>` the tree's
+// users need.
+class OptStr {
+public:
+    constexpr OptStr() { value_.data_ = nullptr; }
+    constexpr OptStr(std::nullopt_t) : OptStr() {}
+    constexpr OptStr(Str s) : value_(s) {}
+    OptStr(const std::string& s) : OptStr(Str(s)) {}
+    OptStr(std::string&&) = delete;
+
+    constexpr bool has_value() const { return value_.data_ != nullptr; }
+    constexpr explicit operator bool() const { return has_value(); }
+    constexpr const Str& operator*() const { return value_; }
+    constexpr const Str* operator->() const { return &value_; }
+    Str value() const;
+    std::string value_or(std::string_view other) const { return std::string(has_value() ? value_.view() : other); }
+    constexpr void emplace() { value_ = Str(); }
+    constexpr void reset() { value_.data_ = nullptr; }
+    operator std::optional<std::string>() const {
+        return has_value() ? std::optional<std::string>(value_.view()) : std::nullopt;
+    }
+
+    friend constexpr bool operator==(const OptStr& a, std::nullopt_t) { return !a.has_value(); }
+    friend constexpr bool operator==(const OptStr& a, const OptStr& b) {
+        return a.has_value() == b.has_value() && (!a.has_value() || a.value_ == b.value_);
+    }
+
+private:
+    Str value_;  // no characters at all (a null pointer) when absent
+};
+
+using Attr = std::pair<Str, Str>;
+
+// A read-only run of `T` stored elsewhere: the operations of a `std::vector` the tree's users need.
+template <class T>
+class ListView {
+public:
+    using value_type = T;
+    using const_iterator = const T*;
+    using iterator = const T*;
+    using size_type = std::size_t;
+
+    constexpr ListView() = default;
+    constexpr ListView(const T* data, std::size_t size) : data_(data), size_(static_cast<std::uint32_t>(size)) {}
+
+    constexpr const T* begin() const { return data_; }
+    constexpr const T* end() const { return data_ + size_; }
+    constexpr const T* data() const { return data_; }
+    constexpr std::size_t size() const { return size_; }
+    constexpr bool empty() const { return size_ == 0; }
+    constexpr const T& operator[](std::size_t i) const { return data_[i]; }
+    constexpr const T& front() const { return data_[0]; }
+    constexpr const T& back() const { return data_[size_ - 1]; }
+    std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
+
+protected:
+    const T* data_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 0;  // of a growing list (the children): the run's room before it moves
+    friend class Dom;
+};
+
+using AttrList = ListView<Attr>;
+using ChildList = ListView<NodeIndex>;
 
 // The document node's tag; text nodes have the empty tag.
 inline constexpr std::string_view DOCUMENT_TAG = "#document";
@@ -24,32 +172,65 @@ inline constexpr std::string_view DOCUMENT_TAG = "#document";
 inline constexpr std::size_t MAX_DOM_DEPTH = 512;
 
 struct DNode {
-    std::optional<NodeIndex> parent;       // absent only for the document node
-    std::optional<NodeIndex> prev;         // element siblings only, after `Dom::link_siblings`
-    std::optional<NodeIndex> next;
-    std::optional<NodeIndex> first_child;  // the first element child
-    std::string tag;                       // lower case; empty for text; "#document" for node 0
-    std::vector<Attr> attrs;               // source order, names unique
-    std::string text;                      // a text node's characters
-    std::vector<NodeIndex> children;       // elements and text, in document order
-    std::optional<std::string> markup;     // the inner markup of an `svg` element
+    OptIndex parent;       // absent only for the document node
+    OptIndex prev;         // element siblings only, after `Dom::link_siblings`
+    OptIndex next;
+    OptIndex first_child;  // the first element child
+    Str tag;               // lower case; empty for text; "#document" for node 0
+    Str text;              // a text node's characters
+    AttrList attrs;        // source order, names unique
+    ChildList children;    // elements and text, in document order
+    OptStr markup;         // the inner markup of an `svg` element
 
     bool is_text() const { return tag.empty(); }
+};
+
+// Bump storage in blocks that never move, released all at once.
+class Arena {
+public:
+    Arena() = default;
+    Arena(Arena&& other) noexcept { *this = std::move(other); }
+    Arena& operator=(Arena&& other) noexcept;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    // `size` bytes aligned for `align` (a power of two, at most alignof(max_align_t)).
+    char* allocate(std::size_t size, std::size_t align = 1);
+    // Grows the last allocation, which ends at `end`, by `size` bytes in place when there is room.
+    bool extend(const char* end, std::size_t size);
+    // Makes the next block at least `bytes` long.
+    void reserve(std::size_t bytes);
+    // Forgets every allocation, keeping the last block for reuse.
+    void clear();
+    Str store(std::string_view s);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* cur_ = nullptr;
+    char* end_ = nullptr;
+    char* block_start_ = nullptr;
+    std::size_t next_block_ = 4096;
 };
 
 class Dom {
 public:
     // A tree of the document node alone.
     Dom();
+    Dom(const Dom& other);
+    Dom& operator=(const Dom& other);
+    Dom(Dom&&) noexcept = default;
+    Dom& operator=(Dom&&) noexcept = default;
 
     const DNode& operator[](NodeIndex index) const;
     DNode& operator[](NodeIndex index);
     std::size_t size() const { return nodes_.size(); }
-    void reserve(std::size_t nodes) { nodes_.reserve(nodes); }
+    // Room for `nodes` nodes and `bytes` bytes of their strings and lists.
+    void reserve(std::size_t nodes, std::size_t bytes = 0);
     const std::vector<DNode>& nodes() const { return nodes_; }
 
-    // Adds `node` as the last child of `parent`; the new node's index.
-    NodeIndex append(NodeIndex parent, DNode node);
+    // Adds a copy of `node` (its tag, text, attributes and markup; its links but `parent`, which becomes
+    // `parent`; not its children) as the last child of `parent`; the new node's index.
+    NodeIndex append(NodeIndex parent, const DNode& node);
     // Extends `parent`'s last child when that is a text node; otherwise adds a text node (an empty one
     // too when there is nothing to extend).
     void append_text(NodeIndex parent, std::string_view text);
@@ -58,7 +239,11 @@ public:
     void link_siblings();
 
 private:
+    void add_child(NodeIndex parent, NodeIndex child);
+    void copy_contents(DNode& node);
+
     std::vector<DNode> nodes_;
+    Arena arena_;
 };
 
 // A handle on one element of a `Dom`: cheap to copy, owning nothing, never outliving the `Dom`.
@@ -77,7 +262,7 @@ public:
             using pointer = void;
             using reference = El;
             iterator() = default;
-            iterator(const Dom* dom, std::optional<NodeIndex> at) : dom_(dom), at_(at) {}
+            iterator(const Dom* dom, OptIndex at) : dom_(dom), at_(at) {}
             El operator*() const { return El(*dom_, *at_); }
             iterator& operator++() {
                 at_ = (*dom_)[*at_].next;
@@ -92,22 +277,22 @@ public:
 
         private:
             const Dom* dom_ = nullptr;
-            std::optional<NodeIndex> at_;
+            OptIndex at_;
         };
-        Children(const Dom* dom, std::optional<NodeIndex> first) : dom_(dom), first_(first) {}
+        Children(const Dom* dom, OptIndex first) : dom_(dom), first_(first) {}
         iterator begin() const { return iterator(dom_, first_); }
         iterator end() const { return iterator(dom_, std::nullopt); }
 
     private:
         const Dom* dom_;
-        std::optional<NodeIndex> first_;
+        OptIndex first_;
     };
 
     const DNode& node() const { return (*dom_)[index_]; }
     NodeIndex index() const { return index_; }
 
     std::string_view tag() const { return node().tag; }
-    const std::vector<Attr>& attrs() const { return node().attrs; }
+    AttrList attrs() const { return node().attrs; }
     // The first attribute named exactly `name` (names were folded when parsed).
     std::optional<std::string_view> attr(std::string_view name) const;
     // The parent element; nothing for a child of the document node, so `html` is the root.
