@@ -52,15 +52,7 @@ Arena& Arena::operator=(Arena&& other) noexcept {
     return *this;
 }
 
-char* Arena::allocate(std::size_t size, std::size_t align) {
-    if (cur_) {
-        std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(cur_) % align) % align;
-        if (pad <= static_cast<std::size_t>(end_ - cur_) && size <= static_cast<std::size_t>(end_ - cur_) - pad) {
-            char* out = cur_ + pad;
-            cur_ = out + size;
-            return out;
-        }
-    }
+char* Arena::allocate_block(std::size_t size) {
     // A fresh block is aligned for any type (operator new[]).
     std::size_t block = std::max(next_block_, size);
     // Left uninitialised: a page is first touched when it is used.
@@ -183,8 +175,30 @@ NodeIndex Dom::append(NodeIndex parent, const DNode& node) {
     nodes_.push_back(node);
     DNode& added = nodes_.back();
     added.parent = parent;
+    added.prev.reset();
+    added.next.reset();
+    added.first_child.reset();
     added.children = ChildList();
     copy_contents(added);
+    if (!added.is_text()) {
+        // The element child before: the last child or, past the text after it, the one before that. (Texts
+        // side by side come only from appending text nodes, and each is passed over once: the element
+        // added next is where the following search stops.)
+        const ChildList& siblings = nodes_[parent].children;
+        OptIndex before;
+        for (std::size_t i = siblings.size(); i > 0; --i) {
+            if (!nodes_[siblings[i - 1]].is_text()) {
+                before = siblings[i - 1];
+                break;
+            }
+        }
+        if (before) {
+            nodes_[*before].next = index;
+            added.prev = before;
+        } else {
+            nodes_[parent].first_child = index;
+        }
+    }
     add_child(parent, index);
     return index;
 }
@@ -217,6 +231,11 @@ void Dom::append_text(NodeIndex parent, std::string_view text) {
 }
 
 void Dom::link_siblings() {
+    for (DNode& node : nodes_) {
+        node.prev.reset();
+        node.next.reset();
+        node.first_child.reset();
+    }
     for (DNode& node : nodes_) {
         OptIndex last;
         for (NodeIndex child : node.children) {

@@ -173,7 +173,7 @@ inline constexpr std::size_t MAX_DOM_DEPTH = 512;
 
 struct DNode {
     OptIndex parent;       // absent only for the document node
-    OptIndex prev;         // element siblings only, after `Dom::link_siblings`
+    OptIndex prev;         // element siblings only, set by `Dom::append`
     OptIndex next;
     OptIndex first_child;  // the first element child
     Str tag;               // lower case; empty for text; "#document" for node 0
@@ -195,7 +195,18 @@ public:
     Arena& operator=(const Arena&) = delete;
 
     // `size` bytes aligned for `align` (a power of two, at most alignof(max_align_t)).
-    char* allocate(std::size_t size, std::size_t align = 1);
+    char* allocate(std::size_t size, std::size_t align = 1) {
+        if (cur_) {
+            const std::size_t pad = (align - reinterpret_cast<std::uintptr_t>(cur_) % align) % align;
+            const auto left = static_cast<std::size_t>(end_ - cur_);
+            if (pad <= left && size <= left - pad) {
+                char* out = cur_ + pad;
+                cur_ = out + size;
+                return out;
+            }
+        }
+        return allocate_block(size);
+    }
     // Grows the last allocation, which ends at `end`, by `size` bytes in place when there is room.
     bool extend(const char* end, std::size_t size);
     // Makes the next block at least `bytes` long.
@@ -205,6 +216,9 @@ public:
     Str store(std::string_view s);
 
 private:
+    // Starts a block and takes `size` bytes from its start.
+    char* allocate_block(std::size_t size);
+
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* cur_ = nullptr;
     char* end_ = nullptr;
@@ -228,14 +242,14 @@ public:
     void reserve(std::size_t nodes, std::size_t bytes = 0);
     const std::vector<DNode>& nodes() const { return nodes_; }
 
-    // Adds a copy of `node` (its tag, text, attributes and markup; its links but `parent`, which becomes
-    // `parent`; not its children) as the last child of `parent`; the new node's index.
+    // Adds a copy of `node` (its tag, text, attributes and markup, not its links or children) as the last
+    // child of `parent`, linked to the element siblings before it; the new node's index.
     NodeIndex append(NodeIndex parent, const DNode& node);
     // Extends `parent`'s last child when that is a text node; otherwise adds a text node (an empty one
     // too when there is nothing to extend).
     void append_text(NodeIndex parent, std::string_view text);
-    // Sets `first_child`, `prev` and `next` from the element children of every node. Links already set
-    // must have been cleared.
+    // Sets `first_child`, `prev` and `next` anew from the element children of every node (as `append`
+    // keeps them, for a tree whose links were edited).
     void link_siblings();
 
 private:

@@ -146,7 +146,6 @@ void HtmlParser::run() {
             text_run();
         }
     }
-    dom.link_siblings();
 }
 
 void HtmlParser::text_run() {
