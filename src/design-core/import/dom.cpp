@@ -36,7 +36,7 @@ std::ostream& operator<<(std::ostream& out, Str s) { return out << s.view(); }
 
 Str OptStr::value() const {
     OLVIK_CHECK(has_value(), "no string");
-    return value_;
+    return *value_;
 }
 
 // ---- Arena ----
@@ -102,14 +102,8 @@ Dom::Dom() {
 
 Dom::Dom(const Dom& other) : nodes_(other.nodes_) {
     for (DNode& node : nodes_) {
-        copy_contents(node);
-        ChildList from = node.children;
-        node.children = ChildList();
-        if (from.empty()) continue;
-        auto* data = reinterpret_cast<NodeIndex*>(arena_.allocate(from.size() * sizeof(NodeIndex), alignof(NodeIndex)));
-        std::memcpy(data, from.data(), from.size() * sizeof(NodeIndex));
-        node.children = ChildList(data, from.size());
-        node.children.capacity_ = node.children.size_;
+        copy_contents(node, node.attrs.data(), node.attrs.size());
+        node.children = ChildList::store(arena_, node.children.data(), node.children.size());
     }
 }
 
@@ -133,42 +127,44 @@ void Dom::reserve(std::size_t nodes, std::size_t bytes) {
     arena_.reserve(bytes);
 }
 
-void Dom::copy_contents(DNode& node) {
+void Dom::copy_contents(DNode& node, const Attr* attrs, std::size_t count) {
     node.tag = arena_.store(node.tag);
     node.text = arena_.store(node.text);
-    if (!node.attrs.empty()) {
-        const std::size_t n = node.attrs.size();
-        auto* attrs = reinterpret_cast<Attr*>(arena_.allocate(n * sizeof(Attr), alignof(Attr)));
-        for (std::size_t i = 0; i < n; ++i) {
-            Str name = arena_.store(node.attrs[i].first);
-            Str value = arena_.store(node.attrs[i].second);
-            new (&attrs[i]) Attr(name, value);
-        }
-        node.attrs = AttrList(attrs, n);
+    node.attrs = AttrList::store(arena_, attrs, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Attr& a = node.attrs.items()[i];
+        a.first = arena_.store(a.first);
+        a.second = arena_.store(a.second);
     }
-    if (node.markup) node.markup = OptStr(arena_.store(*node.markup));
+    if (node.markup) {
+        auto* markup = reinterpret_cast<Str*>(arena_.allocate(sizeof(Str), alignof(Str)));
+        new (markup) Str(arena_.store(*node.markup));
+        node.markup = *markup;
+    }
 }
 
 void Dom::add_child(NodeIndex parent, NodeIndex child) {
     ChildList& list = nodes_[parent].children;
-    if (list.size_ == list.capacity_) {
+    if (!list.head_) {
+        list = ChildList::store(arena_, nullptr, 0, 2);
+    } else if (list.head_->size == list.head_->capacity) {
         // Doubling: the runs left behind in the arena add up to less than the final one.
-        const std::uint32_t room = list.capacity_ ? list.capacity_ : 2;
-        const char* end = reinterpret_cast<const char*>(list.data_ + list.capacity_);
-        if (list.capacity_ && arena_.extend(end, room * sizeof(NodeIndex))) {
-            list.capacity_ += room;
+        const std::size_t capacity = list.head_->capacity;
+        const char* end = reinterpret_cast<const char*>(list.items() + capacity);
+        if (arena_.extend(end, capacity * sizeof(NodeIndex))) {
+            list.head_->capacity = static_cast<std::uint32_t>(2 * capacity);
         } else {
-            auto* data = reinterpret_cast<NodeIndex*>(
-                arena_.allocate((list.capacity_ + std::size_t{room}) * sizeof(NodeIndex), alignof(NodeIndex)));
-            if (list.size_) std::memcpy(data, list.data_, list.size_ * sizeof(NodeIndex));
-            list.data_ = data;
-            list.capacity_ += room;
+            list = ChildList::store(arena_, list.items(), capacity, 2 * capacity);
         }
     }
-    const_cast<NodeIndex*>(list.data_)[list.size_++] = child;
+    list.items()[list.head_->size++] = child;
 }
 
 NodeIndex Dom::append(NodeIndex parent, const DNode& node) {
+    return append(parent, node, node.attrs.data(), node.attrs.size());
+}
+
+NodeIndex Dom::append(NodeIndex parent, const DNode& node, const Attr* attrs, std::size_t count) {
     OLVIK_CHECK(parent < nodes_.size(), "node index outside the import tree");
     OLVIK_CHECK(nodes_.size() < MAX_DOM_NODES, "the import tree is full");
     const auto index = static_cast<NodeIndex>(nodes_.size());
@@ -179,7 +175,7 @@ NodeIndex Dom::append(NodeIndex parent, const DNode& node) {
     added.next.reset();
     added.first_child.reset();
     added.children = ChildList();
-    copy_contents(added);
+    copy_contents(added, attrs, count);
     if (!added.is_text()) {
         // The element child before: the last child or, past the text after it, the one before that. (Texts
         // side by side come only from appending text nodes, and each is passed over once: the element

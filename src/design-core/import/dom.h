@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,94 +97,43 @@ private:
 
     const char* data_ = "";
     std::size_t size_ = 0;
-    friend class OptStr;
 };
 
 // A string or nothing (the `svg` markup): the operations of `std::optional<std::string>` the tree's
-// users need.
+// users need. It refers to a `Str` held elsewhere (in the tree, the `Dom`'s storage), so that a node
+// spends a pointer on what few of them have.
 class OptStr {
 public:
-    constexpr OptStr() { value_.data_ = nullptr; }
-    constexpr OptStr(std::nullopt_t) : OptStr() {}
-    constexpr OptStr(Str s) : value_(s) {}
-    OptStr(const std::string& s) : OptStr(Str(s)) {}
-    OptStr(std::string&&) = delete;
+    constexpr OptStr() = default;
+    constexpr OptStr(std::nullopt_t) {}
+    // Refers to `s`, which must outlive this (for a node being built, until `Dom::append` copies it).
+    constexpr OptStr(const Str& s) : value_(&s) {}
+    OptStr(const Str&&) = delete;
 
-    constexpr bool has_value() const { return value_.data_ != nullptr; }
+    constexpr bool has_value() const { return value_ != nullptr; }
     constexpr explicit operator bool() const { return has_value(); }
-    constexpr const Str& operator*() const { return value_; }
-    constexpr const Str* operator->() const { return &value_; }
+    constexpr const Str& operator*() const { return *value_; }
+    constexpr const Str* operator->() const { return value_; }
     Str value() const;
-    std::string value_or(std::string_view other) const { return std::string(has_value() ? value_.view() : other); }
-    constexpr void emplace() { value_ = Str(); }
-    constexpr void reset() { value_.data_ = nullptr; }
+    std::string value_or(std::string_view other) const { return std::string(has_value() ? value_->view() : other); }
+    // Present and empty.
+    constexpr void emplace() { value_ = &EMPTY; }
+    constexpr void reset() { value_ = nullptr; }
     operator std::optional<std::string>() const {
-        return has_value() ? std::optional<std::string>(value_.view()) : std::nullopt;
+        return has_value() ? std::optional<std::string>(value_->view()) : std::nullopt;
     }
 
     friend constexpr bool operator==(const OptStr& a, std::nullopt_t) { return !a.has_value(); }
     friend constexpr bool operator==(const OptStr& a, const OptStr& b) {
-        return a.has_value() == b.has_value() && (!a.has_value() || a.value_ == b.value_);
+        return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
     }
 
 private:
-    Str value_;  // no characters at all (a null pointer) when absent
+    static constexpr Str EMPTY{};
+    const Str* value_ = nullptr;
 };
 
 using Attr = std::pair<Str, Str>;
-
-// A read-only run of `T` stored elsewhere: the operations of a `std::vector` the tree's users need.
-template <class T>
-class ListView {
-public:
-    using value_type = T;
-    using const_iterator = const T*;
-    using iterator = const T*;
-    using size_type = std::size_t;
-
-    constexpr ListView() = default;
-    constexpr ListView(const T* data, std::size_t size) : data_(data), size_(static_cast<std::uint32_t>(size)) {}
-
-    constexpr const T* begin() const { return data_; }
-    constexpr const T* end() const { return data_ + size_; }
-    constexpr const T* data() const { return data_; }
-    constexpr std::size_t size() const { return size_; }
-    constexpr bool empty() const { return size_ == 0; }
-    constexpr const T& operator[](std::size_t i) const { return data_[i]; }
-    constexpr const T& front() const { return data_[0]; }
-    constexpr const T& back() const { return data_[size_ - 1]; }
-    std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
-
-protected:
-    const T* data_ = nullptr;
-    std::uint32_t size_ = 0;
-    std::uint32_t capacity_ = 0;  // of a growing list (the children): the run's room before it moves
-    friend class Dom;
-};
-
-using AttrList = ListView<Attr>;
-using ChildList = ListView<NodeIndex>;
-
-// The document node's tag; text nodes have the empty tag.
-inline constexpr std::string_view DOCUMENT_TAG = "#document";
-
-// The import tree holds at most this many levels of elements below the document node, as the document
-// does (MAX_NESTING): the parser attaches deeper elements beside their parent instead.
-inline constexpr std::size_t MAX_DOM_DEPTH = 512;
-
-struct DNode {
-    OptIndex parent;       // absent only for the document node
-    OptIndex prev;         // element siblings only, set by `Dom::append`
-    OptIndex next;
-    OptIndex first_child;  // the first element child
-    Str tag;               // lower case; empty for text; "#document" for node 0
-    Str text;              // a text node's characters
-    AttrList attrs;        // source order, names unique
-    ChildList children;    // elements and text, in document order
-    OptStr markup;         // the inner markup of an `svg` element
-
-    bool is_text() const { return tag.empty(); }
-};
 
 // Bump storage in blocks that never move, released all at once.
 class Arena {
@@ -226,6 +176,81 @@ private:
     std::size_t next_block_ = 4096;
 };
 
+// A read-only run of `T` held in an `Arena`, behind a header with its length: one pointer in a node,
+// and the operations of a `std::vector` the tree's users need.
+template <class T>
+class ListView {
+public:
+    using value_type = T;
+    using const_iterator = const T*;
+    using iterator = const T*;
+    using size_type = std::size_t;
+
+    constexpr ListView() = default;
+    // A copy of `items` in `arena`, with room for `capacity` items in all.
+    static ListView store(Arena& arena, const T* items, std::size_t size, std::size_t capacity = 0);
+
+    const T* begin() const { return head_ ? items() : nullptr; }
+    const T* end() const { return head_ ? items() + head_->size : nullptr; }
+    const T* data() const { return begin(); }
+    std::size_t size() const { return head_ ? head_->size : 0; }
+    bool empty() const { return size() == 0; }
+    const T& operator[](std::size_t i) const { return items()[i]; }
+    const T& front() const { return items()[0]; }
+    const T& back() const { return items()[head_->size - 1]; }
+    std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
+
+private:
+    struct Header {
+        std::uint32_t size;
+        std::uint32_t capacity;  // of a growing list (the children): the room before it moves
+    };
+    static constexpr std::size_t ITEMS = 8;  // where the items start, after the header
+    static_assert(sizeof(Header) <= ITEMS && alignof(T) <= ITEMS);
+
+    T* items() const { return reinterpret_cast<T*>(reinterpret_cast<char*>(head_) + ITEMS); }
+
+    Header* head_ = nullptr;
+    friend class Dom;
+};
+
+template <class T>
+ListView<T> ListView<T>::store(Arena& arena, const T* items, std::size_t size, std::size_t capacity) {
+    ListView list;
+    if (size == 0 && capacity == 0) return list;
+    capacity = capacity < size ? size : capacity;
+    char* at = arena.allocate(ITEMS + capacity * sizeof(T), ITEMS);
+    list.head_ = reinterpret_cast<Header*>(at);
+    list.head_->size = static_cast<std::uint32_t>(size);
+    list.head_->capacity = static_cast<std::uint32_t>(capacity);
+    for (std::size_t i = 0; i < size; ++i) new (list.items() + i) T(items[i]);
+    return list;
+}
+
+using AttrList = ListView<Attr>;
+using ChildList = ListView<NodeIndex>;
+
+// The document node's tag; text nodes have the empty tag.
+inline constexpr std::string_view DOCUMENT_TAG = "#document";
+
+// The import tree holds at most this many levels of elements below the document node, as the document
+// does (MAX_NESTING): the parser attaches deeper elements beside their parent instead.
+inline constexpr std::size_t MAX_DOM_DEPTH = 512;
+
+struct DNode {
+    OptIndex parent;       // absent only for the document node
+    OptIndex prev;         // element siblings only, set by `Dom::append`
+    OptIndex next;
+    OptIndex first_child;  // the first element child
+    Str tag;               // lower case; empty for text; "#document" for node 0
+    Str text;              // a text node's characters
+    AttrList attrs;        // source order, names unique
+    ChildList children;    // elements and text, in document order
+    OptStr markup;         // the inner markup of an `svg` element
+
+    bool is_text() const { return tag.empty(); }
+};
+
 class Dom {
 public:
     // A tree of the document node alone.
@@ -245,6 +270,8 @@ public:
     // Adds a copy of `node` (its tag, text, attributes and markup, not its links or children) as the last
     // child of `parent`, linked to the element siblings before it; the new node's index.
     NodeIndex append(NodeIndex parent, const DNode& node);
+    // The same with the attributes `attrs` in place of the node's.
+    NodeIndex append(NodeIndex parent, const DNode& node, const Attr* attrs, std::size_t count);
     // Extends `parent`'s last child when that is a text node; otherwise adds a text node (an empty one
     // too when there is nothing to extend).
     void append_text(NodeIndex parent, std::string_view text);
@@ -254,7 +281,7 @@ public:
 
 private:
     void add_child(NodeIndex parent, NodeIndex child);
-    void copy_contents(DNode& node);
+    void copy_contents(DNode& node, const Attr* attrs, std::size_t count);
 
     std::vector<DNode> nodes_;
     Arena arena_;

@@ -121,6 +121,8 @@ HtmlParser HtmlParser::parse(std::string_view html) {
     parser.input_ = {};
     parser.open_count_.clear();
     parser.scratch_ = Scratch();
+    parser.end_name_ = std::string();
+    parser.decoded_ = std::string();
     return parser;
 }
 
@@ -156,7 +158,7 @@ void HtmlParser::text_run() {
     if (text.find('&') == std::string_view::npos) {
         dom.append_text(insertion_parent(), text);
     } else {
-        dom.append_text(insertion_parent(), html::decode_entities(text));
+        dom.append_text(insertion_parent(), decode(text));
     }
 }
 
@@ -218,7 +220,7 @@ const HtmlParser::Tag& HtmlParser::read_tag() {
         if (!seen.insert(name, tag.attrs)) continue;
         tag.attrs.emplace_back(name, value.find('&') == std::string_view::npos
                                          ? Str(value)
-                                         : strings.store(html::decode_entities(value)));
+                                         : strings.store(decode(value)));
     }
     if (pos_ < n) ++pos_;
     return tag;
@@ -289,7 +291,8 @@ void HtmlParser::style(const Tag& tag) {
 void HtmlParser::svg(const Tag& tag) {
     close_implied(tag.name);
     DNode node;
-    node.markup.emplace();
+    Str markup;  // what `node.markup` refers to until the node is appended
+    node.markup = markup;
     if (!tag.self_closing) {
         // The matching "</svg": nested "<svg" openers deepen the count. Each search resumes where the
         // last one stopped, so the markup is read once.
@@ -312,13 +315,18 @@ void HtmlParser::svg(const Tag& tag) {
             closer = find_ci("</svg", after);
             if (opener && *opener < after) opener = find_ci("<svg", after);
         }
-        node.markup = Str(trim_ws(input_.substr(pos_, end - pos_)));
+        markup = trim_ws(input_.substr(pos_, end - pos_));
         std::size_t gt = end < n ? input_.find('>', end) : std::string_view::npos;
         pos_ = gt == std::string_view::npos ? n : gt + 1;
     }
     node.tag = tag.name;
-    node.attrs = AttrList(tag.attrs.data(), tag.attrs.size());
-    dom.append(insertion_parent(), node);
+    dom.append(insertion_parent(), node, tag.attrs.data(), tag.attrs.size());
+}
+
+std::string_view HtmlParser::decode(std::string_view text) {
+    decoded_.clear();
+    html::append_decoded(decoded_, text);
+    return decoded_;
 }
 
 std::string_view HtmlParser::raw_text(std::string_view name) {
@@ -366,8 +374,7 @@ NodeIndex HtmlParser::insertion_parent() const {
 NodeIndex HtmlParser::add(const Tag& tag) {
     DNode node;
     node.tag = tag.name;
-    node.attrs = AttrList(tag.attrs.data(), tag.attrs.size());
-    return dom.append(insertion_parent(), node);
+    return dom.append(insertion_parent(), node, tag.attrs.data(), tag.attrs.size());
 }
 
 void HtmlParser::open(NodeIndex element) {

@@ -61,6 +61,8 @@ private:
     void text_run();
     const Tag& read_tag();
     std::string_view raw_text(std::string_view name);
+    // `text` decoded into a buffer that the next call reuses.
+    std::string_view decode(std::string_view text);
     void link(const Tag& tag);
     void style(const Tag& tag);
     void svg(const Tag& tag);
@@ -74,6 +76,7 @@ private:
     std::size_t pos_ = 0;
     Scratch scratch_;
     std::string end_name_;
+    std::string decoded_;
     // How many elements of each tag are open, so that an end tag with no open match costs nothing. The
     // keys are the tags of the open elements, stored in the tree.
     std::unordered_map<std::string_view, std::size_t> open_count_;
