@@ -2,10 +2,11 @@
 // The import tree: every node of a parsed HTML text in one list, addressed by index, and `El`, the
 // element handle through which selector matching walks it.
 //
-// A node is small and owns nothing: its links are 32-bit indices, and its strings, attributes and child
-// lists are views into storage the `Dom` owns (one arena per tree, freed with it in a few blocks).
-// `Dom::append` copies what a new node's views show into that storage, so a `DNode` handed to it may
-// point anywhere that lives until the call returns.
+// A node is small and owns nothing: its links are 32-bit indices, and its strings, attribute and child
+// lists and markup are views into storage the `Dom` owns (one arena per tree, freed with it in a few
+// blocks). `Dom::append` copies what a new node's views show into that storage, so a `DNode` handed to
+// it may point anywhere that lives until the call returns; a string set on a node already in the tree
+// must outlive the tree.
 
 #include <cstddef>
 #include <cstdint>
