@@ -85,52 +85,55 @@ bool implies_end(std::string_view open, std::string_view incoming) {
 // tag with very many attributes stays linear.
 class SeenNames {
 public:
-    bool insert(const std::string& name, const std::vector<Attr>& attrs) {
+    bool insert(std::string_view name, const std::vector<Attr>& attrs) {
         if (set_.empty()) {
             for (const Attr& a : attrs) {
                 if (a.first == name) return false;
             }
             if (attrs.size() < 16) return true;
-            for (const Attr& a : attrs) set_.insert(a.first);
+            for (const Attr& a : attrs) set_.insert(a.first.view());
         }
         return set_.insert(name).second;
     }
 
 private:
-    std::unordered_set<std::string> set_;
+    std::unordered_set<std::string_view> set_;
 };
 
 }  // namespace
 
-struct HtmlParser::Tag {
-    std::string name;
-    std::vector<Attr> attrs;
-    bool self_closing = false;
-
-    std::optional<std::string_view> attr(std::string_view n) const {
-        for (const Attr& a : attrs) {
-            if (a.first == n) return a.second;
-        }
-        return std::nullopt;
+std::optional<std::string_view> HtmlParser::Tag::attr(std::string_view n) const {
+    for (const Attr& a : attrs) {
+        if (a.first == n) return a.second.view();
     }
-};
+    return std::nullopt;
+}
 
 HtmlParser HtmlParser::parse(std::string_view html) {
     HtmlParser parser(html);
-    // About one node per "<" (a tag and the text after it, less the end tags): growing the list of nodes
-    // by doubling would copy every node several times over.
-    parser.dom.reserve(static_cast<std::size_t>(std::count(html.begin(), html.end(), '<')) + 1);
+    // At most two nodes per "<" (an element and the text after it) and the document node: growing the
+    // list of nodes by doubling would copy every node several times over, and what is reserved beyond the
+    // nodes added is never touched. Their strings and lists take about the input's bytes and a few words a
+    // node.
+    const std::size_t tags = static_cast<std::size_t>(std::count(html.begin(), html.end(), '<'));
+    parser.dom.reserve(2 * tags + 2, html.size() + 12 * tags);
     parser.run();
     parser.input_ = {};
+    parser.open_count_.clear();
+    parser.scratch_ = Scratch();
+    parser.end_name_ = std::string();
+    parser.decoded_ = std::string();
     return parser;
 }
 
 void HtmlParser::run() {
     const std::size_t n = input_.size();
-    while (pos_ < n) {
+    // A step adds at most two nodes; nodes take at least one byte each, so only an input of gigabytes
+    // could fill the tree, and the rest of it is then left unread.
+    while (pos_ < n && dom.size() + 2 <= MAX_DOM_NODES) {
         char c = input_[pos_];
         char next = pos_ + 1 < n ? input_[pos_ + 1] : '\0';
-        if (c == '<' && input_.compare(pos_, 4, "<!--") == 0) {
+        if (c == '<' && next == '!' && pos_ + 3 < n && input_[pos_ + 2] == '-' && input_[pos_ + 3] == '-') {
             // The search starts at the opener itself, so "<!-->" and "<!--->" are whole comments.
             std::size_t close = input_.find("-->", pos_);
             pos_ = close == std::string_view::npos ? n : close + 3;
@@ -145,7 +148,6 @@ void HtmlParser::run() {
             text_run();
         }
     }
-    dom.link_siblings();
 }
 
 void HtmlParser::text_run() {
@@ -156,20 +158,25 @@ void HtmlParser::text_run() {
     if (text.find('&') == std::string_view::npos) {
         dom.append_text(insertion_parent(), text);
     } else {
-        dom.append_text(insertion_parent(), html::decode_entities(text));
+        dom.append_text(insertion_parent(), decode(text));
     }
 }
 
-HtmlParser::Tag HtmlParser::read_tag() {
+const HtmlParser::Tag& HtmlParser::read_tag() {
     const std::size_t n = input_.size();
     auto skip_ws = [&] {
         while (pos_ < n && is_html_ws(input_[pos_])) ++pos_;
     };
-    Tag tag;
+    Tag& tag = scratch_.tag;
+    tag.attrs.clear();
+    tag.self_closing = false;
+    Arena& strings = scratch_.strings;
+    strings.clear();
     std::size_t start = ++pos_;
     while (pos_ < n && !is_html_ws(input_[pos_]) && input_[pos_] != '/' && input_[pos_] != '>') ++pos_;
-    tag.name = ascii_lower(input_.substr(start, pos_ - start));
-    const bool keep_case = tag.name == "svg";
+    tag.name.assign(input_.substr(start, pos_ - start));
+    for (char& c : tag.name) c = fold(c);
+    const bool keep_case = std::string_view(tag.name) == "svg";
     SeenNames seen;
     while (pos_ < n && input_[pos_] != '>') {
         char c = input_[pos_];
@@ -204,20 +211,28 @@ HtmlParser::Tag HtmlParser::read_tag() {
             }
         }
         if (raw_name.empty()) continue;
-        std::string name = keep_case ? std::string(raw_name) : ascii_lower(raw_name);
+        Str name = raw_name;
+        if (!keep_case && std::any_of(raw_name.begin(), raw_name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            char* lower = strings.allocate(raw_name.size());
+            std::transform(raw_name.begin(), raw_name.end(), lower, fold);
+            name = std::string_view(lower, raw_name.size());
+        }
         if (!seen.insert(name, tag.attrs)) continue;
-        tag.attrs.emplace_back(std::move(name), decoded(value));
+        tag.attrs.emplace_back(name, value.find('&') == std::string_view::npos
+                                         ? Str(value)
+                                         : strings.store(decode(value)));
     }
     if (pos_ < n) ++pos_;
     return tag;
 }
 
 void HtmlParser::start_tag() {
-    Tag tag = read_tag();
-    const std::string& name = tag.name;
+    const Tag& tag = read_tag();
+    // Compared as a view: a length test first, not a call to compare the characters.
+    const std::string_view name = tag.name;
     if (name == "link") return link(tag);
     if (name == "style") return style(tag);
-    if (name == "svg") return svg(std::move(tag));
+    if (name == "svg") return svg(tag);
     if (!tag.self_closing) {
         if (name == "script") {
             std::optional<std::string_view> src = tag.attr("src");
@@ -228,7 +243,7 @@ void HtmlParser::start_tag() {
         }
         if (name == "iframe") {
             raw_text(name);
-            add(std::move(tag));
+            add(tag);
             return;
         }
         if (name == "noscript" || name == "template") {
@@ -243,14 +258,14 @@ void HtmlParser::start_tag() {
             std::string content(raw_text(name));
             if (name == "textarea") content = decoded(content);
             if (!content.empty() && content.front() == '\n') content.erase(0, 1);
-            NodeIndex element = add(std::move(tag));
+            NodeIndex element = add(tag);
             dom.append_text(element, content);
             return;
         }
     }
     close_implied(name);
     bool opens = !tag.self_closing && !contains(VOID_ELEMENTS, name);
-    NodeIndex element = add(std::move(tag));
+    NodeIndex element = add(tag);
     if (opens) open(element);
 }
 
@@ -273,10 +288,11 @@ void HtmlParser::style(const Tag& tag) {
     sources.push_back({SheetSource::Style{optional_text(tag.attr("media")), std::string(content)}});
 }
 
-void HtmlParser::svg(Tag tag) {
+void HtmlParser::svg(const Tag& tag) {
     close_implied(tag.name);
     DNode node;
-    node.markup.emplace();
+    Str markup;  // what `node.markup` refers to until the node is appended
+    node.markup = markup;
     if (!tag.self_closing) {
         // The matching "</svg": nested "<svg" openers deepen the count. Each search resumes where the
         // last one stopped, so the markup is read once.
@@ -299,13 +315,18 @@ void HtmlParser::svg(Tag tag) {
             closer = find_ci("</svg", after);
             if (opener && *opener < after) opener = find_ci("<svg", after);
         }
-        node.markup = std::string(trim_ws(input_.substr(pos_, end - pos_)));
+        markup = trim_ws(input_.substr(pos_, end - pos_));
         std::size_t gt = end < n ? input_.find('>', end) : std::string_view::npos;
         pos_ = gt == std::string_view::npos ? n : gt + 1;
     }
-    node.tag = std::move(tag.name);
-    node.attrs = std::move(tag.attrs);
-    dom.append(insertion_parent(), std::move(node));
+    node.tag = tag.name;
+    dom.append(insertion_parent(), node, tag.attrs.data(), tag.attrs.size());
+}
+
+std::string_view HtmlParser::decode(std::string_view text) {
+    decoded_.clear();
+    html::append_decoded(decoded_, text);
+    return decoded_;
 }
 
 std::string_view HtmlParser::raw_text(std::string_view name) {
@@ -323,7 +344,9 @@ void HtmlParser::end_tag() {
     std::size_t start = pos_ + 2;
     std::size_t close = input_.find('>', start);
     std::size_t stop = close == std::string_view::npos ? input_.size() : close;
-    std::string name = ascii_lower(trim_html_ws(input_.substr(start, stop - start)));
+    std::string& name = end_name_;
+    name.assign(trim_html_ws(input_.substr(start, stop - start)));
+    for (char& c : name) c = fold(c);
     pos_ = close == std::string_view::npos ? input_.size() : close + 1;
     auto open = open_count_.find(std::string_view(name));
     if (open != open_count_.end() && open->second > 0) {
@@ -332,7 +355,7 @@ void HtmlParser::end_tag() {
     } else if (name == "br") {
         DNode br;
         br.tag = "br";
-        dom.append(insertion_parent(), std::move(br));
+        dom.append(insertion_parent(), br);
     }
 }
 
@@ -348,21 +371,20 @@ NodeIndex HtmlParser::insertion_parent() const {
     return *dom[current].parent;
 }
 
-NodeIndex HtmlParser::add(Tag tag) {
+NodeIndex HtmlParser::add(const Tag& tag) {
     DNode node;
-    node.tag = std::move(tag.name);
-    node.attrs = std::move(tag.attrs);
-    return dom.append(insertion_parent(), std::move(node));
+    node.tag = tag.name;
+    return dom.append(insertion_parent(), node, tag.attrs.data(), tag.attrs.size());
 }
 
 void HtmlParser::open(NodeIndex element) {
     stack.push_back(element);
-    auto [it, inserted] = open_count_.try_emplace(dom[element].tag, 0);
+    auto [it, inserted] = open_count_.try_emplace(dom[element].tag.view(), 0);
     ++it->second;
 }
 
 void HtmlParser::pop() {
-    auto it = open_count_.find(std::string_view(dom[stack.back()].tag));
+    auto it = open_count_.find(dom[stack.back()].tag.view());
     --it->second;
     stack.pop_back();
 }

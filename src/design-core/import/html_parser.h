@@ -36,31 +36,50 @@ public:
     std::optional<std::size_t> find_ci(std::string_view needle, std::size_t from) const;
 
 private:
-    struct Tag;
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    struct Tag {
+        std::string name;          // lower case
+        std::vector<Attr> attrs;   // views into the input or the parser's scratch storage
+        bool self_closing = false;
+
+        std::optional<std::string_view> attr(std::string_view n) const;
+    };
+    // The tag being read and the storage of its folded names and decoded values, reused from one tag to
+    // the next; a copy of the parser starts them afresh.
+    struct Scratch {
+        Tag tag;
+        Arena strings;
+        Scratch() = default;
+        Scratch(const Scratch&) {}
+        Scratch& operator=(const Scratch&) { return *this; }
+        Scratch(Scratch&&) = default;
+        Scratch& operator=(Scratch&&) = default;
     };
 
     explicit HtmlParser(std::string_view input) : input_(input) {}
     void run();
     void end_tag();
     void text_run();
-    Tag read_tag();
+    const Tag& read_tag();
     std::string_view raw_text(std::string_view name);
+    // `text` decoded into a buffer that the next call reuses.
+    std::string_view decode(std::string_view text);
     void link(const Tag& tag);
     void style(const Tag& tag);
-    void svg(Tag tag);
+    void svg(const Tag& tag);
     void close_implied(std::string_view new_tag);
     NodeIndex insertion_parent() const;
-    NodeIndex add(Tag tag);
+    NodeIndex add(const Tag& tag);
     void open(NodeIndex element);
     void pop();
 
     std::string_view input_;
     std::size_t pos_ = 0;
-    // How many elements of each tag are open, so that an end tag with no open match costs nothing.
-    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> open_count_;
+    Scratch scratch_;
+    std::string end_name_;
+    std::string decoded_;
+    // How many elements of each tag are open, so that an end tag with no open match costs nothing. The
+    // keys are the tags of the open elements, stored in the tree.
+    std::unordered_map<std::string_view, std::size_t> open_count_;
 };
 
 }  // namespace design_core::import
