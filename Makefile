@@ -23,6 +23,7 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) -L unit
+	@scripts/fuzz-html.sh $(ASAN_BUILD)/fuzz 100000
 
 # Save copies are read on worker threads while the UI thread edits, and any thread may build the user-agent
 # styles first: those tests run under ThreadSanitizer.
