@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "box-layout/style.h"
@@ -48,10 +49,47 @@ using LayoutCalcs = std::vector<std::unique_ptr<LayoutCalc>>;
 // flex, inline-flex, grid or inline-grid.
 bool is_flex_or_grid(Display display);
 
+// A node's declared longhands: its own style over the user-agent style of its tag. Only a longhand
+// that one of them sets is looked up in that style's values.
+class DeclaredStyle {
+  public:
+    DeclaredStyle(const Style& own, const Style& ua) : own_(own), ua_(ua) {}
+
+    // The first of the node's own value and its tag's value of type `T` for the longhand; null when
+    // neither sets it.
+    template <typename T>
+    const T* get(Longhand l) const {
+        if (own_.has(l)) {
+            if (const T* v = std::get_if<T>(own_.value(l))) return v;
+        }
+        if (ua_.has(l)) return std::get_if<T>(ua_.value(l));
+        return nullptr;
+    }
+    // Typed reads: `const Dim* width() const`.
+#define OLVIK_DECLARED_ACCESSOR(id, fn, name, Stored, Parsed) \
+    const Stored* fn() const {                                 \
+        return get<Stored>(Longhand::id);                      \
+    }
+    OLVIK_STYLE_LONGHANDS(OLVIK_DECLARED_ACCESSOR)
+#undef OLVIK_DECLARED_ACCESSOR
+
+    // Does either style set one of the longhands?
+    template <typename... L>
+    bool any(L... longhands) const {
+        return ((own_.has(longhands) || ua_.has(longhands)) || ...);
+    }
+
+    const Style& own() const { return own_; }
+    const Style& ua() const { return ua_; }
+
+  private:
+    const Style& own_;
+    const Style& ua_;
+};
+
 // What the conversion reads of a node besides its declared styles, as computed style found it.
 struct LayoutFacts {
-    const Style& own;
-    const Style& ua;  // the user-agent style of the node's tag
+    const DeclaredStyle& declared;  // the node's own style over the user-agent style of its tag
     NodeKind kind = NodeKind::Frame;
     bool element = true;  // a non-empty tag
     Display display = Display::Inline;
