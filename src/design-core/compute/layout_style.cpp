@@ -270,8 +270,13 @@ std::vector<bl::TemplateComponent> ToLayoutStyle::template_tracks(const GridTrac
 }
 
 bl::BoxStyle ToLayoutStyle::box_style(const LayoutFacts& n) {
-    const DeclaredStyle& d = n.declared;
     bl::BoxStyle s;
+    fill_box_style(n, s);
+    return s;
+}
+
+void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
+    const DeclaredStyle& d = n.declared;
     bool parent_flex_or_grid = is_flex_or_grid(n.parent_display);
     bool out_of_flow = n.position == Position::Absolute || n.position == Position::Fixed;
 
@@ -353,10 +358,10 @@ bl::BoxStyle ToLayoutStyle::box_style(const LayoutFacts& n) {
     s.gap = {lp(d.column_gap()), lp(d.row_gap())};
 
     // 14. Grid.
-    s.grid_template_columns = template_tracks(d.grid_template_columns());
-    s.grid_template_rows = template_tracks(d.grid_template_rows());
-    s.grid_auto_columns = auto_tracks(d.grid_auto_columns());
-    s.grid_auto_rows = auto_tracks(d.grid_auto_rows());
+    if (const GridTracks* t = d.grid_template_columns()) s.grid_template_columns = template_tracks(t);
+    if (const GridTracks* t = d.grid_template_rows()) s.grid_template_rows = template_tracks(t);
+    if (const GridTracks* t = d.grid_auto_columns()) s.grid_auto_columns = auto_tracks(t);
+    if (const GridTracks* t = d.grid_auto_rows()) s.grid_auto_rows = auto_tracks(t);
     s.grid_auto_flow = auto_flow_of(d.grid_auto_flow());
     s.grid_column = placement_of(d.grid_column());
     s.grid_row = placement_of(d.grid_row());
@@ -380,7 +385,6 @@ bl::BoxStyle ToLayoutStyle::box_style(const LayoutFacts& n) {
                    n.parent_flex_direction == FlexDirection::RowReverse;
         if (is_content_keyword(row ? height : width)) s.align_self = bl::AlignSelf::FlexStart;
     }
-    return s;
 }
 
 }  // namespace design_core

@@ -74,9 +74,10 @@ class DeclaredStyle {
 #undef OLVIK_DECLARED_ACCESSOR
 
     // Does either style set one of the longhands?
+    // Does either style set one of the longhands? (Bit tests without a branch per longhand.)
     template <typename... L>
     bool any(L... longhands) const {
-        return ((own_.has(longhands) || ua_.has(longhands)) || ...);
+        return ((static_cast<unsigned>(own_.has(longhands)) | static_cast<unsigned>(ua_.has(longhands))) | ...) != 0;
     }
 
     const Style& own() const { return own_; }
@@ -123,6 +124,8 @@ class ToLayoutStyle {
 
     // The node's whole box-layout style.
     box_layout::BoxStyle box_style(const LayoutFacts& node);
+    // The same, written into `fresh`, a default-constructed style.
+    void fill_box_style(const LayoutFacts& node, box_layout::BoxStyle& fresh);
 
     LayoutCalcs calcs;
     LengthContext context;
