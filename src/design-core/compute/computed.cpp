@@ -221,6 +221,7 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     // 1. User-agent style.
     const Style& ua = ua_style(node.tag);
     const DeclaredStyle d(own, ua);
+    d.prefetch();
 
     // 2.-8. The inherited text properties; a node whose style and tag set none of them keeps its
     //       parent's.
@@ -273,7 +274,7 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     // 17. Corner radii: a radius with a percentage part waits for the box; the others become px.
     const bool radii = d.any(Longhand::BorderTopLeftRadius, Longhand::BorderTopRightRadius,
                              Longhand::BorderBottomRightRadius, Longhand::BorderBottomLeftRadius);
-    for (std::size_t i = 0; i < 4 && !radii; ++i) paint.radii[i] = Dim::px(0.0f);
+    // (Without any, the record's radii stay 0px.)
     for (std::size_t i = 0; i < 4 && radii; ++i) {
         const Dim* r = d.get<Dim>(RADII[i]);
         if (r && r->has_percent()) {

@@ -313,24 +313,31 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
     // 5. Sizes.
     const Dim* width = d.width();
     const Dim* height = d.height();
-    s.size = {dimension(width), dimension(height)};
-    s.min_size = {dimension(d.min_width()), dimension(d.min_height())};
-    s.max_size = {dimension(d.max_width()), dimension(d.max_height())};
+    if (width || height) s.size = {dimension(width), dimension(height)};
+    if (d.any(Longhand::MinWidth, Longhand::MinHeight, Longhand::MaxWidth, Longhand::MaxHeight)) {
+        s.min_size = {dimension(d.min_width()), dimension(d.min_height())};
+        s.max_size = {dimension(d.max_width()), dimension(d.max_height())};
+    }
 
     // 6. Aspect ratio.
     if (const AspectRatio* ratio = d.aspect_ratio()) s.aspect_ratio = ratio->ratio();
 
-    // 7. Margins: unset is 0, a declared auto stays auto.
-    s.margin.top = lpa(d.margin_top(), false);
-    s.margin.right = lpa(d.margin_right(), false);
-    s.margin.bottom = lpa(d.margin_bottom(), false);
-    s.margin.left = lpa(d.margin_left(), false);
+    // 7. Margins: unset is 0, a declared auto stays auto. (Groups that nothing declares keep the
+    //    defaults of `BoxStyle`, which are the values of their unset longhands.)
+    if (d.any(Longhand::MarginTop, Longhand::MarginRight, Longhand::MarginBottom, Longhand::MarginLeft)) {
+        s.margin.top = lpa(d.margin_top(), false);
+        s.margin.right = lpa(d.margin_right(), false);
+        s.margin.bottom = lpa(d.margin_bottom(), false);
+        s.margin.left = lpa(d.margin_left(), false);
+    }
 
     // 8. Padding.
-    s.padding.top = lp(d.padding_top());
-    s.padding.right = lp(d.padding_right());
-    s.padding.bottom = lp(d.padding_bottom());
-    s.padding.left = lp(d.padding_left());
+    if (d.any(Longhand::PaddingTop, Longhand::PaddingRight, Longhand::PaddingBottom, Longhand::PaddingLeft)) {
+        s.padding.top = lp(d.padding_top());
+        s.padding.right = lp(d.padding_right());
+        s.padding.bottom = lp(d.padding_bottom());
+        s.padding.left = lp(d.padding_left());
+    }
 
     // 9. Border: the used widths.
     s.border = {n.border_widths[3], n.border_widths[1], n.border_widths[0], n.border_widths[2]};
@@ -340,31 +347,40 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
     s.scrollbar_width = 0;
 
     // 11. Flex.
-    s.flex_direction = direction_of(d.flex_direction());
-    s.flex_wrap = wrap_of(d.flex_wrap());
-    if (const Number* grow = d.flex_grow()) s.flex_grow = grow->value;
-    if (const Number* shrink = d.flex_shrink()) s.flex_shrink = shrink->value;
-    s.flex_basis = dimension(d.flex_basis());
+    if (d.any(Longhand::FlexDirection, Longhand::FlexWrap, Longhand::FlexGrow, Longhand::FlexShrink,
+              Longhand::FlexBasis)) {
+        s.flex_direction = direction_of(d.flex_direction());
+        s.flex_wrap = wrap_of(d.flex_wrap());
+        if (const Number* grow = d.flex_grow()) s.flex_grow = grow->value;
+        if (const Number* shrink = d.flex_shrink()) s.flex_shrink = shrink->value;
+        s.flex_basis = dimension(d.flex_basis());
+    }
 
     // 12. Alignment.
-    s.justify_content = content_alignment(d.justify_content());
-    s.align_content = content_alignment(d.align_content());
-    s.align_items = items_alignment(d.align_items());
-    s.justify_items = items_alignment(d.justify_items());
-    s.align_self = items_alignment(d.align_self());
-    s.justify_self = items_alignment(d.justify_self());
+    if (d.any(Longhand::JustifyContent, Longhand::AlignContent, Longhand::AlignItems, Longhand::JustifyItems,
+              Longhand::AlignSelf, Longhand::JustifySelf)) {
+        s.justify_content = content_alignment(d.justify_content());
+        s.align_content = content_alignment(d.align_content());
+        s.align_items = items_alignment(d.align_items());
+        s.justify_items = items_alignment(d.justify_items());
+        s.align_self = items_alignment(d.align_self());
+        s.justify_self = items_alignment(d.justify_self());
+    }
 
     // 13. Gaps: column-gap runs horizontally, row-gap vertically.
-    s.gap = {lp(d.column_gap()), lp(d.row_gap())};
+    if (d.any(Longhand::ColumnGap, Longhand::RowGap)) s.gap = {lp(d.column_gap()), lp(d.row_gap())};
 
     // 14. Grid.
-    if (const GridTracks* t = d.grid_template_columns()) s.grid_template_columns = template_tracks(t);
-    if (const GridTracks* t = d.grid_template_rows()) s.grid_template_rows = template_tracks(t);
-    if (const GridTracks* t = d.grid_auto_columns()) s.grid_auto_columns = auto_tracks(t);
-    if (const GridTracks* t = d.grid_auto_rows()) s.grid_auto_rows = auto_tracks(t);
-    s.grid_auto_flow = auto_flow_of(d.grid_auto_flow());
-    s.grid_column = placement_of(d.grid_column());
-    s.grid_row = placement_of(d.grid_row());
+    if (d.any(Longhand::GridTemplateColumns, Longhand::GridTemplateRows, Longhand::GridAutoColumns,
+              Longhand::GridAutoRows, Longhand::GridAutoFlow, Longhand::GridColumn, Longhand::GridRow)) {
+        if (const GridTracks* t = d.grid_template_columns()) s.grid_template_columns = template_tracks(t);
+        if (const GridTracks* t = d.grid_template_rows()) s.grid_template_rows = template_tracks(t);
+        if (const GridTracks* t = d.grid_auto_columns()) s.grid_auto_columns = auto_tracks(t);
+        if (const GridTracks* t = d.grid_auto_rows()) s.grid_auto_rows = auto_tracks(t);
+        s.grid_auto_flow = auto_flow_of(d.grid_auto_flow());
+        s.grid_column = placement_of(d.grid_column());
+        s.grid_row = placement_of(d.grid_row());
+    }
 
     // 15. Shrink-to-fit (css-sizing-3 §3): in block flow, inline-level elements and boxes sized by a
     //     content keyword take their fit-content width.

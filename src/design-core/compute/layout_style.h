@@ -73,7 +73,17 @@ class DeclaredStyle {
     OLVIK_STYLE_LONGHANDS(OLVIK_DECLARED_ACCESSOR)
 #undef OLVIK_DECLARED_ACCESSOR
 
-    // Does either style set one of the longhands?
+    // A hint that the node's own values are about to be read: their memory is requested at once rather
+    // than line by line as the steps reach them.
+    void prefetch() const {
+        for (std::size_t i = 0; i < LONGHAND_COUNT; ++i) {
+            if (!own_.has(static_cast<Longhand>(i))) continue;
+            const char* first = reinterpret_cast<const char*>(own_.value(static_cast<Longhand>(i)));
+            for (std::size_t line = 0; line < 8; ++line) __builtin_prefetch(first + 64 * line);
+            return;
+        }
+    }
+
     // Does either style set one of the longhands? (Bit tests without a branch per longhand.)
     template <typename... L>
     bool any(L... longhands) const {
