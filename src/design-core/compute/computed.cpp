@@ -12,18 +12,10 @@ namespace design_core {
 
 namespace {
 
-// The first of the node's own style and its tag's user-agent style that sets the longhand.
-template <typename T>
-const T* declared(const Style& own, const Style& ua, const T* (Style::*read)() const) {
-    if (const T* v = (own.*read)()) return v;
-    return (ua.*read)();
-}
-
 // The value of an inherited property: the node's, else the user-agent value, else the parent's.
 template <typename T, typename U>
-U inherit(const Style& own, const Style& ua, const T* (Style::*read)() const, U parent) {
-    const T* v = declared(own, ua, read);
-    return v ? U(*v) : parent;
+U inherit(const T* declared, U parent) {
+    return declared ? U(*declared) : parent;
 }
 
 // The trimmed value of the node's first extra declaration of exactly that name; empty when absent.
@@ -53,15 +45,140 @@ FloatSide float_side_of(std::string_view v) {
     return FloatSide::None;
 }
 
-constexpr std::array<const Dim* (Style::*)() const, 4> BORDER_WIDTHS{
-    &Style::border_top_width, &Style::border_right_width, &Style::border_bottom_width, &Style::border_left_width};
-constexpr std::array<const BorderStyle* (Style::*)() const, 4> BORDER_STYLES{
-    &Style::border_top_style, &Style::border_right_style, &Style::border_bottom_style, &Style::border_left_style};
-constexpr std::array<const Color* (Style::*)() const, 4> BORDER_COLORS{
-    &Style::border_top_color, &Style::border_right_color, &Style::border_bottom_color, &Style::border_left_color};
-constexpr std::array<const Dim* (Style::*)() const, 4> RADII{
-    &Style::border_top_left_radius, &Style::border_top_right_radius, &Style::border_bottom_right_radius,
-    &Style::border_bottom_left_radius};
+constexpr std::array<Longhand, 4> BORDER_WIDTHS{Longhand::BorderTopWidth, Longhand::BorderRightWidth,
+                                                Longhand::BorderBottomWidth, Longhand::BorderLeftWidth};
+constexpr std::array<Longhand, 4> BORDER_STYLES{Longhand::BorderTopStyle, Longhand::BorderRightStyle,
+                                                Longhand::BorderBottomStyle, Longhand::BorderLeftStyle};
+constexpr std::array<Longhand, 4> BORDER_COLORS{Longhand::BorderTopColor, Longhand::BorderRightColor,
+                                                Longhand::BorderBottomColor, Longhand::BorderLeftColor};
+constexpr std::array<Longhand, 4> RADII{Longhand::BorderTopLeftRadius, Longhand::BorderTopRightRadius,
+                                        Longhand::BorderBottomRightRadius, Longhand::BorderBottomLeftRadius};
+
+// The lengths of a node with this font size.
+LengthContext context_of(float font_size, const StyleEnv& env) {
+    return LengthContext{env.viewport_width, env.viewport_height, font_size, env.root_font_size};
+}
+
+// Steps 2 to 8: the inherited text properties other than the extras, from the node's and its tag's
+// declarations over the parent's values.
+void inherited_text(const DeclaredStyle& d, const TextStyle& in, const StyleEnv& env, TextStyle& text) {
+    // 2. Font size: em and percentages are relative to the parent's font size; the keywords of a length
+    //    keep the parent's size.
+    text.font_size = in.font_size;
+    if (const Dim* size = d.font_size()) {
+        LengthContext of_parent{env.viewport_width, env.viewport_height, in.font_size, env.root_font_size};
+        auto px = size->resolve(of_parent, in.font_size);
+        // AD-HOC: a size that is not finite (calc() overflowing) keeps the parent's size, so that no
+        // length of the subtree becomes infinite or NaN.
+        if (px && std::isfinite(*px)) text.font_size = *px;
+    }
+    const LengthContext ctx = context_of(text.font_size, env);
+
+    // 3. Colour.
+    text.color = inherit(d.color(), in.color);
+
+    // 4. Line height: normal and numbers stay as they are (a number multiplies each descendant's own
+    //    font size); a length becomes px against this node's font size; a keyword gives the font size.
+    text.line_height = in.line_height;
+    if (const LineHeight* lh = d.line_height()) {
+        if (std::holds_alternative<LineHeight::Normal>(lh->value)) {
+            text.line_height = TextLineHeight::normal();
+        } else if (const auto* n = std::get_if<LineHeight::Number>(&lh->value)) {
+            text.line_height = TextLineHeight::multiple(n->multiple);
+        } else {
+            const Dim& length = std::get<LineHeight::Length>(lh->value).length;
+            text.line_height = TextLineHeight::px(length.resolve(ctx, text.font_size).value_or(text.font_size));
+        }
+    }
+
+    // 5. Letter spacing: normal and the keywords give 0.
+    text.letter_spacing = in.letter_spacing;
+    if (const Dim* ls = d.letter_spacing()) {
+        text.letter_spacing = ls->resolve(ctx, text.font_size).value_or(0.0f);
+    }
+
+    // 6. Visibility: hidden and collapse hide.
+    if (const Visibility* v = d.visibility()) {
+        text.visible = *v == Visibility::Visible;
+    } else {
+        text.visible = in.visible;
+    }
+
+    // 7. Font family: the parent's shared list unless this node or its tag names one.
+    if (const FontFamily* family = d.font_family()) {
+        text.font_family = Shared<FontFamily>::make(*family);
+    } else {
+        text.font_family = in.font_family;
+    }
+
+    // 8. The other inherited text properties.
+    text.font_weight = inherit(d.font_weight(), FontWeight{in.font_weight}).weight;
+    text.font_style = inherit(d.font_style(), in.font_style);
+    text.text_align = inherit(d.text_align(), in.text_align);
+    text.text_transform = inherit(d.text_transform(), in.text_transform);
+    text.white_space = inherit(d.white_space(), in.white_space);
+    text.decoration_line = inherit(d.text_decoration_line(), in.decoration_line);
+    if (const Color* dc = d.text_decoration_color()) {
+        text.decoration_color = *dc;
+    } else {
+        text.decoration_color = in.decoration_color;
+    }
+
+}
+
+// Steps 11 to 14: the used border widths, colours and styles.
+void border_of(const DeclaredStyle& d, const LengthContext& ctx, const Color& current_color, BoxPaint& paint) {
+    // 11. Border styles, each possibly unset.
+    std::array<const BorderStyle*, 4> styles{};
+    for (std::size_t i = 0; i < 4; ++i) styles[i] = d.get<BorderStyle>(BORDER_STYLES[i]);
+
+    // 12. Border widths: 0 for none and hidden and when unset; no percentage basis. An unset style is
+    //     neither, so a width alone draws a border.
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Dim* w = d.get<Dim>(BORDER_WIDTHS[i]);
+        float px = 0;
+        if (w && !breaks_border(styles[i])) px = absolute_px(*w, ctx).value_or(0.0f);
+        paint.border_widths[i] = px > 0 ? px : 0.0f;
+    }
+
+    // 13. Border colours: currentColor when unset.
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Color* c = d.get<Color>(BORDER_COLORS[i]);
+        paint.border_colors[i] = c ? *c : current_color;
+    }
+
+    // 14. The per-side styles (solid where unset), and the one style the whole border paints with.
+    for (std::size_t i = 0; i < 4; ++i) paint.border_styles[i] = styles[i] ? *styles[i] : BorderStyle::Solid;
+    paint.border_style = BorderStyle::Solid;
+    bool found = false;
+    for (std::size_t i = 0; i < 3 && !found; ++i) {
+        if (styles[i] && !breaks_border(styles[i])) {
+            paint.border_style = *styles[i];
+            found = true;
+        }
+    }
+    if (!found && styles[3] && !breaks_border(styles[3]) && *styles[3] != BorderStyle::Solid) {
+        paint.border_style = *styles[3];
+    }
+}
+
+// The inherited text properties other than the extras of a node that declares none of them: its
+// parent's, as steps 2 to 8 give them.
+void parent_text(const TextStyle& in, TextStyle& text) {
+    text.font_size = in.font_size;
+    text.color = in.color;
+    text.line_height = in.line_height;
+    text.letter_spacing = in.letter_spacing;
+    text.visible = in.visible;
+    text.font_family = in.font_family;
+    text.font_weight = in.font_weight;
+    text.font_style = in.font_style;
+    text.text_align = in.text_align;
+    text.text_transform = in.text_transform;
+    text.white_space = in.white_space;
+    text.decoration_line = in.decoration_line;
+    text.decoration_color = in.decoration_color;
+}
 
 }  // namespace
 
@@ -103,68 +220,20 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
 
     // 1. User-agent style.
     const Style& ua = ua_style(node.tag);
+    const DeclaredStyle d(own, ua);
+    d.prefetch();
 
-    // 2. Font size: em and percentages are relative to the parent's font size; the keywords of a length
-    //    keep the parent's size.
-    text.font_size = in.font_size;
-    if (const Dim* size = declared(own, ua, &Style::font_size)) {
-        LengthContext of_parent{env.viewport_width, env.viewport_height, in.font_size, env.root_font_size};
-        auto px = size->resolve(of_parent, in.font_size);
-        // AD-HOC: a size that is not finite (calc() overflowing) keeps the parent's size, so that no
-        // length of the subtree becomes infinite or NaN.
-        if (px && std::isfinite(*px)) text.font_size = *px;
-    }
-    const LengthContext ctx{env.viewport_width, env.viewport_height, text.font_size, env.root_font_size};
-
-    // 3. Colour.
-    text.color = inherit(own, ua, &Style::color, in.color);
-
-    // 4. Line height: normal and numbers stay as they are (a number multiplies each descendant's own
-    //    font size); a length becomes px against this node's font size; a keyword gives the font size.
-    text.line_height = in.line_height;
-    if (const LineHeight* lh = declared(own, ua, &Style::line_height)) {
-        if (std::holds_alternative<LineHeight::Normal>(lh->value)) {
-            text.line_height = TextLineHeight::normal();
-        } else if (const auto* n = std::get_if<LineHeight::Number>(&lh->value)) {
-            text.line_height = TextLineHeight::multiple(n->multiple);
-        } else {
-            const Dim& d = std::get<LineHeight::Length>(lh->value).length;
-            text.line_height = TextLineHeight::px(d.resolve(ctx, text.font_size).value_or(text.font_size));
-        }
-    }
-
-    // 5. Letter spacing: normal and the keywords give 0.
-    text.letter_spacing = in.letter_spacing;
-    if (const Dim* ls = declared(own, ua, &Style::letter_spacing)) {
-        text.letter_spacing = ls->resolve(ctx, text.font_size).value_or(0.0f);
-    }
-
-    // 6. Visibility: hidden and collapse hide.
-    if (const Visibility* v = declared(own, ua, &Style::visibility)) {
-        text.visible = *v == Visibility::Visible;
+    // 2.-8. The inherited text properties; a node whose style and tag set none of them keeps its
+    //       parent's.
+    if (d.any(Longhand::FontSize, Longhand::Color, Longhand::LineHeight, Longhand::LetterSpacing,
+              Longhand::Visibility, Longhand::FontFamily, Longhand::FontWeight, Longhand::FontStyle,
+              Longhand::TextAlign, Longhand::TextTransform, Longhand::WhiteSpace, Longhand::TextDecorationLine,
+              Longhand::TextDecorationColor)) {
+        inherited_text(d, in, env, text);
     } else {
-        text.visible = in.visible;
+        parent_text(in, text);
     }
-
-    // 7. Font family: the parent's shared list unless this node or its tag names one.
-    if (const FontFamily* family = declared(own, ua, &Style::font_family)) {
-        text.font_family = Shared<FontFamily>::make(*family);
-    } else {
-        text.font_family = in.font_family;
-    }
-
-    // 8. The other inherited text properties.
-    text.font_weight = inherit(own, ua, &Style::font_weight, FontWeight{in.font_weight}).weight;
-    text.font_style = inherit(own, ua, &Style::font_style, in.font_style);
-    text.text_align = inherit(own, ua, &Style::text_align, in.text_align);
-    text.text_transform = inherit(own, ua, &Style::text_transform, in.text_transform);
-    text.white_space = inherit(own, ua, &Style::white_space, in.white_space);
-    text.decoration_line = inherit(own, ua, &Style::text_decoration_line, in.decoration_line);
-    if (const Color* dc = declared(own, ua, &Style::text_decoration_color)) {
-        text.decoration_color = *dc;
-    } else {
-        text.decoration_color = in.decoration_color;
-    }
+    const LengthContext ctx = context_of(text.font_size, env);
 
     // 9. Text extras: the parent's record unless the node changes one of them.
     text.extras = text_extras(own, element, in.extras, ctx);
@@ -172,58 +241,42 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     // 10. Display (a text node is always inline) and position.
     Display display = Display::Inline;
     if (element) {
-        if (const Display* d = declared(own, ua, &Style::display)) display = *d;
+        if (const Display* v = d.display()) display = *v;
     }
     Position position = Position::Static;
-    if (const Position* p = declared(own, ua, &Style::position)) position = *p;
+    if (const Position* p = d.position()) position = *p;
 
-    // 11. Border styles, each possibly unset.
-    std::array<const BorderStyle*, 4> styles{};
-    for (std::size_t i = 0; i < 4; ++i) styles[i] = declared(own, ua, BORDER_STYLES[i]);
-
-    // 12. Border widths: 0 for none and hidden and when unset; no percentage basis. An unset style is
-    //     neither, so a width alone draws a border.
-    for (std::size_t i = 0; i < 4; ++i) {
-        const Dim* w = declared(own, ua, BORDER_WIDTHS[i]);
-        float px = 0;
-        if (w && !breaks_border(styles[i])) px = absolute_px(*w, ctx).value_or(0.0f);
-        paint.border_widths[i] = px > 0 ? px : 0.0f;
-    }
-
-    // 13. Border colours: currentColor when unset.
-    for (std::size_t i = 0; i < 4; ++i) {
-        const Color* c = declared(own, ua, BORDER_COLORS[i]);
-        paint.border_colors[i] = c ? *c : text.color;
-    }
-
-    // 14. The per-side styles (solid where unset), and the one style the whole border paints with.
-    for (std::size_t i = 0; i < 4; ++i) paint.border_styles[i] = styles[i] ? *styles[i] : BorderStyle::Solid;
-    paint.border_style = BorderStyle::Solid;
-    bool found = false;
-    for (std::size_t i = 0; i < 3 && !found; ++i) {
-        if (styles[i] && !breaks_border(styles[i])) {
-            paint.border_style = *styles[i];
-            found = true;
-        }
-    }
-    if (!found && styles[3] && !breaks_border(styles[3]) && *styles[3] != BorderStyle::Solid) {
-        paint.border_style = *styles[3];
+    // 11.-14. The border; a node whose style and tag set no border longhand has none, in currentColor
+    //         and solid.
+    if (d.any(Longhand::BorderTopWidth, Longhand::BorderRightWidth, Longhand::BorderBottomWidth,
+              Longhand::BorderLeftWidth, Longhand::BorderTopStyle, Longhand::BorderRightStyle,
+              Longhand::BorderBottomStyle, Longhand::BorderLeftStyle, Longhand::BorderTopColor,
+              Longhand::BorderRightColor, Longhand::BorderBottomColor, Longhand::BorderLeftColor)) {
+        border_of(d, ctx, text.color, paint);
+    } else {
+        paint.border_widths = {0, 0, 0, 0};
+        paint.border_colors = {text.color, text.color, text.color, text.color};
+        paint.border_styles = {BorderStyle::Solid, BorderStyle::Solid, BorderStyle::Solid, BorderStyle::Solid};
+        paint.border_style = BorderStyle::Solid;
     }
 
     // 15. Overflow.
-    const Overflow* ox = declared(own, ua, &Style::overflow_x);
-    const Overflow* oy = declared(own, ua, &Style::overflow_y);
+    const Overflow* ox = d.overflow_x();
+    const Overflow* oy = d.overflow_y();
     paint.clips = (ox && *ox != Overflow::Visible) || (oy && *oy != Overflow::Visible);
 
     // 16. Background.
-    if (const Color* bg = declared(own, ua, &Style::background_color)) paint.background_color = *bg;
-    if (const BgImages* images = declared(own, ua, &Style::background_image)) {
+    if (const Color* bg = d.background_color()) paint.background_color = *bg;
+    if (const BgImages* images = d.background_image()) {
         paint.background_images = images->layers;
     }
 
     // 17. Corner radii: a radius with a percentage part waits for the box; the others become px.
-    for (std::size_t i = 0; i < 4; ++i) {
-        const Dim* r = declared(own, ua, RADII[i]);
+    const bool radii = d.any(Longhand::BorderTopLeftRadius, Longhand::BorderTopRightRadius,
+                             Longhand::BorderBottomRightRadius, Longhand::BorderBottomLeftRadius);
+    // (Without any, the record's radii stay 0px.)
+    for (std::size_t i = 0; i < 4 && radii; ++i) {
+        const Dim* r = d.get<Dim>(RADII[i]);
         if (r && r->has_percent()) {
             paint.radii[i] = *r;
         } else {
@@ -232,17 +285,17 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     }
 
     // 18. Box shadows.
-    if (const Shadows* shadows = declared(own, ua, &Style::box_shadow)) paint.box_shadows = shadows->shadows;
+    if (const Shadows* shadows = d.box_shadow()) paint.box_shadows = shadows->shadows;
 
     // 19. Opacity in 0..1; a value that is not a number counts as unset.
     paint.opacity = 1;
-    if (const Number* o = declared(own, ua, &Style::opacity); o && !std::isnan(o->value)) {
+    if (const Number* o = d.opacity(); o && !std::isnan(o->value)) {
         paint.opacity = std::clamp(o->value, 0.0f, 1.0f);
     }
 
     // 20. z-index and object-fit.
-    if (const Int* z = declared(own, ua, &Style::z_index)) paint.z_index = z->value;
-    if (const ObjectFit* fit = declared(own, ua, &Style::object_fit)) paint.object_fit = *fit;
+    if (const Int* z = d.z_index()) paint.z_index = z->value;
+    if (const ObjectFit* fit = d.object_fit()) paint.object_fit = *fit;
 
     // 21. Effects.
     if (!own.extras.empty()) paint.effects = effects_of(own.extras, ctx);
@@ -263,9 +316,10 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
 
     // 23. Layout style and calcs.
     ToLayoutStyle convert(ctx);
-    out.layout = convert.box_style(LayoutFacts{own, ua, node.kind, element, display, position,
-                                               side != FloatSide::None, paint.border_widths, parent.display,
-                                               parent.align_items, parent.flex_direction});
+    convert.fill_box_style(LayoutFacts{d, node.kind, element, display, position, side != FloatSide::None,
+                                       paint.border_widths, parent.display, parent.align_items,
+                                       parent.flex_direction},
+                           out.layout);
     if (!convert.calcs.empty()) out.calcs = Shared<LayoutCalcs>::make(std::move(convert.calcs));
 
     // 25. Clear.
@@ -287,12 +341,12 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     out.is_table = node.tag == "table" && grid;
 
     // 28. Order and the container facts the children read.
-    if (const Int* order = declared(own, ua, &Style::order)) out.order = order->value;
+    if (const Int* order = d.order()) out.order = order->value;
     out.display = display;
-    if (const FlexDirection* fd = declared(own, ua, &Style::flex_direction)) out.flex_direction = *fd;
-    if (const Align* a = declared(own, ua, &Style::justify_content)) out.justify_content = *a;
-    if (const Align* a = declared(own, ua, &Style::align_items)) out.align_items = *a;
-    if (const Align* a = declared(own, ua, &Style::align_content)) out.align_content = *a;
+    if (const FlexDirection* fd = d.flex_direction()) out.flex_direction = *fd;
+    if (const Align* a = d.justify_content()) out.justify_content = *a;
+    if (const Align* a = d.align_items()) out.align_items = *a;
+    if (const Align* a = d.align_content()) out.align_content = *a;
     return out;
 }
 

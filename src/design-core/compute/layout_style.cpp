@@ -10,13 +10,6 @@ namespace bl = box_layout;
 
 namespace {
 
-// The node's value, else its tag's user-agent value.
-template <typename T>
-const T* declared(const LayoutFacts& n, const T* (Style::*read)() const) {
-    if (const T* v = (n.own.*read)()) return v;
-    return (n.ua.*read)();
-}
-
 // The absolute part of a sum: every unit but the percentage, in the order `Calc::value` adds them.
 CalcTerm term_of(const Calc& sum, const LengthContext& c) {
     Calc absolute = sum;
@@ -278,6 +271,12 @@ std::vector<bl::TemplateComponent> ToLayoutStyle::template_tracks(const GridTrac
 
 bl::BoxStyle ToLayoutStyle::box_style(const LayoutFacts& n) {
     bl::BoxStyle s;
+    fill_box_style(n, s);
+    return s;
+}
+
+void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
+    const DeclaredStyle& d = n.declared;
     bool parent_flex_or_grid = is_flex_or_grid(n.parent_display);
     bool out_of_flow = n.position == Position::Absolute || n.position == Position::Fixed;
 
@@ -296,7 +295,7 @@ bl::BoxStyle ToLayoutStyle::box_style(const LayoutFacts& n) {
     }
 
     // 2. Box sizing: border-box unless content-box is declared.
-    const BoxSizing* sizing = declared(n, &Style::box_sizing);
+    const BoxSizing* sizing = d.box_sizing();
     s.box_sizing = sizing && *sizing == BoxSizing::ContentBox ? bl::BoxSizing::ContentBox : bl::BoxSizing::BorderBox;
 
     // 3. Position: out-of-flow boxes and floats are absolute (the float pass places floats).
@@ -305,67 +304,83 @@ bl::BoxStyle ToLayoutStyle::box_style(const LayoutFacts& n) {
     // 4. Insets only for relative, absolute and fixed boxes (css-position-3 §3: a sticky box's insets
     //    are not relative offsets in layout).
     if (n.position == Position::Relative || out_of_flow) {
-        s.inset.top = lpa(declared(n, &Style::top), true);
-        s.inset.right = lpa(declared(n, &Style::right), true);
-        s.inset.bottom = lpa(declared(n, &Style::bottom), true);
-        s.inset.left = lpa(declared(n, &Style::left), true);
+        s.inset.top = lpa(d.top(), true);
+        s.inset.right = lpa(d.right(), true);
+        s.inset.bottom = lpa(d.bottom(), true);
+        s.inset.left = lpa(d.left(), true);
     }
 
     // 5. Sizes.
-    const Dim* width = declared(n, &Style::width);
-    const Dim* height = declared(n, &Style::height);
-    s.size = {dimension(width), dimension(height)};
-    s.min_size = {dimension(declared(n, &Style::min_width)), dimension(declared(n, &Style::min_height))};
-    s.max_size = {dimension(declared(n, &Style::max_width)), dimension(declared(n, &Style::max_height))};
+    const Dim* width = d.width();
+    const Dim* height = d.height();
+    if (width || height) s.size = {dimension(width), dimension(height)};
+    if (d.any(Longhand::MinWidth, Longhand::MinHeight, Longhand::MaxWidth, Longhand::MaxHeight)) {
+        s.min_size = {dimension(d.min_width()), dimension(d.min_height())};
+        s.max_size = {dimension(d.max_width()), dimension(d.max_height())};
+    }
 
     // 6. Aspect ratio.
-    if (const AspectRatio* ratio = declared(n, &Style::aspect_ratio)) s.aspect_ratio = ratio->ratio();
+    if (const AspectRatio* ratio = d.aspect_ratio()) s.aspect_ratio = ratio->ratio();
 
-    // 7. Margins: unset is 0, a declared auto stays auto.
-    s.margin.top = lpa(declared(n, &Style::margin_top), false);
-    s.margin.right = lpa(declared(n, &Style::margin_right), false);
-    s.margin.bottom = lpa(declared(n, &Style::margin_bottom), false);
-    s.margin.left = lpa(declared(n, &Style::margin_left), false);
+    // 7. Margins: unset is 0, a declared auto stays auto. (Groups that nothing declares keep the
+    //    defaults of `BoxStyle`, which are the values of their unset longhands.)
+    if (d.any(Longhand::MarginTop, Longhand::MarginRight, Longhand::MarginBottom, Longhand::MarginLeft)) {
+        s.margin.top = lpa(d.margin_top(), false);
+        s.margin.right = lpa(d.margin_right(), false);
+        s.margin.bottom = lpa(d.margin_bottom(), false);
+        s.margin.left = lpa(d.margin_left(), false);
+    }
 
     // 8. Padding.
-    s.padding.top = lp(declared(n, &Style::padding_top));
-    s.padding.right = lp(declared(n, &Style::padding_right));
-    s.padding.bottom = lp(declared(n, &Style::padding_bottom));
-    s.padding.left = lp(declared(n, &Style::padding_left));
+    if (d.any(Longhand::PaddingTop, Longhand::PaddingRight, Longhand::PaddingBottom, Longhand::PaddingLeft)) {
+        s.padding.top = lp(d.padding_top());
+        s.padding.right = lp(d.padding_right());
+        s.padding.bottom = lp(d.padding_bottom());
+        s.padding.left = lp(d.padding_left());
+    }
 
     // 9. Border: the used widths.
     s.border = {n.border_widths[3], n.border_widths[1], n.border_widths[0], n.border_widths[2]};
 
     // 10. Overflow per axis; scrollbars take no room.
-    s.overflow = {overflow_of(declared(n, &Style::overflow_x)), overflow_of(declared(n, &Style::overflow_y))};
+    s.overflow = {overflow_of(d.overflow_x()), overflow_of(d.overflow_y())};
     s.scrollbar_width = 0;
 
     // 11. Flex.
-    s.flex_direction = direction_of(declared(n, &Style::flex_direction));
-    s.flex_wrap = wrap_of(declared(n, &Style::flex_wrap));
-    if (const Number* grow = declared(n, &Style::flex_grow)) s.flex_grow = grow->value;
-    if (const Number* shrink = declared(n, &Style::flex_shrink)) s.flex_shrink = shrink->value;
-    s.flex_basis = dimension(declared(n, &Style::flex_basis));
+    if (d.any(Longhand::FlexDirection, Longhand::FlexWrap, Longhand::FlexGrow, Longhand::FlexShrink,
+              Longhand::FlexBasis)) {
+        s.flex_direction = direction_of(d.flex_direction());
+        s.flex_wrap = wrap_of(d.flex_wrap());
+        if (const Number* grow = d.flex_grow()) s.flex_grow = grow->value;
+        if (const Number* shrink = d.flex_shrink()) s.flex_shrink = shrink->value;
+        s.flex_basis = dimension(d.flex_basis());
+    }
 
     // 12. Alignment.
-    s.justify_content = content_alignment(declared(n, &Style::justify_content));
-    s.align_content = content_alignment(declared(n, &Style::align_content));
-    s.align_items = items_alignment(declared(n, &Style::align_items));
-    s.justify_items = items_alignment(declared(n, &Style::justify_items));
-    s.align_self = items_alignment(declared(n, &Style::align_self));
-    s.justify_self = items_alignment(declared(n, &Style::justify_self));
+    if (d.any(Longhand::JustifyContent, Longhand::AlignContent, Longhand::AlignItems, Longhand::JustifyItems,
+              Longhand::AlignSelf, Longhand::JustifySelf)) {
+        s.justify_content = content_alignment(d.justify_content());
+        s.align_content = content_alignment(d.align_content());
+        s.align_items = items_alignment(d.align_items());
+        s.justify_items = items_alignment(d.justify_items());
+        s.align_self = items_alignment(d.align_self());
+        s.justify_self = items_alignment(d.justify_self());
+    }
 
     // 13. Gaps: column-gap runs horizontally, row-gap vertically.
-    s.gap = {lp(declared(n, &Style::column_gap)), lp(declared(n, &Style::row_gap))};
+    if (d.any(Longhand::ColumnGap, Longhand::RowGap)) s.gap = {lp(d.column_gap()), lp(d.row_gap())};
 
     // 14. Grid.
-    s.grid_template_columns = template_tracks(declared(n, &Style::grid_template_columns));
-    s.grid_template_rows = template_tracks(declared(n, &Style::grid_template_rows));
-    s.grid_auto_columns = auto_tracks(declared(n, &Style::grid_auto_columns));
-    s.grid_auto_rows = auto_tracks(declared(n, &Style::grid_auto_rows));
-    s.grid_auto_flow = auto_flow_of(declared(n, &Style::grid_auto_flow));
-    s.grid_column = placement_of(declared(n, &Style::grid_column));
-    s.grid_row = placement_of(declared(n, &Style::grid_row));
+    if (d.any(Longhand::GridTemplateColumns, Longhand::GridTemplateRows, Longhand::GridAutoColumns,
+              Longhand::GridAutoRows, Longhand::GridAutoFlow, Longhand::GridColumn, Longhand::GridRow)) {
+        if (const GridTracks* t = d.grid_template_columns()) s.grid_template_columns = template_tracks(t);
+        if (const GridTracks* t = d.grid_template_rows()) s.grid_template_rows = template_tracks(t);
+        if (const GridTracks* t = d.grid_auto_columns()) s.grid_auto_columns = auto_tracks(t);
+        if (const GridTracks* t = d.grid_auto_rows()) s.grid_auto_rows = auto_tracks(t);
+        s.grid_auto_flow = auto_flow_of(d.grid_auto_flow());
+        s.grid_column = placement_of(d.grid_column());
+        s.grid_row = placement_of(d.grid_row());
+    }
 
     // 15. Shrink-to-fit (css-sizing-3 §3): in block flow, inline-level elements and boxes sized by a
     //     content keyword take their fit-content width.
@@ -386,7 +401,6 @@ bl::BoxStyle ToLayoutStyle::box_style(const LayoutFacts& n) {
                    n.parent_flex_direction == FlexDirection::RowReverse;
         if (is_content_keyword(row ? height : width)) s.align_self = bl::AlignSelf::FlexStart;
     }
-    return s;
 }
 
 }  // namespace design_core

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "box-layout/style.h"
@@ -48,10 +49,58 @@ using LayoutCalcs = std::vector<std::unique_ptr<LayoutCalc>>;
 // flex, inline-flex, grid or inline-grid.
 bool is_flex_or_grid(Display display);
 
+// A node's declared longhands: its own style over the user-agent style of its tag. Only a longhand
+// that one of them sets is looked up in that style's values.
+class DeclaredStyle {
+  public:
+    DeclaredStyle(const Style& own, const Style& ua) : own_(own), ua_(ua) {}
+
+    // The first of the node's own value and its tag's value of type `T` for the longhand; null when
+    // neither sets it.
+    template <typename T>
+    const T* get(Longhand l) const {
+        if (own_.has(l)) {
+            if (const T* v = std::get_if<T>(own_.value(l))) return v;
+        }
+        if (ua_.has(l)) return std::get_if<T>(ua_.value(l));
+        return nullptr;
+    }
+    // Typed reads: `const Dim* width() const`.
+#define OLVIK_DECLARED_ACCESSOR(id, fn, name, Stored, Parsed) \
+    const Stored* fn() const {                                 \
+        return get<Stored>(Longhand::id);                      \
+    }
+    OLVIK_STYLE_LONGHANDS(OLVIK_DECLARED_ACCESSOR)
+#undef OLVIK_DECLARED_ACCESSOR
+
+    // A hint that the node's own values are about to be read: their memory is requested at once rather
+    // than line by line as the steps reach them.
+    void prefetch() const {
+        for (std::size_t i = 0; i < LONGHAND_COUNT; ++i) {
+            if (!own_.has(static_cast<Longhand>(i))) continue;
+            const char* first = reinterpret_cast<const char*>(own_.value(static_cast<Longhand>(i)));
+            for (std::size_t line = 0; line < 8; ++line) __builtin_prefetch(first + 64 * line);
+            return;
+        }
+    }
+
+    // Does either style set one of the longhands? (Bit tests without a branch per longhand.)
+    template <typename... L>
+    bool any(L... longhands) const {
+        return ((static_cast<unsigned>(own_.has(longhands)) | static_cast<unsigned>(ua_.has(longhands))) | ...) != 0;
+    }
+
+    const Style& own() const { return own_; }
+    const Style& ua() const { return ua_; }
+
+  private:
+    const Style& own_;
+    const Style& ua_;
+};
+
 // What the conversion reads of a node besides its declared styles, as computed style found it.
 struct LayoutFacts {
-    const Style& own;
-    const Style& ua;  // the user-agent style of the node's tag
+    const DeclaredStyle& declared;  // the node's own style over the user-agent style of its tag
     NodeKind kind = NodeKind::Frame;
     bool element = true;  // a non-empty tag
     Display display = Display::Inline;
@@ -85,6 +134,8 @@ class ToLayoutStyle {
 
     // The node's whole box-layout style.
     box_layout::BoxStyle box_style(const LayoutFacts& node);
+    // The same, written into `fresh`, a default-constructed style.
+    void fill_box_style(const LayoutFacts& node, box_layout::BoxStyle& fresh);
 
     LayoutCalcs calcs;
     LengthContext context;

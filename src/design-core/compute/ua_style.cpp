@@ -1,5 +1,6 @@
 #include "design-core/compute/ua_style.h"
 
+#include <array>
 #include <atomic>
 #include <string>
 #include <unordered_map>
@@ -41,10 +42,56 @@ Table build_table() {
     return table;
 }
 
-const Table& table() {
-    static const Table t = build_table();
+// An open-addressing index over the table's tags, probed from a hash of the tag's length and its
+// first and last characters: a lookup compares one or two short strings and hashes nothing else.
+class TagIndex {
+  public:
+    explicit TagIndex(const Table& table) {
+        for (const auto& [tag, style] : table) {
+            std::size_t i = home(tag);
+            while (slots_[i].style) i = (i + 1) % SLOTS;
+            slots_[i] = Slot{tag, &style};
+        }
+    }
+
+    const Style* find(std::string_view tag) const {
+        if (tag.empty()) return nullptr;
+        for (std::size_t i = home(tag);; i = (i + 1) % SLOTS) {
+            const Slot& slot = slots_[i];
+            if (!slot.style) return nullptr;
+            if (slot.tag == tag) return slot.style;
+        }
+    }
+
+  private:
+    static constexpr std::size_t SLOTS = 256;  // at least four times the tags, so that runs stay short
+    struct Slot {
+        std::string_view tag;
+        const Style* style = nullptr;
+    };
+
+    static std::size_t home(std::string_view tag) {
+        auto first = static_cast<unsigned char>(tag.front());
+        auto last = static_cast<unsigned char>(tag.back());
+        return (first * 31u + last * 7u + static_cast<unsigned>(tag.size()) * 17u) % SLOTS;
+    }
+
+    std::array<Slot, SLOTS> slots_{};
+};
+
+struct Indexed {
+    Table table;
+    TagIndex index;
+
+    Indexed() : table(build_table()), index(table) {}
+};
+
+const Indexed& indexed() {
+    static const Indexed t;
     return t;
 }
+
+const Table& table() { return indexed().table; }
 
 }  // namespace
 
@@ -54,9 +101,8 @@ const Style& ua_inline() {
 }
 
 const Style& ua_style(std::string_view tag) {
-    const Table& t = table();
-    auto it = t.find(tag);
-    return it != t.end() ? it->second : ua_inline();
+    const Style* style = indexed().index.find(tag);
+    return style ? *style : ua_inline();
 }
 
 std::size_t ua_tag_count() { return table().size(); }
