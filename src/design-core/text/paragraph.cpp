@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "design-core/text/prepare.h"
 
@@ -17,35 +18,6 @@ float max_of(float a, float b) {
 }
 
 float snap(float v, float scale) { return std::round(v * scale) / scale; }
-
-// The nominal line height LH and the baseline B, the half leading above the ascent.
-struct LineMetrics {
-    float line_height;
-    float baseline;
-};
-
-LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, float scale) {
-    float ascent = snap(metrics.ascent, scale);
-    float descent = snap(metrics.descent, scale);
-    if (metrics.extra_ascent == true) {
-        ascent += std::floor((ascent + descent) * scale * 0.15f + 0.5f) / scale;
-    }
-    float line_height = 0;
-    switch (style.line_height.kind) {
-        case TextLineHeight::Kind::Px:
-            line_height = style.line_height.value;
-            break;
-        case TextLineHeight::Kind::Multiple:
-            line_height = style.line_height.value * style.font_size;
-            break;
-        case TextLineHeight::Kind::Normal:
-            line_height = snap(metrics.line_gap, scale) + descent + ascent;
-            break;
-    }
-    // css-inline-3 §4.4: half the leading goes above the ascent.
-    float baseline = snap((line_height - (ascent + descent)) * 0.5f + ascent, scale);
-    return {line_height, baseline};
-}
 
 // `x_at` for offsets asked in ascending order: walks forward from the previous answer (an earlier offset
 // is looked up by the binary search again). Line breaking asks about line starts and candidate ends,
@@ -98,15 +70,45 @@ class LineMeasure {
     std::optional<float> left_;
 };
 
-// css-text-3 §5: greedy line breaking of one paragraph of length `length` at the candidates `breaks`
-// (then the end), with `limit` the width a line may take. A word that fits no line stands alone.
-std::vector<TextRange> break_lines(const ParagraphMeasure& measure, const std::vector<std::size_t>& breaks,
-                                   std::size_t length, float limit) {
+// The characters in [from, to) of the paragraph that `offsets` describes.
+float characters(const std::vector<std::uint32_t>& offsets, std::size_t from, std::size_t to) {
+    return static_cast<float>(offsets[to] - offsets[from]);
+}
+
+}  // namespace
+
+LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, float scale) {
+    float ascent = snap(metrics.ascent, scale);
+    float descent = snap(metrics.descent, scale);
+    if (metrics.extra_ascent == true) {
+        ascent += std::floor((ascent + descent) * scale * 0.15f + 0.5f) / scale;
+    }
+    float line_height = 0;
+    switch (style.line_height.kind) {
+        case TextLineHeight::Kind::Px:
+            line_height = style.line_height.value;
+            break;
+        case TextLineHeight::Kind::Multiple:
+            line_height = style.line_height.value * style.font_size;
+            break;
+        case TextLineHeight::Kind::Normal:
+            line_height = snap(metrics.line_gap, scale) + descent + ascent;
+            break;
+    }
+    // css-inline-3 §4.4: half the leading goes above the ascent.
+    float baseline = snap((line_height - (ascent + descent)) * 0.5f + ascent, scale);
+    return {line_height, baseline};
+}
+
+// css-text-3 §5: greedy line breaking; a word that fits no line stands alone.
+std::vector<TextRange> break_lines(const ParagraphMeasure& measure, std::span<const std::size_t> breaks,
+                                   std::size_t length, const std::function<float(std::size_t)>& limit) {
     std::vector<TextRange> lines;
     std::size_t start = 0;
     std::optional<std::size_t> fit;
     LineMeasure line(measure);
-    auto fits = [&](std::size_t from, std::size_t to) { return line.width(from, to) <= limit; };
+    // The line being filled is line number lines.size() of the paragraph.
+    auto fits = [&](std::size_t from, std::size_t to) { return line.width(from, to) <= limit(lines.size()); };
     auto take = [&](std::size_t b) {
         if (fits(start, b)) {
             fit = b;
@@ -133,13 +135,6 @@ std::vector<TextRange> break_lines(const ParagraphMeasure& measure, const std::v
     lines.push_back({start, length});
     return lines;
 }
-
-// The characters in [from, to) of the paragraph that `offsets` describes.
-float characters(const std::vector<std::uint32_t>& offsets, std::size_t from, std::size_t to) {
-    return static_cast<float>(offsets[to] - offsets[from]);
-}
-
-}  // namespace
 
 float ParagraphMeasure::width(std::size_t start, std::size_t end) const {
     while (end > start && text[end - 1] == ' ') --end;
@@ -179,7 +174,8 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, bool wrap,
                                      paragraph, shaper.shape(paragraph, style), style.letter_spacing};
             layout.shaped.push_back(measure.shaped);
             std::vector<TextRange> lines = wrapping ? break_lines(measure, break_opportunities(paragraph),
-                                                                  paragraph.size(), limit)
+                                                                  paragraph.size(),
+                                                                  [limit](std::size_t) { return limit; })
                                                     : std::vector<TextRange>{{0, paragraph.size()}};
             for (const TextRange& r : lines) {
                 TextLine line{r.start + offset, r.end + offset, p};

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -88,6 +90,19 @@ struct ParagraphMeasure {
     // The width of [start, end) without its trailing spaces: never negative, 0 for NaN.
     float width(std::size_t start, std::size_t end) const;
 };
+
+// The nominal line height LH of a style and its baseline split B (the half leading above the ascent),
+// on the pixel grid of `scale`.
+struct LineMetrics {
+    float line_height = 0;
+    float baseline = 0;
+};
+LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, float scale);
+
+// Greedy line breaking of one paragraph of length `length` at the ascending candidates `breaks` (then
+// the end): line i of the paragraph may take `limit(i)`. Lines come back as paragraph ranges.
+std::vector<TextRange> break_lines(const ParagraphMeasure& measure, std::span<const std::size_t> breaks,
+                                   std::size_t length, const std::function<float(std::size_t)>& limit);
 
 // How far fallback fonts reach above and below a line's baseline.
 struct LineExtent {

@@ -390,6 +390,11 @@ PreparedText prepare_text_with_map(std::string_view text, WhiteSpace white_space
     return result;
 }
 
+bool is_char_boundary(std::string_view text, std::size_t offset) {
+    if (offset >= text.size()) return offset == text.size();
+    return (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+}
+
 std::vector<std::uint32_t> char_offsets(std::string_view text) {
     std::vector<std::uint32_t> offsets(text.size() + 1);
     std::uint32_t count = 0;

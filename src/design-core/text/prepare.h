@@ -42,6 +42,9 @@ void push_transformed(std::string& out, char32_t ch, TextTransform transform, bo
 // The Alphabetic property or a numeric general category (Nd, Nl, No).
 bool is_alphanumeric(char32_t ch);
 
+// Is `offset` the start of a character or the end of the text (not inside a character, not beyond)?
+bool is_char_boundary(std::string_view text, std::size_t offset);
+
 // One entry per byte plus one: the number of characters that begin before that byte.
 std::vector<std::uint32_t> char_offsets(std::string_view text);
 

@@ -8,7 +8,7 @@ import { createRequire } from 'node:module';
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 
-const BASE = '*,::before,::after{box-sizing:border-box;margin:0;padding:0;border:0 solid}html{line-height:normal;-webkit-text-size-adjust:100%;-webkit-font-smoothing:antialiased;text-rendering:optimizeLegibility}body{margin:0}h1,h2,h3,h4,h5,h6{font-size:inherit;font-weight:inherit}b,strong{font-weight:700}i,em{font-style:italic}small{font-size:80%}code,kbd,samp,pre{font-family:ui-monospace,SFMono-Regular,Menlo,monospace;font-size:1em}pre{white-space:pre}a{color:inherit;text-decoration:inherit}button,input,select,textarea{font:inherit;color:inherit;letter-spacing:inherit;background-color:transparent}button{text-align:center}img,svg,video,canvas{display:block}ul,ol{list-style:none}hr{height:0;color:inherit;border-top-width:1px}table{border-collapse:collapse}';
+import { BASE } from './base_sheet.mjs';
 
 const PROPERTIES = ['font-size', 'line-height', 'letter-spacing', 'color', 'font-weight', 'font-style',
   'text-align', 'white-space', 'text-transform', 'visibility',

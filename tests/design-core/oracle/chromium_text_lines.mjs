@@ -1,16 +1,26 @@
-// Reads a JSON list of paragraphs from the file named on the command line ({family, size, letterSpacing,
-// whiteSpace, lineHeight, width, text}) and prints, as a JSON list, how headless Chromium lays each out
+// Reads {paragraphs, rich} from the file named on the command line and prints {paragraphs, rich}: how
+// headless Chromium lays out each plain paragraph and each rich fragment, in one browser.
+//
+// A plain paragraph ({family, size, letterSpacing, whiteSpace, lineHeight, width, text}) is laid out
 // in a div of that width: {starts, height}. `starts` holds, for every line that has a character other
 // than white space, the UTF-8 byte offset in `text` of its first such character (lines are told apart
 // by the tops of the characters' client rects); `height` is the div's height in CSS px. Line feeds are
 // hard breaks in every white-space mode here, so each becomes a <br>.
+//
+// A rich fragment ({html, points}) is set as the body of a page under the stored form's base sheet; its
+// first element is the text. Printed: {chars, height, carets}: for every character of the element's
+// text (its text nodes in order, offsets in UTF-8 bytes) [byte, left, top, right, bottom] of its first
+// client rect, the element's height, and for every point [x, y] the UTF-8 offset that
+// document.caretRangeFromPoint gives (-1 when it lands outside the element).
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { BASE } from './base_sheet.mjs';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 
-const cases = JSON.parse(readFileSync(process.argv[2], 'utf8'));
+const input = JSON.parse(readFileSync(process.argv[2], 'utf8'));
+const cases = input.paragraphs;
 
 const browser = await chromium.launch({
   executablePath: '/usr/bin/chromium',
@@ -68,7 +78,54 @@ try {
       return { starts, height: div.getBoundingClientRect().height };
     });
   }, cases);
-  process.stdout.write(JSON.stringify(results));
+
+  const richPage = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  await richPage.setContent('<!doctype html><html><head><meta charset="utf-8"><style>' + BASE +
+    'html{font-family:system-ui, sans-serif}</style></head><body></body></html>');
+  const rich = await richPage.evaluate((fragments) => {
+    const utf8Length = (cp) => (cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4);
+    const bytesOf = (text) => {
+      let n = 0;
+      for (const ch of text) n += utf8Length(ch.codePointAt(0));
+      return n;
+    };
+    return fragments.map(({ html, points }) => {
+      document.body.innerHTML = html;
+      const el = document.body.firstElementChild;
+      const box = el.getBoundingClientRect();
+      const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+      const nodes = [];
+      let base = 0;
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        nodes.push({ node: n, base });
+        base += bytesOf(n.data);
+      }
+      const range = document.createRange();
+      const chars = [];
+      for (const { node, base } of nodes) {
+        let bytes = base;
+        for (let i = 0; i < node.data.length;) {
+          const cp = node.data.codePointAt(i);
+          const units = cp > 0xffff ? 2 : 1;
+          range.setStart(node, i);
+          range.setEnd(node, i + units);
+          const r = range.getClientRects()[0];
+          if (r) chars.push([bytes, r.left - box.left, r.top - box.top, r.right - box.left, r.bottom - box.top]);
+          bytes += utf8Length(cp);
+          i += units;
+        }
+      }
+      const carets = points.map(([x, y]) => {
+        const hit = document.caretRangeFromPoint(box.left + x, box.top + y);
+        if (!hit) return -1;
+        const found = nodes.find((n) => n.node === hit.startContainer);
+        if (!found) return -1;
+        return found.base + bytesOf(found.node.data.slice(0, hit.startOffset));
+      });
+      return { chars, height: box.height, carets };
+    });
+  }, input.rich);
+  process.stdout.write(JSON.stringify({ paragraphs: results, rich }));
 } finally {
   await browser.close();
 }

@@ -1,4 +1,5 @@
-// design-core-text-oracle [--random N --seed S] [FILE...]: paragraph layout against Chromium.
+// design-core-text-oracle [--random N --seed S] [--rich N --seed S] [FILE...]: paragraph layout and rich
+// text leaves against Chromium.
 //
 // Each FILE describes one paragraph in "key: value" lines: font (a family), size (px), width (px), text,
 // and optionally line-height ("normal", the default, or pixels such as "20px"), letter-spacing (px) and
@@ -19,6 +20,29 @@
 // Chromium turns off common ligatures under letter spacing (css-text-3 §8.2 suggests it) where this
 // system leaves ligatures to font-variant-ligatures, so a paragraph with letter spacing is shaped here
 // with font-feature-settings: "liga" 0, "clig" 0.
+//
+// A FILE ending in ".html" is a rich fragment: its first element is a text with spans, its style giving
+// the width in px. --rich N --seed S adds N generated ones: words in the oracle's fonts with spans of
+// other sizes, weights, letter and word spacing, inline padding, borders and margins, vertical-align
+// sub, super and px, inline-blocks, under text-indent and text-align left, center and right. Each is
+// built into a text leaf (fragment_text.h) and laid out at its width; Chromium lays out the same HTML
+// under the stored form's base sheet. Compared:
+//   - the line starts, as above;
+//   - with px line heights, the text's height within 0.5 px;
+//   - the caret x (`TextBox::line_x_of`) of every character other than white space against the left
+//     of Chromium's character rect, within 0.05 px;
+//   - `TextBox::index_at` at random points against document.caretRangeFromPoint, except within 0.05 px
+//     of the midpoint between two caret stops.
+// Cases that cannot agree by design, and are not compared:
+//   - the first character of a span with inline-start padding, border or margin: the caret stop before
+//     it stands before that space, Chromium's character rect after it;
+//   - a point right of a wrapped line: the caret goes after its trailing space (the next line's start),
+//     Chromium's before it;
+//   - points over the inline-start space of a span, where Chromium answers the span's edge;
+//   - characters inside a ligature: its cluster has one caret stop, Chromium divides the ligature;
+//   - the caret x inside an inline-block under text-indent: the inline-block is a block container of
+//     its own and Chromium indents its first line too (css-text-3 §8.1), this layout only the text's.
+//
 // It ends "N paragraphs, K differ from Chromium" and exits 1 when K > 0 (2 when an input, a font or
 // Chromium could not be read).
 
@@ -38,7 +62,10 @@
 #include "../oracle_run.h"
 #include "design-core/text/paragraph.h"
 #include "design-core/text/prepare.h"
+#include "design-core/text/text_box.h"
 #include "font_shaper.h"
+#include "fragment_text.h"
+#include "html_fragment.h"
 
 using namespace design_core;
 using nlohmann::json;
@@ -250,12 +277,262 @@ std::string font_key(const Case& c) {
     return c.family + buf;
 }
 
+
+// ---- Rich fragments ----
+
+struct RichCase {
+    std::string where;
+    std::string html;
+    bool px_line_height = true;
+};
+
+std::optional<RichCase> read_rich_fixture(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    RichCase c{path, text.str()};
+    c.px_line_height = c.html.find("line-height: normal") == std::string::npos;
+    return c;
+}
+
+std::vector<RichCase> random_rich_cases(std::size_t count, std::uint32_t seed) {
+    static const char* const words[] = {"a", "the", "layout", "line", "break", "width", "glyph", "kerning",
+                                        "Wavy", "AVATAR", "office", "quick", "brown", "fox", "jumps", "over",
+                                        "lazy", "dog", "typography", "x", "measure", "columns"};
+    static const char* const families[] = {"DejaVu Sans", "Liberation Sans", "Liberation Serif"};
+    static const char* const span_styles[] = {
+        "font-weight: 700", "font-size: 20px", "font-size: 12px", "letter-spacing: 1px",
+        "word-spacing: 4px", "padding: 0 4px; background-color: #fe0",
+        "border-left: 2px solid red; border-right: 3px solid red", "margin: 0 5px", "vertical-align: sub",
+        "vertical-align: super", "vertical-align: 3px", "display: inline-block; padding: 2px",
+        "font-style: italic", "color: #c00"};
+    static const char* const aligns[] = {"left", "center", "right"};
+    std::mt19937 random(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    std::vector<RichCase> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int size = 14 + 2 * static_cast<int>(pick(3));
+        const int line_height = 22 + static_cast<int>(pick(12));
+        const int width = 150 + static_cast<int>(pick(270));
+        std::string style = "width: " + std::to_string(width) + "px; font-family: '" +
+                            families[pick(std::size(families))] + "'; font-size: " + std::to_string(size) +
+                            "px; line-height: " + std::to_string(line_height) + "px; text-align: " +
+                            aligns[pick(std::size(aligns))];
+        if (pick(4) == 0) style += "; text-indent: 12px";
+        std::string body;
+        const std::size_t n = 6 + pick(30);
+        for (std::size_t w = 0; w < n;) {
+            if (w > 0) body += " ";
+            const std::size_t take = std::min<std::size_t>(1 + pick(3), n - w);
+            std::string run;
+            for (std::size_t k = 0; k < take; ++k) run += std::string(k ? " " : "") + words[pick(std::size(words))];
+            if (pick(3) == 0) {
+                body += std::string("<span style=\"") + span_styles[pick(std::size(span_styles))] + "\">" + run + "</span>";
+            } else {
+                body += run;
+            }
+            w += take;
+        }
+        out.push_back({"rich random #" + std::to_string(i), "<p style=\"" + style + "\">" + body + "</p>", true});
+    }
+    return out;
+}
+
+struct RichOurs {
+    std::string source;
+    std::vector<std::size_t> map;  // source bytes to prepared offsets
+    TextBox box;
+    TextLeaf leaf;
+    std::vector<std::array<float, 2>> points;
+};
+
+// Builds our side of a rich case, or says why it cannot be built.
+std::optional<RichOurs> rich_ours(const RichCase& c, testing::CheckedFontShaper& shaper, std::mt19937& random,
+                                  std::string& error) {
+    auto nodes = testing::read_html_fragment(c.html);
+    if (!nodes) {
+        error = c.where + ": " + nodes.error();
+        return std::nullopt;
+    }
+    std::vector<testing::FragmentText> texts = testing::fragment_texts(*nodes, shaper);
+    if (texts.empty() || !texts[0].node->style.width() || !texts[0].node->style.width()->is(Dim::Kind::Px)) {
+        error = c.where + ": the first element must be a text with a width in px";
+        return std::nullopt;
+    }
+    testing::FragmentText& t = texts[0];
+    const float width = t.node->style.width()->number();
+    RichOurs o;
+    o.source = std::get<ParsedContent::Text>(t.node->content.payload).text;
+    o.map = prepare_text_with_map(o.source, t.computed.text.white_space, t.computed.text.text_transform).map;
+    Shared<TextLayout> layout = t.leaf.layout(width, shaper);
+    o.box = TextBox{t.leaf.text, t.leaf.style, layout, t.leaf.inline_boxes, 0, 0, width};
+    o.leaf = std::move(t.leaf);
+    std::uniform_real_distribution<float> xs(0, width);
+    std::uniform_real_distribution<float> ys(0, layout->height);
+    // Chromium hit-tests whole pixels.
+    for (int i = 0; i < 12; ++i) o.points.push_back({std::floor(xs(random)), std::floor(ys(random))});
+    return o;
+}
+
+// The line that holds prepared offset k, if any.
+std::optional<std::size_t> line_of(const TextLayout& layout, std::size_t k) {
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        if (layout.lines[i].start <= k && k < layout.lines[i].end) return i;
+    }
+    return std::nullopt;
+}
+
+// Is prepared offset k the first character of a segment with inline-start space?
+bool after_start_space(const TextLeaf& leaf, std::size_t k) {
+    for (const TextSegment& s : leaf.segment_list()) {
+        if (s.start == k && s.spacing_before != 0) return true;
+    }
+    return false;
+}
+
+// The line that `TextBox::index_at` takes for a y in the text.
+std::size_t line_at(const TextLayout& layout, float y) {
+    for (std::size_t i = 0; i < layout.lines.size(); ++i) {
+        if (layout.lines[i].top + layout.lines[i].height > y) return i;
+    }
+    return layout.lines.size() - 1;
+}
+
+// Is prepared offset k a caret stop of line `line`'s paragraph (not inside a ligature's cluster)?
+bool at_stop(const TextLayout& layout, std::size_t line, std::size_t k) {
+    const std::size_t p = layout.lines[line].paragraph;
+    const std::size_t o = layout.paragraphs[p].start;
+    const auto& stops = layout.shaped[p]->positions;
+    return std::binary_search(stops.begin(), stops.end(), CaretStop{k - o, 0},
+                              [](const CaretStop& a, const CaretStop& b) { return a.offset < b.offset; });
+}
+
+// Is prepared offset k inside an inline-block span?
+bool in_atomic(const TextLeaf& leaf, std::size_t k) {
+    for (const TextRange& r : leaf.atomic_range_list()) {
+        if (r.start <= k && k < r.end) return true;
+    }
+    return false;
+}
+
+// Is x within 0.05 px of the midpoint between the two candidates nearest to it on the line index_at picks?
+bool near_midpoint(const TextBox& box, float x, float y) {
+    const TextLayout& layout = *box.layout;
+    const std::size_t index = line_at(layout, y);
+    const TextLine& line = layout.lines[index];
+    std::vector<float> d;
+    for (std::size_t k = line.start; k <= line.end; ++k) d.push_back(std::fabs(box.line_x_of(index, k).x - x));
+    std::sort(d.begin(), d.end());
+    for (std::size_t i = 0; i + 1 < d.size(); ++i) {
+        if (d[i + 1] != d[i]) return d[i + 1] - d[i] < 0.1f;
+    }
+    return false;
+}
+
+// Compares one rich case; prints what differs and answers whether anything did.
+bool rich_differs(const RichCase& c, const RichOurs& o, const json& theirs) {
+    const TextLayout& layout = *o.box.layout;
+    const std::string& text = *o.box.text;
+    auto prepared = [&](std::size_t b) { return b < o.map.size() ? o.map[b] : text.size(); };
+    std::vector<std::string> problems;
+
+    // Line starts: a character whose middle lies more than 10 px below that of its line's first character
+    // starts a line (shifted and resized spans move less than that; every line height here is above 20).
+    std::vector<std::size_t> their_starts;
+    double line_mid = -1e9;
+    for (const json& ch : theirs["chars"]) {
+        std::size_t b = ch[0].get<std::size_t>();
+        if (b >= o.source.size() || std::isspace(static_cast<unsigned char>(o.source[b]))) continue;
+        double mid = (ch[2].get<double>() + ch[4].get<double>()) / 2;
+        if (mid > line_mid + 10) {
+            their_starts.push_back(prepared(b));
+            line_mid = mid;
+        }
+    }
+    std::vector<std::size_t> our = our_starts(text, layout);
+    const bool breaks_agree = our == their_starts;
+    if (!breaks_agree) problems.push_back("line starts: ours " + join(our) + ", Chromium " + join(their_starts));
+
+    const double height = theirs["height"].get<double>();
+    if (c.px_line_height && std::fabs(height - layout.height) > 0.5) {
+        problems.push_back("height: ours " + std::to_string(layout.height) + ", Chromium " + std::to_string(height));
+    }
+    if (breaks_agree) {
+        const bool indented = o.leaf.style->text_extras().text_indent != 0;
+        std::size_t shown = 0;
+        for (const json& ch : theirs["chars"]) {
+            std::size_t b = ch[0].get<std::size_t>();
+            if (b >= o.source.size() || std::isspace(static_cast<unsigned char>(o.source[b]))) continue;
+            const std::size_t k = prepared(b);
+            std::optional<std::size_t> line = line_of(layout, k);
+            if (!line || after_start_space(o.leaf, k) || (indented && in_atomic(o.leaf, k)) ||
+                !at_stop(layout, *line, k)) {
+                continue;
+            }
+            const float ours = o.box.line_x_of(*line, k).x;
+            const double left = ch[1].get<double>();
+            if (std::fabs(ours - left) > 0.05 && shown++ < 3) {
+                problems.push_back("caret x at " + std::to_string(k) + ": ours " + std::to_string(ours) +
+                                   ", Chromium " + std::to_string(left));
+            }
+        }
+        const json& carets = theirs["carets"];
+        for (std::size_t i = 0; i < o.points.size() && i < carets.size(); ++i) {
+            const long long their = carets[i].get<long long>();
+            if (their < 0) continue;
+            const auto [x, y] = o.points[i];
+            const std::size_t hit = o.box.index_at(x, y);
+            const std::size_t expected = prepared(static_cast<std::size_t>(their));
+            if (hit == expected || near_midpoint(o.box, x, y)) continue;
+            // A point right of a wrapped line, or over a span's inline-start space.
+            const TextLine& l = layout.lines[line_at(layout, y)];
+            if (hit == l.end && expected + 1 == hit && text[expected] == ' ') continue;
+            if (after_start_space(o.leaf, hit) || after_start_space(o.leaf, expected)) continue;
+            const std::size_t li = line_at(layout, y);
+            problems.push_back("index_at(" + std::to_string(x) + ", " + std::to_string(y) + "): ours " +
+                               std::to_string(hit) + " (caret x " + std::to_string(o.box.line_x_of(li, hit).x) +
+                               "), Chromium " + std::to_string(expected) + " (caret x " +
+                               std::to_string(o.box.line_x_of(li, expected).x) + ")");
+        }
+    }
+    if (problems.empty()) return false;
+    std::printf("%s: %s\n", c.where.c_str(), c.html.c_str());
+    for (const std::string& p : problems) std::printf("  %s\n", p.c_str());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<Case> cases;
+    std::vector<RichCase> rich_cases;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
+        if (a == "--rich" && i + 3 < argc && std::string_view(argv[i + 2]) == "--seed") {
+            auto n = number<std::size_t>(argv[i + 1]);
+            auto seed = number<std::uint32_t>(argv[i + 3]);
+            if (!n || *n > 100000 || !seed) {
+                std::cerr << "usage: design-core-text-oracle [--random N --seed S] [--rich N --seed S] [FILE...]\n";
+                return 2;
+            }
+            for (RichCase& c : random_rich_cases(*n, *seed)) rich_cases.push_back(std::move(c));
+            i += 3;
+            continue;
+        }
+        if (a.ends_with(".html")) {
+            std::string error;
+            std::optional<RichCase> c = read_rich_fixture(std::string(a), error);
+            if (!c) {
+                std::cerr << error << "\n";
+                return 2;
+            }
+            rich_cases.push_back(std::move(*c));
+            continue;
+        }
         if (a == "--random" && i + 2 < argc && std::string_view(argv[i + 2]) == "--seed") {
             auto n = number<std::size_t>(argv[i + 1]);
             if (!n || *n > 100000 || i + 3 >= argc) {
@@ -279,8 +556,8 @@ int main(int argc, char** argv) {
         }
         cases.push_back(std::move(*c));
     }
-    if (cases.empty()) {
-        std::cerr << "usage: design-core-text-oracle [--random N --seed S] [FILE...]\n";
+    if (cases.empty() && rich_cases.empty()) {
+        std::cerr << "usage: design-core-text-oracle [--random N --seed S] [--rich N --seed S] [FILE...]\n";
         return 2;
     }
 
@@ -321,9 +598,35 @@ int main(int argc, char** argv) {
                          {"text", c.text}});
     }
 
-    std::string output = oracle::run_node(OLVIK_TEXT_ORACLE_SCRIPT, input.dump());
-    json results = json::parse(output, nullptr, false);
-    if (!results.is_array() || results.size() != cases.size()) {
+    testing::FontShaper rich_fonts;
+    testing::CheckedFontShaper rich_shaper(rich_fonts);
+    std::mt19937 points(7);
+    std::vector<RichOurs> rich_ours_list;
+    json rich_input = json::array();
+    for (const RichCase& c : rich_cases) {
+        std::string error;
+        std::optional<RichOurs> o = rich_ours(c, rich_shaper, points, error);
+        if (!o) {
+            std::cerr << error << "\n";
+            return 2;
+        }
+        if (rich_shaper.error()) {
+            std::cerr << c.where << ": " << *rich_shaper.error() << "\n";
+            return 2;
+        }
+        json pts = json::array();
+        for (const auto& [x, y] : o->points) pts.push_back({x, y});
+        rich_input.push_back({{"html", c.html}, {"points", pts}});
+        rich_ours_list.push_back(std::move(*o));
+    }
+
+    std::string output =
+        oracle::run_node(OLVIK_TEXT_ORACLE_SCRIPT, json{{"paragraphs", input}, {"rich", rich_input}}.dump());
+    json all = json::parse(output, nullptr, false);
+    const json results = all.is_object() && all.contains("paragraphs") ? all["paragraphs"] : json();
+    const json rich_results = all.is_object() && all.contains("rich") ? all["rich"] : json();
+    if (!results.is_array() || results.size() != cases.size() || !rich_results.is_array() ||
+        rich_results.size() != rich_cases.size()) {
         std::cerr << "Chromium gave no lines (node, playwright-core and /usr/bin/chromium are needed)\n";
         return 2;
     }
@@ -364,6 +667,9 @@ int main(int argc, char** argv) {
     std::printf("line-height: normal not compared (half-pixel and whole-pixel roundings differ) at: %s\n",
                 skipped.empty() ? "none" : skipped.c_str());
     for (const std::string& where : near) std::printf("near the limit (within 1/64 px), not counted: %s\n", where.c_str());
-    std::printf("%zu paragraphs, %zu differ from Chromium\n", cases.size(), differ);
+    for (std::size_t i = 0; i < rich_cases.size(); ++i) {
+        if (rich_differs(rich_cases[i], rich_ours_list[i], rich_results[i])) ++differ;
+    }
+    std::printf("%zu paragraphs, %zu differ from Chromium\n", cases.size() + rich_cases.size(), differ);
     return differ > 0 ? 1 : 0;
 }

@@ -24,6 +24,12 @@
 // computed style and box-layout style, in document order, each node under the default family
 // "system-ui, sans-serif" and the default environment.
 //
+//   design-core-probe text FILE --width W
+//
+// reads FILE as an HTML fragment and prints, for every text node in document order, its text leaf laid
+// out at width W with the font-file shaper: the prepared text, the segments, the inline boxes, the
+// lines and the caret stops of each paragraph.
+//
 // Exit status 2 for a usage error, 1 for a font that is not installed ("font 'X' is not installed") or a
 // file that cannot be read.
 
@@ -42,6 +48,7 @@
 #include "design-core/text/paragraph.h"
 #include "design-core/text/prepare.h"
 #include "font_shaper.h"
+#include "fragment_text.h"
 #include "html_fragment.h"
 
 using namespace design_core;
@@ -63,7 +70,8 @@ int usage() {
                  "       design-core-probe prepare [--white-space M] [--transform T] < TEXT\n"
                  "       design-core-probe paragraph --font F --size S --width W [--line-height L] "
                  "[--letter-spacing X] [--white-space M] [--columns N --gap G] TEXT\n"
-                 "       design-core-probe compute FILE\n";
+                 "       design-core-probe compute FILE\n"
+                 "       design-core-probe text FILE --width W\n";
     return 2;
 }
 
@@ -475,23 +483,95 @@ void compute_tree(const std::vector<ParsedNode>& nodes, const ParentContext& par
     }
 }
 
-int compute_file(const std::vector<std::string_view>& args) {
-    if (args.size() != 1) return usage();
-    std::ifstream in{std::string(args[0])};
+std::optional<std::vector<ParsedNode>> read_fragment(std::string_view path) {
+    std::ifstream in{std::string(path)};
     if (!in) {
-        std::cerr << "design-core-probe: " << args[0] << " cannot be read\n";
-        return 1;
+        std::cerr << "design-core-probe: " << path << " cannot be read\n";
+        return std::nullopt;
     }
     std::stringstream text;
     text << in.rdbuf();
     auto nodes = testing::read_html_fragment(text.str());
     if (!nodes) {
-        std::cerr << "design-core-probe: " << args[0] << ": " << nodes.error() << "\n";
-        return 1;
+        std::cerr << "design-core-probe: " << path << ": " << nodes.error() << "\n";
+        return std::nullopt;
     }
+    return std::move(nodes.value());
+}
+
+int compute_file(const std::vector<std::string_view>& args) {
+    if (args.size() != 1) return usage();
+    auto nodes = read_fragment(args[0]);
+    if (!nodes) return 1;
     Inherited root = Inherited::initial("system-ui, sans-serif");
     json out = json::array();
     compute_tree(*nodes, ParentContext::root(root), "", out);
+    std::cout << out.dump(2) << "\n";
+    return 0;
+}
+
+nlohmann::ordered_json leaf_json(const TextLeaf& leaf, const TextLayout& layout) {
+    nlohmann::ordered_json out;
+    out["text"] = *leaf.text;
+    auto segments = nlohmann::ordered_json::array();
+    for (const TextSegment& s : leaf.segment_list()) {
+        segments.push_back({{"start", s.start}, {"end", s.end}, {"font_size", s.style->font_size},
+                            {"font_weight", s.style->font_weight}, {"spacing_before", s.spacing_before},
+                            {"spacing_after", s.spacing_after}, {"shift", s.shift}, {"top", s.top},
+                            {"bottom", s.bottom}, {"object", s.object}});
+    }
+    out["segments"] = segments;
+    auto boxes = nlohmann::ordered_json::array();
+    for (const InlineBox& b : *leaf.inline_boxes) {
+        boxes.push_back({{"start", b.start}, {"end", b.end}, {"above", b.above}, {"below", b.below},
+                         {"shift", b.shift}, {"clip_text", b.clip_text}});
+    }
+    out["inline_boxes"] = boxes;
+    auto atomic = nlohmann::ordered_json::array();
+    for (const TextRange& r : leaf.atomic_range_list()) atomic.push_back({r.start, r.end});
+    out["atomic_ranges"] = atomic;
+    auto lines = nlohmann::ordered_json::array();
+    for (const TextLine& l : layout.lines) {
+        lines.push_back({{"start", l.start}, {"end", l.end}, {"paragraph", l.paragraph},
+                         {"text", leaf.text->substr(l.start, l.end - l.start)}, {"width", l.width}, {"top", l.top},
+                         {"height", l.height}, {"baseline", l.baseline}, {"x", l.x}});
+    }
+    out["lines"] = lines;
+    auto stops = nlohmann::ordered_json::array();
+    for (std::size_t p = 0; p < layout.shaped.size(); ++p) {
+        auto list = nlohmann::ordered_json::array();
+        for (const CaretStop& c : layout.shaped[p]->positions) list.push_back({c.offset + layout.paragraphs[p].start, c.x});
+        stops.push_back(list);
+    }
+    out["caret_stops"] = stops;
+    out["width"] = layout.width;
+    out["height"] = layout.height;
+    out["rich"] = layout.rich;
+    return out;
+}
+
+int text_file(const std::vector<std::string_view>& args) {
+    auto options = read_options(args, {"--width"});
+    if (!options || !options->free) return usage();
+    std::optional<float> width = bounded(options->get("--width"), 0, 1e9f);
+    if (!width) return usage();
+    auto nodes = read_fragment(*options->free);
+    if (!nodes) return 1;
+    testing::FontShaper fonts(false);
+    testing::CheckedFontShaper shaper(fonts);
+    std::vector<testing::FragmentText> texts = testing::fragment_texts(*nodes, shaper);
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (testing::FragmentText& t : texts) {
+        Shared<TextLayout> layout = t.leaf.layout(*width, shaper);
+        nlohmann::ordered_json entry;
+        entry["path"] = t.path;
+        entry.update(leaf_json(t.leaf, *layout));
+        out.push_back(std::move(entry));
+    }
+    if (shaper.error()) {
+        std::cerr << "design-core-probe: " << *shaper.error() << "\n";
+        return 1;
+    }
     std::cout << out.dump(2) << "\n";
     return 0;
 }
@@ -505,5 +585,6 @@ int main(int argc, char** argv) {
     if (args[0] == "prepare") return prepare({args.begin() + 1, args.end()});
     if (args[0] == "paragraph") return paragraph({args.begin() + 1, args.end()});
     if (args[0] == "compute") return compute_file({args.begin() + 1, args.end()});
+    if (args[0] == "text") return text_file({args.begin() + 1, args.end()});
     return usage();
 }

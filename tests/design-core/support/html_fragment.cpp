@@ -243,14 +243,14 @@ bool has_text(std::string_view s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return !is_space(c); });
 }
 
-// An element that a text can hold as a rich-text span: inline, not an inline object, and holding only
-// text, line breaks and such spans.
+// An element that a text can hold as a rich-text span: inline or inline-block, not an inline object,
+// and holding only text, line breaks and such spans.
 bool spannable(const DomNode& n) {
     if (n.tag.empty() || n.tag == "br") return true;
     if (attr(n, "data-inline") || n.tag == "img" || n.tag == "svg" || n.tag == "input") return false;
     Style style = Style::parse(attr(n, "style") ? *attr(n, "style") : std::string());
     const Display* d = style.display() ? style.display() : ua_style(n.tag).display();
-    if (!d || *d != Display::Inline) return false;
+    if (!d || (*d != Display::Inline && *d != Display::InlineBlock)) return false;
     return std::all_of(n.children.begin(), n.children.end(), spannable);
 }
 

@@ -4,7 +4,8 @@
 //
 // - elements carry their style in a `style` attribute, their layer name in `data-name`;
 // - an element whose content is text (no element children, or text with inline elements around parts
-//   of it and no line feed between tags) is a text node; its inline elements become rich-text spans;
+//   of it and no line feed between tags) is a text node; its inline and inline-block elements become
+//   rich-text spans;
 // - in any other element, a run of text (with its inline elements) between element children is a bare
 //   text node (empty tag); an element marked `data-inline` inside such a run is an inline object: it
 //   stands in the text as U+FFFC and follows the text node as its sibling;
