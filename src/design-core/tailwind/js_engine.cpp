@@ -6,6 +6,8 @@
 
 #include "design-core/tailwind/js_engine.h"
 
+#include "design-core/tailwind/compile_thread.h"
+
 #include <jsapi.h>
 #include <js/Array.h>
 #include <js/CallAndConstruct.h>
@@ -482,6 +484,8 @@ Result<std::string, std::string> evaluate(const std::vector<std::string>& classe
         if (JS_AddInterruptCallback(cx, on_interrupt)) {
             Watchdog watchdog(cx);
             result = run_in_realm(cx, jobs, watch, classes, styles, scripts, limits.max_jobs);
+            // The caller need not wait for the teardown below: the final collection of the whole heap.
+            deliver(result);
         }
         jobs.clear();
     }
