@@ -6,12 +6,15 @@
 
 #include "design-core/tailwind/js_engine.h"
 
+#include "design-core/tailwind/compile_thread.h"
+
 #include <jsapi.h>
 #include <js/Array.h>
 #include <js/CallAndConstruct.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/ContextOptions.h>
 #include <js/ErrorReport.h>
+#include <js/experimental/JSStencil.h>
 #include <js/Exception.h>
 #include <js/GCVector.h>
 #include <js/Initialization.h>
@@ -29,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace design_core::tailwind::engine {
 namespace {
@@ -37,21 +41,119 @@ namespace {
 constexpr uint32_t k_heap_cap = 1u << 30;
 // Below the compile thread's 64 MiB stack, so that endless recursion ends as an exception.
 constexpr std::size_t k_stack_quota = 60u << 20;
+// The parent runtime's thread has the default stack; it only parses the embedded builds.
+constexpr std::size_t k_parent_stack_quota = 1u << 20;
 constexpr auto k_watch_interval = std::chrono::milliseconds(100);
 
 // ---- Process-wide engine state: initialised once, shut down at exit when no run is live ----
 
 std::once_flag g_init_once;
 bool g_init_ok = false;
-std::mutex g_context_mutex;  // guards context creation and the count of live runs
+std::mutex g_context_mutex;  // guards context creation, the count of live runs and the parent runtime
 int g_live_runs = 0;
 bool g_shut_down = false;
+
+JS::Stencil* parse_to_stencil(JSContext* cx, const Script& script, std::string& error);
+
+// The parent of every run's runtime. It alone sets up the engine's self-hosted library, which the runs then
+// share instead of each building it anew, and it parses the shared scripts, whose stencils must belong to
+// the runtime that outlives every run. It runs no script: its global only gives parse errors a realm.
+// Its context lives on a thread of its own (a context belongs to the thread that made it) until exit.
+class ParentRuntime {
+public:
+    // Starts the thread and waits for its context; null when the engine could not make one.
+    static ParentRuntime* start() {
+        auto* parent = new ParentRuntime;
+        std::unique_lock lock(parent->mutex_);
+        parent->wake_.wait(lock, [parent] { return parent->state_ != State::starting; });
+        if (parent->state_ == State::failed) {
+            lock.unlock();
+            parent->thread_.join();
+            delete parent;
+            return nullptr;
+        }
+        return parent;
+    }
+
+    JSRuntime* runtime() const { return runtime_; }
+
+    // Parses `script` on the parent's thread: the stencil with one reference, or null and `error`.
+    JS::Stencil* parse(const Script& script, std::string& error) {
+        std::unique_lock lock(mutex_);
+        request_ = &script;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return request_ == nullptr; });
+        error = std::move(error_);
+        return parsed_;
+    }
+
+    // Ends the context on its thread. Only once no run lives.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            state_ = State::stopping;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    enum class State { starting, running, failed, stopping };
+
+    ParentRuntime() : thread_([this] { serve(); }) {}
+
+    void serve() {
+        JSContext* cx = JS_NewContext(JS::DefaultHeapMaxBytes);
+        bool ok = cx && JS::InitSelfHostedCode(cx);
+        if (ok) JS_SetNativeStackQuota(cx, k_parent_stack_quota);
+        static const JSClass parse_global_class = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps,
+                                                   nullptr, nullptr, nullptr};
+        JS::RealmOptions options;
+        std::optional<JS::RootedObject> global;
+        if (ok) {
+            global.emplace(cx, JS_NewGlobalObject(cx, &parse_global_class, nullptr, JS::DontFireOnNewGlobalHook,
+                                                  options));
+            ok = *global != nullptr;
+        }
+        {
+            std::unique_lock lock(mutex_);
+            runtime_ = ok ? JS_GetRuntime(cx) : nullptr;
+            state_ = ok ? State::running : State::failed;
+            wake_.notify_all();
+            while (ok) {
+                wake_.wait(lock, [this] { return state_ == State::stopping || request_ != nullptr; });
+                if (state_ == State::stopping) break;
+                JSAutoRealm realm(cx, *global);
+                parsed_ = parse_to_stencil(cx, *request_, error_);
+                request_ = nullptr;
+                wake_.notify_all();
+            }
+        }
+        global.reset();
+        if (cx) JS_DestroyContext(cx);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    State state_ = State::starting;
+    JSRuntime* runtime_ = nullptr;
+    const Script* request_ = nullptr;
+    JS::Stencil* parsed_ = nullptr;
+    std::string error_;
+    std::thread thread_;
+};
+
+ParentRuntime* g_parent = nullptr;  // made with the first run's context; left up if exit finds a run live
+
+void release_stencils();
 
 void shut_down_at_exit() {
     std::lock_guard lock(g_context_mutex);
     // A run still live at exit belongs to a thread the process is abandoning; its engine stays up.
     if (g_live_runs == 0 && !g_shut_down) {
         g_shut_down = true;
+        release_stencils();
+        if (g_parent) g_parent->stop();
         JS_ShutDown();
     }
 }
@@ -62,6 +164,13 @@ bool init_engine() {
         if (g_init_ok) std::atexit(shut_down_at_exit);
     });
     return g_init_ok;
+}
+
+// A run's context: a child of the parent runtime. Called under the context mutex.
+JSContext* new_run_context() {
+    if (!g_parent) g_parent = ParentRuntime::start();
+    if (!g_parent) return nullptr;
+    return JS_NewContext(k_heap_cap, g_parent->runtime());
 }
 
 std::size_t resident_bytes() {
@@ -210,14 +319,80 @@ bool define_strings(JSContext* cx, JS::HandleObject global, const char* name,
     return JS_DefineProperty(cx, global, name, array, JSPROP_ENUMERATE);
 }
 
-bool evaluate_script(JSContext* cx, const Script& script) {
-    JS::CompileOptions options(cx);
+void set_script_options(JS::CompileOptions& options, const Script& script) {
     options.setFileAndLine(script.name, 1).setForceStrictMode();
+}
+
+// ---- Shared scripts: parsed once per process into stencils, which hold code and no engine state ----
+
+struct SharedStencil {
+    const char* text;
+    std::size_t size;
+    JS::Stencil* stencil;  // one reference, released at shut-down
+};
+
+std::mutex g_stencil_mutex;  // never held while taking the context mutex
+std::vector<SharedStencil> g_stencils;
+
+void release_stencils() {
+    std::lock_guard lock(g_stencil_mutex);
+    for (const SharedStencil& shared : g_stencils) JS::StencilRelease(shared.stencil);
+    g_stencils.clear();
+}
+
+// Parses a shared script on the parent runtime's context.
+JS::Stencil* parse_to_stencil(JSContext* cx, const Script& script, std::string& error) {
+    JS::CompileOptions options(cx);
+    set_script_options(options, script);
+    JS::SourceText<mozilla::Utf8Unit> source;
+    RefPtr<JS::Stencil> stencil;
+    if (source.init(cx, script.source.data(), script.source.size(), JS::SourceOwnership::Borrowed)) {
+        stencil = JS::CompileGlobalScriptToStencil(cx, options, source);
+    }
+    if (!stencil) {
+        error = JS_IsExceptionPending(cx) ? take_exception(cx) : std::string("could not parse ") + script.name;
+        JS_ClearPendingException(cx);
+        return nullptr;
+    }
+    return stencil.forget().take();
+}
+
+// The stencil of a shared script, parsing it on first use; null and `error` on failure.
+JS::Stencil* stencil_of(const Script& script, std::string& error) {
+    std::lock_guard lock(g_stencil_mutex);
+    for (const SharedStencil& shared : g_stencils) {
+        if (shared.text == script.source.data() && shared.size == script.source.size()) return shared.stencil;
+    }
+    JS::Stencil* stencil = g_parent->parse(script, error);
+    if (!stencil) return nullptr;
+    try {
+        g_stencils.push_back({script.source.data(), script.source.size(), stencil});
+    } catch (...) {
+        JS::StencilRelease(stencil);
+        throw;
+    }
+    return stencil;
+}
+
+bool evaluate_script(JSContext* cx, const Script& script) {
+    JS::RootedValue ignored(cx);
+    if (script.shared) {
+        std::string error;
+        JS::Stencil* stencil = stencil_of(script, error);
+        if (!stencil) {
+            JS_ReportErrorUTF8(cx, "%s", error.c_str());
+            return false;
+        }
+        JS::InstantiateOptions options;
+        JS::RootedScript compiled(cx, JS::InstantiateGlobalStencil(cx, options, stencil));
+        return compiled && JS_ExecuteScript(cx, compiled, &ignored);
+    }
+    JS::CompileOptions options(cx);
+    set_script_options(options, script);
     JS::SourceText<mozilla::Utf8Unit> source;
     if (!source.init(cx, script.source.data(), script.source.size(), JS::SourceOwnership::Borrowed)) {
         return false;
     }
-    JS::RootedValue ignored(cx);
     return JS::Evaluate(cx, options, source, &ignored);
 }
 
@@ -294,7 +469,7 @@ Result<std::string, std::string> evaluate(const std::vector<std::string>& classe
     {
         std::lock_guard lock(g_context_mutex);
         if (g_shut_down) return err(std::string("the JavaScript engine has shut down"));
-        cx = JS_NewContext(k_heap_cap);
+        cx = new_run_context();
     }
     if (!cx) return err(std::string("could not create a JavaScript context"));
     JS_SetNativeStackQuota(cx, k_stack_quota);
@@ -309,6 +484,8 @@ Result<std::string, std::string> evaluate(const std::vector<std::string>& classe
         if (JS_AddInterruptCallback(cx, on_interrupt)) {
             Watchdog watchdog(cx);
             result = run_in_realm(cx, jobs, watch, classes, styles, scripts, limits.max_jobs);
+            // The caller need not wait for the teardown below: the final collection of the whole heap.
+            deliver(result);
         }
         jobs.clear();
     }

@@ -22,6 +22,9 @@ struct Script {
     std::string_view source;
     // A page script's exceptions are passed over; any other script's exception ends the run.
     bool page = false;
+    // A host script whose text lives as long as the process: parsed once, the parsed form (immutable code,
+    // no state) shared by every later run, each instantiating it in its own fresh global.
+    bool shared = false;
 };
 
 struct Limits {

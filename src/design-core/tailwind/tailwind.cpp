@@ -62,14 +62,14 @@ Result<std::string, std::string> spawn(Compile compile, const Bounds& bounds) {
 }
 
 Result<std::string, std::string> run(const Compile& compile, const Bounds& bounds) {
-    std::vector<engine::Script> scripts{{"prelude.js", prelude()}};
+    std::vector<engine::Script> scripts{{"prelude.js", prelude(), false, true}};
     if (compile.mode == Mode::v4) {
         // The v4 build starts its compile while it is evaluated; page scripts are not its business.
-        scripts.push_back({"tailwind-v4.js", v4_build()});
+        scripts.push_back({"tailwind-v4.js", v4_build(), false, true});
     } else {
-        scripts.push_back({"tailwind-v3.js", v3_build()});
+        scripts.push_back({"tailwind-v3.js", v3_build(), false, true});
         for (const std::string& script : compile.scripts) scripts.push_back({"page-script.js", script, true});
-        scripts.push_back({"trigger.js", trigger()});
+        scripts.push_back({"trigger.js", trigger(), false, true});
     }
     return engine::evaluate(compile.classes, compile.styles, scripts, {bounds.deadline, bounds.memory});
 }
