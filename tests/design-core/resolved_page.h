@@ -21,24 +21,31 @@ namespace fixture {
 struct ResolvedPage {
     std::unique_ptr<design_core::import::HtmlParser> parsed;  // the cascade points into its tree
     design_core::import::Cascade cascade;
+    design_core::import::NodeIndex root = 0;  // the html element
     design_core::Theme declared_theme;
     std::vector<design_core::import::NodeIndex> elements;  // in document order, html first
     std::vector<std::optional<design_core::import::Resolved>> resolved;  // by node index
 
     // Nothing when the page has no html element with a body among its children.
     static std::optional<ResolvedPage> of(std::string_view html, bool page_import, bool dark) {
+        auto page = prepare(html, page_import, dark);
+        if (page) page->resolve_all();
+        return page;
+    }
+
+    // The page with its cascade set up and nothing resolved yet.
+    static std::optional<ResolvedPage> prepare(std::string_view html, bool page_import, bool dark) {
         using namespace design_core::import;
         ResolvedPage page;
         page.parsed = std::make_unique<HtmlParser>(HtmlParser::parse(html));
         HtmlParser& p = *page.parsed;
         const Dom& dom = p.dom;
-        std::optional<NodeIndex> root;
         for (NodeIndex child : dom[0].children) {
-            if (dom[child].tag == "html") root = child;
+            if (dom[child].tag == "html") page.root = child;
         }
-        if (!root) return std::nullopt;
+        if (page.root == 0) return std::nullopt;
         bool has_body = false;
-        for (NodeIndex child : dom[*root].children) has_body = has_body || dom[child].tag == "body";
+        for (NodeIndex child : dom[page.root].children) has_body = has_body || dom[child].tag == "body";
         if (!has_body) return std::nullopt;
 
         tailwind_css(dom, p.script_srcs, p.scripts, p.tailwind_styles, p.sources);
@@ -47,23 +54,31 @@ struct ResolvedPage {
         design_core::NoLoader none;
         page.cascade = Cascade::over(dom, ua_sheets(env, page_import), page_sheets(p.sources, env, none),
                                      page_import, dark);
-        const RegisteredProperties& registered = page.cascade.sheets.properties;
-        page.resolved.resize(dom.size());
+        return page;
+    }
 
-        // The root first, while the theme is empty; its custom properties give the page's tokens.
-        Resolved& top = page.resolved[*root].emplace(
-            page.cascade.resolve(*root, std::nullopt, Inherit::root(page_import), registered));
-        page.declared_theme = design_core::import::declared_theme(top.own_custom, page.cascade.sheets.rules);
-        *page.cascade.theme.borrow_mut() = resolved_theme(page.declared_theme, *top.inherit.custom);
+    // Resolves every element afresh, the root first while the theme is empty: its custom properties
+    // give the page's tokens, which the rest are resolved against.
+    void resolve_all() {
+        using namespace design_core::import;
+        const Dom& dom = parsed->dom;
+        const RegisteredProperties& registered = cascade.sheets.properties;
+        elements.clear();
+        resolved.assign(dom.size(), std::nullopt);
+        *cascade.theme.borrow_mut() = design_core::Theme{};
+        Resolved& top = resolved[root].emplace(
+            cascade.resolve(root, std::nullopt, Inherit::root(cascade.page_import), registered));
+        declared_theme = design_core::import::declared_theme(top.own_custom, cascade.sheets.rules);
+        *cascade.theme.borrow_mut() = resolved_theme(declared_theme, *top.inherit.custom);
 
-        std::vector<NodeIndex> stack{*root};
+        std::vector<NodeIndex> stack{root};
         while (!stack.empty()) {
             NodeIndex at = stack.back();
             stack.pop_back();
-            page.elements.push_back(at);
-            if (at != *root) {
-                const Inherit& parent = page.resolved[*dom[at].parent]->inherit;
-                page.resolved[at].emplace(page.cascade.resolve(at, std::nullopt, parent, registered));
+            elements.push_back(at);
+            if (at != root) {
+                const Inherit& parent = resolved[*dom[at].parent]->inherit;
+                resolved[at].emplace(cascade.resolve(at, std::nullopt, parent, registered));
             }
             const auto& children = dom[at].children;
             for (auto it = children.end(); it != children.begin();) {
@@ -71,7 +86,6 @@ struct ResolvedPage {
                 if (!dom[*it].is_text()) stack.push_back(*it);
             }
         }
-        return page;
     }
 
     const design_core::import::DNode& node(design_core::import::NodeIndex at) const { return parsed->dom[at]; }

@@ -34,10 +34,13 @@ std::optional<std::string_view> first_attr(const DNode& node, std::string_view n
     return std::nullopt;
 }
 
+// The applying declarations, pointing into the rules or into the element's own declarations.
+using MatchedRefs = std::vector<std::pair<Prio, const Declaration*>>;
+
 // The rules of one collection that match, each with the highest specificity among its matching
 // selectors, and their declarations appended with the collection's levels.
 void collect(const std::vector<SelectorKey>& keys, std::optional<PseudoElement> pseudo, const El& element,
-             const std::vector<Rule>& rules, const RuleIndex& index, bool user_agent, Matched& out) {
+             const std::vector<Rule>& rules, const RuleIndex& index, bool user_agent, MatchedRefs& out) {
     if (keys.empty() || index.empty()) return;
     std::unordered_map<std::size_t, Specificity> matched;
     for (const SelectorKey& key : keys) {
@@ -69,7 +72,7 @@ void collect(const std::vector<SelectorKey>& keys, std::optional<PseudoElement> 
                 prio = {d.important ? Prio::PAGE_IMPORTANT : Prio::PAGE_NORMAL, d.important ? ~layer : layer,
                         specificity, order};
             }
-            out.emplace_back(prio, d);
+            out.emplace_back(prio, &d);
         }
     }
 }
@@ -114,7 +117,7 @@ struct Declared {
 
 // css-cascade-5 §6: the winning declaration of every longhand, in ascending precedence so that the
 // last assignment wins; shorthands go through their longhands.
-Declared declared_values(const Matched& matched) {
+Declared declared_values(const MatchedRefs& matched) {
     Declared out;
     auto assign = [&](std::string_view name, Val value) {
         auto it = out.values.find(name);
@@ -125,7 +128,7 @@ Declared declared_values(const Matched& matched) {
         }
     };
     for (std::size_t position = 0; position < matched.size(); ++position) {
-        const Declaration& d = matched[position].second;
+        const Declaration& d = *matched[position].second;
         std::string_view n = physical(d.name).value_or(std::string_view(d.name));
         if (n.starts_with("--")) {
             out.custom_first.try_emplace(std::string(n), position);
@@ -205,19 +208,34 @@ Cascade Cascade::over(const Dom& dom, Stylesheets ua, Stylesheets sheets, bool p
     return cascade;
 }
 
-Matched Cascade::matched(NodeIndex element, std::optional<PseudoElement> pseudo) const {
-    OLVIK_CHECK(dom && element < dom->size(), "element outside the import tree");
-    const DNode& node = (*dom)[element];
-    El el(*dom, element);
+namespace {
+
+// `Cascade::matched` without copying the rules' declarations: the element's presentational hints and
+// inline declarations are kept in `own`, which must outlive the answer.
+MatchedRefs matched_refs(const Cascade& cascade, NodeIndex element, std::optional<PseudoElement> pseudo,
+                         Matched& own) {
+    OLVIK_CHECK(cascade.dom && element < cascade.dom->size(), "element outside the import tree");
+    const DNode& node = (*cascade.dom)[element];
+    El el(*cascade.dom, element);
     std::vector<SelectorKey> keys = element_keys(node);
-    Matched out;
-    if (page_import) collect(keys, pseudo, el, ua.rules, ua_index, true, out);
-    collect(keys, pseudo, el, sheets.rules, sheet_index, false, out);
+    MatchedRefs out;
+    if (cascade.page_import) collect(keys, pseudo, el, cascade.ua.rules, cascade.ua_index, true, out);
+    collect(keys, pseudo, el, cascade.sheets.rules, cascade.sheet_index, false, out);
     if (!pseudo) {
-        presentational(node, out);
-        inline_style(node, out);
+        presentational(node, own);
+        inline_style(node, own);
     }
+    for (const auto& [prio, d] : own) out.emplace_back(prio, &d);
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+}  // namespace
+
+Matched Cascade::matched(NodeIndex element, std::optional<PseudoElement> pseudo) const {
+    Matched own;
+    Matched out;
+    for (const auto& [prio, d] : matched_refs(*this, element, pseudo, own)) out.emplace_back(prio, *d);
     return out;
 }
 
@@ -302,7 +320,8 @@ Inherit Inherit::root(bool page_import) {
 Resolved Cascade::resolve(NodeIndex element, std::optional<PseudoElement> pseudo, const Inherit& parent,
                           const RegisteredProperties& registered) const {
     // 1. The ordered declarations.
-    Matched ordered = matched(element, pseudo);
+    Matched own;
+    MatchedRefs ordered = matched_refs(*this, element, pseudo, own);
 
     // 2. The declared map.
     Declared declared = declared_values(ordered);
