@@ -103,6 +103,9 @@ void BM_ResolveAndEmit(benchmark::State& state) {
     }
     state.counters["elements"] = static_cast<double>(prepared->elements.size());
     state.counters["rules"] = static_cast<double>(prepared->cascade.sheets.rules.size());
+    std::size_t matched = 0;
+    for (auto at : prepared->elements) matched += prepared->cascade.matched(at).size();
+    state.counters["matched/element"] = static_cast<double>(matched) / static_cast<double>(prepared->elements.size());
 }
 
 // Chromium's time for the page, taken once in one browser and handed out as manual time.

@@ -192,3 +192,10 @@ TEST(ImportResolveDeathTest, WritingTheThemeDuringAResolutionStops) {
     auto reading = cell.borrow();
     EXPECT_DEATH(cell.borrow_mut(), "borrow");
 }
+
+TEST(ImportResolve, AShorthandThatDoesNotExpandIsKeptBesideItsLonghands) {
+    auto page = page_of("#t { margin: 1px 2px 3px 4px 5px } #t { margin: 7px }", "<div id=t></div>");
+    const Resolved& t = by_id(page, "t");
+    EXPECT_EQ(prop(t, "margin"), "1px 2px 3px 4px 5px");
+    EXPECT_EQ(prop(t, "margin-top"), "7px");
+}

@@ -103,9 +103,21 @@ void inline_style(const DNode& node, Matched& out) {
 
 constexpr std::string_view CSS_WIDE_KEYWORDS[] = {"inherit", "initial", "unset", "revert", "revert-layer"};
 
-bool is_css_wide_keyword(std::string_view text) {
-    return std::find(std::begin(CSS_WIDE_KEYWORDS), std::end(CSS_WIDE_KEYWORDS), text) !=
-           std::end(CSS_WIDE_KEYWORDS);
+// The CSS-wide keyword `value` is, trimmed and in any case, in lower case.
+std::optional<std::string_view> css_wide_keyword(std::string_view value) {
+    std::string_view t = trim_ws(value);
+    for (std::string_view keyword : CSS_WIDE_KEYWORDS) {
+        if (ascii_iequals(t, keyword)) return keyword;
+    }
+    return std::nullopt;
+}
+
+// Whether the value holds "var(" in any case.
+bool contains_var(std::string_view value) {
+    for (std::size_t at = value.find('('); at != std::string_view::npos; at = value.find('(', at + 1)) {
+        if (at >= 3 && ascii_iequals(value.substr(at - 3, 3), "var")) return true;
+    }
+    return false;
 }
 
 // The declared values of one element, one per longhand or custom property, with the position of the
@@ -115,49 +127,44 @@ struct Declared {
     std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> custom_first;
 };
 
-// css-cascade-5 §6: the winning declaration of every longhand, in ascending precedence so that the
-// last assignment wins; shorthands go through their longhands.
+// css-cascade-5 §6: the winning declaration of every longhand. The list is walked from the highest
+// precedence down and a property keeps the first value it gets, which is the value of the last
+// assignment in ascending order; declarations that can no longer change anything are not expanded.
 Declared declared_values(const MatchedRefs& matched) {
     Declared out;
-    auto assign = [&](std::string_view name, Val value) {
-        auto it = out.values.find(name);
-        if (it == out.values.end()) {
-            out.values.emplace(std::string(name), std::move(value));
-        } else {
-            it->second = std::move(value);
-        }
+    auto assign = [&](std::string_view name, auto&& make) {
+        if (out.values.find(name) == out.values.end()) out.values.emplace(std::string(name), make());
     };
-    for (std::size_t position = 0; position < matched.size(); ++position) {
+    auto settled = [&](std::string_view name) { return out.values.find(name) != out.values.end(); };
+    for (std::size_t position = matched.size(); position-- > 0;) {
         const Declaration& d = *matched[position].second;
         std::string_view n = physical(d.name).value_or(std::string_view(d.name));
         if (n.starts_with("--")) {
-            out.custom_first.try_emplace(std::string(n), position);
-            assign(n, Val{Val::Text{d.value}});
+            out.custom_first.insert_or_assign(std::string(n), position);
+            assign(n, [&] { return Val{Val::Text{d.value}}; });
             continue;
         }
-        std::string lower = ascii_lower(d.value);
-        if (lower.find("var(") != std::string::npos) {
-            auto longhands = longhands_of(n);
-            if (longhands.empty()) {
-                assign(n, Val{Val::Text{d.value}});
-            } else {
-                for (std::string_view l : longhands) assign(l, Val{Val::Pending{std::string(n), d.value}});
-            }
+        auto longhands = longhands_of(n);
+        // A shorthand that does not expand is kept under its own name as well.
+        if (settled(n) && std::all_of(longhands.begin(), longhands.end(), settled)) continue;
+        if (contains_var(d.value)) {
+            if (longhands.empty()) assign(n, [&] { return Val{Val::Text{d.value}}; });
+            for (std::string_view l : longhands)
+                assign(l, [&] { return Val{Val::Pending{std::string(n), d.value}}; });
             continue;
         }
-        std::string_view t = trim_ws(lower);
-        if (is_css_wide_keyword(t)) {
-            auto longhands = longhands_of(n);
-            if (longhands.empty()) assign(n, Val{Val::Text{std::string(t)}});
-            for (std::string_view l : longhands) assign(l, Val{Val::Text{std::string(t)}});
+        if (auto keyword = css_wide_keyword(d.value)) {
+            auto text = [&] { return Val{Val::Text{std::string(*keyword)}}; };
+            if (longhands.empty()) assign(n, text);
+            for (std::string_view l : longhands) assign(l, text);
             continue;
         }
         auto expansion = expand(n, d.value);
         if (!expansion) {
-            assign(n, Val{Val::Text{d.value}});
+            assign(n, [&] { return Val{Val::Text{d.value}}; });
             continue;
         }
-        for (auto& [l, v] : *expansion) assign(physical(l).value_or(l), Val{Val::Text{std::move(v)}});
+        for (auto& [l, v] : *expansion) assign(physical(l).value_or(l), [&] { return Val{Val::Text{std::move(v)}}; });
     }
     return out;
 }

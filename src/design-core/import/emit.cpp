@@ -49,6 +49,11 @@ bool is_zero(std::string_view value) {
     return n && *n == 0.0f;
 }
 
+// Equal by `normalized`; equal texts need no normalising.
+bool same(std::string_view property, std::string_view a, std::string_view b) {
+    return a == b || normalized(property, a) == normalized(property, b);
+}
+
 const std::string* find(const PropertyValues& values, std::string_view name) {
     auto it = values.find(name);
     return it == values.end() ? nullptr : &it->second;
@@ -62,7 +67,7 @@ std::optional<std::string_view> written_value(std::string_view tag, std::string_
     if (value == "initial") {
         std::string_view iv = initial_value(property);
         auto b = engine_baseline(tag, property);
-        if (b && normalized(property, *b) != normalized(property, iv)) {
+        if (b && !same(property, *b, iv)) {
             value = iv;
         } else if (inherits(property)) {
             value = iv;
@@ -73,12 +78,12 @@ std::optional<std::string_view> written_value(std::string_view tag, std::string_
     if (!page_import) return value;
     if (auto b = engine_baseline(tag, property)) {
         if (*b == "inherit") return value;
-        if (normalized(property, *b) == normalized(property, value)) return std::nullopt;
+        if (same(property, *b, value)) return std::nullopt;
         return value;
     }
     std::string_view iv = initial_value(property);
     if (iv == "0px" && !is_zero(value)) return value;
-    if (normalized(property, iv) == normalized(property, value) && !inherits(property)) return std::nullopt;
+    if (same(property, iv, value) && !inherits(property)) return std::nullopt;
     return value;
 }
 
@@ -89,7 +94,7 @@ void cancel_engine_defaults(std::string_view tag, const PropertyValues& values, 
         if (find(values, property)) continue;
         auto b = engine_baseline(tag, property);
         std::string_view iv = initial_value(property);
-        if (b && *b != "inherit" && normalized(property, *b) != normalized(property, iv)) style.set(property, iv);
+        if (b && *b != "inherit" && !same(property, *b, iv)) style.set(property, iv);
     }
     // The engine sizes every box as border-box; CSS's initial box-sizing is content-box.
     if (!find(values, "box-sizing")) {
