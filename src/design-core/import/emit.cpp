@@ -49,11 +49,6 @@ bool is_zero(std::string_view value) {
     return n && *n == 0.0f;
 }
 
-// Equal by `normalized`; equal texts need no normalising.
-bool same(std::string_view property, std::string_view a, std::string_view b) {
-    return a == b || normalized(property, a) == normalized(property, b);
-}
-
 const std::string* find(const PropertyValues& values, std::string_view name) {
     auto it = values.find(name);
     return it == values.end() ? nullptr : &it->second;
@@ -67,7 +62,7 @@ std::optional<std::string_view> written_value(std::string_view tag, std::string_
     if (value == "initial") {
         std::string_view iv = initial_value(property);
         auto b = engine_baseline(tag, property);
-        if (b && !same(property, *b, iv)) {
+        if (b && !equal_values(property, *b, iv)) {
             value = iv;
         } else if (inherits(property)) {
             value = iv;
@@ -78,12 +73,12 @@ std::optional<std::string_view> written_value(std::string_view tag, std::string_
     if (!page_import) return value;
     if (auto b = engine_baseline(tag, property)) {
         if (*b == "inherit") return value;
-        if (same(property, *b, value)) return std::nullopt;
+        if (equal_values(property, *b, value)) return std::nullopt;
         return value;
     }
     std::string_view iv = initial_value(property);
     if (iv == "0px" && !is_zero(value)) return value;
-    if (same(property, iv, value) && !inherits(property)) return std::nullopt;
+    if (equal_values(property, iv, value) && !inherits(property)) return std::nullopt;
     return value;
 }
 
@@ -94,7 +89,7 @@ void cancel_engine_defaults(std::string_view tag, const PropertyValues& values, 
         if (find(values, property)) continue;
         auto b = engine_baseline(tag, property);
         std::string_view iv = initial_value(property);
-        if (b && *b != "inherit" && !same(property, *b, iv)) style.set(property, iv);
+        if (b && *b != "inherit" && !equal_values(property, *b, iv)) style.set(property, iv);
     }
     // The engine sizes every box as border-box; CSS's initial box-sizing is content-box.
     if (!find(values, "box-sizing")) {
@@ -135,6 +130,10 @@ std::string normalized(std::string_view property, std::string_view value) {
     style.set(property, value);
     if (auto text = style.get(property)) return std::move(*text);
     return ascii_lower(trim_ws(value));
+}
+
+bool equal_values(std::string_view property, std::string_view a, std::string_view b) {
+    return a == b || normalized(property, a) == normalized(property, b);
 }
 
 Style emit(std::string_view tag, const PropertyValues& values, bool page_import) {

@@ -19,6 +19,9 @@ struct Resolved;
 // style keeps nothing for it.
 std::string normalized(std::string_view property, std::string_view value);
 
+// Whether two values of `property` are equal by `normalized` (equal texts without normalising).
+bool equal_values(std::string_view property, std::string_view a, std::string_view b);
+
 // A new style for an element of `tag` (lower case) with the resolved `values`.
 Style emit(std::string_view tag, const PropertyValues& values, bool page_import);
 

@@ -60,12 +60,11 @@ PropertyValues property_links(const LinkCandidates& candidates, const PropertyVa
     for (const auto& [property, candidate] : candidates) {
         auto resolved = props.find(property);
         if (resolved == props.end()) continue;
-        std::string target = normalized(property, resolved->second);
         auto from_theme = theme.resolve_depth(candidate, 0);
-        bool kept = from_theme && normalized(property, *from_theme) == target;
+        bool kept = from_theme && equal_values(property, *from_theme, resolved->second);
         if (!kept) {
             auto from_custom = substitute(candidate, custom, 0);
-            kept = from_custom && normalized(property, *from_custom) == target;
+            kept = from_custom && equal_values(property, *from_custom, resolved->second);
         }
         if (kept) links.insert_or_assign(property, candidate);
     }
