@@ -108,6 +108,19 @@ void BM_ResolveAndEmit(benchmark::State& state) {
     state.counters["matched/element"] = static_cast<double>(matched) / static_cast<double>(prepared->elements.size());
 }
 
+// Resolution alone, to tell its share from emission's.
+void BM_Resolve(benchmark::State& state) {
+    auto prepared = fixture::ResolvedPage::prepare(page(), true, false);
+    if (!prepared) {
+        state.SkipWithError("the page has no body");
+        return;
+    }
+    for (auto _ : state) {
+        prepared->resolve_all();
+        benchmark::DoNotOptimize(prepared->resolved.data());
+    }
+}
+
 // Chromium's time for the page, taken once in one browser and handed out as manual time.
 double chromium_ms() {
     static const double ms = [] {
@@ -137,4 +150,5 @@ void BM_Chromium(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ResolveAndEmit)->Name("resolve+emit")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resolve)->Name("resolve")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chromium)->Name("chromium/style-recalc")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
