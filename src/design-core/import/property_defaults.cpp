@@ -49,6 +49,9 @@ constexpr auto INITIAL_VALUES = sorted_rows(std::to_array<Row>({
     {"list-style-type", "disc"},
     {"list-style-position", "outside"},
     {"background-color", "transparent"},
+    {"border-top-color", "currentcolor"}, {"border-right-color", "currentcolor"},
+    {"border-bottom-color", "currentcolor"}, {"border-left-color", "currentcolor"},
+    {"text-decoration-color", "currentcolor"},
     {"border-collapse", "separate"},
 }));
 

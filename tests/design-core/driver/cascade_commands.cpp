@@ -11,11 +11,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design-core/css/declarations.h"
 #include "design-core/css/syntax.h"
 #include "design-core/import/cascade.h"
+#include "design-core/import/emit.h"
 #include "design-core/import/custom_properties.h"
 #include "design-core/import/html_parser.h"
 #include "design-core/import/sheets.h"
+#include "resolved_page.h"
 
 namespace design_core::driver {
 
@@ -35,6 +38,24 @@ ordered_json text_or_null(const std::optional<std::string>& text) {
 int fail(std::string_view usage) {
     std::cerr << "usage: html-driver " << usage << '\n';
     return 2;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::cerr << "html-driver: cannot read " << path << '\n';
+        return std::nullopt;
+    }
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A map as an object with its names in byte order.
+ordered_json sorted_json(const PropertyValues& values) {
+    std::vector<std::pair<std::string, std::string>> pairs(values.begin(), values.end());
+    std::sort(pairs.begin(), pairs.end());
+    ordered_json out = ordered_json::object();
+    for (auto& [name, value] : pairs) out[name] = value;
+    return out;
 }
 
 }  // namespace
@@ -61,14 +82,10 @@ int run_matched_command(int argc, char** argv) {
         }
     }
     if (!path || !id) return fail(USAGE);
-    std::ifstream file(*path, std::ios::binary);
-    if (!file) {
-        std::cerr << "html-driver: cannot read " << *path << '\n';
-        return 1;
-    }
-    std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::optional<std::string> html = read_file(*path);
+    if (!html) return 1;
 
-    HtmlParser parsed = HtmlParser::parse(html);
+    HtmlParser parsed = HtmlParser::parse(*html);
     tailwind_css(parsed.dom, parsed.script_srcs, parsed.scripts, parsed.tailwind_styles, parsed.sources);
     MediaEnv env;
     NoLoader none;
@@ -137,6 +154,60 @@ int run_substitute_command(int argc, char** argv) {
         values.insert_or_assign(std::string(pair.substr(0, eq)), std::string(pair.substr(eq + 1)));
     }
     print(text_or_null(substitute(argv[1], values)));
+    return 0;
+}
+
+int run_resolve_command(int argc, char** argv) {
+    constexpr std::string_view USAGE = "resolve FILE [--page] [--dark] [--id ID]";
+    std::optional<std::string> path, id;
+    bool page_import = false, dark = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--id" && i + 1 < argc) {
+            id = argv[++i];
+        } else if (arg == "--page") {
+            page_import = true;
+        } else if (arg == "--dark") {
+            dark = true;
+        } else if (!path && !arg.starts_with("--")) {
+            path = std::string(arg);
+        } else {
+            return fail(USAGE);
+        }
+    }
+    if (!path) return fail(USAGE);
+    std::optional<std::string> html = read_file(*path);
+    if (!html) return 1;
+    auto page = fixture::ResolvedPage::of(*html, page_import, dark);
+    if (!page) {
+        std::cerr << "html-driver: the page has no html element with a body\n";
+        return 1;
+    }
+    for (NodeIndex at : page->elements) {
+        auto element_id = page->attr(at, "id");
+        if (id && element_id != *id) continue;
+        const Resolved& r = *page->resolved[at];
+        ordered_json own = ordered_json::array();
+        for (const auto& [name, value] : r.own_custom) own.push_back({name, value});
+        print({{"tag", std::string_view(page->node(at).tag)},
+               {"id", element_id ? ordered_json(*element_id) : ordered_json(nullptr)},
+               {"props", sorted_json(r.props)},
+               {"own_custom", std::move(own)},
+               {"links", sorted_json(r.links)},
+               {"color", r.inherit.color},
+               {"weight", r.inherit.weight}});
+    }
+    return 0;
+}
+
+int run_emit_command(int argc, char** argv) {
+    constexpr std::string_view USAGE = "emit TAG 'DECLS' [--page]";
+    if (argc < 3 || argc > 4) return fail(USAGE);
+    bool page_import = argc == 4;
+    if (page_import && std::string_view(argv[3]) != "--page") return fail(USAGE);
+    PropertyValues values;
+    for (const auto& [name, value] : parse_declarations(argv[2])) values.insert_or_assign(name, value);
+    std::cout << emit(argv[1], values, page_import).to_css() << '\n';
     return 0;
 }
 

@@ -7,6 +7,8 @@
 //   html-driver matched ...     the declarations that apply to one element, in precedence order
 //   html-driver custom DECLS    the computed custom properties of a declaration text
 //   html-driver substitute ...  one value with its var() references substituted
+//   html-driver resolve ...     every element's resolved values, one JSON line each, in document order
+//   html-driver emit TAG DECLS  the node style written for resolved values, as CSS text
 //   html-driver expand PROP VALUE   the longhands of a shorthand declaration as [[name,value],...], or null
 //   html-driver physical NAME       the physical property of a logical name, or null
 //   html-driver property PROP [TAG] {"initial","inherits","baseline"} of a property (on TAG, default div)
@@ -147,6 +149,9 @@ constexpr Command COMMANDS[] = {
     {"custom", "custom 'DECLS'", nullptr, false, nullptr, 0, 0, design_core::driver::run_custom_command},
     {"substitute", "substitute VALUE [--var NAME=VALUE]...", nullptr, false, nullptr, 0, 0,
      design_core::driver::run_substitute_command},
+    {"resolve", "resolve FILE [--page] [--dark] [--id ID]", nullptr, false, nullptr, 0, 0,
+     design_core::driver::run_resolve_command},
+    {"emit", "emit TAG 'DECLS' [--page]", nullptr, false, nullptr, 0, 0, design_core::driver::run_emit_command},
     {"expand", "expand PROP VALUE", nullptr, false, expand_command, 2, 2},
     {"physical", "physical NAME", nullptr, false, physical_command, 1, 1},
     {"property", "property PROP [TAG]", nullptr, false, property_command, 1, 2},
