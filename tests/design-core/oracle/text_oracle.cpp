@@ -35,20 +35,19 @@
 //   - `TextBox::index_at` at random points against document.caretRangeFromPoint, except within 0.05 px
 //     of the midpoint between two caret stops.
 // Deliberate differences, and the rules that cause them:
-//   - Line box heights (css-inline-3, line box height and half-leading). This layout snaps each inline box's ascent and descent
-//     to half pixels and rounds its baseline split (half-leading above the ascent) to the half pixel;
-//     Chromium rounds ascent and descent to whole pixels, floors the half-leading to a whole pixel and
-//     truncates vertical-align shifts (sub P/5 + 1, super P/3 + 1) to its 1/64 px layout unit. A line
-//     with spans of other sizes or shifts can so be up to a pixel or more taller or shorter. The
-//     oracle recomputes every line box of our layout under both roundings from the leaf's segments
-//     and adds the difference to our height; a point is hit-tested on the line that Chromium's line
-//     boxes put it on.
-//   - Shaping across span edges (css-text-3, Shaping Across Element Boundaries). This layout shapes adjacent segments in one run
-//     whenever family, size, weight, italic and features agree, so kerning and ligatures cross the
-//     edges of padded, bordered, margined, shifted, letter- or word-spaced spans and inline-blocks;
-//     Chromium breaks shaping there. Where the two characters across such an edge kern or ligate
-//     (asked of the font shaper), the caret x and hit positions after it on its line, and all of its
-//     line under center and right alignment, are not compared; the program counts them.
+//   - Line box heights (css-inline-3, line box height and half-leading). This layout snaps each inline box's
+//     ascent and descent to half pixels and rounds its baseline split (half-leading above the ascent) to the
+//     half pixel; Chromium rounds ascent and descent to whole pixels, floors the half-leading to a whole
+//     pixel and truncates vertical-align shifts (sub P/5 + 1, super P/3 + 1) to its 1/64 px layout unit. A
+//     line with spans of other sizes or shifts can so be up to a pixel or more taller or shorter. The oracle
+//     recomputes every line box of our layout under both roundings from the leaf's segments and adds the
+//     difference to our height; a point is hit-tested on the line that Chromium's line boxes put it on.
+//   - Shaping across span edges (css-text-3, Shaping Across Element Boundaries). This layout shapes adjacent
+//     segments in one run whenever family, size, weight, italic and features agree, so kerning and ligatures
+//     cross the edges of padded, bordered, margined, shifted, letter- or word-spaced spans and inline-blocks;
+//     Chromium breaks shaping there. Where the two characters across such an edge kern or ligate (asked of
+//     the font shaper), the caret x and hit positions after it on its line, and all of its line under center
+//     and right alignment, are not compared; the program counts them.
 //   - Advances. Chromium rounds the advance of every inline item up to its layout unit,
 //     this layout keeps float advances: the tolerance grows by 1/64 px per segment on the line.
 //   - The first character of a span with inline-start padding, border or margin: the caret stop before
@@ -472,9 +471,9 @@ bool in_same_atomic(const TextLeaf& leaf, std::size_t a, std::size_t b) {
     return !in_atomic(leaf, b);
 }
 
-// Where css-text-3 (Shaping Across Element Boundaries; and Chromium, which also shapes each letter and word spacing apart) breaks
-// shaping between two segments that this layout shapes in one run, and the two characters across the
-// edge kern or ligate: the prepared offsets of such edges, ascending.
+// Where css-text-3 (Shaping Across Element Boundaries; and Chromium, which also shapes each letter and word
+// spacing apart) breaks shaping between two segments that this layout shapes in one run, and the two
+// characters across the edge kern or ligate: the prepared offsets of such edges, ascending.
 std::vector<std::size_t> kerned_breaks(const TextLeaf& leaf, const std::string& text, TextShaper& shaper) {
     std::vector<std::size_t> out;
     const auto segments = leaf.segment_list();
