@@ -28,20 +28,39 @@
 // built into a text leaf (fragment_text.h) and laid out at its width; Chromium lays out the same HTML
 // under the stored form's base sheet. Compared:
 //   - the line starts, as above;
-//   - with px line heights, the text's height within 0.5 px;
+//   - with px line heights, the text's height, within 1/64 px once the difference that Chromium's
+//     rounding makes to the same line boxes is added (below);
 //   - the caret x (`TextBox::line_x_of`) of every character other than white space against the left
-//     of Chromium's character rect, within 0.05 px;
+//     of Chromium's character rect, within 0.05 px plus 1/64 px per inline item of the line (below);
 //   - `TextBox::index_at` at random points against document.caretRangeFromPoint, except within 0.05 px
 //     of the midpoint between two caret stops.
-// Cases that cannot agree by design, and are not compared:
-//   - the first character of a span with inline-start padding, border or margin: the caret stop before
-//     it stands before that space, Chromium's character rect after it;
-//   - a point right of a wrapped line: the caret goes after its trailing space (the next line's start),
-//     Chromium's before it;
-//   - points over the inline-start space of a span, where Chromium answers the span's edge;
-//   - characters inside a ligature: its cluster has one caret stop, Chromium divides the ligature;
-//   - the caret x inside an inline-block under text-indent: the inline-block is a block container of
-//     its own and Chromium indents its first line too (css-text-3 §8.1), this layout only the text's.
+// Deliberate differences, and the rules that cause them:
+//   - Line box heights (css-inline-3, line box height and half-leading). This layout snaps each inline box's
+//     ascent and descent to half pixels and rounds its baseline split (half-leading above the ascent) to the
+//     half pixel; Chromium rounds ascent and descent to whole pixels, floors the half-leading to a whole
+//     pixel and truncates vertical-align shifts (sub P/5 + 1, super P/3 + 1) to its 1/64 px layout unit. A
+//     line with spans of other sizes or shifts can so be up to a pixel or more taller or shorter. The oracle
+//     recomputes every line box of our layout under both roundings from the leaf's segments and adds the
+//     difference to our height; a point is hit-tested on the line that Chromium's line boxes put it on.
+//   - Shaping across span edges (css-text-3, Shaping Across Element Boundaries). This layout shapes adjacent
+//     segments in one run whenever family, size, weight, italic and features agree, so kerning and ligatures
+//     cross the edges of padded, bordered, margined, shifted, letter- or word-spaced spans and inline-blocks;
+//     Chromium breaks shaping there. Where the two characters across such an edge kern or ligate (asked of
+//     the font shaper), the caret x and hit positions after it on its line, and all of its line under center
+//     and right alignment, are not compared; the program counts them.
+//   - Advances. Chromium rounds the advance of every inline item up to its layout unit,
+//     this layout keeps float advances: the tolerance grows by 1/64 px per segment on the line.
+//   - The first character of a span with inline-start padding, border or margin: the caret stop before
+//     it stands before that space, Chromium's character rect after it.
+//   - A point right of a wrapped line: the caret goes after its trailing space (the next line's start),
+//     Chromium's before it.
+//   - Points over the inline-start or inline-end space of a span, where Chromium answers the span's
+//     edge, and the stop after a span's last character stands after its inline-end space here.
+//   - Characters inside a ligature, and points over one: its cluster has one caret stop, Chromium
+//     divides the ligature.
+//   - An inline-block is a block container of its own, so Chromium indents its first line by the
+//     inherited text-indent too (css-text-3 §8.1), this layout only the text's: generated inline-blocks
+//     under text-indent set text-indent: 0.
 //
 // It ends "N paragraphs, K differ from Chromium" and exits 1 when K > 0 (2 when an input, a font or
 // Chromium could not be read).
@@ -322,7 +341,8 @@ std::vector<RichCase> random_rich_cases(std::size_t count, std::uint32_t seed) {
                             families[pick(std::size(families))] + "'; font-size: " + std::to_string(size) +
                             "px; line-height: " + std::to_string(line_height) + "px; text-align: " +
                             aligns[pick(std::size(aligns))];
-        if (pick(4) == 0) style += "; text-indent: 12px";
+        const bool indented = pick(4) == 0;
+        if (indented) style += "; text-indent: 12px";
         std::string body;
         const std::size_t n = 6 + pick(30);
         for (std::size_t w = 0; w < n;) {
@@ -331,7 +351,10 @@ std::vector<RichCase> random_rich_cases(std::size_t count, std::uint32_t seed) {
             std::string run;
             for (std::size_t k = 0; k < take; ++k) run += std::string(k ? " " : "") + words[pick(std::size(words))];
             if (pick(3) == 0) {
-                body += std::string("<span style=\"") + span_styles[pick(std::size(span_styles))] + "\">" + run + "</span>";
+                std::string span = span_styles[pick(std::size(span_styles))];
+                // An inline-block inherits the indent for its own first line in Chromium (see above).
+                if (indented && span.starts_with("display: inline-block")) span += "; text-indent: 0";
+                body += "<span style=\"" + span + "\">" + run + "</span>";
             } else {
                 body += run;
             }
@@ -433,8 +456,107 @@ bool near_midpoint(const TextBox& box, float x, float y) {
     return false;
 }
 
+// Is prepared offset k the end of a segment with inline-end space?
+bool before_end_space(const TextLeaf& leaf, std::size_t k) {
+    for (const TextSegment& s : leaf.segment_list()) {
+        if (s.end == k && s.spacing_after != 0) return true;
+    }
+    return false;
+}
+
+bool in_same_atomic(const TextLeaf& leaf, std::size_t a, std::size_t b) {
+    for (const TextRange& r : leaf.atomic_range_list()) {
+        if (r.start <= a && a < r.end) return r.start <= b && b < r.end;
+    }
+    return !in_atomic(leaf, b);
+}
+
+// Where css-text-3 (Shaping Across Element Boundaries; and Chromium, which also shapes each letter and word
+// spacing apart) breaks shaping between two segments that this layout shapes in one run, and the two
+// characters across the edge kern or ligate: the prepared offsets of such edges, ascending.
+std::vector<std::size_t> kerned_breaks(const TextLeaf& leaf, const std::string& text, TextShaper& shaper) {
+    std::vector<std::size_t> out;
+    const auto segments = leaf.segment_list();
+    for (std::size_t i = 1; i < segments.size(); ++i) {
+        const TextSegment& a = segments[i - 1];
+        const TextSegment& b = segments[i];
+        if (a.object || b.object || !a.style || !b.style || a.end != b.start) continue;
+        const TextStyle& sa = *a.style;
+        const TextStyle& sb = *b.style;
+        const bool alike = sa.families().size() == sb.families().size() &&
+                           std::equal(sa.families().begin(), sa.families().end(), sb.families().begin()) &&
+                           sa.font_size == sb.font_size && sa.font_weight == sb.font_weight &&
+                           sa.italic() == sb.italic() &&
+                           std::ranges::equal(sa.text_extras().feature_list(), sb.text_extras().feature_list());
+        if (!alike) continue;  // shaped apart here too
+        const bool breaks = a.spacing_after != 0 || b.spacing_before != 0 || a.shift != b.shift ||
+                            sa.letter_spacing != sb.letter_spacing ||
+                            sa.text_extras().word_spacing != sb.text_extras().word_spacing ||
+                            !in_same_atomic(leaf, a.start, b.start);
+        if (!breaks) continue;
+        std::size_t before = b.start - 1;
+        while (before > a.start && (static_cast<unsigned char>(text[before]) & 0xC0) == 0x80) --before;
+        std::size_t after = b.start + 1;
+        while (after < b.end && (static_cast<unsigned char>(text[after]) & 0xC0) == 0x80) ++after;
+        const std::string_view left = std::string_view(text).substr(before, b.start - before);
+        const std::string_view right = std::string_view(text).substr(b.start, after - b.start);
+        const float together = shaper.shape(std::string(left) + std::string(right), sa)->advance();
+        const float apart = shaper.shape(left, sa)->advance() + shaper.shape(right, sa)->advance();
+        if (std::fabs(together - apart) > 0.001f) out.push_back(b.start);
+    }
+    return out;
+}
+
+// The line box heights of `layout` under two roundings of the same inline boxes (css-inline-3,
+// px line heights): this layout's (ascent and descent snapped to half pixels, the baseline split
+// rounded to the half pixel, shifts exact) and Chromium's (ascent and descent rounded to whole pixels,
+// the half-leading above the ascent floored to a whole pixel, shifts truncated to its 1/64 px layout
+// unit). Answers the sum of their differences over the lines up to and including each line.
+std::vector<double> rounding_gaps(const TextLeaf& leaf, const TextLayout& layout, TextShaper& shaper) {
+    struct Split {
+        double part_above, whole_above, line_height;
+    };
+    auto split = [&](const TextStyle& st) {
+        const FontMetrics m = shaper.metrics(st);
+        const LineMetrics lm = line_metrics(st, m, kScale);
+        const double a = std::round(m.ascent);
+        const double d = std::round(m.descent);
+        return Split{lm.baseline, a + std::floor((lm.line_height - a - d) / 2), lm.line_height};
+    };
+    auto unit = [](double v) { return std::trunc(v * 64) / 64; };
+    std::vector<double> gaps;
+    double sum = 0;
+    const Split root = split(*leaf.style);
+    for (const TextLine& line : layout.lines) {
+        double pa = root.part_above, pb = root.line_height - root.part_above;
+        double wa = root.whole_above, wb = root.line_height - root.whole_above;
+        const std::size_t reach = std::max(line.end, line.start + 1);
+        for (const TextSegment& s : leaf.segment_list()) {
+            if (!(s.start < reach && line.start < s.end) || s.object) continue;
+            const Split sp = split(s.style ? *s.style : *leaf.style);
+            const double shift = unit(s.shift);
+            pa = std::max({pa, sp.part_above - s.shift, double(s.top) - s.shift});
+            pb = std::max({pb, sp.line_height - sp.part_above + s.shift, double(s.shift) + s.bottom});
+            // An inline-block's top and bottom hold its own baseline split.
+            const double top = s.top != 0 ? s.top - sp.part_above + sp.whole_above : 0;
+            const double bottom = s.bottom != 0 ? s.bottom + sp.part_above - sp.whole_above : 0;
+            wa = std::max({wa, sp.whole_above - shift, top - shift});
+            wb = std::max({wb, sp.line_height - sp.whole_above + shift, shift + bottom});
+        }
+        sum += (wa + wb) - (pa + pb);
+        gaps.push_back(sum);
+    }
+    return gaps;
+}
+
+// What the rich comparison compared and what it left out, over all cases.
+struct {
+    std::size_t carets = 0, carets_after_kerned = 0, points = 0, points_after_kerned = 0, kerned_edges = 0;
+    double largest_rounding_gap = 0;
+} rich_stats;
+
 // Compares one rich case; prints what differs and answers whether anything did.
-bool rich_differs(const RichCase& c, const RichOurs& o, const json& theirs) {
+bool rich_differs(const RichCase& c, const RichOurs& o, const json& theirs, TextShaper& shaper) {
     const TextLayout& layout = *o.box.layout;
     const std::string& text = *o.box.text;
     auto prepared = [&](std::size_t b) { return b < o.map.size() ? o.map[b] : text.size(); };
@@ -457,42 +579,88 @@ bool rich_differs(const RichCase& c, const RichOurs& o, const json& theirs) {
     const bool breaks_agree = our == their_starts;
     if (!breaks_agree) problems.push_back("line starts: ours " + join(our) + ", Chromium " + join(their_starts));
 
+    // Heights: ours plus the difference that Chromium's whole-pixel rounding makes to the same line boxes.
     const double height = theirs["height"].get<double>();
-    if (c.px_line_height && std::fabs(height - layout.height) > 0.5) {
-        problems.push_back("height: ours " + std::to_string(layout.height) + ", Chromium " + std::to_string(height));
+    const std::vector<double> gaps = breaks_agree ? rounding_gaps(o.leaf, layout, shaper) : std::vector<double>();
+    const double gap = gaps.empty() ? 0 : gaps.back();
+    rich_stats.largest_rounding_gap = std::max(rich_stats.largest_rounding_gap, std::fabs(gap));
+    if (c.px_line_height && std::fabs(height - (layout.height + gap)) > kLayoutUnit) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "height: ours %g (%g with whole-pixel rounding), Chromium %g", layout.height,
+                      layout.height + gap, height);
+        problems.push_back(buf);
     }
     if (breaks_agree) {
-        const bool indented = o.leaf.style->text_extras().text_indent != 0;
+        const TextAlign align = o.leaf.style->text_align;
+        const bool left = align == TextAlign::Left || align == TextAlign::Start || align == TextAlign::Justify;
+        const std::vector<std::size_t> kerned = kerned_breaks(o.leaf, text, shaper);
+        // The first edge on line `li` that Chromium shapes apart while this layout kerns across it: caret
+        // positions after it, and every one of the line when it is centred or right-aligned, are not compared.
+        auto kerned_from = [&](std::size_t li) -> std::size_t {
+            const TextLine& l = layout.lines[li];
+            for (std::size_t k : kerned) {
+                if (l.start < k && k < l.end) return left ? k : l.start;
+            }
+            return SIZE_MAX;
+        };
+        // Chromium rounds the advance of every inline item up to its layout unit: one per segment on the
+        // line, and the alignment share of the line's own.
+        auto tolerance = [&](std::size_t li) {
+            const TextLine& l = layout.lines[li];
+            std::size_t items = 1;
+            for (const TextSegment& s : o.leaf.segment_list()) items += s.start < l.end && l.start < s.end;
+            return 0.05f + static_cast<float>(items) * kLayoutUnit;
+        };
         std::size_t shown = 0;
+        rich_stats.kerned_edges += kerned.size();
         for (const json& ch : theirs["chars"]) {
             std::size_t b = ch[0].get<std::size_t>();
             if (b >= o.source.size() || std::isspace(static_cast<unsigned char>(o.source[b]))) continue;
             const std::size_t k = prepared(b);
             std::optional<std::size_t> line = line_of(layout, k);
-            if (!line || after_start_space(o.leaf, k) || (indented && in_atomic(o.leaf, k)) ||
-                !at_stop(layout, *line, k)) {
+            if (!line || after_start_space(o.leaf, k) || !at_stop(layout, *line, k)) continue;
+            if (k >= kerned_from(*line)) {
+                ++rich_stats.carets_after_kerned;
                 continue;
             }
+            ++rich_stats.carets;
             const float ours = o.box.line_x_of(*line, k).x;
-            const double left = ch[1].get<double>();
-            if (std::fabs(ours - left) > 0.05 && shown++ < 3) {
+            const double left_edge = ch[1].get<double>();
+            if (std::fabs(ours - left_edge) > tolerance(*line) && shown++ < 3) {
                 problems.push_back("caret x at " + std::to_string(k) + ": ours " + std::to_string(ours) +
-                                   ", Chromium " + std::to_string(left));
+                                   ", Chromium " + std::to_string(left_edge));
             }
         }
         const json& carets = theirs["carets"];
         for (std::size_t i = 0; i < o.points.size() && i < carets.size(); ++i) {
             const long long their = carets[i].get<long long>();
             if (their < 0) continue;
-            const auto [x, y] = o.points[i];
+            auto [x, y] = o.points[i];
+            // The line Chromium's point falls on, with its whole-pixel line boxes; the point is moved to
+            // the middle of that line here when this layout's line boxes put it on another.
+            std::size_t li = layout.lines.size() - 1;
+            for (std::size_t n = 0; n < layout.lines.size(); ++n) {
+                if (layout.lines[n].top + layout.lines[n].height + gaps[n] > y) {
+                    li = n;
+                    break;
+                }
+            }
+            if (line_at(layout, y) != li) y = layout.lines[li].top + layout.lines[li].height / 2;
             const std::size_t hit = o.box.index_at(x, y);
             const std::size_t expected = prepared(static_cast<std::size_t>(their));
+            ++rich_stats.points;
             if (hit == expected || near_midpoint(o.box, x, y)) continue;
-            // A point right of a wrapped line, or over a span's inline-start space.
-            const TextLine& l = layout.lines[line_at(layout, y)];
+            // A point right of a wrapped line, or over a span's inline-start or inline-end space.
+            const TextLine& l = layout.lines[li];
             if (hit == l.end && expected + 1 == hit && text[expected] == ' ') continue;
             if (after_start_space(o.leaf, hit) || after_start_space(o.leaf, expected)) continue;
-            const std::size_t li = line_at(layout, y);
+            if (before_end_space(o.leaf, hit) || before_end_space(o.leaf, expected)) continue;
+            if (std::max(hit, expected) >= kerned_from(li)) {
+                ++rich_stats.points_after_kerned;
+                continue;
+            }
+            // A point over a ligature, which Chromium divides.
+            if (!at_stop(layout, li, expected)) continue;
             problems.push_back("index_at(" + std::to_string(x) + ", " + std::to_string(y) + "): ours " +
                                std::to_string(hit) + " (caret x " + std::to_string(o.box.line_x_of(li, hit).x) +
                                "), Chromium " + std::to_string(expected) + " (caret x " +
@@ -668,7 +836,14 @@ int main(int argc, char** argv) {
                 skipped.empty() ? "none" : skipped.c_str());
     for (const std::string& where : near) std::printf("near the limit (within 1/64 px), not counted: %s\n", where.c_str());
     for (std::size_t i = 0; i < rich_cases.size(); ++i) {
-        if (rich_differs(rich_cases[i], rich_ours_list[i], rich_results[i])) ++differ;
+        if (rich_differs(rich_cases[i], rich_ours_list[i], rich_results[i], rich_shaper)) ++differ;
+    }
+    if (!rich_cases.empty()) {
+        std::printf("rich: caret x compared at %zu characters, %zu left out after %zu kerned edges that Chromium "
+                    "shapes apart; index_at at %zu points, %zu of them left out so; largest whole-pixel rounding "
+                    "difference of a text's height %g px\n",
+                    rich_stats.carets, rich_stats.carets_after_kerned, rich_stats.kerned_edges, rich_stats.points,
+                    rich_stats.points_after_kerned, rich_stats.largest_rounding_gap);
     }
     std::printf("%zu paragraphs, %zu differ from Chromium\n", cases.size() + rich_cases.size(), differ);
     return differ > 0 ? 1 : 0;
