@@ -1,6 +1,7 @@
 #include "design-core/import/cascade.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -51,8 +52,17 @@ void collect(const std::vector<SelectorKey>& keys, std::optional<PseudoElement> 
              bool user_agent, MatchedRefs& out) {
     if (keys.empty() || index.empty()) return;
     if (prepared && prepared->rules.size() != rules.size()) prepared = nullptr;
+    // The matching rules, each once with its best matching selector: `seen` holds, by rule position,
+    // the generation of the call that last met the rule and where in `hits` it went.
     thread_local std::vector<std::pair<std::size_t, Specificity>> hits;
+    thread_local std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;
+    thread_local std::uint32_t generation = 0;
     hits.clear();
+    if (seen.size() < rules.size()) seen.resize(rules.size());
+    if (++generation == 0) {
+        std::fill(seen.begin(), seen.end(), std::pair<std::uint32_t, std::uint32_t>{});
+        generation = 1;
+    }
     for (const SelectorKey& key : keys) {
         auto bucket = index.find(key);
         if (bucket == index.end()) continue;
@@ -64,15 +74,26 @@ void collect(const std::vector<SelectorKey>& keys, std::optional<PseudoElement> 
             if (selector.pseudo_element == PseudoElement::Other || selector.pseudo_element != pseudo)
                 continue;
             if (!match_from(selector.compounds, selector.compounds.size() - 1, element)) continue;
+            auto& [met, at] = seen[r];
+            if (met == generation) {
+                hits[at].second = std::max(hits[at].second, selector.specificity);
+                continue;
+            }
+            met = generation;
+            at = static_cast<std::uint32_t>(hits.size());
             hits.emplace_back(r, selector.specificity);
         }
     }
-    // Each rule once, with its best matching selector.
-    std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < hits.size();) {
-        std::size_t r = hits[i].first;
-        Specificity specificity = hits[i].second;
-        for (++i; i < hits.size() && hits[i].first == r; ++i) specificity = std::max(specificity, hits[i].second);
+    // In the order of their normal declarations' precedence, so that those come out sorted.
+    std::sort(hits.begin(), hits.end(), [&](const auto& a, const auto& b) {
+        const Rule& x = rules[a.first];
+        const Rule& y = rules[b.first];
+        if (x.layer != y.layer) return static_cast<std::uint32_t>(x.layer) < static_cast<std::uint32_t>(y.layer);
+        if (auto c = a.second <=> b.second; c != 0) return c < 0;
+        return x.order < y.order;
+    });
+    out.reserve(out.size() + 2 * hits.size());
+    for (const auto& [r, specificity] : hits) {
         const Rule& rule = rules[r];
         auto order = static_cast<std::uint32_t>(rule.order);
         // css-cascade-5 §6.4.4: unlayered (-1) sorts above every layer for normal declarations; the
@@ -355,11 +376,26 @@ MatchedRefs matched_refs(const Cascade& cascade, NodeIndex element, std::optiona
         inline_style(node, own);
     }
     for (const auto& [prio, d] : own) out.push_back({prio, &d, nullptr, static_cast<std::uint32_t>(out.size())});
-    std::sort(out.begin(), out.end(), [](const Ref& a, const Ref& b) {
+    // Sorted by precedence, equal ones in collection order: grouped by level first (stably), then each
+    // group sorted unless it already is, as the normal declarations of rules are.
+    auto before = [](const Ref& a, const Ref& b) {
         if (auto c = a.prio <=> b.prio; c != 0) return c < 0;
         return a.seq < b.seq;
-    });
-    return out;
+    };
+    if (std::is_sorted(out.begin(), out.end(), before)) return out;
+    constexpr std::size_t LEVELS = Prio::UA_IMPORTANT + 1;
+    std::array<std::size_t, LEVELS + 1> start{};
+    for (const Ref& ref : out) ++start[std::min<std::size_t>(ref.prio.level, LEVELS - 1) + 1];
+    for (std::size_t l = 0; l < LEVELS; ++l) start[l + 1] += start[l];
+    MatchedRefs grouped(out.size());
+    std::array<std::size_t, LEVELS + 1> next = start;
+    for (const Ref& ref : out) grouped[next[std::min<std::size_t>(ref.prio.level, LEVELS - 1)]++] = ref;
+    for (std::size_t l = 0; l < LEVELS; ++l) {
+        auto from = grouped.begin() + static_cast<std::ptrdiff_t>(start[l]);
+        auto to = grouped.begin() + static_cast<std::ptrdiff_t>(start[l + 1]);
+        if (!std::is_sorted(from, to, before)) std::sort(from, to, before);
+    }
+    return grouped;
 }
 
 }  // namespace
