@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -158,6 +161,45 @@ struct Resolved {
     PropertyValues links;  // values from design tokens, with the var() references kept
 };
 
+// Property names (custom ones with their "--") numbered in the order they are first met.
+class PropertyNames {
+  public:
+    // The number of `name`, given it if it has none yet.
+    std::uint32_t intern(std::string_view name);
+    std::optional<std::uint32_t> find(std::string_view name) const;
+    std::string_view name(std::uint32_t id) const { return names_[id]; }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(names_.size()); }
+
+  private:
+    std::deque<std::string> names_;  // stable addresses: the map's keys view them
+    std::unordered_map<std::string_view, std::uint32_t> ids_;
+};
+
+// One declaration of a rule as the cascade assigns it: the properties (by number) it gives a value, with
+// shorthands expanded, logical names made physical and CSS-wide keywords read, done once per rule.
+struct PreparedDeclaration {
+    struct Assignment {
+        std::uint32_t property = 0;
+        // Set for a longhand of a shorthand written with var(): `value` is then the shorthand's raw
+        // value, substituted and expanded when the longhand is resolved.
+        std::optional<std::uint32_t> pending_shorthand;
+        std::string value;
+    };
+    bool custom = false;  // a custom property: one assignment, its own name
+    std::vector<Assignment> assignments;
+};
+
+// The prepared declarations of a rule collection, by rule position, with the names they use.
+struct PreparedRules {
+    std::vector<std::vector<PreparedDeclaration>> rules;
+};
+
+struct PreparedCascade {
+    PropertyNames names;
+    PreparedRules ua;
+    PreparedRules sheets;
+};
+
 // Custom properties registered with @property, by name.
 using RegisteredProperties = std::unordered_map<std::string, Registered>;
 
@@ -168,6 +210,8 @@ struct Cascade {
     RuleIndex ua_index;
     RuleIndex sheet_index;
     BorrowCell<Theme> theme;  // the page's resolved design tokens; borrowed by each resolution
+    // Every rule's declarations prepared when the indexes are built; shared read-only.
+    std::shared_ptr<const PreparedCascade> prepared;
     bool page_import = false;
     bool prefers_dark = false;
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,33 @@ bool is_zero(std::string_view value) {
     return n && *n == 0.0f;
 }
 
+// Answers of pure functions of two names or texts, kept per thread. The table is emptied when it grows
+// past its bound, so that a long session holds no more than that.
+template <typename V>
+class PairMemo {
+  public:
+    template <typename F>
+    const V& get(std::string_view a, std::string_view b, F&& compute) {
+        key_.assign(a);
+        key_ += '\0';
+        key_.append(b);
+        if (auto it = table_.find(key_); it != table_.end()) return it->second;
+        if (table_.size() >= BOUND) table_.clear();
+        return table_.emplace(key_, compute()).first->second;
+    }
+
+  private:
+    static constexpr std::size_t BOUND = 1 << 16;
+    std::string key_;
+    std::unordered_map<std::string, V, TextHash, std::equal_to<>> table_;
+};
+
+// `engine_baseline`, looked up once per tag and property.
+const std::optional<std::string>& baseline(std::string_view tag, std::string_view property) {
+    thread_local PairMemo<std::optional<std::string>> memo;
+    return memo.get(tag, property, [&] { return engine_baseline(tag, property); });
+}
+
 const std::string* find(const PropertyValues& values, std::string_view name) {
     auto it = values.find(name);
     return it == values.end() ? nullptr : &it->second;
@@ -61,7 +90,7 @@ std::optional<std::string_view> written_value(std::string_view tag, std::string_
     if (value == "inherit") return std::nullopt;
     if (value == "initial") {
         std::string_view iv = initial_value(property);
-        auto b = engine_baseline(tag, property);
+        const auto& b = baseline(tag, property);
         if (b && !equal_values(property, *b, iv)) {
             value = iv;
         } else if (inherits(property)) {
@@ -71,7 +100,7 @@ std::optional<std::string_view> written_value(std::string_view tag, std::string_
         }
     }
     if (!page_import) return value;
-    if (auto b = engine_baseline(tag, property)) {
+    if (const auto& b = baseline(tag, property)) {
         if (*b == "inherit") return value;
         if (equal_values(property, *b, value)) return std::nullopt;
         return value;
@@ -87,7 +116,7 @@ void cancel_engine_defaults(std::string_view tag, const PropertyValues& values, 
     // Properties the engine gives some tags a value of their own for (an hr's height).
     for (std::string_view property : {"height", "background-color", "border-collapse"}) {
         if (find(values, property)) continue;
-        auto b = engine_baseline(tag, property);
+        const auto& b = baseline(tag, property);
         std::string_view iv = initial_value(property);
         if (b && *b != "inherit" && !equal_values(property, *b, iv)) style.set(property, iv);
     }
@@ -125,15 +154,31 @@ void cancel_engine_defaults(std::string_view tag, const PropertyValues& values, 
 
 }  // namespace
 
-std::string normalized(std::string_view property, std::string_view value) {
+namespace {
+
+std::string normalize(std::string_view property, std::string_view value) {
     Style style;
     style.set(property, value);
     if (auto text = style.get(property)) return std::move(*text);
     return ascii_lower(trim_ws(value));
 }
 
+// `normalized`, worked out once per property and value.
+const std::string& normalized_ref(std::string_view property, std::string_view value) {
+    thread_local PairMemo<std::string> memo;
+    return memo.get(property, value, [&] { return normalize(property, value); });
+}
+
+}  // namespace
+
+std::string normalized(std::string_view property, std::string_view value) {
+    return normalized_ref(property, value);
+}
+
 bool equal_values(std::string_view property, std::string_view a, std::string_view b) {
-    return a == b || normalized(property, a) == normalized(property, b);
+    if (a == b) return true;
+    std::string first = normalized_ref(property, a);  // a copy: the second look-up may empty the table
+    return first == normalized_ref(property, b);
 }
 
 Style emit(std::string_view tag, const PropertyValues& values, bool page_import) {
@@ -169,7 +214,7 @@ Style emit_linked(std::string_view tag, const Resolved& resolved, bool page_impo
         const std::string* value = find(resolved.props, property);
         if (!value) continue;
         auto written = style.get(property);
-        if (written && *written == normalized(property, *value)) style.link(property, link);
+        if (written && *written == normalized_ref(property, *value)) style.link(property, link);
     }
     return style;
 }

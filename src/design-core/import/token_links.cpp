@@ -60,11 +60,12 @@ PropertyValues property_links(const LinkCandidates& candidates, const PropertyVa
     for (const auto& [property, candidate] : candidates) {
         auto resolved = props.find(property);
         if (resolved == props.end()) continue;
-        auto from_theme = theme.resolve_depth(candidate, 0);
-        bool kept = from_theme && equal_values(property, *from_theme, resolved->second);
+        // Either source will do; the element's own custom values are the cheaper to read.
+        auto from_custom = substitute(candidate, custom, 0);
+        bool kept = from_custom && equal_values(property, *from_custom, resolved->second);
         if (!kept) {
-            auto from_custom = substitute(candidate, custom, 0);
-            kept = from_custom && equal_values(property, *from_custom, resolved->second);
+            auto from_theme = theme.resolve_depth(candidate, 0);
+            kept = from_theme && equal_values(property, *from_theme, resolved->second);
         }
         if (kept) links.insert_or_assign(property, candidate);
     }
