@@ -22,13 +22,9 @@
 #include "design-core/css/length.h"
 #include "design-core/css/shadow.h"
 #include "design-core/document/node.h"
+#include "design-core/style/effects.h"
 #include "design-core/style/style.h"
 #include "design-core/text/shaper.h"
-// FIXME: effects.h names its span of declarations `Declarations`, as style.h names its vector of them;
-// until one of them is renamed, the effects header is read with its alias renamed here.
-#define Declarations EffectDeclarations
-#include "design-core/style/effects.h"
-#undef Declarations
 
 namespace design_core {
 
