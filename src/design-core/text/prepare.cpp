@@ -3,7 +3,10 @@
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -139,30 +142,47 @@ std::optional<char32_t> last_char(std::string_view text) {
 
 // ---- White-space processing (css-text-3 §4.1) ----
 
-// The length of the run of ASCII characters other than the collapsible ones at the start of `text`.
-std::size_t ascii_word_length(std::string_view text) {
+// The length of the run at the start of `text` that the white-space step writes unchanged, each byte
+// one character written at its own offset: ASCII characters other than tabs and carriage returns when
+// white space is preserved; otherwise ASCII characters other than white space, with each single space
+// between two of them (written as the one space of its collapsed run, it lands at its own offset too).
+std::size_t ascii_run_length(std::string_view text, bool preserve) {
+    // Bit 0: ASCII, not white space. Bit 1: ASCII, kept when white space is preserved.
+    static constexpr std::array<std::uint8_t, 256> kind = [] {
+        std::array<std::uint8_t, 256> table{};
+        for (unsigned b = 0; b < 0x80; ++b) {
+            bool ws = b == ' ' || b == '\t' || b == '\n' || b == '\r';
+            table[b] = static_cast<std::uint8_t>((ws ? 0 : 1) | (b != '\t' && b != '\r' ? 2 : 0));
+        }
+        return table;
+    }();
+    auto at = [&](std::size_t k) { return kind[static_cast<unsigned char>(text[k])]; };
     std::size_t n = 0;
-    while (n < text.size()) {
-        auto b = static_cast<unsigned char>(text[n]);
-        if (b >= 0x80 || b == ' ' || b == '\t' || b == '\n' || b == '\r') break;
+    if (preserve) {
+        while (n < text.size() && (at(n) & 2) != 0) ++n;
+        return n;
+    }
+    for (;;) {
+        while (n < text.size() && (at(n) & 1) != 0) ++n;
+        if (n == 0 || n + 1 >= text.size() || text[n] != ' ' || (at(n + 1) & 1) == 0) return n;
         ++n;
     }
-    return n;
 }
 
 // The white-space step over `text`, telling `sink` where each source character goes, in source order:
-// `sink.place(i, c)` for a character written at source offset i, `sink.place_ascii(i, run)` for a run of such characters that are ASCII and not white
-// space, `sink.mark(i)` for a dropped one, `sink.spaces(n)` for n spaces the step itself writes
-// (the single space of a collapsed run, the eight of a tab).
+// `sink.place(i, c)` for a character written at source offset i, `sink.place_ascii(i, run)` for a run
+// of ASCII characters written unchanged, each at its own offset (`ascii_run_length`), `sink.mark(i)` for
+// a dropped one, `sink.spaces(n)` for n spaces the step itself writes (the single space of a collapsed
+// run, the eight of a tab).
 template <typename Sink>
 void process_white_space(std::string_view text, WhiteSpace white_space, Sink& sink) {
     const bool preserve = preserves_white_space(white_space);
     bool pending = false;  // collapsible white space seen after something on this line
     bool written = false;  // something written on this line
     for (std::size_t i = 0; i < text.size();) {
-        // NOTE: a run of ASCII characters other than white space goes to the sink in one call, so that
+        // NOTE: a run of ASCII characters written as they are goes to the sink in one call, so that
         // common text costs a copy rather than a step per character.
-        if (std::size_t run = ascii_word_length(text.substr(i)); run > 0) {
+        if (std::size_t run = ascii_run_length(text.substr(i), preserve); run > 0) {
             if (!preserve) {
                 if (pending) sink.spaces(1);
                 pending = false;
@@ -211,60 +231,213 @@ struct PlainSink {
     void spaces(std::size_t n) { out.append(n, ' '); }
 };
 
-// Writes each character through `push_transformed` and records the offset map, whose entries it
-// appends in source order.
+// What a character is for capitalize, and its mapping under the sink's transform, kept for the
+// non-ASCII characters a text repeats: ICU's property look-ups and case mapping cost more than the rest
+// of a character's work.
+struct MappedChar {
+    char32_t key = 0xFFFFFFFF;  // no character
+    std::uint8_t length = 0;    // of `bytes`; kNotKept when the mapping is longer than they hold
+    bool alnum = false;         // the character is alphanumeric
+    bool last_alnum = false;    // the mapping's last character is (as `alnum` when it is empty)
+    char bytes[13] = {};
+    static constexpr std::uint8_t kNotKept = 0xFF;
+};
+
+// Writes each character through `push_transformed` and records the offset map into storage sized
+// beforehand: the map has exactly one entry per source byte plus one, and the text grows in chunks
+// that are cut to its length at the end.
 //
 // NOTE: a byte inside a character maps like the byte after the character. Whatever that byte is (a
 // character written next, white space dropped, a line feed or the end), its entry is the output's end
 // just after this character, since no collapsed space can be pending right after a written character;
 // so the entries are set here rather than by a second walk from the end.
+//
+// For capitalize the sink also follows `capitalize`'s own rule (a word starts after white space or a
+// hyphen-minus) and notes each character the two rules treat differently, so that the whole-string
+// result can be made from this one without a second pass.
 struct MappingSink {
-    std::string& out;
-    std::vector<std::size_t>& map;
-    TextTransform transform;
+    // A character that one rule capitalizes and the other does not, at `at` in the text written.
+    struct Difference {
+        std::size_t at;
+        char32_t ch;
+        bool written_upper;  // this sink wrote its upper-case mapping
+    };
 
-    void place(std::size_t, Char c) {
-        map.push_back(out.size());
-        bool after_alnum = false;
-        if (transform == TextTransform::Capitalize) {
-            std::optional<char32_t> last = last_char(out);
-            after_alnum = last && is_alphanumeric(*last);
+    MappingSink(const char* source, std::string& out, std::size_t* map, TextTransform transform)
+        : source(source), out(out), map(map), transform(transform) {}
+
+    const char* source;
+    std::string& out;
+    std::size_t* map;
+    TextTransform transform;
+    std::size_t length = 0;    // of the text written; `out` is longer until `finish`
+    bool after_alnum = false;  // the text written ends with an alphanumeric character
+    bool word_start = true;    // `capitalize`'s rule: the next alphanumeric character starts a word
+    std::vector<Difference> differences;
+    std::array<MappedChar, 512> kept{};
+    std::string scratch;
+
+    static constexpr std::array<std::uint8_t, 128> ascii_flags = [] {
+        std::array<std::uint8_t, 128> flags{};
+        for (unsigned c = 0; c < 128; ++c) {
+            bool alnum = (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+            // The ASCII part of the Unicode White_Space set, and the hyphen-minus.
+            bool word_start = c == '-' || c == ' ' || (c >= 0x09 && c <= 0x0D);
+            flags[c] = static_cast<std::uint8_t>((alnum ? 1 : 0) | (word_start ? 2 : 0));
         }
-        push_transformed(out, c.value, transform, after_alnum);
-        for (std::size_t k = 1; k < c.length; ++k) map.push_back(out.size());
+        return flags;
+    }();
+
+    // Room for `n` more bytes after the text written.
+    char* room(std::size_t n) {
+        if (length + n > out.size()) out.resize(std::max(out.size() * 2, length + n + 64));
+        return out.data() + length;
     }
-    // The same as `place` for each character of the run.
-    void place_ascii(std::size_t, std::string_view run) {
-        const std::size_t base = out.size();
-        const std::size_t at = map.size();
-        map.resize(at + run.size());
-        for (std::size_t k = 0; k < run.size(); ++k) map[at + k] = base + k;
-        out.append(run);
-        std::span<char> written(out.data() + base, run.size());
+    void write(const char* bytes, std::size_t n) {
+        std::memcpy(room(n), bytes, n);
+        length += n;
+    }
+    void finish() { out.resize(length); }
+
+    const MappedChar& lookup(char32_t ch) {
+        MappedChar& entry = kept[(ch ^ (ch >> 9)) & (kept.size() - 1)];
+        if (entry.key == ch) return entry;
+        entry.key = ch;
+        entry.alnum = transform == TextTransform::Capitalize && is_alphanumeric(ch);
+        scratch.clear();
+        if (transform == TextTransform::Lowercase) {
+            append_lower(scratch, ch);
+        } else {
+            append_upper(scratch, ch);
+        }
+        std::optional<char32_t> last = last_char(scratch);
+        entry.last_alnum = last ? transform == TextTransform::Capitalize && is_alphanumeric(*last) : entry.alnum;
+        if (scratch.size() <= sizeof entry.bytes) {
+            entry.length = static_cast<std::uint8_t>(scratch.size());
+            std::memcpy(entry.bytes, scratch.data(), scratch.size());
+        } else {
+            entry.length = MappedChar::kNotKept;
+        }
+        return entry;
+    }
+    // Writes the mapping of `entry`'s character (the one `lookup` just gave).
+    void write_mapped(const MappedChar& entry) {
+        if (entry.length != MappedChar::kNotKept) {
+            write(entry.bytes, entry.length);
+            return;
+        }
+        scratch.clear();
+        if (transform == TextTransform::Lowercase) {
+            append_lower(scratch, entry.key);
+        } else {
+            append_upper(scratch, entry.key);
+        }
+        write(scratch.data(), scratch.size());
+    }
+    void write_as_is(std::size_t i, Char c) {
+        if (c.value == kReplacement && c.length == 1) {
+            write("\xEF\xBF\xBD", 3);
+        } else {
+            write(source + i, c.length);  // well-formed, so the same bytes as its UTF-8 encoding
+        }
+    }
+
+    void place(std::size_t i, Char c) {
+        if (c.value < 0x80) {
+            place_ascii(i, std::string_view(source + i, 1));
+            return;
+        }
+        *map++ = length;
         switch (transform.value) {
             case TextTransform::None:
+                write_as_is(i, c);
                 break;
             case TextTransform::Uppercase:
-                for (char& c : written) c = ascii_upper(c);
-                break;
             case TextTransform::Lowercase:
-                for (char& c : written) c = ascii_lower(c);
+                write_mapped(lookup(c.value));
                 break;
             case TextTransform::Capitalize: {
-                std::optional<char32_t> last = base > 0 ? last_char(std::string_view(out.data(), base)) : std::nullopt;
-                bool after_alnum = last && is_alphanumeric(*last);
-                for (char& c : written) {
-                    bool alnum = is_alphanumeric(static_cast<unsigned char>(c));
-                    if (!after_alnum && alnum) c = ascii_upper(c);
-                    after_alnum = alnum;
+                const MappedChar& entry = lookup(c.value);
+                const bool upper = !after_alnum && entry.alnum;
+                const bool whole_upper = word_start && entry.alnum;
+                if (upper != whole_upper) differences.push_back({length, c.value, upper});
+                if (whole_upper) word_start = false;
+                if (is_css_ws(c.value)) word_start = true;
+                if (upper) {
+                    write_mapped(entry);
+                    if (entry.length != 0) after_alnum = entry.last_alnum;
+                } else {
+                    write_as_is(i, c);
+                    after_alnum = entry.alnum;
                 }
                 break;
             }
         }
+        for (std::size_t k = 1; k < c.length; ++k) *map++ = length;
     }
-    void mark(std::size_t) { map.push_back(out.size()); }
+    // The same as `place` for each character of the run, all ASCII.
+    void place_ascii(std::size_t, std::string_view run) {
+        const std::size_t n = run.size();
+        char* written = room(n);
+        const std::size_t base = length;
+        for (std::size_t k = 0; k < n; ++k) map[k] = base + k;
+        map += n;
+        switch (transform.value) {
+            case TextTransform::None:
+                std::memcpy(written, run.data(), n);
+                break;
+            case TextTransform::Uppercase:
+                for (std::size_t k = 0; k < n; ++k) written[k] = ascii_upper(run[k]);
+                break;
+            case TextTransform::Lowercase:
+                for (std::size_t k = 0; k < n; ++k) written[k] = ascii_lower(run[k]);
+                break;
+            case TextTransform::Capitalize:
+                for (std::size_t k = 0; k < n; ++k) {
+                    const std::uint8_t flags = ascii_flags[static_cast<unsigned char>(run[k]) & 0x7F];
+                    const bool alnum = (flags & 1) != 0;
+                    const bool upper = !after_alnum && alnum;
+                    const bool whole_upper = word_start && alnum;
+                    if (upper != whole_upper) differences.push_back({base + k, static_cast<char32_t>(run[k]), upper});
+                    if (whole_upper) word_start = false;
+                    if ((flags & 2) != 0) word_start = true;
+                    written[k] = upper ? ascii_upper(run[k]) : run[k];
+                    after_alnum = alnum;
+                }
+                break;
+        }
+        length += n;
+    }
+    void mark(std::size_t) { *map++ = length; }
     // A collapsed run's space is written before the next character, which then maps after it.
-    void spaces(std::size_t n) { out.append(n, ' '); }
+    void spaces(std::size_t n) {
+        std::memset(room(n), ' ', n);
+        length += n;
+        after_alnum = false;
+        word_start = true;
+    }
+
+    // The text `capitalize` makes of the white-space step's output, from the text written: the
+    // characters the rules treat differently mapped the other way.
+    std::string whole_capitalized() const {
+        std::string whole;
+        whole.reserve(out.size() + 16);
+        std::size_t from = 0;
+        for (const Difference& d : differences) {
+            whole.append(out, from, d.at - from);
+            std::string mine;
+            if (d.written_upper) {
+                append_upper(mine, d.ch);
+                append_utf8(whole, d.ch);
+            } else {
+                append_utf8(mine, d.ch);
+                append_upper(whole, d.ch);
+            }
+            from = d.at + mine.size();
+        }
+        whole.append(out, from);
+        return whole;
+    }
 };
 
 // css-text-3 §2.1.1 capitalize: the first typographic letter unit of each word, where a word starts
@@ -376,15 +549,17 @@ std::string prepare_text(std::string_view text, WhiteSpace white_space, TextTran
 
 PreparedText prepare_text_with_map(std::string_view text, WhiteSpace white_space, TextTransform transform) {
     PreparedText result;
-    result.text.reserve(text.size());
-    result.map.reserve(text.size() + 1);
-    MappingSink sink{result.text, result.map, transform};
+    result.text.resize(text.size() + 64);
+    result.map.resize(text.size() + 1);
+    MappingSink sink{text.data(), result.text, result.map.data(), transform};
     process_white_space(text, white_space, sink);
-    result.map.push_back(result.text.size());
-    OLVIK_CHECK(result.map.size() == text.size() + 1, "offset map has one entry per byte plus one");
+    *sink.map++ = sink.length;
+    OLVIK_CHECK(sink.map == result.map.data() + result.map.size(), "offset map has one entry per byte plus one");
+    sink.finish();
 
-    if (transform == TextTransform::Capitalize) {
-        std::string whole = prepare_text(text, white_space, transform);
+    // Capitalize: `prepare_text`'s result when it has the same length.
+    if (transform == TextTransform::Capitalize && !sink.differences.empty()) {
+        std::string whole = sink.whole_capitalized();
         if (whole.size() == result.text.size()) result.text = std::move(whole);
     }
     return result;
