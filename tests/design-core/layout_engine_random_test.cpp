@@ -207,11 +207,7 @@ void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, Fixed
     }
 }
 
-// FIXME: disabled until two known differences are fixed. Seed 20240601, run 0, step 54: an image's
-// location differs from a fresh layout even when every root is laid out afresh (a mirroring fault).
-// Seeds 1 and 2, step 23: a text's layout differs in its bits only under the platform's incremental
-// relayout (with every subtree marked dirty the run passes).
-TEST(LayoutEngineRandom, DISABLED_IncrementalEqualsFresh) {
+TEST(LayoutEngineRandom, IncrementalEqualsFresh) {
     const std::uint32_t seed = seed_from_env();
     SCOPED_TRACE("OLVIK_SEED=" + std::to_string(seed));
     for (std::uint32_t run = 0; run < 4; ++run) {

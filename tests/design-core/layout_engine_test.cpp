@@ -304,6 +304,48 @@ TEST(LayoutEngine, ObjectThatStopsBeingOneGetsItsStyleBack) {
     }
 }
 
+// Edits of a text's inline objects give the layouts of a fresh engine, in a shrink-to-fit box (where every
+// width the text is measured at shows) and in a box narrower than the objects (where the lines overflow),
+// also when the text's padding makes its lines narrower than its box.
+TEST(LayoutEngine, ObjectEditsLayOutAsFresh) {
+    struct Case {
+        const char* name;
+        const char* edit_property;
+        const char* edit_value;
+    };
+    const Case cases[] = {
+        {"an object stops qualifying", "display", "block"},
+        {"an object leaves the layout", "display", "none"},
+        {"an object grows", "width", "55px"},
+        {"an object shrinks", "width", "5px"},
+        {"an object moves off the baseline", "vertical-align", "10px"},
+    };
+    for (const char* text_style : {"", "padding-left: 6px"})
+    for (const char* item_style : {"padding: 1px", "width: 9px"})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + item_style + " " + text_style);
+        Fixture f;
+        const NodeId root = add_root(f.doc, "display: flex; width: 400px");
+        const NodeId item = add_node(f.doc, root, "div", item_style);
+        const NodeId text = add_node(f.doc, item, "", text_style, Content::text("a\xEF\xBF\xBC" "b\xEF\xBF\xBC"));
+        const NodeId first = add_node(f.doc, item, "span", "display: inline-block; width: 20px; height: 10px");
+        const NodeId second = add_node(f.doc, item, "span", "display: inline-block; width: 30px; height: 20px");
+        f.update();
+        ASSERT_TRUE(f.engine.inline_owners().contains(second));
+        f.doc.node_mut(second)->style.set(c.edit_property, c.edit_value);
+        f.update();
+        LayoutEngine fresh("system-ui, sans-serif");
+        fresh.update(f.doc, f.shaper, f.sizes);
+        for (NodeId id : {root, item, text, first, second}) {
+            const box_layout::Layout& mine = *f.engine.layout(id);
+            const box_layout::Layout& theirs = *fresh.layout(id);
+            EXPECT_EQ(mine.location, theirs.location) << id.to_string();
+            EXPECT_EQ(mine.size, theirs.size) << id.to_string();
+            EXPECT_EQ(mine.content_size, theirs.content_size) << id.to_string();
+        }
+    }
+}
+
 TEST(LayoutEngine, ObjectVerticalAlignment) {
     struct Case {
         const char* value;

@@ -79,22 +79,16 @@ void CalcView::before_dispatch(PlatformNode node, const LayoutInput& input) {
     const box_layout::BoxStyle& style = tree().style(node);
     if (style.display == box_layout::Display::None) return;
     if (style.display == box_layout::Display::Grid && tree().child_count(node) > 0 &&
-        tables_.contains(platform_key(node))) {
+        tables_.contains(platform_key(node)))
         size_table_columns(*this, node, input);
-        return;
-    }
-    if (tree().child_count(node) > 0) return;
-    if (TextLeaf* leaf = text_leaf_of(tree(), node); leaf && !leaf->objects.empty()) measure_inline_objects(*leaf, input);
 }
 
-// The objects are measured for the width the text is: the known width, else the available one.
-void CalcView::measure_inline_objects(TextLeaf& leaf, const LayoutInput& input) {
-    AvailableSpace::Kind kind = input.available_space.width.kind;
-    float width = input.available_space.width.value;
-    if (input.known_dimensions.width) {
-        kind = AvailableSpace::Kind::Definite;
-        width = *input.known_dimensions.width;
-    }
+// The objects are measured for the width the text's lines are laid out in: its content box when known,
+// else the space available to it. Measuring under any other width would record sizes under one key and
+// reuse lines laid out with the old sizes under another.
+void CalcView::measure_inline_objects(TextLeaf& leaf, AvailableSpace available) {
+    const AvailableSpace::Kind kind = available.kind;
+    const float width = available.value;
     // The objects' requests may reach this leaf's tree storage; the object list is copied first.
     const std::vector<InlineObject> objects = leaf.objects;
     std::vector<ObjectMetrics> metrics;
@@ -130,6 +124,7 @@ box_layout::Size<float> CalcView::measure(PlatformNode node, box_layout::OptSize
     }
     TextLeaf& text = *leaf->text_leaf();
     const AvailableSpace w = available.width;
+    if (!text.objects.empty()) measure_inline_objects(text, w);
     const WidthKey key = width_key(w.kind, w.value);
     const Shared<TextLayout> layout = text.layout(key, shaper_);
     if (w.kind != AvailableSpace::Kind::Definite) return {layout->width, layout->height};

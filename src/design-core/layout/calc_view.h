@@ -51,7 +51,7 @@ class CalcView final : public box_layout::LayoutHost {
     }
 
   private:
-    void measure_inline_objects(TextLeaf& leaf, const box_layout::LayoutInput& input);
+    void measure_inline_objects(TextLeaf& leaf, box_layout::AvailableSpace width);
 
     const CalcMap& calcs_;
     const std::unordered_set<std::uint64_t>& tables_;  // by `platform_key`

@@ -267,6 +267,7 @@ class Mirror {
         bool dirty = false;
         for (const InlineObject& o : objects) dirty = dirty || s_.tree.cache_is_empty(o.node);
         if (!same_objects(objects, text_leaf->objects)) {
+            clear_object_metrics(*text_leaf);
             text_leaf->objects = std::move(objects);
             text_leaf->measured.clear();
             text_leaf->line_layouts.clear();
@@ -274,6 +275,19 @@ class Mirror {
         }
         if (dirty) s_.tree.mark_dirty(text_platform);
         return last;
+    }
+
+    // Measuring writes an object's sizes into its segment; a placeholder that loses its object must read as
+    // in a leaf just built, not keep the sizes of the object it had.
+    static void clear_object_metrics(TextLeaf& leaf) {
+        if (!leaf.segments) return;
+        const bool any = std::any_of(leaf.segments->begin(), leaf.segments->end(), [](const TextSegment& s) {
+            return s.object && (s.spacing_before != 0 || s.spacing_after != 0 || s.shift != 0 || s.top != 0 ||
+                                s.bottom != 0);
+        });
+        if (!any) return;
+        for (TextSegment& s : leaf.segments.make_mut())
+            if (s.object) s.spacing_before = s.spacing_after = s.shift = s.top = s.bottom = 0;
     }
 
     // An inline object's platform style: its own, taken out of flow for the text to place it.
