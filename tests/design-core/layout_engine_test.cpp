@@ -551,3 +551,37 @@ TEST(LayoutEngine, CalcLengthsResolveInLayout) {
 }
 
 }  // namespace
+
+// ---- What an update costs ----
+
+TEST(LayoutEngine, LeafWidthChangeRecomputesOneNodeAndShapesNothing) {
+    Fixture f;
+    // The texts' widths do not depend on the leaf's, so their kept lines serve again.
+    const NodeId root = add_root(f.doc, "width: 400px");
+    for (int i = 0; i < 5; ++i) add_text(f.doc, root, "lorem ipsum dolor sit amet " + std::to_string(i));
+    const NodeId leaf = add_node(f.doc, root, "div", "width: 20px; height: 10px");
+    design_core::testing::CountingShaper counting(f.shaper);
+    f.engine.update(f.doc, counting, f.sizes);
+    counting.reset();
+    f.doc.node_mut(leaf)->style.set("width", "30px");
+    f.engine.update(f.doc, counting, f.sizes);
+    EXPECT_EQ(f.engine.last_update().recomputed, std::vector<NodeId>{leaf});
+    EXPECT_EQ(counting.shape_calls, 0u);
+    EXPECT_EQ(f.at(leaf).size.width, 30);
+}
+
+TEST(LayoutEngine, EditInOneOfTenArtboardsWalksOnlyIt) {
+    Fixture f;
+    std::vector<NodeId> texts;
+    for (int r = 0; r < 10; ++r) {
+        const NodeId root = add_root(f.doc, "width: 200px", {float(r) * 300, 0});
+        texts.push_back(add_text(f.doc, root, "artboard " + std::to_string(r)));
+    }
+    f.update();
+    f.doc.node_mut(texts[6])->content = Content::text("edited");
+    f.update();
+    const NodeId edited_root = f.doc.roots()[6];
+    EXPECT_EQ(f.engine.last_update().roots_walked, std::vector<NodeId>{edited_root});
+    EXPECT_EQ(f.engine.last_update().roots_laid_out, std::vector<NodeId>{edited_root});
+    EXPECT_EQ(f.engine.last_update().recomputed, std::vector<NodeId>{texts[6]});
+}
