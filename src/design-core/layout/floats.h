@@ -14,4 +14,11 @@ struct Exclusion {
     bool operator==(const Exclusion&) const = default;
 };
 
+// The corrections of the platform styles that the float pass derives from the placed floats and applies
+// before the next layout pass. FIXME: the float pass is not built yet; its fix is always empty.
+struct FloatFix {
+    bool empty() const { return true; }
+    bool operator==(const FloatFix&) const = default;
+};
+
 }  // namespace design_core

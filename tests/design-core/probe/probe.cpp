@@ -30,6 +30,16 @@
 // out at width W with the font-file shaper: the prepared text, the segments, the inline boxes, the
 // lines and the caret stops of each paragraph.
 //
+//   design-core-probe engine FILE [--edit 'nID:property=value' | --text 'nID=TEXT']...
+//
+// reads FILE as an HTML fragment into a document whose top-level nodes are canvas roots, lays it out
+// with the layout engine and the fixed-advance shaper (10 px a character, tests/design-core/support/
+// fixed_shaper.h; no image has a natural size), then applies each edit
+// in turn with an update after each. For the first update and every edit it prints the roots walked,
+// the nodes recomputed, the roots laid out, the layout passes, the generation and, for every laid-out
+// node in document order, its platform children and its platform layout (position relative to its
+// platform parent, size, and whether its platform box is absolutely positioned).
+//
 // Exit status 2 for a usage error, 1 for a font that is not installed ("font 'X' is not installed") or a
 // file that cannot be read.
 
@@ -45,8 +55,12 @@
 #include <vector>
 
 #include "design-core/compute/computed.h"
+#include "design-core/document/document.h"
+#include "design-core/document/parsed_node.h"
+#include "design-core/layout/engine.h"
 #include "design-core/text/paragraph.h"
 #include "design-core/text/prepare.h"
+#include "fixed_shaper.h"
 #include "font_shaper.h"
 #include "fragment_text.h"
 #include "html_fragment.h"
@@ -71,7 +85,8 @@ int usage() {
                  "       design-core-probe paragraph --font F --size S --width W [--line-height L] "
                  "[--letter-spacing X] [--white-space M] [--columns N --gap G] TEXT\n"
                  "       design-core-probe compute FILE\n"
-                 "       design-core-probe text FILE --width W\n";
+                 "       design-core-probe text FILE --width W\n"
+                 "       design-core-probe engine FILE [--edit 'nID:property=value' | --text 'nID=TEXT']...\n";
     return 2;
 }
 
@@ -576,6 +591,132 @@ int text_file(const std::vector<std::string_view>& args) {
     return 0;
 }
 
+// One edit of the engine subcommand: a style property or a text.
+struct EngineEdit {
+    std::string label;  // as given
+    NodeId node;
+    std::optional<std::string> property;  // none: a text edit
+    std::string value;
+};
+
+std::optional<EngineEdit> read_edit(std::string_view flag, std::string_view text) {
+    const bool style = flag == "--edit";
+    const std::size_t split = text.find(style ? ':' : '=');
+    if (split == std::string_view::npos) return std::nullopt;
+    const std::optional<NodeId> node = NodeId::parse(text.substr(0, split));
+    if (!node) return std::nullopt;
+    EngineEdit edit{std::string(flag) + " " + std::string(text), *node, std::nullopt, ""};
+    std::string_view rest = text.substr(split + 1);
+    if (style) {
+        const std::size_t eq = rest.find('=');
+        if (eq == std::string_view::npos || eq == 0) return std::nullopt;
+        edit.property = std::string(rest.substr(0, eq));
+        rest = rest.substr(eq + 1);
+    }
+    edit.value = std::string(rest);
+    return edit;
+}
+
+// Applies an edit; the error text when the node cannot take it.
+std::optional<std::string> apply_edit(Document& doc, const EngineEdit& edit) {
+    Node* node = doc.node_mut(edit.node);
+    if (!node) return edit.node.to_string() + " is not in the document";
+    if (edit.property) {
+        if (!node->style.set(*edit.property, edit.value)) return "'" + *edit.property + "' cannot be set so";
+        return std::nullopt;
+    }
+    if (!node->content.text_value()) return edit.node.to_string() + " is not a text";
+    node->content = Content::text(edit.value);
+    node->spans.clear();
+    return std::nullopt;
+}
+
+nlohmann::ordered_json ids_json(const std::vector<NodeId>& ids) {
+    auto out = nlohmann::ordered_json::array();
+    for (NodeId id : ids) out.push_back(id.to_string());
+    return out;
+}
+
+nlohmann::ordered_json update_json(const LayoutEngine& engine, const Document& doc) {
+    const UpdateStats& stats = engine.last_update();
+    nlohmann::ordered_json out;
+    out["roots_walked"] = ids_json(stats.roots_walked);
+    out["recomputed"] = ids_json(stats.recomputed);
+    out["roots_laid_out"] = ids_json(stats.roots_laid_out);
+    out["layout_passes"] = stats.layout_passes;
+    out["generation"] = engine.generation();
+    auto nodes = nlohmann::ordered_json::array();
+    for (NodeId root : doc.roots()) {
+        for (NodeId id : doc.descendants(root)) {
+            const Entry* e = engine.entry(id);
+            if (!e) continue;
+            std::vector<NodeId> children;
+            for (box_layout::NodeId c : engine.tree().children(e->platform_node))
+                if (std::optional<NodeId> n = engine.node_of(c)) children.push_back(*n);
+            const box_layout::Layout& l = *engine.layout(id);
+            const bool absolute =
+                engine.tree().style(e->platform_node).position == box_layout::Position::Absolute;
+            nodes.push_back({{"id", id.to_string()},
+                             {"platform_children", ids_json(children)},
+                             {"position", absolute ? "absolute" : "relative"},
+                             {"x", l.location.x},
+                             {"y", l.location.y},
+                             {"width", l.size.width},
+                             {"height", l.size.height}});
+        }
+    }
+    out["nodes"] = nodes;
+    return out;
+}
+
+class NoNaturalSizes final : public ReplacedSizes {
+  public:
+    std::optional<NaturalSize> natural_size(const Document&, NodeId) override { return std::nullopt; }
+};
+
+int engine_file(const std::vector<std::string_view>& args) {
+    std::optional<std::string_view> file;
+    std::vector<EngineEdit> edits;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--edit" || args[i] == "--text") {
+            if (i + 1 >= args.size()) return usage();
+            std::optional<EngineEdit> edit = read_edit(args[i], args[i + 1]);
+            if (!edit) return usage();
+            edits.push_back(std::move(*edit));
+            ++i;
+        } else if (!file && !args[i].starts_with("--")) {
+            file = args[i];
+        } else {
+            return usage();
+        }
+    }
+    if (!file) return usage();
+    auto nodes = read_fragment(*file);
+    if (!nodes) return 1;
+    Document doc;
+    insert_parsed(doc, std::nullopt, std::nullopt, {0, 0}, *nodes);
+    testing::FixedShaper shaper;
+    NoNaturalSizes sizes;
+    LayoutEngine engine("system-ui, sans-serif");
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    engine.update(doc, shaper, sizes);
+    nlohmann::ordered_json first = {{"edit", nullptr}};
+    first.update(update_json(engine, doc));
+    out.push_back(std::move(first));
+    for (const EngineEdit& edit : edits) {
+        if (std::optional<std::string> error = apply_edit(doc, edit)) {
+            std::cerr << "design-core-probe: " << edit.label << ": " << *error << "\n";
+            return 2;
+        }
+        engine.update(doc, shaper, sizes);
+        nlohmann::ordered_json step = {{"edit", edit.label}};
+        step.update(update_json(engine, doc));
+        out.push_back(std::move(step));
+    }
+    std::cout << out.dump(2) << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -586,5 +727,6 @@ int main(int argc, char** argv) {
     if (args[0] == "paragraph") return paragraph({args.begin() + 1, args.end()});
     if (args[0] == "compute") return compute_file({args.begin() + 1, args.end()});
     if (args[0] == "text") return text_file({args.begin() + 1, args.end()});
+    if (args[0] == "engine") return engine_file({args.begin() + 1, args.end()});
     return usage();
 }
