@@ -23,12 +23,14 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) -L unit
+	@scripts/fuzz-html.sh $(ASAN_BUILD)/fuzz 100000
 
-# Save copies are read on worker threads while the UI thread edits: those tests run under ThreadSanitizer.
+# Save copies are read on worker threads while the UI thread edits, and any thread may build the user-agent
+# styles first: those tests run under ThreadSanitizer.
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVIK_TSAN=ON -DOLVIK_BENCH=OFF >/dev/null
 	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target design-core-tests
-	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^DocumentThreads\.'
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^(DocumentThreads|UaStyleThreads)\.'
 
 bench: build
 	@for b in $(BUILD)/bench/bench-*; do echo "== $$b"; $$b; done

@@ -8,7 +8,11 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  libicu-dev
+  libmozjs-102-dev
+  libharfbuzz-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-liberation2
   chromium
+  clang
 )
 
 missing=()

@@ -114,9 +114,11 @@ LayoutOutput layout_through_cache(LayoutHost& host, NodeId node, const LayoutInp
         if (auto reused = tree.reuse_previous_answers(node, key, input, final_layout, ask))
             return as_answer_to(input, *reused);
     }
+    host.before_dispatch(node, input);
     const Tree::DispatchFacts node_facts = tree.begin_layout_facts(node);
     host.measuring_ = !final_layout;
     LayoutOutput output = dispatch(host, node, input, block_context, measure, node_facts);
+    host.after_dispatch(node, input, output);
     keep_what_is_asked(input, output);
     host.measuring_ = measuring;
     tree.cache_store(node, key, input, final_layout, output, block_context);

@@ -37,6 +37,12 @@ class LayoutHost : public CalcResolver {
     // Only a host whose `layout_child` does no more than `layout_through_cache` may allow it: one that runs
     // hooks there must see every request.
     virtual bool child_answers_may_be_kept() const { return false; }
+    // The host's own steps around the formatting context of a request that missed the cache (and that the
+    // node's previous answers did not answer): `before_dispatch` may rewrite the node's style and mark it
+    // dirty (a table sizes its columns there) or lay other nodes out; `after_dispatch` may add to the
+    // answer what only the host knows (a text's baseline) before it is stored.
+    virtual void before_dispatch(NodeId, const LayoutInput&) {}
+    virtual void after_dispatch(NodeId, const LayoutInput&, LayoutOutput&) {}
 
   protected:
     // Keeps a delivered layout.

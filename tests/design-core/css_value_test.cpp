@@ -71,10 +71,10 @@ TEST(NumberOrPercent, Table) {
 }
 
 TEST(Decimal, Grammar) {
-    for (const char* ok : {"5", "5.", ".5", "+5", "-5", "1e3", "1E-3", "1.5e+2", "0"}) {
+    for (const char* ok : {"5", "5.", ".5", "+5", "-5", "1e3", "1E-3", "1.5e+2", "0", "+.5e-3", "+inf", "-nan", "+0"}) {
         EXPECT_TRUE(parse_decimal(ok)) << ok;
     }
-    for (const char* bad : {"", ".", "+", "-", "e5", "1e", "1e+", "5px", " 5", "--5", "+-5", "0x10", "1.2.3"}) {
+    for (const char* bad : {"", ".", "+", "-", "e5", "1e", "1e+", "5px", " 5", "--5", "+-5", "0x10", "1.2.3", "+e1", "in", "+ 5", "5 "}) {
         EXPECT_FALSE(parse_decimal(bad)) << bad;
     }
     EXPECT_TRUE(std::isinf(*parse_decimal("1e39")));
@@ -83,6 +83,8 @@ TEST(Decimal, Grammar) {
     EXPECT_TRUE(std::isnan(*parse_decimal("NaN")));
     EXPECT_TRUE(std::isinf(*parse_decimal("Infinity")));
     EXPECT_EQ(*parse_decimal("0.1"), 0.1f);
+    EXPECT_EQ(*parse_decimal("+2.5E1"), 25.0f);
+    EXPECT_EQ(*parse_decimal("-Inf"), -std::numeric_limits<float>::infinity());
 }
 
 TEST(Integer, Grammar) {

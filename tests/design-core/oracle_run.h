@@ -1,5 +1,5 @@
 #pragma once
-// Running one of the oracle scripts under node over an input written to a temporary file.
+// Running one of the oracle scripts (under node or Python 3) over an input written to a temporary file.
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 
 namespace design_core::oracle {
 
-// `node <script> <file>` with `input` in the file: what the script printed, or empty when the file could
-// not be written, node could not be started or the script failed.
-inline std::string run_node(const std::string& script, std::string_view input) {
+// `<interpreter> <script> <file>` with `input` in the file: what the script printed, or empty when the
+// file could not be written, the interpreter could not be started or the script failed.
+inline std::string run_script(const char* interpreter, const std::string& script, std::string_view input) {
     char path[] = "/tmp/olvik-oracle-XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0) return {};
@@ -20,7 +20,7 @@ inline std::string run_node(const std::string& script, std::string_view input) {
     close(fd);
     std::string output;
     if (written) {
-        std::string command = "node '" + script + "' '" + path + "'";
+        std::string command = std::string(interpreter) + " '" + script + "' '" + path + "'";
         if (std::FILE* pipe = popen(command.c_str(), "r")) {
             char buf[65536];
             std::size_t n;
@@ -30,6 +30,14 @@ inline std::string run_node(const std::string& script, std::string_view input) {
     }
     unlink(path);
     return output;
+}
+
+inline std::string run_node(const std::string& script, std::string_view input) {
+    return run_script("node", script, input);
+}
+
+inline std::string run_python(const std::string& script, std::string_view input) {
+    return run_script("python3", script, input);
 }
 
 }  // namespace design_core::oracle

@@ -17,7 +17,7 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 // ---- Reading declarations and arguments ----
 
 // The first declaration of that exact name, trimmed; an empty value counts as absent.
-std::optional<std::string_view> find_decl(Declarations declarations, std::string_view name) {
+std::optional<std::string_view> find_decl(DeclarationSpan declarations, std::string_view name) {
     for (const auto& [n, v] : declarations) {
         if (n != name) continue;
         std::string_view value = trim_ws(v);
@@ -466,7 +466,7 @@ Point parse_origin(std::string_view text, const LengthContext& context, Rect box
     return Point{box.x + x.value_or(box.w / 2.0f), box.y + y.value_or(box.h / 2.0f)};
 }
 
-std::optional<Affine> box_transform(Declarations declarations, const LengthContext& context, Rect box) {
+std::optional<Affine> box_transform(DeclarationSpan declarations, const LengthContext& context, Rect box) {
     auto present = [&](std::string_view name) -> std::optional<std::string_view> {
         auto v = find_decl(declarations, name);
         if (!v || *v == "none") return std::nullopt;
@@ -519,7 +519,7 @@ std::optional<Affine> box_transform(Declarations declarations, const LengthConte
     return m;
 }
 
-Shared<Effects> effects_of(Declarations declarations, const LengthContext& context) {
+Shared<Effects> effects_of(DeclarationSpan declarations, const LengthContext& context) {
     Effects fx;
     if (auto v = find_decl(declarations, "filter")) fx.filters = parse_filters(*v, context);
     auto backdrop = find_decl(declarations, "backdrop-filter");

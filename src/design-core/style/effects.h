@@ -26,7 +26,7 @@
 namespace design_core {
 
 // (name, value) pairs in declaration order, as a style keeps its extra declarations.
-using Declarations = std::span<const std::pair<std::string, std::string>>;
+using DeclarationSpan = std::span<const std::pair<std::string, std::string>>;
 
 // A 2-D affine map, the convention of the CSS matrix() function: (x, y) goes to
 // (a·x + c·y + e, b·x + d·y + f). `A * B` applies B first.
@@ -208,7 +208,7 @@ struct Effects {
 };
 
 // The record of a node's extra declarations; empty (null) for the common node without any effect.
-Shared<Effects> effects_of(Declarations declarations, const LengthContext& context);
+Shared<Effects> effects_of(DeclarationSpan declarations, const LengthContext& context);
 
 // One length in CSS px: "0", or a length resolved against the context and the percentage basis.
 // None for keywords and text that is not a length.
@@ -231,6 +231,6 @@ Point parse_origin(std::string_view text, const LengthContext& context, Rect box
 // translate, rotate, scale and transform of a placed box, composed in that order (css-transforms-2
 // §6) and moved to the box's transform origin. None when nothing transforms the box, when the result
 // is the identity, and when an individual transform property is present but unusable.
-std::optional<Affine> box_transform(Declarations declarations, const LengthContext& context, Rect box);
+std::optional<Affine> box_transform(DeclarationSpan declarations, const LengthContext& context, Rect box);
 
 }  // namespace design_core

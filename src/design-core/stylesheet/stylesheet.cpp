@@ -266,20 +266,34 @@ void Stylesheets::import(std::string_view prelude, const Ctx& ctx, const MediaEn
     // Each sheet is read at most once per collection, within a budget of sheets and bytes: a sheet that
     // imports itself or fans out to the same sheets cannot multiply the work.
     if (ctx.depth + 1 > MAX_SHEET_DEPTH) return;
-    std::string requested = resolve_url(ctx.base, url);
-    if (loaded_.contains(requested) || imported_sheets_ >= MAX_IMPORTED_SHEETS) return;
-    loaded_.insert(requested);
-    auto sheet = loader.stylesheet(url, ctx.base);
+    auto sheet = load_once(url, ctx.base, loader);
     if (!sheet) return;
-    if (!sheet->url.empty() && sheet->url != requested && !loaded_.insert(sheet->url).second) return;
-    if (imported_bytes_ + sheet->text.size() > MAX_IMPORTED_BYTES) return;
-    ++imported_sheets_;
-    imported_bytes_ += sheet->text.size();
 
     if (import_layers) layers.declare(*import_layers);
-    Ctx child{import_layers.value_or(ctx.layers), std::nullopt, ctx.depth + 1,
-              sheet->url.empty() ? requested : sheet->url};
+    Ctx child{import_layers.value_or(ctx.layers), std::nullopt, ctx.depth + 1, std::move(sheet->url)};
     block(strip_comments(sheet->text), child, env, loader);
+}
+
+void Stylesheets::link(std::string_view href, const MediaEnv& env, Loader& loader, std::string_view base) {
+    auto sheet = load_once(href, base, loader);
+    if (!sheet) return;
+    Ctx ctx;
+    ctx.base = std::move(sheet->url);
+    block(strip_comments(sheet->text), ctx, env, loader);
+}
+
+std::optional<LoadedSheet> Stylesheets::load_once(std::string_view url, std::string_view base, Loader& loader) {
+    std::string requested = resolve_url(base, url);
+    if (loaded_.contains(requested) || imported_sheets_ >= MAX_IMPORTED_SHEETS) return std::nullopt;
+    loaded_.insert(requested);
+    auto sheet = loader.stylesheet(url, base);
+    if (!sheet) return std::nullopt;
+    if (!sheet->url.empty() && sheet->url != requested && !loaded_.insert(sheet->url).second) return std::nullopt;
+    if (imported_bytes_ + sheet->text.size() > MAX_IMPORTED_BYTES) return std::nullopt;
+    ++imported_sheets_;
+    imported_bytes_ += sheet->text.size();
+    if (sheet->url.empty()) sheet->url = std::move(requested);
+    return sheet;
 }
 
 }  // namespace design_core

@@ -92,7 +92,7 @@ std::string resolve_url(std::string_view base, std::string_view reference);
 // ('url(#clip)') and "data:" URLs are kept. The value is unchanged when `base` is empty.
 std::string resolve_urls(std::string_view value, std::string_view base);
 
-// Bounds on what "@import" may pull into one collection: each URL is loaded at most once, and at most
+// Bounds on what "@import" and linked sheets may pull into one collection: each URL is loaded at most once, and at most
 // this many sheets with at most this much text in all.
 inline constexpr std::size_t MAX_IMPORTED_SHEETS = 256;
 inline constexpr std::size_t MAX_IMPORTED_BYTES = 16 * 1024 * 1024;
@@ -137,6 +137,10 @@ public:
     // Add one sheet (in document order). `base` is the URL or path the sheet came from: relative
     // "@import" and 'url()' references resolve against it.
     void add(std::string_view text, const MediaEnv& env, Loader& loader, std::string_view base = {});
+    // Add the sheet a page's `link` element names (`href` as written; `base` the page's address). Linked
+    // sheets share the budget of "@import": each address is loaded once per collection, and they count
+    // towards MAX_IMPORTED_SHEETS and MAX_IMPORTED_BYTES.
+    void link(std::string_view href, const MediaEnv& env, Loader& loader, std::string_view base = {});
     // Assign every rule's layer rank, after the last `add`.
     void finish();
 
@@ -157,6 +161,9 @@ private:
     void import(std::string_view prelude, const Ctx& ctx, const MediaEnv& env, Loader& loader);
     std::string anonymous_layer();
     std::optional<std::string> nest(std::string_view parent, std::string_view nested);
+    // The sheet at `url` (as written, relative to `base`) when its address is new to the collection and
+    // it fits the budget; its `url` is then the address it finally came from.
+    std::optional<LoadedSheet> load_once(std::string_view url, std::string_view base, Loader& loader);
 
     // Imports already loaded (requested and final URLs), and the budgets spent so far.
     std::unordered_set<std::string> loaded_;

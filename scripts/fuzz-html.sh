@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the HTML import's libFuzzer targets with clang (ASan and UBSan) and runs each for a fixed number
+# of inputs, seeded with the HTML fixtures. Usage: scripts/fuzz-html.sh [build-dir] [runs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-build-fuzz}"
+runs="${2:-20000}"
+mkdir -p "$out"
+
+flags=(-std=c++20 -O1 -g -Isrc -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -fno-omit-frame-pointer)
+common=(src/design-core/html/entities.cpp src/design-core/css/value.cpp src/design-core/css/quote.cpp
+        src/design-core/base/check.cpp)
+clang++ "${flags[@]}" tests/design-core/fuzz/entities_fuzz.cpp "${common[@]}" -o "$out/entities-fuzz"
+clang++ "${flags[@]}" tests/design-core/fuzz/html_parser_fuzz.cpp "${common[@]}" \
+  src/design-core/import/dom.cpp src/design-core/import/html_parser.cpp -o "$out/html-parser-fuzz"
+
+for target in entities-fuzz html-parser-fuzz; do
+  corpus="$out/corpus-$target"
+  mkdir -p "$corpus"
+  echo "== $target: $runs inputs"
+  ASAN_OPTIONS=detect_leaks=1 "$out/$target" -runs="$runs" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+    -seed=1 -print_final_stats=0 "$corpus" tests/design-core/data/html 2>&1 | tail -n 3
+done

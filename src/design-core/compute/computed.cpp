@@ -1,0 +1,353 @@
+#include "design-core/compute/computed.h"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "design-core/compute/text_extras.h"
+#include "design-core/compute/ua_style.h"
+#include "design-core/css/value.h"
+
+namespace design_core {
+
+namespace {
+
+// The value of an inherited property: the node's, else the user-agent value, else the parent's.
+template <typename T, typename U>
+U inherit(const T* declared, U parent) {
+    return declared ? U(*declared) : parent;
+}
+
+// The trimmed value of the node's first extra declaration of exactly that name; empty when absent.
+std::string_view extra(const Style& style, std::string_view name) {
+    for (const auto& [n, v] : style.extras) {
+        if (n == name) return trim_ws(v);
+    }
+    return {};
+}
+
+bool breaks_border(const BorderStyle* s) {
+    return s && (*s == BorderStyle::None || *s == BorderStyle::Hidden);
+}
+
+// A width, radius or spacing without a percentage basis: the px value, nothing for keywords, for
+// values with a percentage part and for values that are not finite.
+std::optional<float> absolute_px(const Dim& d, const LengthContext& c) {
+    if (d.has_percent()) return std::nullopt;
+    auto px = d.resolve(c, std::nullopt);
+    if (!px || !std::isfinite(*px)) return std::nullopt;
+    return px;
+}
+
+FloatSide float_side_of(std::string_view v) {
+    if (v == "left" || v == "inline-start") return FloatSide::Left;
+    if (v == "right" || v == "inline-end") return FloatSide::Right;
+    return FloatSide::None;
+}
+
+constexpr std::array<Longhand, 4> BORDER_WIDTHS{Longhand::BorderTopWidth, Longhand::BorderRightWidth,
+                                                Longhand::BorderBottomWidth, Longhand::BorderLeftWidth};
+constexpr std::array<Longhand, 4> BORDER_STYLES{Longhand::BorderTopStyle, Longhand::BorderRightStyle,
+                                                Longhand::BorderBottomStyle, Longhand::BorderLeftStyle};
+constexpr std::array<Longhand, 4> BORDER_COLORS{Longhand::BorderTopColor, Longhand::BorderRightColor,
+                                                Longhand::BorderBottomColor, Longhand::BorderLeftColor};
+constexpr std::array<Longhand, 4> RADII{Longhand::BorderTopLeftRadius, Longhand::BorderTopRightRadius,
+                                        Longhand::BorderBottomRightRadius, Longhand::BorderBottomLeftRadius};
+
+// The lengths of a node with this font size.
+LengthContext context_of(float font_size, const StyleEnv& env) {
+    return LengthContext{env.viewport_width, env.viewport_height, font_size, env.root_font_size};
+}
+
+// Steps 2 to 8: the inherited text properties other than the extras, from the node's and its tag's
+// declarations over the parent's values.
+void inherited_text(const DeclaredStyle& d, const TextStyle& in, const StyleEnv& env, TextStyle& text) {
+    // 2. Font size: em and percentages are relative to the parent's font size; the keywords of a length
+    //    keep the parent's size.
+    text.font_size = in.font_size;
+    if (const Dim* size = d.font_size()) {
+        LengthContext of_parent{env.viewport_width, env.viewport_height, in.font_size, env.root_font_size};
+        auto px = size->resolve(of_parent, in.font_size);
+        // AD-HOC: a size that is not finite (calc() overflowing) keeps the parent's size, so that no
+        // length of the subtree becomes infinite or NaN.
+        if (px && std::isfinite(*px)) text.font_size = *px;
+    }
+    const LengthContext ctx = context_of(text.font_size, env);
+
+    // 3. Colour.
+    text.color = inherit(d.color(), in.color);
+
+    // 4. Line height: normal and numbers stay as they are (a number multiplies each descendant's own
+    //    font size); a length becomes px against this node's font size; a keyword gives the font size.
+    text.line_height = in.line_height;
+    if (const LineHeight* lh = d.line_height()) {
+        if (std::holds_alternative<LineHeight::Normal>(lh->value)) {
+            text.line_height = TextLineHeight::normal();
+        } else if (const auto* n = std::get_if<LineHeight::Number>(&lh->value)) {
+            text.line_height = TextLineHeight::multiple(n->multiple);
+        } else {
+            const Dim& length = std::get<LineHeight::Length>(lh->value).length;
+            text.line_height = TextLineHeight::px(length.resolve(ctx, text.font_size).value_or(text.font_size));
+        }
+    }
+
+    // 5. Letter spacing: normal and the keywords give 0.
+    text.letter_spacing = in.letter_spacing;
+    if (const Dim* ls = d.letter_spacing()) {
+        text.letter_spacing = ls->resolve(ctx, text.font_size).value_or(0.0f);
+    }
+
+    // 6. Visibility: hidden and collapse hide.
+    if (const Visibility* v = d.visibility()) {
+        text.visible = *v == Visibility::Visible;
+    } else {
+        text.visible = in.visible;
+    }
+
+    // 7. Font family: the parent's shared list unless this node or its tag names one.
+    if (const FontFamily* family = d.font_family()) {
+        text.font_family = Shared<FontFamily>::make(*family);
+    } else {
+        text.font_family = in.font_family;
+    }
+
+    // 8. The other inherited text properties.
+    text.font_weight = inherit(d.font_weight(), FontWeight{in.font_weight}).weight;
+    text.font_style = inherit(d.font_style(), in.font_style);
+    text.text_align = inherit(d.text_align(), in.text_align);
+    text.text_transform = inherit(d.text_transform(), in.text_transform);
+    text.white_space = inherit(d.white_space(), in.white_space);
+    text.decoration_line = inherit(d.text_decoration_line(), in.decoration_line);
+    if (const Color* dc = d.text_decoration_color()) {
+        text.decoration_color = *dc;
+    } else {
+        text.decoration_color = in.decoration_color;
+    }
+
+}
+
+// Steps 11 to 14: the used border widths, colours and styles.
+void border_of(const DeclaredStyle& d, const LengthContext& ctx, const Color& current_color, BoxPaint& paint) {
+    // 11. Border styles, each possibly unset.
+    std::array<const BorderStyle*, 4> styles{};
+    for (std::size_t i = 0; i < 4; ++i) styles[i] = d.get<BorderStyle>(BORDER_STYLES[i]);
+
+    // 12. Border widths: 0 for none and hidden and when unset; no percentage basis. An unset style is
+    //     neither, so a width alone draws a border.
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Dim* w = d.get<Dim>(BORDER_WIDTHS[i]);
+        float px = 0;
+        if (w && !breaks_border(styles[i])) px = absolute_px(*w, ctx).value_or(0.0f);
+        paint.border_widths[i] = px > 0 ? px : 0.0f;
+    }
+
+    // 13. Border colours: currentColor when unset.
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Color* c = d.get<Color>(BORDER_COLORS[i]);
+        paint.border_colors[i] = c ? *c : current_color;
+    }
+
+    // 14. The per-side styles (solid where unset), and the one style the whole border paints with.
+    for (std::size_t i = 0; i < 4; ++i) paint.border_styles[i] = styles[i] ? *styles[i] : BorderStyle::Solid;
+    paint.border_style = BorderStyle::Solid;
+    bool found = false;
+    for (std::size_t i = 0; i < 3 && !found; ++i) {
+        if (styles[i] && !breaks_border(styles[i])) {
+            paint.border_style = *styles[i];
+            found = true;
+        }
+    }
+    if (!found && styles[3] && !breaks_border(styles[3]) && *styles[3] != BorderStyle::Solid) {
+        paint.border_style = *styles[3];
+    }
+}
+
+// The inherited text properties other than the extras of a node that declares none of them: its
+// parent's, as steps 2 to 8 give them.
+void parent_text(const TextStyle& in, TextStyle& text) {
+    text.font_size = in.font_size;
+    text.color = in.color;
+    text.line_height = in.line_height;
+    text.letter_spacing = in.letter_spacing;
+    text.visible = in.visible;
+    text.font_family = in.font_family;
+    text.font_weight = in.font_weight;
+    text.font_style = in.font_style;
+    text.text_align = in.text_align;
+    text.text_transform = in.text_transform;
+    text.white_space = in.white_space;
+    text.decoration_line = in.decoration_line;
+    text.decoration_color = in.decoration_color;
+}
+
+}  // namespace
+
+Inherited Inherited::initial(std::string_view default_family) {
+    Inherited in;
+    in.color = Color{0, 0, 0, 1};
+    auto family = FontFamily::parse_css(default_family);
+    in.font_family = Shared<FontFamily>::make(family.ok() ? family.value() : FontFamily{{"system-ui"}});
+    in.extras = TextExtras::shared_default();
+    in.line_height = TextLineHeight::normal();
+    in.font_size = 16;
+    in.letter_spacing = 0;
+    in.decoration_color.reset();
+    in.font_weight = 400;
+    in.text_align = TextAlign::Start;
+    in.white_space = WhiteSpace::Normal;
+    in.text_transform = TextTransform::None;
+    in.decoration_line = TextDecorationLine::None;
+    in.font_style = FontStyle::Normal;
+    in.visible = true;
+    return in;
+}
+
+ParentContext ParentContext::of(const Computed& parent) {
+    return ParentContext{parent.text, parent.align_items, parent.display, parent.flex_direction};
+}
+
+bool ParentContext::is_flex_or_grid() const {
+    return design_core::is_flex_or_grid(display);
+}
+
+Computed compute(const StyledNode& node, const ParentContext& parent, const StyleEnv& env) {
+    const Style& own = node.style;
+    const TextStyle& in = parent.inherited;
+    const bool element = !node.tag.empty();
+    Computed out;
+    TextStyle& text = out.text;
+    BoxPaint& paint = out.paint;
+
+    // 1. User-agent style.
+    const Style& ua = ua_style(node.tag);
+    const DeclaredStyle d(own, ua);
+    d.prefetch();
+
+    // 2.-8. The inherited text properties; a node whose style and tag set none of them keeps its
+    //       parent's.
+    if (d.any(Longhand::FontSize, Longhand::Color, Longhand::LineHeight, Longhand::LetterSpacing,
+              Longhand::Visibility, Longhand::FontFamily, Longhand::FontWeight, Longhand::FontStyle,
+              Longhand::TextAlign, Longhand::TextTransform, Longhand::WhiteSpace, Longhand::TextDecorationLine,
+              Longhand::TextDecorationColor)) {
+        inherited_text(d, in, env, text);
+    } else {
+        parent_text(in, text);
+    }
+    const LengthContext ctx = context_of(text.font_size, env);
+
+    // 9. Text extras: the parent's record unless the node changes one of them.
+    text.extras = text_extras(own, element, in.extras, ctx);
+
+    // 10. Display (a text node is always inline) and position.
+    Display display = Display::Inline;
+    if (element) {
+        if (const Display* v = d.display()) display = *v;
+    }
+    Position position = Position::Static;
+    if (const Position* p = d.position()) position = *p;
+
+    // 11.-14. The border; a node whose style and tag set no border longhand has none, in currentColor
+    //         and solid.
+    if (d.any(Longhand::BorderTopWidth, Longhand::BorderRightWidth, Longhand::BorderBottomWidth,
+              Longhand::BorderLeftWidth, Longhand::BorderTopStyle, Longhand::BorderRightStyle,
+              Longhand::BorderBottomStyle, Longhand::BorderLeftStyle, Longhand::BorderTopColor,
+              Longhand::BorderRightColor, Longhand::BorderBottomColor, Longhand::BorderLeftColor)) {
+        border_of(d, ctx, text.color, paint);
+    } else {
+        paint.border_widths = {0, 0, 0, 0};
+        paint.border_colors = {text.color, text.color, text.color, text.color};
+        paint.border_styles = {BorderStyle::Solid, BorderStyle::Solid, BorderStyle::Solid, BorderStyle::Solid};
+        paint.border_style = BorderStyle::Solid;
+    }
+
+    // 15. Overflow.
+    const Overflow* ox = d.overflow_x();
+    const Overflow* oy = d.overflow_y();
+    paint.clips = (ox && *ox != Overflow::Visible) || (oy && *oy != Overflow::Visible);
+
+    // 16. Background.
+    if (const Color* bg = d.background_color()) paint.background_color = *bg;
+    if (const BgImages* images = d.background_image()) {
+        paint.background_images = images->layers;
+    }
+
+    // 17. Corner radii: a radius with a percentage part waits for the box; the others become px.
+    const bool radii = d.any(Longhand::BorderTopLeftRadius, Longhand::BorderTopRightRadius,
+                             Longhand::BorderBottomRightRadius, Longhand::BorderBottomLeftRadius);
+    // (Without any, the record's radii stay 0px.)
+    for (std::size_t i = 0; i < 4 && radii; ++i) {
+        const Dim* r = d.get<Dim>(RADII[i]);
+        if (r && r->has_percent()) {
+            paint.radii[i] = *r;
+        } else {
+            paint.radii[i] = Dim::px(r ? absolute_px(*r, ctx).value_or(0.0f) : 0.0f);
+        }
+    }
+
+    // 18. Box shadows.
+    if (const Shadows* shadows = d.box_shadow()) paint.box_shadows = shadows->shadows;
+
+    // 19. Opacity in 0..1; a value that is not a number counts as unset.
+    paint.opacity = 1;
+    if (const Number* o = d.opacity(); o && !std::isnan(o->value)) {
+        paint.opacity = std::clamp(o->value, 0.0f, 1.0f);
+    }
+
+    // 20. z-index and object-fit.
+    if (const Int* z = d.z_index()) paint.z_index = z->value;
+    if (const ObjectFit* fit = d.object_fit()) paint.object_fit = *fit;
+
+    // 21. Effects.
+    if (!own.extras.empty()) paint.effects = effects_of(own.extras, ctx);
+
+    // 22. Position and display facts.
+    paint.color = text.color;
+    paint.visible = text.visible;
+    paint.positioned = position != Position::Static;
+    paint.out_of_flow = position == Position::Absolute || position == Position::Fixed;
+    paint.display_none = display == Display::None;
+    out.out_of_flow = paint.out_of_flow;
+
+    // 24. (needed by 23) css2 §9.7: a float has no effect on out-of-flow boxes, and flex and grid items
+    //     do not float (css-flexbox-1 §4, css-grid-2 §6).
+    FloatSide side = element ? float_side_of(extra(own, "float")) : FloatSide::None;
+    if (out.out_of_flow || parent.is_flex_or_grid()) side = FloatSide::None;
+    out.float_side = side;
+
+    // 23. Layout style and calcs.
+    ToLayoutStyle convert(ctx);
+    convert.fill_box_style(LayoutFacts{d, node.kind, element, display, position, side != FloatSide::None,
+                                       paint.border_widths, parent.display, parent.align_items,
+                                       parent.flex_direction},
+                           out.layout);
+    if (!convert.calcs.empty()) out.calcs = Shared<LayoutCalcs>::make(std::move(convert.calcs));
+
+    // 25. Clear.
+    std::string_view clear = extra(own, "clear");
+    out.clear_left = clear == "left" || clear == "inline-start" || clear == "both";
+    out.clear_right = clear == "right" || clear == "inline-end" || clear == "both";
+
+    // 26. Independent formatting contexts (css-display-3 §2.3, css-contain-2 §3).
+    std::string_view contain = extra(own, "contain");
+    out.formatting_root = side != FloatSide::None || paint.clips || out.out_of_flow ||
+                          parent.is_flex_or_grid() || (display != Display::Block && display != Display::Inline) ||
+                          contain.find("layout") != std::string_view::npos ||
+                          contain.find("paint") != std::string_view::npos;
+
+    // 27. Centred form controls and tables laid out as grids.
+    bool grid = display == Display::Grid || display == Display::InlineGrid;
+    out.centre_content =
+        (node.tag == "button" || node.tag == "select" || node.tag == "input") && !is_flex_or_grid(display);
+    out.is_table = node.tag == "table" && grid;
+
+    // 28. Order and the container facts the children read.
+    if (const Int* order = d.order()) out.order = order->value;
+    out.display = display;
+    if (const FlexDirection* fd = d.flex_direction()) out.flex_direction = *fd;
+    if (const Align* a = d.justify_content()) out.justify_content = *a;
+    if (const Align* a = d.align_items()) out.align_items = *a;
+    if (const Align* a = d.align_content()) out.align_content = *a;
+    return out;
+}
+
+}  // namespace design_core

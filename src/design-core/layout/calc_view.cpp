@@ -1,0 +1,180 @@
+#include "design-core/layout/calc_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "box-layout/resolve.h"
+#include "design-core/css/math.h"
+#include "design-core/text/leaf.h"
+
+namespace design_core {
+
+using box_layout::AvailableSpace;
+using box_layout::LayoutInput;
+using box_layout::LayoutOutput;
+using PlatformNode = box_layout::NodeId;
+
+namespace {
+
+// The larger of two values, the other where one is not a number.
+float max_or_other(float a, float b) {
+    if (std::isnan(a)) return b;
+    if (std::isnan(b)) return a;
+    return std::max(a, b);
+}
+float min_or_other(float a, float b) {
+    if (std::isnan(a)) return b;
+    if (std::isnan(b)) return a;
+    return std::min(a, b);
+}
+
+TextLeaf* text_leaf_of(box_layout::Tree& tree, PlatformNode node) {
+    Leaf* leaf = leaf_of(tree, node);
+    return leaf ? leaf->text_leaf() : nullptr;
+}
+
+WidthKey width_key(AvailableSpace::Kind kind, float width) {
+    switch (kind) {
+        case AvailableSpace::Kind::MaxContent:
+            return std::nullopt;
+        case AvailableSpace::Kind::MinContent:
+            return 0.0f;
+        case AvailableSpace::Kind::Definite:
+            break;
+    }
+    return std::isnan(width) ? 0.0f : std::max(width, 0.0f);
+}
+
+}  // namespace
+
+float resolve_calc(const CalcMap& calcs, box_layout::CalcHandle handle, float basis) {
+    if (calcs.empty()) return 0;
+    const auto it = calcs.find(handle);
+    if (it == calcs.end()) return 0;
+    const LayoutCalc& calc = *it->second;
+    if (!calc.op) {
+        float sum = -0.0f;
+        for (const CalcTerm& t : calc.terms) sum += t.value(basis);
+        return sum;
+    }
+    std::vector<float> args;
+    args.reserve(calc.terms.size());
+    for (const CalcTerm& t : calc.terms) args.push_back(t.value(basis));
+    return apply_math_op(*calc.op, args);
+}
+
+float CalcView::resolve_calc(box_layout::CalcHandle handle, float basis) {
+    return design_core::resolve_calc(calcs_, handle, basis);
+}
+
+LayoutOutput CalcView::layout_child(PlatformNode node, const LayoutInput& input, box_layout::BlockContext* block_context) {
+    auto measure_leaf = [this, node](box_layout::OptSize known, box_layout::Size<AvailableSpace> available) {
+        return measure(node, known, available);
+    };
+    return box_layout::layout_through_cache(*this, node, input, block_context, measure_leaf);
+}
+
+void CalcView::before_dispatch(PlatformNode node, const LayoutInput& input) {
+    const box_layout::BoxStyle& style = tree().style(node);
+    if (style.display == box_layout::Display::None) return;
+    if (style.display == box_layout::Display::Grid && tree().child_count(node) > 0 &&
+        tables_.contains(platform_key(node)))
+        size_table_columns(*this, node, input);
+}
+
+// The objects are measured for the width the text's lines are laid out in: its content box when known,
+// else the space available to it. Measuring under any other width would record sizes under one key and
+// reuse lines laid out with the old sizes under another.
+void CalcView::measure_inline_objects(TextLeaf& leaf, AvailableSpace available) {
+    const AvailableSpace::Kind kind = available.kind;
+    const float width = available.value;
+    // The objects' requests may reach this leaf's tree storage; the object list is copied first.
+    const std::vector<InlineObject> objects = leaf.objects;
+    std::vector<ObjectMetrics> metrics;
+    metrics.reserve(objects.size());
+    for (const InlineObject& o : objects) metrics.push_back(object_metrics(o.node, kind, width));
+    leaf.measured_objects(width_key(kind, width), std::move(metrics));
+}
+
+void CalcView::after_dispatch(PlatformNode node, const LayoutInput& input, LayoutOutput& output) {
+    if (tree().child_count(node) > 0) return;
+    TextLeaf* leaf = text_leaf_of(tree(), node);
+    if (!leaf || !leaf->last_layout || leaf->last_layout->lines.empty()) return;
+    const box_layout::BoxStyle& style = tree().style(node);
+    const std::optional<float> basis = input.parent_size.width;
+    const float padding_top = box_layout::resolve_or_zero(style.padding.top, basis, *this);
+    const TextLine& first = leaf->last_layout->lines.front();
+    output.first_baselines.y = padding_top + style.border.top + first.top + first.baseline;
+}
+
+box_layout::Size<float> CalcView::measure(PlatformNode node, box_layout::OptSize known,
+                                          box_layout::Size<AvailableSpace> available) {
+    Leaf* leaf = leaf_of(tree(), node);
+    if (!leaf) return {0, 0};
+    if (leaf->is_replaced()) {
+        const auto& natural = leaf->natural_size();
+        if (!natural) return {known.width.value_or(0), known.height.value_or(0)};
+        const float nw = natural->width;
+        const float nh = natural->height;
+        if (known.width && known.height) return {*known.width, *known.height};
+        if (known.width) return {*known.width, nw > 0 ? *known.width * nh / nw : 0.0f};
+        if (known.height) return {nh > 0 ? *known.height * nw / nh : 0.0f, *known.height};
+        return {nw, nh};
+    }
+    TextLeaf& text = *leaf->text_leaf();
+    const AvailableSpace w = available.width;
+    if (!text.objects.empty()) measure_inline_objects(text, w);
+    const WidthKey key = width_key(w.kind, w.value);
+    const Shared<TextLayout> layout = text.layout(key, shaper_);
+    if (w.kind != AvailableSpace::Kind::Definite) return {layout->width, layout->height};
+    const bool wrapped = layout->lines.size() > layout->paragraphs.size();
+    return {w.value > 0 && wrapped ? std::max(w.value, layout->width) : layout->width, layout->height};
+}
+
+ObjectMetrics CalcView::object_metrics(PlatformNode node, AvailableSpace::Kind kind, float width) {
+    const bool definite = kind == AvailableSpace::Kind::Definite;
+    const std::optional<float> basis = definite ? std::optional<float>(width) : std::nullopt;
+    const box_layout::Rect<float> margin = box_layout::resolve_or_zero(tree().style(node).margin, basis, *this);
+
+    LayoutInput request;
+    request.run_mode = box_layout::RunMode::ComputeSize;
+    request.sizing_mode = box_layout::SizingMode::InherentSize;
+    request.axis = box_layout::RequestedAxis::Both;
+    request.parent_size = {basis, std::nullopt};
+    request.available_space = {AvailableSpace::max_content(), AvailableSpace::max_content()};
+    const float max_content = layout_child(node, request, nullptr).size.width;
+    request.available_space.width = AvailableSpace::min_content();
+    const float min_content = layout_child(node, request, nullptr).size.width;
+
+    float used = max_content;
+    if (definite)
+        used = min_or_other(max_content, max_or_other(min_content, width - margin.left - margin.right));
+    else if (kind == AvailableSpace::Kind::MinContent)
+        used = min_content;
+
+    request.run_mode = box_layout::RunMode::PerformLayout;
+    request.known_dimensions = {used, std::nullopt};
+    request.available_space = {AvailableSpace{kind, width}, AvailableSpace::max_content()};
+    const LayoutOutput laid = layout_child(node, request, nullptr);
+    const float height = laid.size.height;
+
+    ObjectMetrics m;
+    m.lead = margin.left + used;
+    m.trail = margin.right;
+    if (const std::optional<float> b = laid.first_baselines.y) {
+        m.above = *b + margin.top;
+        m.below = height - *b + margin.bottom;
+    } else {
+        m.above = margin.top + height + margin.bottom;
+        m.below = 0;
+    }
+    return m;
+}
+
+void size_table_columns(CalcView&, PlatformNode, const LayoutInput&) {
+    // FIXME: table column sizing (css-tables-3 §3.9) comes with the table pass; until then a table is laid
+    // out as the grid its computed style describes.
+}
+
+}  // namespace design_core

@@ -1,0 +1,188 @@
+#include "design-core/layout/engine.h"
+
+#include <utility>
+
+#include "box-layout/check.h"
+#include "box-layout/root.h"
+#include "design-core/base/check.h"
+
+namespace design_core {
+
+LayoutEngine::LayoutEngine(std::string default_font) : default_font_(std::move(default_font)) {}
+
+const LayoutBox* LayoutEngine::get(NodeId id) const {
+    if (boxes_.empty()) return nullptr;
+    const auto it = boxes_.find(id);
+    return it == boxes_.end() ? nullptr : &it->second;
+}
+
+const Computed* LayoutEngine::computed(NodeId id) const {
+    const Entry* e = entry(id);
+    return e ? e->computed.operator->() : nullptr;
+}
+
+const Entry* LayoutEngine::entry(NodeId id) const {
+    const auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+const box_layout::Layout* LayoutEngine::layout(NodeId id) const {
+    const Entry* e = entry(id);
+    return e ? &tree_.unrounded_layout(e->platform_node) : nullptr;
+}
+
+std::optional<NodeId> LayoutEngine::node_of(box_layout::NodeId platform) const {
+    const auto it = node_of_.find(platform_key(platform));
+    if (it == node_of_.end()) return std::nullopt;
+    return it->second;
+}
+
+void LayoutEngine::invalidate() {
+    ++epoch_;
+    for (auto& [id, e] : entries_) e.version = 0;
+    seen_revision_ = 0;
+    root_revisions_.clear();
+}
+
+void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced) {
+    // 1. Revision check: an unchanged document costs one revision read.
+    const std::uint64_t revision = doc.layout_revision();
+    if (revision == seen_revision_) return;
+    last_update_ = {};
+
+    // 2. Live roots.
+    const std::vector<NodeId>& live = doc.roots();
+    const std::unordered_set<NodeId> live_set(live.begin(), live.end());
+
+    // 3. Dirty roots, in page order: new, or changed since their last layout.
+    std::vector<NodeId> dirty;
+    for (NodeId root : live) {
+        const auto it = root_revisions_.find(root);
+        if (it == root_revisions_.end() || it->second != doc.root_layout_revision(root)) dirty.push_back(root);
+    }
+    // 4. Removed roots: laid out before, not live now.
+    std::vector<NodeId> removed;
+    for (const auto& [root, rev] : root_revisions_)
+        if (!live_set.contains(root)) removed.push_back(root);
+    // 5. Touched roots.
+    std::unordered_set<NodeId> touched(dirty.begin(), dirty.end());
+    touched.insert(removed.begin(), removed.end());
+    const std::unordered_set<NodeId> dirty_set(dirty.begin(), dirty.end());
+
+    // 6. Root key.
+    const ParentKey root_key = ParentKey::root(default_font_);
+
+    // 7. The walk, the inline objects, the platform child lists. (8. Other roots keep all their state.)
+    MirrorResult mirrored = mirror_roots(
+        MirrorState{tree_, entries_, natural_sizes_, node_of_, inline_owners_, env_}, doc, shaper, replaced, dirty,
+        root_key);
+    last_update_.roots_walked = dirty;
+    last_update_.recomputed = std::move(mirrored.recomputed);
+
+    // 9. Stale entries.
+    remove_stale(touched, mirrored.visited);
+
+    // 10. Float reset: the first pass starts from the uncorrected styles.
+    if (!float_fix_.empty()) apply_float_fix(FloatFix{});
+
+    // 11. Layout passes, until the float fix settles.
+    for (int pass = 0; pass < 4; ++pass) {
+        ++last_update_.layout_passes;
+        drop_float_records(dirty_set);
+        const CalcMap calcs = calc_map();
+        const std::unordered_set<std::uint64_t> tables = table_set();
+        CalcView view(tree_, calcs, tables, shaper);
+        for (NodeId root : dirty) {
+            const box_layout::NodeId platform = entries_.at(root).platform_node;
+            if (!tree_.cache_is_empty(platform)) continue;
+            box_layout::compute_root_layout(
+                view, platform, {box_layout::AvailableSpace::max_content(), box_layout::AvailableSpace::max_content()});
+            last_update_.roots_laid_out.push_back(root);
+        }
+        for (NodeId root : dirty) {
+            place(root, doc.root_position(root), shaper);
+            compute_bounds(root);
+        }
+        if (pass == 3) break;
+        FloatFix fix = float_pass();
+        if (fix == float_fix_) break;
+        apply_float_fix(std::move(fix));
+    }
+
+    // 12. Paint order.
+    for (NodeId id : mirrored.visit_order) build_paint_order(id);
+
+    // 13. Root revisions, read after the walk.
+    for (NodeId root : removed) root_revisions_.erase(root);
+    for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
+
+    // 14. Finish.
+    seen_revision_ = revision;
+    ++generation_;
+}
+
+void LayoutEngine::remove_stale(const std::unordered_set<NodeId>& touched, const std::unordered_set<NodeId>& visited) {
+    std::vector<NodeId> stale;
+    for (const auto& [id, e] : entries_)
+        if (touched.contains(e.root) && !visited.contains(id)) stale.push_back(id);
+    for (NodeId id : stale) {
+        const auto it = entries_.find(id);
+        const box_layout::NodeId platform = it->second.platform_node;
+        BOX_LAYOUT_CHECK(tree_.contains(platform), "stale node id");
+        // Removing detaches the node from its platform parent and clears its children's parent links; its
+        // stored layout goes with it.
+        tree_.remove(platform);
+        node_of_.erase(platform_key(platform));
+        entries_.erase(it);
+        boxes_.erase(id);
+        natural_sizes_.erase(id);
+        paint_order_.erase(id);
+        inline_owners_.erase(id);
+    }
+}
+
+void LayoutEngine::drop_float_records(const std::unordered_set<NodeId>& dirty) {
+    if (entries_.empty()) {
+        container_floats_.clear();
+        float_offsets_.clear();
+        return;
+    }
+    auto under_dirty_root = [&](NodeId id) {
+        const Entry* e = entry(id);
+        return e && dirty.contains(e->root);
+    };
+    std::erase_if(container_floats_, [&](const auto& kv) { return under_dirty_root(kv.first); });
+    std::erase_if(float_offsets_, [&](const auto& kv) { return under_dirty_root(kv.first); });
+}
+
+CalcMap LayoutEngine::calc_map() const {
+    CalcMap calcs;
+    for (const auto& [id, e] : entries_) {
+        if (!e.computed->calcs) continue;
+        for (const std::unique_ptr<LayoutCalc>& c : *e.computed->calcs) calcs.emplace(c->handle(), c.get());
+    }
+    return calcs;
+}
+
+std::unordered_set<std::uint64_t> LayoutEngine::table_set() const {
+    std::unordered_set<std::uint64_t> tables;
+    for (const auto& [id, e] : entries_)
+        if (e.computed->is_table) tables.insert(platform_key(e.platform_node));
+    return tables;
+}
+
+// FIXME: placement in canvas coordinates (the layout boxes) is not built yet.
+void LayoutEngine::place(NodeId, Point, TextShaper&) {}
+
+// FIXME: bounds and clips are not built yet.
+void LayoutEngine::compute_bounds(NodeId) {}
+
+// FIXME: the float pass is not built yet; its fix stays empty, so one layout pass runs.
+FloatFix LayoutEngine::float_pass() { return FloatFix{}; }
+
+void LayoutEngine::apply_float_fix(FloatFix fix) { float_fix_ = std::move(fix); }
+
+// FIXME: paint order and stacking are not built yet; every node paints in document order.
+void LayoutEngine::build_paint_order(NodeId) {}
+
+}  // namespace design_core

@@ -1,0 +1,399 @@
+#include "design-core/layout/mirror.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "design-core/base/check.h"
+#include "design-core/css/length.h"
+#include "design-core/document/document.h"
+#include "design-core/text/leaf.h"
+
+namespace design_core {
+
+std::unique_ptr<Leaf> Leaf::text(TextLeaf leaf) {
+    std::unique_ptr<Leaf> out(new Leaf());
+    out->text_ = std::make_unique<TextLeaf>(std::move(leaf));
+    return out;
+}
+
+std::unique_ptr<Leaf> Leaf::replaced(std::optional<NaturalSize> size) {
+    std::unique_ptr<Leaf> out(new Leaf());
+    out->natural_size_ = size;
+    return out;
+}
+
+Leaf::~Leaf() = default;
+
+Leaf* leaf_of(box_layout::Tree& tree, box_layout::NodeId node) {
+    box_layout::NodeContext* context = tree.context(node);
+    return context ? static_cast<Leaf*>(context) : nullptr;
+}
+
+ParentKey ParentKey::of(const Computed& parent) {
+    return ParentKey{Inherited(parent.text), parent.flex_direction, parent.display, parent.align_items};
+}
+
+ParentKey ParentKey::root(std::string_view default_family) {
+    return ParentKey{Inherited::initial(default_family), FlexDirection::Row, Display::Block, Align::Normal};
+}
+
+ParentContext ParentKey::context() const {
+    return ParentContext{inherited, parent_align_items, parent_display, parent_direction};
+}
+
+namespace {
+
+constexpr std::string_view kObjectPlaceholder = "\xEF\xBF\xBC";  // U+FFFC
+
+struct WalkItem {
+    NodeId node;
+    Shared<ParentKey> key;
+    NodeId containing_block;
+    NodeId root;
+};
+
+bool absolutely_positioned(const Computed& c) { return c.out_of_flow; }
+
+Entry& entry_of(MirrorState& s, NodeId id) {
+    auto it = s.entries.find(id);
+    OLVIK_CHECK(it != s.entries.end(), "entry");
+    return it->second;
+}
+
+// The leaf context a node's content and new computed style give it.
+std::unique_ptr<Leaf> leaf_for(const Node& node, const Computed& computed, const std::optional<NaturalSize>* natural,
+                               const StyleEnv& env, TextShaper& shaper) {
+    if (natural) return Leaf::replaced(*natural);
+    if (node.kind() == NodeKind::Text) return Leaf::text(build_text_leaf(node, computed, env, shaper));
+    return nullptr;
+}
+
+std::size_t count_placeholders(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(kObjectPlaceholder); at != std::string_view::npos;
+         at = text.find(kObjectPlaceholder, at + kObjectPlaceholder.size()))
+        ++n;
+    return n;
+}
+
+bool is_inline_level(Display d) {
+    return d == Display::Inline || d == Display::InlineBlock || d == Display::InlineFlex ||
+           d == Display::InlineGrid;
+}
+
+bool same_objects(const std::vector<InlineObject>& a, const std::vector<InlineObject>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].segment != b[i].segment || !(a[i].node == b[i].node) || a[i].align != b[i].align) return false;
+        if (a[i].align != ObjectAlign::Baseline && !(a[i].value == b[i].value)) return false;
+    }
+    return true;
+}
+
+class Mirror {
+  public:
+    Mirror(MirrorState s, const Document& doc, TextShaper& shaper, ReplacedSizes& replaced)
+        : s_(s), doc_(doc), shaper_(shaper), replaced_(replaced) {}
+
+    MirrorResult run(std::span<const NodeId> dirty_roots, const ParentKey& root_key) {
+        walk(dirty_roots, root_key);
+        const std::vector<NodeId> former_objects = drop_visited_owners();
+        lay_out_inline_objects();
+        give_back_computed_styles(former_objects);
+        rebuild_platform_children();
+        for (NodeId root : dirty_roots) {
+            if (auto it = s_.entries.find(root); it != s_.entries.end()) it->second.layout_parent.reset();
+        }
+        return std::move(result_);
+    }
+
+  private:
+    // Depth first in document order over an explicit stack, so a deep document cannot exhaust the call
+    // stack.
+    void walk(std::span<const NodeId> dirty_roots, const ParentKey& root_key) {
+        const Shared<ParentKey> root = Shared<ParentKey>::make(root_key);
+        std::vector<WalkItem> stack;
+        for (auto it = dirty_roots.rbegin(); it != dirty_roots.rend(); ++it) stack.push_back({*it, root, *it, *it});
+        while (!stack.empty()) {
+            WalkItem item = std::move(stack.back());
+            stack.pop_back();
+            const Node* node = doc_.get(item.node);
+            if (!node) continue;
+            result_.visited.insert(item.node);
+            result_.visit_order.push_back(item.node);
+            Entry& entry = visit(*node, item);
+            const Computed& computed = *entry.computed;
+            if (absolutely_positioned(computed) && item.node != item.containing_block)
+                positioned_[item.containing_block].push_back(item.node);
+            const std::vector<NodeId>* children = node->content.child_ids();
+            if (!children) continue;
+
+            const Shared<ParentKey> key = Shared<ParentKey>::make(ParentKey::of(computed));
+            const NodeId containing = computed.paint.positioned ? item.node : item.containing_block;
+            pending_.push_back({item.node, in_css_order(*children)});
+            for (auto it = children->rbegin(); it != children->rend(); ++it)
+                stack.push_back({*it, key, containing, item.root});
+        }
+    }
+
+    // The up-to-date test and, when it fails, the recomputation of one node; the node's entry after it.
+    Entry& visit(const Node& node, const WalkItem& item) {
+        const bool is_replaced = node.kind() == NodeKind::Image || node.kind() == NodeKind::Svg;
+        std::optional<NaturalSize> natural;
+        if (is_replaced) natural = replaced_.natural_size(doc_, node.id);
+
+        auto found = s_.entries.find(node.id);
+        bool up_to_date = found != s_.entries.end() && found->second.version == node.version &&
+                          found->second.key == *item.key;
+        if (up_to_date && is_replaced) {
+            auto known = s_.natural_sizes.find(node.id);
+            up_to_date = known != s_.natural_sizes.end() && known->second == natural;
+        }
+        if (!up_to_date) {
+            Shared<Computed> computed =
+                Shared<Computed>::make(compute(StyledNode::of(node), item.key->context(), s_.env));
+            if (is_replaced) s_.natural_sizes[node.id] = natural;
+            std::unique_ptr<Leaf> leaf = leaf_for(node, *computed, is_replaced ? &natural : nullptr, s_.env, shaper_);
+            if (found != s_.entries.end()) {
+                Entry& entry = found->second;
+                s_.tree.set_style(entry.platform_node, computed->layout);
+                if (leaf)
+                    s_.tree.set_context(entry.platform_node, std::move(leaf));
+                else
+                    s_.tree.remove_context(entry.platform_node);
+                s_.tree.mark_dirty(entry.platform_node);
+                entry.computed = std::move(computed);
+                entry.version = node.version;
+                entry.key = *item.key;
+            } else {
+                const box_layout::NodeId platform =
+                    leaf ? s_.tree.new_leaf_with_context(computed->layout, std::move(leaf))
+                         : s_.tree.new_leaf(computed->layout);
+                s_.node_of[platform_key(platform)] = node.id;
+                found = s_.entries
+                            .emplace(node.id, Entry{std::nullopt, {}, *item.key, std::move(computed), platform,
+                                                    node.version, item.root})
+                            .first;
+            }
+            result_.recomputed.push_back(node.id);
+        }
+        found->second.root = item.root;
+        return found->second;
+    }
+
+    // The children found in the document, sorted by (order, document index) when any order is not 0.
+    std::vector<NodeId> in_css_order(const std::vector<NodeId>& children) {
+        std::vector<std::pair<std::int32_t, NodeId>> keyed;
+        keyed.reserve(children.size());
+        bool any = false;
+        for (NodeId child : children) {
+            const Node* node = doc_.get(child);
+            if (!node) continue;
+            const std::int32_t order = order_of(*node);
+            any = any || order != 0;
+            keyed.emplace_back(order, child);
+        }
+        if (any)
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<NodeId> out;
+        out.reserve(keyed.size());
+        for (const auto& k : keyed) out.push_back(k.second);
+        return out;
+    }
+
+    static std::int32_t order_of(const Node& node) {
+        const Int* order = node.style.order();
+        return order ? order->value : 0;
+    }
+
+    // The visited nodes leave `inline_owners`; those that were objects are returned.
+    std::vector<NodeId> drop_visited_owners() {
+        std::vector<NodeId> former;
+        for (NodeId id : result_.visit_order) {
+            if (s_.inline_owners.erase(id)) former.push_back(id);
+        }
+        return former;
+    }
+
+    void lay_out_inline_objects() {
+        for (const Pending& p : pending_) {
+            const std::span<const NodeId> children = doc_.children(p.element);
+            for (std::size_t i = 0; i < children.size(); ++i) i = embed_objects(children, i);
+        }
+    }
+
+    // The objects the text at `children[at]` embeds, if it is one; the index of the last child it took.
+    std::size_t embed_objects(std::span<const NodeId> children, std::size_t at) {
+        const Node* text_node = doc_.get(children[at]);
+        if (!text_node) return at;
+        const std::string* text = text_node->content.text_value();
+        if (!text) return at;
+        const std::size_t k = count_placeholders(*text);
+        if (k == 0) return at;
+        auto text_entry = s_.entries.find(text_node->id);
+        if (text_entry == s_.entries.end()) return at;
+        const box_layout::NodeId text_platform = text_entry->second.platform_node;
+        Leaf* leaf = leaf_of(s_.tree, text_platform);
+        TextLeaf* text_leaf = leaf ? leaf->text_leaf() : nullptr;
+        if (!text_leaf) return at;
+
+        std::vector<std::size_t> object_segments;
+        const std::span<const TextSegment> segments = text_leaf->segment_list();
+        for (std::size_t i = 0; i < segments.size(); ++i)
+            if (segments[i].object) object_segments.push_back(i);
+        const std::size_t n = std::min(k, object_segments.size());
+        const TextStyle& style = *text_leaf->style;
+        const FontMetrics metrics = n ? shaper_.metrics(style) : FontMetrics{};
+
+        std::vector<InlineObject> objects;
+        std::size_t last = at;
+        for (std::size_t j = at + 1; j < children.size() && objects.size() < n; ++j) {
+            const Node* sibling = doc_.get(children[j]);
+            auto entry = s_.entries.find(children[j]);
+            if (!sibling || entry == s_.entries.end() || sibling->tag.empty()) break;
+            const Computed& computed = *entry->second.computed;
+            if (!is_inline_level(computed.display) || absolutely_positioned(computed)) break;
+            const std::size_t index = objects.size();
+            s_.inline_owners[sibling->id] = {text_node->id, index};
+            force_out_of_flow(entry->second);
+            const std::optional<std::string> declared = sibling->style.extra_value("vertical-align");
+            const auto [align, value] = object_alignment(declared, style, metrics, s_.env);
+            objects.push_back({object_segments[index], entry->second.platform_node, align, value});
+            last = j;
+        }
+
+        bool dirty = false;
+        for (const InlineObject& o : objects) dirty = dirty || s_.tree.cache_is_empty(o.node);
+        if (!same_objects(objects, text_leaf->objects)) {
+            clear_object_metrics(*text_leaf);
+            text_leaf->objects = std::move(objects);
+            text_leaf->measured.clear();
+            text_leaf->line_layouts.clear();
+            dirty = true;
+        }
+        if (dirty) s_.tree.mark_dirty(text_platform);
+        return last;
+    }
+
+    // Measuring writes an object's sizes into its segment; a placeholder that loses its object must read as
+    // in a leaf just built, not keep the sizes of the object it had.
+    static void clear_object_metrics(TextLeaf& leaf) {
+        if (!leaf.segments) return;
+        const bool any = std::any_of(leaf.segments->begin(), leaf.segments->end(), [](const TextSegment& s) {
+            return s.object && (s.spacing_before != 0 || s.spacing_after != 0 || s.shift != 0 || s.top != 0 ||
+                                s.bottom != 0);
+        });
+        if (!any) return;
+        for (TextSegment& s : leaf.segments.make_mut())
+            if (s.object) s.spacing_before = s.spacing_after = s.shift = s.top = s.bottom = 0;
+    }
+
+    // An inline object's platform style: its own, taken out of flow for the text to place it.
+    void force_out_of_flow(const Entry& entry) {
+        box_layout::BoxStyle style = entry.computed->layout;
+        style.position = box_layout::Position::Absolute;
+        style.inset = {};
+        if (!(style == s_.tree.style(entry.platform_node))) s_.tree.set_style(entry.platform_node, std::move(style));
+    }
+
+    // A node that was an inline object and is none now would otherwise keep the forced absolute position
+    // while its own inputs are unchanged, unlike in a fresh layout of the same document.
+    void give_back_computed_styles(const std::vector<NodeId>& former_objects) {
+        for (NodeId id : former_objects) {
+            if (s_.inline_owners.contains(id)) continue;
+            auto it = s_.entries.find(id);
+            if (it == s_.entries.end()) continue;
+            const Entry& entry = it->second;
+            if (!(entry.computed->layout == s_.tree.style(entry.platform_node)))
+                s_.tree.set_style(entry.platform_node, entry.computed->layout);
+            s_.tree.mark_dirty(entry.platform_node);
+        }
+    }
+
+    void rebuild_platform_children() {
+        for (const Pending& p : pending_) {
+            std::vector<NodeId> listed;
+            listed.reserve(p.children.size());
+            auto positioned = positioned_.find(p.element);
+            const std::vector<NodeId>* own =
+                positioned == positioned_.end() ? nullptr : &positioned->second;
+            auto is_own = [own](NodeId id) { return own && std::find(own->begin(), own->end(), id) != own->end(); };
+            for (NodeId child : p.children) {
+                auto e = s_.entries.find(child);
+                if (e != s_.entries.end() && absolutely_positioned(*e->second.computed) && !is_own(child)) continue;
+                listed.push_back(child);
+            }
+            if (own) {
+                for (NodeId id : *own)
+                    if (std::find(listed.begin(), listed.end(), id) == listed.end()) listed.push_back(id);
+            }
+            std::vector<box_layout::NodeId> platform;
+            platform.reserve(listed.size());
+            for (NodeId child : listed) {
+                auto e = s_.entries.find(child);
+                if (e == s_.entries.end()) continue;
+                e->second.layout_parent = p.element;
+                platform.push_back(e->second.platform_node);
+            }
+            Entry& entry = entry_of(s_, p.element);
+            if (platform == entry.platform_children) continue;
+            // A child an element listed earlier in this pass took over is no longer this one's to detach.
+            for (box_layout::NodeId old : entry.platform_children) {
+                if (s_.tree.contains(old) && s_.tree.parent(old) == entry.platform_node) s_.tree.clear_parent(old);
+            }
+            for (box_layout::NodeId child : platform) {
+                if (std::optional<box_layout::NodeId> parent = s_.tree.parent(child)) {
+                    s_.tree.remove_child(*parent, child);
+                    s_.tree.mark_dirty(*parent);
+                }
+            }
+            s_.tree.set_children(entry.platform_node, platform);
+            s_.tree.mark_dirty(entry.platform_node);
+            entry.platform_children = std::move(platform);
+        }
+    }
+
+    struct Pending {
+        NodeId element;
+        std::vector<NodeId> children;  // in CSS order
+    };
+
+    MirrorState s_;
+    const Document& doc_;
+    TextShaper& shaper_;
+    ReplacedSizes& replaced_;
+    MirrorResult result_;
+    std::vector<Pending> pending_;
+    std::unordered_map<NodeId, std::vector<NodeId>> positioned_;
+};
+
+}  // namespace
+
+MirrorResult mirror_roots(MirrorState state, const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
+                          std::span<const NodeId> dirty_roots, const ParentKey& root_key) {
+    return Mirror(state, doc, shaper, replaced).run(dirty_roots, root_key);
+}
+
+std::pair<ObjectAlign, float> object_alignment(std::optional<std::string_view> vertical_align,
+                                               const TextStyle& text, const FontMetrics& metrics,
+                                               const StyleEnv& env) {
+    if (!vertical_align || !metrics.extra_ascent) return {ObjectAlign::Baseline, 0};
+    std::string_view v = *vertical_align;
+    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
+    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
+    const float f = text.font_size;
+    if (v == "top" || v == "text-top") return {ObjectAlign::Top, metrics.ascent};
+    if (v == "bottom" || v == "text-bottom") return {ObjectAlign::Bottom, metrics.descent};
+    if (v == "middle") return {ObjectAlign::Middle, metrics.x_height};
+    if (v == "sub") return {ObjectAlign::Shift, f / 5 + 1};
+    if (v == "super") return {ObjectAlign::Shift, -(f / 3 + 1)};
+    const CssResult<Dim> parsed = Dim::parse_css(v);
+    if (!parsed) return {ObjectAlign::Baseline, 0};
+    const LengthContext context{env.viewport_width, env.viewport_height, f, env.root_font_size};
+    const std::optional<float> length = parsed->resolve(context, f);
+    return {ObjectAlign::Shift, length ? -*length : -0.0f};
+}
+
+}  // namespace design_core

@@ -1,0 +1,128 @@
+#pragma once
+// Mirroring of the document into the platform tree: one platform node per laid-out document node, with
+// its box-layout style, a leaf context for texts and replaced content, and a child list in CSS `order`
+// in which absolutely positioned boxes hang under their containing blocks and the siblings a text embeds
+// as inline objects are out of flow.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "box-layout/tree.h"
+#include "design-core/base/shared.h"
+#include "design-core/compute/computed.h"
+#include "design-core/text/shaper.h"
+
+namespace design_core {
+
+// How an inline object sits on its text's baseline (css-inline-3 §4.2 vertical-align).
+enum class ObjectAlign : std::uint8_t {
+    Baseline = 0,  // its baseline on the line's baseline
+    Shift = 1,     // lowered by the value
+    Middle = 2,    // its middle half the value (the text's x-height) above the baseline
+    Top = 3,       // its top the value (the text's ascent) above the baseline
+    Bottom = 4,    // its bottom the value (the text's descent) below the baseline
+};
+
+// One inline object of a text leaf: the object's segment in the leaf, its platform node and its
+// vertical alignment.
+struct InlineObject {
+    std::size_t segment = 0;
+    box_layout::NodeId node;
+    ObjectAlign align = ObjectAlign::Baseline;
+    float value = 0;
+
+    bool operator==(const InlineObject&) const = default;
+};
+
+struct TextLeaf;
+class Document;
+
+// The context of a leaf's platform node: a text leaf, or the natural size of replaced content (images,
+// vector graphics) as the application last reported it.
+class Leaf final : public box_layout::NodeContext {
+  public:
+    static std::unique_ptr<Leaf> text(TextLeaf leaf);
+    static std::unique_ptr<Leaf> replaced(std::optional<NaturalSize> size);
+    ~Leaf() override;
+
+    // The text leaf, or null for replaced content.
+    TextLeaf* text_leaf() const { return text_.get(); }
+    bool is_replaced() const { return !text_; }
+    const std::optional<NaturalSize>& natural_size() const { return natural_size_; }
+
+  private:
+    Leaf() = default;
+    std::unique_ptr<TextLeaf> text_;  // behind a pointer: the text leaf's header reads this one's records
+    std::optional<NaturalSize> natural_size_;
+};
+
+// The leaf context of a platform node, or null.
+Leaf* leaf_of(box_layout::Tree& tree, box_layout::NodeId node);
+
+// What a node's computed style reads from outside the node; a change of any field recomputes it.
+struct ParentKey {
+    Inherited inherited;
+    FlexDirection parent_direction = FlexDirection::Row;
+    Display parent_display = Display::Block;
+    Align parent_align_items = Align::Normal;
+
+    // The key a node's computed style gives its children.
+    static ParentKey of(const Computed& parent);
+    // The key of a canvas root.
+    static ParentKey root(std::string_view default_family);
+    ParentContext context() const;
+    bool operator==(const ParentKey& o) const = default;
+};
+
+// One laid-out document node.
+struct Entry {
+    std::optional<NodeId> layout_parent;  // whose platform node lists this one's; none for canvas roots
+    std::vector<box_layout::NodeId> platform_children;  // as last given to the platform
+    ParentKey key;
+    Shared<Computed> computed;
+    box_layout::NodeId platform_node;
+    std::uint64_t version = 0;  // the node's edit version at the last recomputation; 0 after invalidation
+    NodeId root;                // the canvas root under which the node was last visited
+};
+
+// The engine state the mirroring reads and writes.
+struct MirrorState {
+    box_layout::Tree& tree;
+    std::unordered_map<NodeId, Entry>& entries;
+    std::unordered_map<NodeId, std::optional<NaturalSize>>& natural_sizes;
+    std::unordered_map<std::uint64_t, NodeId>& node_of;  // by `platform_key`
+    std::unordered_map<NodeId, std::pair<NodeId, std::size_t>>& inline_owners;
+    const StyleEnv& env;
+};
+
+inline std::uint64_t platform_key(box_layout::NodeId node) {
+    return (std::uint64_t{node.generation} << 32) | node.index;
+}
+
+// What one mirroring did.
+struct MirrorResult {
+    std::unordered_set<NodeId> visited;
+    std::vector<NodeId> visit_order;
+    std::vector<NodeId> recomputed;  // in visit order
+};
+
+// Walks every node of every dirty root (depth first, document order), recomputes the nodes whose inputs
+// changed, keeps their platform nodes and text leaves in step, then lays out inline objects, gives a
+// node that stopped being one its computed style back, rebuilds the platform child lists and detaches
+// the dirty roots.
+MirrorResult mirror_roots(MirrorState state, const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
+                          std::span<const NodeId> dirty_roots, const ParentKey& root_key);
+
+// The vertical alignment of an inline object from its `vertical-align` value in a text of style `text`.
+std::pair<ObjectAlign, float> object_alignment(std::optional<std::string_view> vertical_align,
+                                               const TextStyle& text, const FontMetrics& metrics,
+                                               const StyleEnv& env);
+
+}  // namespace design_core

@@ -1,0 +1,1 @@
+for (const o of __observers) o.cb([])

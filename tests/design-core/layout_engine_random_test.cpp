@@ -1,0 +1,233 @@
+// Incremental layout equals fresh layout: seeded random edit sequences (styles, texts, spans, insertions,
+// deletions, moves, reorders, page switches) on documents of a few hundred nodes with text; after every
+// update the engine's computed styles and unrounded layouts equal to the bit those of a new engine updated
+// once on the same document. OLVIK_SEED picks the seed.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "design-core/layout/engine.h"
+#include "engine_fixtures.h"
+#include "fixed_shaper.h"
+
+using namespace design_core;
+using design_core::testing::add_node;
+using design_core::testing::add_root;
+using design_core::testing::FixedShaper;
+using design_core::testing::TableSizes;
+
+namespace {
+
+std::uint32_t seed_from_env() {
+    if (const char* s = std::getenv("OLVIK_SEED")) return static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10));
+    return 20240601;
+}
+
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+bool same_layout(const box_layout::Layout& a, const box_layout::Layout& b) {
+    const float fa[] = {a.location.x, a.location.y, a.size.width, a.size.height, a.content_size.width,
+                        a.content_size.height, a.border.left, a.border.top, a.padding.left, a.padding.top,
+                        a.padding.right, a.padding.bottom, a.margin.left, a.margin.right, a.margin.top,
+                        a.margin.bottom};
+    const float fb[] = {b.location.x, b.location.y, b.size.width, b.size.height, b.content_size.width,
+                        b.content_size.height, b.border.left, b.border.top, b.padding.left, b.padding.top,
+                        b.padding.right, b.padding.bottom, b.margin.left, b.margin.right, b.margin.top,
+                        b.margin.bottom};
+    for (std::size_t i = 0; i < std::size(fa); ++i)
+        if (!same_bits(fa[i], fb[i])) return false;
+    return true;
+}
+
+class Editor {
+  public:
+    explicit Editor(std::uint32_t seed) : rng_(seed) {}
+
+    void build(Document& doc, std::size_t roots, std::size_t nodes_per_root) {
+        for (std::size_t r = 0; r < roots; ++r) {
+            std::vector<NodeId> containers{add_root(doc, pick(kRootStyles), {float(r) * 500, 0})};
+            for (std::size_t i = 1; i < nodes_per_root; ++i) {
+                const NodeId parent = containers[below(containers.size())];
+                const NodeId id = add_random(doc, parent);
+                if (doc.get(id)->content.child_ids()) containers.push_back(id);
+            }
+        }
+    }
+
+    void edit(Document& doc) {
+        const std::vector<NodeId> all = every_node(doc);
+        if (all.empty()) return;
+        const NodeId target = all[below(all.size())];
+        const Node* node = doc.get(target);
+        switch (below(9)) {
+            case 0:
+            case 1: {
+                const auto& [name, values] = kStyleEdits[below(std::size(kStyleEdits))];
+                doc.node_mut(target)->style.set(name, values[below(values.size())]);
+                break;
+            }
+            case 2:
+                if (node->content.text_value()) doc.node_mut(target)->content = Content::text(random_text());
+                break;
+            case 3:
+                if (const std::string* text = node->content.text_value(); text && text->size() > 2) {
+                    Span span;
+                    span.tag = "b";
+                    span.start = 0;
+                    span.end = 1 + below(text->size() - 1);
+                    span.style.set("font-size", pick(kFontSizes));
+                    doc.node_mut(target)->spans = {span};
+                }
+                break;
+            case 4:
+                if (node->content.child_ids()) add_random(doc, target);
+                break;
+            case 5:
+                if (node->parent) doc.remove(target);
+                break;
+            case 6: {
+                const NodeId to = all[below(all.size())];
+                if (node->parent && doc.get(to)->content.child_ids()) doc.move_node(target, to, std::nullopt, {});
+                break;
+            }
+            case 7:
+                if (node->parent) doc.move_node(target, *node->parent, 0, {});
+                break;
+            case 8:
+                if (below(4) == 0) switch_page(doc);
+                break;
+        }
+    }
+
+  private:
+    static constexpr const char* kRootStyles[] = {"width: 400px", "display: flex; width: 480px; flex-wrap: wrap",
+                                                  "display: grid; grid-template-columns: 1fr 100px; width: 300px"};
+    static constexpr const char* kFontSizes[] = {"12px", "20px", "1.5em"};
+    static constexpr const char* kNodeStyles[] = {
+        "height: 10px",
+        "display: flex; padding: 4px; gap: 3px",
+        "display: grid; grid-template-columns: repeat(2, 1fr); width: 50%",
+        "width: 30%; margin: 2px 5px",
+        "position: relative; padding-left: 6px",
+        "position: absolute; top: 3px; left: 4px; width: 20px",
+        "display: inline-block; width: 15px; height: 12px",
+        "flex-grow: 1; min-width: 10px",
+        "display: none",
+        "order: -1; height: 5px",
+        "font-size: 24px",
+    };
+    inline static const std::vector<std::pair<const char*, std::vector<const char*>>> kStyleEdits = {
+        {"width", {"10px", "25%", "auto", "120px"}},
+        {"color", {"red", "blue"}},
+        {"font-size", {"10px", "18px", "2em"}},
+        {"display", {"block", "flex", "grid", "none", "inline-block"}},
+        {"order", {"0", "2", "-3"}},
+        {"position", {"static", "relative", "absolute"}},
+        {"padding", {"0", "5px", "10%"}},
+        {"white-space", {"nowrap", "normal"}},
+        {"vertical-align", {"10px", "middle", "top"}},
+    };
+
+    std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+    template <std::size_t N>
+    const char* pick(const char* const (&list)[N]) { return list[below(N)]; }
+
+    std::string random_text() {
+        static constexpr const char* kWords[] = {"lorem", "ipsum", "a", "dolor", "sit", "\xEF\xBF\xBC", "amet"};
+        std::string out;
+        for (std::size_t i = 0, n = 1 + below(8); i < n; ++i) {
+            if (i) out += ' ';
+            out += kWords[below(std::size(kWords))];
+        }
+        return out;
+    }
+
+    NodeId add_random(Document& doc, NodeId parent) {
+        switch (below(6)) {
+            case 0:
+            case 1:
+                return add_node(doc, parent, "p", below(2) ? "" : pick(kNodeStyles), Content::text(random_text()));
+            case 2:
+                return add_node(doc, parent, "img", below(2) ? "width: 20px" : "", Content::image("x.png"));
+            default:
+                return add_node(doc, parent, below(3) ? "div" : "span", pick(kNodeStyles));
+        }
+    }
+
+    void switch_page(Document& doc) {
+        if (doc.pages().size() < 2) {
+            doc.add_page("Other", std::nullopt);
+            const std::size_t other = doc.pages().size() - 1;
+            doc.set_current_page(other);
+            build(doc, 1, 20);
+            return;
+        }
+        doc.set_current_page(doc.current_page() == 0 ? 1 : 0);
+    }
+
+    static std::vector<NodeId> every_node(const Document& doc) {
+        std::vector<NodeId> out;
+        for (NodeId root : doc.roots()) {
+            const std::vector<NodeId> d = doc.descendants(root);
+            out.insert(out.end(), d.begin(), d.end());
+        }
+        return out;
+    }
+
+    std::mt19937 rng_;
+};
+
+void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, FixedShaper& shaper,
+                          TableSizes& sizes, int step) {
+    LayoutEngine fresh("system-ui, sans-serif");
+    fresh.update(doc, shaper, sizes);
+    ASSERT_EQ(engine.entries().size(), fresh.entries().size()) << "step " << step;
+    for (const auto& [id, e] : fresh.entries()) {
+        const Entry* mine = engine.entry(id);
+        ASSERT_NE(mine, nullptr) << "step " << step << " " << id.to_string();
+        const Computed& a = *mine->computed;
+        const Computed& b = *e.computed;
+        ASSERT_TRUE(a.layout == b.layout && a.text == b.text && a.display == b.display && a.order == b.order)
+            << "step " << step << " computed " << id.to_string();
+        ASSERT_TRUE(engine.tree().style(mine->platform_node) == fresh.tree().style(e.platform_node))
+            << "step " << step << " platform style " << id.to_string();
+        ASSERT_TRUE(same_layout(*engine.layout(id), *fresh.layout(id)))
+            << "step " << step << " layout " << id.to_string() << " kind " << kind_name(doc.get(id)->kind())
+            << " parent " << (doc.get(id)->parent ? doc.get(id)->parent->to_string() : "-") << " ("
+            << engine.layout(id)->location.x << "," << engine.layout(id)->location.y << " "
+            << engine.layout(id)->size.width << "x" << engine.layout(id)->size.height << ") fresh ("
+            << fresh.layout(id)->location.x << "," << fresh.layout(id)->location.y << " "
+            << fresh.layout(id)->size.width << "x" << fresh.layout(id)->size.height << ") inline object "
+            << engine.inline_owners().contains(id) << fresh.inline_owners().contains(id);
+    }
+}
+
+TEST(LayoutEngineRandom, IncrementalEqualsFresh) {
+    const std::uint32_t seed = seed_from_env();
+    SCOPED_TRACE("OLVIK_SEED=" + std::to_string(seed));
+    for (std::uint32_t run = 0; run < 4; ++run) {
+        Editor editor(seed + run);
+        Document doc;
+        FixedShaper shaper;
+        TableSizes sizes;
+        editor.build(doc, 3, 120);
+        // Every third image has a natural size.
+        for (NodeId id : doc.all_pages_in_order())
+            if (doc.get(id)->kind() == NodeKind::Image && id.value % 3 == 0) sizes.sizes[id] = {40, 30};
+        LayoutEngine engine("system-ui, sans-serif");
+        engine.update(doc, shaper, sizes);
+        for (int step = 0; step < 60; ++step) {
+            for (int e = 0, n = 1 + step % 3; e < n; ++e) editor.edit(doc);
+            engine.update(doc, shaper, sizes);
+            expect_same_as_fresh(engine, doc, shaper, sizes, step);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,587 @@
+// The layout engine over the fixed-advance shaper (10 px a character; ascent 12, descent 4, x-height 8):
+// its state after updates, which roots and nodes an update works on, the mirroring into the platform tree
+// (CSS order, absolutely positioned boxes, inline objects) and the child layout (measures, baselines,
+// inline-object metrics, calc values).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "box-layout/root.h"
+#include "design-core/layout/calc_view.h"
+#include "design-core/layout/engine.h"
+#include "design-core/text/leaf.h"
+#include "engine_fixtures.h"
+#include "fixed_shaper.h"
+
+using namespace design_core;
+using design_core::testing::add_node;
+using design_core::testing::add_root;
+using design_core::testing::add_text;
+using design_core::testing::css;
+using design_core::testing::FixedShaper;
+using design_core::testing::TableSizes;
+
+namespace {
+
+struct Fixture {
+    Document doc;
+    FixedShaper shaper;
+    TableSizes sizes;
+    LayoutEngine engine{"system-ui, sans-serif"};
+
+    void update() { engine.update(doc, shaper, sizes); }
+    const box_layout::Layout& at(NodeId id) const {
+        const box_layout::Layout* l = engine.layout(id);
+        EXPECT_NE(l, nullptr) << id.to_string();
+        static const box_layout::Layout none{};
+        return l ? *l : none;
+    }
+    std::vector<NodeId> platform_children(NodeId id) const {
+        std::vector<NodeId> out;
+        for (box_layout::NodeId p : engine.tree().children(engine.entry(id)->platform_node))
+            out.push_back(*engine.node_of(p));
+        return out;
+    }
+    bool platform_absolute(NodeId id) const {
+        return engine.tree().style(engine.entry(id)->platform_node).position == box_layout::Position::Absolute;
+    }
+};
+
+TEST(LayoutEngine, NewEngineKnowsNothing) {
+    LayoutEngine engine("system-ui, sans-serif");
+    for (std::uint64_t v : {0u, 1u, 42u}) {
+        EXPECT_EQ(engine.get(NodeId{v}), nullptr);
+        EXPECT_EQ(engine.computed(NodeId{v}), nullptr);
+    }
+    EXPECT_EQ(engine.generation(), 0u);
+    EXPECT_EQ(engine.seen_revision(), 0u);
+    EXPECT_EQ(engine.epoch(), 0u);
+    EXPECT_EQ(engine.env(), (StyleEnv{1440, 900, 16, 2}));
+}
+
+TEST(LayoutEngine, RootsWorkedOnByUpdate) {
+    // Each case edits the document after a first update, then updates again.
+    struct Case {
+        const char* name;
+        void (*edit)(Document&, NodeId a, NodeId a_child, NodeId b);
+        std::vector<int> walked;      // 0: a, 1: b
+        bool generation_moves;
+        std::size_t entries_after;    // of 2 roots with one child each
+    };
+    const Case cases[] = {
+        {"no change", [](Document&, NodeId, NodeId, NodeId) {}, {}, false, 4},
+        {"style in one", [](Document& d, NodeId, NodeId c, NodeId) { d.node_mut(c)->style.set("width", "7px"); },
+         {0}, true, 4},
+        {"delete an artboard", [](Document& d, NodeId, NodeId, NodeId b) { d.remove(b); }, {}, true, 2},
+        {"delete a node", [](Document& d, NodeId, NodeId c, NodeId) { d.remove(c); }, {0}, true, 3},
+        {"move a node across", [](Document& d, NodeId, NodeId c, NodeId b) { d.move_node(c, b, std::nullopt, {}); },
+         {0, 1}, true, 4},
+        {"page switch",
+         [](Document& d, NodeId, NodeId, NodeId) {
+             d.add_page("Two", std::nullopt);
+             d.set_current_page(1);
+         },
+         {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const NodeId a = add_root(f.doc, "width: 100px");
+        const NodeId a_child = add_node(f.doc, a, "div", "height: 10px");
+        const NodeId b = add_root(f.doc, "width: 50px", {200, 0});
+        add_node(f.doc, b, "div", "height: 20px");
+        f.update();
+        EXPECT_EQ(f.engine.generation(), 1u);
+        EXPECT_EQ(f.engine.root_revisions().size(), 2u);
+        EXPECT_EQ(f.engine.last_update().roots_walked, (std::vector<NodeId>{a, b}));
+
+        c.edit(f.doc, a, a_child, b);
+        f.update();
+        EXPECT_EQ(f.engine.generation(), c.generation_moves ? 2u : 1u);
+        if (!c.generation_moves) continue;
+        std::vector<NodeId> walked;
+        for (int i : c.walked) walked.push_back(i == 0 ? a : b);
+        EXPECT_EQ(f.engine.last_update().roots_walked, walked);
+        EXPECT_EQ(f.engine.entries().size(), c.entries_after);
+        EXPECT_EQ(f.engine.tree().live_count(), c.entries_after);
+        EXPECT_EQ(f.engine.root_revisions().size(), f.doc.roots().size());
+        EXPECT_EQ(f.engine.seen_revision(), f.doc.layout_revision());
+        for (const auto& [id, e] : f.engine.entries()) EXPECT_EQ(*f.engine.node_of(e.platform_node), id);
+    }
+}
+
+TEST(LayoutEngine, MovedNodeKeepsItsEntryUnderTheNewRoot) {
+    Fixture f;
+    const NodeId a = add_root(f.doc, "width: 100px");
+    const NodeId c = add_node(f.doc, a, "div", "height: 10px");
+    const NodeId b = add_root(f.doc, "width: 50px");
+    f.update();
+    const box_layout::NodeId platform = f.engine.entry(c)->platform_node;
+    f.doc.move_node(c, b, std::nullopt, {});
+    f.update();
+    EXPECT_EQ(f.engine.entry(c)->platform_node, platform);
+    EXPECT_EQ(f.engine.entry(c)->root, b);
+    EXPECT_EQ(f.engine.entry(c)->layout_parent, b);
+    EXPECT_EQ(f.platform_children(a), std::vector<NodeId>{});
+    EXPECT_EQ(f.platform_children(b), std::vector<NodeId>{c});
+    EXPECT_EQ(f.at(a).size.height, 0);
+    EXPECT_EQ(f.at(b).size.height, 10);
+}
+
+TEST(LayoutEngine, InvalidateRecomputesEverything) {
+    Fixture f;
+    const NodeId a = add_root(f.doc, "width: 100px");
+    add_node(f.doc, a, "div", "display: none");
+    f.update();
+    f.engine.invalidate();
+    EXPECT_EQ(f.engine.epoch(), 1u);
+    EXPECT_EQ(f.engine.seen_revision(), 0u);
+    f.update();
+    EXPECT_EQ(f.engine.generation(), 2u);
+    EXPECT_EQ(f.engine.last_update().recomputed.size(), 2u);
+    EXPECT_EQ(f.engine.epoch(), 1u);
+    // A display-none node is visited and computed too.
+    EXPECT_NE(f.engine.computed(f.doc.children(a)[0]), nullptr);
+}
+
+TEST(LayoutEngine, WhatAChangeRecomputes) {
+    struct Case {
+        const char* property;
+        const char* value;
+        std::size_t recomputed;  // of element, child, grandchild
+    };
+    const Case cases[] = {
+        {"color", "red", 3},     // inherited by the child, and from it by the grandchild
+        {"width", "70px", 1},    // the children's key is unchanged
+        {"display", "flex", 2},  // the children's key holds the parent display; the grandchild's does not
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        Fixture f;
+        const NodeId root = add_root(f.doc, "");
+        const NodeId el = add_node(f.doc, root, "div", "");
+        const NodeId child = add_node(f.doc, el, "div", "");
+        add_node(f.doc, child, "div", "height: 4px");
+        f.update();
+        f.doc.node_mut(el)->style.set(c.property, c.value);
+        f.update();
+        EXPECT_EQ(f.engine.last_update().recomputed.size(), c.recomputed);
+        EXPECT_EQ(f.engine.last_update().recomputed.front(), el);
+    }
+}
+
+TEST(LayoutEngine, ImageWhoseNaturalSizeArrives) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "display: flex; align-items: flex-start");
+    const NodeId img = add_node(f.doc, root, "img", "", Content::image("a.png"));
+    const NodeId other = add_node(f.doc, root, "div", "");
+    f.update();
+    EXPECT_EQ(f.at(img).size.width, 0);
+    f.sizes.sizes[img] = {200, 100};
+    // Noticed only when the root is dirty.
+    f.doc.node_mut(other)->style.set("width", "1px");
+    f.update();
+    EXPECT_EQ(f.engine.last_update().recomputed, (std::vector<NodeId>{img, other}));
+    EXPECT_EQ(f.at(img).size.width, 200);
+    EXPECT_EQ(f.at(img).size.height, 100);
+}
+
+TEST(LayoutEngine, PlatformChildrenInCssOrder) {
+    struct Case {
+        const char* orders[3];
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {{"2", "-1", ""}, {1, 2, 0}},
+        {{"", "", ""}, {0, 1, 2}},
+        {{"1", "1", "0"}, {2, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, "display: flex");
+        std::vector<NodeId> kids;
+        for (const char* o : c.orders)
+            kids.push_back(add_node(f.doc, root, "div", std::string("width: 10px; order: ") + o));
+        f.update();
+        std::vector<NodeId> expected;
+        for (int i : c.expected) expected.push_back(kids[i]);
+        EXPECT_EQ(f.platform_children(root), expected);
+        EXPECT_EQ(f.at(expected[0]).location.x, 0);
+        EXPECT_EQ(f.at(expected[2]).location.x, 20);
+    }
+}
+
+TEST(LayoutEngine, AbsolutelyPositionedBoxesHangUnderTheirContainingBlock) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px");
+    const NodeId rel = add_node(f.doc, root, "div", "position: relative; padding: 5px");
+    const NodeId mid = add_node(f.doc, rel, "div", "height: 10px");
+    const NodeId grand = add_node(f.doc, mid, "div", "position: absolute; top: 1px; left: 2px; width: 3px");
+    const NodeId loose = add_node(f.doc, mid, "div", "position: absolute; width: 4px");
+    const NodeId plain = add_node(f.doc, rel, "div", "height: 6px");
+    f.update();
+    EXPECT_EQ(f.platform_children(rel), (std::vector<NodeId>{mid, plain, grand, loose}));
+    EXPECT_EQ(f.platform_children(mid), std::vector<NodeId>{});
+    EXPECT_EQ(f.platform_children(root), (std::vector<NodeId>{rel}));
+    EXPECT_EQ(f.engine.entry(grand)->layout_parent, rel);
+    // With no positioned ancestor, the canvas root is the containing block.
+    const NodeId top = add_node(f.doc, mid, "div", "position: absolute; width: 1px");
+    f.doc.node_mut(rel)->style.set("position", "static");
+    f.update();
+    EXPECT_EQ(f.platform_children(root), (std::vector<NodeId>{rel, grand, loose, top}));
+    EXPECT_EQ(f.platform_children(rel), (std::vector<NodeId>{mid, plain}));
+    EXPECT_EQ(f.at(grand).location.x, 2);
+    EXPECT_EQ(f.at(grand).location.y, 1);
+}
+
+// A text "a", object, "b", object followed by two inline-block siblings and a block sibling.
+struct InlineObjects {
+    Fixture f;
+    NodeId root, text, first, second, block;
+    InlineObjects(const char* first_style = "display: inline-block; width: 20px; height: 10px") {
+        root = add_root(f.doc, "width: 400px");
+        text = add_node(f.doc, root, "", "", Content::text("a\xEF\xBF\xBC" "b\xEF\xBF\xBC"));
+        first = add_node(f.doc, root, "span", first_style);
+        second = add_node(f.doc, root, "span", "display: inline-block; width: 30px; height: 20px");
+        block = add_node(f.doc, root, "div", "height: 7px");
+        f.update();
+    }
+    TextLeaf& leaf() {
+        auto* l = static_cast<Leaf*>(const_cast<box_layout::Tree&>(f.engine.tree()).context(
+            f.engine.entry(text)->platform_node));
+        return *l->text_leaf();
+    }
+};
+
+TEST(LayoutEngine, InlineObjectsOfAText) {
+    InlineObjects t;
+    Fixture& f = t.f;
+    EXPECT_EQ(f.engine.inline_owners().at(t.first), (std::pair<NodeId, std::size_t>{t.text, 0}));
+    EXPECT_EQ(f.engine.inline_owners().at(t.second), (std::pair<NodeId, std::size_t>{t.text, 1}));
+    EXPECT_FALSE(f.engine.inline_owners().contains(t.block));
+    EXPECT_TRUE(f.platform_absolute(t.first));
+    EXPECT_TRUE(f.platform_absolute(t.second));
+    EXPECT_FALSE(f.platform_absolute(t.block));
+    EXPECT_EQ(f.platform_children(t.root), (std::vector<NodeId>{t.text, t.first, t.second, t.block}));
+    ASSERT_EQ(t.leaf().objects.size(), 2u);
+    EXPECT_EQ(t.leaf().objects[0].node, f.engine.entry(t.first)->platform_node);
+    // The text is one line: a (10) + 20 + b (10) + 30; the block follows it.
+    EXPECT_EQ(f.at(t.text).size.width, 400);
+    EXPECT_EQ(f.at(t.block).location.y, f.at(t.text).size.height);
+    EXPECT_GE(f.at(t.text).size.height, 20);
+}
+
+TEST(LayoutEngine, ObjectThatStopsBeingOneGetsItsStyleBack) {
+    struct Case {
+        const char* name;
+        void (*edit)(Document&, const InlineObjects&);
+    };
+    const Case cases[] = {
+        {"the text loses its placeholders",
+         [](Document& d, const InlineObjects& t) { d.node_mut(t.text)->content = Content::text("ab"); }},
+        {"it no longer qualifies",
+         [](Document& d, const InlineObjects& t) { d.node_mut(t.text)->content = Content::text("a\xEF\xBF\xBC"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InlineObjects t;
+        c.edit(t.f.doc, t);
+        t.f.update();
+        EXPECT_FALSE(t.f.platform_absolute(t.second));
+        EXPECT_FALSE(t.f.engine.inline_owners().contains(t.second));
+        // As a fresh layout of the same document has it.
+        LayoutEngine fresh("system-ui, sans-serif");
+        fresh.update(t.f.doc, t.f.shaper, t.f.sizes);
+        for (NodeId id : {t.text, t.first, t.second, t.block}) {
+            EXPECT_EQ(t.f.engine.tree().style(t.f.engine.entry(id)->platform_node),
+                      fresh.tree().style(fresh.entry(id)->platform_node));
+            EXPECT_EQ(t.f.engine.layout(id)->location, fresh.layout(id)->location) << id.to_string();
+        }
+    }
+}
+
+// Edits of a text's inline objects give the layouts of a fresh engine, in a shrink-to-fit box (where every
+// width the text is measured at shows) and in a box narrower than the objects (where the lines overflow),
+// also when the text's padding makes its lines narrower than its box.
+TEST(LayoutEngine, ObjectEditsLayOutAsFresh) {
+    struct Case {
+        const char* name;
+        const char* edit_property;
+        const char* edit_value;
+    };
+    const Case cases[] = {
+        {"an object stops qualifying", "display", "block"},
+        {"an object leaves the layout", "display", "none"},
+        {"an object grows", "width", "55px"},
+        {"an object shrinks", "width", "5px"},
+        {"an object moves off the baseline", "vertical-align", "10px"},
+    };
+    for (const char* text_style : {"", "padding-left: 6px"})
+    for (const char* item_style : {"padding: 1px", "width: 9px"})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + item_style + " " + text_style);
+        Fixture f;
+        const NodeId root = add_root(f.doc, "display: flex; width: 400px");
+        const NodeId item = add_node(f.doc, root, "div", item_style);
+        const NodeId text = add_node(f.doc, item, "", text_style, Content::text("a\xEF\xBF\xBC" "b\xEF\xBF\xBC"));
+        const NodeId first = add_node(f.doc, item, "span", "display: inline-block; width: 20px; height: 10px");
+        const NodeId second = add_node(f.doc, item, "span", "display: inline-block; width: 30px; height: 20px");
+        f.update();
+        ASSERT_TRUE(f.engine.inline_owners().contains(second));
+        f.doc.node_mut(second)->style.set(c.edit_property, c.edit_value);
+        f.update();
+        LayoutEngine fresh("system-ui, sans-serif");
+        fresh.update(f.doc, f.shaper, f.sizes);
+        for (NodeId id : {root, item, text, first, second}) {
+            const box_layout::Layout& mine = *f.engine.layout(id);
+            const box_layout::Layout& theirs = *fresh.layout(id);
+            EXPECT_EQ(mine.location, theirs.location) << id.to_string();
+            EXPECT_EQ(mine.size, theirs.size) << id.to_string();
+            EXPECT_EQ(mine.content_size, theirs.content_size) << id.to_string();
+        }
+    }
+}
+
+TEST(LayoutEngine, ObjectVerticalAlignment) {
+    struct Case {
+        const char* value;
+        ObjectAlign align;
+        float shift;
+    };
+    const Case cases[] = {
+        {"10px", ObjectAlign::Shift, -10}, {"50%", ObjectAlign::Shift, -10}, {" top ", ObjectAlign::Top, 12},
+        {"text-bottom", ObjectAlign::Bottom, 4}, {"middle", ObjectAlign::Middle, 8}, {"sub", ObjectAlign::Shift, 5},
+        {"super", ObjectAlign::Shift, -(20.0f / 3 + 1)}, {"auto", ObjectAlign::Shift, -0.0f},
+        {"1em", ObjectAlign::Shift, -20}, {"oops(", ObjectAlign::Baseline, 0},
+    };
+    FixedShaper shaper;
+    TextStyle text;
+    text.font_size = 20;
+    const FontMetrics metrics = shaper.metrics(text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const auto [align, value] = object_alignment(c.value, text, metrics, StyleEnv{});
+        EXPECT_EQ(align, c.align);
+        EXPECT_EQ(value, c.shift);
+        EXPECT_EQ(std::signbit(value), std::signbit(c.shift));
+    }
+    EXPECT_EQ(object_alignment(std::nullopt, text, metrics, StyleEnv{}).first, ObjectAlign::Baseline);
+    FontMetrics no_raise = metrics;
+    no_raise.extra_ascent.reset();
+    EXPECT_EQ(object_alignment("10px", text, no_raise, StyleEnv{}).first, ObjectAlign::Baseline);
+}
+
+TEST(LayoutEngine, VerticalAlignReachesTheTextLeaf) {
+    InlineObjects t("display: inline-block; width: 20px; height: 10px; vertical-align: 10px");
+    ASSERT_EQ(t.leaf().objects.size(), 2u);
+    EXPECT_EQ(t.leaf().objects[0].align, ObjectAlign::Shift);
+    EXPECT_EQ(t.leaf().objects[0].value, -10);
+    EXPECT_EQ(t.leaf().objects[1].align, ObjectAlign::Baseline);
+}
+
+TEST(LayoutEngine, HiddenSubtreesAndChildlessContainers) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 200px");
+    const NodeId hidden = add_node(f.doc, root, "div", "display: none; width: 50px; height: 50px");
+    const NodeId inside = add_node(f.doc, hidden, "div", "width: 10px; height: 10px");
+    const NodeId flex = add_node(f.doc, root, "div", "display: flex; height: 5px; padding: 3px; border: 1px solid");
+    const NodeId grid = add_node(f.doc, root, "div", "display: grid; width: 9px; padding: 2px");
+    f.update();
+    for (NodeId id : {hidden, inside}) {
+        EXPECT_EQ(f.at(id).size.width, 0);
+        EXPECT_EQ(f.at(id).size.height, 0);
+    }
+    EXPECT_EQ(f.at(flex).size.width, 200);
+    EXPECT_EQ(f.at(flex).size.height, 8);  // border-box: never below padding and border
+    EXPECT_EQ(f.at(grid).size.width, 9);
+    EXPECT_EQ(f.at(grid).size.height, 4);
+}
+
+TEST(LayoutEngine, DeepDocumentLaysOut) {
+    Fixture f;
+    NodeId at = add_root(f.doc, "padding-left: 1px");
+    for (std::size_t level = 1; level < MAX_NESTING; ++level) at = add_node(f.doc, at, "div", "padding-left: 1px");
+    add_text(f.doc, at, "x");
+    f.update();
+    EXPECT_EQ(f.engine.entries().size(), MAX_NESTING);
+    EXPECT_EQ(f.at(f.doc.roots()[0]).size.height, f.at(at).size.height);
+    f.doc.remove(f.doc.roots()[0]);
+    f.update();
+    EXPECT_TRUE(f.engine.entries().empty());
+}
+
+// ---- Child layout ----
+
+struct Measured {
+    box_layout::Tree tree;
+    FixedShaper shaper;
+    CalcMap calcs;
+    std::unordered_set<std::uint64_t> tables;
+    CalcView view{tree, calcs, tables, shaper};
+};
+
+TEST(CalcView, ReplacedMeasure) {
+    using box_layout::AvailableSpace;
+    struct Case {
+        std::optional<NaturalSize> natural;
+        box_layout::OptSize known;
+        box_layout::Size<float> expected;
+    };
+    const Case cases[] = {
+        {NaturalSize{200, 100}, {50.0f, std::nullopt}, {50, 25}},
+        {NaturalSize{200, 100}, {std::nullopt, 40.0f}, {80, 40}},
+        {NaturalSize{0, 100}, {std::nullopt, 40.0f}, {0, 40}},
+        {NaturalSize{200, 0}, {50.0f, std::nullopt}, {50, 0}},
+        {NaturalSize{200, 100}, {7.0f, 8.0f}, {7, 8}},
+        {NaturalSize{200, 100}, {}, {200, 100}},
+        {std::nullopt, {}, {0, 0}},
+        {std::nullopt, {5.0f, std::nullopt}, {5, 0}},
+    };
+    for (const Case& c : cases) {
+        Measured m;
+        const box_layout::NodeId n = m.tree.new_leaf_with_context({}, Leaf::replaced(c.natural));
+        const auto size =
+            m.view.measure(n, c.known, {AvailableSpace::max_content(), AvailableSpace::max_content()});
+        EXPECT_EQ(size, c.expected);
+    }
+    Measured m;
+    EXPECT_EQ(m.view.measure(m.tree.new_leaf({}), {}, {}), (box_layout::Size<float>{0, 0}));
+}
+
+TEST(CalcView, TextMeasure) {
+    using box_layout::AvailableSpace;
+    struct Case {
+        const char* text;
+        AvailableSpace width;
+        box_layout::Size<float> expected;
+    };
+    const Case cases[] = {
+        // Two lines, the widest 280: the definite width.
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaa bbbbbbbbbb", AvailableSpace::definite(300), {300, 32}},
+        {"aaaaaaaaaaaa", AvailableSpace::definite(300), {120, 16}},
+        {"aaaa bb cccccc", AvailableSpace::min_content(), {60, 48}},
+        {"aaaa bb cccccc", AvailableSpace::max_content(), {140, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Measured m;
+        TextStyle style;
+        Computed computed;
+        computed.text = style;
+        const box_layout::NodeId n =
+            m.tree.new_leaf_with_context({}, Leaf::text(build_text_leaf(c.text, {}, computed, StyleEnv{}, m.shaper)));
+        EXPECT_EQ(m.view.measure(n, {}, {c.width, AvailableSpace::max_content()}), c.expected);
+    }
+}
+
+TEST(CalcView, ObjectMetrics) {
+    using box_layout::AvailableSpace;
+    using box_layout::LengthPercentage;
+    using box_layout::LengthPercentageAuto;
+    Measured m;
+    // 20 px tall, margins 2 (top) and 3 (bottom), a baseline at 12 from a text child with 12 px ascent.
+    box_layout::BoxStyle object;
+    object.size.height = box_layout::Dimension::length(20);
+    object.margin.top = LengthPercentageAuto::length(2);
+    object.margin.bottom = LengthPercentageAuto::length(3);
+    Computed computed;
+    const box_layout::NodeId text =
+        m.tree.new_leaf_with_context({}, Leaf::text(build_text_leaf("ab", {}, computed, StyleEnv{}, m.shaper)));
+    const box_layout::NodeId with_baseline = m.tree.new_with_children(object, std::vector{text});
+    const ObjectMetrics a = m.view.object_metrics(with_baseline, AvailableSpace::Kind::MaxContent, 0);
+    EXPECT_EQ(a.above, 14);
+    EXPECT_EQ(a.below, 11);
+    EXPECT_EQ(a.lead, 20);
+    const box_layout::NodeId without = m.tree.new_leaf(object);
+    const ObjectMetrics b = m.view.object_metrics(without, AvailableSpace::Kind::MaxContent, 0);
+    EXPECT_EQ(b.above, 25);
+    EXPECT_EQ(b.below, 0);
+
+    // A definite width of 100, margins of 5 each side, min-content 30, max-content 200: used width 90.
+    box_layout::BoxStyle block;
+    block.margin = {LengthPercentageAuto::length(5), LengthPercentageAuto::length(5), LengthPercentageAuto::length(5),
+                    LengthPercentageAuto::length(5)};
+    const box_layout::NodeId words = m.tree.new_leaf_with_context(
+        {}, Leaf::text(build_text_leaf("aaa bbb ccc ddd ee f", {}, computed, StyleEnv{}, m.shaper)));
+    const box_layout::NodeId wide = m.tree.new_with_children(block, std::vector{words});
+    const ObjectMetrics c = m.view.object_metrics(wide, AvailableSpace::Kind::Definite, 100);
+    EXPECT_EQ(c.lead, 95);
+    EXPECT_EQ(c.trail, 5);
+    EXPECT_EQ(m.view.object_metrics(wide, AvailableSpace::Kind::MinContent, 0).lead, 35);
+    EXPECT_EQ(m.view.object_metrics(wide, AvailableSpace::Kind::MaxContent, 0).lead, 205);
+}
+
+TEST(CalcView, ResolveCalc) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        LayoutCalc calc;
+        float basis;
+        float expected;
+    };
+    const Case cases[] = {
+        {"no terms", {{}, std::nullopt}, 100, -0.0f},
+        {"a sum", {{{10, 0.5f}, {-2, 0}}, std::nullopt}, 100, 58},
+        {"min of nothing", {{}, MathOp::Min}, 100, inf},
+        {"max of nothing", {{}, MathOp::Max}, 100, -inf},
+        {"min", {{{10, 0}, {0, 0.05f}}, MathOp::Min}, 100, 5},
+        {"clamp", {{{0, 0}, {0, 1}, {50, 0}}, MathOp::Clamp}, 100, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CalcMap calcs{{c.calc.handle(), &c.calc}};
+        const float v = resolve_calc(calcs, c.calc.handle(), c.basis);
+        EXPECT_EQ(v, c.expected);
+        EXPECT_EQ(std::signbit(v), std::signbit(c.expected));
+        EXPECT_EQ(resolve_calc(calcs, c.calc.handle() + 8, c.basis), 0);
+        EXPECT_EQ(resolve_calc(CalcMap{}, c.calc.handle(), c.basis), 0);
+    }
+}
+
+TEST(LayoutEngine, CalcLengthsResolveInLayout) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 200px");
+    const NodeId child = add_node(f.doc, root, "div", "width: calc(50% + 10px); height: 3px");
+    f.update();
+    EXPECT_EQ(f.at(child).size.width, 110);
+}
+
+}  // namespace
+
+// ---- What an update costs ----
+
+TEST(LayoutEngine, LeafWidthChangeRecomputesOneNodeAndShapesNothing) {
+    Fixture f;
+    // The texts' widths do not depend on the leaf's, so their kept lines serve again.
+    const NodeId root = add_root(f.doc, "width: 400px");
+    for (int i = 0; i < 5; ++i) add_text(f.doc, root, "lorem ipsum dolor sit amet " + std::to_string(i));
+    const NodeId leaf = add_node(f.doc, root, "div", "width: 20px; height: 10px");
+    design_core::testing::CountingShaper counting(f.shaper);
+    f.engine.update(f.doc, counting, f.sizes);
+    counting.reset();
+    f.doc.node_mut(leaf)->style.set("width", "30px");
+    f.engine.update(f.doc, counting, f.sizes);
+    EXPECT_EQ(f.engine.last_update().recomputed, std::vector<NodeId>{leaf});
+    EXPECT_EQ(counting.shape_calls, 0u);
+    EXPECT_EQ(f.at(leaf).size.width, 30);
+}
+
+TEST(LayoutEngine, EditInOneOfTenArtboardsWalksOnlyIt) {
+    Fixture f;
+    std::vector<NodeId> texts;
+    for (int r = 0; r < 10; ++r) {
+        const NodeId root = add_root(f.doc, "width: 200px", {float(r) * 300, 0});
+        texts.push_back(add_text(f.doc, root, "artboard " + std::to_string(r)));
+    }
+    f.update();
+    f.doc.node_mut(texts[6])->content = Content::text("edited");
+    f.update();
+    const NodeId edited_root = f.doc.roots()[6];
+    EXPECT_EQ(f.engine.last_update().roots_walked, std::vector<NodeId>{edited_root});
+    EXPECT_EQ(f.engine.last_update().roots_laid_out, std::vector<NodeId>{edited_root});
+    EXPECT_EQ(f.engine.last_update().recomputed, std::vector<NodeId>{texts[6]});
+}
