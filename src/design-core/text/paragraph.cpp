@@ -191,14 +191,9 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, bool wrap,
     float y = 0;
     const bool normal = style.line_height.kind == TextLineHeight::Kind::Normal;
     for (TextLine& line : layout.lines) {
-        float above = lm.baseline;
-        float below = lm.line_height - lm.baseline;
-        if (normal) {
-            if (std::optional<LineExtent> extent = fallback_extent(layout, line, scale)) {
-                above = max_of(above, extent->above);
-                below = max_of(below, extent->below);
-            }
-        }
+        const LineExtent nominal = nominal_line_extent(layout, line, lm, normal, scale);
+        float above = nominal.above;
+        float below = nominal.below;
         line.top = y;
         line.height = above + below;
         line.baseline = above;
@@ -208,6 +203,18 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, bool wrap,
     layout.height = y;
     layout.line_height = lm.line_height;
     return layout;
+}
+
+LineExtent nominal_line_extent(const TextLayout& layout, const TextLine& line, const LineMetrics& metrics,
+                               bool normal, float scale) {
+    LineExtent extent{metrics.baseline, metrics.line_height - metrics.baseline};
+    if (normal) {
+        if (std::optional<LineExtent> fallback = fallback_extent(layout, line, scale)) {
+            extent.above = max_of(extent.above, fallback->above);
+            extent.below = max_of(extent.below, fallback->below);
+        }
+    }
+    return extent;
 }
 
 std::optional<LineExtent> fallback_extent(const TextLayout& layout, const TextLine& line, float scale) {

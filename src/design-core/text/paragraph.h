@@ -118,6 +118,11 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, bool wrap,
 // The extent that the fallback runs inside `line` give it; none when it has none.
 std::optional<LineExtent> fallback_extent(const TextLayout& layout, const TextLine& line, float scale);
 
+// A line box's extent from the nominal line height and baseline split, reached further by the fallback runs
+// on the line where the line height is normal (css-inline-3 §4.1).
+LineExtent nominal_line_extent(const TextLayout& layout, const TextLine& line, const LineMetrics& metrics,
+                               bool normal, float scale);
+
 // Shortens line `line` so that it and an ellipsis fit `available`, and records the ellipsis. `text` is
 // the layout's whole prepared text, `style` its main style. Nothing happens for a line index or a text
 // that does not belong to the layout. Neither the layout's width nor its height changes.

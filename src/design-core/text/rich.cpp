@@ -290,14 +290,9 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
     float y = 0;
     const bool normal = style.line_height.kind == TextLineHeight::Kind::Normal;
     for (TextLine& line : layout.lines) {
-        float above = lm.baseline;
-        float below = lm.line_height - lm.baseline;
-        if (normal) {
-            if (std::optional<LineExtent> extent = fallback_extent(layout, line, scale)) {
-                above = max_of(above, extent->above);
-                below = max_of(below, extent->below);
-            }
-        }
+        const LineExtent nominal = nominal_line_extent(layout, line, lm, normal, scale);
+        float above = nominal.above;
+        float below = nominal.below;
         // An empty line takes the segments at its position.
         const std::size_t reach = std::max(line.end, line.start + 1);
         auto first = std::partition_point(segments.begin(), segments.end(),
