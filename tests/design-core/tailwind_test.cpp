@@ -88,22 +88,27 @@ TEST(TailwindCompile, VersionThreeCompilesItsStyleTexts) {
 TEST(TailwindCompile, BoundsEndRunawayPageScriptsWithTheirTexts) {
     struct Case {
         const char* script;
+        Bounds bounds;
         const char* error;
     };
+    // A memory hog gets a deadline far beyond what it needs to reach the memory bound, so that a loaded
+    // machine cannot turn its end into a time-out.
+    const std::size_t memory = std::size_t{256} << 20;
     const Case cases[] = {
-        {"for (;;) {}", "Tailwind compile timed out"},
+        {"for (;;) {}", {.deadline = 2s, .memory = memory}, "Tailwind compile timed out"},
         // ArrayBuffer contents lie outside the engine's heap cap; the resident-memory bound catches them.
-        {"const kept = []; for (;;) kept.push(new Uint8Array(1 << 24).fill(1))", "Tailwind compile ran out of memory"},
-        {"const kept = []; for (;;) kept.push({ a: [1, 2, 3], b: 'x'.repeat(64) })", "Tailwind compile ran out of memory"},
+        {"const kept = []; for (;;) kept.push(new Uint8Array(1 << 24).fill(1))", {.deadline = 60s, .memory = memory},
+         "Tailwind compile ran out of memory"},
+        {"const kept = []; for (;;) kept.push({ a: [1, 2, 3], b: 'x'.repeat(64) })",
+         {.deadline = 60s, .memory = memory}, "Tailwind compile ran out of memory"},
     };
-    const Bounds bounds{.deadline = 2s, .memory = std::size_t{256} << 20};
     for (const Case& c : cases) {
         auto start = std::chrono::steady_clock::now();
-        auto css = generate(Mode::v3, {"p-4"}, {}, {c.script}, bounds);
+        auto css = generate(Mode::v3, {"p-4"}, {}, {c.script}, c.bounds);
         auto took = std::chrono::steady_clock::now() - start;
         ASSERT_FALSE(css.ok()) << c.script;
         EXPECT_EQ(css.error(), c.error) << c.script;
-        EXPECT_LT(took, bounds.deadline + 2s) << c.script;
+        EXPECT_LT(took, c.bounds.deadline + 2s) << c.script;
     }
 }
 
