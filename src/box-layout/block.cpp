@@ -535,7 +535,11 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     // that collapse through this box, or the width is automatic and the box has an aspect ratio: step 2
     // widens even a known width to the automatic minimum width (CSS Box Sizing 4 §5.1), which the children
     // give, so that a size-only answer is the one a layout gives.
-    const bool width_may_widen = container.has_ratio && !container.sizes.size.width;
+    // A width and an automatic height both told by the caller (a column flex item's cross size and flexed
+    // height) are not widened: the width follows the told height, not the box's own one.
+    const bool both_told = input.known_dimensions.width && input.known_dimensions.height &&
+                           style.size.height.is_auto();
+    const bool width_may_widen = container.has_ratio && !container.sizes.size.width && !both_told;
     if (input.run_mode == RunMode::ComputeSize && known.width && known.height && !container.collapse_top &&
         !width_may_widen) {
         return LayoutOutput::from_size({*known.width, *known.height});
@@ -551,7 +555,7 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     float container_width =
         known.width ? *known.width
                     : determine_content_based_width(host, container, input, known, items, content_height);
-    if (container.has_ratio && !container.sizes.size.width) {
+    if (width_may_widen) {
         container_width =
             apply_automatic_minimum_width(host, container, known, items, content_height, container_width);
     }

@@ -22,8 +22,15 @@ void determine_hypothetical_cross_size(LayoutHost& host, FlexItem& item, const F
         // at its own height, not at the flexed one.
         const bool follows_flexed_height =
             item.replaced || item.ratio || flexed_main_size_is_definite(item, container);
+        // CSS Box Sizing 4 §5.1: a non-replaced item with an aspect ratio and an automatic height takes the
+        // width its flexed height gives through the ratio, with no min-content floor: that height is not its
+        // own, so the width is not the ratio-dependent axis.
         if (item.definite_cross) {
             item.hypothetical_cross_size = *item.definite_cross;
+        } else if (item.ratio && !item.replaced && item.size_auto.height) {
+            const float ratio_minimum = transfer_through_ratio(item, item.pb_sum.height, true);
+            const float width = transfer_through_ratio(item, item.target_main_size, true);
+            item.hypothetical_cross_size = clamp_cross(item, container, f32_max(width, ratio_minimum));
         } else if (follows_flexed_height || !item.fit_content_cross) {
             // css-flexbox-1 §9.8: the used height is definite for the item's contents only where the flexed
             // main size is (see the final pass).
