@@ -25,6 +25,13 @@ std::vector<FontFeature> features_of(std::string_view declarations, const Shared
     return {list.begin(), list.end()};
 }
 
+TEST(TextExtras, TheTextPropertiesAreTheRenderedExtrasFromFontFeatureSettingsOn) {
+    EXPECT_TRUE(is_text_extra_property("font-feature-settings"));
+    EXPECT_TRUE(is_text_extra_property("column-width"));
+    EXPECT_FALSE(is_text_extra_property("list-style-position"));
+    EXPECT_FALSE(is_text_extra_property("filter"));
+}
+
 TEST(TextExtras, NodesWithoutTextExtrasShareTheParentsRecord) {
     Shared<TextExtras> parent = extras_of("word-spacing: 4px");
     EXPECT_TRUE(extras_of("color: red; padding: 4px; float: left", parent).same(parent));

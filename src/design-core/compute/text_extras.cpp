@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "design-core/css/length.h"
 #include "design-core/css/value.h"
@@ -11,27 +12,10 @@ namespace design_core {
 
 namespace {
 
-constexpr std::array<std::string_view, 19> TEXT_EXTRA_PROPERTIES = {
-    "font-feature-settings",
-    "font-variant-numeric",
-    "font-variant-ligatures",
-    "font-variant-caps",
-    "font-variant",
-    "font-kerning",
-    "word-spacing",
-    "text-indent",
-    "text-decoration-style",
-    "text-decoration-thickness",
-    "text-underline-offset",
-    "text-shadow",
-    "direction",
-    "-webkit-line-clamp",
-    "line-clamp",
-    "columns",
-    "column-count",
-    "column-gap",
-    "column-width",
-};
+// The text properties among the style's rendered extras: the last 19 of them, from font-feature-settings on.
+std::span<const std::string_view> text_extra_properties() {
+    return std::span<const std::string_view>(RENDERED_EXTRAS).last(19);
+}
 
 // The trimmed value of the node's first extra declaration of that name; empty when absent.
 std::string_view extra(const Style& style, std::string_view name) {
@@ -202,8 +186,8 @@ const Shared<TextExtras>& TextExtras::shared_default() {
 }
 
 bool is_text_extra_property(std::string_view name) {
-    return std::find(TEXT_EXTRA_PROPERTIES.begin(), TEXT_EXTRA_PROPERTIES.end(), name) !=
-           TEXT_EXTRA_PROPERTIES.end();
+    const auto names = text_extra_properties();
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 void set_feature(FontFeatures& features, std::string_view tag, std::uint32_t value) {

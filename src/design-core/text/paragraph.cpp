@@ -177,11 +177,7 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, bool wrap,
                                                                   paragraph.size(),
                                                                   [limit](std::size_t) { return limit; })
                                                     : std::vector<TextRange>{{0, paragraph.size()}};
-            for (const TextRange& r : lines) {
-                TextLine line{r.start + offset, r.end + offset, p};
-                line.width = measure.width(r.start, r.end);
-                layout.lines.push_back(line);
-            }
+            append_lines(layout, measure, lines, offset, p);
         }
         if (feed == std::string_view::npos) break;
         offset = feed + 1;
@@ -203,6 +199,15 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, bool wrap,
     layout.height = y;
     layout.line_height = lm.line_height;
     return layout;
+}
+
+void append_lines(TextLayout& layout, const ParagraphMeasure& measure, std::span<const TextRange> ranges,
+                  std::size_t offset, std::size_t paragraph) {
+    for (const TextRange& r : ranges) {
+        TextLine line{r.start + offset, r.end + offset, paragraph};
+        line.width = measure.width(r.start, r.end);
+        layout.lines.push_back(line);
+    }
 }
 
 LineExtent nominal_line_extent(const TextLayout& layout, const TextLine& line, const LineMetrics& metrics,

@@ -104,6 +104,11 @@ LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, flo
 std::vector<TextRange> break_lines(const ParagraphMeasure& measure, std::span<const std::size_t> breaks,
                                    std::size_t length, const std::function<float(std::size_t)>& limit);
 
+// Appends a line to `layout` for each range of paragraph `paragraph`, which starts at `offset` in the
+// layout's text, with its width from `measure`.
+void append_lines(TextLayout& layout, const ParagraphMeasure& measure, std::span<const TextRange> ranges,
+                  std::size_t offset, std::size_t paragraph);
+
 // How far fallback fonts reach above and below a line's baseline.
 struct LineExtent {
     float above = 0;

@@ -276,11 +276,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
                 lines = break_lines(measure, break_candidates(paragraph, o, atomic_ranges), paragraph.size(),
                                     line_limit);
             }
-            for (const TextRange& r : lines) {
-                TextLine line{r.start + o, r.end + o, p};
-                line.width = measure.width(r.start, r.end);
-                layout.lines.push_back(line);
-            }
+            append_lines(layout, measure, lines, o, p);
         }
         if (feed == std::string_view::npos) break;
         offset = feed + 1;
