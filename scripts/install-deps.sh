@@ -23,6 +23,7 @@ packages=(
   xvfb xauth
   chromium
   clang
+  python3 curl
 )
 
 missing=()

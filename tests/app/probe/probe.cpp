@@ -1,5 +1,6 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
+//   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/version.h"
+#include "net_commands.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ int print_version(const Arguments&) {
 const std::map<std::string, Command, std::less<>>& commands() {
   static const std::map<std::string, Command, std::less<>> table = {
       {"version", print_version},
+      {"net", olvik::probe::net_command},
   };
   return table;
 }
