@@ -23,6 +23,7 @@ packages=(
   xvfb xauth xdotool
   chromium
   clang
+  python3 curl
 )
 
 missing=()

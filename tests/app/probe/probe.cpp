@@ -1,6 +1,7 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "app/version.h"
 #include "commands.h"
+#include "net_commands.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keys", probe::keys},
         {"actions", probe::actions},
         {"keymap", probe::keymap},
+        {"net", olvik::probe::net_command},
     };
     return table;
 }
