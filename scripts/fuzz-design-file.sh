@@ -34,4 +34,4 @@ PY
 corpus="$out/corpus-design-file-open"
 mkdir -p "$corpus"
 ASAN_OPTIONS=detect_leaks=1 "$out/design-file-open-fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-  -rss_limit_mb=2048 -seed=1 -print_final_stats=1 "$corpus" "$seeds" 2>&1 | tail -n 12
+  -rss_limit_mb=2048 -seed=1 -artifact_prefix="$out/" -print_final_stats=1 "$corpus" "$seeds" 2>&1 | tail -n 12

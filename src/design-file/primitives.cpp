@@ -8,6 +8,12 @@
 namespace design_file::primitives {
 namespace {
 
+// libsodium declares its message pointers non-null, also for empty messages.
+std::uint8_t* non_null(std::span<std::uint8_t> bytes) {
+    static std::uint8_t nothing = 0;
+    return bytes.empty() ? &nothing : bytes.data();
+}
+
 Result<Done> ready() {
     static const int status = sodium_init();
     if (status < 0) return Error::encryption("libsodium could not be initialised");
@@ -75,7 +81,7 @@ Result<Done> seal_in_place(std::span<const std::uint8_t, key_size> key,
         return Error::encryption("the message is too long for XChaCha20-Poly1305");
     unsigned long long tag_length = 0;
     int status = crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
-        message.data(), tag.data(), &tag_length, message.data(), message.size(), associated.data(),
+        non_null(message), tag.data(), &tag_length, non_null(message), message.size(), associated.data(),
         associated.size(), nullptr, nonce.data(), key.data());
     if (status != 0) return Error::encryption("XChaCha20-Poly1305 sealing failed");
     return Done{};
@@ -87,7 +93,7 @@ bool open_in_place(std::span<const std::uint8_t, key_size> key, std::span<const 
     if (!ready()) return false;
     if (message.size() > crypto_aead_xchacha20poly1305_ietf_MESSAGEBYTES_MAX) return false;
     int status = crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
-        message.data(), nullptr, message.data(), message.size(), tag.data(), associated.data(),
+        non_null(message), nullptr, non_null(message), message.size(), tag.data(), associated.data(),
         associated.size(), nonce.data(), key.data());
     if (status != 0) {
         wipe(message.data(), message.size());
