@@ -1,6 +1,7 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -27,6 +28,9 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keys", probe::keys},
         {"actions", probe::actions},
         {"keymap", probe::keymap},
+        {"file", probe::file},
+        {"recent", probe::recent},
+        {"jsx-host", probe::jsx_host},
     };
     return table;
 }
