@@ -2,6 +2,7 @@
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
 //   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
+//   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -30,6 +31,9 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"actions", probe::actions},
         {"keymap", probe::keymap},
         {"net", olvik::probe::net_command},
+        {"file", probe::file},
+        {"recent", probe::recent},
+        {"jsx-host", probe::jsx_host},
     };
     return table;
 }
