@@ -15,7 +15,7 @@
 #include "app/file/background.h"
 #include "app/globals.h"
 #include "design-file/support/process.h"
-#include "qt_app.h"
+#include "support/qt_loop.h"
 
 namespace olvik {
 namespace {
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 class RecentFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::qt_app();
+        testing::qt_application();
         dir_ = fs::temp_directory_path() / ("olvik-recent-" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
