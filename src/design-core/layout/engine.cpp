@@ -89,9 +89,9 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     for (int pass = 0; pass < 4; ++pass) {
         ++last_update_.layout_passes;
         drop_float_records(dirty_set);
-        const CalcMap calcs = calc_map();
+        calcs_ = calc_map();
         const std::unordered_set<std::uint64_t> tables = table_set();
-        CalcView view(tree_, calcs, tables, shaper);
+        CalcView view(tree_, calcs_, tables, shaper);
         for (NodeId root : dirty) {
             const box_layout::NodeId platform = entries_.at(root).platform_node;
             if (!tree_.cache_is_empty(platform)) continue;
@@ -100,7 +100,10 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
             last_update_.roots_laid_out.push_back(root);
         }
         for (NodeId root : dirty) {
-            place(root, doc.root_position(root), shaper);
+            std::optional<Rect> clip;
+            std::optional<RoundClip> round_clip;
+            const Point at = doc.root_position(root);
+            place(doc, root, clip, round_clip, shaper, at.x, at.y);
             compute_bounds(root);
         }
         if (pass == 3) break;
@@ -171,8 +174,11 @@ std::unordered_set<std::uint64_t> LayoutEngine::table_set() const {
     return tables;
 }
 
-// FIXME: placement in canvas coordinates (the layout boxes) is not built yet.
-void LayoutEngine::place(NodeId, Point, TextShaper&) {}
+// FIXME: floats are not built yet; box-layout places them as absolutely positioned boxes.
+void LayoutEngine::place_floats(NodeId, const std::vector<NodeId>&) {}
+
+// FIXME: list markers are not built yet.
+void LayoutEngine::place_marker(const Document&, NodeId, TextShaper&) {}
 
 // FIXME: bounds and clips are not built yet.
 void LayoutEngine::compute_bounds(NodeId) {}
