@@ -204,6 +204,7 @@ void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, Fixed
     LayoutEngine fresh("system-ui, sans-serif");
     fresh.update(doc, shaper, sizes);
     ASSERT_EQ(engine.entries().size(), fresh.entries().size()) << "step " << step;
+    ASSERT_TRUE(engine.paint_orders() == fresh.paint_orders()) << "step " << step << " paint orders";
     for (const auto& [id, e] : fresh.entries()) {
         const Entry* mine = engine.entry(id);
         ASSERT_NE(mine, nullptr) << "step " << step << " " << id.to_string();

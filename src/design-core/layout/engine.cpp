@@ -104,7 +104,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
             std::optional<RoundClip> round_clip;
             const Point at = doc.root_position(root);
             place(doc, root, clip, round_clip, shaper, at.x, at.y);
-            compute_bounds(root);
+            compute_bounds(doc, root);
         }
         if (pass == 3) break;
         FloatFix fix = float_pass();
@@ -113,7 +113,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     }
 
     // 12. Paint order.
-    for (NodeId id : mirrored.visit_order) build_paint_order(id);
+    for (NodeId id : mirrored.visit_order) build_paint_order(doc, id);
 
     // 13. Root revisions, read after the walk.
     for (NodeId root : removed) root_revisions_.erase(root);
@@ -180,15 +180,9 @@ void LayoutEngine::place_floats(NodeId, const std::vector<NodeId>&) {}
 // FIXME: list markers are not built yet.
 void LayoutEngine::place_marker(const Document&, NodeId, TextShaper&) {}
 
-// FIXME: bounds and clips are not built yet.
-void LayoutEngine::compute_bounds(NodeId) {}
-
 // FIXME: the float pass is not built yet; its fix stays empty, so one layout pass runs.
 FloatFix LayoutEngine::float_pass() { return FloatFix{}; }
 
 void LayoutEngine::apply_float_fix(FloatFix fix) { float_fix_ = std::move(fix); }
-
-// FIXME: paint order and stacking are not built yet; every node paints in document order.
-void LayoutEngine::build_paint_order(NodeId) {}
 
 }  // namespace design_core

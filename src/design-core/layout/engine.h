@@ -4,6 +4,8 @@
 // `update` and `invalidate` change it; readers query it between updates.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +73,21 @@ class LayoutEngine {
     // The canvas y of the first text baseline in the placed subtree of `id`.
     std::optional<float> first_baseline(const Document& doc, NodeId id) const;
 
+    // The children of `id` in paint order, the first furthest back: valid until the next update or the
+    // next change of the document.
+    std::span<const NodeId> paint_children(const Document& doc, NodeId id) const;
+    const std::unordered_map<NodeId, std::vector<NodeId>>& paint_orders() const { return paint_order_; }
+
+    // The topmost node at a canvas point within the subtree of `id` (`hit_node`), or within the canvas
+    // roots of the current page (`hit_test`); a node that `skip` refuses hides its whole subtree.
+    std::optional<NodeId> hit_node(const Document& doc, NodeId id, const std::function<bool(NodeId)>& skip, float x,
+                                   float y) const;
+    std::optional<NodeId> hit_test(const Document& doc, const std::function<bool(NodeId)>& skip, float x,
+                                   float y) const;
+    // The children of `parent` (the canvas roots without one) whose border boxes meet `rect`, edges
+    // included, hidden and locked nodes left out; descendants are never searched.
+    std::vector<NodeId> nodes_in_rect(const Document& doc, std::optional<NodeId> parent, Rect rect) const;
+
     std::uint64_t generation() const { return generation_; }
     std::uint64_t seen_revision() const { return seen_revision_; }
     std::uint64_t epoch() const { return epoch_; }
@@ -102,11 +119,15 @@ class LayoutEngine {
     void place_floats(NodeId container, const std::vector<NodeId>& children);
     // A list item's marker, after its children are placed.
     void place_marker(const Document& doc, NodeId id, TextShaper& shaper);
+    // The painted bounds of `id` and its laid-out descendants, written into their boxes.
+    std::optional<Rect> compute_bounds(const Document& doc, NodeId id);
+    std::optional<Rect> compute_bounds_at(const Document& doc, NodeId id, std::size_t depth);
+    std::optional<NodeId> hit_node_at(const Document& doc, NodeId id, const std::function<bool(NodeId)>& skip,
+                                      float x, float y, std::size_t depth) const;
     // Steps that later passes of the engine fill.
-    void compute_bounds(NodeId root);
     FloatFix float_pass();
     void apply_float_fix(FloatFix fix);
-    void build_paint_order(NodeId id);
+    void build_paint_order(const Document& doc, NodeId id);
 
     box_layout::Tree tree_;
     std::unordered_map<NodeId, Entry> entries_;
