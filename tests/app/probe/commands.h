@@ -12,6 +12,8 @@ using Arguments = std::vector<std::string>;
 int keymap(const Arguments& arguments);
 int keys(const Arguments& arguments);
 int actions(const Arguments& arguments);
+int render(const Arguments& arguments);
+int compare(const Arguments& arguments);
 int file(const Arguments& arguments);
 int recent(const Arguments& arguments);
 int jsx_host(const Arguments& arguments);

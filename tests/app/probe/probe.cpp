@@ -1,6 +1,7 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] | compare A B --threshold T
 //   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 #include <cstdio>
@@ -30,6 +31,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keys", probe::keys},
         {"actions", probe::actions},
         {"keymap", probe::keymap},
+        {"render", probe::render},
+        {"compare", probe::compare},
         {"net", olvik::probe::net_command},
         {"file", probe::file},
         {"recent", probe::recent},
