@@ -65,20 +65,30 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
             for (design_core::NodeId root : source.document.roots()) painter.paint_node(root, 1.0f);
         }
     }
-    // 8. Read back (premultiplied, 0xAARRGGBB words) as straight RGBA.
-    RgbaImage picture = RgbaImage::blank(std::uint32_t(target.width()), std::uint32_t(target.height()));
-    for (int y = 0; y < target.height(); ++y) {
+    // 8. Read back (premultiplied, 0xAARRGGBB words) as straight RGBA, in one pass.
+    const int width = target.width(), height = target.height();
+    RgbaImage picture = RgbaImage::blank(std::uint32_t(width), std::uint32_t(height));
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(target.constScanLine(y));
         std::uint8_t* out = &picture.pixels[std::size_t(y) * picture.width * 4];
-        for (int x = 0; x < target.width(); ++x) {
-            QRgb p = row[x];
-            out[4 * x] = std::uint8_t(qRed(p));
-            out[4 * x + 1] = std::uint8_t(qGreen(p));
-            out[4 * x + 2] = std::uint8_t(qBlue(p));
-            out[4 * x + 3] = std::uint8_t(qAlpha(p));
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = row[x];
+            const unsigned a = qAlpha(p);
+            if (a == 0) continue;  // the picture starts transparent
+            std::uint8_t* o = out + 4 * x;
+            o[3] = std::uint8_t(a);
+            if (a == 255) {
+                o[0] = std::uint8_t(qRed(p));
+                o[1] = std::uint8_t(qGreen(p));
+                o[2] = std::uint8_t(qBlue(p));
+                continue;
+            }
+            auto straight = [a](unsigned c) { return std::uint8_t(std::min((c * 255u + a / 2) / a, 255u)); };
+            o[0] = straight(qRed(p));
+            o[1] = straight(qGreen(p));
+            o[2] = straight(qBlue(p));
         }
     }
-    unpremultiply(picture);
     return picture;
 }
 

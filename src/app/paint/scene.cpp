@@ -34,21 +34,60 @@ std::array<float, 4> fitted(Rect r, std::array<float, 4> radii) {
     return radii;
 }
 
-// A rectangle with an elliptical arc of (rx, ry) at each corner, walked clockwise from the top left.
-void add_rounded_rect(QPainterPath& path, Rect r, const std::array<Point, 4>& corner) {
-    double x0 = r.x, y0 = r.y, x1 = double(r.x) + r.w, y1 = double(r.y) + r.h;
-    path.moveTo(x0, y0 + corner[0].y);
-    if (corner[0].x > 0 && corner[0].y > 0) path.arcTo(x0, y0, 2.0 * corner[0].x, 2.0 * corner[0].y, 180, -90);
-    path.lineTo(x1 - corner[1].x, y0);
-    if (corner[1].x > 0 && corner[1].y > 0)
-        path.arcTo(x1 - 2.0 * corner[1].x, y0, 2.0 * corner[1].x, 2.0 * corner[1].y, 90, -90);
-    path.lineTo(x1, y1 - corner[2].y);
-    if (corner[2].x > 0 && corner[2].y > 0)
-        path.arcTo(x1 - 2.0 * corner[2].x, y1 - 2.0 * corner[2].y, 2.0 * corner[2].x, 2.0 * corner[2].y, 0, -90);
-    path.lineTo(x0 + corner[3].x, y1);
-    if (corner[3].x > 0 && corner[3].y > 0)
-        path.arcTo(x0, y1 - 2.0 * corner[3].y, 2.0 * corner[3].x, 2.0 * corner[3].y, 270, -90);
+// The chord directions of a quarter turn in n steps, for n up to 64, computed once.
+struct QuarterTurns {
+    std::array<std::array<std::pair<double, double>, 65>, 65> steps{};
+    QuarterTurns() {
+        for (int n = 1; n <= 64; ++n)
+            for (int i = 0; i <= n; ++i) steps[n][i] = {std::cos(M_PI_2 * i / n), std::sin(M_PI_2 * i / n)};
+    }
+};
+
+// A rectangle with an elliptical arc of (rx, ry) at each corner, walked clockwise from the top left. The
+// arcs are cut into chords here, as many as keep each within about a tenth of a device pixel of the curve
+// at `device_scale` (a chord over angle t strays r·t²/8): the rasteriser then fills straight edges only,
+// which costs far less than its own flattening of curves for the many small corners of a page.
+void add_rounded_rect(QPainterPath& path, Rect r, const std::array<Point, 4>& corner, float device_scale) {
+    static const QuarterTurns turns;
+    const double x0 = r.x, y0 = r.y, x1 = double(r.x) + r.w, y1 = double(r.y) + r.h;
+    // The corners' centres; each arc starts pointing left, up, right and down in turn (y down).
+    const std::array<std::array<double, 2>, 4> points = {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+    const std::array<std::array<double, 2>, 4> centres = {{{x0 + corner[0].x, y0 + corner[0].y},
+                                                           {x1 - corner[1].x, y0 + corner[1].y},
+                                                           {x1 - corner[2].x, y1 - corner[2].y},
+                                                           {x0 + corner[3].x, y1 - corner[3].y}}};
+    bool first = true;
+    auto to = [&](double x, double y) {
+        if (first) path.moveTo(x, y);
+        else path.lineTo(x, y);
+        first = false;
+    };
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double rx = corner[k].x, ry = corner[k].y;
+        if (!(rx > 0 && ry > 0)) {
+            to(points[k][0], points[k][1]);
+            continue;
+        }
+        const double device_radius = std::max(rx, ry) * device_scale;
+        const int n = std::clamp(int(std::ceil(M_PI_4 * std::sqrt(device_radius / 0.1))), 1, 64);
+        for (int i = 0; i <= n; ++i) {
+            const auto [c, s] = turns.steps[n][i];
+            // The direction a quarter turn k further than pointing left, turned on by the step.
+            double dx = 0, dy = 0;
+            switch (k) {
+                case 0: dx = -c; dy = -s; break;
+                case 1: dx = s; dy = -c; break;
+                case 2: dx = c; dy = s; break;
+                default: dx = -s; dy = c; break;
+            }
+            to(centres[k][0] + rx * dx, centres[k][1] + ry * dy);
+        }
+    }
     path.closeSubpath();
+}
+
+bool square(const std::array<float, 4>& radii) {
+    return radii[0] <= 0 && radii[1] <= 0 && radii[2] <= 0 && radii[3] <= 0;
 }
 
 std::array<Point, 4> circular(const std::array<float, 4>& radii) {
@@ -77,10 +116,13 @@ void Scene::pop_mask() {
 
 struct QPainterScene::State {
     QPainter painter;
-    explicit State(QImage& target) : painter(&target) {}
+    float device_scale;
+    QPainterPath path;  // reused, so that its storage is kept between quads
+    State(QImage& target, float device_scale) : painter(&target), device_scale(device_scale) {}
 };
 
-QPainterScene::QPainterScene(QImage& target, float device_scale) : state_(std::make_unique<State>(target)) {
+QPainterScene::QPainterScene(QImage& target, float device_scale)
+    : state_(std::make_unique<State>(target, device_scale)) {
     state_->painter.setRenderHint(QPainter::Antialiasing, true);
     state_->painter.scale(device_scale, device_scale);
 }
@@ -101,10 +143,17 @@ void QPainterScene::quad(const Quad& quad) {
     if (!(r.w > 0 && r.h > 0)) return;
     QPainter& p = state_->painter;
     std::array<float, 4> radii = fitted(r, quad.radii);
+    const bool square_corners = square(radii);
+    QPainterPath& path = state_->path;
     if (quad.background.a > 0) {
-        QPainterPath fill;
-        add_rounded_rect(fill, r, circular(radii));
-        p.fillPath(fill, to_qcolor(quad.background));
+        if (square_corners) {
+            p.fillRect(QRectF(r.x, r.y, r.w, r.h), to_qcolor(quad.background));
+        } else {
+            path.clear();
+            path.setFillRule(Qt::WindingFill);
+            add_rounded_rect(path, r, circular(radii), state_->device_scale);
+            p.fillPath(path, to_qcolor(quad.background));
+        }
     }
     const auto& w = quad.border_widths;  // top, right, bottom, left
     if (quad.border_color.a <= 0 || (w[0] <= 0 && w[1] <= 0 && w[2] <= 0 && w[3] <= 0)) return;
@@ -135,18 +184,18 @@ void QPainterScene::quad(const Quad& quad) {
     }
     // The border is the outer shape less the padding edge, whose corners are the outer radii less the
     // widths beside them.
-    QPainterPath ring;
-    ring.setFillRule(Qt::OddEvenFill);
-    add_rounded_rect(ring, r, circular(radii));
     Rect inner{r.x + w[3], r.y + w[0], std::max(0.0f, r.w - w[1] - w[3]), std::max(0.0f, r.h - w[0] - w[2])};
-    if (inner.w > 0 && inner.h > 0) {
-        std::array<Point, 4> corners = {
-            Point{std::max(0.0f, radii[0] - w[3]), std::max(0.0f, radii[0] - w[0])},
-            Point{std::max(0.0f, radii[1] - w[1]), std::max(0.0f, radii[1] - w[0])},
-            Point{std::max(0.0f, radii[2] - w[1]), std::max(0.0f, radii[2] - w[2])},
-            Point{std::max(0.0f, radii[3] - w[3]), std::max(0.0f, radii[3] - w[2])}};
-        add_rounded_rect(ring, inner, corners);
-    }
+    const bool hollow = inner.w > 0 && inner.h > 0;
+    const std::array<Point, 4> corners = {
+        Point{std::max(0.0f, radii[0] - w[3]), std::max(0.0f, radii[0] - w[0])},
+        Point{std::max(0.0f, radii[1] - w[1]), std::max(0.0f, radii[1] - w[0])},
+        Point{std::max(0.0f, radii[2] - w[1]), std::max(0.0f, radii[2] - w[2])},
+        Point{std::max(0.0f, radii[3] - w[3]), std::max(0.0f, radii[3] - w[2])}};
+    QPainterPath& ring = path;
+    ring.clear();
+    ring.setFillRule(Qt::OddEvenFill);
+    add_rounded_rect(ring, r, circular(radii), state_->device_scale);
+    if (hollow) add_rounded_rect(ring, inner, corners, state_->device_scale);
     p.fillPath(ring, color);
 }
 
