@@ -14,6 +14,9 @@ namespace {
 
 std::string no_window(const std::string& why) { return "could not open an offscreen window: " + why; }
 
+// A premultiplied channel made straight under alpha `a` (1..254): c × 255 / a, rounded, at most 255.
+std::uint8_t straight(unsigned c, unsigned a) { return std::uint8_t(std::min((c * 255u + a / 2) / a, 255u)); }
+
 }  // namespace
 
 void unpremultiply(RgbaImage& image) {
@@ -21,10 +24,7 @@ void unpremultiply(RgbaImage& image) {
     for (std::size_t i = 0; i + 3 < count; i += 4) {
         unsigned a = image.pixels[i + 3];
         if (a == 0 || a == 255) continue;
-        for (int c = 0; c < 3; ++c) {
-            unsigned value = (image.pixels[i + c] * 255u + a / 2) / a;
-            image.pixels[i + c] = static_cast<std::uint8_t>(std::min(value, 255u));
-        }
+        for (int c = 0; c < 3; ++c) image.pixels[i + c] = straight(image.pixels[i + c], a);
     }
 }
 
@@ -83,10 +83,9 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
                 o[2] = std::uint8_t(qBlue(p));
                 continue;
             }
-            auto straight = [a](unsigned c) { return std::uint8_t(std::min((c * 255u + a / 2) / a, 255u)); };
-            o[0] = straight(qRed(p));
-            o[1] = straight(qGreen(p));
-            o[2] = straight(qBlue(p));
+            o[0] = straight(qRed(p), a);
+            o[1] = straight(qGreen(p), a);
+            o[2] = straight(qBlue(p), a);
         }
     }
     return picture;
