@@ -1,4 +1,5 @@
 #include "app/text/fontconfig.h"
+#include "app/text/svg_fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -34,4 +35,31 @@ TEST(FontconfigString, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(olvik::fontconfig::string(pattern, FC_FAMILY, 1), "Second");
     EXPECT_EQ(olvik::fontconfig::string(pattern, FC_FILE), std::nullopt);
     FcPatternDestroy(pattern);
+}
+
+namespace {
+
+std::string svg_family(const char* generic) {
+    FcConfig* config = olvik::text::svg_fonts();
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(generic));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    std::string family = match ? olvik::fontconfig::string(match, FC_FAMILY).value_or("") : "";
+    if (match) FcPatternDestroy(match);
+    return family;
+}
+
+}  // namespace
+
+TEST(SvgFonts, GenericFamiliesAreLedByTheFixedFamilies) {
+    ASSERT_NE(olvik::text::svg_fonts(), nullptr);
+    EXPECT_EQ(olvik::text::svg_fonts(), olvik::text::svg_fonts());
+    // Times New Roman, Arial and Courier New are not installed: their metric substitutes are.
+    EXPECT_EQ(svg_family("serif"), "Liberation Serif");
+    EXPECT_EQ(svg_family("sans\\-serif"), "Liberation Sans");
+    EXPECT_EQ(svg_family("monospace"), "Liberation Mono");
+    EXPECT_EQ(svg_family("DejaVu Sans"), "DejaVu Sans");
 }
