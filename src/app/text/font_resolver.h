@@ -57,6 +57,8 @@ class FontResolver {
                                     const design_core::Shared<design_core::FontFeatures>& features);
     float line_gap_per_em(std::string_view family);
 
+    // The family's per-em metrics from its font file (not cached here).
+    std::optional<text::EmMetrics> em_metrics(std::string_view family) const { return metrics_(family); }
     // The x-heights the text shaper reads and fills, per family.
     std::optional<float> x_height_per_em(std::string_view family) const;
     void set_x_height_per_em(std::string_view family, float x_height);

@@ -60,12 +60,17 @@ void set_weight(FT_Library library, Face& face, float wght) {
 }
 
 // Ascender and descender as Skia reads them for Chromium: the typographic metrics when OS/2 asks for
-// them (USE_TYPO_METRICS), else FreeType's choice (hhea, then OS/2).
+// them (USE_TYPO_METRICS), else FreeType's choice (hhea, then OS/2), which FreeType makes for outline
+// fonts only: a bitmap font (colour emoji) takes its hhea values.
 void read_vertical_metrics(Face& face) {
     auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face.ft, FT_SFNT_OS2));
+    auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face.ft, FT_SFNT_HHEA));
     if (os2 && (os2->fsSelection & kUseTypoMetrics)) {
         face.ascender = os2->sTypoAscender;
         face.descender = os2->sTypoDescender;
+    } else if (face.ft->ascender == 0 && face.ft->descender == 0 && hhea) {
+        face.ascender = hhea->Ascender;
+        face.descender = hhea->Descender;
     } else {
         face.ascender = face.ft->ascender;
         face.descender = face.ft->descender;
@@ -88,6 +93,7 @@ std::pair<int, float> weight_rank(float desired, float weight) {
     return {2, desired - weight};
 }
 
+// Installed files are keyed by their absolute path; fonts from memory by this prefix and their number.
 std::string memory_source(std::size_t font) { return "memory:" + std::to_string(font); }
 
 }  // namespace
@@ -144,6 +150,9 @@ TextSystem::Impl::Impl() {
 }
 
 TextSystem::Impl::~Impl() {
+    if (buffer) hb_buffer_destroy(buffer);
+    if (graphemes) ubrk_close(graphemes);
+    fallback_lists.clear();
     faces.clear();
     FT_Done_FreeType(library);
 }
@@ -170,6 +179,7 @@ std::optional<FontId> TextSystem::Impl::open(const std::string& source, FontByte
     auto face = std::make_unique<Face>();
     face->bytes = bytes;
     face->index = index;
+    if (!source.starts_with("memory:")) face->file = source;
     if (FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()), static_cast<FT_Long>(index),
                            &face->ft) != 0) {
         return std::nullopt;
@@ -179,19 +189,16 @@ std::optional<FontId> TextSystem::Impl::open(const std::string& source, FontByte
     hb_face_t* hb_face = hb_face_create(blob, index & 0xFFFF);
     hb_blob_destroy(blob);
     face->hb = hb_font_create(hb_face);
+    // The `head` table's units per em (FreeType reports none for bitmap fonts such as colour emoji).
+    face->upem = static_cast<float>(hb_face_get_upem(hb_face));
     hb_face_destroy(hb_face);
     hb_ot_font_set_funcs(face->hb);
-    face->upem = static_cast<float>(face->ft->units_per_EM > 0 ? face->ft->units_per_EM : 1000);
-    int scale = static_cast<int>(face->upem) * kUnitSubdivisions;
-    hb_font_set_scale(face->hb, scale, scale);
     if (index >> 16) hb_font_set_var_named_instance(face->hb, (index >> 16) - 1);
     if (wght) {
         set_weight(library, *face, *wght);
         weight = *wght;
     }
-    face->family = std::move(family);
-    face->weight = weight;
-    face->style = style;
+    face->description = font_description(family, weight, style);
     face->color = FT_HAS_COLOR(face->ft);
     read_vertical_metrics(*face);
     FontId id = static_cast<FontId>(faces.size());
@@ -288,20 +295,33 @@ std::vector<std::string> TextSystem::all_font_names() const {
 }
 
 FontId TextSystem::font_id(const FontDescription& description) {
+    const FontDescription& last = impl_->last_request;
+    if (last.family && description.family && description.weight == last.weight && description.style == last.style &&
+        (description.family.same(last.family) || *description.family == *last.family)) {
+        return impl_->last_answer;
+    }
     bool italic = description.style == FontStyle::Italic;
     auto request = std::make_tuple(std::string(description.family_name()), description.weight, italic);
-    if (auto found = impl_->by_request.find(request); found != impl_->by_request.end()) return found->second;
+    auto remember = [this](const FontDescription& d, FontId id) {
+        impl_->last_request = d;
+        impl_->last_answer = id;
+    };
+    if (auto found = impl_->by_request.find(request); found != impl_->by_request.end()) {
+        remember(description, found->second);
+        return found->second;
+    }
     std::optional<FontId> id = impl_->memory_match(description.family_name(), description.weight, italic);
     if (!id) id = impl_->fontconfig_match(description.family_name(), description.weight, italic);
     FontId answer = id.value_or(0);
     impl_->by_request.emplace(std::move(request), answer);
+    remember(description, answer);
     return answer;
 }
 
 std::optional<FontDescription> TextSystem::description(FontId id) const {
     const Face* face = impl_->face(id);
     if (!face || !face->ft) return std::nullopt;
-    return font_description(face->family, face->weight, face->style);
+    return face->description;
 }
 
 float TextSystem::ascent(FontId id, float size) const {
@@ -347,13 +367,14 @@ design_core::Result<design_core::Unit, std::string> TextSystem::add_fonts(std::v
     impl_->memory.insert(impl_->memory.end(), added.begin(), added.end());
     // A family may now resolve to an added face.
     impl_->by_request.clear();
+    impl_->last_request = FontDescription();
     return design_core::Unit{};
 }
 
 std::optional<FaceSource> TextSystem::face_source(FontId id) const {
     const Face* face = impl_->face(id);
     if (!face || !face->bytes) return std::nullopt;
-    return FaceSource{face->bytes, face->index};
+    return FaceSource{face->bytes, face->index, face->file};
 }
 
 }  // namespace olvik::text

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,34 @@ using FontBytes = design_core::Shared<std::vector<std::uint8_t>>;
 struct FaceSource {
     FontBytes bytes;
     std::uint32_t index = 0;  // the face inside the file
+    std::string file;         // the installed file; empty for a font added from memory
+};
+
+// A stretch of a line's text in one font: `length` bytes, following the previous run.
+struct TextRun {
+    std::size_t length = 0;
+    FontDescription font;
+};
+
+struct ShapedGlyph {
+    std::uint32_t id = 0;  // glyph id in its run's font
+    float x = 0;           // pixels from the line's start
+    float y = 0;           // pixels from the baseline, growing downwards
+    std::size_t index = 0;  // byte offset of the glyph's cluster in the line's text
+    bool emoji = false;    // drawn from a face with colour glyphs
+};
+
+// Glyphs of one font, left to right.
+struct ShapedRun {
+    FontId font = 0;
+    std::vector<ShapedGlyph> glyphs;
+};
+
+struct LineLayout {
+    float width = 0;    // the total advance
+    float ascent = 0;   // the largest ascent of the fonts used (the first run's font for an empty line)
+    float descent = 0;  // the lowest descent of those fonts, negative below the baseline
+    std::vector<ShapedRun> runs;  // in visual order
 };
 
 class TextSystem {
@@ -75,6 +104,19 @@ class TextSystem {
     design_core::Result<design_core::Unit, std::string> add_fonts(std::vector<FontBytes> fonts);
 
     std::optional<FaceSource> face_source(FontId id) const;
+
+    // Lays out one line with no width limit. The runs cover the text. Bidirectional levels are those of
+    // a left-to-right paragraph (UAX #9), and items split by script (UAX #24; Common and Inherited
+    // characters join their neighbours), level and run are shaped by HarfBuzz with the whole text as
+    // context, so glyph clusters are byte offsets. A grapheme cluster (UAX #29) the run's face cannot
+    // map takes the first face that covers it of those Chromium falls back to (its standard family,
+    // then Fontconfig's sorted list at the run's weight and slant), colour faces first for emoji
+    // presentation; items are then placed in visual order.
+    LineLayout layout_line(std::string_view text, float font_size, std::span<const TextRun> runs);
+
+    // How many fallback lists this system has made (a Fontconfig sort each, one per weight and slant
+    // that needed fallback faces).
+    std::size_t fallback_sorts() const;
 
     struct Impl;
 
