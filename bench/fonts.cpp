@@ -16,7 +16,8 @@ void FontWithHit(benchmark::State& state) {
     resolver.set_installed(olvik::installed_font_names(text_system));
     auto families = design_core::Shared<design_core::FontFamily>::make(
         design_core::FontFamily{{"Inter", "Helvetica Neue", "Arial", "sans-serif"}});
-    auto features = design_core::Shared<design_core::FontFeatures>::make(design_core::FontFeatures{{"tnum", 1}});
+    auto features =
+        design_core::Shared<design_core::FontFeatures>::make(design_core::FontFeatures{{"tnum", 1}});
     resolver.font_with(families, 500, false, features);
     for (auto _ : state) {
         benchmark::DoNotOptimize(resolver.font_with(families, 500, false, features));

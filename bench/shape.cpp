@@ -17,10 +17,10 @@ constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // Deterministic prose: Latin words with punctuation and numbers, now and then Greek and Cyrillic.
 const std::vector<std::string>& prose_lines() {
     static const std::vector<std::string> lines = [] {
-        const char* words[] = {"the",   "office", "layout", "affluent", "typography", "of",      "design",
-                               "flow",  "grid",   "AVATAR", "Wanted",   "2,048",      "€12.50",  "kerning",
-                               "(see",  "notes)", "fjord",  "Ελλάδα",   "Москва",     "quickly", "brown",
-                               "fox;",  "jumps",  "over",   "lazy",     "dogs.",      "Naïve",   "café"};
+        const char* words[] = {"the",  "office", "layout", "affluent", "typography", "of",      "design",
+                               "flow", "grid",   "AVATAR", "Wanted",   "2,048",      "€12.50",  "kerning",
+                               "(see", "notes)", "fjord",  "Ελλάδα",   "Москва",     "quickly", "brown",
+                               "fox;", "jumps",  "over",   "lazy",     "dogs.",      "Naïve",   "café"};
         const std::size_t count = sizeof words / sizeof *words;
         std::vector<std::string> out;
         std::uint32_t seed = 12345;
@@ -41,7 +41,8 @@ const std::vector<std::string>& prose_lines() {
 
 design_core::TextStyle style() {
     design_core::TextStyle s;
-    s.font_family = design_core::Shared<design_core::FontFamily>::make(design_core::FontFamily{{"DejaVu Sans"}});
+    s.font_family =
+        design_core::Shared<design_core::FontFamily>::make(design_core::FontFamily{{"DejaVu Sans"}});
     s.font_size = 16;
     return s;
 }
@@ -105,11 +106,12 @@ void InsertWithEviction(benchmark::State& state) {
     auto paragraph = design_core::Shared<design_core::ShapedParagraph>::make();
     std::uint64_t i = 0;
     for (; i < 8192; ++i) {
-        cache.insert({design_core::Shared<std::string>::make(std::to_string(i)), {}, {}, 16, 400, false}, paragraph, 4096);
+        cache.insert({design_core::Shared<std::string>::make(std::to_string(i)), {}, {}, 16, 400, false},
+                     paragraph, 4096);
     }
     for (auto _ : state) {
-        cache.insert({design_core::Shared<std::string>::make(std::to_string(i++)), {}, {}, 16, 400, false}, paragraph,
-                     4096);
+        cache.insert({design_core::Shared<std::string>::make(std::to_string(i++)), {}, {}, 16, 400, false},
+                     paragraph, 4096);
     }
 }
 BENCHMARK(InsertWithEviction);

@@ -32,10 +32,10 @@ struct Face {
     FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;
     FontDescription description;  // the face's own family, weight and style
-    bool color = false;   // has colour glyphs (emoji)
+    bool color = false;           // has colour glyphs (emoji)
     float upem = 1000;
-    float ascender = 0;   // font units, positive above the baseline
-    float descender = 0;  // font units, negative below the baseline
+    float ascender = 0;           // font units, positive above the baseline
+    float descender = 0;          // font units, negative below the baseline
     mutable int scale_units = 0;  // HarfBuzz's scale as last set
 
     Face() = default;
@@ -124,8 +124,8 @@ struct TextSystem::Impl {
     const FallbackList& fallback_list(const FontDescription& description);
     FontId open_fallback(const FallbackFace& face);
     // The face for a grapheme cluster (its characters) that the run's face cannot map, if any covers it.
-    std::optional<FontId> fallback_for(FontId run_face, const FontDescription& run_font, std::u32string_view cluster,
-                                       bool emoji);
+    std::optional<FontId> fallback_for(FontId run_face, const FontDescription& run_font,
+                                       std::u32string_view cluster, bool emoji);
     UBreakIterator* graphemes = nullptr;
     hb_buffer_t* buffer = nullptr;
 };

@@ -47,7 +47,8 @@ std::optional<float> x_height_units(FT_Face face, const TT_OS2* os2, FT_ULong os
     if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
         return std::nullopt;
     }
-    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0) return std::nullopt;
+    if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE || face->glyph->outline.n_points == 0)
+        return std::nullopt;
     FT_BBox box;
     if (FT_Outline_Get_BBox(&face->glyph->outline, &box) != 0) return std::nullopt;
     return static_cast<float>(box.yMax);
@@ -72,8 +73,8 @@ std::optional<EmMetrics> face_metrics(std::span<const std::uint8_t> bytes, std::
     if (FT_Init_FreeType(&library) != 0) return std::nullopt;
     std::optional<EmMetrics> answer;
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), static_cast<FT_Long>(index),
-                           &face) == 0) {
+    if (FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()),
+                           static_cast<FT_Long>(index), &face) == 0) {
         if (face->units_per_EM > 0) {
             const float upem = static_cast<float>(face->units_per_EM);
             auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));

@@ -52,7 +52,8 @@ std::optional<std::string> decode_utf16be(const FT_Byte* bytes, FT_UInt length) 
 std::string decode_mac_roman(const FT_Byte* bytes, FT_UInt length) {
     std::string out;
     for (FT_UInt i = 0; i < length; ++i) {
-        design_core::append_utf8(out, bytes[i] < 0x80 ? char32_t{bytes[i]} : char32_t{kMacRomanHigh[bytes[i] - 0x80]});
+        design_core::append_utf8(
+            out, bytes[i] < 0x80 ? char32_t{bytes[i]} : char32_t{kMacRomanHigh[bytes[i] - 0x80]});
     }
     return out;
 }
@@ -63,7 +64,8 @@ std::optional<std::string> decode(const FT_SfntName& record) {
         case TT_PLATFORM_MICROSOFT:
             return decode_utf16be(record.string, record.string_len);
         case TT_PLATFORM_MACINTOSH:
-            if (record.encoding_id == TT_MAC_ID_ROMAN) return decode_mac_roman(record.string, record.string_len);
+            if (record.encoding_id == TT_MAC_ID_ROMAN)
+                return decode_mac_roman(record.string, record.string_len);
             return std::nullopt;
         default:
             return std::nullopt;

@@ -57,7 +57,8 @@ constexpr std::array<Generic, 7> kGenerics = {{
     {"math", ""},
 }};
 
-constexpr std::array<std::string_view, 5> kExtraNames = {"Times", "Courier", "Geneva", "Monaco", "Lucida Grande"};
+constexpr std::array<std::string_view, 5> kExtraNames = {"Times", "Courier", "Geneva", "Monaco",
+                                                         "Lucida Grande"};
 
 const UCaseMap* case_map() {
     static const UCaseMap* map = [] {
@@ -76,7 +77,8 @@ std::span<const std::string> names_of(const design_core::Shared<design_core::Fon
     return {families->names.data(), families->names.size()};
 }
 
-std::span<const design_core::FontFeature> features_of(const design_core::Shared<design_core::FontFeatures>& f) {
+std::span<const design_core::FontFeature> features_of(
+    const design_core::Shared<design_core::FontFeatures>& f) {
     if (!f) return {};
     return {f->data(), f->size()};
 }
@@ -84,17 +86,18 @@ std::span<const design_core::FontFeature> features_of(const design_core::Shared<
 }  // namespace
 
 std::string unicode_lower(std::string_view text) {
-    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii || !case_map()) return design_core::ascii_lower(text);
     std::string out(text.size() + 16, '\0');
     UErrorCode status = U_ZERO_ERROR;
-    int32_t length = ucasemap_utf8ToLower(case_map(), out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                          static_cast<int32_t>(text.size()), &status);
+    int32_t length = ucasemap_utf8ToLower(case_map(), out.data(), static_cast<int32_t>(out.size()),
+                                          text.data(), static_cast<int32_t>(text.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         out.assign(static_cast<std::size_t>(length), '\0');
         status = U_ZERO_ERROR;
-        length = ucasemap_utf8ToLower(case_map(), out.data(), length, text.data(), static_cast<int32_t>(text.size()),
-                                      &status);
+        length = ucasemap_utf8ToLower(case_map(), out.data(), length, text.data(),
+                                      static_cast<int32_t>(text.size()), &status);
     }
     if (U_FAILURE(status)) return design_core::ascii_lower(text);
     out.resize(static_cast<std::size_t>(length));
@@ -103,7 +106,8 @@ std::string unicode_lower(std::string_view text) {
 
 std::size_t FontResolver::KeyHash::operator()(const Key& key) const {
     std::size_t h = std::hash<std::uint32_t>{}(key.weight * 2u + (key.italic ? 1u : 0u));
-    for (const std::string& name : names_of(key.families)) h = hash_combine(h, std::hash<std::string_view>{}(name));
+    for (const std::string& name : names_of(key.families))
+        h = hash_combine(h, std::hash<std::string_view>{}(name));
     for (const design_core::FontFeature& f : features_of(key.features)) {
         h = hash_combine(h, std::hash<std::string_view>{}(f.tag) ^ f.value);
     }
@@ -217,9 +221,9 @@ SharedString FontResolver::family_name(std::span<const std::string> families) {
     return SharedString::make(".SystemUIFont");
 }
 
-text::FontDescription FontResolver::font_with(const design_core::Shared<design_core::FontFamily>& families,
-                                              std::uint16_t weight, bool italic,
-                                              const design_core::Shared<design_core::FontFeatures>& features) {
+text::FontDescription FontResolver::font_with(
+    const design_core::Shared<design_core::FontFamily>& families, std::uint16_t weight, bool italic,
+    const design_core::Shared<design_core::FontFeatures>& features) {
     Key key{families, features, weight, italic};
     if (auto found = resolved_.find(key); found != resolved_.end()) return found->second;
     text::FontDescription description;

@@ -56,7 +56,8 @@ std::optional<Match> match_with_fontconfig(std::string_view family) {
 
 std::optional<std::string> string(const FcPattern* pattern, const char* object, int value_index) {
     FcChar8* value = nullptr;
-    if (FcPatternGetString(pattern, object, value_index, &value) != FcResultMatch || !value) return std::nullopt;
+    if (FcPatternGetString(pattern, object, value_index, &value) != FcResultMatch || !value)
+        return std::nullopt;
     std::string_view bytes(reinterpret_cast<const char*>(value));
     std::string out;
     out.reserve(bytes.size());

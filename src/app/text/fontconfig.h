@@ -14,8 +14,8 @@
 namespace olvik::fontconfig {
 
 struct Match {
-    std::string family;      // the matched font's first family name
-    std::string file;        // the path of the font file
+    std::string family;       // the matched font's first family name
+    std::string file;         // the path of the font file
     std::uint32_t index = 0;  // the face inside the file
 
     bool operator==(const Match&) const = default;
@@ -29,8 +29,8 @@ std::optional<Match> best(std::string_view family);
 // How many names `best` has matched with Fontconfig (not answered from its cache) in this process.
 std::size_t matches_made();
 
-// The first value (or the value at `value_index`) of a string object of a pattern, decoded as UTF-8 with every invalid sequence
-// replaced by U+FFFD; none when the pattern has no such string.
+// The first value (or the value at `value_index`) of a string object of a pattern, decoded as UTF-8 with
+// every invalid sequence replaced by U+FFFD; none when the pattern has no such string.
 std::optional<std::string> string(const FcPattern* pattern, const char* object, int value_index = 0);
 
 }  // namespace olvik::fontconfig

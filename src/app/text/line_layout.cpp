@@ -75,7 +75,8 @@ std::vector<FriBidiLevel> bidi_levels(const std::vector<Char>& chars, bool ascii
     fribidi_get_bidi_types(codes.data(), length, types.data());
     fribidi_get_bracket_types(codes.data(), length, types.data(), brackets.data());
     FriBidiParType direction = FRIBIDI_PAR_LTR;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()) == 0) {
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction,
+                                            levels.data()) == 0) {
         std::fill(levels.begin(), levels.end(), 0);
         return levels;
     }
@@ -153,7 +154,8 @@ std::vector<hb_feature_t> hb_features(const FontDescription& font) {
     if (!font.features) return out;
     for (const design_core::FontFeature& f : *font.features) {
         if (f.tag.size() != 4) continue;
-        out.push_back({hb_tag_from_string(f.tag.data(), 4), f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
+        out.push_back(
+            {hb_tag_from_string(f.tag.data(), 4), f.value, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
     }
     return out;
 }
@@ -176,7 +178,8 @@ void reorder_visually(std::vector<Segment>& segments) {
             }
             std::size_t j = i;
             while (j < segments.size() && segments[j].level >= level) ++j;
-            std::reverse(segments.begin() + static_cast<std::ptrdiff_t>(i), segments.begin() + static_cast<std::ptrdiff_t>(j));
+            std::reverse(segments.begin() + static_cast<std::ptrdiff_t>(i),
+                         segments.begin() + static_cast<std::ptrdiff_t>(j));
             i = j;
         }
     }
@@ -371,7 +374,8 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
         FontId face = run_faces[run];
         if ((emoji && !primary.color) || !face_maps(primary, cluster)) {
             // With no face covering it, the run's own face draws it (a missing glyph).
-            if (auto fallback = impl.fallback_for(run_faces[run], run_font(run), cluster, emoji)) face = *fallback;
+            if (auto fallback = impl.fallback_for(run_faces[run], run_font(run), cluster, emoji))
+                face = *fallback;
         }
         Segment* last = segments.empty() ? nullptr : &segments.back();
         if (last && last->run == run && last->face == face && last->level == levels[ci] &&
@@ -394,7 +398,8 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
         const Face& face = *impl.faces[segment.face];
         const int scale_units = face.set_size(font_size);
         hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(segment.begin),
+        hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()),
+                           static_cast<unsigned>(segment.begin),
                            static_cast<int>(segment.end - segment.begin));
         hb_buffer_set_direction(buffer, segment.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_set_script(buffer, hb_script_of(segment.script));
@@ -440,6 +445,8 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
     return line;
 }
 
-std::size_t TextSystem::fallback_sorts() const { return impl_->fallback_sorts; }
+std::size_t TextSystem::fallback_sorts() const {
+    return impl_->fallback_sorts;
+}
 
 }  // namespace olvik::text

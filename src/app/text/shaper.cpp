@@ -16,8 +16,8 @@ namespace {
 using design_core::FontFamily;
 using design_core::FontFeature;
 using design_core::FontFeatures;
-using design_core::Shared;
 using design_core::ShapedParagraph;
+using design_core::Shared;
 
 std::span<const std::string> names_of(const Shared<FontFamily>& families) {
     if (!families) return {};
@@ -58,9 +58,13 @@ std::string number(float value) {
     return std::string(buffer, ec == std::errc() ? end : buffer);
 }
 
-bool debug_metrics() { return std::getenv("OLVIK_DEBUG_METRICS") != nullptr; }
+bool debug_metrics() {
+    return std::getenv("OLVIK_DEBUG_METRICS") != nullptr;
+}
 
-void write_line(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+void write_line(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 // ["Inter", "sans-serif"]
 std::string list_form(std::span<const std::string> names) {
@@ -73,7 +77,8 @@ std::string list_form(std::span<const std::string> names) {
 }
 
 bool in_ranges(char32_t c, std::span<const UnicodeRange> ranges) {
-    return std::any_of(ranges.begin(), ranges.end(), [c](const UnicodeRange& r) { return c >= r.first && c <= r.second; });
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [c](const UnicodeRange& r) { return c >= r.first && c <= r.second; });
 }
 
 }  // namespace
@@ -87,9 +92,11 @@ bool operator==(const ShapeKey& a, const ShapeKey& b) {
 
 std::size_t ShapeKeyHash::operator()(const ShapeKey& key) const {
     std::size_t h = std::hash<std::string_view>{}(*key.text);
-    h = mix(h, std::bit_cast<std::uint32_t>(key.size) ^ (std::size_t{key.weight} << 33) ^ (key.italic ? 1ull << 50 : 0));
+    h = mix(h, std::bit_cast<std::uint32_t>(key.size) ^ (std::size_t{key.weight} << 33) ^
+                   (key.italic ? 1ull << 50 : 0));
     h = hash_names(h, key.families);
-    for (const FontFeature& f : features_of(key.features)) h = mix(h, std::hash<std::string_view>{}(f.tag) ^ f.value);
+    for (const FontFeature& f : features_of(key.features))
+        h = mix(h, std::hash<std::string_view>{}(f.tag) ^ f.value);
     return h;
 }
 
@@ -125,7 +132,8 @@ void ShapeCache::insert(ShapeKey key, Shared<ShapedParagraph> paragraph, std::ui
         std::vector<std::pair<std::uint64_t, const ShapeKey*>> by_age;
         by_age.reserve(shapes_.size());
         for (const auto& [stored, entry] : shapes_) by_age.emplace_back(entry.stamp, &stored);
-        std::sort(by_age.begin(), by_age.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(by_age.begin(), by_age.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [stamp, stored] : by_age) {
             if (bytes_ <= target) break;
             auto found = shapes_.find(*stored);
@@ -181,8 +189,9 @@ std::vector<text::TextRun> ToolkitShaper::runs_for(std::string_view text, const 
             break;
         }
     }
-    text::FontDescription fallback = resolver_.font_with(Shared<FontFamily>::make(FontFamily{std::move(after)}),
-                                                         style.font_weight, style.italic(), style.text_extras().features);
+    text::FontDescription fallback =
+        resolver_.font_with(Shared<FontFamily>::make(FontFamily{std::move(after)}), style.font_weight,
+                            style.italic(), style.text_extras().features);
     runs.clear();
     for (std::size_t i = 0; i < needs.size();) {
         std::size_t j = i;
@@ -195,8 +204,12 @@ std::vector<text::TextRun> ToolkitShaper::runs_for(std::string_view text, const 
 }
 
 Shared<ShapedParagraph> ToolkitShaper::shape(std::string_view text, const design_core::TextStyle& style) {
-    ShapeKey key{Shared<std::string>::make(text), style.font_family, style.text_extras().features, style.font_size,
-                 style.font_weight, style.italic()};
+    ShapeKey key{Shared<std::string>::make(text),
+                 style.font_family,
+                 style.text_extras().features,
+                 style.font_size,
+                 style.font_weight,
+                 style.italic()};
     if (const Shared<ShapedParagraph>* found = cache_.find(key)) return *found;
 
     text::FontDescription primary = resolver_.font_with(style.font_family, style.font_weight, style.italic(),
@@ -235,11 +248,13 @@ Shared<ShapedParagraph> ToolkitShaper::shape(std::string_view text, const design
 }
 
 design_core::FontMetrics ToolkitShaper::metrics(const design_core::TextStyle& style) {
-    MetricsKey key{style.font_family, style.font_weight, style.italic(), std::bit_cast<std::uint32_t>(style.font_size)};
+    MetricsKey key{style.font_family, style.font_weight, style.italic(),
+                   std::bit_cast<std::uint32_t>(style.font_size)};
     if (const design_core::FontMetrics* found = cache_.find_metrics(key)) return *found;
 
     const float size = style.font_size;
-    text::FontDescription font = resolver_.font_with(style.font_family, style.font_weight, style.italic(), {});
+    text::FontDescription font =
+        resolver_.font_with(style.font_family, style.font_weight, style.italic(), {});
     text::TextRun run{1, font};
     text::LineLayout line = text_.layout_line("x", size, std::span(&run, 1));
     SharedString family = resolver_.family_name(style.families());
@@ -258,8 +273,8 @@ design_core::FontMetrics ToolkitShaper::metrics(const design_core::TextStyle& st
     metrics.extra_ascent = false;
     if (debug_metrics()) {
         write_line("metrics " + list_form(style.families()) + " " + std::to_string(style.font_weight) + " " +
-                   number(size) + ": ascent " + number(metrics.ascent) + " descent " + number(metrics.descent) +
-                   " line gap " + number(metrics.line_gap) + "\n");
+                   number(size) + ": ascent " + number(metrics.ascent) + " descent " +
+                   number(metrics.descent) + " line gap " + number(metrics.line_gap) + "\n");
     }
     cache_.insert_metrics(std::move(key), metrics);
     return metrics;
@@ -279,8 +294,8 @@ std::vector<design_core::FallbackRun> fallback_metrics(TextSystem& text_system, 
         std::string family(described ? described->family_name() : std::string_view());
         float line_gap = resolver.line_gap_per_em(family);
         if (debug_metrics()) {
-            write_line("fallback " + std::to_string(index) + " " + family + ": ascent " + number(ascent) + " descent " +
-                       number(descent) + " line gap " + number(line_gap) + " (per em)\n");
+            write_line("fallback " + std::to_string(index) + " " + family + ": ascent " + number(ascent) +
+                       " descent " + number(descent) + " line gap " + number(line_gap) + " (per em)\n");
         }
         out.push_back({index, ascent * size, descent * size, line_gap * size});
     }

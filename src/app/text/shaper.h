@@ -62,7 +62,8 @@ class ShapeCache {
     // The paragraph stored under the key, marking it used.
     const design_core::Shared<design_core::ShapedParagraph>* find(const ShapeKey& key);
     // Stores a paragraph under the byte bound; one estimated above the limit is not stored.
-    void insert(ShapeKey key, design_core::Shared<design_core::ShapedParagraph> paragraph, std::uint64_t estimate);
+    void insert(ShapeKey key, design_core::Shared<design_core::ShapedParagraph> paragraph,
+                std::uint64_t estimate);
 
     const design_core::FontMetrics* find_metrics(const MetricsKey& key) const;
     void insert_metrics(MetricsKey key, design_core::FontMetrics metrics);

@@ -25,8 +25,9 @@ constexpr const char* kGenericFamilies = R"(<?xml version="1.0"?>
 FcConfig* make_config() {
     FcConfig* config = FcConfigCreate();
     if (!config) return nullptr;
-    bool loaded = FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kGenericFamilies), FcTrue) &&
-                  FcConfigParseAndLoad(config, nullptr, FcTrue) && FcConfigBuildFonts(config);
+    bool loaded =
+        FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kGenericFamilies), FcTrue) &&
+        FcConfigParseAndLoad(config, nullptr, FcTrue) && FcConfigBuildFonts(config);
     if (!loaded) {
         FcConfigDestroy(config);
         return nullptr;

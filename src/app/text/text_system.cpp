@@ -94,7 +94,9 @@ std::pair<int, float> weight_rank(float desired, float weight) {
 }
 
 // Installed files are keyed by their absolute path; fonts from memory by this prefix and their number.
-std::string memory_source(std::size_t font) { return "memory:" + std::to_string(font); }
+std::string memory_source(std::size_t font) {
+    return "memory:" + std::to_string(font);
+}
 
 }  // namespace
 
@@ -107,13 +109,16 @@ std::string freetype_error(FT_Error error) {
 #undef FTERRORS_H_
 #define FT_ERRORDEF(e, v, s) {e, s},
 #define FT_ERROR_START_LIST {
-#define FT_ERROR_END_LIST {0, nullptr}};
+#define FT_ERROR_END_LIST \
+    { 0, nullptr }        \
+    }                     \
+    ;
     static const struct {
         int code;
         const char* message;
     } kErrors[] =
 #include FT_ERRORS_H
-    for (const auto& e : kErrors) {
+        for (const auto& e : kErrors) {
         if (e.message && e.code == error) return e.message;
     }
     return "FreeType error " + std::to_string(error);
@@ -130,7 +135,8 @@ bool operator==(const FontDescription& a, const FontDescription& b) {
     auto fa = features(a), fb = features(b);
     auto la = fallbacks(a), lb = fallbacks(b);
     return a.family_name() == b.family_name() && a.weight == b.weight && a.style == b.style &&
-           std::equal(fa.begin(), fa.end(), fb.begin(), fb.end()) && std::equal(la.begin(), la.end(), lb.begin(), lb.end());
+           std::equal(fa.begin(), fa.end(), fb.begin(), fb.end()) &&
+           std::equal(la.begin(), la.end(), lb.begin(), lb.end());
 }
 
 FontDescription font_description(std::string_view family, float weight, FontStyle style) {
@@ -180,12 +186,13 @@ std::optional<FontId> TextSystem::Impl::open(const std::string& source, FontByte
     face->bytes = bytes;
     face->index = index;
     if (!source.starts_with("memory:")) face->file = source;
-    if (FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()), static_cast<FT_Long>(index),
-                           &face->ft) != 0) {
+    if (FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()),
+                           static_cast<FT_Long>(index), &face->ft) != 0) {
         return std::nullopt;
     }
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()),
-                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_blob_t* blob =
+        hb_blob_create(reinterpret_cast<const char*>(bytes->data()), static_cast<unsigned>(bytes->size()),
+                       HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* hb_face = hb_face_create(blob, index & 0xFFFF);
     hb_blob_destroy(blob);
     face->hb = hb_font_create(hb_face);
@@ -213,8 +220,9 @@ std::optional<FontId> TextSystem::Impl::memory_match(std::string_view family, fl
     FontStyle wanted = italic ? FontStyle::Italic : FontStyle::Normal;
     for (const MemoryFace& face : memory) {
         if (!design_core::ascii_iequals(face.family, family)) continue;
-        float nearest = face.weight_axis ? std::clamp(weight, face.weight_axis->first, face.weight_axis->second)
-                                         : face.weight;
+        float nearest = face.weight_axis
+                            ? std::clamp(weight, face.weight_axis->first, face.weight_axis->second)
+                            : face.weight;
         auto rank = std::make_tuple(face.style != wanted, weight_rank(weight, nearest));
         if (!best || rank < best_rank) {
             best = &face;
@@ -224,7 +232,8 @@ std::optional<FontId> TextSystem::Impl::memory_match(std::string_view family, fl
     if (!best) return std::nullopt;
     std::optional<float> wght;
     if (best->weight_axis) wght = std::clamp(weight, best->weight_axis->first, best->weight_axis->second);
-    return open(memory_source(best->font), best->bytes, best->index, wght, best->family, best->weight, best->style);
+    return open(memory_source(best->font), best->bytes, best->index, wght, best->family, best->weight,
+                best->style);
 }
 
 std::optional<FontId> TextSystem::Impl::fontconfig_match(std::string_view family, float weight, bool italic) {
@@ -258,7 +267,8 @@ std::optional<FontId> TextSystem::Impl::fontconfig_match(std::string_view family
     if (variable && (static_cast<std::uint32_t>(index) >> 16) == 0) {
         // The whole variable face: the asked weight, within the axis.
         FT_Face probe = nullptr;
-        if (bytes && FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()), index, &probe) == 0) {
+        if (bytes && FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()), index,
+                                        &probe) == 0) {
             if (auto axis = weight_axis(library, probe)) wght = std::clamp(weight, axis->first, axis->second);
             FT_Done_Face(probe);
         }
@@ -296,7 +306,8 @@ std::vector<std::string> TextSystem::all_font_names() const {
 
 FontId TextSystem::font_id(const FontDescription& description) {
     const FontDescription& last = impl_->last_request;
-    if (last.family && description.family && description.weight == last.weight && description.style == last.style &&
+    if (last.family && description.family && description.weight == last.weight &&
+        description.style == last.style &&
         (description.family.same(last.family) || *description.family == *last.family)) {
         return impl_->last_answer;
     }
@@ -342,8 +353,8 @@ design_core::Result<design_core::Unit, std::string> TextSystem::add_fonts(std::v
         FT_Long count = 1;
         for (FT_Long index = 0; index < count; ++index) {
             FT_Face face = nullptr;
-            FT_Error error = FT_New_Memory_Face(impl_->library, bytes->data(), static_cast<FT_Long>(bytes->size()),
-                                                index, &face);
+            FT_Error error = FT_New_Memory_Face(impl_->library, bytes->data(),
+                                                static_cast<FT_Long>(bytes->size()), index, &face);
             if (error != 0) return design_core::err(freetype_error(error));
             count = face->num_faces;
             MemoryFace memory_face;
@@ -353,9 +364,12 @@ design_core::Result<design_core::Unit, std::string> TextSystem::add_fonts(std::v
             std::optional<std::string> name = own_family_name(face);
             if (!name && face->family_name) name = face->family_name;
             auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-            if (os2 && os2->usWeightClass > 0) memory_face.weight = os2->usWeightClass;
-            else if (face->style_flags & FT_STYLE_FLAG_BOLD) memory_face.weight = 700;
-            memory_face.style = (face->style_flags & FT_STYLE_FLAG_ITALIC) ? FontStyle::Italic : FontStyle::Normal;
+            if (os2 && os2->usWeightClass > 0)
+                memory_face.weight = os2->usWeightClass;
+            else if (face->style_flags & FT_STYLE_FLAG_BOLD)
+                memory_face.weight = 700;
+            memory_face.style =
+                (face->style_flags & FT_STYLE_FLAG_ITALIC) ? FontStyle::Italic : FontStyle::Normal;
             memory_face.weight_axis = weight_axis(impl_->library, face);
             FT_Done_Face(face);
             if (!name || name->empty()) return design_core::err(std::string("the font has no family name"));

@@ -37,7 +37,8 @@ struct FontDescription {
 };
 
 // A description of a family at a weight and style, without features.
-FontDescription font_description(std::string_view family, float weight = 400, FontStyle style = FontStyle::Normal);
+FontDescription font_description(std::string_view family, float weight = 400,
+                                 FontStyle style = FontStyle::Normal);
 
 using FontBytes = design_core::Shared<std::vector<std::uint8_t>>;
 
@@ -55,11 +56,11 @@ struct TextRun {
 };
 
 struct ShapedGlyph {
-    std::uint32_t id = 0;  // glyph id in its run's font
-    float x = 0;           // pixels from the line's start
-    float y = 0;           // pixels from the baseline, growing downwards
+    std::uint32_t id = 0;   // glyph id in its run's font
+    float x = 0;            // pixels from the line's start
+    float y = 0;            // pixels from the baseline, growing downwards
     std::size_t index = 0;  // byte offset of the glyph's cluster in the line's text
-    bool emoji = false;    // drawn from a face with colour glyphs
+    bool emoji = false;     // drawn from a face with colour glyphs
 };
 
 // Glyphs of one font, left to right.

@@ -15,7 +15,8 @@ namespace olvik::testing {
 
 inline constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline constexpr const char* kDejaVuSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-inline constexpr const char* kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+inline constexpr const char* kLiberationSans =
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
 inline std::vector<std::uint8_t> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -23,7 +24,8 @@ inline std::vector<std::uint8_t> read_bytes(const std::string& path) {
 }
 
 inline std::uint32_t read_u32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 |
+           b[at + 3];
 }
 
 // The offset of a table of a single-face sfnt file, from its table directory.
@@ -40,7 +42,8 @@ inline std::optional<std::size_t> table_offset(const std::vector<std::uint8_t>& 
 }
 
 // Writes a 16-bit big-endian value at an offset inside a table (FreeType checks no checksums).
-inline bool patch_u16(std::vector<std::uint8_t>& bytes, std::string_view tag, std::size_t at, std::uint16_t value) {
+inline bool patch_u16(std::vector<std::uint8_t>& bytes, std::string_view tag, std::size_t at,
+                      std::uint16_t value) {
     std::optional<std::size_t> table = table_offset(bytes, tag);
     if (!table || *table + at + 2 > bytes.size()) return false;
     bytes[*table + at] = static_cast<std::uint8_t>(value >> 8);
@@ -54,7 +57,8 @@ inline bool rename_table(std::vector<std::uint8_t>& bytes, std::string_view tag,
     for (std::size_t i = 0; i < count && 12 + i * 16 + 16 <= bytes.size(); ++i) {
         std::size_t record = 12 + i * 16;
         if (std::string_view(reinterpret_cast<const char*>(&bytes[record]), 4) == tag) {
-            std::copy(renamed.begin(), renamed.begin() + 4, bytes.begin() + static_cast<std::ptrdiff_t>(record));
+            std::copy(renamed.begin(), renamed.begin() + 4,
+                      bytes.begin() + static_cast<std::ptrdiff_t>(record));
             return true;
         }
     }

@@ -13,8 +13,8 @@ using olvik::text::face_metrics;
 namespace {
 
 // OpenType field offsets in the OS/2 and hhea tables.
-constexpr std::size_t kOs2Version = 0, kFsSelection = 62, kTypoLineGap = 72, kWinAscent = 74, kWinDescent = 76,
-                      kSxHeight = 86, kHheaAscender = 4, kHheaLineGap = 8;
+constexpr std::size_t kOs2Version = 0, kFsSelection = 62, kTypoLineGap = 72, kWinAscent = 74,
+                      kWinDescent = 76, kSxHeight = 86, kHheaAscender = 4, kHheaLineGap = 8;
 
 }  // namespace
 
@@ -43,7 +43,10 @@ TEST(FontMetrics, RulesOfTheTables) {
     const Patch version4{"OS/2", kOs2Version, 4};
     const std::vector<Case> cases = {
         {"as installed: the hhea gap", {}, 67 / upem, 1082 / upem},
-        {"USE_TYPO_METRICS in version 4 takes the typographic gap", {typo_bit, version4}, 307 / upem, 1082 / upem},
+        {"USE_TYPO_METRICS in version 4 takes the typographic gap",
+         {typo_bit, version4},
+         307 / upem,
+         1082 / upem},
         {"USE_TYPO_METRICS before version 4 is not read", {typo_bit}, 67 / upem, 1082 / upem},
         {"no hhea ascender: the typographic gap", {{"hhea", kHheaAscender, 0}}, 307 / upem, 1082 / upem},
         {"no hhea ascender, no Windows metrics: no gap",
@@ -51,7 +54,9 @@ TEST(FontMetrics, RulesOfTheTables) {
          0,
          1082 / upem},
         {"a negative hhea gap counts as 0", {{"hhea", kHheaLineGap, 0xFFF6}}, 0, 1082 / upem},
-        {"a negative typographic gap counts as 0", {typo_bit, version4, {"OS/2", kTypoLineGap, 0xFF00}}, 0,
+        {"a negative typographic gap counts as 0",
+         {typo_bit, version4, {"OS/2", kTypoLineGap, 0xFF00}},
+         0,
          1082 / upem},
         {"OS/2 version 1: the x from its outline", {{"OS/2", kOs2Version, 1}}, 67 / upem, std::nullopt},
         {"an sxHeight of 0: the x from its outline", {{"OS/2", kSxHeight, 0}}, 67 / upem, std::nullopt},

@@ -36,7 +36,9 @@ struct Machine {
     std::map<std::string, std::string, std::less<>> serves;
 };
 
-std::string answer(const std::optional<olvik::SharedString>& found) { return found ? **found : "(none)"; }
+std::string answer(const std::optional<olvik::SharedString>& found) {
+    return found ? **found : "(none)";
+}
 
 design_core::Shared<design_core::FontFamily> families(std::vector<std::string> names) {
     return design_core::Shared<design_core::FontFamily>::make(design_core::FontFamily{std::move(names)});
@@ -66,12 +68,18 @@ TEST(FontResolver, FamilyNameTable) {
                                {"monospace", "DejaVu Sans Mono"}}};
     const std::vector<Case> cases = {
         {"an installed family in any case", linux_fonts, {"INTER"}, "Inter"},
-        {"Times with only Times New Roman installed", {{"Times New Roman"}, {}}, {"Times"}, "Times New Roman"},
+        {"Times with only Times New Roman installed",
+         {{"Times New Roman"}, {}},
+         {"Times"},
+         "Times New Roman"},
         {"Helvetica with only Arial installed", {{"Arial"}, {}}, {"helvetica"}, "Arial"},
         {"Courier New with only Courier installed", {{"Courier"}, {}}, {"Courier New"}, "Courier"},
         {"generic serif: the model's substitute", linux_fonts, {"serif"}, "Liberation Serif"},
         {"upper-case SERIF is the generic rule", linux_fonts, {"SERIF"}, "Liberation Serif"},
-        {"generic monospace: Fontconfig's family, not installed", linux_fonts, {"monospace", "Inter"}, "Inter"},
+        {"generic monospace: Fontconfig's family, not installed",
+         linux_fonts,
+         {"monospace", "Inter"},
+         "Inter"},
         {"Helvetica served by Liberation Sans",
          {{"Liberation Sans", "DejaVu Sans"}, {{"helvetica", "Liberation Sans"}}},
          {"Helvetica", "sans-serif"},
@@ -83,8 +91,14 @@ TEST(FontResolver, FamilyNameTable) {
         {"a substitute before a later installed family", linux_fonts, {"Helvetica", "Inter"}, "Nimbus Sans"},
         {"a substitute outside the table is refused", linux_fonts, {"Verdana", "Inter"}, "Inter"},
         {"Calibri by Carlito", linux_fonts, {"Calibri"}, "Carlito"},
-        {"a substitute that is not installed", {{"Inter"}, {{"calibri", "Carlito"}}}, {"Calibri", "Inter"}, "Inter"},
-        {"nothing resolves: Times as last resort", {{"Times"}, {{"serif", "Nimbus Roman"}}}, {"Nope"}, "Times"},
+        {"a substitute that is not installed",
+         {{"Inter"}, {{"calibri", "Carlito"}}},
+         {"Calibri", "Inter"},
+         "Inter"},
+        {"nothing resolves: Times as last resort",
+         {{"Times"}, {{"serif", "Nimbus Roman"}}},
+         {"Nope"},
+         "Times"},
         {"nothing resolves, nothing installed", {{}, {}}, {"Nope", "serif"}, ".SystemUIFont"},
         {"an empty list: the serif substitute", linux_fonts, {}, "Liberation Serif"},
     };
@@ -146,9 +160,11 @@ TEST(FontResolver, EqualListsShareOneEntry) {
     auto features = [] {
         return design_core::Shared<design_core::FontFeatures>::make(design_core::FontFeatures{{"liga", 0}});
     };
-    olvik::text::FontDescription first = resolver.font_with(families({"Nope", "Inter"}), 700, true, features());
+    olvik::text::FontDescription first =
+        resolver.font_with(families({"Nope", "Inter"}), 700, true, features());
     int calls = fc.calls;
-    olvik::text::FontDescription second = resolver.font_with(families({"Nope", "Inter"}), 700, true, features());
+    olvik::text::FontDescription second =
+        resolver.font_with(families({"Nope", "Inter"}), 700, true, features());
     EXPECT_EQ(fc.calls, calls);  // answered from the one entry
     EXPECT_TRUE(first.family.same(second.family));
     EXPECT_EQ(first, second);

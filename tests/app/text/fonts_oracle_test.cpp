@@ -2,8 +2,8 @@
 // fontTools (Debian fonttools, the library behind ttx) for the per-em metrics. Run by the oracle test
 // (OLVIK_ORACLE=1); skipped in unit runs.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +16,9 @@
 
 namespace {
 
-bool oracle_run() { return std::getenv("OLVIK_ORACLE") != nullptr; }
+bool oracle_run() {
+    return std::getenv("OLVIK_ORACLE") != nullptr;
+}
 
 // What a command printed on its standard output, or empty when it failed.
 std::string output_of(const std::string& command) {
@@ -47,7 +49,8 @@ std::string fc_name(const std::string& name) {
 // The font files of the packages whose faces the metrics are checked on.
 std::vector<std::string> package_fonts() {
     std::string listed = output_of(
-        "dpkg -L fonts-liberation2 fonts-urw-base35 fonts-crosextra-carlito fonts-crosextra-caladea 2>/dev/null");
+        "dpkg -L fonts-liberation2 fonts-urw-base35 fonts-crosextra-carlito fonts-crosextra-caladea "
+        "2>/dev/null");
     std::vector<std::string> files;
     std::size_t start = 0;
     while (start < listed.size()) {
@@ -69,10 +72,36 @@ std::vector<std::string> package_fonts() {
 TEST(FontsOracle, BestEqualsFcMatch) {
     if (!oracle_run()) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
     const std::vector<std::string> names = {
-        "DejaVu Sans", "Liberation Serif", "Inter", "Carlito", "Nimbus Mono PS", "Noto Sans Arabic",
-        "No Such Family", "Wingdings 9", "serif", "sans-serif", "monospace", "cursive", "fantasy", "system-ui",
-        "math", "emoji", "dejavu sans", "LIBERATION MONO", "inter", "Arial", "Helvetica", "Arial Narrow",
-        "Helvetica Narrow", "Times", "Times New Roman", "Courier", "Courier New", "Calibri", "Cambria", "Georgia",
+        "DejaVu Sans",
+        "Liberation Serif",
+        "Inter",
+        "Carlito",
+        "Nimbus Mono PS",
+        "Noto Sans Arabic",
+        "No Such Family",
+        "Wingdings 9",
+        "serif",
+        "sans-serif",
+        "monospace",
+        "cursive",
+        "fantasy",
+        "system-ui",
+        "math",
+        "emoji",
+        "dejavu sans",
+        "LIBERATION MONO",
+        "inter",
+        "Arial",
+        "Helvetica",
+        "Arial Narrow",
+        "Helvetica Narrow",
+        "Times",
+        "Times New Roman",
+        "Courier",
+        "Courier New",
+        "Calibri",
+        "Cambria",
+        "Georgia",
     };
     for (const std::string& name : names) {
         std::string expected = output_of("fc-match -f '%{family[0]}|%{file}|%{index}' " + fc_name(name));
@@ -104,8 +133,8 @@ TEST(FontsOracle, MetricsEqualFontTools) {
         std::fclose(out);
     }
     // The interpreter whose fontTools Debian's ttx runs with.
-    std::string printed = output_of(std::string("/usr/bin/python3 '") + OLVIK_TEXT_ORACLES + "/font_tables.py' '" +
-                                    folder + "' < '" + input + "'");
+    std::string printed = output_of(std::string("/usr/bin/python3 '") + OLVIK_TEXT_ORACLES +
+                                    "/font_tables.py' '" + folder + "' < '" + input + "'");
     nlohmann::json expected = nlohmann::json::parse(printed, nullptr, false);
     ASSERT_TRUE(expected.is_array()) << "fontTools gave no answer (Debian fonttools is needed)";
     ASSERT_EQ(expected.size(), faces.size() + 3);
@@ -132,8 +161,9 @@ TEST(FontsOracle, InstalledFamiliesMeasureTheirOwnFile) {
         std::string matched = output_of(std::string("fc-match -f '%{file}|%{index}' ") + fc_name(family));
         std::size_t bar = matched.find('|');
         ASSERT_NE(bar, std::string::npos) << family;
-        auto expected = olvik::text::face_metrics(olvik::testing::read_bytes(matched.substr(0, bar)),
-                                                  static_cast<std::uint32_t>(std::stoul(matched.substr(bar + 1))));
+        auto expected =
+            olvik::text::face_metrics(olvik::testing::read_bytes(matched.substr(0, bar)),
+                                      static_cast<std::uint32_t>(std::stoul(matched.substr(bar + 1))));
         EXPECT_EQ(olvik::text::freetype_metrics(family), expected) << family;
     }
 }

@@ -74,21 +74,25 @@ TEST(HbShapeOracle, GlyphsClustersAndPositions) {
     for (const Case& c : cases) {
         std::string what = c.file + " \"" + c.text + "\"";
         std::string features;
-        for (const auto& f : c.features) features += (features.empty() ? "" : ",") + f.tag + "=" + std::to_string(f.value);
-        std::string printed = output_of("hb-shape --output-format=json --no-glyph-names --utf8-clusters" +
-                                        (features.empty() ? std::string() : " --features='" + features + "'") + " '" +
-                                        c.file + "' '" + c.text + "'");
+        for (const auto& f : c.features)
+            features += (features.empty() ? "" : ",") + f.tag + "=" + std::to_string(f.value);
+        std::string printed =
+            output_of("hb-shape --output-format=json --no-glyph-names --utf8-clusters" +
+                      (features.empty() ? std::string() : " --features='" + features + "'") + " '" + c.file +
+                      "' '" + c.text + "'");
         nlohmann::json theirs_json = nlohmann::json::parse(printed, nullptr, false);
         ASSERT_TRUE(theirs_json.is_array()) << "hb-shape gave no answer for " << what;
         std::vector<Glyph> theirs;
         double pen_x = 0, pen_y = 0;
         for (const auto& g : theirs_json) {
-            theirs.push_back({g["g"], g["cl"], pen_x + g["dx"].get<double>(), -(pen_y + g["dy"].get<double>())});
+            theirs.push_back(
+                {g["g"], g["cl"], pen_x + g["dx"].get<double>(), -(pen_y + g["dy"].get<double>())});
             pen_x += g["ax"].get<double>();
             pen_y += g["ay"].get<double>();
         }
 
-        ASSERT_TRUE(text.add_fonts({olvik::text::FontBytes::make(olvik::testing::read_bytes(c.file))})) << what;
+        ASSERT_TRUE(text.add_fonts({olvik::text::FontBytes::make(olvik::testing::read_bytes(c.file))}))
+            << what;
         // Added from memory, the file's faces come before the installed ones of its family.
         olvik::text::FontDescription font = olvik::text::font_description(c.family);
         font.features = design_core::Shared<design_core::FontFeatures>::make(c.features);
@@ -96,7 +100,8 @@ TEST(HbShapeOracle, GlyphsClustersAndPositions) {
         auto line = text.layout_line(c.text, static_cast<float>(upem_of(c.file)), std::span(&run, 1));
         std::vector<Glyph> ours;
         for (const auto& r : line.runs) {
-            EXPECT_EQ(text.face_source(r.font)->bytes->size(), olvik::testing::read_bytes(c.file).size()) << what;
+            EXPECT_EQ(text.face_source(r.font)->bytes->size(), olvik::testing::read_bytes(c.file).size())
+                << what;
             for (const auto& g : r.glyphs) ours.push_back({g.id, g.index, g.x, g.y});
         }
         EXPECT_EQ(ours, theirs) << what;

@@ -60,8 +60,9 @@ std::vector<Span> spans() {
         }
     }
     for (const char* family : {"Caladea", "\"Liberation Serif\"", "Inter"}) {
-        for (const char* text : {"Alpha Ελληνικά", "Salam مرحبا", "Namaste नमस्ते", "Smile 😀 👍🏽", "Mixed Ωμέγα हिन्दी ☺️",
-                                 "Shalom שלום", "Sawasdee สวัสดี", "Arrows ← ⇒ ∑ ∞", "Flag 🇫🇷 and ❤"}) {
+        for (const char* text : {"Alpha Ελληνικά", "Salam مرحبا", "Namaste नमस्ते", "Smile 😀 👍🏽",
+                                 "Mixed Ωμέγα हिन्दी ☺️", "Shalom שלום", "Sawasdee สวัสดี",
+                                 "Arrows ← ⇒ ∑ ∞", "Flag 🇫🇷 and ❤"}) {
             out.push_back({family, 16, 400, false, text, true});
         }
     }
@@ -81,10 +82,15 @@ TEST(ChromiumShaperOracle, SpansAsChromiumLaysThemOut) {
     const std::vector<Span> cases = spans();
     nlohmann::json input = nlohmann::json::array();
     for (const Span& s : cases) {
-        input.push_back({{"family", s.family}, {"size", s.size}, {"weight", s.weight},
-                         {"style", s.italic ? "italic" : "normal"}, {"css", ""}, {"text", s.text}});
+        input.push_back({{"family", s.family},
+                         {"size", s.size},
+                         {"weight", s.weight},
+                         {"style", s.italic ? "italic" : "normal"},
+                         {"css", ""},
+                         {"text", s.text}});
     }
-    std::string output = design_core::oracle::run_node(OLVIK_TEXT_ORACLES "/chromium_spans.mjs", input.dump());
+    std::string output =
+        design_core::oracle::run_node(OLVIK_TEXT_ORACLES "/chromium_spans.mjs", input.dump());
     nlohmann::json boxes = nlohmann::json::parse(output, nullptr, false);
     ASSERT_TRUE(boxes.is_array() && boxes.size() == cases.size())
         << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)";
@@ -114,12 +120,13 @@ TEST(ChromiumShaperOracle, SpansAsChromiumLaysThemOut) {
         EXPECT_NEAR(width, theirs, 1.0 / 64 + 1e-9) << what;
         if (width != theirs) {
             ++off_by_one_unit;
-            std::printf("one layout unit apart: %s: ours %.7f, Chromium %.7f\n", what.c_str(), paragraph->advance(),
-                        theirs);
+            std::printf("one layout unit apart: %s: ours %.7f, Chromium %.7f\n", what.c_str(),
+                        paragraph->advance(), theirs);
         }
         ++widths;
         design_core::FontMetrics metrics = shaper.metrics(style);
-        EXPECT_EQ(std::round(metrics.ascent) + std::round(metrics.descent), boxes[i]["height"].get<double>()) << what;
+        EXPECT_EQ(std::round(metrics.ascent) + std::round(metrics.descent), boxes[i]["height"].get<double>())
+            << what;
     }
     // Exact for all but a few in a hundred.
     EXPECT_LE(off_by_one_unit * 50, widths);

@@ -7,8 +7,8 @@
 
 #include "font_files.h"
 
-using design_core::Shared;
 using design_core::ShapedParagraph;
+using design_core::Shared;
 using design_core::TextStyle;
 using olvik::FontResolver;
 using olvik::ShapeCache;
@@ -44,7 +44,8 @@ std::vector<std::size_t> offsets(const ShapedParagraph& p) {
 
 bool increasing(const ShapedParagraph& p) {
     for (std::size_t i = 1; i < p.positions.size(); ++i) {
-        if (p.positions[i].offset <= p.positions[i - 1].offset || p.positions[i].x < p.positions[i - 1].x) return false;
+        if (p.positions[i].offset <= p.positions[i - 1].offset || p.positions[i].x < p.positions[i - 1].x)
+            return false;
     }
     return true;
 }
@@ -122,7 +123,8 @@ TEST(ToolkitShaper, GlyphsFromOtherFontsCarryTheirMetrics) {
 TEST(ToolkitShaper, WebFontRangesSplitTheText) {
     Fixture f;
     // A web font for the CSS family "Brand" limited to Latin-1: DejaVu Sans under its own name.
-    ASSERT_TRUE(f.text.add_fonts({olvik::text::FontBytes::make(olvik::testing::read_bytes(olvik::testing::kDejaVuSans))}));
+    ASSERT_TRUE(f.text.add_fonts(
+        {olvik::text::FontBytes::make(olvik::testing::read_bytes(olvik::testing::kDejaVuSans))}));
     f.resolver.set_installed(olvik::installed_font_names(f.text));
     f.resolver.add_web_font({"Brand", "DejaVu Sans", std::vector<olvik::UnicodeRange>{{0, 0xFF}}, {}});
     const std::string text = "Caf\u00e9 \u65e5\u672c";  // "Café " is 6 bytes, the ideographs 6 more
@@ -156,9 +158,8 @@ TEST(ToolkitShaper, MetricsOfReadableAndUnreadableFonts) {
     EXPECT_EQ(m.extra_ascent, false);
     EXPECT_EQ(f.resolver.x_height_per_em("DejaVu Sans"), m.x_height / 16);
 
-    Fixture unreadable(FontResolver(olvik::fontconfig::best, [](std::string_view) {
-        return std::optional<olvik::text::EmMetrics>();
-    }));
+    Fixture unreadable(FontResolver(
+        olvik::fontconfig::best, [](std::string_view) { return std::optional<olvik::text::EmMetrics>(); }));
     auto u = unreadable.shaper.metrics(style_of({"Liberation Serif"}, 20));
     EXPECT_EQ(u.line_gap, 0);
     EXPECT_EQ(u.x_height, 10);
@@ -172,8 +173,9 @@ TEST(ToolkitShaper, DebugLinesWithTheVariableEmpty) {
     f.shaper.metrics(style_of({"DejaVu Sans", "sans-serif"}, 16));  // cached: no second line
     f.shaper.shape("a\u0905", style_of({"Liberation Mono"}, 10));
     std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed.substr(0, printed.find('\n') + 1),
-              "metrics [\"DejaVu Sans\", \"sans-serif\"] 400 16: ascent 14.8515625 descent 3.7734375 line gap 0\n");
+    EXPECT_EQ(
+        printed.substr(0, printed.find('\n') + 1),
+        "metrics [\"DejaVu Sans\", \"sans-serif\"] 400 16: ascent 14.8515625 descent 3.7734375 line gap 0\n");
     EXPECT_NE(printed.find("\nfallback 1 "), std::string::npos) << printed;
     EXPECT_NE(printed.find(" (per em)\n"), std::string::npos) << printed;
 }

@@ -15,7 +15,9 @@ using olvik::text::TextSystem;
 
 namespace {
 
-FontBytes bytes_of(const char* path) { return FontBytes::make(olvik::testing::read_bytes(path)); }
+FontBytes bytes_of(const char* path) {
+    return FontBytes::make(olvik::testing::read_bytes(path));
+}
 
 bool lists(const std::vector<std::string>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -84,7 +86,8 @@ TEST(TextSystem, FontsFromMemoryAreAllOrNothing) {
     auto before = text.all_font_names();
 
     // A collection is added face by face; every name it brings is listed once.
-    auto added = text.add_fonts({bytes_of(olvik::testing::kLiberationSans), bytes_of(olvik::testing::kDejaVuSansBold)});
+    auto added = text.add_fonts(
+        {bytes_of(olvik::testing::kLiberationSans), bytes_of(olvik::testing::kDejaVuSansBold)});
     ASSERT_TRUE(added);
     auto after = text.all_font_names();
     EXPECT_EQ(after.size(), before.size());  // both families are installed already
