@@ -88,7 +88,9 @@ TEST(ToolkitShaper, ParagraphsOfEdgeCases) {
     };
     for (const Case& c : cases) {
         auto p = f.shaper.shape(c.text, style_of({c.family}));
-        if (!c.offsets.empty()) EXPECT_EQ(offsets(*p), c.offsets) << c.what;
+        if (!c.offsets.empty()) {
+            EXPECT_EQ(offsets(*p), c.offsets) << c.what;
+        }
         EXPECT_EQ(p->rtl, c.rtl) << c.what;
         EXPECT_TRUE(increasing(*p)) << c.what;
         EXPECT_EQ(p->positions.back().offset, c.text.size()) << c.what;
