@@ -1,6 +1,7 @@
 #include "app/hash.h"
 
 #include <bit>
+#include <cstring>
 
 namespace olvik {
 
@@ -44,8 +45,9 @@ void SipHasher13::write(std::span<const std::uint8_t> bytes) {
         }
     }
     for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t block = 0;
-        for (unsigned b = 0; b < 8; ++b) block |= std::uint64_t{bytes[i + b]} << (8 * b);
+        std::uint64_t block;
+        std::memcpy(&block, bytes.data() + i, 8);
+        if constexpr (std::endian::native == std::endian::big) block = __builtin_bswap64(block);
         compress(block);
     }
     for (; i < bytes.size(); ++i) tail_ |= std::uint64_t{bytes[i]} << (8 * tail_bytes_++);

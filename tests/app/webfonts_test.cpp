@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/hash.h"
+#include "app/text/shaper.h"
 #include "support/loopback_server.h"
 
 namespace fs = std::filesystem;
@@ -211,4 +212,30 @@ TEST(WebFonts, OnlySfntDataIsAFont) {
     EXPECT_EQ(olvik::webfonts::font_name(olvik::text::FontBytes::make(std::vector<std::uint8_t>{'O', 'T', 'T', 'O'})),
               std::nullopt);
     EXPECT_EQ(olvik::webfonts::font_name({}), std::nullopt);
+}
+
+TEST(WebFonts, FilesOfOneFamilySplitByRangesShareTheText) {
+    olvik::text::TextSystem text;
+    olvik::webfonts::Registered registered;
+    // Two files of one web font, as a page serving each unicode range apart gives them (one name).
+    std::vector<olvik::UnicodeRange> ranges = {{0x20, 0x7E}, {0x370, 0x3FF}};
+    WebFont latin{"Brand", "DejaVu Sans", ranges, bytes_of(kFixtures / "subset.ttf")};
+    WebFont greek{"Brand", "DejaVu Sans", ranges, bytes_of(kFixtures / "greek.ttf")};
+    ASSERT_TRUE(olvik::webfonts::register_fonts({latin, greek}, text, registered));
+    olvik::FontResolver resolver;
+    resolver.set_installed(olvik::installed_font_names(text));
+    resolver.add_web_font(latin);
+    resolver.add_web_font(greek);
+    olvik::ShapeCache cache;
+    olvik::ToolkitShaper shaper(text, cache, resolver);
+    design_core::TextStyle style;
+    style.font_family = design_core::Shared<design_core::FontFamily>::make(design_core::FontFamily{{"Brand"}});
+    auto paragraph = shaper.shape("Alpha \u03b1\u03b2", style);
+    ASSERT_EQ(paragraph->glyphs.size(), 8u);
+    for (const auto& g : paragraph->glyphs) {
+        auto source = text.face_source(g.font);
+        ASSERT_TRUE(source);
+        EXPECT_EQ(*source->bytes, g.index < 6 ? *latin.data : *greek.data) << g.index;
+        EXPECT_NE(g.glyph, 0u) << g.index;
+    }
 }

@@ -97,8 +97,11 @@ struct TextSystem::Impl {
     std::vector<std::unique_ptr<Face>> faces;  // by id
     // (file path, or "memory:" and the font number; face index; wght value or NaN) to id.
     std::map<std::tuple<std::string, std::uint32_t, float>, FontId> by_face;
-    // (family, weight, italic) to id.
+    // (family, weight, italic) to id, and to the id of Fontconfig's match, which fonts added from
+    // memory do not change.
     std::map<std::tuple<std::string, float, bool>, FontId> by_request;
+    std::map<std::tuple<std::string, float, bool>, std::optional<FontId>> fontconfig_answers;
+    std::optional<std::vector<std::string>> fontconfig_families;  // listed once
     std::map<std::string, FontBytes> files;  // font files read, by path
     std::vector<MemoryFace> memory;
     std::size_t memory_fonts = 0;
@@ -115,6 +118,9 @@ struct TextSystem::Impl {
     ~Impl();
 
     const Face* face(FontId id) const { return id < faces.size() ? faces[id].get() : nullptr; }
+    // The faces added from memory of a family, nearest in style and weight first (CSS Fonts 4 §5.2).
+    std::vector<const MemoryFace*> memory_faces(std::string_view family, float weight, bool italic) const;
+    std::optional<FontId> open_memory(const MemoryFace& face, float weight);
     std::optional<FontId> memory_match(std::string_view family, float weight, bool italic);
     std::optional<FontId> fontconfig_match(std::string_view family, float weight, bool italic);
     // The id of a face, opening it on first use; none when FreeType or HarfBuzz refuse it.

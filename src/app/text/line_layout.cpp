@@ -281,9 +281,23 @@ std::optional<FontId> TextSystem::Impl::fallback_for(FontId run_face, const Font
     if (auto found = fallback_choices.find(key); found != fallback_choices.end()) {
         return found->second == 0 ? std::nullopt : std::optional<FontId>(found->second);
     }
-    const FallbackList& list = fallback_list(run_font);
     FontId chosen = 0;
-    if (list.coverage && charset_covers(list.coverage, cluster)) {
+    // First the other faces added from memory under the run face's family: the files of one web font
+    // split by unicode ranges (CSS Fonts 4 §4.5) share their family name.
+    const Face& face = *faces[run_face];
+    if (face.bytes && face.file.empty()) {
+        for (const MemoryFace* sibling : memory_faces(face.description.family_name(), run_font.weight,
+                                                      run_font.style == FontStyle::Italic)) {
+            if (sibling->bytes.same(face.bytes) && sibling->index == (face.index & 0xFFFF)) continue;
+            std::optional<FontId> id = open_memory(*sibling, run_font.weight);
+            if (id && face_maps(*faces[*id], cluster)) {
+                chosen = *id;
+                break;
+            }
+        }
+    }
+    const FallbackList& list = fallback_list(run_font);
+    if (chosen == 0 && list.coverage && charset_covers(list.coverage, cluster)) {
         // Colour faces first for an emoji picture, then every face in Fontconfig's order.
         for (int pass = emoji ? 0 : 1; pass < 2 && chosen == 0; ++pass) {
             for (const FallbackFace& face : list.faces) {

@@ -214,26 +214,34 @@ std::optional<FontId> TextSystem::Impl::open(const std::string& source, FontByte
     return id;
 }
 
-std::optional<FontId> TextSystem::Impl::memory_match(std::string_view family, float weight, bool italic) {
-    const MemoryFace* best = nullptr;
-    std::tuple<bool, std::pair<int, float>> best_rank;
+std::vector<const MemoryFace*> TextSystem::Impl::memory_faces(std::string_view family, float weight, bool italic) const {
+    using Ranked = std::pair<std::tuple<bool, std::pair<int, float>>, const MemoryFace*>;
+    std::vector<Ranked> ranked;
     FontStyle wanted = italic ? FontStyle::Italic : FontStyle::Normal;
     for (const MemoryFace& face : memory) {
         if (!design_core::ascii_iequals(face.family, family)) continue;
         float nearest = face.weight_axis
                             ? std::clamp(weight, face.weight_axis->first, face.weight_axis->second)
                             : face.weight;
-        auto rank = std::make_tuple(face.style != wanted, weight_rank(weight, nearest));
-        if (!best || rank < best_rank) {
-            best = &face;
-            best_rank = rank;
-        }
+        ranked.push_back({std::make_tuple(face.style != wanted, weight_rank(weight, nearest)), &face});
     }
-    if (!best) return std::nullopt;
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.first < b.first; });
+    std::vector<const MemoryFace*> out;
+    out.reserve(ranked.size());
+    for (const Ranked& r : ranked) out.push_back(r.second);
+    return out;
+}
+
+std::optional<FontId> TextSystem::Impl::open_memory(const MemoryFace& face, float weight) {
     std::optional<float> wght;
-    if (best->weight_axis) wght = std::clamp(weight, best->weight_axis->first, best->weight_axis->second);
-    return open(memory_source(best->font), best->bytes, best->index, wght, best->family, best->weight,
-                best->style);
+    if (face.weight_axis) wght = std::clamp(weight, face.weight_axis->first, face.weight_axis->second);
+    return open(memory_source(face.font), face.bytes, face.index, wght, face.family, face.weight, face.style);
+}
+
+std::optional<FontId> TextSystem::Impl::memory_match(std::string_view family, float weight, bool italic) {
+    std::vector<const MemoryFace*> faces = memory_faces(family, weight, italic);
+    if (faces.empty()) return std::nullopt;
+    return open_memory(*faces.front(), weight);
 }
 
 std::optional<FontId> TextSystem::Impl::fontconfig_match(std::string_view family, float weight, bool italic) {
@@ -281,7 +289,11 @@ std::optional<FontId> TextSystem::Impl::fontconfig_match(std::string_view family
 TextSystem::TextSystem() : impl_(std::make_unique<Impl>()) {}
 TextSystem::~TextSystem() = default;
 
-std::vector<std::string> TextSystem::all_font_names() const {
+namespace {
+
+// Every family name of every installed face, sorted, each once. Fontconfig's list of installed fonts
+// is read once per process, so this does not change while the program runs.
+std::vector<std::string> fontconfig_family_names() {
     std::set<std::string> names;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
@@ -297,12 +309,21 @@ std::vector<std::string> TextSystem::all_font_names() const {
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    std::vector<std::string> out(names.begin(), names.end());
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+}  // namespace
+
+std::vector<std::string> TextSystem::all_font_names() const {
+    if (!impl_->fontconfig_families) impl_->fontconfig_families = fontconfig_family_names();
+    std::vector<std::string> out = *impl_->fontconfig_families;
+    std::set<std::string_view> names(out.begin(), out.end());
     for (const MemoryFace& face : impl_->memory) {
         if (names.insert(face.family).second) out.push_back(face.family);
     }
     return out;
 }
+
 
 FontId TextSystem::font_id(const FontDescription& description) {
     const FontDescription& last = impl_->last_request;
@@ -322,7 +343,11 @@ FontId TextSystem::font_id(const FontDescription& description) {
         return found->second;
     }
     std::optional<FontId> id = impl_->memory_match(description.family_name(), description.weight, italic);
-    if (!id) id = impl_->fontconfig_match(description.family_name(), description.weight, italic);
+    if (!id) {
+        auto [slot, made] = impl_->fontconfig_answers.try_emplace(request);
+        if (made) slot->second = impl_->fontconfig_match(description.family_name(), description.weight, italic);
+        id = slot->second;
+    }
     FontId answer = id.value_or(0);
     impl_->by_request.emplace(std::move(request), answer);
     remember(description, answer);

@@ -18,5 +18,6 @@ int jsx_host(const Arguments& arguments);
 int fonts(const Arguments& arguments);
 int shape(const Arguments& arguments);
 int metrics(const Arguments& arguments);
+int webfonts(const Arguments& arguments);
 
 }  // namespace probe

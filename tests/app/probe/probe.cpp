@@ -5,7 +5,9 @@
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 //   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
 //   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
-//   olvik-probe metrics --family LIST --size N [--weight W] [--italic]   (text_probe.cpp)
+//   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
+//   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
+//     (text_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -40,6 +42,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"fonts", probe::fonts},
         {"shape", probe::shape},
         {"metrics", probe::metrics},
+        {"webfonts", probe::webfonts},
     };
     return table;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "app/text/font_metrics.h"
@@ -15,10 +16,12 @@
 #include "app/text/fontconfig.h"
 #include "app/text/shaper.h"
 #include "app/text/text_system.h"
+#include "app/webfonts.h"
 #include "commands.h"
 #include "design-core/css/font.h"
 #include "design-core/css/value.h"
 #include "design-core/style/style.h"
+#include "design-core/stylesheet/stylesheet.h"
 
 namespace probe {
 
@@ -149,13 +152,19 @@ bool read_shape_request(const Arguments& args, bool wants_text, ShapeRequest& re
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
         if (!in.good() && !in.eof()) bytes.clear();
-        auto added = request.text_system.add_fonts({olvik::text::FontBytes::make(std::move(bytes))});
+        auto font = olvik::text::FontBytes::make(std::move(bytes));
+        auto added = request.text_system.add_fonts({font});
         if (!added) {
             std::fprintf(stderr, "olvik-probe: %s: %s\n", request.font_file.c_str(), added.error().c_str());
             return false;
         }
-        // The added font is the last family listed.
-        family_list = "\"" + request.text_system.all_font_names().back() + "\"";
+        // Fonts added from memory come first for their own family name.
+        auto name = olvik::webfonts::font_name(font);
+        if (!name) {
+            std::fprintf(stderr, "olvik-probe: %s: the font has no family name\n", request.font_file.c_str());
+            return false;
+        }
+        family_list = "\"" + *name + "\"";
     }
     auto families = design_core::FontFamily::parse_css(*family_list);
     if (!families) {
@@ -231,6 +240,95 @@ int fonts(const Arguments& args) {
         return 2;
     }
     return found->second(Arguments(args.begin() + 1, args.end()));
+}
+
+namespace {
+
+std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// 0-ff,131-131, or - for none.
+std::string ranges_text(const std::optional<std::vector<olvik::UnicodeRange>>& ranges) {
+    if (!ranges) return "-";
+    std::string out;
+    char buffer[32];
+    for (const auto& [first, last] : *ranges) {
+        std::snprintf(buffer, sizeof buffer, "%s%x-%x", out.empty() ? "" : ",", first, last);
+        out += buffer;
+    }
+    return out;
+}
+
+// webfonts FILE.css [--base DIR]: one line per web font the sheet's @font-face rules give.
+int webfonts_sheet(const Arguments& args) {
+    std::optional<std::string> base;
+    if (args.size() == 3 && args[1] == "--base") base = args[2];
+    if (args.size() != 1 && !base) return std::fprintf(stderr, "usage: olvik-probe webfonts FILE.css [--base DIR]\n"), 2;
+    auto css = read_file(args[0]);
+    if (!css) return std::fprintf(stderr, "olvik-probe: %s cannot be read\n", args[0].c_str()), 1;
+    design_core::Stylesheets sheets;
+    design_core::NoLoader loader;
+    sheets.add(*css, design_core::MediaEnv{}, loader);
+    olvik::webfonts::RangesMap ranges;
+    for (const auto& rule : sheets.font_faces) {
+        std::string family;
+        std::optional<std::string> range;
+        for (const auto& d : rule) {
+            if (d.name == "font-family") family = d.value;
+            if (d.name == "unicode-range") range = d.value;
+        }
+        std::string_view trimmed = design_core::trim_ws(family);
+        while (!trimmed.empty() && (trimmed.front() == '"' || trimmed.front() == '\'')) trimmed.remove_prefix(1);
+        while (!trimmed.empty() && (trimmed.back() == '"' || trimmed.back() == '\'')) trimmed.remove_suffix(1);
+        if (!range) continue;
+        auto pairs = olvik::webfonts::unicode_ranges(*range);
+        auto& entry = ranges[std::string(trimmed)];
+        entry.insert(entry.end(), pairs.begin(), pairs.end());
+    }
+    for (const auto& font : olvik::webfonts::download(sheets.font_faces, base, ranges)) {
+        std::printf("%s|%s|%s|%zu\n", font.family.c_str(), font.name.c_str(), ranges_text(font.ranges).c_str(),
+                    font.data->size());
+    }
+    return 0;
+}
+
+int webfonts_ranges(const Arguments& args) {
+    if (args.size() != 1) return std::fprintf(stderr, "usage: olvik-probe webfonts ranges VALUE\n"), 2;
+    std::printf("%s\n", ranges_text(olvik::webfonts::unicode_ranges(args[0])).c_str());
+    return 0;
+}
+
+// webfonts register FILE...: whether the text system took the files as new web fonts.
+int webfonts_register(const Arguments& args) {
+    if (args.empty()) return std::fprintf(stderr, "usage: olvik-probe webfonts register FILE...\n"), 2;
+    std::vector<olvik::WebFont> fonts;
+    for (const std::string& path : args) {
+        auto bytes = read_file(path);
+        if (!bytes) return std::fprintf(stderr, "olvik-probe: %s cannot be read\n", path.c_str()), 1;
+        auto data = olvik::text::FontBytes::make(std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+        std::string name = olvik::webfonts::font_name(data).value_or(path);
+        fonts.push_back({name, name, std::nullopt, data});
+    }
+    olvik::text::TextSystem text_system;
+    std::printf("%s\n", olvik::webfonts::register_fonts(fonts, text_system) ? "true" : "false");
+    return 0;
+}
+
+}  // namespace
+
+int webfonts(const Arguments& args) {
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: olvik-probe webfonts FILE.css [--base DIR] | ranges VALUE | register FILE...\n");
+        return 2;
+    }
+    if (args[0] == "ranges") return webfonts_ranges(Arguments(args.begin() + 1, args.end()));
+    if (args[0] == "register") return webfonts_register(Arguments(args.begin() + 1, args.end()));
+    return webfonts_sheet(args);
 }
 
 }  // namespace probe
