@@ -13,17 +13,21 @@
 namespace {
 
 std::vector<olvik::WebFont> page_fonts() {
-    const char* files[] = {"NotoMusic", "NotoSansAdlam", "NotoSansBalinese", "NotoSansCanadianAboriginal",
-                           "NotoSansCherokee", "NotoSansJavanese", "NotoSansKaithi", "NotoSansKhmer",
-                           "NotoSansMalayalam", "NotoSansMarchen", "NotoSansNushu", "NotoSansOriya",
-                           "NotoSansSogdian", "NotoSansSoyombo", "NotoSansTaiTham", "NotoSansTamil",
-                           "NotoSansTirhuta", "NotoSansVai", "NotoSansGunjalaGondi", "NotoSansLinearB"};
+    const char* files[] = {
+        "NotoMusic",         "NotoSansAdlam",    "NotoSansBalinese",     "NotoSansCanadianAboriginal",
+        "NotoSansCherokee",  "NotoSansJavanese", "NotoSansKaithi",       "NotoSansKhmer",
+        "NotoSansMalayalam", "NotoSansMarchen",  "NotoSansNushu",        "NotoSansOriya",
+        "NotoSansSogdian",   "NotoSansSoyombo",  "NotoSansTaiTham",      "NotoSansTamil",
+        "NotoSansTirhuta",   "NotoSansVai",      "NotoSansGunjalaGondi", "NotoSansLinearB"};
     std::vector<olvik::WebFont> fonts;
     for (const char* name : files) {
-        std::ifstream in(std::string("/usr/share/fonts/truetype/noto/") + name + "-Regular.ttf", std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream in(std::string("/usr/share/fonts/truetype/noto/") + name + "-Regular.ttf",
+                         std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
         auto data = olvik::text::FontBytes::make(std::move(bytes));
-        fonts.push_back({std::string("Page ") + name, olvik::webfonts::font_name(data).value_or(name), std::nullopt, data});
+        fonts.push_back({std::string("Page ") + name, olvik::webfonts::font_name(data).value_or(name),
+                         std::nullopt, data});
     }
     return fonts;
 }

@@ -21,7 +21,7 @@ class SipHasher13 {
 
     std::uint64_t v0_ = 0x736f6d6570736575ULL, v1_ = 0x646f72616e646f6dULL, v2_ = 0x6c7967656e657261ULL,
                   v3_ = 0x7465646279746573ULL;
-    std::uint64_t tail_ = 0;    // bytes not yet compressed, little-endian
+    std::uint64_t tail_ = 0;  // bytes not yet compressed, little-endian
     unsigned tail_bytes_ = 0;
     std::uint64_t length_ = 0;  // all bytes written
 };

@@ -29,7 +29,8 @@ std::string_view unquote(std::string_view text) {
     return text;
 }
 
-const design_core::Declaration* last_named(const std::vector<design_core::Declaration>& rule, std::string_view name) {
+const design_core::Declaration* last_named(const std::vector<design_core::Declaration>& rule,
+                                           std::string_view name) {
     for (auto it = rule.rbegin(); it != rule.rend(); ++it) {
         if (it->name == name) return &*it;
     }
@@ -44,7 +45,9 @@ std::size_t find_ci(std::string_view text, std::string_view word) {
     return found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 // RFC 2397: a base64 `data:` URL's bytes (RFC 4648 §4, padding required, no white space inside).
 std::optional<text::FontBytes> data_url_bytes(std::string_view url) {
@@ -124,6 +127,10 @@ std::optional<UnicodeRange> range_piece(std::string_view piece) {
 
 }  // namespace
 
+std::string_view descriptor_family(std::string_view value) {
+    return unquote(value);
+}
+
 Registered& registered() {
     static Registered set;
     return set;
@@ -141,18 +148,20 @@ std::vector<std::string> candidates(std::string_view src) {
         std::string_view after = part.substr(open + 4);
         std::string url(unquote(after.substr(0, after.find(')'))));
         auto ends_with = [&](std::string_view suffix) {
-            return url.size() >= suffix.size() && url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0;
+            return url.size() >= suffix.size() &&
+                   url.compare(url.size() - suffix.size(), suffix.size(), suffix) == 0;
         };
         std::uint8_t rank = 1;
-        if (find_ci(part, "truetype") != std::string_view::npos || find_ci(part, "opentype") != std::string_view::npos ||
-            ends_with(".ttf") || ends_with(".otf")) {
+        if (find_ci(part, "truetype") != std::string_view::npos ||
+            find_ci(part, "opentype") != std::string_view::npos || ends_with(".ttf") || ends_with(".otf")) {
             rank = 0;
         } else if (find_ci(part, "woff2") != std::string_view::npos || ends_with(".woff2")) {
             rank = 2;
         }
         found.push_back({rank, std::move(url)});
     }
-    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.rank < b.rank; });
     std::vector<std::string> urls;
     urls.reserve(found.size());
     for (Candidate& c : found) urls.push_back(std::move(c.url));
@@ -194,7 +203,7 @@ std::vector<WebFont> download(const std::vector<std::vector<design_core::Declara
         const design_core::Declaration* family_declaration = last_named(rule, "font-family");
         const design_core::Declaration* src = last_named(rule, "src");
         if (!family_declaration || !src) continue;
-        std::string family(unquote(family_declaration->value));
+        std::string family(descriptor_family(family_declaration->value));
         for (const std::string& url : candidates(trim_ws(src->value))) {
             // Remembered before the fetch, so that a failed URL is not tried again for a later rule.
             if (!tried.insert(url).second) continue;
@@ -228,7 +237,8 @@ std::vector<std::pair<std::uint64_t, WebFont>> unregistered(const std::vector<We
     return out;
 }
 
-bool register_fonts(const std::vector<WebFont>& fonts, text::TextSystem& text_system, Registered& registered) {
+bool register_fonts(const std::vector<WebFont>& fonts, text::TextSystem& text_system,
+                    Registered& registered) {
     std::vector<std::pair<std::uint64_t, WebFont>> kept = unregistered(fonts, registered);
     if (kept.empty()) return false;
     std::vector<text::FontBytes> bytes;

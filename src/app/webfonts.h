@@ -47,6 +47,9 @@ std::vector<WebFont> download(const std::vector<std::vector<design_core::Declara
 // then WOFF and the rest, then WOFF2, in source order within each.
 std::vector<std::string> candidates(std::string_view src);
 
+// A `font-family` descriptor's family: surrounding white space, then every surrounding " and ' removed.
+std::string_view descriptor_family(std::string_view value);
+
 // The (first, last) pairs of a `unicode-range` value (CSS Fonts 4 §4.5); pieces that do not parse are
 // dropped.
 std::vector<UnicodeRange> unicode_ranges(std::string_view value);

@@ -11,22 +11,14 @@
 
 #include "app/text/shaper.h"
 #include "app/webfonts.h"
+#include "support/command_output.h"
 #include "support/loopback_server.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        if (pclose(pipe) != 0) out.clear();
-    }
-    return out;
-}
+using olvik::testing::output_of;
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -66,10 +58,12 @@ TEST(WebFontsOracle, NamesAsFontToolsReadsThem) {
     files.push_back(std::string(OLVIK_TEST_DATA) + "/webfonts/typographic.ttf");
     ASSERT_GT(files.size(), 100u) << "the font packages of scripts/install-deps.sh are needed";
     std::string input = temporary(files.dump());
-    std::string printed = output_of("/usr/bin/python3 '" OLVIK_APP_ORACLES "/font_names.py' < '" + input + "'");
+    std::string printed =
+        output_of("/usr/bin/python3 '" OLVIK_APP_ORACLES "/font_names.py' < '" + input + "'");
     fs::remove(input);
     nlohmann::json names = nlohmann::json::parse(printed, nullptr, false);
-    ASSERT_TRUE(names.is_array() && names.size() == files.size()) << "fontTools gave no names (Debian fonttools)";
+    ASSERT_TRUE(names.is_array() && names.size() == files.size())
+        << "fontTools gave no names (Debian fonttools)";
     for (std::size_t i = 0; i < files.size(); ++i) {
         std::optional<std::string> ours = olvik::webfonts::font_name(bytes_of(files[i].get<std::string>()));
         std::optional<std::string> theirs;
@@ -87,14 +81,15 @@ TEST(WebFontsOracle, SpansInAWebFontAsChromiumLaysThemOut) {
     const std::string css = "@font-face { font-family: Brand; src: url(" + server.base() +
                             "/brand.ttf) format(\"truetype\"); }\n"
                             "@font-face { font-family: Part; src: url(" +
-                            server.base() + "/part.ttf) format(\"truetype\"); unicode-range: U+0000-0060; }\n";
+                            server.base() +
+                            "/part.ttf) format(\"truetype\"); unicode-range: U+0000-0060; }\n";
 
     // Ours: the rules fetched, registered and known to the resolver.
     std::vector<std::vector<design_core::Declaration>> rules = {
         {{"font-family", "Brand"}, {"src", "url(" + server.base() + "/brand.ttf) format(\"truetype\")"}},
         {{"font-family", "Part"}, {"src", "url(" + server.base() + "/part.ttf) format(\"truetype\")"}}};
-    std::vector<olvik::WebFont> fonts =
-        olvik::webfonts::download(rules, std::nullopt, {{"Part", olvik::webfonts::unicode_ranges("U+0000-0060")}});
+    std::vector<olvik::WebFont> fonts = olvik::webfonts::download(
+        rules, std::nullopt, {{"Part", olvik::webfonts::unicode_ranges("U+0000-0060")}});
     ASSERT_EQ(fonts.size(), 2u);
     olvik::text::TextSystem text;
     olvik::webfonts::Registered registered;
@@ -117,7 +112,11 @@ TEST(WebFontsOracle, SpansInAWebFontAsChromiumLaysThemOut) {
     };
     nlohmann::json cases = nlohmann::json::array();
     for (const Span& s : spans) {
-        cases.push_back({{"family", s.family}, {"size", s.size}, {"weight", 400}, {"style", "normal"}, {"css", ""},
+        cases.push_back({{"family", s.family},
+                         {"size", s.size},
+                         {"weight", 400},
+                         {"style", "normal"},
+                         {"css", ""},
                          {"text", s.text}});
     }
     server.serve("/page.html", "<!doctype html><html><head><style>" + css +

@@ -31,13 +31,15 @@ std::string read_text(const fs::path& path) {
 
 std::string base64(const std::string& bytes) {
     std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
     out.pop_back();  // the terminating NUL
     return out;
 }
 
-Rule rule(std::string family, std::string src) { return {{"font-family", std::move(family)}, {"src", std::move(src)}}; }
+Rule rule(std::string family, std::string src) {
+    return {{"font-family", std::move(family)}, {"src", std::move(src)}};
+}
 
 olvik::text::FontBytes bytes_of(const fs::path& path) {
     std::string text = read_text(path);
@@ -77,7 +79,8 @@ TEST(WebFonts, CandidatesBestFormatFirst) {
         // Quotes keep the spaces inside them: " b.otf " has no ".otf" ending; the format hint ranks c.bin.
         {R"(local("Brand"), URL( ' b.otf ' ), url("c.bin") format("opentype"))", {"c.bin", " b.otf "}},
         {R"(url(x.woff2), url(y), url(Z.TTF))", {"y", "Z.TTF", "x.woff2"}},  // endings compare by case
-        {R"(url("data:font/ttf;base64,AAA=") format("truetype"), url(open)", {"data:font/ttf;base64,AAA=", "open"}},
+        {R"(url("data:font/ttf;base64,AAA=") format("truetype"), url(open)",
+         {"data:font/ttf;base64,AAA=", "open"}},
         {"local(Brand)", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(candidates(c.src), c.urls) << c.src;
@@ -111,7 +114,8 @@ TEST_F(WebFontsFiles, TheTrueTypeSourceAloneIsFetched) {
     std::string base = server_->base();
     std::vector<Rule> rules = {
         rule(" 'Brand Sans' ", "url(" + base + "/subset.woff2) format(\"woff2\"), url(" + base +
-                                   "/subset.woff) format(\"woff\"), url(" + base + "/subset.ttf) format(\"truetype\")"),
+                                   "/subset.woff) format(\"woff\"), url(" + base +
+                                   "/subset.ttf) format(\"truetype\")"),
         // The same URL again (another weight of one file): tried once, so no font.
         {{"font-family", "Brand Sans"}, {"font-weight", "700"}, {"src", "url(" + base + "/subset.ttf)"}},
         // WOFF and WOFF2 are not read.
@@ -133,8 +137,8 @@ TEST_F(WebFontsFiles, TheTrueTypeSourceAloneIsFetched) {
     EXPECT_EQ(fonts[1].ranges, std::nullopt);
     std::vector<std::string> paths;
     for (const std::string& line : server_->requests()) paths.push_back(line.substr(0, line.find('\t')));
-    EXPECT_EQ(paths, (std::vector<std::string>{"/subset.ttf", "/subset.woff", "/subset.woff2", "/typographic.ttf",
-                                               "/missing.ttf"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/subset.ttf", "/subset.woff", "/subset.woff2",
+                                               "/typographic.ttf", "/missing.ttf"}));
 }
 
 TEST_F(WebFontsFiles, DataUrlsAndLocalFiles) {
@@ -152,16 +156,19 @@ TEST_F(WebFontsFiles, DataUrlsAndLocalFiles) {
         bool found;
     };
     const std::vector<Case> cases = {
-        {"data URL with a charset", "url(\"data:font/ttf;charset=utf-8;base64," + encoded + "\")", std::nullopt, true},
-        {"data URL with white space around", "url(data:font/ttf;base64,  " + encoded + "  )", std::nullopt, true},
+        {"data URL with a charset", "url(\"data:font/ttf;charset=utf-8;base64," + encoded + "\")",
+         std::nullopt, true},
+        {"data URL with white space around", "url(data:font/ttf;base64,  " + encoded + "  )", std::nullopt,
+         true},
         {"data URL without base64", "url(data:font/ttf," + encoded + ")", std::nullopt, false},
         {"data URL without padding", "url(data:font/ttf;base64," + unpadded + ")", std::nullopt, false},
-        {"data URL with white space inside", "url(data:font/ttf;base64," + encoded.substr(0, 8) + " " +
-                                                 encoded.substr(8) + ")",
-         std::nullopt, false},
+        {"data URL with white space inside",
+         "url(data:font/ttf;base64," + encoded.substr(0, 8) + " " + encoded.substr(8) + ")", std::nullopt,
+         false},
         {"relative path without a base", "url(fonts/subset.ttf)", std::nullopt, false},
         {"relative path under the base", "url(fonts/subset.ttf)", page, true},
-        {"file: URL with an absolute path", "url(file://" + page + "/fonts/subset.ttf)", std::string("/nowhere"), true},
+        {"file: URL with an absolute path", "url(file://" + page + "/fonts/subset.ttf)",
+         std::string("/nowhere"), true},
         {"a folder", "url(fonts)", page, false},
         {"a FIFO", "url(fifo.ttf)", page, false},
     };
@@ -193,7 +200,8 @@ TEST(WebFonts, RegistersEachFileOnce) {
     EXPECT_FALSE(olvik::webfonts::register_fonts({font}, text, registered));  // nothing new: not handed over
 
     // A refused batch registers nothing and is offered again.
-    WebFont broken{"Broken", "Broken", std::nullopt, olvik::text::FontBytes::make(std::vector<std::uint8_t>(4096, 7))};
+    WebFont broken{"Broken", "Broken", std::nullopt,
+                   olvik::text::FontBytes::make(std::vector<std::uint8_t>(4096, 7))};
     WebFont typographic{"Typo", "Olvik Typographic", std::nullopt, bytes_of(kFixtures / "typographic.ttf")};
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(olvik::webfonts::register_fonts({typographic, broken}, text, registered));
@@ -209,7 +217,8 @@ TEST(WebFonts, OnlySfntDataIsAFont) {
     EXPECT_EQ(olvik::webfonts::font_name(bytes_of(kFixtures / "subset.ttf")), "DejaVu Sans");
     EXPECT_EQ(olvik::webfonts::font_name(bytes_of(kFixtures / "subset.woff")), std::nullopt);
     EXPECT_EQ(olvik::webfonts::font_name(bytes_of(kFixtures / "subset.woff2")), std::nullopt);
-    EXPECT_EQ(olvik::webfonts::font_name(olvik::text::FontBytes::make(std::vector<std::uint8_t>{'O', 'T', 'T', 'O'})),
+    EXPECT_EQ(olvik::webfonts::font_name(
+                  olvik::text::FontBytes::make(std::vector<std::uint8_t>{'O', 'T', 'T', 'O'})),
               std::nullopt);
     EXPECT_EQ(olvik::webfonts::font_name({}), std::nullopt);
 }
@@ -229,7 +238,8 @@ TEST(WebFonts, FilesOfOneFamilySplitByRangesShareTheText) {
     olvik::ShapeCache cache;
     olvik::ToolkitShaper shaper(text, cache, resolver);
     design_core::TextStyle style;
-    style.font_family = design_core::Shared<design_core::FontFamily>::make(design_core::FontFamily{{"Brand"}});
+    style.font_family =
+        design_core::Shared<design_core::FontFamily>::make(design_core::FontFamily{{"Brand"}});
     auto paragraph = shaper.shape("Alpha \u03b1\u03b2", style);
     ASSERT_EQ(paragraph->glyphs.size(), 8u);
     for (const auto& g : paragraph->glyphs) {

@@ -102,7 +102,7 @@ struct TextSystem::Impl {
     std::map<std::tuple<std::string, float, bool>, FontId> by_request;
     std::map<std::tuple<std::string, float, bool>, std::optional<FontId>> fontconfig_answers;
     std::optional<std::vector<std::string>> fontconfig_families;  // listed once
-    std::map<std::string, FontBytes> files;  // font files read, by path
+    std::map<std::string, FontBytes> files;                       // font files read, by path
     std::vector<MemoryFace> memory;
     std::size_t memory_fonts = 0;
     // The last request and its answer: layout asks for one description many times in a row.

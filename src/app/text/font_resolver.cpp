@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/text/style_keys.h"
 #include "design-core/css/value.h"
 
 namespace olvik {
@@ -68,21 +69,6 @@ const UCaseMap* case_map() {
     return map;
 }
 
-std::size_t hash_combine(std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
-std::span<const std::string> names_of(const design_core::Shared<design_core::FontFamily>& families) {
-    if (!families) return {};
-    return {families->names.data(), families->names.size()};
-}
-
-std::span<const design_core::FontFeature> features_of(
-    const design_core::Shared<design_core::FontFeatures>& f) {
-    if (!f) return {};
-    return {f->data(), f->size()};
-}
-
 }  // namespace
 
 std::string unicode_lower(std::string_view text) {
@@ -106,23 +92,12 @@ std::string unicode_lower(std::string_view text) {
 
 std::size_t FontResolver::KeyHash::operator()(const Key& key) const {
     std::size_t h = std::hash<std::uint32_t>{}(key.weight * 2u + (key.italic ? 1u : 0u));
-    for (const std::string& name : names_of(key.families))
-        h = hash_combine(h, std::hash<std::string_view>{}(name));
-    for (const design_core::FontFeature& f : features_of(key.features)) {
-        h = hash_combine(h, std::hash<std::string_view>{}(f.tag) ^ f.value);
-    }
-    return h;
+    return text::hash_features(text::hash_names(h, key.families), key.features);
 }
 
 bool FontResolver::KeyEqual::operator()(const Key& a, const Key& b) const {
-    if (a.weight != b.weight || a.italic != b.italic) return false;
-    if (!a.families.same(b.families)) {
-        auto na = names_of(a.families), nb = names_of(b.families);
-        if (!std::equal(na.begin(), na.end(), nb.begin(), nb.end())) return false;
-    }
-    if (a.features.same(b.features)) return true;
-    auto fa = features_of(a.features), fb = features_of(b.features);
-    return std::equal(fa.begin(), fa.end(), fb.begin(), fb.end());
+    return a.weight == b.weight && a.italic == b.italic && text::same_names(a.families, b.families) &&
+           text::same_features(a.features, b.features);
 }
 
 FontResolver::FontResolver() : FontResolver(fontconfig::best, text::freetype_metrics) {}
@@ -227,7 +202,7 @@ text::FontDescription FontResolver::font_with(
     Key key{families, features, weight, italic};
     if (auto found = resolved_.find(key); found != resolved_.end()) return found->second;
     text::FontDescription description;
-    description.family = family_name(names_of(families));
+    description.family = family_name(text::names_of(families));
     description.features = features;
     description.weight = weight;
     description.style = italic ? text::FontStyle::Italic : text::FontStyle::Normal;

@@ -31,14 +31,13 @@ struct Segment {
     UScriptCode script = USCRIPT_COMMON;
 };
 
-std::vector<Char> decode(std::string_view text) {
-    std::vector<Char> chars;
+void decode(std::string_view text, std::vector<Char>& chars) {
+    chars.clear();
     chars.reserve(text.size());
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t at = pos;
         chars.push_back({design_core::decode_utf8(text, pos), at});
     }
-    return chars;
 }
 
 bool all_ascii(std::string_view text) {
@@ -335,7 +334,8 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
     };
 
     const bool ascii = all_ascii(text);
-    const std::vector<Char> chars = decode(text);
+    std::vector<Char> chars;
+    decode(text, chars);
     const std::vector<FriBidiLevel> levels = bidi_levels(chars, ascii);
     const std::vector<UScriptCode> char_scripts = scripts(chars);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/text/style_keys.h"
 #include "design-core/css/value.h"
 
 namespace olvik {
@@ -18,37 +19,6 @@ using design_core::FontFeature;
 using design_core::FontFeatures;
 using design_core::ShapedParagraph;
 using design_core::Shared;
-
-std::span<const std::string> names_of(const Shared<FontFamily>& families) {
-    if (!families) return {};
-    return {families->names.data(), families->names.size()};
-}
-
-std::span<const FontFeature> features_of(const Shared<FontFeatures>& features) {
-    if (!features) return {};
-    return {features->data(), features->size()};
-}
-
-bool same_names(const Shared<FontFamily>& a, const Shared<FontFamily>& b) {
-    if (a.same(b)) return true;
-    auto na = names_of(a), nb = names_of(b);
-    return std::equal(na.begin(), na.end(), nb.begin(), nb.end());
-}
-
-bool same_features(const Shared<FontFeatures>& a, const Shared<FontFeatures>& b) {
-    if (a.same(b)) return true;
-    auto fa = features_of(a), fb = features_of(b);
-    return std::equal(fa.begin(), fa.end(), fb.begin(), fb.end());
-}
-
-std::size_t mix(std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
-std::size_t hash_names(std::size_t seed, const Shared<FontFamily>& families) {
-    for (const std::string& name : names_of(families)) seed = mix(seed, std::hash<std::string_view>{}(name));
-    return seed;
-}
 
 // The shortest decimal that reads back as the same float (Qt sets the C locale's number format, so
 // printf is not used).
@@ -86,27 +56,25 @@ bool in_ranges(char32_t c, std::span<const UnicodeRange> ranges) {
 bool operator==(const ShapeKey& a, const ShapeKey& b) {
     return a.weight == b.weight && a.italic == b.italic &&
            std::bit_cast<std::uint32_t>(a.size) == std::bit_cast<std::uint32_t>(b.size) &&
-           (a.text.same(b.text) || *a.text == *b.text) && same_names(a.families, b.families) &&
-           same_features(a.features, b.features);
+           (a.text.same(b.text) || *a.text == *b.text) && text::same_names(a.families, b.families) &&
+           text::same_features(a.features, b.features);
 }
 
 std::size_t ShapeKeyHash::operator()(const ShapeKey& key) const {
     std::size_t h = std::hash<std::string_view>{}(*key.text);
-    h = mix(h, std::bit_cast<std::uint32_t>(key.size) ^ (std::size_t{key.weight} << 33) ^
-                   (key.italic ? 1ull << 50 : 0));
-    h = hash_names(h, key.families);
-    for (const FontFeature& f : features_of(key.features))
-        h = mix(h, std::hash<std::string_view>{}(f.tag) ^ f.value);
-    return h;
+    h = text::hash_mix(h, std::bit_cast<std::uint32_t>(key.size) ^ (std::size_t{key.weight} << 33) ^
+                              (key.italic ? 1ull << 50 : 0));
+    return text::hash_features(text::hash_names(h, key.families), key.features);
 }
 
 bool operator==(const MetricsKey& a, const MetricsKey& b) {
     return a.weight == b.weight && a.italic == b.italic && a.size_bits == b.size_bits &&
-           same_names(a.families, b.families);
+           text::same_names(a.families, b.families);
 }
 
 std::size_t MetricsKeyHash::operator()(const MetricsKey& key) const {
-    return hash_names(mix(key.size_bits, std::size_t{key.weight} * 2 + key.italic), key.families);
+    return text::hash_names(text::hash_mix(key.size_bits, std::size_t{key.weight} * 2 + key.italic),
+                            key.families);
 }
 
 const Shared<ShapedParagraph>* ShapeCache::find(const ShapeKey& key) {
@@ -174,7 +142,8 @@ std::vector<std::pair<std::size_t, bool>> ToolkitShaper::subset_runs(std::string
 std::vector<text::TextRun> ToolkitShaper::runs_for(std::string_view text, const design_core::TextStyle& style,
                                                    const text::FontDescription& primary) {
     std::vector<text::TextRun> runs{{text.size(), primary}};
-    SharedString primary_name = resolver_.family_name(style.families());
+    // The resolved description's family is the list's family name.
+    const SharedString& primary_name = primary.family;
     const WebFont* web = resolver_.web_font(*primary_name);
     if (!web || !web->ranges) return runs;
     std::vector<std::pair<std::size_t, bool>> needs = subset_runs(text, *web->ranges);
@@ -257,7 +226,7 @@ design_core::FontMetrics ToolkitShaper::metrics(const design_core::TextStyle& st
         resolver_.font_with(style.font_family, style.font_weight, style.italic(), {});
     text::TextRun run{1, font};
     text::LineLayout line = text_.layout_line("x", size, std::span(&run, 1));
-    SharedString family = resolver_.family_name(style.families());
+    const SharedString& family = font.family;  // the list's family name, as resolved
 
     design_core::FontMetrics metrics;
     metrics.ascent = line.ascent;

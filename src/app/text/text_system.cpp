@@ -214,7 +214,8 @@ std::optional<FontId> TextSystem::Impl::open(const std::string& source, FontByte
     return id;
 }
 
-std::vector<const MemoryFace*> TextSystem::Impl::memory_faces(std::string_view family, float weight, bool italic) const {
+std::vector<const MemoryFace*> TextSystem::Impl::memory_faces(std::string_view family, float weight,
+                                                              bool italic) const {
     using Ranked = std::pair<std::tuple<bool, std::pair<int, float>>, const MemoryFace*>;
     std::vector<Ranked> ranked;
     FontStyle wanted = italic ? FontStyle::Italic : FontStyle::Normal;
@@ -225,7 +226,8 @@ std::vector<const MemoryFace*> TextSystem::Impl::memory_faces(std::string_view f
                             : face.weight;
         ranked.push_back({std::make_tuple(face.style != wanted, weight_rank(weight, nearest)), &face});
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) { return a.first < b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const Ranked& a, const Ranked& b) { return a.first < b.first; });
     std::vector<const MemoryFace*> out;
     out.reserve(ranked.size());
     for (const Ranked& r : ranked) out.push_back(r.second);
@@ -324,7 +326,6 @@ std::vector<std::string> TextSystem::all_font_names() const {
     return out;
 }
 
-
 FontId TextSystem::font_id(const FontDescription& description) {
     const FontDescription& last = impl_->last_request;
     if (last.family && description.family && description.weight == last.weight &&
@@ -345,7 +346,8 @@ FontId TextSystem::font_id(const FontDescription& description) {
     std::optional<FontId> id = impl_->memory_match(description.family_name(), description.weight, italic);
     if (!id) {
         auto [slot, made] = impl_->fontconfig_answers.try_emplace(request);
-        if (made) slot->second = impl_->fontconfig_match(description.family_name(), description.weight, italic);
+        if (made)
+            slot->second = impl_->fontconfig_match(description.family_name(), description.weight, italic);
         id = slot->second;
     }
     FontId answer = id.value_or(0);

@@ -268,7 +268,8 @@ std::string ranges_text(const std::optional<std::vector<olvik::UnicodeRange>>& r
 int webfonts_sheet(const Arguments& args) {
     std::optional<std::string> base;
     if (args.size() == 3 && args[1] == "--base") base = args[2];
-    if (args.size() != 1 && !base) return std::fprintf(stderr, "usage: olvik-probe webfonts FILE.css [--base DIR]\n"), 2;
+    if (args.size() != 1 && !base)
+        return std::fprintf(stderr, "usage: olvik-probe webfonts FILE.css [--base DIR]\n"), 2;
     auto css = read_file(args[0]);
     if (!css) return std::fprintf(stderr, "olvik-probe: %s cannot be read\n", args[0].c_str()), 1;
     design_core::Stylesheets sheets;
@@ -282,17 +283,14 @@ int webfonts_sheet(const Arguments& args) {
             if (d.name == "font-family") family = d.value;
             if (d.name == "unicode-range") range = d.value;
         }
-        std::string_view trimmed = design_core::trim_ws(family);
-        while (!trimmed.empty() && (trimmed.front() == '"' || trimmed.front() == '\'')) trimmed.remove_prefix(1);
-        while (!trimmed.empty() && (trimmed.back() == '"' || trimmed.back() == '\'')) trimmed.remove_suffix(1);
         if (!range) continue;
         auto pairs = olvik::webfonts::unicode_ranges(*range);
-        auto& entry = ranges[std::string(trimmed)];
+        auto& entry = ranges[std::string(olvik::webfonts::descriptor_family(family))];
         entry.insert(entry.end(), pairs.begin(), pairs.end());
     }
     for (const auto& font : olvik::webfonts::download(sheets.font_faces, base, ranges)) {
-        std::printf("%s|%s|%s|%zu\n", font.family.c_str(), font.name.c_str(), ranges_text(font.ranges).c_str(),
-                    font.data->size());
+        std::printf("%s|%s|%s|%zu\n", font.family.c_str(), font.name.c_str(),
+                    ranges_text(font.ranges).c_str(), font.data->size());
     }
     return 0;
 }
@@ -323,7 +321,8 @@ int webfonts_register(const Arguments& args) {
 
 int webfonts(const Arguments& args) {
     if (args.empty()) {
-        std::fprintf(stderr, "usage: olvik-probe webfonts FILE.css [--base DIR] | ranges VALUE | register FILE...\n");
+        std::fprintf(stderr,
+                     "usage: olvik-probe webfonts FILE.css [--base DIR] | ranges VALUE | register FILE...\n");
         return 2;
     }
     if (args[0] == "ranges") return webfonts_ranges(Arguments(args.begin() + 1, args.end()));

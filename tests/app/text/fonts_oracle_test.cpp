@@ -10,26 +10,17 @@
 #include <filesystem>
 #include <string>
 
+#include "../support/command_output.h"
 #include "app/text/font_metrics.h"
 #include "app/text/fontconfig.h"
 #include "font_files.h"
 
 namespace {
 
+using olvik::testing::output_of;
+
 bool oracle_run() {
     return std::getenv("OLVIK_ORACLE") != nullptr;
-}
-
-// What a command printed on its standard output, or empty when it failed.
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        if (pclose(pipe) != 0) out.clear();
-    }
-    return out;
 }
 
 // A name as one shell word, with the characters that Fontconfig's pattern syntax reads escaped.

@@ -8,21 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../support/command_output.h"
 #include "app/text/text_system.h"
 #include "font_files.h"
 
 namespace {
 
-std::string output_of(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-        if (pclose(pipe) != 0) out.clear();
-    }
-    return out;
-}
+using olvik::testing::output_of;
 
 unsigned upem_of(const std::string& path) {
     hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
