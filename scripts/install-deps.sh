@@ -21,12 +21,8 @@ packages=(
   libtree-sitter-dev libpcre2-dev
   fonts-dejavu-core fonts-liberation2 fonts-inter fonts-noto-core fonts-noto-color-emoji fonts-urw-base35
   fonts-crosextra-carlito fonts-crosextra-caladea fonttools
-<<<<<<< HEAD
   libharfbuzz-bin
-  xvfb xauth
-=======
   xvfb xauth xdotool
->>>>>>> main
   chromium
   clang
   python3 curl
