@@ -7,7 +7,6 @@ namespace {
 // Ahead of the system's rules, so that its metric aliases (Times New Roman to Liberation Serif, ...)
 // then apply to these families too.
 constexpr const char* kGenericFamilies = R"(<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
   <match target="pattern"><test name="family"><string>serif</string></test>
     <edit name="family" mode="prepend" binding="strong"><string>Times New Roman</string></edit></match>
