@@ -17,5 +17,9 @@ int compare(const Arguments& arguments);
 int file(const Arguments& arguments);
 int recent(const Arguments& arguments);
 int jsx_host(const Arguments& arguments);
+int fonts(const Arguments& arguments);
+int shape(const Arguments& arguments);
+int metrics(const Arguments& arguments);
+int webfonts(const Arguments& arguments);
 
 }  // namespace probe

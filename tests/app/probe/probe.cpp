@@ -4,6 +4,11 @@
 //   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] | compare A B --threshold T
 //   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
+//   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
+//   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
+//   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
+//   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
+//     (text_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -37,6 +42,10 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"file", probe::file},
         {"recent", probe::recent},
         {"jsx-host", probe::jsx_host},
+        {"fonts", probe::fonts},
+        {"shape", probe::shape},
+        {"metrics", probe::metrics},
+        {"webfonts", probe::webfonts},
     };
     return table;
 }
