@@ -167,4 +167,61 @@ std::string LayoutGenerator::document() {
     return html;
 }
 
+void LayoutGenerator::hit_box(std::string& html, int depth, bool positioned_parent, bool flex_parent) {
+    std::string css;
+    auto add = [&css](const std::string& d) { css += (css.empty() ? "" : "; ") + d; };
+    bool positioned = false;
+    if (positioned_parent && chance(2)) {
+        positioned = true;
+        if (chance(2)) {
+            add("position: absolute; left: " + std::to_string(between(-4, 30) * 5) + "px; top: " +
+                std::to_string(between(-4, 30) * 5) + "px");
+        } else {
+            add("position: relative; left: " + std::to_string(between(-6, 6) * 5) + "px; top: " +
+                std::to_string(between(-6, 6) * 5) + "px");
+        }
+        add("z-index: " + std::to_string(between(-2, 3)));
+    } else if (flex_parent && chance(3)) {
+        add("order: " + std::to_string(between(-1, 2)));
+    }
+    add("width: " + std::to_string(between(2, 30) * 5) + "px");
+    // NOTE: a box that could overflow onto a later static sibling (a fixed height, a flex row) clips: CSS
+    // paints every in-flow block's text above all block backgrounds of its stacking context, where the
+    // engine stacks whole subtrees one level at a time.
+    const bool height = chance(2);
+    const bool flex = chance(4);
+    if (height) add("height: " + std::to_string(between(2, 30) * 5) + "px");
+    if (chance(3)) add("padding: " + std::to_string(between(0, 4) * 3) + "px");
+    if (chance(4)) add("border: " + std::to_string(between(1, 4)) + "px solid #123456");
+    if (height || flex || chance(3)) add("overflow: hidden");
+    if (flex) add("display: flex");
+    html += "<div style=\"" + css + "\">";
+    if (depth < 3) {
+        for (int i = between(0, 3); i > 0; --i) {
+            if (chance(4)) {
+                // NOTE: the text is clipped to its box: Chromium hits text that overflows its element, the
+                // engine only the element's border box.
+                html += "<p style=\"font-size: 14px; line-height: 18px; overflow: hidden\">" + words(between(1, 6)) +
+                        "</p>";
+            } else {
+                hit_box(html, depth + 1, positioned, flex);
+            }
+        }
+    }
+    html += "</div>";
+}
+
+std::string LayoutGenerator::hit_document() {
+    std::string html;
+    for (int i = between(1, 3), r = 0; r < i; ++r) {
+        const int x = between(0, 40) * 25;
+        const int y = between(0, 24) * 25;
+        html += "<div data-canvas-x=\"" + std::to_string(x) + "\" data-canvas-y=\"" + std::to_string(y) +
+                "\" style=\"width: " + std::to_string(between(8, 16) * 25) + "px; z-index: 0; line-height: 20px\">";
+        for (int k = between(1, 5); k > 0; --k) hit_box(html, 1, true, false);
+        html += "</div>\n";
+    }
+    return html;
+}
+
 }  // namespace design_core::testing

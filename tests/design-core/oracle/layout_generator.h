@@ -17,6 +17,10 @@ class LayoutGenerator {
     explicit LayoutGenerator(std::uint32_t seed) : rng_(seed) {}
 
     std::string document();
+    // A document for hit tests: overlapping positioned and static siblings, every positioned box with an
+    // integer z-index under a positioned parent or a root, z-index only on positioned boxes and `order`
+    // only on flex items, nested clipping containers and text; no transform, radius or visibility.
+    std::string hit_document();
 
   private:
     std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
@@ -24,6 +28,7 @@ class LayoutGenerator {
     bool chance(int in) { return below(static_cast<std::size_t>(in)) == 0; }
 
     void box(std::string& html, int depth, bool positioned_parent, bool flex_or_grid_parent);
+    void hit_box(std::string& html, int depth, bool positioned_parent, bool flex_parent);
     void text_element(std::string& html, bool flex_or_grid_parent);
     void text_run(std::string& html);
     void canvas(std::string& html, bool flex_or_grid_parent);

@@ -20,6 +20,12 @@
 // - the static position of an absolutely positioned box whose containing block is not its parent: the
 //   engine hangs such a box under its containing block and places it at that block's content corner.
 //
+// With --hit, the fixtures and generated documents (overlapping positioned and static siblings with
+// z-indexes, nested clipping containers, text) are hit-tested instead: `LayoutEngine::hit_test` at 1,000
+// seeded points a document against Chromium's elementFromPoint (a hit on a bare text counts as its
+// parent, as in the browser), at every point farther than a pixel from an edge of a box or clip (Chromium hit-tests at whole pixels). That run
+// ends "N documents, P points, K points differ from Chromium".
+//
 // --known FILE lists fixtures (one name a line, `#` comments) that still differ; any other difference
 // fails, and a listed fixture that agrees is named. --boxes FILE prints every node's layout box as JSON.
 // Ends with "N fixtures, M boxes compared, K fixtures differ from Chromium"; exits 1 when an unlisted
@@ -286,7 +292,7 @@ std::optional<T> number(std::string_view text) {
 
 int usage() {
     std::cerr << "usage: design-core-layout-oracle [FILE|FOLDER]... [--random N --seed S] [--known FILE] "
-                 "[--boxes FILE] [--show]\n";
+                 "[--boxes FILE] [--hit] [--show]\n";
     return 2;
 }
 
@@ -305,6 +311,133 @@ bool displayed(const Document& doc, const LayoutEngine& engine, NodeId id) {
     return true;
 }
 
+// The elements whose border boxes differ from Chromium's `theirs` (by oracle id); `boxes` counts those
+// compared.
+std::vector<std::string> box_differences(const Laid& l, const json& theirs, std::size_t& boxes) {
+    std::vector<std::string> differences;
+    for (std::size_t k = 0; k < l.ids.size(); ++k) {
+        const NodeId id = l.ids[k];
+        if (!displayed(l.doc, *l.engine, id)) continue;
+        const std::string key = std::to_string(k);
+        const LayoutBox* ours = l.engine->get(id);
+        if (!theirs.contains(key) || !ours) {
+            differences.push_back("element " + key + " has no box");
+            continue;
+        }
+        ++boxes;
+        const json& t = theirs[key];
+        const float tolerance = placed_by_baseline(l.doc, *l.engine, id) ? 0.5f : 0.05f;
+        const float mine[4] = {ours->rect.x, ours->rect.y, ours->rect.x + ours->rect.w, ours->rect.y + ours->rect.h};
+        const double other[4] = {t[0].get<double>(), t[1].get<double>(), t[0].get<double>() + t[2].get<double>(),
+                                 t[1].get<double>() + t[3].get<double>()};
+        bool same = true;
+        for (int e = 0; e < 4; ++e) same = same && std::fabs(mine[e] - other[e]) <= tolerance;
+        if (!same) {
+            char buf[256];
+            std::snprintf(buf, sizeof buf, "%s <%s> ours (%.3f, %.3f, %.3f, %.3f), Chromium (%.3f, %.3f, %.3f, %.3f)",
+                          id.to_string().c_str(), l.doc.get(id)->tag.c_str(), ours->rect.x, ours->rect.y, ours->rect.w,
+                          ours->rect.h, other[0], other[1], other[2] - other[0], other[3] - other[1]);
+            differences.push_back(buf);
+        }
+    }
+    return differences;
+}
+
+// Is the point within a pixel of an edge of any box or clip of the document? Chromium hit-tests at whole
+// pixels, so a point nearer than that may fall on the other side of a fractional edge there.
+bool near_an_edge(const Document& doc, const LayoutEngine& engine, float x, float y) {
+    constexpr float e = 1.0f;
+    auto near = [&](const Rect& r) {
+        const bool in_x = x >= r.x - e && x <= r.x + r.w + e;
+        const bool in_y = y >= r.y - e && y <= r.y + r.h + e;
+        return (in_y && (std::fabs(x - r.x) <= e || std::fabs(x - r.x - r.w) <= e)) ||
+               (in_x && (std::fabs(y - r.y) <= e || std::fabs(y - r.y - r.h) <= e));
+    };
+    for (NodeId root : doc.roots())
+        for (NodeId id : doc.descendants(root))
+            if (const LayoutBox* b = engine.get(id); b && (near(b->rect) || (b->clip && near(*b->clip)))) return true;
+    return false;
+}
+
+int run_hits(const std::vector<Fixture>& fixtures, TextShaper& shaper, std::uint32_t seed, bool show,
+             const std::set<std::string>& known) {
+    std::vector<Laid> laid(fixtures.size());
+    std::vector<std::vector<std::pair<float, float>>> points(fixtures.size());
+    json input = {{"family", std::string("'") + kFamily + "'"}, {"documents", json::array()}};
+    std::mt19937 rng(seed);
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        lay_out(fixtures[i], shaper, laid[i]);
+        Rect area{NAN, NAN, NAN, NAN};
+        for (NodeId root : laid[i].doc.roots())
+            if (const LayoutBox* b = laid[i].engine->get(root)) area = rect_join(area, b->bounds);
+        area = rect_intersect(rect_join(area, area), Rect{0, 0, 1439, 899});  // elementFromPoint sees the viewport only
+        json list = json::array();
+        std::uniform_real_distribution<float> ux(area.x, area.x + area.w);
+        std::uniform_real_distribution<float> uy(area.y, area.y + area.h);
+        while (points[i].size() < 1000 && !std::isnan(area.w) && area.w > 0 && area.h > 0) {
+            // NOTE: whole pixels, as Chromium hit-tests elementFromPoint's point rounded to them.
+            const float x = std::round(ux(rng));
+            const float y = std::round(uy(rng));
+            if (near_an_edge(laid[i].doc, *laid[i].engine, x, y)) continue;
+            points[i].emplace_back(x, y);
+            list.push_back({x, y});
+        }
+        input["documents"].push_back({{"html", laid[i].html}, {"points", list}});
+    }
+    json theirs = json::parse(oracle::run_node(OLVIK_HITS_ORACLE_SCRIPT, input.dump()), nullptr, false);
+    if (!theirs.is_array() || theirs.size() != fixtures.size()) {
+        std::cerr << "Chromium gave no hits (node, playwright-core and /usr/bin/chromium are needed)\n";
+        return 2;
+    }
+    std::size_t compared = 0;
+    std::size_t differ = 0;
+    std::size_t unlisted = 0;
+    std::size_t laid_out_otherwise = 0;
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        const Laid& l = laid[i];
+        // A document whose boxes Chromium lays out otherwise says nothing about hit testing.
+        std::size_t boxes = 0;
+        if (!box_differences(l, theirs[i]["boxes"], boxes).empty()) {
+            ++laid_out_otherwise;
+            continue;
+        }
+        std::unordered_map<NodeId, std::size_t> index;
+        for (std::size_t k = 0; k < l.ids.size(); ++k) index.emplace(l.ids[k], k);
+        std::size_t here = 0;
+        for (std::size_t p = 0; p < points[i].size(); ++p) {
+            const auto [x, y] = points[i][p];
+            std::optional<NodeId> hit = l.engine->hit_test(l.doc, {}, x, y);
+            if (hit && l.doc.get(*hit)->tag.empty()) hit = l.doc.get(*hit)->parent;
+            const std::string ours = hit && index.contains(*hit) ? std::to_string(index.at(*hit)) : "none";
+            const json& t = theirs[i]["hits"][p];
+            const std::string other = t.is_string() ? t.get<std::string>() : "none";
+            ++compared;
+            if (ours == other) continue;
+            const bool listed = known.contains(fixtures[i].name);
+            if (here++ == 0)
+                std::printf("%s%s:\n%s\n", fixtures[i].name.c_str(), listed ? " (known)" : "", show ? l.html.c_str() : "");
+            ++differ;
+            if (!listed) ++unlisted;
+            if (here > 5) continue;
+            auto describe = [&](const std::string& key) {
+                if (key == "none") return std::string("none");
+                const LayoutBox* b = l.engine->get(l.ids[std::stoul(key)]);
+                char buf[160];
+                std::snprintf(buf, sizeof buf, "%s (%.2f, %.2f, %.2f, %.2f; bounds %.2f, %.2f, %.2f, %.2f)", key.c_str(),
+                              b->rect.x, b->rect.y, b->rect.w, b->rect.h, b->bounds.x, b->bounds.y, b->bounds.w,
+                              b->bounds.h);
+                return std::string(buf);
+            };
+            std::printf("  (%.4f, %.4f): ours %s, Chromium %s\n", x, y, describe(ours).c_str(), describe(other).c_str());
+        }
+    }
+    if (laid_out_otherwise > 0)
+        std::printf("%zu documents left out: Chromium lays their boxes out otherwise\n", laid_out_otherwise);
+    std::printf("%zu documents, %zu points, %zu points differ from Chromium\n", fixtures.size() - laid_out_otherwise,
+                compared, differ);
+    return unlisted > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,6 +447,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> known_path;
     std::optional<std::string> boxes_path;
     bool show = false;
+    bool hits = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--random" || a == "--seed") {
@@ -327,6 +461,8 @@ int main(int argc, char** argv) {
             (a == "--known" ? known_path : boxes_path) = argv[++i];
         } else if (a == "--show") {
             show = true;
+        } else if (a == "--hit") {
+            hits = true;
         } else if (!read_inputs(argv[i], fixtures)) {
             return 2;
         }
@@ -346,7 +482,7 @@ int main(int argc, char** argv) {
     }
     testing::LayoutGenerator generator(seed);
     for (std::size_t i = 0; i < random; ++i) {
-        std::string html = generator.document();
+        std::string html = hits ? generator.hit_document() : generator.document();
         auto nodes = testing::read_html_fragment(html);
         if (!nodes) {
             std::cerr << "generated document " << i << ": " << nodes.error() << "\n";
@@ -365,6 +501,7 @@ int main(int argc, char** argv) {
         }
         known = std::move(*list);
     }
+    if (hits) return run_hits(fixtures, shaper, seed, show, known);
 
     std::vector<Laid> laid(fixtures.size());
     json input = {{"family", std::string("'") + kFamily + "'"}, {"fixtures", json::array()}};
@@ -386,32 +523,7 @@ int main(int argc, char** argv) {
     std::size_t unlisted = 0;
     for (std::size_t i = 0; i < fixtures.size(); ++i) {
         const Laid& l = laid[i];
-        std::vector<std::string> differences;
-        for (std::size_t k = 0; k < l.ids.size(); ++k) {
-            const NodeId id = l.ids[k];
-            if (!displayed(l.doc, *l.engine, id)) continue;
-            const std::string key = std::to_string(k);
-            const LayoutBox* ours = l.engine->get(id);
-            if (!theirs[i].contains(key) || !ours) {
-                differences.push_back("element " + key + " has no box");
-                continue;
-            }
-            ++boxes;
-            const json& t = theirs[i][key];
-            const float tolerance = placed_by_baseline(l.doc, *l.engine, id) ? 0.5f : 0.05f;
-            const float mine[4] = {ours->rect.x, ours->rect.y, ours->rect.x + ours->rect.w, ours->rect.y + ours->rect.h};
-            const double other[4] = {t[0].get<double>(), t[1].get<double>(), t[0].get<double>() + t[2].get<double>(),
-                                     t[1].get<double>() + t[3].get<double>()};
-            bool same = true;
-            for (int e = 0; e < 4; ++e) same = same && std::fabs(mine[e] - other[e]) <= tolerance;
-            if (!same) {
-                char buf[256];
-                std::snprintf(buf, sizeof buf, "%s <%s> ours (%.3f, %.3f, %.3f, %.3f), Chromium (%.3f, %.3f, %.3f, %.3f)",
-                              id.to_string().c_str(), l.doc.get(id)->tag.c_str(), ours->rect.x, ours->rect.y,
-                              ours->rect.w, ours->rect.h, other[0], other[1], other[2] - other[0], other[3] - other[1]);
-                differences.push_back(buf);
-            }
-        }
+        const std::vector<std::string> differences = box_differences(l, theirs[i], boxes);
         const bool listed = known.contains(fixtures[i].name);
         if (differences.empty()) {
             if (listed) std::printf("%s: agrees with Chromium now; take it off the known list\n", fixtures[i].name.c_str());
