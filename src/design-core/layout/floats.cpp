@@ -197,25 +197,28 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
             const bool held = float_fix_.min_heights.contains(container) && needed >= box->rect.h - 0.5f;
             if (needed > box->rect.h + 0.5f || held) fix.min_heights[container] = needed;
         }
-        // 4. Clearance and flow, from the first float on.
+        // 4. Clearance and flow, from the first float on. AD-HOC: a child clears and flows around the
+        // floats that come before it in the document only (css2 §9.5.2), not those placed after it.
         const std::span<const NodeId> children = doc.children(container);
-        auto first = std::find_if(children.begin(), children.end(), [&](NodeId child) {
-            return std::any_of(floats.begin(), floats.end(), [child](const PlacedFloat& f) { return f.node == child; });
-        });
-        if (first == children.end()) first = children.begin();
-        for (auto it = first; it != children.end(); ++it) {
-            const NodeId child = *it;
+        std::vector<PlacedFloat> earlier;
+        for (NodeId child : children) {
+            if (const auto f = std::find_if(floats.begin(), floats.end(), [child](const PlacedFloat& p) { return p.node == child; });
+                f != floats.end()) {
+                earlier.push_back(*f);
+                continue;
+            }
+            if (earlier.empty()) continue;
             const Entry* ce = entry(child);
             const LayoutBox* cb = get(child);
             if (!ce || !cb) continue;
             const Computed& cc = *ce->computed;
             if (cc.float_side != FloatSide::None || cc.out_of_flow) continue;
             if (!cc.clear_left && !cc.clear_right) {
-                flow_around(doc, child, floats, fix, 0);
+                flow_around(doc, child, earlier, fix, 0);
                 continue;
             }
             float lowest = kLowest;
-            for (const PlacedFloat& f : floats)
+            for (const PlacedFloat& f : earlier)
                 if ((f.right && cc.clear_right) || (!f.right && cc.clear_left)) lowest = std::max(lowest, bottom_of(f));
             const float top = cb->rect.y - cb->margin[0];
             if (lowest > top + 0.5f) fix.clearances[child] = lowest - top;

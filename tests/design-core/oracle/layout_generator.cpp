@@ -224,4 +224,57 @@ std::string LayoutGenerator::hit_document() {
     return html;
 }
 
+void LayoutGenerator::float_content(std::string& html, int depth) {
+    for (int i = between(2, 6); i > 0; --i) {
+        switch (below(depth >= 2 ? 4 : 5)) {
+            case 0:
+            case 1: {
+                std::string css = std::string("float: ") + (chance(3) ? "right" : "left") + "; " +
+                                  (chance(4) ? "width: " + std::to_string(between(1, 4) * 10) + "%"
+                                             : "width: " + std::to_string(between(2, 16) * 10) + "px") +
+                                  "; height: " + std::to_string(between(1, 10) * 10) + "px";
+                if (chance(3)) css += "; margin: " + std::to_string(between(0, 3) * 5) + "px";
+                if (chance(5)) css += std::string("; clear: ") + (chance(2) ? "left" : "both");
+                html += "<div style=\"" + css + "\"></div>";
+                break;
+            }
+            case 2: {
+                static const int METRICS[][2] = {{12, 16}, {14, 18}, {16, 20}};
+                const auto& m = METRICS[below(3)];
+                html += "<p style=\"font-size: " + std::to_string(m[0]) + "px; line-height: " + std::to_string(m[1]) +
+                        "px\">" + words(between(3, 30)) + "</p>";
+                break;
+            }
+            case 3: {
+                std::string css = chance(2) ? std::string("clear: ") + (chance(2) ? "left" : chance(2) ? "right" : "both")
+                                            : std::string("overflow: hidden");
+                css += "; height: " + std::to_string(between(1, 6) * 5) + "px";
+                html += "<div style=\"" + css + "\"></div>";
+                break;
+            }
+            default:
+                html += "<div style=\"overflow: hidden; padding: " + std::to_string(between(0, 2) * 4) + "px\">";
+                float_content(html, depth + 1);
+                html += "</div>";
+                break;
+        }
+    }
+}
+
+std::string LayoutGenerator::float_document() {
+    std::string html;
+    for (int i = between(1, 2), r = 0; r < i; ++r) {
+        const int x = between(0, 30) * 25;
+        const int y = between(0, 20) * 25;
+        std::string css = "width: " + std::to_string(between(8, 24) * 25) + "px; line-height: 20px";
+        if (chance(2)) css += "; padding: " + std::to_string(between(1, 4) * 4) + "px";
+        if (chance(3)) css += "; border: 2px solid #123456";
+        html += "<div data-canvas-x=\"" + std::to_string(x) + "\" data-canvas-y=\"" + std::to_string(y) +
+                "\" style=\"" + css + "\">";
+        float_content(html, 0);
+        html += "</div>\n";
+    }
+    return html;
+}
+
 }  // namespace design_core::testing

@@ -21,6 +21,11 @@ class LayoutGenerator {
     // integer z-index under a positioned parent or a root, z-index only on positioned boxes and `order`
     // only on flex items, nested clipping containers and text; no transform, radius or visibility.
     std::string hit_document();
+    // A document of floats: left and right floats stacking, clearing blocks, boxes with their own
+    // formatting context beside floats, formatting-context and canvas roots enclosing floats, and
+    // paragraphs flowing around them. Line heights are pixels, no inline content precedes a float in its
+    // container and no clearing block has margins to collapse.
+    std::string float_document();
 
   private:
     std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
@@ -29,6 +34,7 @@ class LayoutGenerator {
 
     void box(std::string& html, int depth, bool positioned_parent, bool flex_or_grid_parent);
     void hit_box(std::string& html, int depth, bool positioned_parent, bool flex_parent);
+    void float_content(std::string& html, int depth);
     void text_element(std::string& html, bool flex_or_grid_parent);
     void text_run(std::string& html);
     void canvas(std::string& html, bool flex_or_grid_parent);

@@ -26,6 +26,10 @@
 // parent, as in the browser), at every point farther than a pixel from an edge of a box or clip (Chromium hit-tests at whole pixels). That run
 // ends "N documents, P points, K points differ from Chromium".
 //
+// With --floats the generated documents are documents of floats (left and right stacking, clear, boxes
+// with their own formatting context beside floats, enclosing roots, paragraphs flowing around floats),
+// compared at 0.5 px: the engine settles floats in at most four layout passes.
+//
 // --known FILE lists fixtures (one name a line, `#` comments) that still differ; any other difference
 // fails, and a listed fixture that agrees is named. --boxes FILE prints every node's layout box as JSON.
 // Ends with "N fixtures, M boxes compared, K fixtures differ from Chromium"; exits 1 when an unlisted
@@ -63,6 +67,8 @@ namespace {
 
 constexpr const char* kFamily = "DejaVu Sans";
 constexpr std::string_view kPlaceholder = "\xEF\xBF\xBC";
+// How far a box may be from Chromium's: 0.5 px in runs of floats, whose corrections settle in passes.
+float box_tolerance = 0.05f;
 
 struct Fixture {
     std::string name;
@@ -292,7 +298,7 @@ std::optional<T> number(std::string_view text) {
 
 int usage() {
     std::cerr << "usage: design-core-layout-oracle [FILE|FOLDER]... [--random N --seed S] [--known FILE] "
-                 "[--boxes FILE] [--hit] [--show]\n";
+                 "[--boxes FILE] [--hit] [--floats] [--show]\n";
     return 2;
 }
 
@@ -326,7 +332,7 @@ std::vector<std::string> box_differences(const Laid& l, const json& theirs, std:
         }
         ++boxes;
         const json& t = theirs[key];
-        const float tolerance = placed_by_baseline(l.doc, *l.engine, id) ? 0.5f : 0.05f;
+        const float tolerance = placed_by_baseline(l.doc, *l.engine, id) ? 0.5f : box_tolerance;
         const float mine[4] = {ours->rect.x, ours->rect.y, ours->rect.x + ours->rect.w, ours->rect.y + ours->rect.h};
         const double other[4] = {t[0].get<double>(), t[1].get<double>(), t[0].get<double>() + t[2].get<double>(),
                                  t[1].get<double>() + t[3].get<double>()};
@@ -448,6 +454,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> boxes_path;
     bool show = false;
     bool hits = false;
+    bool floats = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--random" || a == "--seed") {
@@ -463,6 +470,8 @@ int main(int argc, char** argv) {
             show = true;
         } else if (a == "--hit") {
             hits = true;
+        } else if (a == "--floats") {
+            floats = true;
         } else if (!read_inputs(argv[i], fixtures)) {
             return 2;
         }
@@ -482,16 +491,19 @@ int main(int argc, char** argv) {
     }
     testing::LayoutGenerator generator(seed);
     for (std::size_t i = 0; i < random; ++i) {
-        std::string html = hits ? generator.hit_document() : generator.document();
+        std::string html = hits ? generator.hit_document() : floats ? generator.float_document() : generator.document();
         auto nodes = testing::read_html_fragment(html);
         if (!nodes) {
             std::cerr << "generated document " << i << ": " << nodes.error() << "\n";
             return 2;
         }
-        fixtures.push_back(Fixture{"random " + std::to_string(i) + " seed " + std::to_string(seed), html,
+        fixtures.push_back(Fixture{std::string(floats ? "random floats " : "random ") + std::to_string(i) + " seed " +
+                                       std::to_string(seed),
+                                   html,
                                    std::move(nodes).value()});
     }
     if (fixtures.empty()) return usage();
+    if (floats) box_tolerance = 0.5f;
     std::set<std::string> known;
     if (known_path) {
         auto list = read_known(*known_path);
