@@ -100,6 +100,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
                 view, platform, {box_layout::AvailableSpace::max_content(), box_layout::AvailableSpace::max_content()});
             last_update_.roots_laid_out.push_back(root);
         }
+        marker_values_.clear();
         for (NodeId root : dirty) {
             std::optional<Rect> clip;
             std::optional<RoundClip> round_clip;
@@ -174,9 +175,6 @@ std::unordered_set<std::uint64_t> LayoutEngine::table_set() const {
         if (e.computed->is_table) tables.insert(platform_key(e.platform_node));
     return tables;
 }
-
-// FIXME: list markers are not built yet.
-void LayoutEngine::place_marker(const Document&, NodeId, TextShaper&) {}
 
 
 }  // namespace design_core

@@ -151,6 +151,8 @@ class LayoutEngine {
     std::unordered_map<NodeId, std::vector<PlacedFloat>> container_floats_;
     FloatFix float_fix_;
     CalcMap calcs_;  // the calc map of the current layout pass
+    // The counter values of the lists placed in the current pass, by list.
+    std::unordered_map<NodeId, std::unordered_map<NodeId, std::int64_t>> marker_values_;
     std::uint64_t seen_revision_ = 0;
     StyleEnv env_;
     std::uint64_t generation_ = 0;

@@ -235,7 +235,10 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
         for (box_layout::NodeId k : kids)
             if (const auto n = node_of_.find(platform_key(k)); n != node_of_.end()) children.push_back(n->second);
     }
-    if (children.empty()) return;
+    if (children.empty()) {
+        place_marker(doc, id, shaper);
+        return;
+    }
 
     // 10. Text-align share.
     float share = 0;
