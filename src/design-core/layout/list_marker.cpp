@@ -111,10 +111,13 @@ std::vector<std::pair<NodeId, std::int64_t>> list_item_values(const Document& do
     std::vector<NodeId> items;
     for (NodeId child : doc.children(list))
         if (const Node* n = doc.get(child); n && is_list_item(*n)) items.push_back(child);
-    const bool reversed = attribute(*parent, "reversed") != nullptr;
+    // AD-HOC: `start` and `reversed` are attributes of `ol` only (HTML §4.4.5); a `ul` or any other parent
+    // that carries them counts up from 1, as browsers do.
+    const bool ordered = parent->tag == "ol";
+    const bool reversed = ordered && attribute(*parent, "reversed") != nullptr;
     const std::int64_t step = reversed ? -1 : 1;
     std::optional<std::int64_t> start;
-    if (const std::string* s = attribute(*parent, "start")) start = attribute_integer(*s);
+    if (const std::string* s = attribute(*parent, "start"); s && ordered) start = attribute_integer(*s);
     std::int64_t counter = start ? *start : reversed ? static_cast<std::int64_t>(items.size()) : 1;
     out.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {

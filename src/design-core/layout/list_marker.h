@@ -26,8 +26,8 @@ std::optional<std::int64_t> attribute_integer(std::string_view text);
 std::optional<std::string> inherited_declaration(const Document& doc, NodeId id, std::string_view property);
 
 // The counter value of every list item among the children of `list`, in document order. The step runs
-// from `start` (the item count when reversed, else 1); a `value` sets it; the counter saturates at the
-// limits of a signed 64-bit integer.
+// from an `ol`'s `start` (the item count when reversed, else 1); a `value` sets it; the counter
+// saturates at the limits of a signed 64-bit integer.
 std::vector<std::pair<NodeId, std::int64_t>> list_item_values(const Document& doc, NodeId list);
 
 // The counter value of one item: 1 without a parent.

@@ -277,4 +277,35 @@ std::string LayoutGenerator::float_document() {
     return html;
 }
 
+std::string LayoutGenerator::list_document() {
+    static const char* const TYPES[] = {"disc", "circle", "square", "decimal", "decimal-leading-zero",
+                                        "lower-alpha", "upper-alpha", "lower-latin", "upper-latin",
+                                        "lower-roman", "upper-roman", "'\u2192 '", "\"- \""};
+    std::string html = "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 400px; padding-left: 60px\">";
+    for (int l = between(1, 3); l > 0; --l) {
+        const std::string type = TYPES[below(std::size(TYPES))];
+        const bool counted = type.find("alpha") != std::string::npos || type.find("latin") != std::string::npos ||
+                             type.find("roman") != std::string::npos;
+        const int items = between(1, 8);
+        const bool reversed = chance(3);
+        std::string attributes;
+        int start = reversed ? items : 1;
+        if (chance(2)) {
+            start = counted ? between(reversed ? items : 1, 60) : between(-20, 60);
+            attributes += " start=\"" + std::to_string(start) + "\"";
+        }
+        if (reversed) attributes += " reversed";
+        const std::string tag = chance(2) ? "ol" : "ul";
+        html += "<" + tag + attributes + " style=\"list-style-type: " + type + "\">";
+        for (int i = 0; i < items; ++i) {
+            std::string value;
+            if (chance(5)) value = " value=\"" + std::to_string(counted ? between(items + 1, 3000) : between(-100, 100000)) + "\"";
+            html += "<li" + value + ">" + words(between(1, 3)) + "</li>";
+        }
+        html += "</" + tag + ">";
+    }
+    html += "</div>\n";
+    return html;
+}
+
 }  // namespace design_core::testing

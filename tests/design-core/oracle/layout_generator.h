@@ -26,6 +26,10 @@ class LayoutGenerator {
     // paragraphs flowing around them. Line heights are pixels, no inline content precedes a float in its
     // container and no clearing block has margins to collapse.
     std::string float_document();
+    // A document of lists of every list-style-type with start, reversed and value attributes, within what
+    // the engine numbers as browsers do: alphabetic and roman values from 1, roman up to 3999, 32-bit
+    // values, well-formed attributes and outside markers.
+    std::string list_document();
 
   private:
     std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }

@@ -30,6 +30,11 @@
 // with their own formatting context beside floats, enclosing roots, paragraphs flowing around floats),
 // compared at 0.5 px: the engine settles floats in at most four layout passes.
 //
+// With --markers the fixtures and generated documents are lists of every list-style-type with start,
+// reversed and value attributes; each list item's marker text (a bullet by its shape) must match the name
+// Chromium's accessibility tree gives its marker (chromium_markers.mjs). That run ends "N fixtures, M
+// markers compared, K fixtures differ from Chromium".
+//
 // --known FILE lists fixtures (one name a line, `#` comments) that still differ; any other difference
 // fails, and a listed fixture that agrees is named. --boxes FILE prints every node's layout box as JSON.
 // Ends with "N fixtures, M boxes compared, K fixtures differ from Chromium"; exits 1 when an unlisted
@@ -298,7 +303,7 @@ std::optional<T> number(std::string_view text) {
 
 int usage() {
     std::cerr << "usage: design-core-layout-oracle [FILE|FOLDER]... [--random N --seed S] [--known FILE] "
-                 "[--boxes FILE] [--hit] [--floats] [--show]\n";
+                 "[--boxes FILE] [--hit] [--floats] [--markers] [--show]\n";
     return 2;
 }
 
@@ -444,6 +449,54 @@ int run_hits(const std::vector<Fixture>& fixtures, TextShaper& shaper, std::uint
     return unlisted > 0 ? 1 : 0;
 }
 
+// The text Chromium's accessibility tree names a marker by: bullets by their shape.
+std::string marker_name(const ListMarker& m) {
+    if (const TextBox* t = m.text()) return *t->text;
+    switch (m.bullet()->shape) {
+        case BulletShape::Disc: return "\u2022 ";
+        case BulletShape::Circle: return "\u25E6 ";
+        case BulletShape::Square: return "\u25A0 ";
+    }
+    return "";
+}
+
+int run_markers(const std::vector<Fixture>& fixtures, TextShaper& shaper, bool show) {
+    std::vector<Laid> laid(fixtures.size());
+    json input = {{"family", std::string("'") + kFamily + "'"}, {"documents", json::array()}};
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        lay_out(fixtures[i], shaper, laid[i]);
+        input["documents"].push_back(laid[i].html);
+    }
+    json theirs = json::parse(oracle::run_node(OLVIK_MARKERS_ORACLE_SCRIPT, input.dump()), nullptr, false);
+    if (!theirs.is_array() || theirs.size() != fixtures.size()) {
+        std::cerr << "Chromium gave no markers (node, playwright-core and /usr/bin/chromium are needed)\n";
+        return 2;
+    }
+    std::size_t markers = 0;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        const Laid& l = laid[i];
+        std::vector<std::string> differences;
+        for (std::size_t k = 0; k < l.ids.size(); ++k) {
+            const LayoutBox* b = l.engine->get(l.ids[k]);
+            const std::string key = std::to_string(k);
+            const std::string ours = b && b->marker ? marker_name(*b->marker) : "(none)";
+            const std::string other = theirs[i].contains(key) ? theirs[i][key].get<std::string>() : "(none)";
+            if (ours == "(none)" && other == "(none)") continue;
+            ++markers;
+            if (ours != other)
+                differences.push_back("element " + key + " <" + l.doc.get(l.ids[k])->tag + ">: ours \"" + ours +
+                                      "\", Chromium \"" + other + "\"");
+        }
+        if (differences.empty()) continue;
+        ++differ;
+        std::printf("%s:\n%s\n", fixtures[i].name.c_str(), show ? l.html.c_str() : "");
+        for (const std::string& d : differences) std::printf("  %s\n", d.c_str());
+    }
+    std::printf("%zu fixtures, %zu markers compared, %zu fixtures differ from Chromium\n", fixtures.size(), markers, differ);
+    return differ > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -455,6 +508,7 @@ int main(int argc, char** argv) {
     bool show = false;
     bool hits = false;
     bool floats = false;
+    bool markers = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--random" || a == "--seed") {
@@ -472,6 +526,8 @@ int main(int argc, char** argv) {
             hits = true;
         } else if (a == "--floats") {
             floats = true;
+        } else if (a == "--markers") {
+            markers = true;
         } else if (!read_inputs(argv[i], fixtures)) {
             return 2;
         }
@@ -491,13 +547,16 @@ int main(int argc, char** argv) {
     }
     testing::LayoutGenerator generator(seed);
     for (std::size_t i = 0; i < random; ++i) {
-        std::string html = hits ? generator.hit_document() : floats ? generator.float_document() : generator.document();
+        std::string html = hits      ? generator.hit_document()
+                           : floats  ? generator.float_document()
+                           : markers ? generator.list_document()
+                                     : generator.document();
         auto nodes = testing::read_html_fragment(html);
         if (!nodes) {
             std::cerr << "generated document " << i << ": " << nodes.error() << "\n";
             return 2;
         }
-        fixtures.push_back(Fixture{std::string(floats ? "random floats " : "random ") + std::to_string(i) + " seed " +
+        fixtures.push_back(Fixture{std::string(floats ? "random floats " : markers ? "random lists " : "random ") + std::to_string(i) + " seed " +
                                        std::to_string(seed),
                                    html,
                                    std::move(nodes).value()});
@@ -514,6 +573,7 @@ int main(int argc, char** argv) {
         known = std::move(*list);
     }
     if (hits) return run_hits(fixtures, shaper, seed, show, known);
+    if (markers) return run_markers(fixtures, shaper, show);
 
     std::vector<Laid> laid(fixtures.size());
     json input = {{"family", std::string("'") + kFamily + "'"}, {"fixtures", json::array()}};
