@@ -35,6 +35,10 @@
 // Chromium's accessibility tree gives its marker (chromium_markers.mjs). That run ends "N fixtures, M
 // markers compared, K fixtures differ from Chromium".
 //
+// With --tables DIR each fixture holds a table twice: in the stored form's grid conversion, then, after a
+// line "<!-- chromium -->", as a real <table> for Chromium (automatic layout, separate borders); cells
+// are paired by their id attributes, and their border boxes must agree within 1 px.
+//
 // --known FILE lists fixtures (one name a line, `#` comments) that still differ; any other difference
 // fails, and a listed fixture that agrees is named. --boxes FILE prints every node's layout box as JSON.
 // Ends with "N fixtures, M boxes compared, K fixtures differ from Chromium"; exits 1 when an unlisted
@@ -303,7 +307,7 @@ std::optional<T> number(std::string_view text) {
 
 int usage() {
     std::cerr << "usage: design-core-layout-oracle [FILE|FOLDER]... [--random N --seed S] [--known FILE] "
-                 "[--boxes FILE] [--hit] [--floats] [--markers] [--show]\n";
+                 "[--boxes FILE] [--hit] [--floats] [--markers] [--tables DIR] [--show]\n";
     return 2;
 }
 
@@ -497,6 +501,78 @@ int run_markers(const std::vector<Fixture>& fixtures, TextShaper& shaper, bool s
     return differ > 0 ? 1 : 0;
 }
 
+int run_tables(const std::filesystem::path& folder, TextShaper& shaper, const std::set<std::string>& known) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".html") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) return usage();
+    std::vector<Laid> laid(files.size());
+    json input = {{"family", std::string("'") + kFamily + "'"}, {"fixtures", json::array()}};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::ifstream in(files[i]);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        const std::size_t split = all.find("<!-- chromium -->");
+        if (split == std::string::npos) {
+            std::cerr << files[i].string() << ": no \"<!-- chromium -->\" line\n";
+            return 2;
+        }
+        auto nodes = testing::read_html_fragment(all.substr(0, split));
+        if (!nodes) {
+            std::cerr << files[i].string() << ": " << nodes.error() << "\n";
+            return 2;
+        }
+        lay_out(Fixture{files[i].filename().string(), all, std::move(nodes).value()}, shaper, laid[i]);
+        std::string chromium = all.substr(split);
+        for (std::size_t at; (at = chromium.find(" id=\"")) != std::string::npos;) chromium.replace(at, 5, " data-oracle-id=\"");
+        input["fixtures"].push_back({{"id", files[i].filename().string()}, {"html", chromium}});
+    }
+    json theirs = json::parse(oracle::run_node(OLVIK_LAYOUT_ORACLE_SCRIPT, input.dump()), nullptr, false);
+    if (!theirs.is_array() || theirs.size() != files.size()) {
+        std::cerr << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)\n";
+        return 2;
+    }
+    std::size_t cells = 0;
+    std::size_t differ = 0;
+    std::size_t unlisted = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Laid& l = laid[i];
+        std::vector<std::string> differences;
+        for (NodeId root : l.doc.roots()) {
+            for (NodeId id : l.doc.descendants(root)) {
+                const std::string* cell = attribute(l.doc.get(id)->attributes, "id");
+                const LayoutBox* b = l.engine->get(id);
+                if (!cell || !b) continue;
+                ++cells;
+                if (!theirs[i].contains(*cell)) {
+                    differences.push_back("cell " + *cell + " is not in Chromium's table");
+                    continue;
+                }
+                const json& t = theirs[i][*cell];
+                const double x = t[0], y = t[1], w = t[2], h = t[3];
+                if (std::fabs(b->rect.x - x) > 1 || std::fabs(b->rect.y - y) > 1 ||
+                    std::fabs(b->rect.x + b->rect.w - x - w) > 1 || std::fabs(b->rect.y + b->rect.h - y - h) > 1) {
+                    char buf[200];
+                    std::snprintf(buf, sizeof buf, "cell %s ours (%.2f, %.2f, %.2f, %.2f), Chromium (%.2f, %.2f, %.2f, %.2f)",
+                                  cell->c_str(), b->rect.x, b->rect.y, b->rect.w, b->rect.h, x, y, w, h);
+                    differences.push_back(buf);
+                }
+            }
+        }
+        const bool listed = known.contains(files[i].filename().string());
+        if (differences.empty()) continue;
+        ++differ;
+        if (!listed) ++unlisted;
+        std::printf("%s%s:\n", files[i].filename().string().c_str(), listed ? " (known)" : "");
+        for (const std::string& d : differences) std::printf("  %s\n", d.c_str());
+    }
+    std::printf("%zu fixtures, %zu cells compared, %zu fixtures differ from Chromium\n", files.size(), cells, differ);
+    return unlisted > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -505,6 +581,7 @@ int main(int argc, char** argv) {
     std::uint32_t seed = 1;
     std::optional<std::string> known_path;
     std::optional<std::string> boxes_path;
+    std::optional<std::string> tables_path;
     bool show = false;
     bool hits = false;
     bool floats = false;
@@ -517,6 +594,9 @@ int main(int argc, char** argv) {
             if (!n || (a == "--random" && *n > 1000000)) return usage();
             if (a == "--random") random = *n;
             else seed = *n;
+        } else if (a == "--tables") {
+            if (i + 1 >= argc) return usage();
+            tables_path = argv[++i];
         } else if (a == "--known" || a == "--boxes") {
             if (i + 1 >= argc) return usage();
             (a == "--known" ? known_path : boxes_path) = argv[++i];
@@ -561,7 +641,7 @@ int main(int argc, char** argv) {
                                    html,
                                    std::move(nodes).value()});
     }
-    if (fixtures.empty()) return usage();
+    if (fixtures.empty() && !tables_path) return usage();
     if (floats) box_tolerance = 0.5f;
     std::set<std::string> known;
     if (known_path) {
@@ -572,6 +652,7 @@ int main(int argc, char** argv) {
         }
         known = std::move(*list);
     }
+    if (tables_path) return run_tables(*tables_path, shaper, known);
     if (hits) return run_hits(fixtures, shaper, seed, show, known);
     if (markers) return run_markers(fixtures, shaper, show);
 
