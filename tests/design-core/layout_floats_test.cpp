@@ -9,30 +9,16 @@
 
 #include "design-core/layout/engine.h"
 #include "design-core/text/leaf.h"
-#include "engine_fixtures.h"
-#include "fixed_shaper.h"
+#include "engine_test_fixture.h"
 
 using namespace design_core;
 using design_core::testing::add_node;
 using design_core::testing::add_root;
 using design_core::testing::add_text;
-using design_core::testing::FixedShaper;
-using design_core::testing::TableSizes;
 
 namespace {
 
-struct Fixture {
-    Document doc;
-    FixedShaper shaper;
-    TableSizes sizes;
-    LayoutEngine engine{"system-ui, sans-serif"};
-
-    void update() { engine.update(doc, shaper, sizes); }
-    Rect rect(NodeId id) const {
-        const LayoutBox* b = engine.get(id);
-        EXPECT_NE(b, nullptr) << id.to_string();
-        return b ? b->rect : Rect{};
-    }
+struct Fixture : design_core::testing::EngineFixture {
     Point offset(NodeId id) const { return engine.float_offsets().at(id); }
 };
 

@@ -5,18 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "design-core/css/value.h"
 #include "design-core/layout/engine.h"
 #include "design-core/text/paragraph.h"
 
 namespace design_core {
 
 namespace {
-
-std::string_view trim(std::string_view v) {
-    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
-    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
-    return v;
-}
 
 const std::string* extra(const Node& node, std::string_view name) {
     for (const auto& [k, v] : node.style.extras)
@@ -71,12 +66,12 @@ std::string roman(std::int64_t value, bool upper) {
 }  // namespace
 
 bool is_list_item(const Node& node) {
-    if (const std::string* display = extra(node, "display")) return trim(*display) == "list-item";
+    if (const std::string* display = extra(node, "display")) return trim_ws(*display) == "list-item";
     return node.tag == "li" && !node.style.display();
 }
 
 std::optional<std::int64_t> attribute_integer(std::string_view text) {
-    text = trim(text);
+    text = trim_ws(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -98,7 +93,7 @@ std::optional<std::string> inherited_declaration(const Document& doc, NodeId id,
     for (std::size_t depth = 0; at && depth <= MAX_NESTING; ++depth) {
         const Node* node = doc.get(*at);
         if (!node) break;
-        if (const std::string* v = extra(*node, property)) return std::string(trim(*v));
+        if (const std::string* v = extra(*node, property)) return std::string(trim_ws(*v));
         at = node->parent;
     }
     return std::nullopt;

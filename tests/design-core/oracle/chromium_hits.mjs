@@ -4,23 +4,12 @@
 // no element of the document) and under "boxes" every element's border box [x, y, width, height] by id. The page is the stored HTML form's (base style sheet, family F, a 1440 × 900
 // viewport); one document is in the page at a time, its roots absolutely positioned.
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 
-import { BASE } from './base_sheet.mjs';
-
-const require = createRequire(import.meta.url);
-const { chromium } = require('playwright-core');
+import { baseDocument, runPage } from './chromium_page.mjs';
 
 const input = JSON.parse(readFileSync(process.argv[2], 'utf8'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: 2 });
-  await page.setContent('<!doctype html><html><head><meta charset="utf-8"><style>' + BASE +
-    `html{font-family:${input.family}}body{overflow:hidden}` + '</style></head><body></body></html>');
+await runPage({ deviceScaleFactor: 2 }, async (page) => {
+  await page.setContent(baseDocument(`html{font-family:${input.family}}body{overflow:hidden}`));
   const result = await page.evaluate((documents) => documents.map((d) => {
     document.body.innerHTML = d.html;
     const boxes = {};
@@ -37,7 +26,5 @@ try {
     });
     return { hits, boxes };
   }), input.documents);
-  process.stdout.write(JSON.stringify(result));
-} finally {
-  await browser.close();
-}
+  return result;
+});

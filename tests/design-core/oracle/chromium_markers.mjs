@@ -4,28 +4,17 @@
 // protocol (Accessibility.getFullAXTree); a marker is matched to its list item through its parent node,
 // as the tree is not in document order. The page is the stored HTML form's (base style sheet, family F).
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 
-import { BASE } from './base_sheet.mjs';
-
-const require = createRequire(import.meta.url);
-const { chromium } = require('playwright-core');
+import { baseDocument, runPage } from './chromium_page.mjs';
 
 const input = JSON.parse(readFileSync(process.argv[2], 'utf8'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+await runPage({}, async (page) => {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('DOM.enable');
   await cdp.send('Accessibility.enable');
   const results = [];
   for (const html of input.documents) {
-    await page.setContent('<!doctype html><html><head><meta charset="utf-8"><style>' + BASE +
-      `html{font-family:${input.family}}` + '</style></head><body>' + html + '</body></html>');
+    await page.setContent(baseDocument(`html{font-family:${input.family}}`, html));
     await cdp.send('DOM.getDocument', { depth: -1 });
     const { nodes } = await cdp.send('Accessibility.getFullAXTree');
     const byId = new Map(nodes.map((n) => [n.nodeId, n]));
@@ -45,7 +34,5 @@ try {
     }
     results.push(markers);
   }
-  process.stdout.write(JSON.stringify(results));
-} finally {
-  await browser.close();
-}
+  return results;
+});

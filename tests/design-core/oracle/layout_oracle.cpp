@@ -74,6 +74,15 @@ using testing::rich_text_html;
 
 namespace {
 
+// Chromium's answer to `input` from the oracle script: a list of `count` items, or null, said on stderr,
+// when the script gave none.
+json ask_chromium(const char* script, const json& input, std::size_t count, const char* what) {
+    json theirs = json::parse(oracle::run_node(script, input.dump()), nullptr, false);
+    if (theirs.is_array() && theirs.size() == count) return theirs;
+    std::cerr << "Chromium gave no " << what << " (node, playwright-core and /usr/bin/chromium are needed)\n";
+    return nullptr;
+}
+
 constexpr const char* kFamily = "DejaVu Sans";
 constexpr std::string_view kPlaceholder = "\xEF\xBF\xBC";
 // How far a box may be from Chromium's: 0.5 px in runs of floats, whose corrections settle in passes.
@@ -399,11 +408,8 @@ int run_hits(const std::vector<Fixture>& fixtures, TextShaper& shaper, std::uint
         }
         input["documents"].push_back({{"html", laid[i].html}, {"points", list}});
     }
-    json theirs = json::parse(oracle::run_node(OLVIK_HITS_ORACLE_SCRIPT, input.dump()), nullptr, false);
-    if (!theirs.is_array() || theirs.size() != fixtures.size()) {
-        std::cerr << "Chromium gave no hits (node, playwright-core and /usr/bin/chromium are needed)\n";
-        return 2;
-    }
+    json theirs = ask_chromium(OLVIK_HITS_ORACLE_SCRIPT, input, fixtures.size(), "hits");
+    if (theirs.is_null()) return 2;
     std::size_t compared = 0;
     std::size_t differ = 0;
     std::size_t unlisted = 0;
@@ -471,11 +477,8 @@ int run_markers(const std::vector<Fixture>& fixtures, TextShaper& shaper, bool s
         lay_out(fixtures[i], shaper, laid[i]);
         input["documents"].push_back(laid[i].html);
     }
-    json theirs = json::parse(oracle::run_node(OLVIK_MARKERS_ORACLE_SCRIPT, input.dump()), nullptr, false);
-    if (!theirs.is_array() || theirs.size() != fixtures.size()) {
-        std::cerr << "Chromium gave no markers (node, playwright-core and /usr/bin/chromium are needed)\n";
-        return 2;
-    }
+    json theirs = ask_chromium(OLVIK_MARKERS_ORACLE_SCRIPT, input, fixtures.size(), "markers");
+    if (theirs.is_null()) return 2;
     std::size_t markers = 0;
     std::size_t differ = 0;
     for (std::size_t i = 0; i < fixtures.size(); ++i) {
@@ -530,11 +533,8 @@ int run_tables(const std::filesystem::path& folder, TextShaper& shaper, const st
         for (std::size_t at; (at = chromium.find(" id=\"")) != std::string::npos;) chromium.replace(at, 5, " data-oracle-id=\"");
         input["fixtures"].push_back({{"id", files[i].filename().string()}, {"html", chromium}});
     }
-    json theirs = json::parse(oracle::run_node(OLVIK_LAYOUT_ORACLE_SCRIPT, input.dump()), nullptr, false);
-    if (!theirs.is_array() || theirs.size() != files.size()) {
-        std::cerr << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)\n";
-        return 2;
-    }
+    json theirs = ask_chromium(OLVIK_LAYOUT_ORACLE_SCRIPT, input, files.size(), "boxes");
+    if (theirs.is_null()) return 2;
     std::size_t cells = 0;
     std::size_t differ = 0;
     std::size_t unlisted = 0;
@@ -666,11 +666,8 @@ int main(int argc, char** argv) {
         std::cerr << "design-core-layout-oracle: " << *shaper.error() << "\n";
         return 2;
     }
-    json theirs = json::parse(oracle::run_node(OLVIK_LAYOUT_ORACLE_SCRIPT, input.dump()), nullptr, false);
-    if (!theirs.is_array() || theirs.size() != fixtures.size()) {
-        std::cerr << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)\n";
-        return 2;
-    }
+    json theirs = ask_chromium(OLVIK_LAYOUT_ORACLE_SCRIPT, input, fixtures.size(), "boxes");
+    if (theirs.is_null()) return 2;
     std::size_t boxes = 0;
     std::size_t differ = 0;
     std::size_t unlisted = 0;
