@@ -1,10 +1,11 @@
-// Whole documents through the layout engine, each against headless Chromium laying out the same HTML in
-// the same run (layout_document_chromium.mjs, figures as counters: chromium_ms): generated 10,000-node
-// documents of block, flex and grid boxes nested 8 deep, without text and with about 30% paragraphs of 5
-// to 30 words (font-file shaper, shaped paragraphs kept as Chromium keeps its own); the update after one
-// leaf's width changes; hit tests at 10,000 points; a marquee over a frame of 5,000 children; a container
-// of 300 floats and 100 paragraphs; a table of 300 rows of 12 text cells; an ol of 5,000 items. The
-// engine's allocations per node are counted while a document is laid out (allocated_bytes_per_node).
+// Whole documents through the layout engine, each against headless Chromium laying out the same HTML in the
+// same run (layout_document_chromium.mjs, figures as counters: chromium_ms): generated 10,000-node documents
+// of block, flex and grid boxes nested 8 deep, without text and with about 30% paragraphs of 5 to 30 words
+// (font-file shaper, shaped paragraphs kept as Chromium keeps its own); the update after one leaf's width
+// changes; hit tests at 10,000 points; a marquee over a frame of 5,000 children; a container of 300 floats
+// and 100 paragraphs, edited at a float and at a box beside it; a table of 300 rows of 12 text cells; an ol
+// of 5,000 items. The engine's allocations per node are counted while a document is laid out
+// (allocated_bytes_per_node).
 
 #include <benchmark/benchmark.h>
 
@@ -85,7 +86,8 @@ std::string document_html(std::size_t nodes, int text, std::uint32_t seed) {
 }
 
 std::string floats_html() {
-    std::string html = "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 1000px; line-height: 18px\">";
+    std::string html = "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 1000px; line-height: 18px\">"
+                       "<div style=\"display: flow-root\">";
     for (int i = 0; i < 400; ++i) {
         if (i % 4 == 3) {
             html += "<p data-bench-id=\"" + std::to_string(i) + "\">";
@@ -97,7 +99,8 @@ std::string floats_html() {
                     "px\"></div>";
         }
     }
-    return html + "</div>";
+    // A box of the same canvas root beside the container, whose edits leave the float fix as it is.
+    return html + "</div><div data-bench-id=\"elsewhere\" style=\"height: 20px\"></div></div>";
 }
 
 // The grid form of a table (as the import writes it) and the same table for Chromium.
@@ -156,6 +159,8 @@ const json& chromium() {
         input["edits"]["no_text"] = {"9000", "width", "31px", "47px"};
         input["edits"]["text"] = {"9000", "width", "31px", "47px"};
         input["edits"]["floats"] = {"2", "height", "25px", "45px"};
+        input["documents"]["floats_elsewhere"] = floats_html();
+        input["edits"]["floats_elsewhere"] = {"elsewhere", "height", "20px", "30px"};
         std::mt19937 rng(7);
         for (int i = 0; i < 10000; ++i) input["points"].push_back({rng() % 1400, rng() % 900});
         const std::string out = oracle::run_node(OLVIK_LAYOUT_DOCUMENT_CHROMIUM, input.dump());
@@ -222,6 +227,9 @@ BENCHMARK_CAPTURE(BM_EditUpdate, leaf_width_text, document_html(10000, 3, 1), "t
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FreshUpdate, floats, floats_html(), "floats")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EditUpdate, floats_edit, floats_html(), "floats", "2", "height", "25px", "45px")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditUpdate, floats_edit_elsewhere, floats_html(), "floats_elsewhere", "elsewhere", "height",
+                  "20px", "30px")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FreshUpdate, table, table_html().first, "table")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FreshUpdate, list, list_html(), "list")->Unit(benchmark::kMillisecond);
