@@ -9,6 +9,7 @@
 //   html-driver substitute ...  one value with its var() references substituted
 //   html-driver resolve ...     every element's resolved values, one JSON line each, in document order
 //   html-driver emit TAG DECLS  the node style written for resolved values, as CSS text
+//   html-driver convert ...     the top-level nodes the converter makes of a page, one JSON line each
 //   html-driver expand PROP VALUE   the longhands of a shorthand declaration as [[name,value],...], or null
 //   html-driver physical NAME       the physical property of a logical name, or null
 //   html-driver property PROP [TAG] {"initial","inherits","baseline"} of a property (on TAG, default div)
@@ -27,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cascade_commands.h"
+#include "convert_command.h"
 #include "design-core/html/entities.h"
 #include "design-core/import/html_parser.h"
 #include "design-core/import/property_defaults.h"
@@ -152,6 +154,8 @@ constexpr Command COMMANDS[] = {
     {"resolve", "resolve FILE [--page] [--dark] [--id ID]", nullptr, false, nullptr, 0, 0,
      design_core::driver::run_resolve_command},
     {"emit", "emit TAG 'DECLS' [--page]", nullptr, false, nullptr, 0, 0, design_core::driver::run_emit_command},
+    {"convert", "convert FILE [--page] [--keep-inline]", nullptr, false, nullptr, 0, 0,
+     design_core::driver::run_convert_command},
     {"expand", "expand PROP VALUE", nullptr, false, expand_command, 2, 2},
     {"physical", "physical NAME", nullptr, false, physical_command, 1, 1},
     {"property", "property PROP [TAG]", nullptr, false, property_command, 1, 2},

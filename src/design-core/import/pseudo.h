@@ -1,0 +1,27 @@
+#pragma once
+// What one `::before` or `::after` of an element becomes in a design, which has no pseudo-elements:
+// nothing, text that joins the element's inline run, or a node of its own (css-content-3 §2).
+
+#include <string>
+#include <variant>
+
+#include "design-core/document/parsed_node.h"
+#include "design-core/style/style.h"
+
+namespace design_core::import {
+
+struct Pseudo {
+    struct None {};
+    struct Inline {
+        std::string text;
+        Style style;
+    };
+    struct Node {
+        ParsedNode node;  // a `span` named "::before" or "::after"
+    };
+    std::variant<None, Inline, Node> outcome;
+
+    bool is_node() const { return std::holds_alternative<Node>(outcome); }
+};
+
+}  // namespace design_core::import
