@@ -3,9 +3,11 @@
 // nothing, text that joins the element's inline run, or a node of its own (css-content-3 §2).
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "design-core/document/parsed_node.h"
+#include "design-core/import/dom.h"
 #include "design-core/style/style.h"
 
 namespace design_core::import {
@@ -23,5 +25,9 @@ struct Pseudo {
 
     bool is_node() const { return std::holds_alternative<Node>(outcome); }
 };
+
+// The text a `content` value generates for `element`: its strings (escapes read), attr() values and
+// open and close quotes; counters, images and other keywords add nothing.
+std::string content_text(std::string_view value, const DNode& element);
 
 }  // namespace design_core::import
