@@ -7,6 +7,7 @@
 #include "design-core/components/components.h"
 #include "design-core/components/guards.h"
 #include "design-core/css/value.h"
+#include "design-core/html/parse.h"
 #include "design-core/ops/geometry.h"
 
 namespace design_core::ops {
@@ -106,6 +107,12 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
     if (auto refusal = refuse_cycle(doc, inserted)) return err(std::move(*refusal));
     if (mode == InsertMode::Replace) doc.remove(t);
     return inserted;
+}
+
+OpResult<std::vector<NodeId>> insert_html(Document& doc, std::optional<NodeId> target, InsertMode mode,
+                                          std::string_view html, Point at) {
+    auto [nodes, theme] = html::parse_html_in(html, doc.theme());
+    return insert_themed(doc, target, mode, nodes, theme, at);
 }
 
 OpResult<std::vector<NodeId>> insert_themed(Document& doc, std::optional<NodeId> target, InsertMode mode,

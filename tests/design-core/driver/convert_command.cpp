@@ -1,14 +1,19 @@
 #include "convert_command.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "converted_page.h"
+#include "design-core/html/parse.h"
+#include "design-core/import/import.h"
+#include "design-core/import/urls.h"
 
 namespace design_core::driver {
 
@@ -58,46 +63,122 @@ ordered_json parsed_node_json(const ParsedNode& node) {
             {"spans", std::move(spans)}};
 }
 
-int run_convert_command(int argc, char** argv) {
-    constexpr std::string_view USAGE = "convert FILE [--page] [--keep-inline]";
-    std::optional<std::string> path;
-    bool page_import = false, keep_inline = false;
+namespace {
+
+std::optional<std::string> read_text(const std::string& path) {
+    if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        std::cerr << "html-driver: cannot read " << path << '\n';
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void print_line(const ordered_json& json) {
+    std::cout << json.dump(-1, ' ', false, ordered_json::error_handler_t::replace) << '\n';
+}
+
+struct ImportArgs {
+    std::string path;
+    import::ImportOptions options;
+    std::optional<std::filesystem::path> base;
+};
+
+// FILE [--page] [--fit-content] [--keep-inline] [--viewport W,H,R] [--dark] [--base DIR]
+std::optional<ImportArgs> import_args(int argc, char** argv, bool import_flags) {
+    ImportArgs out;
+    bool have_path = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (arg == "--page") {
-            page_import = true;
+            out.options.page_import = true;
         } else if (arg == "--keep-inline") {
-            keep_inline = true;
-        } else if (!path && !arg.starts_with("--")) {
-            path = std::string(arg);
+            out.options.keep_authored_inline = true;
+        } else if (import_flags && arg == "--fit-content") {
+            out.options.fit_content = true;
+        } else if (import_flags && arg == "--dark") {
+            out.options.media.dark = true;
+        } else if (import_flags && arg == "--viewport" && i + 1 < argc) {
+            MediaEnv& m = out.options.media;
+            if (std::sscanf(argv[++i], "%f,%f,%f", &m.width, &m.height, &m.resolution) != 3) return std::nullopt;
+        } else if (import_flags && arg == "--base" && i + 1 < argc) {
+            out.base = std::filesystem::path(argv[++i]);
+        } else if (!have_path && (arg == "-" || !arg.starts_with("--"))) {
+            out.path = std::string(arg);
+            have_path = true;
         } else {
-            std::cerr << "usage: html-driver " << USAGE << '\n';
-            return 2;
+            return std::nullopt;
         }
     }
-    if (!path) {
-        std::cerr << "usage: html-driver " << USAGE << '\n';
-        return 2;
-    }
-    std::string html;
-    if (*path == "-") {
-        html.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream file(*path, std::ios::binary);
-        if (!file) {
-            std::cerr << "html-driver: cannot read " << *path << '\n';
-            return 1;
+    if (!have_path) return std::nullopt;
+    return out;
+}
+
+int usage_of(std::string_view usage) {
+    std::cerr << "usage: html-driver " << usage << '\n';
+    return 2;
+}
+
+ordered_json nodes_json(const std::vector<ParsedNode>& nodes) {
+    ordered_json out = ordered_json::array();
+    for (const ParsedNode& node : nodes) out.push_back(parsed_node_json(node));
+    return out;
+}
+
+}  // namespace
+
+int run_import_command(int argc, char** argv) {
+    constexpr std::string_view USAGE =
+        "import FILE [--page] [--fit-content] [--keep-inline] [--viewport W,H,R] [--dark] [--base DIR]";
+    auto args = import_args(argc, argv, true);
+    if (!args) return usage_of(USAGE);
+    std::optional<std::string> html = read_text(args->path);
+    if (!html) return 1;
+    const std::filesystem::path folder =
+        args->path == "-" ? std::filesystem::current_path() : std::filesystem::path(args->path).parent_path();
+    args->options.loader = std::make_shared<FileLoader>(folder.empty() ? std::filesystem::path(".") : folder);
+    import::Imported imported = import::import(*html, args->options);
+    if (args->base) {
+        const import::UrlMapping map = import::absolutize_urls(*args->base);
+        import::rewrite_urls(imported.nodes, map);
+        if (imported.page) {
+            std::vector<ParsedNode> page;
+            page.push_back(std::move(*imported.page));
+            import::rewrite_urls(page, map);
+            imported.page = std::move(page.front());
         }
-        html.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
-    auto converted = fixture::ConvertedPage::of(html, page_import, keep_inline);
-    if (!converted) {
-        std::cerr << "html-driver: the page has no html element with a body\n";
-        return 1;
+    ordered_json faces = ordered_json::array();
+    for (const auto& face : imported.font_faces) {
+        ordered_json declarations = ordered_json::array();
+        for (const Declaration& d : face) declarations.push_back({d.name, d.value, d.important});
+        faces.push_back(std::move(declarations));
     }
-    for (const ParsedNode& node : converted->nodes) {
-        std::cout << parsed_node_json(node).dump(-1, ' ', false, ordered_json::error_handler_t::replace) << '\n';
-    }
+    print_line({{"page", imported.page ? parsed_node_json(*imported.page) : ordered_json(nullptr)},
+                {"nodes", nodes_json(imported.nodes)},
+                {"theme", imported.theme.to_css()},
+                {"font_faces", std::move(faces)},
+                {"title", imported.title ? ordered_json(*imported.title) : ordered_json(nullptr)},
+                {"is_document", imported.is_document}});
+    return 0;
+}
+
+int run_parse_command(int argc, char** argv) {
+    if (argc != 2) return usage_of("parse FILE");
+    std::optional<std::string> html = read_text(argv[1]);
+    if (!html) return 1;
+    for (const ParsedNode& node : html::parse_html(*html)) print_line(parsed_node_json(node));
+    return 0;
+}
+
+int run_convert_command(int argc, char** argv) {
+    constexpr std::string_view USAGE = "convert FILE [--page] [--keep-inline]";
+    auto args = import_args(argc, argv, false);
+    if (!args) return usage_of(USAGE);
+    std::optional<std::string> html = read_text(args->path);
+    if (!html) return 1;
+    for (const ParsedNode& node : import::import(*html, args->options).nodes) print_line(parsed_node_json(node));
     return 0;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// html-driver's `convert` subcommand: the top-level nodes that the import's converter makes of a page.
+// html-driver's import subcommands: what the import makes of a page, its top-level nodes or all of it.
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +11,13 @@ namespace design_core::driver {
 // as CSS text.
 nlohmann::ordered_json parsed_node_json(const ParsedNode& node);
 
-// `convert FILE [--page] [--keep-inline]` (argv[0] is "convert"): one JSON line per top-level node.
+// `convert FILE [--page] [--keep-inline]` (argv[0] is "convert"): one JSON line per top-level node of
+// the import.
 int run_convert_command(int argc, char** argv);
+// `import FILE [--page] [--fit-content] [--keep-inline] [--viewport W,H,R] [--dark] [--base DIR]`: the
+// whole import result as one JSON line, linked sheets read below the file's folder.
+int run_import_command(int argc, char** argv);
+// `parse FILE`: what the paste entry point makes of the file, one JSON line per node.
+int run_parse_command(int argc, char** argv);
 
 }  // namespace design_core::driver

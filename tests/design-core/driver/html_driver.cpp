@@ -9,7 +9,9 @@
 //   html-driver substitute ...  one value with its var() references substituted
 //   html-driver resolve ...     every element's resolved values, one JSON line each, in document order
 //   html-driver emit TAG DECLS  the node style written for resolved values, as CSS text
-//   html-driver convert ...     the top-level nodes the converter makes of a page, one JSON line each
+//   html-driver convert ...     the top-level nodes the import makes of a page, one JSON line each
+//   html-driver import ...      the whole import result: page frame, nodes, theme, font faces, title
+//   html-driver parse FILE      what the paste entry point makes of the text
 //   html-driver expand PROP VALUE   the longhands of a shorthand declaration as [[name,value],...], or null
 //   html-driver physical NAME       the physical property of a logical name, or null
 //   html-driver property PROP [TAG] {"initial","inherits","baseline"} of a property (on TAG, default div)
@@ -156,6 +158,9 @@ constexpr Command COMMANDS[] = {
     {"emit", "emit TAG 'DECLS' [--page]", nullptr, false, nullptr, 0, 0, design_core::driver::run_emit_command},
     {"convert", "convert FILE [--page] [--keep-inline]", nullptr, false, nullptr, 0, 0,
      design_core::driver::run_convert_command},
+    {"import", "import FILE [--page] [--fit-content] [--keep-inline] [--viewport W,H,R] [--dark] [--base DIR]",
+     nullptr, false, nullptr, 0, 0, design_core::driver::run_import_command},
+    {"parse", "parse FILE", nullptr, false, nullptr, 0, 0, design_core::driver::run_parse_command},
     {"expand", "expand PROP VALUE", nullptr, false, expand_command, 2, 2},
     {"physical", "physical NAME", nullptr, false, physical_command, 1, 1},
     {"property", "property PROP [TAG]", nullptr, false, property_command, 1, 2},
