@@ -239,3 +239,16 @@ TEST(ImportUrls, RewriteAndAbsolutize) {
     rewrite_urls(kept, [](std::string_view) { return std::nullopt; });
     EXPECT_EQ(get(kept[0].style, "background-image"), "url(\"a.png\")");
 }
+
+TEST(ImportPipeline, TailwindPagesImportWithTheirUtilities) {
+    Imported imported = run("<html><head><script src=\"https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4\"></script></head>"
+                            "<body><div class=\"p-4 flex text-red-500\"><b>x</b><i>y</i></div></body></html>");
+    ASSERT_EQ(imported.nodes.size(), 1u);
+    const Style& div = imported.nodes[0].style;
+    EXPECT_EQ(get(div, "display"), "flex");
+    EXPECT_EQ(div.token("padding-top"), "calc(var(--spacing) * 4)");
+    EXPECT_EQ(div.token("color"), "var(--color-red-500)");
+    bool spacing = false;
+    for (const Token& t : imported.theme.tokens) spacing = spacing || t.name == "--spacing";
+    EXPECT_TRUE(spacing);
+}

@@ -111,9 +111,45 @@ std::string text_of(const Dom& dom, NodeIndex element) {
     return out;
 }
 
+namespace {
+
+int pseudo_slot(PseudoElement pseudo) {
+    switch (pseudo) {
+        case PseudoElement::Before: return 0;
+        case PseudoElement::After: return 1;
+        case PseudoElement::Placeholder: return 2;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
 Converter::Converter(const Cascade& cascade, bool keep_authored_inline)
     : cascade_(cascade), dom_(*cascade.dom), keep_authored_inline_(keep_authored_inline),
-      inline_level_(cascade.dom->size(), -1) {}
+      inline_level_(cascade.dom->size(), -1) {
+    const auto file = [&](const RuleIndex& index, const std::vector<Rule>& rules) {
+        for (const auto& [key, refs] : index) {
+            for (const auto& [rule, selector] : refs) {
+                const auto& target = rules[rule].selectors.selectors[selector].pseudo_element;
+                if (!target) continue;
+                if (int slot = pseudo_slot(*target); slot >= 0) pseudo_keys_[slot].insert(key);
+            }
+        }
+    };
+    file(cascade.ua_index, cascade.ua.rules);
+    file(cascade.sheet_index, cascade.sheets.rules);
+}
+
+bool Converter::may_have(NodeIndex element, PseudoElement pseudo) const {
+    const int slot = pseudo_slot(pseudo);
+    if (slot < 0) return true;
+    const auto& keys = pseudo_keys_[slot];
+    if (keys.empty()) return false;
+    for (const SelectorKey& key : element_keys(dom_[element])) {
+        if (keys.count(key)) return true;
+    }
+    return false;
+}
 
 std::shared_ptr<const Resolved> Converter::resolve(NodeIndex element, std::optional<PseudoElement> pseudo,
                                                    const Inherit& parent) {

@@ -4,12 +4,14 @@
 // or nothing. Runs of inline content become one text layer each (text_run.h), with their inline
 // objects after it.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "design-core/document/parsed_node.h"
@@ -86,8 +88,14 @@ class Converter {
     // The display keyword of an element from its resolved values.
     std::string display(NodeIndex element, const Resolved& values) const;
 
+    // Whether any rule could give the element's `pseudo`-element a declaration: a rule targeting it is
+    // filed under one of the element's keys. Saves resolving the pseudo-elements of most elements.
+    bool may_have(NodeIndex element, PseudoElement pseudo) const;
+
     const Cascade& cascade_;
     const Dom& dom_;
+    // By pseudo-element (before, after, placeholder): the keys of the rules that target it.
+    std::array<std::unordered_set<SelectorKey, SelectorKeyHash>, 3> pseudo_keys_;
     bool keep_authored_inline_;
     std::unordered_map<std::uint64_t, std::shared_ptr<const Resolved>> memo_;
     std::vector<std::int8_t> inline_level_;  // by node: -1 not yet known, else the answer

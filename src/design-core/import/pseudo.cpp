@@ -125,7 +125,8 @@ std::string content_text(std::string_view value, const DNode& element) {
 }
 
 Pseudo Converter::pseudo(NodeIndex element, PseudoElement which, const Resolved& own) {
-    // 1.
+    // 1. (An element that no rule gives such a pseudo-element has empty values: it is not resolved.)
+    if (!may_have(element, which)) return Pseudo{};
     const std::shared_ptr<const Resolved> values = resolve(element, which, own.inherit);
     auto content = values->props.find("content");
     if (values->props.empty() || content == values->props.end()) return Pseudo{};
