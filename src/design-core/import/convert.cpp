@@ -174,8 +174,9 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
     const std::shared_ptr<const Resolved> own = resolve(element, std::nullopt, parent);
     const std::string shown = display(element, *own);
     if (shown == "none") return {};
-    // 3. White space kept as written below `pre` and the preserving white-space values.
-    preserve = preserve || tag == "pre" || white_space_preserves(own->props);
+    // 3. White space kept as written below `pre` and the preserving white-space values; an `xmp`, whose
+    // text is raw, keeps it too, so that the stored form reads back as it was written.
+    preserve = preserve || tag == "pre" || tag == "xmp" || white_space_preserves(own->props);
     // 4. css-display-3 §2.5: `contents` leaves its children in its place, with what it hands down.
     if (shown == "contents") {
         std::vector<ParsedNode> nodes = children(element, *own, shown, preserve);
@@ -211,6 +212,16 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
     if (tag == "textarea" || tag == "select" || tag == "input") {
         if (auto content = form_control(element, *own, out.style)) {
             out.content = std::move(*content);
+            std::vector<ParsedNode> result;
+            result.push_back(std::move(out));
+            return result;
+        }
+    }
+    if (tag == "xmp" && text_of(dom_, element).empty()) {
+        // The stored form keeps a text that holds the element's own end tag in `data-text`.
+        if (auto text = El(dom_, element).attr("data-text")) {
+            out.content.payload = ParsedContent::Text{std::string(*text)};
+            std::erase_if(out.attributes, [](const auto& a) { return a.first == "data-text"; });
             std::vector<ParsedNode> result;
             result.push_back(std::move(out));
             return result;

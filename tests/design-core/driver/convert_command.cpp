@@ -12,6 +12,9 @@
 #include <variant>
 
 #include "design-core/html/parse.h"
+#include "design-core/html/standalone.h"
+#include "design-core/html/writer.h"
+#include "stored_document.h"
 #include "design-core/import/import.h"
 #include "design-core/import/urls.h"
 
@@ -169,6 +172,68 @@ int run_parse_command(int argc, char** argv) {
     std::optional<std::string> html = read_text(argv[1]);
     if (!html) return 1;
     for (const ParsedNode& node : html::parse_html(*html)) print_line(parsed_node_json(node));
+    return 0;
+}
+
+int run_store_command(int argc, char** argv) {
+    constexpr std::string_view USAGE = "store FILE [--page] [--ids]";
+    std::optional<std::string> path;
+    bool page_import = false, ids = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--page") {
+            page_import = true;
+        } else if (arg == "--ids") {
+            ids = true;
+        } else if (!path && (arg == "-" || !arg.starts_with("--"))) {
+            path = std::string(arg);
+        } else {
+            return usage_of(USAGE);
+        }
+    }
+    if (!path) return usage_of(USAGE);
+    std::optional<std::string> html = read_text(*path);
+    if (!html) return 1;
+    Document doc = fixture::read_stored(*html, page_import);
+    std::cout << html::document_to_html(doc, {}, "system-ui, sans-serif", "Design", ids);
+    return 0;
+}
+
+int run_node_command(int argc, char** argv) {
+    constexpr std::string_view USAGE = "node FILE --index K [--standalone|--fragment]";
+    std::optional<std::string> path;
+    std::optional<std::size_t> index;
+    std::string_view mode;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--index" && i + 1 < argc) {
+            index = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--standalone" || arg == "--fragment") {
+            mode = arg;
+        } else if (!path && (arg == "-" || !arg.starts_with("--"))) {
+            path = std::string(arg);
+        } else {
+            return usage_of(USAGE);
+        }
+    }
+    if (!path || !index) return usage_of(USAGE);
+    std::optional<std::string> html = read_text(*path);
+    if (!html) return 1;
+    Document doc = fixture::read_stored(*html);
+    const std::vector<NodeId> order = doc.all_pages_in_order();
+    if (*index >= order.size()) {
+        std::cerr << "html-driver: the design has " << order.size() << " nodes\n";
+        return 1;
+    }
+    const NodeId id = order[*index];
+    const html::HtmlFlags flags{true, false, false};
+    if (mode == "--standalone") {
+        std::cout << html::node_to_html_standalone(doc, id, flags);
+    } else if (mode == "--fragment") {
+        std::cout << html::fragment_to_html(doc, id, "system-ui, sans-serif", "Design");
+    } else {
+        std::cout << html::node_to_html(doc, id, flags);
+    }
     return 0;
 }
 

@@ -19,5 +19,11 @@ int run_convert_command(int argc, char** argv);
 int run_import_command(int argc, char** argv);
 // `parse FILE`: what the paste entry point makes of the file, one JSON line per node.
 int run_parse_command(int argc, char** argv);
+// `store FILE [--page] [--ids]`: a stored form read back into a design (roots on the pages data-page
+// names) and written again.
+int run_store_command(int argc, char** argv);
+// `node FILE --index K [--standalone|--fragment]`: node K of the design (document order, from 0) written
+// alone.
+int run_node_command(int argc, char** argv);
 
 }  // namespace design_core::driver

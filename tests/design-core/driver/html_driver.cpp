@@ -12,6 +12,8 @@
 //   html-driver convert ...     the top-level nodes the import makes of a page, one JSON line each
 //   html-driver import ...      the whole import result: page frame, nodes, theme, font faces, title
 //   html-driver parse FILE      what the paste entry point makes of the text
+//   html-driver store ...       a stored form read back into a design and written again
+//   html-driver node ...        one node of a stored design written alone
 //   html-driver expand PROP VALUE   the longhands of a shorthand declaration as [[name,value],...], or null
 //   html-driver physical NAME       the physical property of a logical name, or null
 //   html-driver property PROP [TAG] {"initial","inherits","baseline"} of a property (on TAG, default div)
@@ -161,6 +163,9 @@ constexpr Command COMMANDS[] = {
     {"import", "import FILE [--page] [--fit-content] [--keep-inline] [--viewport W,H,R] [--dark] [--base DIR]",
      nullptr, false, nullptr, 0, 0, design_core::driver::run_import_command},
     {"parse", "parse FILE", nullptr, false, nullptr, 0, 0, design_core::driver::run_parse_command},
+    {"store", "store FILE [--page] [--ids]", nullptr, false, nullptr, 0, 0, design_core::driver::run_store_command},
+    {"node", "node FILE --index K [--standalone|--fragment]", nullptr, false, nullptr, 0, 0,
+     design_core::driver::run_node_command},
     {"expand", "expand PROP VALUE", nullptr, false, expand_command, 2, 2},
     {"physical", "physical NAME", nullptr, false, physical_command, 1, 1},
     {"property", "property PROP [TAG]", nullptr, false, property_command, 1, 2},
