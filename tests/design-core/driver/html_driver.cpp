@@ -33,10 +33,12 @@
 
 #include "cascade_commands.h"
 #include "convert_command.h"
+#include "design-core/css/value.h"
 #include "design-core/html/entities.h"
 #include "design-core/import/html_parser.h"
 #include "design-core/import/property_defaults.h"
 #include "design-core/import/shorthand.h"
+#include "design-core/react/class_for.h"
 #include "tailwind_command.h"
 
 namespace {
@@ -133,6 +135,12 @@ int property_command(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The Tailwind classes of one declaration, as a JSON list.
+int class_command(const std::vector<std::string>& args) {
+    print_json(design_core::react::class_for(args[0], design_core::trim_ws(args[1])));
+    return 0;
+}
+
 // A subcommand over a file (FILE, or standard input where it is optional) or over its arguments.
 struct Command {
     std::string_view name;
@@ -169,6 +177,7 @@ constexpr Command COMMANDS[] = {
     {"expand", "expand PROP VALUE", nullptr, false, expand_command, 2, 2},
     {"physical", "physical NAME", nullptr, false, physical_command, 1, 1},
     {"property", "property PROP [TAG]", nullptr, false, property_command, 1, 2},
+    {"class", "class PROP VALUE", nullptr, false, class_command, 2, 2},
 };
 
 int usage() {
