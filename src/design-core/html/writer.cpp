@@ -351,6 +351,8 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
     out.append("</").append(node->tag).append(">").append(newline);
 }
 
+std::string_view base_sheet() { return BASE_SHEET; }
+
 std::string page_html(const Document& doc, std::string_view font_family, std::string_view title,
                       std::string_view body_open, std::string_view body) {
     std::string out;

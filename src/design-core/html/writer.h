@@ -18,6 +18,9 @@ struct HtmlFlags {
     bool skip_hidden = false;  // hidden nodes left out, and no data-hidden
 };
 
+// The base sheet every written page starts with (its rules minified, one after the other).
+std::string_view base_sheet();
+
 // The page of the design, or of `roots` (as if the document had one page) when given.
 std::string document_to_html(const Document& doc, const std::vector<NodeId>& roots, std::string_view font_family,
                              std::string_view title, bool ids);
