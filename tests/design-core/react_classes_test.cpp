@@ -131,6 +131,7 @@ TEST(ReactClassFor, Declarations) {
         {"border", "", {}},
         {"border", "thin solid red", {"border-[thin]", "border-solid", "border-[color:red]"}},
         {"border", "medium dashed #000", {"border-[medium]", "border-dashed", "border-[#000]"}},
+        {"border", "2px inset #767676", {"border-[2px]", "[border-style:inset]", "border-[#767676]"}},
         {"gap", "8px 16px", {"gap-y-[8px]", "gap-x-[16px]"}},
         {"gap", "8px", {"gap-[8px]"}},
         {"opacity", "0.5", {"opacity-50"}},

@@ -91,11 +91,15 @@ TEST(ReactExport, HtmlToJsx) {
          "    <div className=\"flex p-[8px]\"></div>\n"},
         {"<div style=\"\"></div>", "    <div></div>\n"},
         {"<label for=\"n\" tabindex=\"0\" aria-Label=\"L\">x</label>",
-         "    <label htmlFor=\"n\" tabIndex=\"0\" aria-label=\"L\">x</label>\n"},
+         "    <label htmlFor=\"n\" tabIndex={0} aria-label=\"L\">x</label>\n"},
         {"<input value=\"v\" checked disabled readonly maxlength=\"3\">",
-         "    <input defaultValue=\"v\" defaultChecked disabled readOnly maxLength=\"3\" />\n"},
+         "    <input defaultValue=\"v\" defaultChecked disabled readOnly maxLength={3} />\n"},
         {"<button title=\"\" hidden=\"hidden\">b</button>", "    <button title=\"\" hidden=\"hidden\">b</button>\n"},
         {"<a title='a &amp; b' href=x>l</a>", "    <a title={\"a & b\"} href=\"x\">l</a>\n"},
+        {"<td colspan=\"2\" rowspan=\"x\">c</td>", "    <td colSpan={2} rowSpan=\"x\">c</td>\n"},
+        {"<textarea rows=\"2\">\nline &lt;1&gt;\n2</textarea><p>n</p>",
+         "    <textarea rows={2} defaultValue={\"line <1>\\n2\"} /><p>n</p>\n"},
+        {"<textarea></textarea>", "    <textarea />\n"},
         // SVG: element names keep their case inside svg, dashed attributes become camel case.
         {"<SVG viewBox=\"0 0 4 4\"><linearGradient id=\"g\"><stop stop-color=\"red\"/></linearGradient>"
          "<clipPath id=\"c\"><rect hidden=\"\"/></clipPath></svg>",

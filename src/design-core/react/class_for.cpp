@@ -138,6 +138,9 @@ std::vector<std::string> border_classes(std::string_view value) {
             out.push_back(border_width("border", piece));
         } else if (std::optional<std::string> style = keyword("border-style", piece)) {
             out.push_back(*style);
+        } else if (piece == "groove" || piece == "ridge" || piece == "inset" || piece == "outset") {
+            // Line styles without a utility of their own (CSS Backgrounds 3 §4.2) are no colours.
+            out.push_back(react::property("border-style", piece));
         } else {
             out.push_back(color_class("border", piece));
         }

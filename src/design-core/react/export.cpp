@@ -147,6 +147,17 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> RENAMED 
     {"contenteditable", "contentEditable"},
 }};
 
+constexpr std::array<std::string_view, 17> NUMERIC_PROPS = {
+    "border", "colSpan", "cols", "high", "low", "marginHeight", "marginWidth", "maxLength", "minLength",
+    "optimum", "results", "rowSpan", "rows", "size", "span", "start", "tabIndex"};
+
+// An optional "-" and at most fifteen digits, without leading zeros: a number JavaScript reads exactly.
+bool is_decimal_integer(std::string_view text) {
+    if (text.starts_with('-')) text.remove_prefix(1);
+    if (text.empty() || text.size() > 15 || (text.size() > 1 && text.front() == '0')) return false;
+    return std::all_of(text.begin(), text.end(), is_ascii_digit);
+}
+
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -193,6 +204,8 @@ std::optional<std::string> attribute_prop(std::string_view tag, bool in_svg, std
         prop = camel_case(name);
     }
     if (value.empty() && !in_svg && among(BOOLEAN_ATTRIBUTES, lower)) return prop;
+    // React's types take these as numbers: a decimal integer goes in as one (rows={2}).
+    if (!in_svg && among(NUMERIC_PROPS, prop) && is_decimal_integer(value)) return prop + "={" + std::string(value) + "}";
     return prop + "=" + jsx_string(value);
 }
 
@@ -314,6 +327,18 @@ class JsxWriter {
         for (const auto& [attr, value] : attributes) {
             if (std::optional<std::string> prop = attribute_prop(tag, in_svg, attr, value)) out_ += " " + *prop;
         }
+        if (tag == "textarea" && !is_void) {
+            // React takes a textarea's text as its defaultValue, not as children. The HTML parser drops
+            // one line feed right after the start tag (HTML Standard §13.2.6.4.7).
+            std::size_t close = find_closing(pos_, "textarea");
+            std::string text = html::decode_entities(in_.substr(pos_, close - pos_));
+            if (text.starts_with('\n')) text.erase(0, 1);
+            if (!text.empty()) out_ += " defaultValue=" + jsx_string(text);
+            out_ += " />";
+            std::size_t end = close < in_.size() ? in_.find('>', close) : std::string_view::npos;
+            pos_ = end == std::string_view::npos ? in_.size() : end + 1;
+            return;
+        }
         if (is_void) {
             out_ += " />";
             return;
@@ -347,6 +372,14 @@ class JsxWriter {
         } else {
             out_ += decoded;
         }
+    }
+
+    // The position of the next "</name" (ASCII case-insensitive) from `from`, or the end of the input.
+    std::size_t find_closing(std::size_t from, std::string_view name) const {
+        for (std::size_t at = in_.find("</", from); at != std::string_view::npos; at = in_.find("</", at + 2)) {
+            if (ascii_iequals(in_.substr(at + 2, name.size()), name)) return at;
+        }
+        return in_.size();
     }
 
     std::string_view in_;

@@ -14,6 +14,7 @@
 #include "design-core/html/parse.h"
 #include "design-core/html/standalone.h"
 #include "design-core/html/writer.h"
+#include "design-core/react/export.h"
 #include "stored_document.h"
 #include "design-core/import/import.h"
 #include "design-core/import/urls.h"
@@ -234,6 +235,70 @@ int run_node_command(int argc, char** argv) {
     } else {
         std::cout << html::node_to_html(doc, id, flags);
     }
+    return 0;
+}
+
+namespace {
+
+// Writes `text` to `path` through a temporary file beside it, so that a failed write leaves no half file.
+bool write_whole(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::path temporary = path;
+    temporary += ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return !error;
+}
+
+}  // namespace
+
+int run_react_command(int argc, char** argv) {
+    constexpr std::string_view USAGE = "react FILE --index K [--font F] --out DIR";
+    std::optional<std::string> path;
+    std::optional<std::size_t> index;
+    std::optional<std::filesystem::path> out_dir;
+    std::string font = "system-ui, sans-serif";
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--index" && i + 1 < argc) {
+            index = std::strtoull(argv[++i], nullptr, 10);
+        } else if (arg == "--font" && i + 1 < argc) {
+            font = argv[++i];
+        } else if (arg == "--out" && i + 1 < argc) {
+            out_dir = argv[++i];
+        } else if (!path && (arg == "-" || !arg.starts_with("--"))) {
+            path = std::string(arg);
+        } else {
+            return usage_of(USAGE);
+        }
+    }
+    if (!path || !index || !out_dir) return usage_of(USAGE);
+    std::optional<std::string> html = read_text(*path);
+    if (!html) return 1;
+    Document doc = fixture::read_stored(*html);
+    const std::vector<NodeId> order = doc.all_pages_in_order();
+    if (*index >= order.size()) {
+        std::cerr << "html-driver: the design has " << order.size() << " nodes\n";
+        return 1;
+    }
+    const react::ReactExport exported = react::layer_to_react(doc, order[*index], font);
+    std::error_code error;
+    std::filesystem::create_directories(*out_dir, error);
+    // The component name holds only letters and digits, so it names a file inside DIR.
+    if (error || !write_whole(*out_dir / (exported.name + ".tsx"), exported.tsx) ||
+        !write_whole(*out_dir / "theme.css", exported.css)) {
+        std::cerr << "html-driver: cannot write into " << out_dir->string() << "\n";
+        return 1;
+    }
+    std::cout << exported.name << ".tsx\n";
     return 0;
 }
 

@@ -25,5 +25,7 @@ int run_store_command(int argc, char** argv);
 // `node FILE --index K [--standalone|--fragment]`: node K of the design (document order, from 0) written
 // alone.
 int run_node_command(int argc, char** argv);
+// `react FILE --index K [--font F] --out DIR`: node K exported as DIR/Name.tsx and DIR/theme.css.
+int run_react_command(int argc, char** argv);
 
 }  // namespace design_core::driver

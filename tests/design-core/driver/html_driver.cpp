@@ -174,6 +174,8 @@ constexpr Command COMMANDS[] = {
     {"store", "store FILE [--page] [--ids]", nullptr, false, nullptr, 0, 0, design_core::driver::run_store_command},
     {"node", "node FILE --index K [--standalone|--fragment]", nullptr, false, nullptr, 0, 0,
      design_core::driver::run_node_command},
+    {"react", "react FILE --index K [--font F] --out DIR", nullptr, false, nullptr, 0, 0,
+     design_core::driver::run_react_command},
     {"expand", "expand PROP VALUE", nullptr, false, expand_command, 2, 2},
     {"physical", "physical NAME", nullptr, false, physical_command, 1, 1},
     {"property", "property PROP [TAG]", nullptr, false, property_command, 1, 2},

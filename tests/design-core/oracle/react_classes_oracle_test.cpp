@@ -82,7 +82,7 @@ const std::vector<Property>& corpus() {
         {"outline-color", {"red"}},
         {"outline-style", {"dashed", "solid"}},
         {"text-decoration-color", {"blue"}},
-        {"border", {"1px solid red", "2px dashed var(--color-border)", "thin solid red", "medium double #000"}},
+        {"border", {"1px solid red", "2px dashed var(--color-border)", "thin solid red", "medium double #000", "3px groove blue"}},
         {"border-width", {"1px", "1px 0", "0 2px 4px", "thick"}},
         {"border-style", {"solid", "dotted"}},
         {"border-color", {"red blue", "var(--color-primary)", "red"}},
