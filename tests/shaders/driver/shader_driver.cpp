@@ -6,6 +6,10 @@
 //   shader-driver spec NAME=VALUE...      the fill of these attributes: {"spec", "attrs", "uniforms"}
 //   shader-driver specs                   each line of standard input a JSON list of [name, value]
 //                                         pairs; one "spec" answer a line
+//   shader-driver glsl ID MODE            the OpenGL ES program of a shader in render mode 0, 1 or 2
+//   shader-driver render ID WxH [--preset N] [--time MS] [--mode M] [--ratio R] [--image PNG]
+//                 [--param NAME=VALUE]... OUT.png
+//                                         one frame written as a PNG (straight alpha)
 //   shader-driver colors                  each line of standard input read as a colour, one
 //                                         [r, g, b, a] a line
 
@@ -19,13 +23,17 @@
 #include "shaders/embedded.h"
 #include "shaders/glsl/sources.h"
 #include "shaders/params.h"
+#include "shaders/glsl/program.h"
+#include "shaders/gpu/renderer.h"
+#include "support/png.h"
 #include "support/catalog_json.h"
 #include "support/uniform_json.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: shader-driver catalog | source ID|vertex|noise | spec NAME=VALUE... | colors\n";
+    std::cerr << "usage: shader-driver catalog | source ID|vertex|noise | spec NAME=VALUE... | specs | colors |"
+                 " glsl ID MODE | render ID WxH [options] OUT.png\n";
     return 2;
 }
 
@@ -104,6 +112,88 @@ int colors() {
     return 0;
 }
 
+std::optional<shaders::glsl::RenderMode> mode_of(std::string_view text) {
+    if (text == "0") return shaders::glsl::RenderMode::Premultiplied;
+    if (text == "1") return shaders::glsl::RenderMode::Straight;
+    if (text == "2") return shaders::glsl::RenderMode::StraightWithOpacity;
+    return std::nullopt;
+}
+
+int glsl(std::string_view id, std::string_view mode_text) {
+    const auto source = shaders::glsl::fragment_source(id);
+    const auto mode = mode_of(mode_text);
+    if (!source || !mode) return usage();
+    const auto program = shaders::glsl::program_for(*source, *mode);
+    std::cout << "// vertex\n" << program->vertex << "// fragment\n" << program->fragment;
+    return 0;
+}
+
+int render(std::span<char*> args) {
+    if (args.size() < 3) return usage();
+    const shaders::Shader* shader = shaders::catalog().shader(args[0]);
+    unsigned width = 0, height = 0;
+    if (std::sscanf(args[1], "%ux%u", &width, &height) != 2) return usage();
+    std::size_t preset = 0;
+    double time_ms = 0;
+    float ratio = 1, opacity = 1;
+    auto mode = shaders::glsl::RenderMode::Straight;
+    std::optional<shaders::ImageData> image;
+    std::vector<std::pair<std::string, std::string>> params;
+    for (std::size_t i = 2; i + 1 < args.size(); i += 2) {
+        const std::string_view option = args[i];
+        const char* value = args[i + 1];
+        if (option == "--preset") preset = std::stoul(value);
+        else if (option == "--time") time_ms = std::stod(value);
+        else if (option == "--ratio") ratio = std::stof(value);
+        else if (option == "--opacity") opacity = std::stof(value);
+        else if (option == "--mode" && mode_of(value)) mode = *mode_of(value);
+        else if (option == "--image") {
+            auto read = shaders::testing::read_png(value);
+            if (!read) {
+                std::cerr << read.error() << "\n";
+                return 1;
+            }
+            image = std::move(read).value();
+        } else if (option == "--param") {
+            const std::string_view text = value;
+            const auto eq = text.find('=');
+            if (eq == std::string_view::npos) return usage();
+            params.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+        } else {
+            return usage();
+        }
+    }
+    if (!shader) {
+        std::cerr << "no shader " << args[0] << "\n";
+        return 1;
+    }
+    shaders::gpu::FrameRequest request{shaders::ShaderSpec::from_preset(*shader, preset), time_ms, image, width, height, ratio};
+    for (const auto& [name, text] : params) {
+        const auto value = shaders::parse_value(text, request.spec.get(name));
+        if (value) request.spec.set(name, *value);
+    }
+    if (image && !request.spec.params.contains("image")) request.spec.set("image", shaders::Json("picture"));
+    auto renderer = shaders::gpu::Renderer::create();
+    if (!renderer) {
+        std::cerr << renderer.error() << "\n";
+        return 1;
+    }
+    auto frame = (*renderer)->render_mode(request, mode, opacity);
+    if (!frame) {
+        std::cerr << frame.error() << "\n";
+        return 1;
+    }
+    if (mode != shaders::glsl::RenderMode::Premultiplied) {
+        for (std::size_t i = 0; i + 3 < frame->pixels.size(); i += 4) std::swap(frame->pixels[i], frame->pixels[i + 2]);
+    }
+    const auto written = shaders::testing::write_png(args.back(), frame->pixels, frame->width, frame->height);
+    if (!written) {
+        std::cerr << written.error() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,5 +207,7 @@ int main(int argc, char** argv) {
     if (command == "spec") return spec(std::span<char*>(argv + 2, argv + argc));
     if (command == "colors" && argc == 2) return colors();
     if (command == "specs" && argc == 2) return specs();
+    if (command == "glsl" && argc == 4) return glsl(argv[2], argv[3]);
+    if (command == "render") return render(std::span<char*>(argv + 2, argv + argc));
     return usage();
 }
