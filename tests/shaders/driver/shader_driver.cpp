@@ -10,10 +10,17 @@
 //   shader-driver render ID WxH [--preset N] [--time MS] [--mode M] [--ratio R] [--image PNG]
 //                 [--param NAME=VALUE]... OUT.png
 //                                         one frame written as a PNG (straight alpha)
+//   shader-driver frames OUT_DIR          each line of standard input "ID PRESET TIME_MS WxH [PICTURE.png]"
+//                                         drawn by one renderer (Straight) into OUT_DIR/N.rgba,
+//                                         red first; prints the milliseconds each frame took
 //   shader-driver colors                  each line of standard input read as a colour, one
 //                                         [r, g, b, a] a line
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <iostream>
 #include <span>
 #include <string>
@@ -194,6 +201,53 @@ int render(std::span<char*> args) {
     return 0;
 }
 
+int frames(const std::string& out_dir) {
+    auto renderer = shaders::gpu::Renderer::create();
+    if (!renderer) {
+        std::cerr << renderer.error() << "\n";
+        return 1;
+    }
+    std::map<std::string, shaders::ImageData> pictures;
+    std::string line;
+    for (int n = 0; std::getline(std::cin, line); ++n) {
+        std::istringstream in(line);
+        std::string id, picture;
+        std::size_t preset = 0;
+        double time_ms = 0;
+        unsigned width = 0, height = 0;
+        char x = 0;
+        in >> id >> preset >> time_ms >> width >> x >> height >> picture;
+        const shaders::Shader* shader = shaders::catalog().shader(id);
+        if (!shader || x != 'x') return usage();
+        shaders::gpu::FrameRequest request{shaders::ShaderSpec::from_preset(*shader, preset), time_ms, std::nullopt,
+                                           width, height, 1};
+        if (!picture.empty()) {
+            if (!pictures.count(picture)) {
+                auto read = shaders::testing::read_png(picture);
+                if (!read) {
+                    std::cerr << read.error() << "\n";
+                    return 1;
+                }
+                pictures.emplace(picture, std::move(read).value());
+            }
+            request.image = pictures.at(picture);
+            request.spec.set("image", shaders::Json(picture));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        auto frame = (*renderer)->render_mode(request, shaders::glsl::RenderMode::Straight);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!frame) {
+            std::cerr << frame.error() << "\n";
+            return 1;
+        }
+        for (std::size_t i = 0; i + 3 < frame->pixels.size(); i += 4) std::swap(frame->pixels[i], frame->pixels[i + 2]);
+        std::ofstream file(out_dir + "/" + std::to_string(n) + ".rgba", std::ios::binary);
+        file.write(reinterpret_cast<const char*>(frame->pixels.data()), std::streamsize(frame->pixels.size()));
+        std::cout << ms << "\n" << std::flush;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +261,7 @@ int main(int argc, char** argv) {
     if (command == "spec") return spec(std::span<char*>(argv + 2, argv + argc));
     if (command == "colors" && argc == 2) return colors();
     if (command == "specs" && argc == 2) return specs();
+    if (command == "frames" && argc == 3) return frames(argv[2]);
     if (command == "glsl" && argc == 4) return glsl(argv[2], argv[3]);
     if (command == "render") return render(std::span<char*>(argv + 2, argv + argc));
     return usage();

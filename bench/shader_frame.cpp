@@ -1,0 +1,96 @@
+// 1440 × 900 Straight frames of shader fills on the offscreen renderer (llvmpipe), against Chromium's WebGL 2
+// (SwiftShader) drawing the same package sources, and against the renderer's path with a trivial shader;
+// plus the first frames of all 30 shaders, cold and warm.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "shaders/catalog.h"
+#include "shaders/gpu/renderer.h"
+
+namespace {
+
+using shaders::gpu::FrameRequest;
+using shaders::gpu::Renderer;
+using shaders::gpu::RenderMode;
+
+constexpr std::uint32_t W = 1440, H = 900;
+
+std::unique_ptr<Renderer> make(shaders::gpu::FragmentSources sources = shaders::glsl::fragment_source) {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    auto r = Renderer::create(std::move(sources));
+    if (!r) {
+        std::fprintf(stderr, "%s\n", r.error().c_str());
+        std::exit(1);
+    }
+    return std::move(r).value();
+}
+
+FrameRequest request(const std::string& id) {
+    return FrameRequest{shaders::ShaderSpec::from_preset(*shaders::catalog().shader(id), 0), 0, std::nullopt, W, H, 1};
+}
+
+// Chromium's milliseconds per frame, by shader id, measured once per run.
+const std::map<std::string, double>& chromium() {
+    static const std::map<std::string, double> times = [] {
+        std::map<std::string, double> out;
+        const std::string command = "node '" OLVIK_SHADER_FRAME_CHROMIUM "' mesh-gradient grain-gradient voronoi 2>/dev/null";
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char id[64];
+            double ms = 0;
+            while (std::fscanf(pipe, "%63s %lf", id, &ms) == 2) out[id] = ms;
+            pclose(pipe);
+        }
+        return out;
+    }();
+    return times;
+}
+
+void BM_Frame(benchmark::State& state, const std::string& id) {
+    auto renderer = make();
+    FrameRequest req = request(id);
+    if (!renderer->render_mode(req, RenderMode::Straight)) state.SkipWithError("frame failed");
+    double t = 0;
+    for (auto _ : state) {
+        req.time_ms = (t += 16);
+        benchmark::DoNotOptimize(renderer->render_mode(req, RenderMode::Straight));
+    }
+    const auto it = chromium().find(id);
+    state.counters["chromium_ms"] = it == chromium().end() ? -1 : it->second;
+}
+BENCHMARK_CAPTURE(BM_Frame, mesh_gradient, std::string("mesh-gradient"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, grain_gradient, std::string("grain-gradient"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Frame, voronoi, std::string("voronoi"))->Unit(benchmark::kMillisecond);
+
+// The same path with a shader that only writes a colour: the draw, read-back and copy around a frame.
+void BM_TrivialDrawAndRead(benchmark::State& state) {
+    auto renderer = make([](std::string_view) -> std::optional<std::string_view> {
+        return std::string_view("#version 300 es\nout vec4 fragColor;\nvoid main() { fragColor = vec4(0.5); }\n");
+    });
+    FrameRequest req = request("mesh-gradient");
+    double t = 0;
+    for (auto _ : state) {
+        req.time_ms = (t += 16);
+        benchmark::DoNotOptimize(renderer->render_mode(req, RenderMode::Straight));
+    }
+}
+BENCHMARK(BM_TrivialDrawAndRead)->Unit(benchmark::kMillisecond);
+
+// The first 64 × 64 frame of every shader on a new renderer: cold (no shader cache), then warm.
+void BM_AllFirstFrames(benchmark::State& state) {
+    setenv("MESA_SHADER_CACHE_DISABLE", state.range(0) ? "false" : "true", 1);
+    for (auto _ : state) {
+        auto renderer = make();
+        for (const shaders::Shader& s : shaders::catalog().shaders) {
+            FrameRequest req = request(s.id);
+            req.width = req.height = 64;
+            benchmark::DoNotOptimize(renderer->render_mode(req, RenderMode::Straight));
+        }
+    }
+}
+BENCHMARK(BM_AllFirstFrames)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
