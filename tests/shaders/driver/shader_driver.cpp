@@ -13,6 +13,8 @@
 //   shader-driver frames OUT_DIR          each line of standard input "ID PRESET TIME_MS WxH [PICTURE.png]"
 //                                         drawn by one renderer (Straight) into OUT_DIR/N.rgba,
 //                                         red first; prints the milliseconds each frame took
+//   shader-driver web used FILE           the catalog ids a page uses, one a line
+//   shader-driver web runtime ID...       the script block for these ids
 //   shader-driver colors                  each line of standard input read as a colour, one
 //                                         [r, g, b, a] a line
 
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <iostream>
 #include <span>
@@ -30,6 +33,7 @@
 #include "shaders/embedded.h"
 #include "shaders/glsl/sources.h"
 #include "shaders/params.h"
+#include "shaders/web.h"
 #include "shaders/glsl/program.h"
 #include "shaders/gpu/renderer.h"
 #include "support/png.h"
@@ -248,6 +252,24 @@ int frames(const std::string& out_dir) {
     return 0;
 }
 
+int web(std::span<char*> args) {
+    if (args.size() == 2 && std::string_view(args[0]) == "used") {
+        std::ifstream file(args[1], std::ios::binary);
+        if (!file) {
+            std::cerr << "cannot read " << args[1] << "\n";
+            return 1;
+        }
+        const std::string html((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (const std::string& id : shaders::web::used(html)) std::cout << id << "\n";
+        return 0;
+    }
+    if (!args.empty() && std::string_view(args[0]) == "runtime") {
+        std::cout << shaders::web::runtime(std::set<std::string>(args.begin() + 1, args.end()));
+        return 0;
+    }
+    return usage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,6 +283,7 @@ int main(int argc, char** argv) {
     if (command == "spec") return spec(std::span<char*>(argv + 2, argv + argc));
     if (command == "colors" && argc == 2) return colors();
     if (command == "specs" && argc == 2) return specs();
+    if (command == "web") return web(std::span<char*>(argv + 2, argv + argc));
     if (command == "frames" && argc == 3) return frames(argv[2]);
     if (command == "glsl" && argc == 4) return glsl(argv[2], argv[3]);
     if (command == "render") return render(std::span<char*>(argv + 2, argv + argc));
