@@ -15,6 +15,8 @@
 //                                         red first; prints the milliseconds each frame took
 //   shader-driver web used FILE           the catalog ids a page uses, one a line
 //   shader-driver web runtime ID...       the script block for these ids
+//   shader-driver process NAME IN.png OUT.png
+//                                         a picture through an image shader's processor
 //   shader-driver colors                  each line of standard input read as a colour, one
 //                                         [r, g, b, a] a line
 
@@ -34,6 +36,7 @@
 #include "shaders/glsl/sources.h"
 #include "shaders/params.h"
 #include "shaders/web.h"
+#include "shaders/process.h"
 #include "shaders/glsl/program.h"
 #include "shaders/gpu/renderer.h"
 #include "support/png.h"
@@ -270,6 +273,27 @@ int web(std::span<char*> args) {
     return usage();
 }
 
+int process(std::string_view name, const std::string& in, const std::string& out) {
+    auto picture = shaders::testing::read_png(in);
+    if (!picture) {
+        std::cerr << picture.error() << "\n";
+        return 1;
+    }
+    const shaders::process::RasterSource source(std::move(picture).value());
+    const auto result = shaders::process::apply(name, source);
+    if (!result) {
+        std::cerr << "unknown processor " << name << "\n";
+        return 1;
+    }
+    const auto written = shaders::testing::write_png(out, *result->pixels, result->width, result->height);
+    if (!written) {
+        std::cerr << written.error() << "\n";
+        return 1;
+    }
+    std::cout << result->width << "x" << result->height << " " << result->hash << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +307,7 @@ int main(int argc, char** argv) {
     if (command == "spec") return spec(std::span<char*>(argv + 2, argv + argc));
     if (command == "colors" && argc == 2) return colors();
     if (command == "specs" && argc == 2) return specs();
+    if (command == "process" && argc == 5) return process(argv[2], argv[3], argv[4]);
     if (command == "web") return web(std::span<char*>(argv + 2, argv + argc));
     if (command == "frames" && argc == 3) return frames(argv[2]);
     if (command == "glsl" && argc == 4) return glsl(argv[2], argv[3]);

@@ -1,0 +1,56 @@
+// The image processors on the pictures the image shaders draw, against the package's own in Chromium:
+// a heatmap of a 4000 × 3000 picture and liquid metal of a 300 × 200 raster.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "shaders/process.h"
+
+namespace {
+
+shaders::ImageData picture(std::uint32_t w, std::uint32_t h, bool opaque) {
+    auto px = std::make_shared<std::vector<std::uint8_t>>(std::size_t(w) * h * 4);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = &(*px)[(std::size_t(y) * w + x) * 4];
+            const double dx = (x + 0.5) / w - 0.5, dy = (y + 0.5) / h - 0.5;
+            p[0] = std::uint8_t(51 + 200 * x / w);
+            p[1] = std::uint8_t(68 + 130 * y / h);
+            p[2] = 85;
+            p[3] = opaque || dx * dx + dy * dy < 0.1225 ? 255 : 0;
+        }
+    }
+    return shaders::ImageData{px, 1, w, h};
+}
+
+const std::map<std::string, double>& chromium() {
+    static const std::map<std::string, double> times = [] {
+        std::map<std::string, double> out;
+        if (FILE* pipe = popen("node '" OLVIK_SHADER_IMAGES_CHROMIUM "' 2>/dev/null", "r")) {
+            char name[64];
+            double ms = 0;
+            while (std::fscanf(pipe, "%63s %lf", name, &ms) == 2) out[name] = ms;
+            pclose(pipe);
+        }
+        return out;
+    }();
+    return times;
+}
+
+void run(benchmark::State& state, const char* processor, const shaders::ImageData& image) {
+    const shaders::process::RasterSource source(image);
+    for (auto _ : state) benchmark::DoNotOptimize(shaders::process::apply(processor, source));
+    const auto it = chromium().find(processor);
+    state.counters["chromium_ms"] = it == chromium().end() ? -1 : it->second;
+}
+
+void BM_HeatmapOfA4000x3000Picture(benchmark::State& state) { run(state, "heatmap", picture(4000, 3000, true)); }
+BENCHMARK(BM_HeatmapOfA4000x3000Picture)->Unit(benchmark::kMillisecond);
+
+void BM_LiquidMetalOfA300x200Raster(benchmark::State& state) { run(state, "liquid-metal", picture(300, 200, false)); }
+BENCHMARK(BM_LiquidMetalOfA300x200Raster)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The package's own processors in Chromium, the peer of bench-shader_images: prints "NAME MS" lines
+// (median of three runs) for a 4000 × 3000 photo-like picture through toProcessedHeatmap and a 300 × 200
+// picture through toProcessedLiquidMetal.
+import fs from 'node:fs';
+import path from 'node:path';
+import { root } from '../tests/shaders/oracle/paper_react.mjs';
+import { launch } from '../tests/shaders/oracle/chromium.mjs';
+
+const dist = path.join(root, 'node_modules/@paper-design/shaders/dist');
+const browser = await launch();
+try {
+  const context = await browser.newContext();
+  await context.route('**/*', async (route) => {
+    const url = new URL(route.request().url());
+    if (url.origin !== 'http://olvik.test') return route.abort();
+    if (url.pathname === '/') return route.fulfill({ contentType: 'text/html', body: '<!doctype html><body></body>' });
+    const file = path.join(dist, url.pathname.slice(6));
+    if (!url.pathname.startsWith('/dist/') || !file.startsWith(dist) || !fs.existsSync(file)) return route.abort();
+    return route.fulfill({ contentType: 'text/javascript', body: fs.readFileSync(file) });
+  });
+  const tab = await context.newPage();
+  await tab.goto('http://olvik.test/');
+  const times = await tab.evaluate(async () => {
+    const S = await import('/dist/index.js');
+    const picture = async (w, h, opaque) => {
+      const c = new OffscreenCanvas(w, h);
+      const g = c.getContext('2d');
+      const grad = g.createLinearGradient(0, 0, w, h);
+      grad.addColorStop(0, '#345');
+      grad.addColorStop(1, '#fc8');
+      g.fillStyle = grad;
+      if (opaque) g.fillRect(0, 0, w, h);
+      else { g.beginPath(); g.ellipse(w / 2, h / 2, w * 0.35, h * 0.35, 0, 0, 2 * Math.PI); g.fill(); }
+      return URL.createObjectURL(await c.convertToBlob({ type: 'image/png' }));
+    };
+    const median = async (fn) => {
+      const t = [];
+      for (let i = 0; i < 3; ++i) { const s = performance.now(); await fn(); t.push(performance.now() - s); }
+      return t.sort((a, b) => a - b)[1];
+    };
+    const photo = await picture(4000, 3000, true);
+    const raster = await picture(300, 200, false);
+    return { heatmap: await median(() => S.toProcessedHeatmap(photo)), 'liquid-metal': await median(() => S.toProcessedLiquidMetal(raster)) };
+  });
+  for (const [name, ms] of Object.entries(times)) console.log(`${name} ${ms.toFixed(1)}`);
+} finally {
+  await browser.close();
+}
