@@ -58,31 +58,33 @@ ImageData heatmap(const Source& source) {
     return finish("heatmap", std::move(out), cw, ch);
 }
 
-// Bilinear, alpha-weighted resampling of straight RGBA pixels.
+// Bilinear resampling with alpha-weighted colours, in 32-bit floats.
 std::vector<std::uint8_t> resample(const ImageData& image, std::uint32_t width, std::uint32_t height) {
     std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
     const std::uint8_t* src = image.pixels->data();
     const float sx = float(image.width) / float(width), sy = float(image.height) / float(height);
+    const auto clamp_index = [](float v, std::uint32_t n) {
+        return std::uint32_t(std::clamp(v, 0.0f, float(n - 1)));
+    };
     for (std::uint32_t y = 0; y < height; ++y) {
-        const float fy = std::clamp((float(y) + 0.5f) * sy - 0.5f, 0.0f, float(image.height - 1));
-        const std::uint32_t y0 = std::uint32_t(fy), y1 = std::min(y0 + 1, image.height - 1);
-        const float ty = fy - float(y0);
+        const float fy = (float(y) + 0.5f) * sy - 0.5f, fy0 = std::floor(fy), ty = fy - fy0;
+        const std::uint32_t y0 = clamp_index(fy0, image.height), y1 = clamp_index(fy0 + 1, image.height);
         for (std::uint32_t x = 0; x < width; ++x) {
-            const float fx = std::clamp((float(x) + 0.5f) * sx - 0.5f, 0.0f, float(image.width - 1));
-            const std::uint32_t x0 = std::uint32_t(fx), x1 = std::min(x0 + 1, image.width - 1);
-            const float tx = fx - float(x0);
+            const float fx = (float(x) + 0.5f) * sx - 0.5f, fx0 = std::floor(fx), tx = fx - fx0;
+            const std::uint32_t x0 = clamp_index(fx0, image.width), x1 = clamp_index(fx0 + 1, image.width);
             const std::uint8_t* q[4] = {src + (std::size_t(y0) * image.width + x0) * 4, src + (std::size_t(y0) * image.width + x1) * 4,
                                         src + (std::size_t(y1) * image.width + x0) * 4, src + (std::size_t(y1) * image.width + x1) * 4};
             const float w[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
             float alpha = 0, c[3] = {0, 0, 0};
             for (int k = 0; k < 4; ++k) {
-                const float wa = w[k] * q[k][3];
-                alpha += wa;
-                for (int ch = 0; ch < 3; ++ch) c[ch] += wa * q[k][ch];
+                const float a = float(q[k][3]) / 255.0f;
+                alpha += w[k] * a;
+                for (int ch = 0; ch < 3; ++ch) c[ch] += w[k] * float(q[k][ch]) * a;
             }
             std::uint8_t* o = &out[(std::size_t(y) * width + x) * 4];
-            for (int ch = 0; ch < 3; ++ch) o[ch] = alpha > 0 ? std::uint8_t(std::clamp(c[ch] / alpha + 0.5f, 0.0f, 255.0f)) : 0;
-            o[3] = std::uint8_t(std::clamp(alpha + 0.5f, 0.0f, 255.0f));
+            if (alpha == 0) continue;  // transparent black
+            for (int ch = 0; ch < 3; ++ch) o[ch] = std::uint8_t(std::clamp(std::round(c[ch] / alpha), 0.0f, 255.0f));
+            o[3] = std::uint8_t(std::clamp(std::round(alpha * 255.0f), 0.0f, 255.0f));
         }
     }
     return out;
