@@ -3,6 +3,7 @@
 //   olvik-probe keys | actions | keymap [--text-edit]
 //   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
+//   olvik-probe shaders prepare IN [--processor NAME] OUT.png   (see shaders_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -34,6 +35,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"file", probe::file},
         {"recent", probe::recent},
         {"jsx-host", probe::jsx_host},
+        {"shaders", probe::shaders},
     };
     return table;
 }
