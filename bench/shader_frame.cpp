@@ -3,6 +3,8 @@
 // plus the first frames of all 30 shaders, cold and warm.
 #include <benchmark/benchmark.h>
 
+#include "peer_times.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -35,17 +37,8 @@ FrameRequest request(const std::string& id) {
 
 // Chromium's milliseconds per frame, by shader id, measured once per run.
 const std::map<std::string, double>& chromium() {
-    static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> out;
-        const std::string command = "node '" OLVIK_SHADER_FRAME_CHROMIUM "' mesh-gradient grain-gradient voronoi 2>/dev/null";
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char id[64];
-            double ms = 0;
-            while (std::fscanf(pipe, "%63s %lf", id, &ms) == 2) out[id] = ms;
-            pclose(pipe);
-        }
-        return out;
-    }();
+    static const std::map<std::string, double> times =
+        peer_times("node '" OLVIK_SHADER_FRAME_CHROMIUM "' mesh-gradient grain-gradient voronoi");
     return times;
 }
 

@@ -3,6 +3,8 @@
 // 4096 pixels on its longer side).
 #include <benchmark/benchmark.h>
 
+#include "peer_times.h"
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -38,16 +40,7 @@ shaders::ImageData picture(std::uint32_t w, std::uint32_t h, bool opaque) {
 }
 
 const std::map<std::string, double>& chromium() {
-    static const std::map<std::string, double> times = [] {
-        std::map<std::string, double> out;
-        if (FILE* pipe = popen("node '" OLVIK_SHADER_IMAGES_CHROMIUM "' 2>/dev/null", "r")) {
-            char name[64];
-            double ms = 0;
-            while (std::fscanf(pipe, "%63s %lf", name, &ms) == 2) out[name] = ms;
-            pclose(pipe);
-        }
-        return out;
-    }();
+    static const std::map<std::string, double> times = peer_times("node '" OLVIK_SHADER_IMAGES_CHROMIUM "'");
     return times;
 }
 

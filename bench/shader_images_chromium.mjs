@@ -1,25 +1,11 @@
 // The package's own processors in Chromium, the peer of bench-shader_images: prints "NAME MS" lines
 // (median of three runs) for a 4000 × 3000 photo-like picture through toProcessedHeatmap and a 300 × 200
 // picture and a 300 × 200 SVG logo (the benchmark's own) through toProcessedLiquidMetal.
-import fs from 'node:fs';
-import path from 'node:path';
-import { root } from '../tests/shaders/oracle/paper_react.mjs';
-import { launch } from '../tests/shaders/oracle/chromium.mjs';
+import { launch, packagePage } from '../tests/shaders/oracle/chromium.mjs';
 
-const dist = path.join(root, 'node_modules/@paper-design/shaders/dist');
 const browser = await launch();
 try {
-  const context = await browser.newContext();
-  await context.route('**/*', async (route) => {
-    const url = new URL(route.request().url());
-    if (url.origin !== 'http://olvik.test') return route.abort();
-    if (url.pathname === '/') return route.fulfill({ contentType: 'text/html', body: '<!doctype html><body></body>' });
-    const file = path.join(dist, url.pathname.slice(6));
-    if (!url.pathname.startsWith('/dist/') || !file.startsWith(dist) || !fs.existsSync(file)) return route.abort();
-    return route.fulfill({ contentType: 'text/javascript', body: fs.readFileSync(file) });
-  });
-  const tab = await context.newPage();
-  await tab.goto('http://olvik.test/');
+  const tab = await packagePage(browser);
   const times = await tab.evaluate(async () => {
     const S = await import('/dist/index.js');
     const picture = async (w, h, opaque) => {

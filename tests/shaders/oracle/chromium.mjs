@@ -1,6 +1,9 @@
 // One headless Chromium with WebGL 2 on SwiftShader, and a page that draws a Paper shader the way the
 // package's ShaderMount does (same sources, uniforms, texture set-up), returning straight RGBA pixels.
+import fs from 'node:fs';
+import path from 'node:path';
 import { chromium } from 'playwright-core';
+import { root } from './paper_react.mjs';
 
 export async function launch() {
   const args = ['--headless', '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -153,6 +156,28 @@ export async function shaderPage(browser) {
       return (performance.now() - start) / n;
     }, [vertex, fragment, uniforms, mipmaps, width, height, frames]);
   return { page, renderer, draw, time };
+}
+
+// A blank page at http://olvik.test/ that imports the package from /dist/ (served from node_modules) and
+// reads the PNG pictures of `pictures` (a folder, optional) by name; every other address is refused.
+export async function packagePage(browser, pictures) {
+  const dist = path.join(root, 'node_modules/@paper-design/shaders/dist');
+  const context = await browser.newContext();
+  await context.route('**/*', async (route) => {
+    const url = new URL(route.request().url());
+    if (url.origin !== 'http://olvik.test') return route.abort();
+    if (url.pathname === '/') return route.fulfill({ contentType: 'text/html', body: '<!doctype html><body></body>' });
+    const inPackage = url.pathname.startsWith('/dist/');
+    if (!inPackage && !pictures) return route.abort();
+    const base = inPackage ? dist : pictures;
+    const file = path.join(base, url.pathname.slice(inPackage ? 6 : 1));
+    if (!file.startsWith(base + path.sep)) return route.abort();
+    if (!fs.existsSync(file)) return route.fulfill({ status: 404, body: '' });
+    return route.fulfill({ contentType: inPackage ? 'text/javascript' : 'image/png', body: fs.readFileSync(file) });
+  });
+  const tab = await context.newPage();
+  await tab.goto('http://olvik.test/');
+  return tab;
 }
 
 // The frame comparison: mean difference per channel, and the 16 × 16 block means.

@@ -5,12 +5,10 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { root } from './paper_react.mjs';
-import { launch } from './chromium.mjs';
+import { launch, packagePage } from './chromium.mjs';
 import { encodePng } from './png.mjs';
 
 const driver = process.argv[2];
-const dist = path.join(root, 'node_modules/@paper-design/shaders/dist');
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'olvik-process-'));
 const failures = [];
 
@@ -39,18 +37,7 @@ const CASES = [
 
 const browser = await launch();
 try {
-  const context = await browser.newContext();
-  await context.route('**/*', async (route) => {
-    const url = new URL(route.request().url());
-    if (url.origin !== 'http://olvik.test') return route.abort();
-    if (url.pathname === '/') return route.fulfill({ contentType: 'text/html', body: '<!doctype html><body></body>' });
-    const file = url.pathname.startsWith('/dist/') ? path.join(dist, url.pathname.slice(6)) : path.join(dir, url.pathname.slice(1));
-    if (!file.startsWith(dist) && !file.startsWith(dir)) return route.abort();
-    if (!fs.existsSync(file)) return route.fulfill({ status: 404, body: '' });
-    return route.fulfill({ contentType: file.endsWith('.js') ? 'text/javascript' : 'image/png', body: fs.readFileSync(file) });
-  });
-  const tab = await context.newPage();
-  await tab.goto('http://olvik.test/');
+  const tab = await packagePage(browser, dir);
   for (const c of CASES) {
     fs.writeFileSync(path.join(dir, c.file), c.png);
     const ours = path.join(dir, `ours-${c.name}-${c.file}`);
