@@ -64,6 +64,20 @@ TEST(GpuRenderer, RemembersAFailedCompilePerMode) {
     EXPECT_TRUE(r->render_mode(request("mesh-gradient"), RenderMode::Straight));
 }
 
+TEST(GpuRenderer, KeepsDrawingWhenAnotherRendererOfItsThreadEnds) {
+    Renderer& r = shared();
+    const auto before = r.render_mode(request("mesh-gradient"), RenderMode::Straight);
+    ASSERT_TRUE(before) << before.error();
+    {
+        auto other = make();
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(other->render_mode(request("dot-grid"), RenderMode::Straight));
+    }  // releases its context, leaving none current
+    const auto after = r.render_mode(request("mesh-gradient"), RenderMode::Straight);
+    ASSERT_TRUE(after) << after.error();
+    EXPECT_EQ(after->pixels, before->pixels);
+}
+
 TEST(GpuRenderer, UnpremultipliesInEveryMode) {
     // A constant premultiplied (100, 50, 0, 128) reads back straight as (199, 100, 0, 128).
     auto r = make([](std::string_view) -> std::optional<std::string_view> {
@@ -157,8 +171,7 @@ TEST(GpuRenderer, BuildsMipChainsByBoxFiltering) {
 }
 
 TEST(GpuRenderer, BlockLayoutsMatchGlReflection) {
-    Renderer& r = shared();  // makes a context current on this thread
-    (void)r;
+    ASSERT_TRUE(shared().render_mode(request("mesh-gradient", 1, 1), RenderMode::Straight));  // its context current
     for (const Shader& s : catalog().shaders) {
         for (RenderMode mode : {RenderMode::Premultiplied, RenderMode::StraightWithOpacity}) {
             const auto p = glsl::program_for(*glsl::fragment_source(s.id), mode);

@@ -615,6 +615,9 @@ Renderer::~Renderer() {
 
 Result<Frame> Renderer::render_mode(const FrameRequest& request, RenderMode mode, float opacity) {
     State& s = *state_;
+    // Another renderer of this thread may have been made current, or released its context, since.
+    if (eglGetCurrentContext() != s.context && !eglMakeCurrent(s.display, s.surface, s.surface, s.context))
+        throw DeviceLost("the GPU context cannot be made current");
     const Shader* shader = catalog().shader(request.spec.id);
     if (!shader) return err("no shader " + request.spec.id);
     Result<const Pipeline*> pipe = s.pipeline(*shader, mode);
