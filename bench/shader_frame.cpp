@@ -1,15 +1,18 @@
 // 1440 × 900 Straight frames of shader fills on the offscreen renderer (llvmpipe), against Chromium's WebGL 2
-// (SwiftShader) drawing the same package sources, and against the renderer's path with a trivial shader;
+// (SwiftShader) drawing the same package sources, against a bare loop of the same draw and read-back, and
+// against the renderer's path with a trivial shader;
 // plus the first frames of all 30 shaders, cold and warm.
 #include <benchmark/benchmark.h>
 
-#include "peer_times.h"
+#include <GLES3/gl3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "peer_times.h"
 #include "shaders/catalog.h"
 #include "shaders/gpu/renderer.h"
 
@@ -57,6 +60,23 @@ void BM_Frame(benchmark::State& state, const std::string& id) {
 BENCHMARK_CAPTURE(BM_Frame, mesh_gradient, std::string("mesh-gradient"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, grain_gradient, std::string("grain-gradient"))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Frame, voronoi, std::string("voronoi"))->Unit(benchmark::kMillisecond);
+
+// The draw alone: after one frame the renderer leaves its program, uniform block, textures, quad and target
+// bound, so clearing, drawing and reading back again is the frame without the renderer's own work.
+void BM_BareDrawAndRead(benchmark::State& state, const std::string& id) {
+    auto renderer = make();
+    if (!renderer->render_mode(request(id), RenderMode::Straight)) state.SkipWithError("frame failed");
+    std::vector<std::uint8_t> pixels(std::size_t(W) * H * 4);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glReadPixels(0, 0, GLsizei(W), GLsizei(H), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
+}
+BENCHMARK_CAPTURE(BM_BareDrawAndRead, mesh_gradient, std::string("mesh-gradient"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareDrawAndRead, grain_gradient, std::string("grain-gradient"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_BareDrawAndRead, voronoi, std::string("voronoi"))->Unit(benchmark::kMillisecond);
 
 // The same path with a shader that only writes a colour: the draw, read-back and copy around a frame.
 void BM_TrivialDrawAndRead(benchmark::State& state) {

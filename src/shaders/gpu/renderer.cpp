@@ -164,7 +164,6 @@ struct Renderer::State {
     EGLContext context = EGL_NO_CONTEXT;
     EGLSurface surface = EGL_NO_SURFACE;
     PFNGLGETGRAPHICSRESETSTATUSEXTPROC reset_status = nullptr;
-    bool read_bgra = false;
     std::uint32_t limit = TEXTURE_LIMIT;
     GLuint quad = 0, vao = 0;
     GLuint plain_sampler = 0, mip_sampler = 0;
@@ -441,23 +440,36 @@ struct Renderer::State {
         glDrawArrays(GL_TRIANGLES, 0, 6);
 
         const std::size_t row = std::size_t(d.width) * 4;
-        std::vector<std::uint8_t> read(row * d.height);
+        Frame frame{std::vector<std::uint8_t>(row * d.height), d.width, d.height};
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        const bool bgra = blue_first && read_bgra;
-        glReadPixels(0, 0, GLsizei(d.width), GLsizei(d.height), bgra ? GL_BGRA_EXT : GL_RGBA, GL_UNSIGNED_BYTE,
-                     read.data());
+        // Always RGBA: Mesa's BGRA read-back converts pixel by pixel, slower than the swap below.
+        glReadPixels(0, 0, GLsizei(d.width), GLsizei(d.height), GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
         check_device();
 
         // GL's rows run bottom to top (the origin the sources are written for); frames run top to bottom.
-        Frame frame{std::vector<std::uint8_t>(read.size()), d.width, d.height};
-        for (std::uint32_t y = 0; y < d.height; ++y) {
-            std::memcpy(frame.pixels.data() + row * y, read.data() + row * (d.height - 1 - y), row);
+        // Flipped in place, red and blue swapped on the way for the blue-first orders.
+        const auto order = [&](std::uint8_t* line) {
+            if (!blue_first) return;
+            for (std::uint32_t x = 0; x < d.width; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, line + 4 * x, 4);
+                v = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+                std::memcpy(line + 4 * x, &v, 4);
+            }
+        };
+        std::vector<std::uint8_t> spare(row);
+        for (std::uint32_t y = 0; y < d.height / 2; ++y) {
+            std::uint8_t* top = frame.pixels.data() + row * y;
+            std::uint8_t* bottom = frame.pixels.data() + row * (d.height - 1 - y);
+            std::memcpy(spare.data(), top, row);
+            std::memcpy(top, bottom, row);
+            std::memcpy(bottom, spare.data(), row);
+            order(top);
+            order(bottom);
         }
+        if (d.height % 2 == 1) order(frame.pixels.data() + row * (d.height / 2));
         std::uint8_t* px = frame.pixels.data();
         const std::size_t count = std::size_t(d.width) * d.height;
-        if (blue_first && !bgra) {
-            for (std::size_t i = 0; i < count; ++i) std::swap(px[4 * i], px[4 * i + 2]);
-        }
         if (d.mode == RenderMode::Premultiplied) {
             for (std::size_t i = 0; i < count; ++i) {
                 std::uint8_t* p = px + 4 * i;
@@ -548,7 +560,6 @@ Result<std::unique_ptr<Renderer>> Renderer::create(FragmentSources sources) {
     }
 
     const char* gl_extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    s->read_bgra = has_extension(gl_extensions, "GL_EXT_read_format_bgra");
     if (robust && has_extension(gl_extensions, "GL_EXT_robustness")) {
         s->reset_status = reinterpret_cast<PFNGLGETGRAPHICSRESETSTATUSEXTPROC>(eglGetProcAddress("glGetGraphicsResetStatusEXT"));
     }
