@@ -5,9 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -92,18 +94,39 @@ void BM_TrivialDrawAndRead(benchmark::State& state) {
 }
 BENCHMARK(BM_TrivialDrawAndRead)->Unit(benchmark::kMillisecond);
 
-// The first 64 × 64 frame of every shader on a new renderer: cold (no shader cache), then warm.
-void BM_AllFirstFrames(benchmark::State& state) {
-    setenv("MESA_SHADER_CACHE_DISABLE", state.range(0) ? "false" : "true", 1);
-    for (auto _ : state) {
-        auto renderer = make();
-        for (const shaders::Shader& s : shaders::catalog().shaders) {
-            FrameRequest req = request(s.id);
-            req.width = req.height = 64;
-            benchmark::DoNotOptimize(renderer->render_mode(req, RenderMode::Straight));
-        }
+// The first 64 × 64 frame of every shader on a new renderer: cold (no shader cache), then warm (the cache
+// filled by one earlier run). Mesa reads its cache settings once per process and the EGL display lives as
+// long as the process, so each run is a child process: this program again, running FirstFramesChild.
+void first_frames() {
+    auto renderer = make();
+    for (const shaders::Shader& s : shaders::catalog().shaders) {
+        FrameRequest req = request(s.id);
+        req.width = req.height = 64;
+        if (!renderer->render_mode(req, RenderMode::Straight)) std::_Exit(1);
     }
 }
-BENCHMARK(BM_AllFirstFrames)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+const bool kFirstFramesChild = std::getenv("OLVIK_FIRST_FRAMES") &&
+                                benchmark::RegisterBenchmark("FirstFramesChild", [](benchmark::State& state) {
+                                    for (auto _ : state) first_frames();
+                                })->Iterations(1);
+
+bool run_first_frames(bool warm, const std::string& cache) {
+    const std::string command = std::string("OLVIK_FIRST_FRAMES=1 MESA_SHADER_CACHE_DIR='") + cache +
+                                "' MESA_SHADER_CACHE_DISABLE=" + (warm ? "false" : "true") +
+                                " '" + std::filesystem::read_symlink("/proc/self/exe").string() + "' --benchmark_filter=FirstFramesChild >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+void BM_AllFirstFrames(benchmark::State& state) {
+    const bool warm = state.range(0) != 0;
+    const std::string cache = std::filesystem::temp_directory_path() / ("olvik-first-frames-" + std::to_string(getpid()));
+    if (warm && !run_first_frames(true, cache)) state.SkipWithError("the child failed");
+    for (auto _ : state) {
+        if (!run_first_frames(warm, cache)) state.SkipWithError("the child failed");
+    }
+    std::filesystem::remove_all(cache);
+}
+BENCHMARK(BM_AllFirstFrames)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
