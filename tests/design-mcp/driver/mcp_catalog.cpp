@@ -1,6 +1,8 @@
 // mcp-catalog list: the completed catalogue as `tools/list` sends it, one JSON array on one line.
 // mcp-catalog validate: for each input line {"tool": name, "arguments": value}, one output line, "ok" or
 // the failure text of validate_arguments.
+// mcp-catalog schema: for each input line {"schema": …, "instance": …}, "ok", the failure, or
+// "compile: " and the compile error.
 
 #include <cstdio>
 #include <iostream>
@@ -33,6 +35,24 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: mcp-catalog list | validate\n");
+    if (mode == "schema") {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            auto input = ordered_json::parse(line, nullptr, false);
+            if (input.is_discarded() || !input.is_object()) {
+                std::cout << "bad input line\n";
+                continue;
+            }
+            auto schema = design_mcp::JsonSchema::compile(input["schema"]);
+            if (!schema) {
+                std::cout << "compile: " << schema.error() << '\n';
+                continue;
+            }
+            auto failure = schema->validate(input["instance"]);
+            std::cout << (failure ? *failure : std::string("ok")) << '\n';
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: mcp-catalog list | validate | schema\n");
     return 2;
 }
