@@ -69,7 +69,11 @@ Message classify(ordered_json value) {
     if (version == value.end() || *version != "2.0") return invalid("\"jsonrpc\" must be \"2.0\"");
     auto id = value.find("id");
     bool has_id = id != value.end();
-    if (has_id && !id->is_string() && !id->is_number()) return invalid("\"id\" must be a string or a number");
+    bool has_error = value.contains("error"), has_result = value.contains("result");
+    // JSON-RPC 2.0 §5: only an error answering an unreadable request carries a null id.
+    bool null_id_error = has_id && id->is_null() && has_error && !has_result && !value.contains("method");
+    if (has_id && !id->is_string() && !id->is_number() && !null_id_error)
+        return invalid("\"id\" must be a string or a number");
     if (has_id) message.id = *id;
     auto method = value.find("method");
     if (method != value.end()) {
@@ -82,13 +86,7 @@ Message classify(ordered_json value) {
         message.kind = has_id ? Message::Kind::Request : Message::Kind::Notification;
         return message;
     }
-    bool has_result = value.contains("result"), has_error = value.contains("error");
     if (has_id && has_result != has_error) {
-        message.kind = Message::Kind::Response;
-        return message;
-    }
-    // JSON-RPC 2.0 §5: an error answering an unreadable request carries a null id.
-    if (has_error && !has_result && value.contains("id") && value["id"].is_null()) {
         message.kind = Message::Kind::Response;
         return message;
     }

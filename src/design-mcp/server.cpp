@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -317,14 +318,15 @@ private:
         stream_.expires_after(request_time);
         parser_.emplace();
         parser_->header_limit(header_limit);
-        parser_->body_limit(body_limit);
+        // The body limit is checked after the Host and Origin checks, which come first (on_header).
+        parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
         http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             self->on_header(ec);
         });
     }
 
     void on_header(beast::error_code ec) {
-        if (ec == http::error::header_limit)
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return refuse(http::status::request_header_fields_too_large, "Request Header Fields Too Large");
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
             ec == asio::error::connection_reset)
@@ -352,6 +354,7 @@ private:
         if (refusal) return reply(refusal->status, refusal->text, "", !has_body);
         if (parser_->content_length() && *parser_->content_length() > body_limit)
             return reply(http::status::payload_too_large, payload_too_large, "", false);
+        parser_->body_limit(body_limit);
         http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             self->on_body(ec);
         });
@@ -439,7 +442,7 @@ private:
 
     HttpServer::State& server_;
     beast::tcp_stream stream_;
-    beast::flat_buffer buffer_{8192};
+    beast::flat_buffer buffer_;
     asio::steady_timer call_wait_{stream_.get_executor()};
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keep_alive_ = true;
