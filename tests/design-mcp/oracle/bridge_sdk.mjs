@@ -1,6 +1,6 @@
 // Oracle: the stdio bridge as the official MCP SDK client sees it through StdioClientTransport, against
 // mcp-test-server (compared with the same session over HTTP) and against the SDK's own server.
-// Usage: node bridge_sdk.mjs MCP_BRIDGE MCP_TEST_SERVER
+// Usage: node bridge_sdk.mjs MCP_TEST_SERVER BRIDGE_COMMAND... (olvik mcp-stdio, or mcp-bridge)
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
@@ -10,11 +10,11 @@ import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js'
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { session, startTestServer } from './mcp_session.mjs';
 
-const [bridgeProgram, serverProgram] = process.argv.slice(2);
+const [serverProgram, bridgeProgram, ...bridgeArgs] = process.argv.slice(2);
 const DELAY = 100;
 
 async function overStdio(port) {
-  const transport = new StdioClientTransport({ command: bridgeProgram, args: [String(port)], stderr: 'pipe' });
+  const transport = new StdioClientTransport({ command: bridgeProgram, args: [...bridgeArgs, String(port)], stderr: 'pipe' });
   const client = new Client({ name: 'oracle', version: '1.0.0' });
   await client.connect(transport);
   const child = transport._process;
