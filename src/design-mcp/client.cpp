@@ -169,6 +169,7 @@ struct McpClient::Shared {
     // it returns true. Answers the HTTP status, or the failure text.
     template <typename OnMessage>
     Result<int> post(const std::string& body, Exchange* exchange, OnMessage on_message, bool remember_session = false) {
+        if (exchange && exchange->cancelled()) return cancelled(exchange);
         asio::io_context ioc;
         tcp::socket socket(ioc);
         beast::error_code ec;
