@@ -167,16 +167,52 @@ struct McpClient::Shared {
 
     // Posts one message and reads its answer, calling `on_message` for every message that comes back until
     // it returns true. Answers the HTTP status, or the failure text.
+    // Idle keep-alive connections to the server, reused by later exchanges.
+    asio::io_context ioc;
+    std::vector<std::unique_ptr<tcp::socket>> idle;
+
+    std::unique_ptr<tcp::socket> take_idle() {
+        std::lock_guard lock(mutex);
+        if (idle.empty()) return nullptr;
+        auto socket = std::move(idle.back());
+        idle.pop_back();
+        return socket;
+    }
+
+    void give_back(std::unique_ptr<tcp::socket> socket) {
+        std::lock_guard lock(mutex);
+        if (idle.size() < 16) idle.push_back(std::move(socket));
+    }
+
+    // Posts one message and reads its answer, calling `on_message` for every message that comes back until
+    // it returns true. Answers the HTTP status, or the failure text.
     template <typename OnMessage>
     Result<int> post(const std::string& body, Exchange* exchange, OnMessage on_message, bool remember_session = false) {
-        if (exchange && exchange->cancelled()) return cancelled(exchange);
-        asio::io_context ioc;
-        tcp::socket socket(ioc);
+        for (int attempt = 0;; ++attempt) {
+            if (exchange && exchange->cancelled()) return cancelled(exchange);
+            auto socket = attempt == 0 ? take_idle() : nullptr;
+            bool reused = socket != nullptr;
+            beast::error_code ec;
+            if (!socket) {
+                asio::ip::address address = asio::ip::make_address(host, ec);
+                if (ec) return send_error(ec.message());
+                socket = std::make_unique<tcp::socket>(ioc);
+                socket->connect({address, port}, ec);
+                if (ec) return send_error(ec.message());
+                socket->set_option(tcp::no_delay(true), ec);
+            }
+            bool stale = false;
+            auto status = exchange_on(*socket, body, exchange, on_message, remember_session, reused, stale);
+            // A reused connection the server closed while it was idle never saw the request: try a fresh one.
+            if (stale) continue;
+            return status;
+        }
+    }
+
+    template <typename OnMessage>
+    Result<int> exchange_on(tcp::socket& socket, const std::string& body, Exchange* exchange, OnMessage& on_message,
+                            bool remember_session, bool reused, bool& stale) {
         beast::error_code ec;
-        asio::ip::address address = asio::ip::make_address(host, ec);
-        if (ec) return send_error(ec.message());
-        socket.connect({address, port}, ec);
-        if (ec) return send_error(ec.message());
         if (exchange && !exchange->attach(socket.native_handle())) return cancelled(exchange);
         struct Detach {
             Exchange* exchange;
@@ -192,15 +228,25 @@ struct McpClient::Shared {
         request.body() = body;
         request.prepare_payload();
         http::write(socket, request, ec);
+        if (ec && reused && !(exchange && exchange->cancelled())) {
+            stale = true;
+            return 0;
+        }
         if (ec) return exchange && exchange->cancelled() ? cancelled(exchange) : send_error(ec.message());
 
         beast::flat_buffer buffer;
         http::response_parser<http::buffer_body> parser;
         parser.body_limit(std::numeric_limits<std::uint64_t>::max());
         http::read_header(socket, buffer, parser, ec);
+        if (ec && reused && buffer.size() == 0 && !(exchange && exchange->cancelled()) &&
+            (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset)) {
+            stale = true;
+            return 0;
+        }
         if (ec) return exchange && exchange->cancelled() ? cancelled(exchange) : send_error(ec.message());
         const auto& response = parser.get();
         int status = static_cast<int>(response.result_int());
+        bool keep_alive = response.keep_alive();
         if (remember_session) {
             auto session = response.find("Mcp-Session-Id");
             if (session != response.end()) {
@@ -232,20 +278,28 @@ struct McpClient::Shared {
             });
         }
         if (exchange && exchange->cancelled()) return cancelled(exchange);
+        bool reusable = !ec && parser.is_done() && keep_alive;
         if (status == 200 && !event_stream) {
             if (ec) return send_error(ec.message());
-            if (!content_type.starts_with("application/json")) return status;
-            auto value = parse_json(whole);
-            if (!value) return send_error("unreadable answer: " + value.error());
-            if (value->is_array()) {
-                for (const auto& item : *value)
-                    if (on_message(item)) break;
-            } else {
-                on_message(*value);
+            if (content_type.starts_with("application/json")) {
+                auto value = parse_json(whole);
+                if (!value) return send_error("unreadable answer: " + value.error());
+                if (value->is_array()) {
+                    for (const auto& item : *value)
+                        if (on_message(item)) break;
+                } else {
+                    on_message(*value);
+                }
             }
         } else if (status != 200 && status != 202) {
             std::string text = whole.size() > 200 ? whole.substr(0, 200) : whole;
             return send_error("HTTP " + std::to_string(status) + (text.empty() ? "" : ": " + text));
+        }
+        if (reusable) {
+            detach.exchange = nullptr;
+            if (exchange) exchange->detach();
+            auto kept = std::make_unique<tcp::socket>(std::move(socket));
+            give_back(std::move(kept));
         }
         return status;
     }
