@@ -13,18 +13,11 @@
 #include <memory>
 #include <string>
 
-#include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-
 #include "design-mcp/server.h"
 #include "design-mcp/stdio.h"
+#include "mcp_connection.h"
 
 namespace {
-
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 
 class TextTools : public design_mcp::ToolHost {
 public:
@@ -108,23 +101,8 @@ void BM_CallThroughBridge(benchmark::State& state) {
 BENCHMARK(BM_CallThroughBridge)->Iterations(1000)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void BM_CallOverHttp(benchmark::State& state) {
-    asio::io_context ioc;
-    beast::tcp_stream stream(ioc);
-    stream.connect(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), server().port()));
-    stream.socket().set_option(asio::ip::tcp::no_delay(true));
-    beast::flat_buffer buffer;
-    for (auto _ : state) {
-        http::request<http::string_body> request(http::verb::post, "/mcp", 11);
-        request.set(http::field::host, "127.0.0.1");
-        request.set(http::field::accept, "application/json, text/event-stream");
-        request.set(http::field::content_type, "application/json");
-        request.body() = call;
-        request.prepare_payload();
-        http::write(stream, request);
-        http::response<http::string_body> response;
-        http::read(stream, buffer, response);
-        benchmark::DoNotOptimize(response.body());
-    }
+    McpConnection connection(server().port());
+    for (auto _ : state) benchmark::DoNotOptimize(connection.post(call));
 }
 BENCHMARK(BM_CallOverHttp)->Iterations(1000)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 

@@ -17,18 +17,15 @@
 #include <vector>
 
 #include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 
 #include "design-mcp/server.h"
 #include "design-mcp/socket_owner.h"
 #include "design-mcp/tools.h"
+#include "mcp_connection.h"
 
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 class NoTools : public design_mcp::ToolHost {
@@ -79,34 +76,9 @@ std::uint16_t port_of(int which) {
 const char* ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
 const char* list = R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})";
 
-class Connection {
-public:
-    explicit Connection(std::uint16_t port) : stream_(ioc_) {
-        stream_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port));
-        stream_.socket().set_option(tcp::no_delay(true));
-    }
-    std::size_t post(const char* body) {
-        http::request<http::string_body> request(http::verb::post, "/mcp", 11);
-        request.set(http::field::host, "127.0.0.1");
-        request.set(http::field::accept, "application/json, text/event-stream");
-        request.set(http::field::content_type, "application/json");
-        request.body() = body;
-        request.prepare_payload();
-        http::write(stream_, request);
-        http::response<http::string_body> response;
-        http::read(stream_, buffer_, response);
-        return response.body().size();
-    }
-
-private:
-    asio::io_context ioc_;
-    beast::tcp_stream stream_;
-    beast::flat_buffer buffer_;
-};
-
 void BM_OneConnection(benchmark::State& state, int which, const char* body) {
     if (!port_of(which)) return state.SkipWithError("server not running");
-    Connection connection(port_of(which));
+    McpConnection connection(port_of(which));
     for (auto _ : state) benchmark::DoNotOptimize(connection.post(body));
 }
 BENCHMARK_CAPTURE(BM_OneConnection, ping_ours, 0, ping)->Repetitions(3)->ReportAggregatesOnly(true);
@@ -118,8 +90,8 @@ BENCHMARK_CAPTURE(BM_OneConnection, tools_list_sdk, 1, list)->Repetitions(3)->Re
 void BM_SixtyFourConnections(benchmark::State& state, int which, const char* body) {
     if (!port_of(which)) return state.SkipWithError("server not running");
     constexpr int connections = 64, per_connection = 20;
-    std::vector<std::unique_ptr<Connection>> open;
-    for (int i = 0; i < connections; ++i) open.push_back(std::make_unique<Connection>(port_of(which)));
+    std::vector<std::unique_ptr<McpConnection>> open;
+    for (int i = 0; i < connections; ++i) open.push_back(std::make_unique<McpConnection>(port_of(which)));
     for (auto _ : state) {
         std::vector<std::thread> threads;
         for (auto& connection : open) {
