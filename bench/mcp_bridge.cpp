@@ -20,23 +20,27 @@
 namespace {
 
 class TextTools : public design_mcp::ToolHost {
-public:
-    design_mcp::Result<std::vector<design_mcp::ToolContent>> call(const std::string& name, design_mcp::ordered_json) override {
+  public:
+    design_mcp::Result<std::vector<design_mcp::ToolContent>> call(const std::string& name,
+                                                                  design_mcp::ordered_json) override {
         return std::vector<design_mcp::ToolContent>{design_mcp::ToolContent::text(name)};
     }
 };
 
 design_mcp::HttpServer& server() {
     static design_mcp::HttpServer running =
-        std::move(design_mcp::HttpServer::start(0, {"Benchmark.", "olvik", "0.1.0"}, std::make_shared<TextTools>())).value();
+        std::move(
+            design_mcp::HttpServer::start(0, {"Benchmark.", "olvik", "0.1.0"}, std::make_shared<TextTools>()))
+            .value();
     return running;
 }
 
-const std::string call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_document","arguments":{}}})";
+const std::string call =
+    R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_document","arguments":{}}})";
 
 // The bridge as a child process on two pipes.
 class BridgeProcess {
-public:
+  public:
     BridgeProcess() {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
@@ -55,7 +59,8 @@ public:
         to_ = in[1];
         reader_ = std::make_unique<design_mcp::LineReader>(out[0]);
         from_ = out[0];
-        send(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"0"}}})");
+        send(
+            R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-11-25","capabilities":{},"clientInfo":{"name":"bench","version":"0"}}})");
         ok_ = receive().find("\"serverInfo\"") != std::string::npos;
         send(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
     }
@@ -82,7 +87,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int to_ = -1, from_ = -1;
     bool ok_ = false;
@@ -98,12 +103,20 @@ void BM_CallThroughBridge(benchmark::State& state) {
     }
     state.counters["bridge_rss_kib"] = static_cast<double>(bridge.rss_kib());
 }
-BENCHMARK(BM_CallThroughBridge)->Iterations(1000)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallThroughBridge)
+    ->Iterations(1000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_CallOverHttp(benchmark::State& state) {
     McpConnection connection(server().port());
     for (auto _ : state) benchmark::DoNotOptimize(connection.post(call));
 }
-BENCHMARK(BM_CallOverHttp)->Iterations(1000)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CallOverHttp)
+    ->Iterations(1000)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <boost/beast/http.hpp>
 
 class McpConnection {
-public:
+  public:
     explicit McpConnection(std::uint16_t port) : stream_(ioc_) {
         stream_.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
         stream_.socket().set_option(boost::asio::ip::tcp::no_delay(true));
@@ -31,7 +31,7 @@ public:
         return response.body().size();
     }
 
-private:
+  private:
     boost::asio::io_context ioc_;
     boost::beast::tcp_stream stream_;
     boost::beast::flat_buffer buffer_;

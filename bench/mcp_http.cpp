@@ -29,8 +29,9 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 class NoTools : public design_mcp::ToolHost {
-public:
-    design_mcp::Result<std::vector<design_mcp::ToolContent>> call(const std::string&, design_mcp::ordered_json) override {
+  public:
+    design_mcp::Result<std::vector<design_mcp::ToolContent>> call(const std::string&,
+                                                                  design_mcp::ordered_json) override {
         return std::vector<design_mcp::ToolContent>{};
     }
 };
@@ -45,20 +46,23 @@ struct Servers {
 };
 
 void start_servers(Servers& out) {
-        auto started = design_mcp::HttpServer::start(0, {"Benchmark.", "olvik", "0.1.0"}, std::make_shared<NoTools>());
-        if (started) out.ours = std::make_unique<design_mcp::HttpServer>(std::move(started).value());
-        auto catalog = std::filesystem::temp_directory_path() / ("olvik-bench-http-" + std::to_string(::getpid()) + ".json");
-        design_mcp::ordered_json list = design_mcp::ordered_json::array();
-        for (const auto& entry : design_mcp::tools::registry::TOOLS) list.push_back(design_mcp::tools::to_json(entry.tool));
-        std::ofstream(catalog) << list.dump();
-        std::string command = "node '" OLVIK_MCP_SDK_SERVER_SCRIPT "' '" + catalog.string() + "' " +
-                              std::to_string(::getpid()) + " & echo $!";
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char line[128];
-            if (std::fgets(line, sizeof line, pipe)) out.peer_pid = std::atoi(line);
-            if (std::fgets(line, sizeof line, pipe)) std::sscanf(line, "port %hu", &out.peer_port);
-            // The child keeps the pipe open; leave it to the process's end.
-        }
+    auto started =
+        design_mcp::HttpServer::start(0, {"Benchmark.", "olvik", "0.1.0"}, std::make_shared<NoTools>());
+    if (started) out.ours = std::make_unique<design_mcp::HttpServer>(std::move(started).value());
+    auto catalog =
+        std::filesystem::temp_directory_path() / ("olvik-bench-http-" + std::to_string(::getpid()) + ".json");
+    design_mcp::ordered_json list = design_mcp::ordered_json::array();
+    for (const auto& entry : design_mcp::tools::registry::TOOLS)
+        list.push_back(design_mcp::tools::to_json(entry.tool));
+    std::ofstream(catalog) << list.dump();
+    std::string command = "node '" OLVIK_MCP_SDK_SERVER_SCRIPT "' '" + catalog.string() + "' " +
+                          std::to_string(::getpid()) + " & echo $!";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char line[128];
+        if (std::fgets(line, sizeof line, pipe)) out.peer_pid = std::atoi(line);
+        if (std::fgets(line, sizeof line, pipe)) std::sscanf(line, "port %hu", &out.peer_port);
+        // The child keeps the pipe open; leave it to the process's end.
+    }
 }
 
 Servers& servers() {
@@ -105,8 +109,12 @@ void BM_SixtyFourConnections(benchmark::State& state, int which, const char* bod
 }
 BENCHMARK_CAPTURE(BM_SixtyFourConnections, ping_ours, 0, ping)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SixtyFourConnections, ping_sdk, 1, ping)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SixtyFourConnections, tools_list_ours, 0, list)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SixtyFourConnections, tools_list_sdk, 1, list)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SixtyFourConnections, tools_list_ours, 0, list)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SixtyFourConnections, tools_list_sdk, 1, list)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The lookup of a connection's owner in the kernel's socket table, as the server does per connection.
 void BM_PeerCheck(benchmark::State& state) {
@@ -117,8 +125,9 @@ void BM_PeerCheck(benchmark::State& state) {
     tcp::socket served = acceptor.accept();
     auto local = client.local_endpoint(), remote = client.remote_endpoint();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(design_mcp::connected_socket_owner({local.address().to_v4().to_uint(), local.port()},
-                                                                    {remote.address().to_v4().to_uint(), remote.port()}));
+        benchmark::DoNotOptimize(
+            design_mcp::connected_socket_owner({local.address().to_v4().to_uint(), local.port()},
+                                               {remote.address().to_v4().to_uint(), remote.port()}));
     }
 }
 BENCHMARK(BM_PeerCheck);

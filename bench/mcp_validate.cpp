@@ -27,19 +27,23 @@ struct Calls {
 const Calls& calls() {
     static const Calls loaded = [] {
         Calls out;
-        auto dir = std::filesystem::temp_directory_path() / ("olvik-bench-validate-" + std::to_string(::getpid()));
+        auto dir =
+            std::filesystem::temp_directory_path() / ("olvik-bench-validate-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         ordered_json list = ordered_json::array();
-        for (const auto& entry : design_mcp::tools::registry::TOOLS) list.push_back(design_mcp::tools::to_json(entry.tool));
+        for (const auto& entry : design_mcp::tools::registry::TOOLS)
+            list.push_back(design_mcp::tools::to_json(entry.tool));
         std::ofstream(dir / "catalog.json") << list.dump();
-        std::string command = "node '" OLVIK_MCP_AJV_BENCH_SCRIPT "' '" + (dir / "catalog.json").string() + "' '" +
-                              (dir / "corpus.txt").string() + "' > '" + (dir / "ajv.json").string() + "'";
+        std::string command = "node '" OLVIK_MCP_AJV_BENCH_SCRIPT "' '" + (dir / "catalog.json").string() +
+                              "' '" + (dir / "corpus.txt").string() + "' > '" + (dir / "ajv.json").string() +
+                              "'";
         if (std::system(command.c_str()) == 0) {
             std::ifstream in(dir / "corpus.txt");
             for (std::string line; std::getline(in, line);) {
                 auto tab = line.find('\t');
                 auto call = ordered_json::parse(line.substr(tab + 1));
-                out.groups[line.substr(0, tab)].emplace_back(call["tool"].get<std::string>(), call["arguments"]);
+                out.groups[line.substr(0, tab)].emplace_back(call["tool"].get<std::string>(),
+                                                             call["arguments"]);
             }
             std::ifstream ajv(dir / "ajv.json");
             out.ajv_ns = ordered_json::parse(ajv, nullptr, false);

@@ -35,8 +35,9 @@ struct Bridge::Forwarding {
     void abandon(McpClient& peer, Call& call) {
         call.exchange->cancel(abandoned);
         // MCP 2025-11-25, Utilities: Cancellation.
+        // Best effort: an instance that is gone has nothing left to cancel.
         if (auto id = call.exchange->request_id())
-            peer.notify("notifications/cancelled", {{"requestId", *id}, {"reason", abandoned}});
+            (void)peer.notify("notifications/cancelled", {{"requestId", *id}, {"reason", abandoned}});
     }
 };
 
@@ -54,23 +55,31 @@ Result<Unit> Bridge::serve(LineReader& input, LineWriter& output) {
         }
         auto& call = forwarding.calls[key];
         call.exchange = exchange;
-        call.thread = std::thread([this, &forwarding, &output, request, key, exchange] {
-            auto result = peer_.request(request.method, request.params, exchange.get());
-            std::lock_guard lock(forwarding.mutex);
-            auto it = forwarding.calls.find(key);
-            bool still_wanted = it != forwarding.calls.end() && it->second.exchange == exchange && !exchange->cancelled();
-            if (still_wanted) {
-                bool right_kind = result.ok() && result->is_object() &&
-                                  (request.method == "tools/list" ? result->contains("tools") : result->contains("content"));
-                if (result.ok() && !right_kind) result = err(std::string("Unexpected response type"));
-                output.write(result.ok() ? result_response(request.id, *result)
-                                         : error_response(request.id, internal_error, result.error()));
-            }
-            if (it != forwarding.calls.end() && it->second.exchange == exchange) {
-                forwarding.finished.push_back(std::move(it->second.thread));
-                forwarding.calls.erase(it);
-            }
-        });
+        try {
+            call.thread = std::thread([this, &forwarding, &output, request, key, exchange] {
+                auto result = peer_.request(request.method, request.params, exchange.get());
+                std::lock_guard lock(forwarding.mutex);
+                auto it = forwarding.calls.find(key);
+                bool still_wanted =
+                    it != forwarding.calls.end() && it->second.exchange == exchange && !exchange->cancelled();
+                if (still_wanted) {
+                    bool right_kind = result.ok() && result->is_object() &&
+                                      (request.method == "tools/list" ? result->contains("tools")
+                                                                      : result->contains("content"));
+                    if (result.ok() && !right_kind) result = err(std::string("Unexpected response type"));
+                    output.write(result.ok() ? result_response(request.id, *result)
+                                             : error_response(request.id, internal_error, result.error()));
+                }
+                if (it != forwarding.calls.end() && it->second.exchange == exchange) {
+                    forwarding.finished.push_back(std::move(it->second.thread));
+                    forwarding.calls.erase(it);
+                }
+            });
+        } catch (const std::system_error& e) {
+            forwarding.calls.erase(key);
+            output.write(error_response(request.id, internal_error,
+                                        std::string("cannot forward the request: ") + e.what()));
+        }
     };
 
     auto cancel = [&](const ordered_json& params) {
@@ -82,7 +91,8 @@ Result<Unit> Bridge::serve(LineReader& input, LineWriter& output) {
 
     while (auto line = input.next()) {
         if (line->too_long) {
-            output.write(error_response(nullptr, parse_error, "message longer than " + std::to_string(max_line) + " bytes"));
+            output.write(error_response(nullptr, parse_error,
+                                        "message longer than " + std::to_string(max_line) + " bytes"));
             continue;
         }
         if (line->text.find_first_not_of(" \t") == std::string::npos) continue;
@@ -106,11 +116,14 @@ Result<Unit> Bridge::serve(LineReader& input, LineWriter& output) {
             output.write(result_response_text(message.id, "{}"));
         } else if (message.method == "initialize") {
             if (initialized) {
-                output.write(error_response(message.id, invalid_request, "initialize request already handled"));
+                output.write(
+                    error_response(message.id, invalid_request, "initialize request already handled"));
                 continue;
             }
             ordered_json info = app_info_;
-            ordered_json version = message.params.is_object() ? message.params.value("protocolVersion", ordered_json()) : ordered_json();
+            ordered_json version = message.params.is_object()
+                                       ? message.params.value("protocolVersion", ordered_json())
+                                       : ordered_json();
             info["protocolVersion"] = negotiate_version(version);
             ordered_json result = {{"protocolVersion", info["protocolVersion"]}};
             for (auto& [key, value] : info.items())
@@ -122,7 +135,8 @@ Result<Unit> Bridge::serve(LineReader& input, LineWriter& output) {
         } else if (message.method == "tools/list" || message.method == "tools/call") {
             forward(message);
         } else {
-            output.write(default_answer(message).value_or(error_response(message.id, method_not_found, message.method)));
+            output.write(default_answer(message).value_or(
+                error_response(message.id, method_not_found, message.method)));
         }
     }
 
@@ -161,7 +175,8 @@ Result<Unit> run_stdio_bridge(std::uint16_t port) {
             return err("Transport send error: nothing listens on 127.0.0.1:" + std::to_string(port));
         return err("cannot check who holds port " + std::to_string(port) + ": " + owner.error());
     }
-    if (*owner != ::geteuid()) return err("port " + std::to_string(port) + " is held by another user's program");
+    if (*owner != ::geteuid())
+        return err("port " + std::to_string(port) + " is held by another user's program");
 
     McpClient peer("127.0.0.1", port, "/mcp");
     auto handshake = peer.initialize({{"name", "olvik-mcp-stdio"}, {"version", "0.1.0"}});
@@ -208,9 +223,12 @@ Result<std::uint16_t> stdio_bridge_port(std::optional<std::string_view> argument
     std::string folder;
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
-    if (config && config[0] == '/') folder = config;
-    else if (home && home[0]) folder = std::string(home) + "/.config";
-    else return err(std::string("no app support folder"));
+    if (config && config[0] == '/')
+        folder = config;
+    else if (home && home[0])
+        folder = std::string(home) + "/.config";
+    else
+        return err(std::string("no app support folder"));
     std::string path = folder + "/olvik/mcp-connection.json";
     std::ifstream file(path);
     std::stringstream text;

@@ -21,7 +21,7 @@ using ordered_json = nlohmann::ordered_json;
 // Serves one stdio client: initialize from `app_info`, tools/list and tools/call forwarded through
 // `peer`, everything else answered here.
 class Bridge {
-public:
+  public:
     Bridge(McpClient& peer, ordered_json app_info) : peer_(peer), app_info_(std::move(app_info)) {}
 
     // Serves until the input ends; fails only when it ends before the client's initialize.
@@ -29,7 +29,7 @@ public:
 
     struct Forwarding;
 
-private:
+  private:
     McpClient& peer_;
     ordered_json app_info_;
 };

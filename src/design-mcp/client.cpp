@@ -51,11 +51,13 @@ void Exchange::detach() {
 
 namespace {
 
-std::string_view sv(beast::string_view text) { return {text.data(), text.size()}; }
+std::string_view sv(beast::string_view text) {
+    return {text.data(), text.size()};
+}
 
 // The event stream format (WHATWG HTML §9.2.6): fields per line, an empty line dispatches the event.
 class EventStream {
-public:
+  public:
     struct Event {
         std::string type;
         std::string data;
@@ -87,7 +89,7 @@ public:
     std::optional<unsigned> retry_ms;
     std::string last_event_id;
 
-private:
+  private:
     void field(std::string_view line) {
         if (line.front() == ':') return;  // a comment
         auto colon = line.find(':');
@@ -106,7 +108,8 @@ private:
         } else if (name == "retry") {
             unsigned ms = 0;
             bool digits = !value.empty();
-            for (char c : value) digits = digits && c >= '0' && c <= '9', ms = ms * 10 + static_cast<unsigned>(c - '0');
+            for (char c : value)
+                digits = digits && c >= '0' && c <= '9', ms = ms * 10 + static_cast<unsigned>(c - '0');
             if (digits) retry_ms = ms;
         }
     }
@@ -126,7 +129,9 @@ private:
     bool last_was_cr_ = false;
 };
 
-Err<std::string> send_error(const std::string& what) { return err("Transport send error: " + what); }
+Err<std::string> send_error(const std::string& what) {
+    return err("Transport send error: " + what);
+}
 
 }  // namespace
 
@@ -160,9 +165,11 @@ struct McpClient::Shared {
     void handle_server_message(const ordered_json& value) {
         Message message = classify(value);
         if (message.kind != Message::Kind::Request) return;
-        std::string answer = message.method == "ping" ? result_response_text(message.id, "{}")
-                                                      : error_response(message.id, method_not_found, message.method);
-        post(answer, nullptr, [](const ordered_json&) { return false; });
+        std::string answer = message.method == "ping"
+                                 ? result_response_text(message.id, "{}")
+                                 : error_response(message.id, method_not_found, message.method);
+        (void)post(answer, nullptr,
+                   [](const ordered_json&) { return false; });  // best effort, like any answer
     }
 
     // Posts one message and reads its answer, calling `on_message` for every message that comes back until
@@ -187,7 +194,8 @@ struct McpClient::Shared {
     // Posts one message and reads its answer, calling `on_message` for every message that comes back until
     // it returns true. Answers the HTTP status, or the failure text.
     template <typename OnMessage>
-    Result<int> post(const std::string& body, Exchange* exchange, OnMessage on_message, bool remember_session = false) {
+    Result<int> post(const std::string& body, Exchange* exchange, OnMessage on_message,
+                     bool remember_session = false) {
         for (int attempt = 0;; ++attempt) {
             if (exchange && exchange->cancelled()) return cancelled(exchange);
             auto socket = attempt == 0 ? take_idle() : nullptr;
@@ -210,8 +218,8 @@ struct McpClient::Shared {
     }
 
     template <typename OnMessage>
-    Result<int> exchange_on(tcp::socket& socket, const std::string& body, Exchange* exchange, OnMessage& on_message,
-                            bool remember_session, bool reused, bool& stale) {
+    Result<int> exchange_on(tcp::socket& socket, const std::string& body, Exchange* exchange,
+                            OnMessage& on_message, bool remember_session, bool reused, bool& stale) {
         beast::error_code ec;
         if (exchange && !exchange->attach(socket.native_handle())) return cancelled(exchange);
         struct Detach {
@@ -239,7 +247,8 @@ struct McpClient::Shared {
         parser.body_limit(std::numeric_limits<std::uint64_t>::max());
         http::read_header(socket, buffer, parser, ec);
         if (ec && reused && buffer.size() == 0 && !(exchange && exchange->cancelled()) &&
-            (ec == http::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset)) {
+            (ec == http::error::end_of_stream || ec == asio::error::eof ||
+             ec == asio::error::connection_reset)) {
             stale = true;
             return 0;
         }
@@ -306,7 +315,8 @@ struct McpClient::Shared {
 
     static Err<std::string> cancelled(Exchange* exchange) {
         std::lock_guard lock(exchange->mutex_);
-        return err("task cancelled for reason " + (exchange->reason_.empty() ? std::string("<unknown>") : exchange->reason_));
+        return err("task cancelled for reason " +
+                   (exchange->reason_.empty() ? std::string("<unknown>") : exchange->reason_));
     }
 
     Result<ordered_json> request(const std::string& method, const ordered_json& params, Exchange* exchange,
@@ -317,17 +327,22 @@ struct McpClient::Shared {
             exchange->request_id_ = id;
         }
         std::optional<ordered_json> answer;
-        auto status = post(request_text(id, method, params), exchange, [&](const ordered_json& value) {
-            if (value.is_object() && value.contains("id") && value["id"] == id &&
-                (value.contains("result") || value.contains("error"))) {
-                answer = value;
-                return true;
-            }
-            handle_server_message(value);
-            return false;
-        }, remember_session);
+        auto status = post(
+            request_text(id, method, params), exchange,
+            [&](const ordered_json& value) {
+                if (value.is_object() && value.contains("id") && value["id"] == id &&
+                    (value.contains("result") || value.contains("error"))) {
+                    answer = value;
+                    return true;
+                }
+                handle_server_message(value);
+                return false;
+            },
+            remember_session);
         if (!status) return err(std::move(status).error());
-        if (!answer) return *status == 202 ? err(std::string("Unexpected response type")) : err(std::string("Transport closed"));
+        if (!answer)
+            return *status == 202 ? err(std::string("Unexpected response type"))
+                                  : err(std::string("Transport closed"));
         if (answer->contains("error")) {
             const auto& error = (*answer)["error"];
             std::string text = "Mcp error: " + dump(error.value("code", ordered_json(0))) + ": " +
@@ -365,11 +380,12 @@ struct McpClient::Shared {
                 http::read(socket, buffer, parser, ec);
                 if (ec == http::error::need_buffer) ec = {};
                 if (ec) break;
-                events.feed(std::string_view(chunk, sizeof(chunk) - parser.get().body().size), [&](const EventStream::Event& event) {
-                    if (event.type != "message") return false;
-                    if (auto value = parse_json(event.data)) handle_server_message(*value);
-                    return false;
-                });
+                events.feed(std::string_view(chunk, sizeof(chunk) - parser.get().body().size),
+                            [&](const EventStream::Event& event) {
+                                if (event.type != "message") return false;
+                                if (auto value = parse_json(event.data)) handle_server_message(*value);
+                                return false;
+                            });
             }
             stream_exchange.detach();
         });
@@ -397,7 +413,8 @@ Result<ordered_json> McpClient::initialize(const ordered_json& client_info) {
     if (!result->is_object()) return err(std::string("Unexpected response type"));
     auto version = result->find("protocolVersion");
     if (version == result->end() || !version->is_string() || !is_known_version(version->get<std::string>()))
-        return err("unsupported protocol version " + (version == result->end() ? std::string("(none)") : dump(*version)));
+        return err("unsupported protocol version " +
+                   (version == result->end() ? std::string("(none)") : dump(*version)));
     {
         std::lock_guard lock(shared_->mutex);
         shared_->protocol_version = version->get<std::string>();
@@ -407,12 +424,14 @@ Result<ordered_json> McpClient::initialize(const ordered_json& client_info) {
     return result;
 }
 
-Result<ordered_json> McpClient::request(const std::string& method, const ordered_json& params, Exchange* exchange) {
+Result<ordered_json> McpClient::request(const std::string& method, const ordered_json& params,
+                                        Exchange* exchange) {
     return shared_->request(method, params, exchange, false);
 }
 
 Result<Unit> McpClient::notify(const std::string& method, const ordered_json& params) {
-    auto status = shared_->post(notification_text(method, params), nullptr, [](const ordered_json&) { return false; });
+    auto status =
+        shared_->post(notification_text(method, params), nullptr, [](const ordered_json&) { return false; });
     if (!status) return err(std::move(status).error());
     return Unit{};
 }

@@ -20,13 +20,13 @@ using ordered_json = nlohmann::ordered_json;
 
 // One exchange in flight; cancel() from any thread closes its connection.
 class Exchange {
-public:
+  public:
     void cancel(std::string reason);
     bool cancelled() const;
     // The JSON-RPC id the client gave the exchange's request, once it is sent.
     std::optional<std::int64_t> request_id() const;
 
-private:
+  private:
     friend class McpClient;
     bool attach(int fd);  // false when already cancelled
     void detach();
@@ -39,7 +39,7 @@ private:
 };
 
 class McpClient {
-public:
+  public:
     // The endpoint http://host:port/path; host is an IPv4 address.
     McpClient(std::string host, std::uint16_t port, std::string path);
     ~McpClient();
@@ -51,7 +51,8 @@ public:
     // One request and its answer's result. Failures read "Mcp error: {code}: {message}[({data})]",
     // "Transport send error: {}", "Transport closed", "Unexpected response type" or
     // "task cancelled for reason {}".
-    Result<ordered_json> request(const std::string& method, const ordered_json& params, Exchange* exchange = nullptr);
+    Result<ordered_json> request(const std::string& method, const ordered_json& params,
+                                 Exchange* exchange = nullptr);
     Result<Unit> notify(const std::string& method, const ordered_json& params);
 
     // Ends the session: closes the GET stream and sends DELETE when the server gave a session id.
@@ -59,7 +60,7 @@ public:
 
     struct Shared;
 
-private:
+  private:
     std::shared_ptr<Shared> shared_;
 };
 

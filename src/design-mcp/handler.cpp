@@ -6,7 +6,8 @@
 
 namespace design_mcp {
 
-Handler::Handler(std::string instructions, std::string name, std::string version, std::shared_ptr<ToolHost> host)
+Handler::Handler(std::string instructions, std::string name, std::string version,
+                 std::shared_ptr<ToolHost> host)
     : instructions_(std::move(instructions)),
       name_(std::move(name)),
       version_(std::move(version)),
@@ -26,8 +27,10 @@ std::optional<std::string> default_answer(const Message& request) {
     if (method == "ping") return result_response_text(request.id, "{}");
     if (method == "prompts/list") return result_response_text(request.id, R"({"prompts":[]})");
     if (method == "resources/list") return result_response_text(request.id, R"({"resources":[]})");
-    if (method == "resources/templates/list") return result_response_text(request.id, R"({"resourceTemplates":[]})");
-    if (method == "completion/complete") return result_response_text(request.id, R"({"completion":{"values":[]}})");
+    if (method == "resources/templates/list")
+        return result_response_text(request.id, R"({"resourceTemplates":[]})");
+    if (method == "completion/complete")
+        return result_response_text(request.id, R"({"completion":{"values":[]}})");
     if (method == "initialize" || method == "tools/list" || method == "tools/call") return std::nullopt;
     return error_response(request.id, method_not_found, method);
 }
@@ -55,8 +58,9 @@ Handler::Dispatch Handler::dispatch(const Message& message) const {
         ordered_json arguments = params.value("arguments", ordered_json::object());
         if (arguments.is_null()) arguments = ordered_json::object();
         if (auto failure = entry->validator.validate(arguments)) {
-            ordered_json result = {{"content", {{{"type", "text"}, {"text", "Invalid arguments: " + *failure}}}},
-                                   {"isError", true}};
+            ordered_json result = {
+                {"content", {{{"type", "text"}, {"text", "Invalid arguments: " + *failure}}}},
+                {"isError", true}};
             return {result_response(message.id, result), {}};
         }
         return {{}, ToolCall{message.id, name, std::move(arguments)}};
@@ -77,7 +81,8 @@ std::string Handler::run(ToolCall call) const {
 
 std::string Handler::answer(const ToolCall& call, Result<std::vector<ToolContent>> outcome) {
     if (!outcome) {
-        ordered_json result = {{"content", {{{"type", "text"}, {"text", outcome.error()}}}}, {"isError", true}};
+        ordered_json result = {{"content", {{{"type", "text"}, {"text", outcome.error()}}}},
+                               {"isError", true}};
         return result_response(call.id, result);
     }
     ordered_json content = ordered_json::array();
@@ -86,7 +91,9 @@ std::string Handler::answer(const ToolCall& call, Result<std::vector<ToolContent
         if (auto* text = std::get_if<ToolContent::Text>(&item.item)) {
             content.push_back({{"type", "text"}, {"text", std::move(text->text)}});
         } else if (auto* image = std::get_if<ToolContent::Image>(&item.item)) {
-            content.push_back({{"type", "image"}, {"data", std::move(image->data)}, {"mimeType", std::move(image->mime_type)}});
+            content.push_back({{"type", "image"},
+                               {"data", std::move(image->data)},
+                               {"mimeType", std::move(image->mime_type)}});
         } else {
             structured = std::move(std::get<ToolContent::Json>(item.item).value);
         }

@@ -21,7 +21,7 @@ struct ToolCall {
 };
 
 class Handler {
-public:
+  public:
     Handler(std::string instructions, std::string name, std::string version, std::shared_ptr<ToolHost> host);
 
     // What a message needs: a response to send now, a tool call to run, or nothing (notifications and
@@ -41,7 +41,7 @@ public:
     const std::string& name() const { return name_; }
     const std::string& version() const { return version_; }
 
-private:
+  private:
     std::string instructions_;
     std::string name_;
     std::string version_;

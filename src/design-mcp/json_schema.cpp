@@ -29,7 +29,9 @@ Number number_of(const ordered_json& value) {
     return n;
 }
 
-int sign(__int128 a, __int128 b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int sign(__int128 a, __int128 b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // -1, 0 or 1 as `n` is below, equal to or above `d`, exactly (no rounding of either side).
 int compare_integer_double(__int128 n, double d) {
@@ -83,10 +85,9 @@ struct TypeName {
     std::string_view name;
     std::uint8_t bit;
 };
-constexpr TypeName type_names[] = {{"null", type_null},       {"boolean", type_boolean},
-                                   {"object", type_object},   {"array", type_array},
-                                   {"string", type_string},   {"integer", type_integer},
-                                   {"number", type_number}};
+constexpr TypeName type_names[] = {
+    {"null", type_null},     {"boolean", type_boolean}, {"object", type_object}, {"array", type_array},
+    {"string", type_string}, {"integer", type_integer}, {"number", type_number}};
 
 }  // namespace
 
@@ -115,15 +116,18 @@ using Node = JsonSchema::Tree::Node;
 std::string escape_pointer_token(std::string_view token) {
     std::string out;
     for (char c : token) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
 
 class Compiler {
-public:
+  public:
     explicit Compiler(std::vector<Node>& nodes) : nodes_(nodes) {}
 
     // Compiles `schema` at schema location `where` and returns its node index, or the error.
@@ -142,7 +146,7 @@ public:
         return index;
     }
 
-private:
+  private:
     static Err<std::string> fail(const std::string& where, std::string_view text) {
         return err("schema " + (where.empty() ? std::string("(root)") : where) + ": " + std::string(text));
     }
@@ -204,14 +208,17 @@ private:
             auto n = count(value);
             if (!n) return fault("\"" + keyword + "\" must be a non-negative integer");
             auto& node = nodes_[index];
-            (keyword == "maxLength" ? node.max_length : keyword == "minItems" ? node.min_items : node.max_items) = n;
+            (keyword == "maxLength"  ? node.max_length
+             : keyword == "minItems" ? node.min_items
+                                     : node.max_items) = n;
         } else if (keyword == "required") {
             if (!value.is_array()) return fault("\"required\" must be an array of property names");
             std::vector<std::string> names;
             for (const auto& name : value) {
                 if (!name.is_string()) return fault("\"required\" must be an array of property names");
                 for (const auto& seen : names)
-                    if (seen == name.get_ref<const std::string&>()) return fault("\"required\" repeats a name");
+                    if (seen == name.get_ref<const std::string&>())
+                        return fault("\"required\" repeats a name");
                 names.push_back(name.get<std::string>());
             }
             nodes_[index].required = std::move(names);
@@ -225,7 +232,8 @@ private:
             }
             nodes_[index].properties = std::move(properties);
         } else if (keyword == "items" || keyword == "additionalProperties") {
-            if (!value.is_object() && !value.is_boolean()) return fault("\"" + keyword + "\" must be a schema");
+            if (!value.is_object() && !value.is_boolean())
+                return fault("\"" + keyword + "\" must be a schema");
             auto child = compile(value, at);
             if (!child) return child.error();
             (keyword == "items" ? nodes_[index].items : nodes_[index].additional) = *child;
@@ -261,7 +269,9 @@ std::string pointer(const Path* path) {
 std::string excerpt(const ordered_json& value) {
     constexpr std::size_t limit = 60;
     constexpr std::string_view ellipsis = "\u2026";
-    auto dump = [](const ordered_json& v) { return v.dump(-1, ' ', false, ordered_json::error_handler_t::replace); };
+    auto dump = [](const ordered_json& v) {
+        return v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    };
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
         if (code_points(text) <= limit) return dump(value);
@@ -287,7 +297,7 @@ std::string quoted_list(const std::vector<std::string_view>& names) {
 }
 
 class Validator {
-public:
+  public:
     explicit Validator(const std::vector<Node>& nodes) : nodes_(nodes) {}
 
     std::optional<std::string> check(std::size_t index, const ordered_json& value, const Path* path) const {
@@ -322,7 +332,8 @@ public:
         } else if (value.is_string()) {
             // "maxLength" (§6.3.1) counts code points.
             if (node.max_length && code_points(value.get_ref<const std::string&>()) > *node.max_length)
-                return fail(excerpt(value) + " is longer than " + std::to_string(*node.max_length) + " characters");
+                return fail(excerpt(value) + " is longer than " + std::to_string(*node.max_length) +
+                            " characters");
         } else if (value.is_array()) {
             // "minItems" and "maxItems" (§6.4), then "items" (Core §10.3.1.2) in index order.
             if (node.min_items && value.size() < *node.min_items)
@@ -342,23 +353,29 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     static std::uint8_t type_bits(const ordered_json& value) {
         switch (value.type()) {
-            case ordered_json::value_t::null: return type_null;
-            case ordered_json::value_t::boolean: return type_boolean;
-            case ordered_json::value_t::object: return type_object;
-            case ordered_json::value_t::array: return type_array;
-            case ordered_json::value_t::string: return type_string;
-            default: return is_whole(value) ? (type_integer | type_number) : type_number;
+            case ordered_json::value_t::null:
+                return type_null;
+            case ordered_json::value_t::boolean:
+                return type_boolean;
+            case ordered_json::value_t::object:
+                return type_object;
+            case ordered_json::value_t::array:
+                return type_array;
+            case ordered_json::value_t::string:
+                return type_string;
+            default:
+                return is_whole(value) ? (type_integer | type_number) : type_number;
         }
     }
 
-    std::optional<std::string> check_object(const Node& node, const ordered_json& value, const Path* path) const {
+    std::optional<std::string> check_object(const Node& node, const ordered_json& value,
+                                            const Path* path) const {
         // "required" (§6.5.3) in listed order: present is enough, a null member then meets its own "type".
         for (const auto& name : node.required) {
-            if (!value.contains(name))
-                return pointer(path) + ": \"" + name + "\" is a required property";
+            if (!value.contains(name)) return pointer(path) + ": \"" + name + "\" is a required property";
         }
         // "properties" (Core §10.3.2.1) in schema order.
         for (const auto& [name, child] : node.properties) {

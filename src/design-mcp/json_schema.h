@@ -21,7 +21,7 @@ namespace design_mcp {
 using ordered_json = nlohmann::ordered_json;
 
 class JsonSchema {
-public:
+  public:
     // Compiles `schema`; the error names the schema location and the fault.
     static Result<JsonSchema> compile(const ordered_json& schema);
 
@@ -30,7 +30,7 @@ public:
 
     struct Tree;
 
-private:
+  private:
     explicit JsonSchema(std::shared_ptr<const Tree> tree) : tree_(std::move(tree)) {}
     std::shared_ptr<const Tree> tree_;
 };

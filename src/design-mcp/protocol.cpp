@@ -26,8 +26,10 @@ bool nesting_within_limit(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
@@ -80,7 +82,8 @@ Message classify(ordered_json value) {
         if (!method->is_string()) return invalid("\"method\" must be a string");
         message.method = method->get<std::string>();
         if (auto params = value.find("params"); params != value.end()) {
-            if (!params->is_object() && !params->is_array()) return invalid("\"params\" must be an object or an array");
+            if (!params->is_object() && !params->is_array())
+                return invalid("\"params\" must be an object or an array");
             message.params = std::move(*params);
         }
         message.kind = has_id ? Message::Kind::Request : Message::Kind::Notification;
@@ -111,7 +114,8 @@ std::string result_response(const ordered_json& id, const ordered_json& result) 
 }
 
 std::string error_response(const ordered_json& id, int code, std::string_view message) {
-    ordered_json response = {{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
+    ordered_json response = {
+        {"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
     return dump(response);
 }
 

@@ -25,8 +25,8 @@ inline constexpr int internal_error = -32603;
 inline constexpr int max_nesting = 64;
 
 // MCP protocol versions this side speaks, newest first (MCP 2025-11-25, Lifecycle: version negotiation).
-inline constexpr std::array<std::string_view, 5> protocol_versions = {"2025-11-25", "2025-06-18", "2025-03-26",
-                                                                      "2024-11-05", "2024-10-07"};
+inline constexpr std::array<std::string_view, 5> protocol_versions = {
+    "2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05", "2024-10-07"};
 bool is_known_version(std::string_view version);
 // The version to answer a client that asked for `requested`: its own when known, else the newest.
 std::string_view negotiate_version(const ordered_json& requested);

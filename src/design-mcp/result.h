@@ -22,7 +22,7 @@ Err<std::decay_t<E>> err(E&& e) {
 
 template <typename T, typename E = std::string>
 class [[nodiscard]] Result {
-public:
+  public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
     template <typename F>
     Result(Err<F> e) : state_(std::in_place_index<1>, E(std::move(e.error))) {}
@@ -47,7 +47,7 @@ public:
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
-private:
+  private:
     template <typename Self>
     static auto& checked_value(Self& self) {
         if (!self.ok()) invariant_failed("result value taken from an error");

@@ -8,8 +8,8 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -42,13 +42,17 @@ constexpr auto request_time = 30s;
 constexpr auto idle_time = 60s;
 constexpr auto call_grace = 1s;
 
-std::string_view sv(beast::string_view text) { return {text.data(), text.size()}; }
+std::string_view sv(beast::string_view text) {
+    return {text.data(), text.size()};
+}
 
-void name_thread(const char* name) { pthread_setname_np(pthread_self(), name); }
+void name_thread(const char* name) {
+    pthread_setname_np(pthread_self(), name);
+}
 
 // Blocking threads for tool calls: up to 64 at once, further calls wait their turn in order.
 class CallPool : public std::enable_shared_from_this<CallPool> {
-public:
+  public:
     void submit(std::function<void()> job) {
         std::lock_guard lock(mutex_);
         if (closed_) return;
@@ -70,7 +74,7 @@ public:
         idle_.wait_until(lock, deadline, [&] { return running_ == 0; });
     }
 
-private:
+  private:
     void work() {
         name_thread("mcp-call");
         std::unique_lock lock(mutex_);
@@ -101,7 +105,7 @@ private:
 
 // Carries finished calls back onto the I/O threads while the I/O context lives, and drops them after.
 class Mailbox {
-public:
+  public:
     template <typename Deliver>
     void post(Deliver deliver) {
         std::lock_guard lock(mutex_);
@@ -112,7 +116,7 @@ public:
         open_ = false;
     }
 
-private:
+  private:
     std::mutex mutex_;
     bool open_ = true;
 };
@@ -123,7 +127,9 @@ bool visible_ascii(std::string_view text) {
     return true;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -163,7 +169,8 @@ std::optional<std::string_view> authority_host(std::string_view authority) {
     }
     if (host.empty()) return std::nullopt;
     for (char c : host)
-        if (c == '/' || c == '?' || c == '#' || c == '@' || c == ' ' || (c == ':' && authority.front() != '['))
+        if (c == '/' || c == '?' || c == '#' || c == '@' || c == ' ' ||
+            (c == ':' && authority.front() != '['))
             return std::nullopt;
     if (!rest.empty() && (rest.front() != ':' || !valid_port(rest.substr(1)))) return std::nullopt;
     return host;
@@ -186,14 +193,17 @@ std::optional<Refusal> check_host(const http::request_header<>& request) {
         host_header = sv(host->value());
     } else {
         std::string_view target = sv(request.target());
-        if (!target.starts_with("http://")) return Refusal{http::status::bad_request, "Bad Request: missing Host header"};
+        if (!target.starts_with("http://"))
+            return Refusal{http::status::bad_request, "Bad Request: missing Host header"};
         target.remove_prefix(7);
         host_header = target.substr(0, target.find('/'));
     }
-    if (!visible_ascii(host_header)) return Refusal{http::status::bad_request, "Bad Request: Invalid Host header encoding"};
+    if (!visible_ascii(host_header))
+        return Refusal{http::status::bad_request, "Bad Request: Invalid Host header encoding"};
     auto name = authority_host(trim(host_header));
     if (!name) return Refusal{http::status::bad_request, "Bad Request: Invalid Host header"};
-    if (!loopback_host(*name)) return Refusal{http::status::forbidden, "Forbidden: Host header is not allowed"};
+    if (!loopback_host(*name))
+        return Refusal{http::status::forbidden, "Forbidden: Host header is not allowed"};
     return std::nullopt;
 }
 
@@ -202,7 +212,8 @@ std::optional<Refusal> check_origin(const http::request_header<>& request) {
     auto origin = request.find(http::field::origin);
     if (origin == request.end()) return std::nullopt;
     std::string_view text = trim(sv(origin->value()));
-    if (!visible_ascii(text)) return Refusal{http::status::forbidden, "Forbidden: Invalid Origin header encoding"};
+    if (!visible_ascii(text))
+        return Refusal{http::status::forbidden, "Forbidden: Invalid Origin header encoding"};
     if (text == "null") return Refusal{http::status::forbidden, "Forbidden: Origin header is not allowed"};
     auto separator = text.find("://");
     if (separator == std::string_view::npos || separator == 0)
@@ -267,7 +278,8 @@ struct HttpServer::State {
 
     // Declared last: its destruction ends the sessions, which use the members above.
     asio::io_context ioc{2};
-    tcp::acceptor acceptor{ioc};
+    // On a strand of its own, so that closing it from stop() never races an accept completion.
+    tcp::acceptor acceptor{asio::make_strand(ioc)};
     std::thread thread;
 
     void accept();
@@ -277,7 +289,7 @@ struct HttpServer::State {
 namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
-public:
+  public:
     Session(HttpServer::State& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {
         ++server_.connections;
     }
@@ -286,11 +298,12 @@ public:
     void start() {
         if (server_.connections > max_connections)
             return refuse(http::status::service_unavailable, "Service Unavailable: too many connections");
-        if (!peer_is_same_user()) return refuse(http::status::forbidden, "Forbidden: connection from another user");
+        if (!peer_is_same_user())
+            return refuse(http::status::forbidden, "Forbidden: connection from another user");
         wait_for_request();
     }
 
-private:
+  private:
     bool peer_is_same_user() {
         beast::error_code ec;
         auto local = stream_.socket().local_endpoint(ec);
@@ -307,11 +320,12 @@ private:
     void wait_for_request() {
         if (buffer_.size() > 0) return read_header();
         stream_.expires_after(idle_time);
-        stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-            if (ec) return self->close();
-            self->buffer_.commit(n);
-            self->read_header();
-        });
+        stream_.async_read_some(buffer_.prepare(4096),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    if (ec) return self->close();
+                                    self->buffer_.commit(n);
+                                    self->read_header();
+                                });
     }
 
     void read_header() {
@@ -320,16 +334,16 @@ private:
         parser_->header_limit(header_limit);
         // The body limit is checked after the Host and Origin checks, which come first (on_header).
         parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->on_header(ec);
-        });
+        http::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_header(ec); });
     }
 
     void on_header(beast::error_code ec) {
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return refuse(http::status::request_header_fields_too_large, "Request Header Fields Too Large");
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted ||
-            ec == asio::error::connection_reset)
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
+            ec == asio::error::operation_aborted || ec == asio::error::connection_reset)
             return close();
         if (ec) return refuse(http::status::bad_request, "Bad Request");
         const auto& request = parser_->get();
@@ -342,7 +356,8 @@ private:
         std::string_view path = target.substr(0, target.find('?'));
         bool has_body = parser_->chunked() || parser_->content_length().value_or(0) > 0;
         if (path == "/health") {
-            if (request.method() != http::verb::get) return reply(http::status::method_not_allowed, "Method Not Allowed", "GET", !has_body);
+            if (request.method() != http::verb::get)
+                return reply(http::status::method_not_allowed, "Method Not Allowed", "GET", !has_body);
             return reply(http::status::ok, "Olvik MCP server", "", !has_body);
         }
         if (path != "/mcp") return reply(http::status::not_found, "", "", !has_body);
@@ -355,13 +370,14 @@ private:
         if (parser_->content_length() && *parser_->content_length() > body_limit)
             return reply(http::status::payload_too_large, payload_too_large, "", false);
         parser_->body_limit(body_limit);
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->on_body(ec);
-        });
+        http::async_read(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
     }
 
     void on_body(beast::error_code ec) {
-        if (ec == http::error::body_limit) return reply(http::status::payload_too_large, payload_too_large, "", false);
+        if (ec == http::error::body_limit)
+            return reply(http::status::payload_too_large, payload_too_large, "", false);
         if (ec) return close();
         keep_alive_ = parser_->get().keep_alive();
         auto parsed = parse_json(parser_->get().body());
@@ -376,7 +392,8 @@ private:
     }
 
     void answer_unreadable(const std::string& why) {
-        reply(http::status::unsupported_media_type, "fail to deserialize request body " + why, "", keep_alive_);
+        reply(http::status::unsupported_media_type, "fail to deserialize request body " + why, "",
+              keep_alive_);
     }
 
     // A tool call blocks one of the call threads; the connection waits with no time limit.
@@ -387,18 +404,19 @@ private:
         call_wait_.expires_at(asio::steady_timer::time_point::max());
         call_wait_.async_wait([self = shared_from_this()](beast::error_code) {});
         std::weak_ptr<Session> weak = shared_from_this();
-        server_.pool->submit([handler = server_.handler, mailbox = server_.mailbox, weak, call = std::move(call)]() mutable {
-            std::string response = handler->run(std::move(call));
-            mailbox->post([&] {
-                if (auto self = weak.lock()) {
-                    auto executor = self->stream_.get_executor();
-                    asio::post(executor, [self, response = std::move(response)]() mutable {
-                        self->call_wait_.cancel();
-                        self->reply_json(std::move(response));
-                    });
-                }
+        server_.pool->submit(
+            [handler = server_.handler, mailbox = server_.mailbox, weak, call = std::move(call)]() mutable {
+                std::string response = handler->run(std::move(call));
+                mailbox->post([&] {
+                    if (auto self = weak.lock()) {
+                        auto executor = self->stream_.get_executor();
+                        asio::post(executor, [self, response = std::move(response)]() mutable {
+                            self->call_wait_.cancel();
+                            self->reply_json(std::move(response));
+                        });
+                    }
+                });
             });
-        });
     }
 
     void reply_json(std::string body) {
@@ -428,10 +446,12 @@ private:
         response->prepare_payload();
         parser_.reset();
         stream_.expires_after(request_time);
-        http::async_write(stream_, *response, [self = shared_from_this(), response, keep_alive](beast::error_code ec, std::size_t) {
-            if (ec || !keep_alive) return self->close();
-            self->wait_for_request();
-        });
+        http::async_write(
+            stream_, *response,
+            [self = shared_from_this(), response, keep_alive](beast::error_code ec, std::size_t) {
+                if (ec || !keep_alive) return self->close();
+                self->wait_for_request();
+            });
     }
 
     void close() {
@@ -491,20 +511,27 @@ HttpServer& HttpServer::operator=(HttpServer&& other) noexcept {
     }
     return *this;
 }
-HttpServer::~HttpServer() { stop(); }
+HttpServer::~HttpServer() {
+    stop();
+}
 
-std::uint16_t HttpServer::port() const { return state_->port; }
+std::uint16_t HttpServer::port() const {
+    return state_->port;
+}
 
-Result<HttpServer> HttpServer::start(std::uint16_t port, ServerIdentity identity, std::shared_ptr<ToolHost> host) {
+Result<HttpServer> HttpServer::start(std::uint16_t port, ServerIdentity identity,
+                                     std::shared_ptr<ToolHost> host) {
     auto state = std::make_shared<State>(std::move(identity), std::move(host));
     unsigned last = std::min<unsigned>(port + 9u, 65535u);
     beast::error_code error;
     for (unsigned candidate = port; candidate <= last; ++candidate) {
-        tcp::acceptor acceptor(state->ioc);
+        tcp::acceptor acceptor(asio::make_strand(state->ioc));
         tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<std::uint16_t>(candidate));
         error.clear();
-        if (!acceptor.open(endpoint.protocol(), error) && !acceptor.set_option(tcp::acceptor::reuse_address(true), error) &&
-            !acceptor.bind(endpoint, error) && !acceptor.listen(asio::socket_base::max_listen_connections, error)) {
+        if (!acceptor.open(endpoint.protocol(), error) &&
+            !acceptor.set_option(tcp::acceptor::reuse_address(true), error) &&
+            !acceptor.bind(endpoint, error) &&
+            !acceptor.listen(asio::socket_base::max_listen_connections, error)) {
             state->acceptor = std::move(acceptor);
             break;
         }

@@ -19,10 +19,11 @@ struct ServerIdentity {
 };
 
 class HttpServer {
-public:
+  public:
     // Binds the first free port of `port` to `port` + 9 (never above 65535) on 127.0.0.1 and serves it on
     // the thread "mcp-http"; fails with the operating system's error for the last port tried.
-    static Result<HttpServer> start(std::uint16_t port, ServerIdentity identity, std::shared_ptr<ToolHost> host);
+    static Result<HttpServer> start(std::uint16_t port, ServerIdentity identity,
+                                    std::shared_ptr<ToolHost> host);
 
     HttpServer(HttpServer&&) noexcept;
     HttpServer& operator=(HttpServer&&) noexcept;
@@ -35,7 +36,7 @@ public:
 
     struct State;
 
-private:
+  private:
     explicit HttpServer(std::shared_ptr<State> state);
     void stop();
     std::shared_ptr<State> state_;

@@ -4,8 +4,8 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
-#include <netinet/tcp.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,13 +29,14 @@ struct Query {
 };
 
 bool matches(const inet_diag_sockid& id, const Query& query) {
-    if (ntohs(id.idiag_sport) != query.local.port || ntohl(id.idiag_src[0]) != query.local.address) return false;
+    if (ntohs(id.idiag_sport) != query.local.port || ntohl(id.idiag_src[0]) != query.local.address)
+        return false;
     if (query.listening) return true;
     return ntohs(id.idiag_dport) == query.remote.port && ntohl(id.idiag_dst[0]) == query.remote.address;
 }
 
 class NetlinkSocket {
-public:
+  public:
     NetlinkSocket() : fd_(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG)) {}
     ~NetlinkSocket() {
         if (fd_ >= 0) ::close(fd_);
@@ -44,7 +45,7 @@ public:
     NetlinkSocket& operator=(const NetlinkSocket&) = delete;
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -71,7 +72,8 @@ std::optional<std::optional<uid_t>> ask_netlink(const Query& query) {
     message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
-    if (::sendto(sock.fd(), &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof(kernel)) < 0)
+    if (::sendto(sock.fd(), &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel),
+                 sizeof(kernel)) < 0)
         return std::nullopt;
     alignas(nlmsghdr) char buffer[16384];
     for (;;) {
@@ -80,7 +82,8 @@ std::optional<std::optional<uid_t>> ask_netlink(const Query& query) {
             if (errno == EINTR) continue;
             return std::nullopt;
         }
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, static_cast<unsigned>(n)); h = NLMSG_NEXT(h, n)) {
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, static_cast<unsigned>(n));
+             h = NLMSG_NEXT(h, n)) {
             if (h->nlmsg_type == NLMSG_DONE) return std::optional<uid_t>();
             if (h->nlmsg_type == NLMSG_ERROR) {
                 auto* error = static_cast<nlmsgerr*>(NLMSG_DATA(h));
@@ -106,8 +109,8 @@ std::optional<std::optional<uid_t>> ask_proc(const Query& query) {
     while (std::getline(table, line)) {
         unsigned local_address, local_port, remote_address, remote_port, state;
         unsigned long uid;
-        if (std::sscanf(line.c_str(), " %*u: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %lu", &local_address, &local_port,
-                        &remote_address, &remote_port, &state, &uid) != 6)
+        if (std::sscanf(line.c_str(), " %*u: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %lu", &local_address,
+                        &local_port, &remote_address, &remote_port, &state, &uid) != 6)
             continue;
         inet_diag_sockid id{};
         id.idiag_src[0] = local_address;  // already in network order as the kernel printed its word
@@ -134,6 +137,8 @@ Result<uid_t> connected_socket_owner(Ipv4Endpoint local, Ipv4Endpoint remote) {
     return owner(Query{local, remote, false});
 }
 
-Result<uid_t> listening_socket_owner(Ipv4Endpoint local) { return owner(Query{local, {}, true}); }
+Result<uid_t> listening_socket_owner(Ipv4Endpoint local) {
+    return owner(Query{local, {}, true});
+}
 
 }  // namespace design_mcp

@@ -14,17 +14,17 @@ inline constexpr std::size_t max_line = 4194304;
 
 // Reads lines from a descriptor with blocking reads, so pipes, terminals and regular files all work.
 class LineReader {
-public:
+  public:
     explicit LineReader(int fd) : fd_(fd) {}
 
     struct Line {
-        std::string text;     // without the newline and a trailing carriage return
+        std::string text;       // without the newline and a trailing carriage return
         bool too_long = false;  // the line was longer than max_line; its text is dropped
     };
     // The next line, or nothing at the end of input (a last line without a newline still counts).
     std::optional<Line> next();
 
-private:
+  private:
     int fd_;
     std::string buffer_;
     std::size_t scanned_ = 0;
@@ -33,12 +33,12 @@ private:
 
 // Writes whole messages, each followed by a newline, from any thread; SIGPIPE must be ignored.
 class LineWriter {
-public:
+  public:
     explicit LineWriter(int fd) : fd_(fd) {}
     // False once the other end is gone.
     bool write(const std::string& message);
 
-private:
+  private:
     int fd_;
     std::mutex mutex_;
     bool broken_ = false;

@@ -36,7 +36,7 @@ struct ToolContent {
 
 // The application's side of tool calls. Called from several threads at once; a call may block.
 class ToolHost {
-public:
+  public:
     virtual ~ToolHost() = default;
     // Runs tool `name` with `arguments` (always an object): the result items, or the error text.
     virtual Result<std::vector<ToolContent>> call(const std::string& name, ordered_json arguments) = 0;

@@ -21,8 +21,9 @@ std::vector<ordered_json> tool_definitions() {
         (*properties)["if_revision"] = {
             {"type", "integer"},
             {"minimum", 0},
-            {"description", "Reject the call if the document changed since this revision. Read revision from "
-                            "structuredContent."}};
+            {"description",
+             "Reject the call if the document changed since this revision. Read revision from "
+             "structuredContent."}};
         (*properties)["document"] = {
             {"type", "string"},
             {"description",
@@ -83,7 +84,8 @@ Result<Tool> tool_from_json(const ordered_json& definition) {
     if (!description) return err(std::move(description).error());
     tool.description = *description;
     auto input = definition.find("inputSchema");
-    if (input == definition.end() || !input->is_object()) return err(std::string("`inputSchema` must be an object"));
+    if (input == definition.end() || !input->is_object())
+        return err(std::string("`inputSchema` must be an object"));
     tool.input_schema = *input;
     if (auto output = definition.find("outputSchema"); output != definition.end()) {
         if (!output->is_object()) return err(std::string("`outputSchema` must be an object"));

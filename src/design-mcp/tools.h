@@ -59,7 +59,7 @@ struct Entry {
 
 // The process-wide catalogue: built on first use under a one-time guard, read-only afterwards.
 class Registry {
-public:
+  public:
     const std::vector<Entry>& entries() const;
     std::vector<Entry>::const_iterator begin() const { return entries().begin(); }
     std::vector<Entry>::const_iterator end() const { return entries().end(); }

@@ -20,7 +20,8 @@ namespace {
 using testing::FakeHost;
 
 struct ConfigFolder {
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("olvik-bridge-test-" + std::to_string(::getpid()));
+    std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("olvik-bridge-test-" + std::to_string(::getpid()));
     ConfigFolder() {
         std::filesystem::create_directories(root / "olvik");
         ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
@@ -39,9 +40,16 @@ std::string port_or_error(std::optional<std::string_view> argument) {
 
 TEST(StdioBridgePort, FromTheCommandLine) {
     const std::pair<const char*, const char*> cases[] = {
-        {"7331", "7331"}, {"+7331", "7331"}, {"0", "0"}, {"65535", "65535"},
-        {"65536", "`65536` is not a port"}, {"-1", "`-1` is not a port"}, {" 7331", "` 7331` is not a port"},
-        {"7331x", "`7331x` is not a port"}, {"", "`` is not a port"}, {"++1", "`++1` is not a port"},
+        {"7331", "7331"},
+        {"+7331", "7331"},
+        {"0", "0"},
+        {"65535", "65535"},
+        {"65536", "`65536` is not a port"},
+        {"-1", "`-1` is not a port"},
+        {" 7331", "` 7331` is not a port"},
+        {"7331x", "`7331x` is not a port"},
+        {"", "`` is not a port"},
+        {"++1", "`++1` is not a port"},
     };
     for (const auto& [argument, expected] : cases) EXPECT_EQ(port_or_error(argument), expected) << argument;
 }
@@ -65,14 +73,18 @@ TEST(StdioBridgePort, FromTheConnectionFile) {
         EXPECT_EQ(port_or_error(std::nullopt), expected) << text;
     }
     folder.write("{\"port\":");
-    EXPECT_EQ(port_or_error(std::nullopt).rfind((folder.root / "olvik" / "mcp-connection.json").string() + ": ", 0), 0u);
+    EXPECT_EQ(
+        port_or_error(std::nullopt).rfind((folder.root / "olvik" / "mcp-connection.json").string() + ": ", 0),
+        0u);
 }
 
 // The bridge served over pipes against an in-process server.
 struct BridgeTest : ::testing::Test {
-    std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>([](const std::string& name, const ordered_json& arguments) {
-        return Result<std::vector<ToolContent>>(std::vector<ToolContent>{ToolContent::text(name), ToolContent::json({{"arguments", arguments}})});
-    });
+    std::shared_ptr<FakeHost> host =
+        std::make_shared<FakeHost>([](const std::string& name, const ordered_json& arguments) {
+            return Result<std::vector<ToolContent>>(std::vector<ToolContent>{
+                ToolContent::text(name), ToolContent::json({{"arguments", arguments}})});
+        });
     HttpServer server = std::move(HttpServer::start(0, {"Guide.", "olvik", "0.1.0"}, host)).value();
 
     // Runs the bridge on `input` (lines) and answers its output lines and result.
@@ -83,13 +95,15 @@ struct BridgeTest : ::testing::Test {
         McpClient peer("127.0.0.1", server.port(), "/mcp");
         auto handshake = peer.initialize({{"name", "test"}, {"version", "0"}});
         EXPECT_TRUE(handshake.ok());
-        Bridge bridge(peer, {{"capabilities", (*handshake)["capabilities"]}, {"serverInfo", (*handshake)["serverInfo"]}});
+        Bridge bridge(peer, {{"capabilities", (*handshake)["capabilities"]},
+                             {"serverInfo", (*handshake)["serverInfo"]}});
         std::thread feeder([&] {
             for (const auto& line : input) {
                 std::string text = line + "\n";
                 EXPECT_EQ(::write(in[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
                 // Give forwarded calls time to answer before the input ends.
-                if (line.find("tools/") != std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (line.find("tools/") != std::string::npos)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             ::close(in[1]);
         });
@@ -114,7 +128,8 @@ TEST_F(BridgeTest, BeforeInitialize) {
                                 R"({"jsonrpc":"2.0","method":"notifications/initialized"})", "not json"});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], R"({"jsonrpc":"2.0","id":1,"result":{}})");
-    EXPECT_EQ(lines[1], R"({"jsonrpc":"2.0","id":2,"error":{"code":-32600,"message":"expected initialize request"}})");
+    EXPECT_EQ(lines[1],
+              R"({"jsonrpc":"2.0","id":2,"error":{"code":-32600,"message":"expected initialize request"}})");
     EXPECT_EQ(lines[2].rfind(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,)", 0), 0u);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error(), "connection closed: initialize request");
@@ -124,7 +139,8 @@ TEST_F(BridgeTest, BeforeInitialize) {
 TEST_F(BridgeTest, ForwardsToolsAndAnswersTheRest) {
     auto [lines, result] = run({
         R"({"jsonrpc":"2.0","id":"i","method":"initialize","params":{"protocolVersion":"2026-07-28"}})",
-        std::string(R"({"jsonrpc":"2.0","id":9,"method":"ping","params":{"pad":")") + std::string(max_line, 'x') + "\"}}",
+        std::string(R"({"jsonrpc":"2.0","id":9,"method":"ping","params":{"pad":")") +
+            std::string(max_line, 'x') + "\"}}",
         R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_tree","arguments":{"depth":2}}})",
         R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"nope"}})",
         R"({"jsonrpc":"2.0","id":3,"method":"ping"})",
@@ -133,10 +149,18 @@ TEST_F(BridgeTest, ForwardsToolsAndAnswersTheRest) {
     });
     EXPECT_TRUE(result.ok());
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0], R"({"jsonrpc":"2.0","id":"i","result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},"serverInfo":{"name":"olvik","version":"0.1.0"}}})");
-    EXPECT_EQ(lines[1], R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"message longer than 4194304 bytes"}})");
-    EXPECT_EQ(lines[2], R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"get_tree"}],"structuredContent":{"arguments":{"depth":2}},"isError":false}})");
-    EXPECT_EQ(lines[3], R"({"jsonrpc":"2.0","id":2,"error":{"code":-32603,"message":"Mcp error: -32602: unknown tool `nope`"}})");
+    EXPECT_EQ(
+        lines[0],
+        R"({"jsonrpc":"2.0","id":"i","result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},"serverInfo":{"name":"olvik","version":"0.1.0"}}})");
+    EXPECT_EQ(
+        lines[1],
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"message longer than 4194304 bytes"}})");
+    EXPECT_EQ(
+        lines[2],
+        R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"get_tree"}],"structuredContent":{"arguments":{"depth":2}},"isError":false}})");
+    EXPECT_EQ(
+        lines[3],
+        R"({"jsonrpc":"2.0","id":2,"error":{"code":-32603,"message":"Mcp error: -32602: unknown tool `nope`"}})");
     EXPECT_EQ(lines[4], R"({"jsonrpc":"2.0","id":3,"result":{}})");
     EXPECT_EQ(lines[5], R"({"jsonrpc":"2.0","id":4,"result":{"prompts":[]}})");
     EXPECT_EQ(lines[6], R"({"jsonrpc":"2.0","id":5,"error":{"code":-32601,"message":"resources/read"}})");
@@ -154,7 +178,8 @@ TEST(McpClient, DescribesTransportFailures) {
     EXPECT_EQ(result.error(), "Transport send error: Connection refused");
     Exchange exchange;
     exchange.cancel("changed my mind");
-    EXPECT_EQ(client.request("tools/list", nullptr, &exchange).error(), "task cancelled for reason changed my mind");
+    EXPECT_EQ(client.request("tools/list", nullptr, &exchange).error(),
+              "task cancelled for reason changed my mind");
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(JsonSchema, VerdictsAndFirstFailures) {
         {R"({"type": "integer"})", "1.5", "(root): 1.5 is not of type \"integer\""},
         {R"({"type": "number"})", "1", nullptr},
         {R"({"type": "number"})", "true", "(root): true is not of type \"number\""},
-        {R"({"type": ["integer", "string"]})", "false", "(root): false is not of type \"integer\" or \"string\""},
+        {R"({"type": ["integer", "string"]})", "false",
+         "(root): false is not of type \"integer\" or \"string\""},
         {R"({"type": ["string", "null"]})", "null", nullptr},
         // Bounds are inclusive and exact across signed, unsigned and double.
         {R"({"minimum": 0})", "0", nullptr},
@@ -36,9 +37,11 @@ TEST(JsonSchema, VerdictsAndFirstFailures) {
         {R"({"minimum": 0})", "-1", "(root): -1 is less than the minimum of 0"},
         {R"({"minimum": 0})", "-1e-300", "(root): -1e-300 is less than the minimum of 0"},
         {R"({"maximum": 18446744073709551615})", "18446744073709551615", nullptr},
-        {R"({"maximum": 18446744073709551615})", "18446744073709551616", "(root): 1.8446744073709552e+19 is greater than the maximum of 18446744073709551615"},
+        {R"({"maximum": 18446744073709551615})", "18446744073709551616",
+         "(root): 1.8446744073709552e+19 is greater than the maximum of 18446744073709551615"},
         {R"({"maximum": 9007199254740993})", "9007199254740992.0", nullptr},
-        {R"({"minimum": 9007199254740993})", "9007199254740992.0", "(root): 9.007199254740992e+15 is less than the minimum of 9007199254740993"},
+        {R"({"minimum": 9007199254740993})", "9007199254740992.0",
+         "(root): 9.007199254740992e+15 is less than the minimum of 9007199254740993"},
         {R"({"minimum": -9223372036854775808})", "-9223372036854775808", nullptr},
         {R"({"minimum": 0.1, "maximum": 4})", "0.1", nullptr},
         {R"({"minimum": 0.1, "maximum": 4})", "4.0", nullptr},
@@ -56,17 +59,23 @@ TEST(JsonSchema, VerdictsAndFirstFailures) {
         {R"({"minItems": 1, "maxItems": 2})", "[1,2,3]", "(root): [1,2,3] has more than 2 items"},
         {R"({"items": {"type": "string"}})", "[\"a\", 1, true]", "/1: 1 is not of type \"string\""},
         // Objects: required (present is enough: null then meets "type"), properties, extra members.
-        {R"({"required": ["a"], "properties": {"a": {"type": "string"}}})", "{\"a\": null}", "/a: null is not of type \"string\""},
+        {R"({"required": ["a"], "properties": {"a": {"type": "string"}}})", "{\"a\": null}",
+         "/a: null is not of type \"string\""},
         {R"({"required": ["a", "b"]})", "{\"c\": 1}", "(root): \"a\" is a required property"},
-        {R"({"properties": {"a": {"type": "string"}, "b": {"type": "string"}}})", "{\"b\": 1, \"a\": 2}", "/a: 2 is not of type \"string\""},
-        {R"({"properties": {"a": {}}, "additionalProperties": false})", "{\"z\": 1, \"a\": 1, \"y\": 2}", "(root): unexpected property \"z\""},
-        {R"({"additionalProperties": {"type": "string"}})", "{\"a/b~c\": 12}", "/a~1b~0c: 12 is not of type \"string\""},
+        {R"({"properties": {"a": {"type": "string"}, "b": {"type": "string"}}})", "{\"b\": 1, \"a\": 2}",
+         "/a: 2 is not of type \"string\""},
+        {R"({"properties": {"a": {}}, "additionalProperties": false})", "{\"z\": 1, \"a\": 1, \"y\": 2}",
+         "(root): unexpected property \"z\""},
+        {R"({"additionalProperties": {"type": "string"}})", "{\"a/b~c\": 12}",
+         "/a~1b~0c: 12 is not of type \"string\""},
         {R"({"type": "object", "required": ["x"]})", "[1]", "(root): [1] is not of type \"object\""},
         {"false", "1", "(root): 1 is not allowed here"},
         {"true", "1", nullptr},
         // The offending value is cut to about 60 characters.
-        {R"({"type": "integer"})", "\"0123456789012345678901234567890123456789012345678901234567890123456789\"",
-         "(root): \"012345678901234567890123456789012345678901234567890123456\u2026 is not of type \"integer\""},
+        {R"({"type": "integer"})",
+         "\"0123456789012345678901234567890123456789012345678901234567890123456789\"",
+         "(root): \"012345678901234567890123456789012345678901234567890123456\u2026 is not of type "
+         "\"integer\""},
     };
     for (const auto& c : cases) {
         auto schema = compiled(c.schema);
@@ -75,7 +84,8 @@ TEST(JsonSchema, VerdictsAndFirstFailures) {
             ASSERT_TRUE(failure.has_value()) << c.schema << " " << c.instance;
             EXPECT_EQ(*failure, c.failure) << c.schema << " " << c.instance;
         } else {
-            EXPECT_FALSE(failure.has_value()) << c.schema << " " << c.instance << ": " << failure.value_or("");
+            EXPECT_FALSE(failure.has_value())
+                << c.schema << " " << c.instance << ": " << failure.value_or("");
         }
     }
 }
@@ -96,7 +106,8 @@ TEST(JsonSchema, FailureOrderFollowsTheKeywords) {
 TEST(JsonSchema, RefusesKeywordsAndShapesItDoesNotKnow) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"type": "string", "pattern": "a"})", "schema /pattern: unsupported keyword \"pattern\""},
-        {R"({"properties": {"a": {"tpye": "string"}}})", "schema /properties/a/tpye: unsupported keyword \"tpye\""},
+        {R"({"properties": {"a": {"tpye": "string"}}})",
+         "schema /properties/a/tpye: unsupported keyword \"tpye\""},
         {R"({"type": "text"})", "schema /type: \"type\" must be a type name or a list of them"},
         {R"({"type": ["string", "string"]})", "schema /type: \"type\" must list distinct type names"},
         {R"({"maxLength": -1})", "schema /maxLength: \"maxLength\" must be a non-negative integer"},

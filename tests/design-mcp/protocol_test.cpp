@@ -5,7 +5,9 @@
 namespace design_mcp {
 namespace {
 
-std::string nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string nested(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 TEST(Protocol, ParseRefusesDeepNestingAndBadText) {
     EXPECT_TRUE(parse_json(nested(64)).ok());
@@ -45,15 +47,22 @@ TEST(Protocol, Classify) {
 
 TEST(Protocol, IdsAreEchoedAsSent) {
     for (const char* id : {"1", "\"abc\"", "18446744073709551615", "-5", "\"\""}) {
-        auto message = classify(*parse_json(std::string(R"({"jsonrpc":"2.0","method":"ping","id":)") + id + "}"));
-        EXPECT_EQ(result_response_text(message.id, "{}"), std::string(R"({"jsonrpc":"2.0","id":)") + id + R"(,"result":{}})");
+        auto message =
+            classify(*parse_json(std::string(R"({"jsonrpc":"2.0","method":"ping","id":)") + id + "}"));
+        EXPECT_EQ(result_response_text(message.id, "{}"),
+                  std::string(R"({"jsonrpc":"2.0","id":)") + id + R"(,"result":{}})");
     }
 }
 
 TEST(Protocol, InvalidUtf8IsReplacedOnOutput) {
-    ordered_json value = std::string("a\xff" "b");
-    EXPECT_EQ(dump(value), "\"a\xef\xbf\xbd" "b\"");
-    EXPECT_EQ(error_response(1, internal_error, "bad \xc3"), "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":-32603,\"message\":\"bad \xef\xbf\xbd\"}}");
+    ordered_json value = std::string(
+        "a\xff"
+        "b");
+    EXPECT_EQ(dump(value),
+              "\"a\xef\xbf\xbd"
+              "b\"");
+    EXPECT_EQ(error_response(1, internal_error, "bad \xc3"),
+              "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":-32603,\"message\":\"bad \xef\xbf\xbd\"}}");
 }
 
 TEST(Protocol, VersionNegotiation) {

@@ -23,7 +23,9 @@ using testing::raw_exchange;
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-ServerIdentity identity() { return {"Guide.", "olvik", "0.1.0"}; }
+ServerIdentity identity() {
+    return {"Guide.", "olvik", "0.1.0"};
+}
 
 std::shared_ptr<FakeHost> echo_host() {
     return std::make_shared<FakeHost>([](const std::string& name, const ordered_json&) {
@@ -38,7 +40,8 @@ std::vector<tcp::acceptor> hold_ports(asio::io_context& ioc, unsigned first, uns
         tcp::acceptor acceptor(ioc);
         boost::system::error_code ec;
         tcp::endpoint endpoint(asio::ip::address_v4::loopback(), static_cast<std::uint16_t>(port));
-        if (acceptor.open(endpoint.protocol(), ec) || acceptor.bind(endpoint, ec) || acceptor.listen(16, ec)) return {};
+        if (acceptor.open(endpoint.protocol(), ec) || acceptor.bind(endpoint, ec) || acceptor.listen(16, ec))
+            return {};
         held.push_back(std::move(acceptor));
     }
     return held;
@@ -94,15 +97,22 @@ TEST(HttpServer, AnswersOverRawHttp) {
         {"GET /nowhere HTTP/1.1\r\nHost: localhost\r\n\r\n", 404, ""},
         {"GET /mcp HTTP/1.1\r\nHost: localhost\r\n\r\n", 405, "Method Not Allowed"},
         {"GET /mcp HTTP/1.1\r\nHost: evil.example\r\n\r\n", 403, "Forbidden: Host header is not allowed"},
-        {"GET /mcp HTTP/1.1\r\nHost: local\xffhost\r\n\r\n", 400, "Bad Request: Invalid Host header encoding"},
-        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://evil.example\r\n\r\n", 403, "Forbidden: Origin header is not allowed"},
-        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\xc3\r\n\r\n", 403, "Forbidden: Invalid Origin header encoding"},
-        {"POST http://localhost:1/mcp HTTP/1.1\r\nAccept: application/json, text/event-stream\r\nContent-Type: application/json\r\n"
-         "Content-Length: 40\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}", 200, R"({"jsonrpc":"2.0","id":1,"result":{}})"},
+        {"GET /mcp HTTP/1.1\r\nHost: local\xffhost\r\n\r\n", 400,
+         "Bad Request: Invalid Host header encoding"},
+        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://evil.example\r\n\r\n", 403,
+         "Forbidden: Origin header is not allowed"},
+        {"GET /mcp HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\xc3\r\n\r\n", 403,
+         "Forbidden: Invalid Origin header encoding"},
+        {"POST http://localhost:1/mcp HTTP/1.1\r\nAccept: application/json, "
+         "text/event-stream\r\nContent-Type: application/json\r\n"
+         "Content-Length: 40\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}",
+         200, R"({"jsonrpc":"2.0","id":1,"result":{}})"},
         {post_mcp(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"undo"}})"), 200,
          R"({"jsonrpc":"2.0","id":2,"result":{"content":[{"type":"text","text":"undo"}],"isError":false}})"},
-        {post_mcp(std::string(65, '[') + std::string(65, ']')), 415, "fail to deserialize request body JSON nested deeper than 64 levels"},
-        {"GET /health HTTP/1.1\r\nX-Long: " + std::string(17000, 'a') + "\r\n\r\n", 431, "Request Header Fields Too Large"},
+        {post_mcp(std::string(65, '[') + std::string(65, ']')), 415,
+         "fail to deserialize request body JSON nested deeper than 64 levels"},
+        {"GET /health HTTP/1.1\r\nX-Long: " + std::string(17000, 'a') + "\r\n\r\n", 431,
+         "Request Header Fields Too Large"},
         {"NONSENSE\r\n\r\n", 400, "Bad Request"},
     };
     for (const auto& c : cases) {
@@ -151,7 +161,8 @@ TEST(HttpServer, DroppingDuringABlockedCallRefusesConnectionsAtOnce) {
     auto server = std::make_unique<HttpServer>(std::move(started).value());
     auto port = server->port();
     auto call = std::async(std::launch::async, [port] {
-        return raw_exchange(port, post_mcp(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"undo"}})"));
+        return raw_exchange(
+            port, post_mcp(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"undo"}})"));
     });
     {
         std::unique_lock lock(mutex);
@@ -180,7 +191,7 @@ TEST(HttpServer, DroppingDuringABlockedCallRefusesConnectionsAtOnce) {
         release = true;
     }
     changed.notify_all();
-    EXPECT_EQ(call.get().status, 0);  // the abandoned call's connection closed without an answer
+    EXPECT_EQ(call.get().status, 0);    // the abandoned call's connection closed without an answer
     std::this_thread::sleep_for(20ms);  // lets the released call thread finish with the host
 }
 
@@ -190,7 +201,8 @@ TEST(HttpServer, RandomBytesIntoTheRequestReader) {
     auto server = HttpServer::start(0, identity(), echo_host());
     ASSERT_TRUE(server.ok());
     std::mt19937 random(20251125);
-    const std::string valid = post_mcp(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_tree","arguments":{"depth":2}}})");
+    const std::string valid = post_mcp(
+        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_tree","arguments":{"depth":2}}})");
     for (int i = 0; i < 300; ++i) {
         std::string bytes = valid;
         if (i % 3 == 0) {
@@ -200,9 +212,15 @@ TEST(HttpServer, RandomBytesIntoTheRequestReader) {
             for (int m = 1 + random() % 8; m > 0; --m) {
                 std::size_t at = random() % bytes.size();
                 switch (random() % 3) {
-                    case 0: bytes[at] = static_cast<char>(random()); break;
-                    case 1: bytes.erase(at, 1 + random() % 4); break;
-                    default: bytes.insert(at, 1 + random() % 4, "\r\n:{[\"\\\0"[random() % 8]); break;
+                    case 0:
+                        bytes[at] = static_cast<char>(random());
+                        break;
+                    case 1:
+                        bytes.erase(at, 1 + random() % 4);
+                        break;
+                    default:
+                        bytes.insert(at, 1 + random() % 4, "\r\n:{[\"\\\0"[random() % 8]);
+                        break;
                 }
                 if (bytes.empty()) bytes = "x";
             }

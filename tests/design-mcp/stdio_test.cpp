@@ -24,7 +24,9 @@ TEST(LineReader, SplitsLinesFromAPipe) {
     std::thread writer([fd = fds[1]] {
         std::string text = std::string("one\r\ntwo\n\n") + std::string(max_line + 10, 'x') + "\nthree\n" +
                            std::string(max_line, 'y') + "\nlast";
-        for (std::size_t at = 0; at < text.size();) at += static_cast<std::size_t>(::write(fd, text.data() + at, std::min<std::size_t>(7777, text.size() - at)));
+        for (std::size_t at = 0; at < text.size();)
+            at += static_cast<std::size_t>(
+                ::write(fd, text.data() + at, std::min<std::size_t>(7777, text.size() - at)));
         ::close(fd);
     });
     LineReader reader(fds[0]);

@@ -9,7 +9,9 @@
 namespace design_mcp::tools {
 namespace {
 
-ordered_json args(const char* text) { return ordered_json::parse(text); }
+ordered_json args(const char* text) {
+    return ordered_json::parse(text);
+}
 
 std::string verdict(std::string_view tool, const ordered_json& arguments) {
     auto result = validate_arguments(tool, arguments);
@@ -60,28 +62,34 @@ TEST(ToolCatalogue, Annotations) {
         if (tool.annotations->destructive_hint.value_or(false)) destructive.push_back(tool.name);
         if (tool.annotations->read_only_hint.value_or(false))
             (i < 25 ? core_read_only : further_read_only).push_back(tool.name);
-        EXPECT_FALSE(tool.annotations->idempotent_hint || tool.annotations->open_world_hint || tool.annotations->title);
+        EXPECT_FALSE(tool.annotations->idempotent_hint || tool.annotations->open_world_hint ||
+                     tool.annotations->title);
     }
-    EXPECT_EQ(core_read_only, (std::vector<std::string>{"get_document", "get_tree", "get_selection", "get_node",
-                                                        "get_html", "get_tokens", "get_screenshot",
-                                                        "get_window_screenshot", "export_html", "list_fonts",
-                                                        "get_stats"}));
-    EXPECT_EQ(further_read_only, (std::vector<std::string>{"find_nodes", "get_computed_styles", "list_components",
-                                                           "list_documents", "get_font_family_info", "list_pages"}));
+    EXPECT_EQ(core_read_only,
+              (std::vector<std::string>{"get_document", "get_tree", "get_selection", "get_node", "get_html",
+                                        "get_tokens", "get_screenshot", "get_window_screenshot",
+                                        "export_html", "list_fonts", "get_stats"}));
+    EXPECT_EQ(further_read_only,
+              (std::vector<std::string>{"find_nodes", "get_computed_styles", "list_components",
+                                        "list_documents", "get_font_family_info", "list_pages"}));
     EXPECT_EQ(destructive, std::vector<std::string>{"delete_nodes"});
-    EXPECT_EQ(to_json(registry::TOOLS.find("delete_nodes")->tool)["annotations"].dump(), R"({"destructiveHint":true})");
+    EXPECT_EQ(to_json(registry::TOOLS.find("delete_nodes")->tool)["annotations"].dump(),
+              R"({"destructiveHint":true})");
     EXPECT_FALSE(registry::TOOLS.find("write_html")->tool.annotations);
 }
 
 TEST(ToolCatalogue, MemberOrderOfCreateComponent) {
     auto extra = extra_definitions();
     const ordered_json& definition = extra[3];
-    EXPECT_EQ(keys(definition), (std::vector<std::string>{"name", "description", "inputSchema", "annotations"}));
+    EXPECT_EQ(keys(definition),
+              (std::vector<std::string>{"name", "description", "inputSchema", "annotations"}));
     EXPECT_EQ(keys(definition["inputSchema"]), (std::vector<std::string>{"type", "properties", "required"}));
-    EXPECT_EQ(keys(definition["inputSchema"]["properties"]), (std::vector<std::string>{"node_id", "set", "variant"}));
+    EXPECT_EQ(keys(definition["inputSchema"]["properties"]),
+              (std::vector<std::string>{"node_id", "set", "variant"}));
     EXPECT_EQ(definition["annotations"].dump(), R"({"readOnlyHint":false})");
-    EXPECT_EQ(definition["inputSchema"]["properties"]["variant"].dump(),
-              R"({"type":"object","additionalProperties":{"type":"string"},"description":"Variant properties, e.g. {\"state\": \"selected\"}."})");
+    EXPECT_EQ(
+        definition["inputSchema"]["properties"]["variant"].dump(),
+        R"({"type":"object","additionalProperties":{"type":"string"},"description":"Variant properties, e.g. {\"state\": \"selected\"}."})");
 }
 
 TEST(ToolCatalogue, TextsThatAreEasyToGetWrong) {
@@ -91,13 +99,16 @@ TEST(ToolCatalogue, TextsThatAreEasyToGetWrong) {
     EXPECT_EQ(core[9]["inputSchema"]["properties"]["tokens"]["description"], "Token name \u2192 value.");
     EXPECT_EQ(core[9]["inputSchema"]["properties"]["mode"]["description"],
               "A theme mode such as \"dark\": set the tokens' values in it.");
-    EXPECT_EQ(core[18]["inputSchema"]["properties"]["scale"]["description"], "Pixel scale, 0.1\u20134 (default 1).");
+    EXPECT_EQ(core[18]["inputSchema"]["properties"]["scale"]["description"],
+              "Pixel scale, 0.1\u20134 (default 1).");
     EXPECT_EQ(ids_schema("Layers to delete."), core[13]["inputSchema"]["properties"]["node_ids"]);
     EXPECT_EQ(ids_schema("Existing layer IDs.").dump(),
               R"({"type":"array","items":{"type":"string"},"description":"Existing layer IDs."})");
     // Bounds keep the JSON number kinds of the definitions: integers, and three decimals.
     auto capture = extra_definitions()[18]["inputSchema"]["properties"];
-    EXPECT_EQ(capture["width"].dump(), R"({"type":"number","minimum":200,"maximum":4000,"description":"Viewport width (default 1440)."})");
+    EXPECT_EQ(
+        capture["width"].dump(),
+        R"({"type":"number","minimum":200,"maximum":4000,"description":"Viewport width (default 1440)."})");
     EXPECT_EQ(capture["scale"].dump(), R"({"type":"number","minimum":0.5,"maximum":2})");
 }
 
@@ -125,13 +136,16 @@ TEST(ToolCatalogue, CommonArgumentsOnEveryTool) {
             ordered_json value;
             bool ok;
         };
-        for (const Case& c : {Case{"if_revision", 0, true}, Case{"if_revision", 7, true}, Case{"document", "d2", true},
-                              Case{"if_revision", -1, false}, Case{"if_revision", 1.5, false}, Case{"document", 2, false}}) {
+        for (const Case& c :
+             {Case{"if_revision", 0, true}, Case{"if_revision", 7, true}, Case{"document", "d2", true},
+              Case{"if_revision", -1, false}, Case{"if_revision", 1.5, false}, Case{"document", 2, false}}) {
             ordered_json arguments = base;
             arguments[c.member] = c.value;
             std::string result = verdict(name, arguments);
-            if (c.ok) EXPECT_EQ(result, "ok") << name << " " << arguments.dump();
-            else EXPECT_EQ(result.rfind(name + ": /" + c.member + ": ", 0), 0u) << result;
+            if (c.ok)
+                EXPECT_EQ(result, "ok") << name << " " << arguments.dump();
+            else
+                EXPECT_EQ(result.rfind(name + ": /" + c.member + ": ", 0), 0u) << result;
         }
         ordered_json extra = base;
         extra["surprise"] = 1;
@@ -158,10 +172,15 @@ TEST(ToolCatalogue, Verdicts) {
         {"get_screenshot", R"({"scale": 10})", "ok"},
         {"get_tree", R"({"depth": -1})", "ok"},
         {"select_nodes", R"({"node_ids": []})", "ok"},
-        {"write_html", R"({"html": "", "mode": "Append"})", "write_html: /mode: \"Append\" is not one of [\"append\",\"prepend\",\"before\",\"after\",\"replace\"]"},
-        {"export_html", R"({"format": "svg"})", "export_html: /format: \"svg\" is not one of [\"html\",\"react\"]"},
-        {"update_styles", R"({"updates": [{"node_ids": ["n1"], "styles": {"color": 12}}]})", "update_styles: /updates/0/styles/color: 12 is not of type \"string\""},
-        {"update_styles", R"({"updates": [{"node_ids": ["n1"]}]})", "update_styles: /updates/0: \"styles\" is a required property"},
+        {"write_html", R"({"html": "", "mode": "Append"})",
+         "write_html: /mode: \"Append\" is not one of "
+         "[\"append\",\"prepend\",\"before\",\"after\",\"replace\"]"},
+        {"export_html", R"({"format": "svg"})",
+         "export_html: /format: \"svg\" is not one of [\"html\",\"react\"]"},
+        {"update_styles", R"({"updates": [{"node_ids": ["n1"], "styles": {"color": 12}}]})",
+         "update_styles: /updates/0/styles/color: 12 is not of type \"string\""},
+        {"update_styles", R"({"updates": [{"node_ids": ["n1"]}]})",
+         "update_styles: /updates/0: \"styles\" is a required property"},
         {"update_styles", R"({"updates": [{"node_ids": ["n1"], "styles": {}, "extra": 1}]})", "ok"},
         {"set_tokens", R"({"tokens": {"--a": 1}})", "set_tokens: /tokens/--a: 1 is not of type \"string\""},
         // Several faults, one message: the first the validator meets.
@@ -169,7 +188,9 @@ TEST(ToolCatalogue, Verdicts) {
         // Bounds of the further tools, at, below and above each limit.
         {"batch_edit", R"({"operations": []})", "batch_edit: /operations: [] has fewer than 1 items"},
         {"batch_edit", R"({"operations": [{"tool": "undo", "arguments": {"anything": [1]}}]})", "ok"},
-        {"finished_working", R"({"summary": "ééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééé"})", "ok"},
+        {"finished_working",
+         R"({"summary": "ééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééééé"})",
+         "ok"},
         {"find_nodes", R"({"limit": 0})", "find_nodes: /limit: 0 is less than the minimum of 1"},
         {"find_nodes", R"({"limit": 1})", "ok"},
         {"find_nodes", R"({"limit": 500})", "ok"},
@@ -177,33 +198,46 @@ TEST(ToolCatalogue, Verdicts) {
         {"find_nodes", R"({"limit": 500.5})", "find_nodes: /limit: 500.5 is not of type \"integer\""},
         {"find_nodes", R"({"limit": 501})", "find_nodes: /limit: 501 is greater than the maximum of 500"},
         {"find_nodes", R"({"offset": -1})", "find_nodes: /offset: -1 is less than the minimum of 0"},
-        {"find_nodes", R"({"kind": "Frame"})", "find_nodes: /kind: \"Frame\" is not one of [\"frame\",\"text\",\"image\",\"svg\"]"},
-        {"capture_url", R"({"url": "u", "width": 199})", "capture_url: /width: 199 is less than the minimum of 200"},
-        {"capture_url", R"({"url": "u", "width": 199.5})", "capture_url: /width: 199.5 is less than the minimum of 200"},
+        {"find_nodes", R"({"kind": "Frame"})",
+         "find_nodes: /kind: \"Frame\" is not one of [\"frame\",\"text\",\"image\",\"svg\"]"},
+        {"capture_url", R"({"url": "u", "width": 199})",
+         "capture_url: /width: 199 is less than the minimum of 200"},
+        {"capture_url", R"({"url": "u", "width": 199.5})",
+         "capture_url: /width: 199.5 is less than the minimum of 200"},
         {"capture_url", R"({"url": "u", "width": 200, "height": 4000})", "ok"},
-        {"capture_url", R"({"url": "u", "width": 4000.5})", "capture_url: /width: 4000.5 is greater than the maximum of 4000"},
-        {"capture_url", R"({"url": "u", "width": 4001})", "capture_url: /width: 4001 is greater than the maximum of 4000"},
+        {"capture_url", R"({"url": "u", "width": 4000.5})",
+         "capture_url: /width: 4000.5 is greater than the maximum of 4000"},
+        {"capture_url", R"({"url": "u", "width": 4001})",
+         "capture_url: /width: 4001 is greater than the maximum of 4000"},
         {"capture_url", R"({"url": "u", "scale": 0.5})", "ok"},
         {"capture_url", R"({"url": "u", "scale": 2})", "ok"},
-        {"capture_url", R"({"url": "u", "scale": 0.49})", "capture_url: /scale: 0.49 is less than the minimum of 0.5"},
-        {"compare_to_reference", R"({"reference": "r", "threshold": 1.5})", "compare_to_reference: /threshold: 1.5 is greater than the maximum of 1"},
+        {"capture_url", R"({"url": "u", "scale": 0.49})",
+         "capture_url: /scale: 0.49 is less than the minimum of 0.5"},
+        {"compare_to_reference", R"({"reference": "r", "threshold": 1.5})",
+         "compare_to_reference: /threshold: 1.5 is greater than the maximum of 1"},
         {"compare_to_reference", R"({"reference": "r", "threshold": 1, "scale": 0.1})", "ok"},
         {"set_viewport", R"({"zoom": 0.01})", "set_viewport: /zoom: 0.01 is less than the minimum of 0.02"},
         {"set_viewport", R"({"zoom": 0.02})", "ok"},
         {"set_viewport", R"({"zoom": 64})", "ok"},
-        {"set_viewport", R"({"zoom": 64.01})", "set_viewport: /zoom: 64.01 is greater than the maximum of 64"},
+        {"set_viewport", R"({"zoom": 64.01})",
+         "set_viewport: /zoom: 64.01 is greater than the maximum of 64"},
         {"show_page", R"({"page": 2})", "ok"},
         {"show_page", R"({"page": 2.0})", "ok"},
         {"show_page", R"({"page": "Home"})", "ok"},
         {"show_page", R"({"page": true})", "show_page: /page: true is not of type \"integer\" or \"string\""},
-        {"export_image", R"({"format": "jpeg"})", "export_image: /format: \"jpeg\" is not one of [\"png\",\"jpg\"]"},
+        {"export_image", R"({"format": "jpeg"})",
+         "export_image: /format: \"jpeg\" is not one of [\"png\",\"jpg\"]"},
         {"update_nodes", R"({"updates": [{"node_id": "n1", "attributes": {"href": null}}]})", "ok"},
-        {"update_nodes", R"({"updates": [{"node_id": "n1", "attributes": {"href": 3}}]})", "update_nodes: /updates/0/attributes/href: 3 is not of type \"string\" or \"null\""},
-        {"set_texts", R"({"updates": [{"node_id": "n1"}]})", "set_texts: /updates/0: \"text\" is a required property"},
-        {"set_debug_options", "{}", "set_debug_options: (root): \"continuous_redraw\" is a required property"},
+        {"update_nodes", R"({"updates": [{"node_id": "n1", "attributes": {"href": 3}}]})",
+         "update_nodes: /updates/0/attributes/href: 3 is not of type \"string\" or \"null\""},
+        {"set_texts", R"({"updates": [{"node_id": "n1"}]})",
+         "set_texts: /updates/0: \"text\" is a required property"},
+        {"set_debug_options", "{}",
+         "set_debug_options: (root): \"continuous_redraw\" is a required property"},
         {"open_document", R"({"path": null})", "open_document: /path: null is not of type \"string\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(verdict(c.tool, args(c.arguments)), c.verdict) << c.tool << " " << c.arguments;
+    for (const auto& c : cases)
+        EXPECT_EQ(verdict(c.tool, args(c.arguments)), c.verdict) << c.tool << " " << c.arguments;
 }
 
 TEST(ToolCatalogue, SummaryLengthLimitCountsCharacters) {
@@ -211,12 +245,15 @@ TEST(ToolCatalogue, SummaryLengthLimitCountsCharacters) {
     for (int i = 0; i < 200; ++i) summary += "\u00e9";
     EXPECT_EQ(verdict("finished_working", {{"summary", summary}}), "ok");
     summary += "a";
-    EXPECT_EQ(verdict("finished_working", {{"summary", summary}}).rfind("finished_working: /summary: ", 0), 0u);
+    EXPECT_EQ(verdict("finished_working", {{"summary", summary}}).rfind("finished_working: /summary: ", 0),
+              0u);
     ordered_json operations = ordered_json::array();
-    for (int i = 0; i < 100; ++i) operations.push_back({{"tool", "undo"}, {"arguments", ordered_json::object()}});
+    for (int i = 0; i < 100; ++i)
+        operations.push_back({{"tool", "undo"}, {"arguments", ordered_json::object()}});
     EXPECT_EQ(verdict("batch_edit", {{"operations", operations}}), "ok");
     operations.push_back(operations[0]);
-    EXPECT_EQ(verdict("batch_edit", {{"operations", operations}}).rfind("batch_edit: /operations: [{", 0), 0u);
+    EXPECT_EQ(verdict("batch_edit", {{"operations", operations}}).rfind("batch_edit: /operations: [{", 0),
+              0u);
 }
 
 TEST(ToolCatalogue, RegistryIsBuiltOnceAcrossThreads) {
@@ -230,11 +267,15 @@ TEST(ToolCatalogue, RegistryIsBuiltOnceAcrossThreads) {
 TEST(ToolCatalogue, ToolRecordConversionChecksMemberTypes) {
     EXPECT_EQ(tool_from_json(args(R"({"name": 1, "inputSchema": {}})")).error(), "`name` must be a string");
     EXPECT_EQ(tool_from_json(args(R"({"name": "a"})")).error(), "`inputSchema` must be an object");
-    EXPECT_EQ(tool_from_json(args(R"({"name": "a", "inputSchema": {}, "annotations": {"readOnlyHint": "yes"}})")).error(),
-              "`readOnlyHint` must be a boolean");
-    auto tool = tool_from_json(args(R"({"name": "a", "title": "A", "inputSchema": {"type": "object"}, "_meta": {"k": 1}})"));
+    EXPECT_EQ(
+        tool_from_json(args(R"({"name": "a", "inputSchema": {}, "annotations": {"readOnlyHint": "yes"}})"))
+            .error(),
+        "`readOnlyHint` must be a boolean");
+    auto tool = tool_from_json(
+        args(R"({"name": "a", "title": "A", "inputSchema": {"type": "object"}, "_meta": {"k": 1}})"));
     ASSERT_TRUE(tool.ok());
-    EXPECT_EQ(to_json(*tool).dump(), R"({"name":"a","title":"A","inputSchema":{"type":"object"},"_meta":{"k":1}})");
+    EXPECT_EQ(to_json(*tool).dump(),
+              R"({"name":"a","title":"A","inputSchema":{"type":"object"},"_meta":{"k":1}})");
 }
 
 TEST(ToolCatalogueDeathTest, AStrayKeywordStopsTheRegistry) {

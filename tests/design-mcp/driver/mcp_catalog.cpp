@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "list") {
         ordered_json list = ordered_json::array();
-        for (const auto& entry : design_mcp::tools::registry::TOOLS) list.push_back(design_mcp::tools::to_json(entry.tool));
+        for (const auto& entry : design_mcp::tools::registry::TOOLS)
+            list.push_back(design_mcp::tools::to_json(entry.tool));
         std::cout << list.dump() << '\n';
         return 0;
     }
@@ -25,7 +26,8 @@ int main(int argc, char** argv) {
         std::string line;
         while (std::getline(std::cin, line)) {
             auto input = ordered_json::parse(line, nullptr, false);
-            if (input.is_discarded() || !input.is_object() || !input.contains("tool") || !input["tool"].is_string()) {
+            if (input.is_discarded() || !input.is_object() || !input.contains("tool") ||
+                !input["tool"].is_string()) {
                 std::cout << "bad input line\n";
                 continue;
             }

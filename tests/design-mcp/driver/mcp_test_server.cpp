@@ -25,13 +25,14 @@ constexpr const char* one_pixel_png =
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==";
 
 class ScriptedHost : public ToolHost {
-public:
+  public:
     explicit ScriptedHost(int delay_ms) : delay_ms_(delay_ms) {}
 
     Result<std::vector<ToolContent>> call(const std::string& name, ordered_json arguments) override {
         if (name == "undo") return err(std::string("scripted failure"));
         if (name == "redo") throw std::runtime_error("scripted exception");
-        if (name == "get_window_screenshot") std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
+        if (name == "get_window_screenshot")
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms_));
         std::vector<ToolContent> items;
         items.push_back(ToolContent::text(name));
         if (name == "get_screenshot") items.push_back(ToolContent::image(one_pixel_png, "image/png"));
@@ -40,7 +41,7 @@ public:
         return items;
     }
 
-private:
+  private:
     int delay_ms_;
 };
 
@@ -50,12 +51,15 @@ int main(int argc, char** argv) {
     unsigned port = 0;
     int delay_ms = 2000;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--port") == 0) port = static_cast<unsigned>(std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--delay-ms") == 0) delay_ms = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--port") == 0)
+            port = static_cast<unsigned>(std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--delay-ms") == 0)
+            delay_ms = std::atoi(argv[i + 1]);
     }
     ServerIdentity identity{"Scripted Olvik tools for tests: every tool answers with its name and arguments.",
                             "olvik", "0.1.0"};
-    auto server = HttpServer::start(static_cast<std::uint16_t>(port), identity, std::make_shared<ScriptedHost>(delay_ms));
+    auto server = HttpServer::start(static_cast<std::uint16_t>(port), identity,
+                                    std::make_shared<ScriptedHost>(delay_ms));
     if (!server) {
         std::fprintf(stderr, "MCP server failed to start: %s\n", server.error().c_str());
         return 1;

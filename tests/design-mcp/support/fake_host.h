@@ -10,7 +10,7 @@
 namespace design_mcp::testing {
 
 class FakeHost : public ToolHost {
-public:
+  public:
     using Script = std::function<Result<std::vector<ToolContent>>(const std::string&, const ordered_json&)>;
     explicit FakeHost(Script script) : script_(std::move(script)) {}
 
@@ -21,7 +21,7 @@ public:
 
     std::atomic<int> calls{0};
 
-private:
+  private:
     Script script_;
 };
 

@@ -36,7 +36,8 @@ inline RawAnswer raw_exchange(std::uint16_t port, const std::string& bytes,
     http::read(stream, buffer, parser, ec);
     if (ec) return {};
     auto& response = parser.get();
-    return {static_cast<int>(response.result_int()), response.body(), std::string(response[http::field::allow])};
+    return {static_cast<int>(response.result_int()), response.body(),
+            std::string(response[http::field::allow])};
 }
 
 inline std::string post_mcp(const std::string& body, const std::string& extra_headers = "") {
