@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <sstream>
 
 namespace design_mcp {
@@ -49,10 +48,20 @@ class NetlinkSocket {
     int fd_;
 };
 
-// nothing: netlink could not answer; a value: the owner, or no such socket (nullopt inside).
-std::optional<std::optional<uid_t>> ask_netlink(const Query& query) {
+// What a socket table said.
+struct Lookup {
+    enum class State { Unavailable, NotFound, Found } state = State::Unavailable;
+    uid_t uid = 0;
+};
+constexpr Lookup unavailable{Lookup::State::Unavailable, 0};
+constexpr Lookup not_found{Lookup::State::NotFound, 0};
+Lookup found(uid_t uid) {
+    return {Lookup::State::Found, uid};
+}
+
+Lookup ask_netlink(const Query& query) {
     NetlinkSocket sock;
-    if (sock.fd() < 0) return std::nullopt;
+    if (sock.fd() < 0) return unavailable;
     struct {
         nlmsghdr header;
         inet_diag_req_v2 request;
@@ -74,36 +83,36 @@ std::optional<std::optional<uid_t>> ask_netlink(const Query& query) {
     kernel.nl_family = AF_NETLINK;
     if (::sendto(sock.fd(), &message, sizeof(message), 0, reinterpret_cast<sockaddr*>(&kernel),
                  sizeof(kernel)) < 0)
-        return std::nullopt;
+        return unavailable;
     alignas(nlmsghdr) char buffer[16384];
     for (;;) {
         ssize_t n = ::recv(sock.fd(), buffer, sizeof(buffer), 0);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return unavailable;
         }
         for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, static_cast<unsigned>(n));
              h = NLMSG_NEXT(h, n)) {
-            if (h->nlmsg_type == NLMSG_DONE) return std::optional<uid_t>();
+            if (h->nlmsg_type == NLMSG_DONE) return not_found;
             if (h->nlmsg_type == NLMSG_ERROR) {
                 auto* error = static_cast<nlmsgerr*>(NLMSG_DATA(h));
-                if (error->error == -ENOENT) return std::optional<uid_t>();
-                return std::nullopt;
+                if (error->error == -ENOENT) return not_found;
+                return unavailable;
             }
             if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) continue;
             auto* diag = static_cast<inet_diag_msg*>(NLMSG_DATA(h));
-            if (matches(diag->id, query)) return std::optional<uid_t>(diag->idiag_uid);
-            if (!query.listening) return std::optional<uid_t>();
+            if (matches(diag->id, query)) return found(diag->idiag_uid);
+            if (!query.listening) return not_found;
         }
-        if (!query.listening) return std::optional<uid_t>();
+        if (!query.listening) return not_found;
     }
 }
 
 // /proc/net/tcp (proc(5)): "sl local_address rem_address st tx:rx tr:when retrnsmt uid ...", addresses
 // as hexadecimal in the kernel's byte order.
-std::optional<std::optional<uid_t>> ask_proc(const Query& query) {
+Lookup ask_proc(const Query& query) {
     std::ifstream table("/proc/net/tcp");
-    if (!table) return std::nullopt;
+    if (!table) return unavailable;
     std::string line;
     std::getline(table, line);
     while (std::getline(table, line)) {
@@ -118,17 +127,18 @@ std::optional<std::optional<uid_t>> ask_proc(const Query& query) {
         id.idiag_sport = htons(static_cast<std::uint16_t>(local_port));
         id.idiag_dport = htons(static_cast<std::uint16_t>(remote_port));
         if ((state == TCP_LISTEN) != query.listening) continue;
-        if (matches(id, query)) return std::optional<uid_t>(static_cast<uid_t>(uid));
+        if (matches(id, query)) return found(static_cast<uid_t>(uid));
     }
-    return std::optional<uid_t>();
+    return not_found;
 }
 
 Result<uid_t> owner(const Query& query) {
-    auto found = ask_netlink(query);
-    if (!found) found = ask_proc(query);
-    if (!found) return err(std::string("the socket table cannot be read"));
-    if (!*found) return err(std::string("no such socket"));
-    return **found;
+    Lookup lookup = ask_netlink(query);
+    if (lookup.state == Lookup::State::Unavailable) lookup = ask_proc(query);
+    if (lookup.state == Lookup::State::Unavailable)
+        return err(std::string("the socket table cannot be read"));
+    if (lookup.state == Lookup::State::NotFound) return err(std::string("no such socket"));
+    return lookup.uid;
 }
 
 }  // namespace
