@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -102,10 +104,17 @@ struct BridgeTest : ::testing::Test {
                 std::string text = line + "\n";
                 EXPECT_EQ(::write(in[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
                 // Give forwarded calls time to answer before the input ends.
-                if (line.find("tools/") != std::string::npos)
+                if (line.starts_with(R"({"jsonrpc":"2.0","id":)") &&
+                    line.find(R"("method":"tools/)") != std::string::npos)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             ::close(in[1]);
+        });
+        // Read the answers as they come, so that a full pipe never holds the bridge up.
+        std::vector<std::string> lines;
+        std::thread collector([&] {
+            LineReader answers(out[0]);
+            while (auto line = answers.next()) lines.push_back(line->text);
         });
         LineReader reader(in[0]);
         LineWriter writer(out[1]);
@@ -113,9 +122,7 @@ struct BridgeTest : ::testing::Test {
         feeder.join();
         ::close(in[0]);
         ::close(out[1]);
-        LineReader answers(out[0]);
-        std::vector<std::string> lines;
-        while (auto line = answers.next()) lines.push_back(line->text);
+        collector.join();
         ::close(out[0]);
         peer.close();
         return {lines, std::move(result)};
@@ -164,6 +171,51 @@ TEST_F(BridgeTest, ForwardsToolsAndAnswersTheRest) {
     EXPECT_EQ(lines[4], R"({"jsonrpc":"2.0","id":3,"result":{}})");
     EXPECT_EQ(lines[5], R"({"jsonrpc":"2.0","id":4,"result":{"prompts":[]}})");
     EXPECT_EQ(lines[6], R"({"jsonrpc":"2.0","id":5,"error":{"code":-32601,"message":"resources/read"}})");
+}
+
+// Seeded random lines after the handshake: every answer is one JSON-RPC message, and the bridge goes on.
+TEST_F(BridgeTest, RandomLines) {
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {R"({"jsonrpc":"2.0")",
+                                             R"("id":)",
+                                             "1",
+                                             R"("x")",
+                                             "null",
+                                             R"("method":)",
+                                             R"("ping")",
+                                             R"("tools/list")",
+                                             R"("nope")",
+                                             R"("params":)",
+                                             "{}",
+                                             "[",
+                                             "]",
+                                             "{",
+                                             "}",
+                                             ",",
+                                             ":",
+                                             "\"",
+                                             "\xff",
+                                             "\u0000",
+                                             "1e999"};
+    std::vector<std::string> input = {
+        R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})"};
+    for (int i = 0; i < 200; ++i) {
+        std::string line;
+        for (int n = 1 + random() % 12; n > 0; --n) line += pieces[random() % pieces.size()];
+        input.push_back(line);
+    }
+    input.push_back(R"({"jsonrpc":"2.0","id":"last","method":"ping"})");
+    auto [lines, result] = run(input);
+    EXPECT_TRUE(result.ok());
+    ASSERT_FALSE(lines.empty());
+    for (const auto& line : lines) {
+        auto message = ordered_json::parse(line, nullptr, false);
+        ASSERT_FALSE(message.is_discarded()) << line;
+        EXPECT_EQ(message["jsonrpc"], "2.0");
+        EXPECT_TRUE(message.contains("result") != message.contains("error")) << line;
+    }
+    EXPECT_NE(std::find(lines.begin(), lines.end(), R"({"jsonrpc":"2.0","id":"last","result":{}})"),
+              lines.end());
 }
 
 TEST(McpClient, DescribesTransportFailures) {
