@@ -2,7 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <thread>
 
@@ -267,27 +269,21 @@ struct McpClient::Shared {
         bool event_stream = content_type.starts_with("text/event-stream");
         EventStream events;
         std::string whole;
-        bool done = false;
-        char chunk[65536];
-        while (!parser.is_done() && !done) {
-            parser.get().body().data = chunk;
-            parser.get().body().size = sizeof(chunk);
-            http::read(socket, buffer, parser, ec);
-            if (ec == http::error::need_buffer) ec = {};
-            if (ec) break;
-            std::string_view got(chunk, sizeof(chunk) - parser.get().body().size);
-            if (!event_stream) {
-                whole += got;
-                continue;
-            }
-            done = events.feed(got, [&](const EventStream::Event& event) {
-                if (event.type != "message") return false;
-                auto value = parse_json(event.data);
-                return value.ok() && on_message(*value);
-            });
+        bool done = event_stream ? read_events(socket, buffer, parser, events, on_message, ec)
+                                 : read_whole(socket, buffer, parser, whole, ec);
+        // MCP 2025-11-25, Transports, resumability: a server may end an event stream before its answer;
+        // the rest comes on a GET that names the last event seen, after the wait the server asked for.
+        bool resumed = false;
+        while (event_stream && !done && !events.last_event_id.empty() &&
+               !(exchange && exchange->cancelled())) {
+            resumed = true;
+            if (!wait_before_resuming(events.retry_ms.value_or(1000), exchange)) break;
+            auto more = resume(events, exchange, on_message);
+            if (!more) break;
+            done = *more;
         }
         if (exchange && exchange->cancelled()) return cancelled(exchange);
-        bool reusable = !ec && parser.is_done() && keep_alive;
+        bool reusable = !ec && !resumed && parser.is_done() && keep_alive;
         if (status == 200 && !event_stream) {
             if (ec) return send_error(ec.message());
             if (content_type.starts_with("application/json")) {
@@ -311,6 +307,94 @@ struct McpClient::Shared {
             give_back(std::move(kept));
         }
         return status;
+    }
+
+    template <typename Parser>
+    static bool read_whole(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser,
+                           std::string& whole, beast::error_code& ec) {
+        char chunk[65536];
+        while (!parser.is_done()) {
+            parser.get().body().data = chunk;
+            parser.get().body().size = sizeof(chunk);
+            http::read(socket, buffer, parser, ec);
+            if (ec == http::error::need_buffer) ec = {};
+            if (ec) break;
+            whole.append(chunk, sizeof(chunk) - parser.get().body().size);
+        }
+        return false;
+    }
+
+    // Reads events until `on_message` takes one (true) or the stream ends (false).
+    template <typename Parser, typename OnMessage>
+    static bool read_events(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser,
+                            EventStream& events, OnMessage& on_message, beast::error_code& ec) {
+        char chunk[65536];
+        while (!parser.is_done()) {
+            parser.get().body().data = chunk;
+            parser.get().body().size = sizeof(chunk);
+            http::read(socket, buffer, parser, ec);
+            if (ec == http::error::need_buffer) ec = {};
+            if (ec) break;
+            bool done = events.feed(std::string_view(chunk, sizeof(chunk) - parser.get().body().size),
+                                    [&](const EventStream::Event& event) {
+                                        if (event.type != "message") return false;
+                                        auto value = parse_json(event.data);
+                                        return value.ok() && on_message(*value);
+                                    });
+            if (done) return true;
+        }
+        return false;
+    }
+
+    // Waits `ms` milliseconds, a minute at most, unless the exchange is cancelled meanwhile.
+    static bool wait_before_resuming(unsigned ms, Exchange* exchange) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(ms, 60000u));
+        while (std::chrono::steady_clock::now() < until) {
+            if (exchange && exchange->cancelled()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 50u)));
+        }
+        return !(exchange && exchange->cancelled());
+    }
+
+    // Opens a GET event stream (MCP 2025-11-25, Transports: listening for messages from the server, and
+    // resumability with Last-Event-ID): true when the server answered 200.
+    bool open_event_stream(tcp::socket& socket, beast::flat_buffer& buffer,
+                           http::response_parser<http::buffer_body>& parser, Exchange& exchange,
+                           const std::string& last_event_id) {
+        beast::error_code ec;
+        socket.connect({asio::ip::make_address(host, ec), port}, ec);
+        if (ec || !exchange.attach(socket.native_handle())) return false;
+        http::request<http::empty_body> request(http::verb::get, path, 11);
+        add_headers(request);
+        request.set(http::field::accept, "text/event-stream");
+        if (!last_event_id.empty()) request.set("Last-Event-ID", last_event_id);
+        http::write(socket, request, ec);
+        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+        if (!ec) http::read_header(socket, buffer, parser, ec);
+        return !ec && parser.get().result_int() == 200;
+    }
+
+    // One GET that resumes an event stream after its last event: whether it brought the answer, or
+    // nothing when the server does not resume.
+    template <typename OnMessage>
+    std::optional<bool> resume(EventStream& events, Exchange* exchange, OnMessage& on_message) {
+        asio::io_context local;
+        tcp::socket socket(local);
+        beast::flat_buffer buffer;
+        http::response_parser<http::buffer_body> parser;
+        Exchange unowned;
+        Exchange& guard = exchange ? *exchange : unowned;
+        bool open = open_event_stream(socket, buffer, parser, guard, events.last_event_id);
+        struct Detach {
+            Exchange& exchange;
+            ~Detach() { exchange.detach(); }
+        } detach{guard};
+        if (!open) return std::nullopt;
+        std::string before = events.last_event_id;
+        beast::error_code ec;
+        bool done = read_events(socket, buffer, parser, events, on_message, ec);
+        if (!done && events.last_event_id == before) return std::nullopt;  // nothing new: stop asking
+        return done;
     }
 
     static Err<std::string> cancelled(Exchange* exchange) {
@@ -358,36 +442,23 @@ struct McpClient::Shared {
     // The optional stream of messages from the server (GET); a server without one answers 405.
     void open_stream() {
         stream_thread = std::thread([this] {
-            asio::io_context ioc;
-            tcp::socket socket(ioc);
-            beast::error_code ec;
-            socket.connect({asio::ip::make_address(host, ec), port}, ec);
-            if (ec || !stream_exchange.attach(socket.native_handle())) return;
-            http::request<http::empty_body> request(http::verb::get, path, 11);
-            add_headers(request);
-            request.set(http::field::accept, "text/event-stream");
-            http::write(socket, request, ec);
+            asio::io_context local;
+            tcp::socket socket(local);
             beast::flat_buffer buffer;
             http::response_parser<http::buffer_body> parser;
-            parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-            if (!ec) http::read_header(socket, buffer, parser, ec);
-            if (ec || parser.get().result_int() != 200) return stream_exchange.detach();
+            bool open = open_event_stream(socket, buffer, parser, stream_exchange, "");
+            struct Detach {
+                Exchange& exchange;
+                ~Detach() { exchange.detach(); }
+            } detach{stream_exchange};
+            if (!open) return;
+            beast::error_code ec;
             EventStream events;
-            char chunk[65536];
-            while (!parser.is_done()) {
-                parser.get().body().data = chunk;
-                parser.get().body().size = sizeof(chunk);
-                http::read(socket, buffer, parser, ec);
-                if (ec == http::error::need_buffer) ec = {};
-                if (ec) break;
-                events.feed(std::string_view(chunk, sizeof(chunk) - parser.get().body().size),
-                            [&](const EventStream::Event& event) {
-                                if (event.type != "message") return false;
-                                if (auto value = parse_json(event.data)) handle_server_message(*value);
-                                return false;
-                            });
-            }
-            stream_exchange.detach();
+            auto take = [this](const ordered_json& value) {
+                handle_server_message(value);
+                return false;
+            };
+            read_events(socket, buffer, parser, events, take, ec);
         });
     }
 };

@@ -5,6 +5,7 @@ import { randomUUID } from 'node:crypto';
 import http from 'node:http';
 import { McpServer } from '@modelcontextprotocol/sdk/server/mcp.js';
 import { StreamableHTTPServerTransport } from '@modelcontextprotocol/sdk/server/streamableHttp.js';
+import { InMemoryEventStore } from '@modelcontextprotocol/sdk/examples/shared/inMemoryEventStore.js';
 import { z } from 'zod';
 
 const transports = {};
@@ -13,6 +14,8 @@ const log = [];
 function newSession() {
   const transport = new StreamableHTTPServerTransport({
     sessionIdGenerator: () => randomUUID(),
+    eventStore: new InMemoryEventStore(),
+    retryInterval: 50,
     onsessioninitialized: (id) => { transports[id] = transport; },
   });
   const server = new McpServer({ name: 'peer', version: '9.9.9' }, { instructions: 'Peer server.' });
@@ -25,6 +28,13 @@ function newSession() {
     });
     return { content: [{ type: 'text', text: 'late' }] };
   });
+  // Ends the call's event stream early, then answers: the client resumes with Last-Event-ID.
+  server.registerTool('poll', { description: 'Answers after closing its stream.', inputSchema: {} }, async (_args, extra) => {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    extra.closeSSEStream?.();
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    return { content: [{ type: 'text', text: 'after the stream closed' }] };
+  });
   return { transport, server };
 }
 
@@ -34,7 +44,8 @@ const listener = http.createServer(async (req, res) => {
   for await (const chunk of req) body += chunk;
   const parsed = body ? JSON.parse(body) : undefined;
   const session = req.headers['mcp-session-id'] ?? null;
-  log.push({ method: req.method, session, version: req.headers['mcp-protocol-version'] ?? null, body: parsed ?? null });
+  log.push({ method: req.method, session, version: req.headers['mcp-protocol-version'] ?? null,
+    lastEventId: req.headers['last-event-id'] ?? null, body: parsed ?? null });
   let transport = session && transports[session];
   if (!transport) {
     if (req.method !== 'POST' || parsed?.method !== 'initialize') return res.writeHead(400).end('no session');

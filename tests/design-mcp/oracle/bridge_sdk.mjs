@@ -74,7 +74,9 @@ try {
   const viaPeer = await overStdio(peerPort);
   assert.deepEqual(viaPeer.client.getServerVersion(), { name: 'peer', version: '9.9.9' });
   assert.equal(viaPeer.client.getInstructions(), 'Peer server.');
-  assert.deepEqual((await viaPeer.client.listTools()).tools.map((t) => t.name), ['echo', 'slow']);
+  assert.deepEqual((await viaPeer.client.listTools()).tools.map((t) => t.name), ['echo', 'slow', 'poll']);
+  assert.deepEqual(await viaPeer.client.callTool({ name: 'poll', arguments: {} }),
+    { content: [{ type: 'text', text: 'after the stream closed' }] });
   assert.deepEqual(await viaPeer.client.callTool({ name: 'echo', arguments: { text: 'hé' } }), { content: [{ type: 'text', text: 'hé' }] });
   const abort = new AbortController();
   const slow = viaPeer.client.callTool({ name: 'slow', arguments: {} }, undefined, { signal: abort.signal }).then(() => 'answered', () => 'aborted');
@@ -91,7 +93,8 @@ try {
     assert.equal(entry.session, sessionId, JSON.stringify(entry));
     assert.equal(entry.version, '2025-11-25');
   }
-  assert.ok(rest.some((e) => e.method === 'GET'), 'no GET stream');
+  assert.ok(rest.some((e) => e.method === 'GET' && !e.lastEventId), 'no GET stream');
+  assert.ok(rest.some((e) => e.method === 'GET' && e.lastEventId), 'the poll call was not resumed');
   const cancelled = rest.find((e) => e.body?.method === 'notifications/cancelled');
   assert.equal(cancelled?.body.params.reason, 'request abandoned by the caller');
   const slowCall = rest.find((e) => e.body?.params?.name === 'slow');
