@@ -309,9 +309,10 @@ struct McpClient::Shared {
         return status;
     }
 
-    template <typename Parser>
-    static bool read_whole(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser,
-                           std::string& whole, beast::error_code& ec) {
+    // Reads the body in chunks until `on_chunk` says it has what it needs (true) or the body ends (false).
+    template <typename Parser, typename OnChunk>
+    static bool read_chunks(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser,
+                            beast::error_code& ec, OnChunk on_chunk) {
         char chunk[65536];
         while (!parser.is_done()) {
             parser.get().body().data = chunk;
@@ -319,31 +320,31 @@ struct McpClient::Shared {
             http::read(socket, buffer, parser, ec);
             if (ec == http::error::need_buffer) ec = {};
             if (ec) break;
-            whole.append(chunk, sizeof(chunk) - parser.get().body().size);
+            if (on_chunk(std::string_view(chunk, sizeof(chunk) - parser.get().body().size))) return true;
         }
         return false;
+    }
+
+    template <typename Parser>
+    static bool read_whole(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser,
+                           std::string& whole, beast::error_code& ec) {
+        return read_chunks(socket, buffer, parser, ec, [&](std::string_view got) {
+            whole += got;
+            return false;
+        });
     }
 
     // Reads events until `on_message` takes one (true) or the stream ends (false).
     template <typename Parser, typename OnMessage>
     static bool read_events(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser,
                             EventStream& events, OnMessage& on_message, beast::error_code& ec) {
-        char chunk[65536];
-        while (!parser.is_done()) {
-            parser.get().body().data = chunk;
-            parser.get().body().size = sizeof(chunk);
-            http::read(socket, buffer, parser, ec);
-            if (ec == http::error::need_buffer) ec = {};
-            if (ec) break;
-            bool done = events.feed(std::string_view(chunk, sizeof(chunk) - parser.get().body().size),
-                                    [&](const EventStream::Event& event) {
-                                        if (event.type != "message") return false;
-                                        auto value = parse_json(event.data);
-                                        return value.ok() && on_message(*value);
-                                    });
-            if (done) return true;
-        }
-        return false;
+        return read_chunks(socket, buffer, parser, ec, [&](std::string_view got) {
+            return events.feed(got, [&](const EventStream::Event& event) {
+                if (event.type != "message") return false;
+                auto value = parse_json(event.data);
+                return value.ok() && on_message(*value);
+            });
+        });
     }
 
     // Waits `ms` milliseconds, a minute at most, unless the exchange is cancelled meanwhile.
