@@ -2,17 +2,19 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <thread>
 
 #include "design-mcp/handler.h"
 #include "design-mcp/protocol.h"
 #include "design-mcp/socket_owner.h"
+#include "design-mcp/thread_pool.h"
 
 namespace design_mcp {
 
@@ -22,47 +24,39 @@ constexpr const char* abandoned = "request abandoned by the caller";
 
 }  // namespace
 
-// The stdio requests being forwarded, by their id as JSON text.
+// The stdio requests being forwarded, by their id as JSON text; shared with the jobs that forward them.
 struct Bridge::Forwarding {
-    struct Call {
-        std::shared_ptr<Exchange> exchange;
-        std::thread thread;
-    };
     std::mutex mutex;
-    std::map<std::string, Call> calls;
-    std::vector<std::thread> finished;
+    std::condition_variable drained;
+    std::map<std::string, std::shared_ptr<Exchange>> calls;
+    std::shared_ptr<ThreadPool> pool = ThreadPool::make(64, "mcp-forward");
 
-    void abandon(McpClient& peer, Call& call) {
-        call.exchange->cancel(abandoned);
-        // MCP 2025-11-25, Utilities: Cancellation.
-        // Best effort: an instance that is gone has nothing left to cancel.
-        if (auto id = call.exchange->request_id())
+    void abandon(McpClient& peer, Exchange& exchange) {
+        exchange.cancel(abandoned);
+        // MCP 2025-11-25, Utilities: Cancellation. Best effort: an instance that is gone has nothing to
+        // cancel.
+        if (auto id = exchange.request_id())
             (void)peer.notify("notifications/cancelled", {{"requestId", *id}, {"reason", abandoned}});
     }
 };
 
 Result<Unit> Bridge::serve(LineReader& input, LineWriter& output) {
-    Forwarding forwarding;
+    auto forwarding = std::make_shared<Forwarding>();
     bool initialized = false;
 
     auto forward = [&](const Message& request) {
         std::string key = dump(request.id);
         auto exchange = std::make_shared<Exchange>();
-        std::lock_guard lock(forwarding.mutex);
-        if (forwarding.calls.count(key)) {
+        std::lock_guard lock(forwarding->mutex);
+        if (!forwarding->calls.emplace(key, exchange).second) {
             output.write(error_response(request.id, invalid_request, "request id already in use"));
             return;
         }
-        auto& call = forwarding.calls[key];
-        call.exchange = exchange;
         try {
-            call.thread = std::thread([this, &forwarding, &output, request, key, exchange] {
+            forwarding->pool->submit([this, forwarding, &output, request, key, exchange] {
                 auto result = peer_.request(request.method, request.params, exchange.get());
-                std::lock_guard lock(forwarding.mutex);
-                auto it = forwarding.calls.find(key);
-                bool still_wanted =
-                    it != forwarding.calls.end() && it->second.exchange == exchange && !exchange->cancelled();
-                if (still_wanted) {
+                std::lock_guard lock(forwarding->mutex);
+                if (!exchange->cancelled()) {
                     bool right_kind = result.ok() && result->is_object() &&
                                       (request.method == "tools/list" ? result->contains("tools")
                                                                       : result->contains("content"));
@@ -70,13 +64,12 @@ Result<Unit> Bridge::serve(LineReader& input, LineWriter& output) {
                     output.write(result.ok() ? result_response(request.id, *result)
                                              : error_response(request.id, internal_error, result.error()));
                 }
-                if (it != forwarding.calls.end() && it->second.exchange == exchange) {
-                    forwarding.finished.push_back(std::move(it->second.thread));
-                    forwarding.calls.erase(it);
-                }
+                auto it = forwarding->calls.find(key);
+                if (it != forwarding->calls.end() && it->second == exchange) forwarding->calls.erase(it);
+                forwarding->drained.notify_all();
             });
         } catch (const std::system_error& e) {
-            forwarding.calls.erase(key);
+            forwarding->calls.erase(key);
             output.write(error_response(request.id, internal_error,
                                         std::string("cannot forward the request: ") + e.what()));
         }
@@ -84,9 +77,9 @@ Result<Unit> Bridge::serve(LineReader& input, LineWriter& output) {
 
     auto cancel = [&](const ordered_json& params) {
         if (!params.is_object() || !params.contains("requestId")) return;
-        std::lock_guard lock(forwarding.mutex);
-        auto it = forwarding.calls.find(dump(params["requestId"]));
-        if (it != forwarding.calls.end()) forwarding.abandon(peer_, it->second);
+        std::lock_guard lock(forwarding->mutex);
+        auto it = forwarding->calls.find(dump(params["requestId"]));
+        if (it != forwarding->calls.end()) forwarding->abandon(peer_, *it->second);
     };
 
     while (auto line = input.next()) {
@@ -140,25 +133,13 @@ Result<Unit> Bridge::serve(LineReader& input, LineWriter& output) {
         }
     }
 
-    // Input ended: requests still being forwarded are abandoned.
-    std::vector<std::thread> threads;
+    // Input ended: requests still being forwarded are abandoned, and their jobs end.
     {
-        std::lock_guard lock(forwarding.mutex);
-        for (auto& [key, call] : forwarding.calls) {
-            forwarding.abandon(peer_, call);
-            threads.push_back(std::move(call.thread));
-        }
-        forwarding.calls.clear();
-        for (auto& thread : forwarding.finished) threads.push_back(std::move(thread));
-        forwarding.finished.clear();
+        std::unique_lock lock(forwarding->mutex);
+        for (auto& [key, exchange] : forwarding->calls) forwarding->abandon(peer_, *exchange);
+        forwarding->drained.wait(lock, [&] { return forwarding->calls.empty(); });
     }
-    for (auto& thread : threads)
-        if (thread.joinable()) thread.join();
-    {
-        std::lock_guard lock(forwarding.mutex);
-        for (auto& thread : forwarding.finished)
-            if (thread.joinable()) thread.join();
-    }
+    forwarding->pool->close(std::chrono::steady_clock::now());
     if (!initialized) return err(std::string("connection closed: initialize request"));
     return Unit{};
 }

@@ -1,6 +1,5 @@
 #include "design-mcp/server.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +22,7 @@
 #include "design-mcp/handler.h"
 #include "design-mcp/protocol.h"
 #include "design-mcp/socket_owner.h"
+#include "design-mcp/thread_pool.h"
 
 namespace design_mcp {
 
@@ -45,63 +45,6 @@ constexpr auto call_grace = 1s;
 std::string_view sv(beast::string_view text) {
     return {text.data(), text.size()};
 }
-
-void name_thread(const char* name) {
-    pthread_setname_np(pthread_self(), name);
-}
-
-// Blocking threads for tool calls: up to 64 at once, further calls wait their turn in order.
-class CallPool : public std::enable_shared_from_this<CallPool> {
-  public:
-    void submit(std::function<void()> job) {
-        std::lock_guard lock(mutex_);
-        if (closed_) return;
-        jobs_.push_back(std::move(job));
-        if (waiting_ == 0 && threads_ < call_threads) {
-            ++threads_;
-            std::thread([self = shared_from_this()] { self->work(); }).detach();
-        } else {
-            wake_.notify_one();
-        }
-    }
-
-    // Drops waiting calls and lets idle threads end; waits until `deadline` for running calls.
-    void close(std::chrono::steady_clock::time_point deadline) {
-        std::unique_lock lock(mutex_);
-        closed_ = true;
-        jobs_.clear();
-        wake_.notify_all();
-        idle_.wait_until(lock, deadline, [&] { return running_ == 0; });
-    }
-
-  private:
-    void work() {
-        name_thread("mcp-call");
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ++waiting_;
-            wake_.wait(lock, [&] { return closed_ || !jobs_.empty(); });
-            --waiting_;
-            if (jobs_.empty()) break;
-            auto job = std::move(jobs_.front());
-            jobs_.pop_front();
-            ++running_;
-            lock.unlock();
-            job();
-            job = nullptr;
-            lock.lock();
-            --running_;
-            idle_.notify_all();
-        }
-        --threads_;
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_, idle_;
-    std::deque<std::function<void()>> jobs_;
-    std::size_t threads_ = 0, waiting_ = 0, running_ = 0;
-    bool closed_ = false;
-};
 
 // Carries finished calls back onto the I/O threads while the I/O context lives, and drops them after.
 class Mailbox {
@@ -265,7 +208,8 @@ struct HttpServer::State {
                                                   std::move(identity.version), std::move(host))) {}
 
     std::shared_ptr<const Handler> handler;
-    std::shared_ptr<CallPool> pool = std::make_shared<CallPool>();
+    // Tool calls: up to 64 at once, then in order.
+    std::shared_ptr<ThreadPool> pool = ThreadPool::make(call_threads, "mcp-call");
     std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
     std::atomic<int> connections{0};
     uid_t uid = ::geteuid();
@@ -404,8 +348,10 @@ class Session : public std::enable_shared_from_this<Session> {
         call_wait_.expires_at(asio::steady_timer::time_point::max());
         call_wait_.async_wait([self = shared_from_this()](beast::error_code) {});
         std::weak_ptr<Session> weak = shared_from_this();
-        server_.pool->submit(
-            [handler = server_.handler, mailbox = server_.mailbox, weak, call = std::move(call)]() mutable {
+        ordered_json id = call.id;
+        try {
+            server_.pool->submit([handler = server_.handler, mailbox = server_.mailbox, weak,
+                                  call = std::move(call)]() mutable {
                 std::string response = handler->run(std::move(call));
                 mailbox->post([&] {
                     if (auto self = weak.lock()) {
@@ -417,6 +363,11 @@ class Session : public std::enable_shared_from_this<Session> {
                     }
                 });
             });
+        } catch (const std::system_error& e) {
+            call_wait_.cancel();
+            reply_json(
+                error_response(id, internal_error, std::string("cannot run the tool call: ") + e.what()));
+        }
     }
 
     void reply_json(std::string body) {
@@ -483,11 +434,11 @@ void HttpServer::State::accept() {
 }
 
 void HttpServer::State::serve() {
-    name_thread("mcp-http");
+    name_this_thread("mcp-http");
     std::vector<std::thread> workers;
     for (int i = 0; i < 2; ++i) {
         workers.emplace_back([this] {
-            name_thread("mcp-http-io");
+            name_this_thread("mcp-http-io");
             ioc.run();
         });
     }
