@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -89,8 +91,13 @@ struct BridgeTest : ::testing::Test {
         });
     HttpServer server = std::move(HttpServer::start(0, {"Guide.", "olvik", "0.1.0"}, host)).value();
 
-    // Runs the bridge on `input` (lines) and answers its output lines and result.
-    std::pair<std::vector<std::string>, Result<Unit>> run(const std::vector<std::string>& input) {
+    // Runs the bridge on `input` (lines), ending the input once `answers` lines came back (forwarded
+    // requests still open at the end of input are abandoned), and answers its output lines and result.
+    std::pair<std::vector<std::string>, Result<Unit>> run(const std::vector<std::string>& input,
+                                                          std::size_t answers = 0) {
+        std::mutex mutex;
+        std::condition_variable grew;
+        std::vector<std::string> lines;
         int in[2], out[2];
         EXPECT_EQ(::pipe(in), 0);
         EXPECT_EQ(::pipe(out), 0);
@@ -103,18 +110,19 @@ struct BridgeTest : ::testing::Test {
             for (const auto& line : input) {
                 std::string text = line + "\n";
                 EXPECT_EQ(::write(in[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-                // Give forwarded calls time to answer before the input ends.
-                if (line.starts_with(R"({"jsonrpc":"2.0","id":)") &&
-                    line.find(R"("method":"tools/)") != std::string::npos)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
+            std::unique_lock lock(mutex);
+            grew.wait_for(lock, std::chrono::seconds(20), [&] { return lines.size() >= answers; });
             ::close(in[1]);
         });
         // Read the answers as they come, so that a full pipe never holds the bridge up.
-        std::vector<std::string> lines;
         std::thread collector([&] {
-            LineReader answers(out[0]);
-            while (auto line = answers.next()) lines.push_back(line->text);
+            LineReader reader(out[0]);
+            while (auto line = reader.next()) {
+                std::lock_guard lock(mutex);
+                lines.push_back(line->text);
+                grew.notify_all();
+            }
         });
         LineReader reader(in[0]);
         LineWriter writer(out[1]);
@@ -144,33 +152,32 @@ TEST_F(BridgeTest, BeforeInitialize) {
 }
 
 TEST_F(BridgeTest, ForwardsToolsAndAnswersTheRest) {
-    auto [lines, result] = run({
-        R"({"jsonrpc":"2.0","id":"i","method":"initialize","params":{"protocolVersion":"2026-07-28"}})",
-        std::string(R"({"jsonrpc":"2.0","id":9,"method":"ping","params":{"pad":")") +
-            std::string(max_line, 'x') + "\"}}",
-        R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_tree","arguments":{"depth":2}}})",
-        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"nope"}})",
-        R"({"jsonrpc":"2.0","id":3,"method":"ping"})",
-        R"({"jsonrpc":"2.0","id":4,"method":"prompts/list"})",
-        R"({"jsonrpc":"2.0","id":5,"method":"resources/read"})",
-    });
+    auto [lines, result] = run(
+        {
+            R"({"jsonrpc":"2.0","id":"i","method":"initialize","params":{"protocolVersion":"2026-07-28"}})",
+            std::string(R"({"jsonrpc":"2.0","id":9,"method":"ping","params":{"pad":")") +
+                std::string(max_line, 'x') + "\"}}",
+            R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_tree","arguments":{"depth":2}}})",
+            R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"nope"}})",
+            R"({"jsonrpc":"2.0","id":3,"method":"ping"})",
+            R"({"jsonrpc":"2.0","id":4,"method":"prompts/list"})",
+            R"({"jsonrpc":"2.0","id":5,"method":"resources/read"})",
+        },
+        7);
     EXPECT_TRUE(result.ok());
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(
-        lines[0],
-        R"({"jsonrpc":"2.0","id":"i","result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},"serverInfo":{"name":"olvik","version":"0.1.0"}}})");
-    EXPECT_EQ(
-        lines[1],
-        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"message longer than 4194304 bytes"}})");
-    EXPECT_EQ(
-        lines[2],
-        R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"get_tree"}],"structuredContent":{"arguments":{"depth":2}},"isError":false}})");
-    EXPECT_EQ(
-        lines[3],
-        R"({"jsonrpc":"2.0","id":2,"error":{"code":-32603,"message":"Mcp error: -32602: unknown tool `nope`"}})");
-    EXPECT_EQ(lines[4], R"({"jsonrpc":"2.0","id":3,"result":{}})");
-    EXPECT_EQ(lines[5], R"({"jsonrpc":"2.0","id":4,"result":{"prompts":[]}})");
-    EXPECT_EQ(lines[6], R"({"jsonrpc":"2.0","id":5,"error":{"code":-32601,"message":"resources/read"}})");
+    // Forwarded answers come back whenever the instance answers: compare in any order.
+    std::vector<std::string> expected = {
+        R"({"jsonrpc":"2.0","id":"i","result":{"protocolVersion":"2025-11-25","capabilities":{"tools":{}},"serverInfo":{"name":"olvik","version":"0.1.0"}}})",
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"message longer than 4194304 bytes"}})",
+        R"({"jsonrpc":"2.0","id":1,"result":{"content":[{"type":"text","text":"get_tree"}],"structuredContent":{"arguments":{"depth":2}},"isError":false}})",
+        R"({"jsonrpc":"2.0","id":2,"error":{"code":-32603,"message":"Mcp error: -32602: unknown tool `nope`"}})",
+        R"({"jsonrpc":"2.0","id":3,"result":{}})",
+        R"({"jsonrpc":"2.0","id":4,"result":{"prompts":[]}})",
+        R"({"jsonrpc":"2.0","id":5,"error":{"code":-32601,"message":"resources/read"}})",
+    };
+    std::sort(expected.begin(), expected.end());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, expected);
 }
 
 // Seeded random lines after the handshake: every answer is one JSON-RPC message, and the bridge goes on.
