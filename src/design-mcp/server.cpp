@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +42,8 @@ constexpr std::size_t call_threads = 64;
 constexpr auto request_time = 30s;
 constexpr auto idle_time = 60s;
 constexpr auto call_grace = 1s;
+constexpr auto linger_time = 2s;
+constexpr std::size_t linger_limit = 2 * body_limit;
 
 std::string_view sv(beast::string_view text) {
     return {text.data(), text.size()};
@@ -400,9 +403,28 @@ class Session : public std::enable_shared_from_this<Session> {
         http::async_write(
             stream_, *response,
             [self = shared_from_this(), response, keep_alive](beast::error_code ec, std::size_t) {
-                if (ec || !keep_alive) return self->close();
+                if (ec) return self->close();
+                if (!keep_alive) return self->linger_close();
                 self->wait_for_request();
             });
+    }
+
+    // Closing with a request body still arriving would reset the connection and could destroy the
+    // answer before the client reads it: end our side, then read and drop what comes for a while.
+    void linger_close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.expires_after(linger_time);
+        drain();
+    }
+
+    void drain() {
+        stream_.async_read_some(asio::buffer(discard_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->drained_ += n;
+                                    if (ec || self->drained_ > linger_limit) return self->close();
+                                    self->drain();
+                                });
     }
 
     void close() {
@@ -415,6 +437,8 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::tcp_stream stream_;
     beast::flat_buffer buffer_;
     asio::steady_timer call_wait_{stream_.get_executor()};
+    std::array<char, 16384> discard_;
+    std::size_t drained_ = 0;
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keep_alive_ = true;
 };
