@@ -56,7 +56,7 @@ TEST(ReactExport, ComponentNames) {
         {"my card", "MyCard"}, {"hero-section_2", "HeroSection2"}, {"HELLO world", "HELLOWorld"},
         {"3d card", "Design3dCard"}, {"!!!", "Design"}, {"", "Design"}, {"123", "Design123"},
         {"Ärger frei", "ÄrgerFrei"}, {"Frame", "Frame"}, {"ßig straße", "SSigStraße"},
-        {"ǆemal", "Ǆemal"}, {"\xff\xfe card", "Card"},
+        {"ǆemal", "Ǆemal"}, {"\xff\xfe card", "Card"}, {"٣ card", "Design٣Card"},
     };
     for (const auto& [layer, expected] : cases) EXPECT_EQ(component_name(layer), expected) << layer;
 }

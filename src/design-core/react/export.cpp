@@ -443,7 +443,11 @@ std::string component_name(std::string_view layer_name) {
         u_strToUTF8(utf8, sizeof utf8, &utf8_length, upper, upper_length, &status);
         out += U_SUCCESS(status) ? std::string_view(utf8, static_cast<std::size_t>(utf8_length)) : bytes;
     }
-    if (out.empty() || is_ascii_digit(out.front())) out.insert(0, "Design");
+    // A digit of any script cannot start an identifier (ECMAScript §12.7: ID_Start).
+    std::int32_t first = 0;
+    UChar32 lead = 0;
+    if (!out.empty()) U8_NEXT(out.data(), first, static_cast<std::int32_t>(out.size()), lead);
+    if (out.empty() || u_isdigit(lead)) out.insert(0, "Design");
     return out;
 }
 

@@ -21,5 +21,6 @@ int fonts(const Arguments& arguments);
 int shape(const Arguments& arguments);
 int metrics(const Arguments& arguments);
 int webfonts(const Arguments& arguments);
+int shaders(const Arguments& arguments);
 
 }  // namespace probe

@@ -9,6 +9,7 @@
 //   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
 //   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
 //     (text_probe.cpp)
+//   olvik-probe shaders prepare IN [--processor NAME] OUT.png   (see shaders_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -46,6 +47,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"shape", probe::shape},
         {"metrics", probe::metrics},
         {"webfonts", probe::webfonts},
+        {"shaders", probe::shaders},
     };
     return table;
 }
