@@ -3,8 +3,7 @@
 #include <cstdlib>
 
 #include "app/file/disk.h"
-#include "design-core/css/quote.h"
-#include "design-core/css/value.h"
+#include "app/file/paths.h"
 
 namespace olvik::paths {
 
@@ -13,14 +12,6 @@ namespace {
 std::string_view environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? std::string_view(value) : std::string_view();
-}
-
-// Invalid UTF-8 sequences replaced by U+FFFD.
-std::string valid_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) design_core::append_utf8(out, design_core::decode_utf8(text, i));
-    return out;
 }
 
 }  // namespace
@@ -90,9 +81,9 @@ std::string display(std::string_view path) {
     while (home.size() > 1 && home.back() == '/') home.remove_suffix(1);
     if (!home.empty() && path.substr(0, home.size()) == home) {
         if (path.size() == home.size()) return "~";
-        if (path[home.size()] == '/') return "~/" + valid_utf8(path.substr(home.size() + 1));
+        if (path[home.size()] == '/') return "~/" + file::display(path.substr(home.size() + 1));
     }
-    return valid_utf8(path);
+    return file::display(path);
 }
 
 }  // namespace olvik::paths
