@@ -12,5 +12,7 @@ using Arguments = std::vector<std::string>;
 int keymap(const Arguments& arguments);
 int keys(const Arguments& arguments);
 int actions(const Arguments& arguments);
+int settings(const Arguments& arguments);
+int updates(const Arguments& arguments);
 
 }  // namespace probe

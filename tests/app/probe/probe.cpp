@@ -1,6 +1,7 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe settings get | set KEY VALUE;  updates newer A B | check --feed BASE
 //   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 #include <cstdio>
 #include <functional>
@@ -29,6 +30,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keys", probe::keys},
         {"actions", probe::actions},
         {"keymap", probe::keymap},
+        {"settings", probe::settings},
+        {"updates", probe::updates},
         {"net", olvik::probe::net_command},
     };
     return table;
