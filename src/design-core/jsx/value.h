@@ -294,6 +294,7 @@ private:
 // A `Str` holding a copy of the text (`Undefined` when the budget refuses it).
 V s(std::string_view text);
 V s(std::string&& text);
+inline V s(const char* text) { return s(std::string_view(text)); }
 
 bool truthy(const V& v);
 std::string_view type_of(const V& v);

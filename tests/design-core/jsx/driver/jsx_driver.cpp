@@ -2,6 +2,8 @@
 //
 //   jsx-driver ast FILE         the syntax tree as ESTree JSON, or the parse failure (status 1)
 //   jsx-driver ast FILE FILE... one JSON line per file: {"path","ast"} or {"path","error"}
+//   jsx-driver ops              per input line "OP A [B]" (operands as JSON, or undefined), the value of
+//                               the binary operator OP, or of "string", "number", "json", "loose", "strict"
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +15,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <limits>
+
+#include <nlohmann/json.hpp>
 
 #include "design-core/jsx/syntax.h"
 #include "design-core/jsx/value.h"
@@ -74,6 +80,68 @@ int ast_command(const std::vector<std::string>& args) {
     return 0;
 }
 
+// An operand written as JSON (numbers, strings, booleans, null, arrays) or the word undefined.
+jsx::V operand(const nlohmann::json& j, jsx::Heap& heap) {
+    if (j.is_null()) return jsx::V::null();
+    if (j.is_boolean()) return jsx::V::boolean(j.get<bool>());
+    if (j.is_number()) return jsx::V::num(j.get<double>());
+    if (j.is_string()) {
+        const auto& text = j.get_ref<const std::string&>();
+        if (text == "\u0001undefined") return jsx::V();
+        if (text == "\u0001NaN") return jsx::V::num(std::numeric_limits<double>::quiet_NaN());
+        if (text == "\u0001Infinity") return jsx::V::num(std::numeric_limits<double>::infinity());
+        if (text == "\u0001-Infinity") return jsx::V::num(-std::numeric_limits<double>::infinity());
+        return jsx::s(text);
+    }
+    std::vector<jsx::V> items;
+    for (const auto& item : j) items.push_back(operand(item, heap));
+    return heap.arr(std::move(items));
+}
+
+// A result as its kind and text: "n:" number, "s:" JSON string, "b:" boolean, "u", "z" null.
+std::string typed(const jsx::V& v) {
+    switch (v.tag()) {
+    case jsx::V::Tag::Num: return "n:" + jsx::num_to_string(v.as_num());
+    case jsx::V::Tag::Str: {
+        std::string out = "s:";
+        jsx::append_json_string(out, v.as_str());
+        return out;
+    }
+    case jsx::V::Tag::Bool: return v.as_bool() ? "b:true" : "b:false";
+    case jsx::V::Tag::Null: return "z";
+    default: return "u";
+    }
+}
+
+int ops_command(const std::vector<std::string>&) {
+    jsx::Heap heap;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (!j.is_array() || j.empty() || !j[0].is_string()) {
+            std::cout << "bad line\n";
+            continue;
+        }
+        std::string op = j[0].get<std::string>();
+        jsx::V a = j.size() > 1 ? operand(j[1], heap) : jsx::V();
+        jsx::V b = j.size() > 2 ? operand(j[2], heap) : jsx::V();
+        jsx::V result;
+        if (op == "string") result = jsx::s(jsx::to_string(a));
+        else if (op == "number") result = jsx::V::num(jsx::to_num(a));
+        else if (op == "json") result = jsx::s(jsx::to_json(a));
+        else if (op == "loose") result = jsx::V::boolean(jsx::loose_eq(a, b));
+        else if (op == "strict") result = jsx::V::boolean(jsx::strict_eq(a, b));
+        else {
+            jsx::Op code = jsx::Op::None;
+            for (int i = static_cast<int>(jsx::Op::Eq); i <= static_cast<int>(jsx::Op::Exp); ++i)
+                if (jsx::op_text(static_cast<jsx::Op>(i)) == op) code = static_cast<jsx::Op>(i);
+            result = jsx::binary(code, a, b);
+        }
+        std::cout << typed(result) << "\n";
+    }
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     int (*run)(const std::vector<std::string>&);
@@ -81,6 +149,7 @@ struct Command {
 
 constexpr Command COMMANDS[] = {
     {"ast", ast_command},
+    {"ops", ops_command},
 };
 
 }  // namespace
