@@ -419,7 +419,9 @@ std::string to_string(const V& v) {
         }
         if (top.next > 0) out += ',';
         const V& item = top.arr->items[top.next++];
-        if (out.size() > allowance) {
+        // Every element walked is a step and the text is charged as values: a shared tree of 2^60
+        // leaves ends with the run's budget.
+        if (out.size() > allowance || ++budget.steps >= budget.step_limit()) {
             budget.spend();
             break;
         }
@@ -539,7 +541,7 @@ std::string to_json(const V& v) {
     };
     visit(v);
     while (!stack.empty()) {
-        if (out.size() > allowance) {
+        if (out.size() > allowance || ++budget.steps >= budget.step_limit()) {
             budget.spend();
             break;
         }

@@ -222,7 +222,7 @@ TEST(JsxSyntax, UnreadableStatementsAreSkippedAndExpressionsInvalid) {
 
 TEST(JsxSyntax, LargeFilesParse) {
     std::string source;
-    const std::string line = "export const item = { id: 1, label: \"an item\", tags: [\"a\", \"b\"] };\n";
+    const std::string line = "export const item = { id: 1, text: \"" + std::string(4000, 'x') + "\" };\n";
     while (source.size() < (16u << 20)) source += line;  // 16 MiB
     auto r = parse(source, "big.ts");
     ASSERT_TRUE(r.ok());

@@ -17,7 +17,7 @@ const double Inf = std::numeric_limits<double>::infinity();
 V num(double n) { return V::num(n); }
 V boolean(bool b) { return V::boolean(b); }
 
-struct Values : ::testing::Test {
+struct JsxValues : ::testing::Test {
     Budget budget;
     Budget::Use use{budget};
     Heap heap;
@@ -25,7 +25,7 @@ struct Values : ::testing::Test {
     V obj(std::vector<std::pair<std::string, V>> entries) { return heap.obj(std::move(entries)); }
 };
 
-TEST_F(Values, NumbersAsText) {
+TEST_F(JsxValues, NumbersAsText) {
     struct Case {
         double n;
         const char* text;
@@ -40,7 +40,7 @@ TEST_F(Values, NumbersAsText) {
     EXPECT_EQ(num_to_string(5e-324), "0." + std::string(323, '0') + "5");
 }
 
-TEST_F(Values, ValuesAsText) {
+TEST_F(JsxValues, ValuesAsText) {
     V nested = arr({num(1), V::null(), arr({num(2), V()}), s("x")});
     EXPECT_EQ(to_string(nested), "1,,2,,x");
     EXPECT_EQ(to_string(obj({})), "[object Object]");
@@ -48,7 +48,7 @@ TEST_F(Values, ValuesAsText) {
     EXPECT_EQ(to_string(boolean(true)), "true");
 }
 
-TEST_F(Values, TextAsNumbers) {
+TEST_F(JsxValues, TextAsNumbers) {
     struct Case {
         V v;
         double n;
@@ -66,7 +66,7 @@ TEST_F(Values, TextAsNumbers) {
     EXPECT_TRUE(std::isnan(to_num(arr({num(5)}))));
 }
 
-TEST_F(Values, GroupedNumbers) {
+TEST_F(JsxValues, GroupedNumbers) {
     struct Case {
         double n;
         const char* text;
@@ -77,14 +77,14 @@ TEST_F(Values, GroupedNumbers) {
     for (const auto& c : cases) EXPECT_EQ(with_thousands(c.n), c.text) << c.n;
 }
 
-TEST_F(Values, Json) {
+TEST_F(JsxValues, Json) {
     EXPECT_EQ(to_json(arr({num(1), V(), num(NaN), s("a\"b")})), "[1,null,\"a\\\"b\"]");
     EXPECT_EQ(to_json(obj({{"a", num(1)}, {"u", V()}, {"t", s("\n\x01")}})), "{\"a\":1,\"t\":\"\\n\\u0001\"}");
     EXPECT_EQ(to_json(V()), "null");
     EXPECT_EQ(to_json(boolean(false)), "false");
 }
 
-TEST_F(Values, Equality) {
+TEST_F(JsxValues, Equality) {
     struct Case {
         V a, b;
         bool loose, strict;
@@ -106,7 +106,7 @@ TEST_F(Values, Equality) {
     EXPECT_FALSE(strict_eq(one, arr({num(1)})));
 }
 
-TEST_F(Values, Operators) {
+TEST_F(JsxValues, Operators) {
     struct Case {
         Op op;
         V a, b;
@@ -128,7 +128,7 @@ TEST_F(Values, Operators) {
     EXPECT_TRUE(truthy(binary(Op::In, s("0"), arr({num(1)}))));
 }
 
-TEST_F(Values, Properties) {
+TEST_F(JsxValues, Properties) {
     V list = arr({num(1), num(2)});
     set_prop(list, "5", s("x"));
     ASSERT_EQ(list.as_arr().items.size(), 6u);
@@ -145,7 +145,7 @@ TEST_F(Values, Properties) {
     set_prop(num(1), "x", num(2));  // ignored
 }
 
-TEST_F(Values, TruthinessAndTypes) {
+TEST_F(JsxValues, TruthinessAndTypes) {
     for (const V& v : {V(), V::null(), boolean(false), num(0), num(-0.0), num(NaN), s("")}) EXPECT_FALSE(truthy(v));
     for (const V& v : {arr({}), obj({}), num(-1), s("0")}) EXPECT_TRUE(truthy(v));
     EXPECT_EQ(type_of(V::null()), "object");
@@ -153,7 +153,7 @@ TEST_F(Values, TruthinessAndTypes) {
     EXPECT_EQ(type_of(s("")), "string");
 }
 
-TEST_F(Values, Scopes) {
+TEST_F(JsxValues, Scopes) {
     Scope root = heap.scope(nullptr);
     Scope child = heap.scope(&root);
     root.define("a", num(1));
@@ -170,7 +170,7 @@ TEST_F(Values, Scopes) {
 }
 
 // Closures keep their scopes and scopes their closures: the heap's drop frees the cycles.
-TEST(ValuesHeap, DroppingTheHeapFreesCycles) {
+TEST(JsxValuesHeap, DroppingTheHeapFreesCycles) {
     Budget budget;
     Budget::Use use(budget);
     {
@@ -186,7 +186,7 @@ TEST(ValuesHeap, DroppingTheHeapFreesCycles) {
     EXPECT_EQ(budget.value_bytes(), 0u);
 }
 
-TEST(ValuesHeap, CompactionKeepsTheRegistryProportional) {
+TEST(JsxValuesHeap, CompactionKeepsTheRegistryProportional) {
     Budget budget;
     Budget::Use use(budget);
     Heap heap;
@@ -197,7 +197,7 @@ TEST(ValuesHeap, CompactionKeepsTheRegistryProportional) {
 }
 
 // A long chain of objects is freed without recursion when its last holder lets go.
-TEST(ValuesHeap, LongChainsFreeWithoutRecursion) {
+TEST(JsxValuesHeap, LongChainsFreeWithoutRecursion) {
     Budget budget;
     Budget::Use use(budget);
     Heap heap;
@@ -210,7 +210,7 @@ TEST(ValuesHeap, LongChainsFreeWithoutRecursion) {
     EXPECT_EQ(budget.value_bytes(), 0u);
 }
 
-TEST_F(Values, WalksCutContainersMetAgain) {
+TEST_F(JsxValues, WalksCutContainersMetAgain) {
     V a = arr({num(1)});
     a.as_arr().push(a);
     EXPECT_EQ(to_string(a), "1,");
@@ -223,7 +223,7 @@ TEST_F(Values, WalksCutContainersMetAgain) {
     EXPECT_EQ(to_json(arr({leaf, leaf})), "[[7],[7]]");
 }
 
-TEST(ValuesBudget, SharedTreesOfHugeSizeEndTheRun) {
+TEST(JsxValuesBudget, SharedTreesOfHugeSizeEndTheRun) {
     Budget budget(64 << 20);
     Budget::Use use(budget);
     Heap heap;
@@ -239,7 +239,7 @@ TEST(ValuesBudget, SharedTreesOfHugeSizeEndTheRun) {
     EXPECT_TRUE(second.spent());
 }
 
-TEST(ValuesBudget, GrowthPastTheBudgetIsRefused) {
+TEST(JsxValuesBudget, GrowthPastTheBudgetIsRefused) {
     Budget budget(1 << 20);
     Budget::Use use(budget);
     Heap heap;

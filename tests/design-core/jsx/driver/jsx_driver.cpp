@@ -2,6 +2,10 @@
 //
 //   jsx-driver ast FILE         the syntax tree as ESTree JSON, or the parse failure (status 1)
 //   jsx-driver ast FILE FILE... one JSON line per file: {"path","ast"} or {"path","error"}
+//   jsx-driver eval FILE        to_json of the file's last top-level expression statement
+//   jsx-driver modules ENTRY [--registry DIR]
+//                               the modules loaded from ENTRY (its folder is the project), their exports,
+//                               defaults and components, the CSS collected and the Tailwind v3 answer
 //   jsx-driver ops              per input line "OP A [B]" (operands as JSON, or undefined), the value of
 //                               the binary operator OP, or of "string", "number", "json", "loose", "strict"
 
@@ -20,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "design-core/jsx/interp.h"
 #include "design-core/jsx/syntax.h"
 #include "design-core/jsx/value.h"
 #include "estree.h"
@@ -142,6 +147,84 @@ int ops_command(const std::vector<std::string>&) {
     return 0;
 }
 
+// A value for a listing: data as JSON, the rest by kind.
+std::string describe(const jsx::V& v) {
+    switch (v.tag()) {
+    case jsx::V::Tag::Fun: return "function";
+    case jsx::V::Tag::Native: return "native " + v.as_native().name;
+    case jsx::V::Tag::Element: {
+        const auto& e = v.as_element();
+        return e.ty == jsx::ElType::Tag ? "<" + e.tag + ">" : e.ty == jsx::ElType::Fragment ? "<>" : "<component>";
+    }
+    case jsx::V::Tag::Undefined: return "undefined";
+    default: return jsx::to_json(v);
+    }
+}
+
+std::filesystem::path project_of(const std::string& file) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(file)).parent_path();
+}
+
+int eval_command(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::cerr << "usage: jsx-driver eval FILE\n";
+        return 2;
+    }
+    std::filesystem::path dir = project_of(args[0]);
+    jsx::DirHost host(dir);
+    jsx::Interp interp(host, dir.string());
+    std::string path = (dir / std::filesystem::path(args[0]).filename()).string();
+    auto module = interp.load_module(path);
+    if (!module) {
+        std::cerr << module.error() << "\n";
+        return 1;
+    }
+    std::cout << jsx::to_json(interp.last_value) << "\n";
+    return 0;
+}
+
+int modules_command(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::cerr << "usage: jsx-driver modules ENTRY [--registry DIR]\n";
+        return 2;
+    }
+    std::optional<std::filesystem::path> registry;
+    for (size_t i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == "--registry") registry = std::filesystem::absolute(args[i + 1]);
+    std::filesystem::path dir = project_of(args[0]);
+    jsx::DirHost host(dir, registry);
+    jsx::Interp interp(host, dir.string());
+    std::string entry = (dir / std::filesystem::path(args[0]).filename()).string();
+    auto loaded = interp.load_module(entry);
+    if (!loaded) {
+        std::cerr << loaded.error() << "\n";
+        return 1;
+    }
+    auto relative = [&](const std::string& path) {
+        std::string prefix = dir.string() + "/";
+        return path.starts_with(prefix) ? path.substr(prefix.size()) : path;
+    };
+    nlohmann::ordered_json out;
+    out["modules"] = nlohmann::ordered_json::array();
+    for (const std::string& path : interp.module_order) {
+        const jsx::Module& m = *interp.modules.at(path);
+        nlohmann::ordered_json item;
+        item["path"] = relative(path);
+        item["exports"] = nlohmann::ordered_json::array();
+        for (const auto& [name, value] : m.exports) item["exports"].push_back({name, describe(value)});
+        item["default"] = m.default_export ? nlohmann::ordered_json(describe(*m.default_export)) : nullptr;
+        item["components"] = nlohmann::ordered_json::array();
+        for (const auto& c : m.components) item["components"].push_back(describe(c));
+        if (m.last_element) item["last_element"] = describe(*m.last_element);
+        out["modules"].push_back(item);
+    }
+    out["css"] = nlohmann::ordered_json::array();
+    for (const auto& c : interp.css) out["css"].push_back({{"text", c.text}, {"tailwind", c.tailwind}});
+    out["tailwind_v3"] = interp.project_uses_tailwind_v3();
+    std::cout << out.dump(2) << "\n";
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     int (*run)(const std::vector<std::string>&);
@@ -150,6 +233,8 @@ struct Command {
 constexpr Command COMMANDS[] = {
     {"ast", ast_command},
     {"ops", ops_command},
+    {"eval", eval_command},
+    {"modules", modules_command},
 };
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+// Text helpers of the evaluator: Unicode scalar values of UTF-8 strings and letter case tests.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace design_core::jsx {
+
+// Does the text start with an upper-case (lower-case) letter, ASCII or any Unicode one?
+bool starts_upper_case(std::string_view text);
+bool starts_lower_case(std::string_view text);
+bool is_upper_case(char32_t c);
+
+// The characters (Unicode scalar values) of a UTF-8 text, each as its own UTF-8 string; invalid bytes read
+// as U+FFFD.
+std::vector<std::string> characters(std::string_view text);
+size_t character_count(std::string_view text);
+
+}  // namespace design_core::jsx
