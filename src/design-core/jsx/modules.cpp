@@ -215,12 +215,16 @@ Result<std::shared_ptr<Module>, std::string> Interp::load_source(std::string tex
         }
         record_candidates(*st, scope, *module);
     }
+    // CommonJS: a module that assigned module.exports, or added to exports, default-exports that value.
+    // One that did neither keeps no default, so re-exporting a default under the name "default" stays a
+    // named export only.
     if (!module->default_export) {
         V m = scope.get("module").value_or(V());
         if (m.is(V::Tag::Obj))
             for (const auto& [name, value] : m.as_obj().entries)
                 if (name == "exports") {
-                    module->default_export = value;
+                    bool untouched = strict_eq(value, exports) && exports.as_obj().entries.empty();
+                    if (!untouched) module->default_export = value;
                     break;
                 }
     }
