@@ -576,6 +576,8 @@ std::string to_json(const V& v) {
             visit(item);
         }
     }
+    // A walk cut short still closes what it opened.
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) out += it->object ? '}' : ']';
     return out;
 }
 
@@ -671,14 +673,20 @@ V binary(Op op, const V& a, const V& b) {
     }
     case Op::Add: {
         if (concatenates(a) || concatenates(b)) {
-            std::string left = to_string(a);
-            std::string right = to_string(b);
+            // Texts are joined in one allocation, checked against the budget before it is made.
+            std::string left_text = a.is(V::Tag::Str) ? std::string() : to_string(a);
+            std::string right_text = b.is(V::Tag::Str) ? std::string() : to_string(b);
+            const std::string& left = a.is(V::Tag::Str) ? a.as_str() : left_text;
+            const std::string& right = b.is(V::Tag::Str) ? b.as_str() : right_text;
             if (left.size() + right.size() > Budget::current().value_bytes_left()) {
                 Budget::current().spend();
                 return V();
             }
-            left += right;
-            return s(std::move(left));
+            std::string joined;
+            joined.reserve(left.size() + right.size());
+            joined += left;
+            joined += right;
+            return s(std::move(joined));
         }
         return V::num(to_num(a) + to_num(b));
     }

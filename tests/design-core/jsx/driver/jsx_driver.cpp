@@ -2,7 +2,7 @@
 //
 //   jsx-driver ast FILE         the syntax tree as ESTree JSON, or the parse failure (status 1)
 //   jsx-driver ast FILE FILE... one JSON line per file: {"path","ast"} or {"path","error"}
-//   jsx-driver eval FILE        to_json of the file's last top-level expression statement
+//   jsx-driver eval FILE...     to_json of each file's last top-level expression statement, one a line
 //   jsx-driver modules ENTRY [--registry DIR]
 //                               the modules loaded from ENTRY (its folder is the project), their exports,
 //                               defaults and components, the CSS collected and the Tailwind v3 answer
@@ -165,21 +165,37 @@ std::filesystem::path project_of(const std::string& file) {
     return std::filesystem::weakly_canonical(std::filesystem::absolute(file)).parent_path();
 }
 
-int eval_command(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::cerr << "usage: jsx-driver eval FILE\n";
-        return 2;
-    }
-    std::filesystem::path dir = project_of(args[0]);
+// One file evaluated in a fresh interpreter: to_json of its last expression statement.
+int eval_file(const std::string& file, std::string& out) {
+    std::filesystem::path dir = project_of(file);
     jsx::DirHost host(dir);
     jsx::Interp interp(host, dir.string());
-    std::string path = (dir / std::filesystem::path(args[0]).filename()).string();
+    std::string path = (dir / std::filesystem::path(file).filename()).string();
     auto module = interp.load_module(path);
     if (!module) {
-        std::cerr << module.error() << "\n";
+        out = module.error();
         return 1;
     }
-    std::cout << jsx::to_json(interp.last_value) << "\n";
+    out = jsx::to_json(interp.last_value);
+    return 0;
+}
+
+int eval_command(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        std::cerr << "usage: jsx-driver eval FILE...\n";
+        return 2;
+    }
+    if (args.size() == 1) {
+        std::string out;
+        int status = eval_file(args[0], out);
+        (status ? std::cerr : std::cout) << out << "\n";
+        return status;
+    }
+    for (const std::string& file : args) {
+        std::string out;
+        int status = eval_file(file, out);
+        std::cout << (status ? "error: " : "") << out << "\n";
+    }
     return 0;
 }
 
