@@ -60,9 +60,9 @@ bool Interp::step() {
     return true;
 }
 
-bool Interp::stack_low() const {
+bool Interp::stack_low(size_t extra) const {
     char here;
-    return stack_floor_ != 0 && reinterpret_cast<uintptr_t>(&here) < stack_floor_;
+    return stack_floor_ != 0 && reinterpret_cast<uintptr_t>(&here) < stack_floor_ + extra;
 }
 
 V Interp::call(const V& callee, std::vector<V> arguments, const V*) {

@@ -107,8 +107,9 @@ public:
     // Counts one evaluation step; false once the run is wound down (steps, time or memory spent).
     bool step();
     bool spent() const { return budget.spent(); }
-    // True when descending further would come within the reserve of the native stack's end.
-    bool stack_low() const;
+    // True when descending further would come within the reserve (and `extra` bytes more) of the native
+    // stack's end.
+    bool stack_low(size_t extra = 0) const;
 
     // The budget is first: installed for the interpreter's whole life and destroyed last.
     Budget budget;

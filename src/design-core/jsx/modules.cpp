@@ -171,6 +171,8 @@ Result<std::shared_ptr<Module>, std::string> Interp::load_source(std::string tex
     // A project past its bounds: further modules are answered as packages.
     if (modules.size() >= limits.max_modules || text.size() > limits.max_source_bytes - std::min(source_bytes, limits.max_source_bytes))
         return err("too many modules at " + display(path));
+    // Reading a file descends up to the syntax depth bound: it needs room beyond the evaluator's reserve.
+    if (stack_low(4 * limits.native_stack_reserve)) return err("imports nested too deeply at " + display(path));
     source_bytes += text.size();
     auto parsed = parse(std::move(text), display(path));
     if (!parsed) return err(std::move(parsed).error());

@@ -121,17 +121,23 @@ TEST(JsxEval, MemoryBudgetStopsDoubling) {
     EXPECT_TRUE(shared.interp.spent());
 }
 
-TEST(JsxEval, NativeStackReserveStopsDescent) {
-    // Nesting within the parser's bounds, evaluated with a reserve that leaves almost no room: the
-    // evaluation stops descending instead of overflowing.
-    Limits limits;
-    limits.native_stack_reserve = 8u << 20;
-    Snippet run(limits);
+TEST(JsxEval, NativeStackReserveIsKept) {
+    // Nesting at the parser's bound evaluates without overflowing the stack.
     std::string source = "x = ";
-    for (int i = 0; i < 300; ++i) source += "[";
-    for (int i = 0; i < 300; ++i) source += "]";
-    run.json(source);
-    EXPECT_FALSE(run.interp.spent());
+    for (int i = 0; i < 480; ++i) source += "[(";
+    source += "1";
+    for (int i = 0; i < 480; ++i) source += ")]";
+    Snippet deep;
+    deep.json(source);
+    EXPECT_FALSE(deep.interp.spent());
+    // With no room left at all, nothing is read, and the answer says why.
+    Limits limits;
+    limits.native_stack_reserve = size_t(1) << 40;
+    DirHost host(std::filesystem::temp_directory_path());
+    Interp interp(host, std::nullopt, limits);
+    auto m = interp.load_source("1", "/snippet.tsx");
+    ASSERT_FALSE(m.ok());
+    EXPECT_EQ(m.error(), "imports nested too deeply at /snippet.tsx");
 }
 
 }  // namespace

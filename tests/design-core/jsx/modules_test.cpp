@@ -206,14 +206,16 @@ TEST(JsxModules, PublicAssetsStayInThePublicFolder) {
     EXPECT_EQ(p.interp().public_asset("/../../etc/passwd"), "/../../etc/passwd");
 }
 
-// A chain of 5,000 imports ends at the module bound: the rest are answered as packages.
+// A chain of 5,000 imports ends at the module bound (or, on a small stack, the stack's reserve): the rest
+// are answered as packages.
 TEST(JsxModules, LongImportChainsEndAtTheModuleBound) {
     std::map<std::string, std::string> files;
     for (int i = 0; i < 5000; ++i)
         files["m" + std::to_string(i) + ".ts"] = "import { v } from './m" + std::to_string(i + 1) + "'; export const w = 1;";
     Project p(files);
     p.interp().load_module(p.path("m0.ts"));
-    EXPECT_EQ(p.interp().modules.size(), 2000u);
+    EXPECT_LE(p.interp().modules.size(), 2000u);
+    EXPECT_GE(p.interp().modules.size(), 100u);
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST_F(JsxValues, WalksCutContainersMetAgain) {
 }
 
 TEST(JsxValuesBudget, SharedTreesOfHugeSizeEndTheRun) {
-    Budget budget(64 << 20);
+    Budget budget(64 << 20, 2'000'000);
     Budget::Use use(budget);
     Heap heap;
     V tree = heap.arr({});
@@ -233,7 +233,7 @@ TEST(JsxValuesBudget, SharedTreesOfHugeSizeEndTheRun) {
     std::string text = to_string(tree);
     EXPECT_TRUE(budget.spent());
     EXPECT_LE(text.size(), (64u << 20) + 16);
-    Budget second(64 << 20);
+    Budget second(64 << 20, 2'000'000);
     Budget::Use again(second);
     std::string json = to_json(tree);
     EXPECT_TRUE(second.spent());
