@@ -1,6 +1,13 @@
-// JSX element values (the JSX specification's elements, attributes and children).
+// JSX element values (the JSX specification's elements, attributes and children) and their HTML, rendered
+// as a server renderer would: components called, fragments dropped, props written as attributes.
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <array>
 
 #include "design-core/html/entities.h"
+#include "design-core/jsx/class_list.h"
 #include "design-core/jsx/interp.h"
 #include "design-core/jsx/text.h"
 
@@ -13,11 +20,6 @@ V named_component(std::string name) {
     n->kind = NativeKind::NamedComponent;
     n->name = std::move(name);
     return V::adopt(V::Tag::Native, n);
-}
-
-void append_prop(std::vector<std::pair<std::string, V>>& entries, std::string name, V value) {
-    std::erase_if(entries, [&](const auto& e) { return e.first == name; });
-    entries.emplace_back(std::move(name), std::move(value));
 }
 
 std::string jsx_name_text(const Node& name) {
@@ -55,7 +57,345 @@ std::string jsx_text(std::string_view raw) {
     return out;
 }
 
+constexpr std::array<std::string_view, 26> SVG_TAGS = {
+    "svg", "g", "use", "path", "rect", "line", "defs", "stop", "mask", "text", "tspan", "circle", "symbol",
+    "filter", "polygon", "ellipse", "pattern", "feBlend", "polyline", "clipPath", "feOffset", "feColorMatrix",
+    "foreignObject", "linearGradient", "radialGradient", "feGaussianBlur",
+};
+constexpr std::array<std::string_view, 23> SVG_CAMEL_ATTRIBUTES = {
+    "viewBox", "preserveAspectRatio", "gradientUnits", "gradientTransform", "patternUnits",
+    "patternContentUnits", "patternTransform", "clipPathUnits", "maskUnits", "maskContentUnits", "filterUnits",
+    "stdDeviation", "pathLength", "textLength", "lengthAdjust", "markerWidth", "markerHeight", "refX", "refY",
+    "startOffset", "spreadMethod", "numOctaves", "baseFrequency",
+};
+constexpr std::array<std::string_view, 42> UNITLESS = {
+    "animationIterationCount", "aspectRatio", "borderImageOutset", "borderImageSlice", "borderImageWidth",
+    "boxFlex", "columnCount", "columns", "flex", "flexGrow", "flexPositive", "flexShrink", "flexNegative",
+    "flexOrder", "fontWeight", "gridArea", "gridRow", "gridRowEnd", "gridRowSpan", "gridRowStart", "gridColumn",
+    "gridColumnEnd", "gridColumnSpan", "gridColumnStart", "lineClamp", "lineHeight", "opacity", "order",
+    "orphans", "scale", "tabSize", "widows", "zIndex", "zoom", "fillOpacity", "floodOpacity", "stopOpacity",
+    "strokeDasharray", "strokeDashoffset", "strokeMiterlimit", "strokeOpacity", "strokeWidth",
+};
+constexpr std::array<std::string_view, 13> VOID_TAGS = {
+    "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr",
+};
+
+template <size_t N>
+bool among(const std::array<std::string_view, N>& list, std::string_view name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool is_event_handler(std::string_view name) {
+    return name.size() > 2 && name[0] == 'o' && name[1] == 'n' && starts_upper_case(name.substr(2));
+}
+
+void escape_into(std::string& out, std::string_view text, bool quotes) {
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"':
+            if (quotes) out += "&quot;";
+            else out += c;
+            break;
+        default: out += c;
+        }
+    }
+}
+
+Html text_node(std::string text) {
+    Html h;
+    h.kind = Html::Kind::Text;
+    h.text = std::move(text);
+    return h;
+}
+
 }  // namespace
+
+void append_prop(std::vector<std::pair<std::string, V>>& entries, std::string name, V value) {
+    std::erase_if(entries, [&](const auto& e) { return e.first == name; });
+    entries.emplace_back(std::move(name), std::move(value));
+}
+
+bool is_svg_tag(std::string_view tag) { return among(SVG_TAGS, tag); }
+bool is_void_tag(std::string_view tag) { return among(VOID_TAGS, tag); }
+
+std::vector<V> children_list(const V& children) {
+    std::vector<V> out;
+    if (children.is_nullish() || children.is(V::Tag::Bool)) return out;
+    if (!children.is(V::Tag::Arr)) {
+        out.push_back(children);
+        return out;
+    }
+    struct Frame {
+        const ArrData* list;
+        size_t next;
+    };
+    std::vector<Frame> stack{{&children.as_arr(), 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.list->items.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const V& item = top.list->items[top.next++];
+        if (item.is_nullish() || item.is(V::Tag::Bool)) continue;
+        if (item.is(V::Tag::Arr)) {
+            const ArrData* inner = &item.as_arr();
+            bool open = std::any_of(stack.begin(), stack.end(), [&](const Frame& f) { return f.list == inner; });
+            if (!open) stack.push_back({inner, 0});
+            continue;
+        }
+        out.push_back(item);
+    }
+    return out;
+}
+
+std::string kebab(std::string_view name) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < name.size()) {
+        size_t start = pos;
+        char32_t c = decode_character(name, pos);
+        if (is_upper_case(c)) {
+            out += '-';
+            append_character(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+        } else {
+            out.append(name.substr(start, pos - start));
+        }
+    }
+    return out;
+}
+
+std::string attr_name(std::string_view prop, bool svg) {
+    if (prop == "htmlFor") return "for";
+    if (prop == "xlinkHref") return "xlink:href";
+    if (prop == "xmlnsXlink") return "xmlns:xlink";
+    if (prop.starts_with("aria-") || prop.starts_with("data-") || prop.find(':') != std::string_view::npos)
+        return std::string(prop);
+    if (!svg) {
+        std::string out(prop);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return out;
+    }
+    if (among(SVG_CAMEL_ATTRIBUTES, prop)) return std::string(prop);
+    return kebab(prop);
+}
+
+std::string style_css(const V& style) {
+    if (style.is(V::Tag::Str)) return style.as_str();
+    if (!style.is(V::Tag::Obj)) return {};
+    std::string out;
+    for (const auto& [name, value] : style.as_obj().entries) {
+        if (value.is_nullish() || value.is(V::Tag::Bool)) continue;
+        bool custom = name.starts_with("--");
+        std::string property;
+        if (custom) property = name;
+        else if (name.size() > 2 && name.starts_with("ms") && starts_upper_case(std::string_view(name).substr(2)))
+            property = "-ms" + kebab(std::string_view(name).substr(2));
+        else property = kebab(name);
+        std::string text;
+        if (value.is(V::Tag::Num)) {
+            double n = value.as_num();
+            if (among(UNITLESS, name)) text = to_string(value);
+            else if (n == 0) text = "0";
+            else text = num_to_string(n) + (custom ? "" : "px");
+        } else {
+            text = to_string(value);
+        }
+        if (!out.empty()) out += "; ";
+        out += property + ": " + text;
+    }
+    return out;
+}
+
+std::string escape(std::string_view text) {
+    std::string out;
+    escape_into(out, text, false);
+    return out;
+}
+
+void write_html(const std::vector<Html>& nodes, std::string& out) {
+    // An explicit stack: the tree may be as deep as rendering allows.
+    struct Frame {
+        const std::vector<Html>* list;
+        size_t next;
+        const Html* parent;
+    };
+    std::vector<Frame> stack{{&nodes, 0, nullptr}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.list->size()) {
+            if (top.parent) out += "</" + top.parent->tag + ">";
+            stack.pop_back();
+            continue;
+        }
+        const Html& node = (*top.list)[top.next++];
+        if (node.kind == Html::Kind::Text) {
+            escape_into(out, node.text, false);
+            continue;
+        }
+        if (node.kind == Html::Kind::Raw) {
+            out += node.text;
+            continue;
+        }
+        out += '<';
+        out += node.tag;
+        for (const auto& [name, value] : node.attrs) {
+            out += ' ';
+            out += name;
+            if (value.empty() && name != "alt" && name != "class" && name != "value" && name != "style") continue;
+            out += "=\"";
+            escape_into(out, value, true);
+            out += '"';
+        }
+        out += '>';
+        if (is_void_tag(node.tag)) continue;
+        stack.push_back({&node.children, 0, &node});
+    }
+}
+
+V Interp::with_prop(const V& value, std::string name, V prop) {
+    std::vector<std::pair<std::string, V>> entries;
+    if (value.is(V::Tag::Obj)) entries = value.as_obj().entries;
+    append_prop(entries, std::move(name), std::move(prop));
+    return obj(std::move(entries));
+}
+
+V Interp::only(const V& value) {
+    std::vector<std::pair<std::string, V>> entries;
+    if (value.is(V::Tag::Obj))
+        for (const auto& e : value.as_obj().entries)
+            if (e.first == "className" || e.first == "style" || e.first == "children" || e.first == "id")
+                entries.push_back(e);
+    return obj(std::move(entries));
+}
+
+std::vector<Html> Interp::render(const V& value, uint32_t depth) {
+    if (depth > max_render_depth || spent() || rendered_bytes > max_rendered_bytes || stack_low()) return {};
+    // Every rendered value is a step: a list holding itself twice cannot render 2^300 times.
+    if (!step()) return {};
+    switch (value.tag()) {
+    case V::Tag::Num: {
+        std::string text = num_to_string(value.as_num());
+        rendered_bytes += text.size();
+        return {text_node(std::move(text))};
+    }
+    case V::Tag::Str:
+        rendered_bytes += value.as_str().size();
+        return {text_node(value.as_str())};
+    case V::Tag::Arr: {
+        std::vector<Html> out;
+        std::vector<V> items = value.as_arr().items;
+        for (const V& item : items)
+            for (Html& h : render(item, depth + 1)) out.push_back(std::move(h));
+        return out;
+    }
+    case V::Tag::Element: {
+        V keep = value;
+        return render_element(keep.as_element(), depth);
+    }
+    default: return {};
+    }
+}
+
+std::vector<Html> Interp::render_element(const Element& e, uint32_t depth) {
+    V props = e.props;
+    switch (e.ty) {
+    case ElType::Tag: return render_tag(e.tag, props, depth);
+    case ElType::Fragment: return render(get(props, "children"), depth + 1);
+    case ElType::Component: break;
+    }
+    V component = e.component;
+    switch (component.tag()) {
+    case V::Tag::Str: return render_tag(component.as_str(), props, depth);
+    case V::Tag::Fun: {
+        V result = call_fun(component.as_fun(), {props});
+        return render(result, depth + 1);
+    }
+    case V::Tag::Element: return render(component, depth + 1);
+    default: return render(get(props, "children"), depth + 1);
+    }
+}
+
+std::vector<Html> Interp::render_tag(const std::string& tag, const V& props, uint32_t depth) {
+    Html el;
+    el.kind = Html::Kind::Element;
+    el.tag = tag;
+    bool svg = is_svg_tag(tag);
+    std::string classes;
+    bool have_class = false;
+    bool inner_html = false;
+    std::vector<std::pair<std::string, std::string>> attrs;
+    std::vector<std::pair<std::string, V>> entries;
+    if (props.is(V::Tag::Obj)) entries = props.as_obj().entries;
+    for (const auto& [name, value] : entries) {
+        if (name == "key" || name == "ref" || name == "children" || name == "suppressHydrationWarning" ||
+            name == "suppressContentEditableWarning")
+            continue;
+        if (name == "class" || name == "className") {
+            std::string text;
+            if (value.is(V::Tag::Str) || value.is(V::Tag::Arr)) text = clsx(std::span<const V>(&value, 1));
+            else if (!value.is_nullish() && !value.is(V::Tag::Bool)) text = to_string(value);
+            if (text.empty()) continue;
+            if (have_class) classes += ' ';
+            classes += text;
+            have_class = true;
+            continue;
+        }
+        if (name == "style") {
+            std::string css = style_css(value);
+            if (!css.empty()) attrs.emplace_back("style", std::move(css));
+            continue;
+        }
+        if (name == "defaultValue") {
+            attrs.emplace_back("value", to_string(value));
+            continue;
+        }
+        if (name == "defaultChecked") {
+            if (truthy(value)) attrs.emplace_back("checked", "");
+            continue;
+        }
+        if (name == "dangerouslySetInnerHTML") {
+            Html raw;
+            raw.kind = Html::Kind::Raw;
+            raw.text = to_string(get(value, "__html"));
+            rendered_bytes += raw.text.size();
+            el.children = {std::move(raw)};
+            inner_html = true;
+            continue;
+        }
+        if (is_event_handler(name)) continue;
+        switch (value.tag()) {
+        case V::Tag::Bool:
+            if (name.starts_with("aria-") || name.starts_with("data-"))
+                attrs.emplace_back(attr_name(name, svg), value.as_bool() ? "true" : "false");
+            else if (value.as_bool())
+                attrs.emplace_back(attr_name(name, svg), "");
+            break;
+        case V::Tag::Num:
+        case V::Tag::Str: {
+            std::string text = to_string(value);
+            if ((name == "src" || name == "href" || name == "poster") && tag != "a") text = public_asset(text);
+            attrs.emplace_back(attr_name(name, svg), std::move(text));
+            break;
+        }
+        default: break;
+        }
+    }
+    if (have_class) el.attrs.emplace_back("class", std::move(classes));
+    for (auto& a : attrs) {
+        rendered_bytes += a.first.size() + a.second.size() + 4;
+        el.attrs.push_back(std::move(a));
+    }
+    rendered_bytes += 2 * tag.size() + 5;
+    if (!inner_html) el.children = render(get(props, "children"), depth + 1);
+    std::vector<Html> out;
+    out.push_back(std::move(el));
+    return out;
+}
 
 V Interp::jsx_member(const Node& name, const Scope& scope) {
     if (name.kind == Kind::JSXIdentifier) return scope.get(name.str).value_or(V());

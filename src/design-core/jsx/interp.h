@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "design-core/jsx/host.h"
+#include "design-core/jsx/html.h"
 #include "design-core/jsx/syntax.h"
 #include "design-core/jsx/value.h"
 
@@ -92,6 +93,13 @@ public:
     V jsx_element(const Node& element, const Scope& scope);
     V jsx_children(std::span<const Node* const> children, const Scope& scope);
     V jsx_member(const Node& name, const Scope& scope);
+    std::vector<Html> render(const V& value, uint32_t depth);
+    std::vector<Html> render_element(const Element& element, uint32_t depth);
+    std::vector<Html> render_tag(const std::string& tag, const V& props, uint32_t depth);
+    V with_prop(const V& value, std::string name, V prop);
+    V only(const V& value);
+    // HTML rendered so far, bounded by `max_rendered_bytes`.
+    size_t rendered_bytes = 0;
 
     // ---- Modules ----
     Result<std::shared_ptr<Module>, std::string> load_module(const std::string& path);

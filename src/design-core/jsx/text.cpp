@@ -11,7 +11,7 @@ char32_t first_character(std::string_view text) {
     size_t pos = 0;
     return text.empty() ? 0 : decode_utf8(text, pos);
 }
-void append_utf8(std::string& out, char32_t c) {
+void append_utf8_character(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -29,6 +29,9 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 }  // namespace
+
+char32_t decode_character(std::string_view text, size_t& pos) { return decode_utf8(text, pos); }
+void append_character(std::string& out, char32_t c) { append_utf8_character(out, c); }
 
 bool is_upper_case(char32_t c) { return c < 0x80 ? (c >= 'A' && c <= 'Z') : u_isupper(static_cast<UChar32>(c)); }
 
@@ -48,7 +51,7 @@ std::vector<std::string> characters(std::string_view text) {
         char32_t c = decode_utf8(text, pos);
         if (c == 0xFFFD) {
             std::string one;
-            append_utf8(one, c);
+            append_utf8_character(one, c);
             out.push_back(std::move(one));
         } else {
             out.emplace_back(text.substr(start, pos - start));

@@ -6,6 +6,9 @@
 //   jsx-driver modules ENTRY [--registry DIR]
 //                               the modules loaded from ENTRY (its folder is the project), their exports,
 //                               defaults and components, the CSS collected and the Tailwind v3 answer
+//   jsx-driver html SRC OUT [--project DIR]
+//                               the page of SRC written to OUT, over a folder host (DIR, else the nearest
+//                               folder with a package.json, else the file's folder)
 //   jsx-driver ops              per input line "OP A [B]" (operands as JSON, or undefined), the value of
 //                               the binary operator OP, or of "string", "number", "json", "loose", "strict"
 
@@ -25,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "design-core/jsx/interp.h"
+#include "design-core/jsx/page.h"
 #include "design-core/jsx/syntax.h"
 #include "design-core/jsx/value.h"
 #include "estree.h"
@@ -207,10 +211,10 @@ int modules_command(const std::vector<std::string>& args) {
     std::optional<std::filesystem::path> registry;
     for (size_t i = 1; i + 1 < args.size(); ++i)
         if (args[i] == "--registry") registry = std::filesystem::absolute(args[i + 1]);
-    std::filesystem::path dir = project_of(args[0]);
+    std::filesystem::path dir = jsx::find_project_root(project_of(args[0]).string() + "/x").value_or(project_of(args[0]).string());
     jsx::DirHost host(dir, registry);
     jsx::Interp interp(host, dir.string());
-    std::string entry = (dir / std::filesystem::path(args[0]).filename()).string();
+    std::string entry = std::filesystem::weakly_canonical(std::filesystem::absolute(args[0])).string();
     auto loaded = interp.load_module(entry);
     if (!loaded) {
         std::cerr << loaded.error() << "\n";
@@ -241,6 +245,48 @@ int modules_command(const std::vector<std::string>& args) {
     return 0;
 }
 
+int html_command(const std::vector<std::string>& args) {
+    if (args.size() < 2) {
+        std::cerr << "usage: jsx-driver html SRC OUT [--project DIR]\n";
+        return 2;
+    }
+    std::optional<std::string> project;
+    for (size_t i = 2; i + 1 < args.size(); ++i)
+        if (args[i] == "--project") project = std::filesystem::absolute(args[i + 1]).string();
+    std::string src = std::filesystem::weakly_canonical(std::filesystem::absolute(args[0])).string();
+    auto text = read_input(src);
+    if (!text) {
+        std::cerr << "cannot read " << args[0] << "\n";
+        return 1;
+    }
+    std::string folder = project ? *project : jsx::find_project_root(src).value_or(project_of(src).string());
+    std::optional<std::filesystem::path> icons;
+    if (const char* dir = std::getenv("OLVIK_JSX_ICONS")) icons = dir;
+    jsx::DirHost host(folder, std::nullopt, icons);
+    auto page = jsx::jsx_to_html(std::move(*text), src, host);
+    if (!page) {
+        std::cerr << page.error() << "\n";
+        return 1;
+    }
+    // Written beside the target and renamed, so that a failed write leaves no half page.
+    std::string temporary = args[1] + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary);
+        out << *page;
+        if (!out.flush()) {
+            std::cerr << "could not write " << args[1] << "\n";
+            return 1;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, args[1], ec);
+    if (ec) {
+        std::cerr << "could not write " << args[1] << ": " << ec.message() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 struct Command {
     std::string_view name;
     int (*run)(const std::vector<std::string>&);
@@ -251,6 +297,7 @@ constexpr Command COMMANDS[] = {
     {"ops", ops_command},
     {"eval", eval_command},
     {"modules", modules_command},
+    {"html", html_command},
 };
 
 }  // namespace
