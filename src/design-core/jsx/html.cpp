@@ -274,53 +274,79 @@ V Interp::only(const V& value) {
 }
 
 std::vector<Html> Interp::render(const V& value, uint32_t depth) {
-    if (depth > max_render_depth || spent() || rendered_bytes > max_rendered_bytes || stack_low()) return {};
+    std::vector<Html> out;
+    render_into(value, depth, out);
+    return out;
+}
+
+std::vector<Html> Interp::render_element(const Element& e, uint32_t depth) {
+    std::vector<Html> out;
+    render_element_into(e, depth, out);
+    return out;
+}
+
+bool Interp::render_room() const {
+    return !spent() && rendered_bytes <= max_rendered_bytes && rendered_nodes <= max_rendered_nodes;
+}
+
+void Interp::render_into(const V& value, uint32_t depth, std::vector<Html>& out) {
+    if (depth > max_render_depth || !render_room() || stack_low()) return;
     // Every rendered value is a step: a list holding itself twice cannot render 2^300 times.
-    if (!step()) return {};
+    if (!step()) return;
     switch (value.tag()) {
     case V::Tag::Num: {
         std::string text = num_to_string(value.as_num());
         rendered_bytes += text.size();
-        return {text_node(std::move(text))};
+        ++rendered_nodes;
+        out.push_back(text_node(std::move(text)));
+        break;
     }
     case V::Tag::Str:
         rendered_bytes += value.as_str().size();
-        return {text_node(value.as_str())};
+        ++rendered_nodes;
+        out.push_back(text_node(value.as_str()));
+        break;
     case V::Tag::Arr: {
-        std::vector<Html> out;
         std::vector<V> items = value.as_arr().items;
-        for (const V& item : items)
-            for (Html& h : render(item, depth + 1)) out.push_back(std::move(h));
-        return out;
+        for (const V& item : items) render_into(item, depth + 1, out);
+        break;
     }
     case V::Tag::Element: {
         V keep = value;
-        return render_element(keep.as_element(), depth);
+        render_element_into(keep.as_element(), depth, out);
+        break;
     }
-    default: return {};
+    default: break;
     }
 }
 
-std::vector<Html> Interp::render_element(const Element& e, uint32_t depth) {
+void Interp::render_element_into(const Element& e, uint32_t depth, std::vector<Html>& out) {
     V props = e.props;
     switch (e.ty) {
-    case ElType::Tag: return render_tag(e.tag, props, depth);
-    case ElType::Fragment: return render(get(props, "children"), depth + 1);
+    case ElType::Tag: render_tag_into(e.tag, props, depth, out); return;
+    case ElType::Fragment: render_into(get(props, "children"), depth + 1, out); return;
     case ElType::Component: break;
     }
     V component = e.component;
     switch (component.tag()) {
-    case V::Tag::Str: return render_tag(component.as_str(), props, depth);
+    case V::Tag::Str: render_tag_into(component.as_str(), props, depth, out); return;
     case V::Tag::Fun: {
         V result = call_fun(component.as_fun(), {props});
-        return render(result, depth + 1);
+        render_into(result, depth + 1, out);
+        return;
     }
-    case V::Tag::Element: return render(component, depth + 1);
-    default: return render(get(props, "children"), depth + 1);
+    case V::Tag::Element: render_into(component, depth + 1, out); return;
+    default: render_into(get(props, "children"), depth + 1, out); return;
     }
 }
 
 std::vector<Html> Interp::render_tag(const std::string& tag, const V& props, uint32_t depth) {
+    std::vector<Html> out;
+    render_tag_into(tag, props, depth, out);
+    return out;
+}
+
+void Interp::render_tag_into(const std::string& tag, const V& props, uint32_t depth, std::vector<Html>& out) {
     Html el;
     el.kind = Html::Kind::Element;
     el.tag = tag;
@@ -391,10 +417,9 @@ std::vector<Html> Interp::render_tag(const std::string& tag, const V& props, uin
         el.attrs.push_back(std::move(a));
     }
     rendered_bytes += 2 * tag.size() + 5;
-    if (!inner_html) el.children = render(get(props, "children"), depth + 1);
-    std::vector<Html> out;
+    ++rendered_nodes;
+    if (!inner_html) render_into(get(props, "children"), depth + 1, el.children);
     out.push_back(std::move(el));
-    return out;
 }
 
 V Interp::jsx_member(const Node& name, const Scope& scope) {

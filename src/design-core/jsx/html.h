@@ -21,6 +21,8 @@ struct Html {
 
 // Rendering stops past this much HTML, as it does at the depth limit.
 inline constexpr size_t max_rendered_bytes = 64u << 20;
+// ... and past this many nodes, which bounds the tree's memory where texts are short.
+inline constexpr size_t max_rendered_nodes = 2'000'000;
 inline constexpr uint32_t max_render_depth = 300;
 
 // Removes every entry with the name, then appends (name, value).

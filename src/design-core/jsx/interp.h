@@ -98,8 +98,9 @@ public:
     std::vector<Html> render_tag(const std::string& tag, const V& props, uint32_t depth);
     V with_prop(const V& value, std::string name, V prop);
     V only(const V& value);
-    // HTML rendered so far, bounded by `max_rendered_bytes`.
+    // HTML rendered so far, bounded by `max_rendered_bytes` and `max_rendered_nodes`.
     size_t rendered_bytes = 0;
+    size_t rendered_nodes = 0;
 
     // ---- Modules ----
     Result<std::shared_ptr<Module>, std::string> load_module(const std::string& path);
@@ -146,6 +147,10 @@ private:
     ExecOutcome exec_loop_body(const Node& body, const Scope& loop_scope, bool& stop);
     ExecOutcome exec_for_each(const Node& loop, const Scope& scope);
     ExecOutcome exec_switch(const Node& statement, const Scope& scope);
+    bool render_room() const;
+    void render_into(const V& value, uint32_t depth, std::vector<Html>& out);
+    void render_element_into(const Element& element, uint32_t depth, std::vector<Html>& out);
+    void render_tag_into(const std::string& tag, const V& props, uint32_t depth, std::vector<Html>& out);
     void hoist(std::span<const Node* const> statements, const Scope& scope);
     V eval_object(const Node& literal, const Scope& scope);
     V eval_array(const Node& literal, const Scope& scope);
