@@ -14,20 +14,7 @@ namespace {
 ExecOutcome normal() { return {}; }
 ExecOutcome returned(V v = V()) { return {Completion::Return, std::move(v)}; }
 
-V native(NativeKind kind, std::string name) {
-    auto* n = new Native();
-    n->kind = kind;
-    n->name = std::move(name);
-    return V::adopt(V::Tag::Native, n);
-}
 
-V method(const V& receiver, std::string_view name) {
-    auto* n = new Native();
-    n->kind = NativeKind::Method;
-    n->a = receiver;
-    n->name = std::string(name);
-    return V::adopt(V::Tag::Native, n);
-}
 
 V literal_value(const Node& n) {
     switch (n.literal()) {
@@ -415,27 +402,27 @@ V Interp::get_member(const V& receiver, std::string_view name) {
     case V::Tag::Undefined:
     case V::Tag::Null: return V();
     case V::Tag::Bool:
-    case V::Tag::Num: return method(receiver, name);
+    case V::Tag::Num: return method_value(receiver, name);
     case V::Tag::Str: {
         const std::string& text = receiver.as_str();
         if (name == "length") return V::num(static_cast<double>(character_count(text)));
         if (name == "src") return receiver;
         if (auto index = array_index(name)) return character_at(text, *index);
-        return method(receiver, name);
+        return method_value(receiver, name);
     }
     case V::Tag::Arr: {
         if (name == "length" || array_index(name)) return get(receiver, name);
-        return method(receiver, name);
+        return method_value(receiver, name);
     }
     case V::Tag::Obj: {
         for (auto it = receiver.as_obj().entries.rbegin(); it != receiver.as_obj().entries.rend(); ++it)
             if (it->first == name) return it->second;
-        if (name == "toString" || name == "hasOwnProperty") return method(receiver, name);
+        if (name == "toString" || name == "hasOwnProperty") return method_value(receiver, name);
         return V();
     }
     case V::Tag::Fun:
         if (name == "name" || name == "displayName") return V();
-        return method(receiver, name);
+        return method_value(receiver, name);
     case V::Tag::Element: {
         const Element& e = receiver.as_element();
         if (name == "type") {
@@ -449,29 +436,29 @@ V Interp::get_member(const V& receiver, std::string_view name) {
     case V::Tag::Native: {
         const Native& nat = receiver.as_native();
         switch (nat.kind) {
-        case NativeKind::Builtin: return nat.name == "hookObject" ? native(NativeKind::Builtin, "noop") : V();
+        case NativeKind::Builtin: return nat.name == "hookObject" ? native_value(NativeKind::Builtin, "noop") : V();
         case NativeKind::Context: {
-            if (name == "Consumer") return native(NativeKind::Builtin, "consumer");
+            if (name == "Consumer") return native_value(NativeKind::Builtin, "consumer");
             if (name != "Provider") return V();
-            V provider = native(NativeKind::Provider, "");
+            V provider = native_value(NativeKind::Provider, "");
             provider.as_native().number = nat.number;
             return provider;
         }
         case NativeKind::IconSet: {
-            V icon = native(NativeKind::Icon, std::string(name));
+            V icon = native_value(NativeKind::Icon, std::string(name));
             icon.as_native().library = nat.library;
             return icon;
         }
-        case NativeKind::Motion: return native(NativeKind::MotionTag, std::string(name));
+        case NativeKind::Motion: return native_value(NativeKind::MotionTag, std::string(name));
         case NativeKind::NamedComponent:
             if (nat.name.starts_with("radix:") && nat.name.find('.') == std::string::npos)
-                return native(NativeKind::NamedComponent, nat.name + "." + std::string(name));
+                return native_value(NativeKind::NamedComponent, nat.name + "." + std::string(name));
             [[fallthrough]];
         case NativeKind::ComponentNamespace:
-            return starts_upper_case(name) ? native(NativeKind::NamedComponent, std::string(name))
-                                           : native(NativeKind::Builtin, "noop");
+            return starts_upper_case(name) ? native_value(NativeKind::NamedComponent, std::string(name))
+                                           : native_value(NativeKind::Builtin, "noop");
         case NativeKind::Namespace:
-            if (nat.name == "date") return method(receiver, name);
+            if (nat.name == "date") return method_value(receiver, name);
             return namespace_member(nat.name, name);
         default: return V();
         }

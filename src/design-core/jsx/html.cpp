@@ -15,12 +15,6 @@ namespace design_core::jsx {
 
 namespace {
 
-V named_component(std::string name) {
-    auto* n = new Native();
-    n->kind = NativeKind::NamedComponent;
-    n->name = std::move(name);
-    return V::adopt(V::Tag::Native, n);
-}
 
 std::string jsx_name_text(const Node& name) {
     if (name.kind == Kind::JSXNamespacedName && name.a && name.b)
@@ -336,6 +330,21 @@ void Interp::render_element_into(const Element& e, uint32_t depth, std::vector<H
         return;
     }
     case V::Tag::Element: render_into(component, depth + 1, out); return;
+    case V::Tag::Native: {
+        const Native& nat = component.as_native();
+        if (nat.kind == NativeKind::Provider) {
+            context_stack.emplace_back(nat.number, get(props, "value"));
+            render_into(get(props, "children"), depth + 1, out);
+            context_stack.pop_back();
+            return;
+        }
+        if (nat.kind == NativeKind::Builtin && nat.name == "consumer") {
+            render_into(call(get(props, "children"), {V()}, nullptr), depth + 1, out);
+            return;
+        }
+        render_into(get(props, "children"), depth + 1, out);
+        return;
+    }
     default: render_into(get(props, "children"), depth + 1, out); return;
     }
 }
@@ -441,7 +450,7 @@ V Interp::jsx_element(const Node& n, const Scope& scope) {
         V value = jsx_member(*name, scope);
         if (value.is(V::Tag::Undefined)) {
             e->ty = ElType::Component;
-            e->component = named_component(name->b ? std::string(name->b->str) : std::string());
+            e->component = native_value(NativeKind::NamedComponent, name->b ? std::string(name->b->str) : std::string());
         } else if (value.is(V::Tag::Str)) {
             e->ty = ElType::Tag;
             e->tag = value.as_str();
@@ -465,7 +474,7 @@ V Interp::jsx_element(const Node& n, const Scope& scope) {
             e->tag = value->as_str();
         } else {
             e->ty = ElType::Component;
-            e->component = named_component(std::string(name->str));
+            e->component = native_value(NativeKind::NamedComponent, std::string(name->str));
         }
     }
     std::vector<std::pair<std::string, V>> props;

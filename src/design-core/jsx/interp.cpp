@@ -11,12 +11,6 @@ namespace design_core::jsx {
 
 namespace {
 
-V native(NativeKind kind, std::string name) {
-    auto* n = new Native();
-    n->kind = kind;
-    n->name = std::move(name);
-    return V::adopt(V::Tag::Native, n);
-}
 
 // The lowest address this thread's stack may reach.
 uintptr_t stack_floor() {
@@ -39,10 +33,10 @@ Interp::Interp(JsxHost& h, std::optional<std::string> project_root, Limits l)
     globals = heap.scope(nullptr);
     for (const char* name : {"Math", "Object", "Array", "JSON", "console", "Number", "String", "window", "document",
                              "process", "Intl", "Promise"})
-        globals.define(name, native(NativeKind::Namespace, name));
+        globals.define(name, native_value(NativeKind::Namespace, name));
     for (const char* name : {"Boolean", "parseInt", "parseFloat", "isNaN", "Date", "require", "encodeURIComponent",
                              "fetch", "setTimeout", "clearTimeout", "Symbol", "Error", "Map", "Set"})
-        globals.define(name, native(NativeKind::Builtin, name));
+        globals.define(name, native_value(NativeKind::Builtin, name));
     globals.define("undefined", V());
     globals.define("NaN", V::num(std::numeric_limits<double>::quiet_NaN()));
     globals.define("Infinity", V::num(std::numeric_limits<double>::infinity()));
@@ -63,19 +57,6 @@ bool Interp::step() {
 bool Interp::stack_low(size_t extra) const {
     char here;
     return stack_floor_ != 0 && reinterpret_cast<uintptr_t>(&here) < stack_floor_ + extra;
-}
-
-V Interp::call(const V& callee, std::vector<V> arguments, const V*) {
-    if (callee.is(V::Tag::Fun)) return call_fun(callee.as_fun(), std::move(arguments));
-    return V();
-}
-
-V Interp::namespace_member(std::string_view, std::string_view) { return V(); }
-
-V Interp::package_member(std::string_view, std::string_view member, std::string_view local) {
-    if (member.starts_with("use")) return native(NativeKind::Builtin, "hookObject");
-    if (member != "default" && starts_lower_case(member)) return native(NativeKind::Builtin, "noop");
-    return native(NativeKind::NamedComponent, std::string(local));
 }
 
 V Module::export_of(std::string_view name) const {

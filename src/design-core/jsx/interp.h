@@ -88,6 +88,8 @@ public:
     V call(const V& callee, std::vector<V> arguments, const V* receiver);
     V namespace_member(std::string_view ns, std::string_view key);
     V package_member(std::string_view package, std::string_view member, std::string_view local);
+    // A built-in method of a value (or of a global namespace named by a `Str` receiver).
+    V method(const V& receiver, std::string_view name, std::vector<V> arguments);
 
     // ---- JSX ----
     V jsx_element(const Node& element, const Scope& scope);
@@ -132,6 +134,11 @@ public:
     std::vector<std::string> loading;
     std::vector<Css> css;
     std::vector<Font> fonts;
+    // The ids "useId" gives, the default value of each context made, and the providers being rendered
+    // (innermost last). Copied out before any call into script.
+    uint64_t next_id = 0;
+    std::vector<V> context_defaults;
+    std::vector<std::pair<uint32_t, V>> context_stack;
     uint32_t depth = 0;
     // The value of the most recent top-level expression statement, for drivers.
     V last_value;

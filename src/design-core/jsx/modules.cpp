@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "design-core/jsx/interp.h"
+#include "design-core/jsx/packages.h"
 #include "design-core/jsx/text.h"
 
 namespace design_core::jsx {
@@ -42,26 +43,8 @@ std::string display(std::string_view path) {
     return out;
 }
 
-V native(NativeKind kind, std::string name) {
-    auto* n = new Native();
-    n->kind = kind;
-    n->name = std::move(name);
-    return V::adopt(V::Tag::Native, n);
-}
 
 // The icon library of an icon package (or none).
-std::optional<std::string> icon_library_of(std::string_view package) {
-    if (package == "lucide" || package == "lucide-react" || package == "lucide-solid" || package == "lucide-vue-next")
-        return "lucide";
-    if (package == "phosphor-react" || package == "@phosphor-icons/react") return "phosphor";
-    if (package == "@tabler/icons-react") return "tabler";
-    for (const char* style : {"24/solid", "20/solid", "16/solid", "24/outline"})
-        if (package == std::string("@heroicons/react/") + style) return std::string("heroicons/") + style;
-    if (package == "@radix-ui/react-icons") return "radix";
-    if (package.starts_with("react-icons")) return "react-icons";
-    return std::nullopt;
-}
-
 bool last_component_has_extension(std::string_view path) {
     size_t slash = path.rfind('/');
     std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -257,7 +240,7 @@ void Interp::import_declaration(const Node& decl, const Scope& scope, Module&, c
             }
         }
         for (const Node* s : decl.list)
-            if (s->kind == Kind::ImportDefaultSpecifier && s->b) scope.define(s->b->str, native(NativeKind::Namespace, "cssModule"));
+            if (s->kind == Kind::ImportDefaultSpecifier && s->b) scope.define(s->b->str, native_value(NativeKind::Namespace, "cssModule"));
         return;
     }
     for (const char* ext : {".png", ".jpg", ".jpeg", ".gif", ".webp", ".svg", ".avif", ".ico"}) {
@@ -286,13 +269,13 @@ void Interp::import_declaration(const Node& decl, const Scope& scope, Module&, c
         }
         if (sp->kind == Kind::ImportNamespaceSpecifier) {
             if (spec == "react" || spec == "preact") {
-                scope.define(local, native(NativeKind::Namespace, "React"));
-            } else if (auto library = icon_library_of(spec)) {
-                V set = native(NativeKind::IconSet, "");
+                scope.define(local, native_value(NativeKind::Namespace, "React"));
+            } else if (auto library = icon_library(spec)) {
+                V set = native_value(NativeKind::IconSet, "");
                 set.as_native().library = *library;
                 scope.define(local, set);
             } else {
-                scope.define(local, native(NativeKind::ComponentNamespace, ""));
+                scope.define(local, native_value(NativeKind::ComponentNamespace, ""));
             }
         } else if (sp->kind == Kind::ImportDefaultSpecifier) {
             scope.define(local, package_member(spec, "default", local));

@@ -652,6 +652,19 @@ double exponentiate(double base, double exponent) {
 
 }  // namespace
 
+V native_value(NativeKind kind, std::string name) {
+    auto* n = new Native();
+    n->kind = kind;
+    n->name = std::move(name);
+    return V::adopt(V::Tag::Native, n);
+}
+
+V method_value(const V& receiver, std::string_view name) {
+    V m = native_value(NativeKind::Method, std::string(name));
+    m.as_native().a = receiver;
+    return m;
+}
+
 V binary(Op op, const V& a, const V& b) {
     switch (op) {
     case Op::Eq: return V::boolean(loose_eq(a, b));

@@ -250,6 +250,11 @@ struct Native : Counted {
     void clear() override;
 };
 
+// A new built-in value of the kind, its name set.
+V native_value(NativeKind kind, std::string name);
+// A new member function bound to its receiver.
+V method_value(const V& receiver, std::string_view name);
+
 enum class ElType : uint8_t { Component, Tag, Fragment };
 
 struct Element : Counted {
