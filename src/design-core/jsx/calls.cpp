@@ -92,6 +92,11 @@ V Interp::call(const V& callee, std::vector<V> arguments, const V*) {
         return result;
     }
     case NativeKind::Builtin: break;
+    case NativeKind::Namespace:
+        // String(x) and Number(x) convert, although the globals are namespaces for their static members.
+        if (nat.name == "String") return s(to_string(first));
+        if (nat.name == "Number") return V::num(to_num(first));
+        return V();
     default: return V();
     }
     const std::string& name = nat.name;
@@ -118,10 +123,7 @@ V Interp::call(const V& callee, std::vector<V> arguments, const V*) {
     if (name == "useContext" || name == "use") {
         if (!first.is(V::Tag::Native)) return first;
         if (first.as_native().kind != NativeKind::Context) return V();
-        uint32_t number = first.as_native().number;
-        for (auto it = context_stack.rbegin(); it != context_stack.rend(); ++it)
-            if (it->first == number) return it->second;
-        return number < context_defaults.size() ? context_defaults[number] : V();
+        return context_value(first.as_native().number);
     }
     if (name == "hookObject") return obj({});
     if (name == "createContext") {
@@ -171,6 +173,12 @@ V Interp::call(const V& callee, std::vector<V> arguments, const V*) {
     if (name == "isNaN") return V::boolean(std::isnan(to_num(first)));
     if (name == "Boolean") return V::boolean(truthy(first));
     return V();
+}
+
+V Interp::context_value(uint32_t number) const {
+    for (auto it = context_stack.rbegin(); it != context_stack.rend(); ++it)
+        if (it->first == number) return it->second;
+    return number < context_defaults.size() ? context_defaults[number] : V();
 }
 
 V Interp::method(const V&, std::string_view, std::vector<V>) { return V(); }

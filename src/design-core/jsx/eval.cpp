@@ -438,9 +438,10 @@ V Interp::get_member(const V& receiver, std::string_view name) {
         switch (nat.kind) {
         case NativeKind::Builtin: return nat.name == "hookObject" ? native_value(NativeKind::Builtin, "noop") : V();
         case NativeKind::Context: {
-            if (name == "Consumer") return native_value(NativeKind::Builtin, "consumer");
-            if (name != "Provider") return V();
-            V provider = native_value(NativeKind::Provider, "");
+            if (name != "Provider" && name != "Consumer") return V();
+            // A consumer keeps its context's number, so that its render function receives the provided value.
+            V provider = native_value(name == "Provider" ? NativeKind::Provider : NativeKind::Builtin,
+                                      name == "Provider" ? "" : "consumer");
             provider.as_native().number = nat.number;
             return provider;
         }

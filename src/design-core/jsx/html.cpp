@@ -339,7 +339,7 @@ void Interp::render_element_into(const Element& e, uint32_t depth, std::vector<H
             return;
         }
         if (nat.kind == NativeKind::Builtin && nat.name == "consumer") {
-            render_into(call(get(props, "children"), {V()}, nullptr), depth + 1, out);
+            render_into(call(get(props, "children"), {context_value(nat.number)}, nullptr), depth + 1, out);
             return;
         }
         render_into(get(props, "children"), depth + 1, out);

@@ -139,6 +139,8 @@ public:
     uint64_t next_id = 0;
     std::vector<V> context_defaults;
     std::vector<std::pair<uint32_t, V>> context_stack;
+    // The value of context `number` where rendering is: the innermost provider's, else the default.
+    V context_value(uint32_t number) const;
     uint32_t depth = 0;
     // The value of the most recent top-level expression statement, for drivers.
     V last_value;

@@ -151,6 +151,7 @@ TEST(JsxCalls, Builtins) {
         {"[parseInt('-Infinity') < 0, parseInt('nan'), parseFloat(''), isNaN('x'), Boolean('')]",
          "[true,null,0,true,false]"},
         {"[encodeURIComponent('a b'), parseFloat('2.5rem')]", "[\"a b\",null]"},
+        {"[String(12), String(null), Number('3.5'), Number(true), String.raw]", "[\"12\",\"null\",3.5,1]"},
         {"import { forwardRef, memo } from 'react'; const F = memo(forwardRef((p) => p.x)); F({x: 3})", "3"},
         {"const C = {}; [C(), Math(), 5(), 1]", "[1]"},
         {"import { cva } from 'cva'; const b = cva('btn', {variants: {size: {sm: 'p-1'}}}); b({size: 'sm'})",
@@ -184,7 +185,7 @@ export default function App() {
 })";
     auto page = jsx_to_html(source, std::nullopt, host);
     ASSERT_TRUE(page.ok()) << page.error();
-    EXPECT_NE(page->find("<div><i>lightx</i><i>darkx</i><i>dimx</i><i>darkx</i><i>lightx</i><b>none</b></div>"),
+    EXPECT_NE(page->find("<div><i>lightx</i><i>darkx</i><i>dimx</i><i>darkx</i><i>lightx</i><b>light</b></div>"),
               std::string::npos)
         << *page;
 }

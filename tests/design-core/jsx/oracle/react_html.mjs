@@ -3,7 +3,8 @@
 // renderToStaticMarkup; both texts are parsed by parse5 and compared as trees: elements, texts (adjacent
 // ones joined), attribute sets, classes as token lists and styles as declaration lists.
 // The evaluator's listed departures: class arrays joined by clsx, object attribute values dropped, and
-// numbers never written with an exponent. React 19's resource hints (<link rel="preload"> before images) are
+// numbers never written with an exponent; hooks answer their initial state (setters never re-render,
+// effects never run) and useId's ids have their own form, so the fixtures do not print them. React 19's resource hints (<link rel="preload"> before images) are
 // React's own addition and are left out of its side.
 //
 //   node react_html.mjs JSX_DRIVER FOLDER
