@@ -219,24 +219,45 @@ std::optional<Group> tw_group(string_view cls) {
 std::string tw_merge(string_view list) {
     std::vector<string_view> items = split_classes(list);
     std::vector<bool> kept(items.size(), true);
-    // Walking from the end: the (variant, group) pairs that the kept later classes override.
+    // Walking from the end: the (variant, group) pairs that the kept later classes override; a short list
+    // searched in place, a long one through a hash set.
+    std::vector<Group> recent;
+    recent.reserve(24);
     std::unordered_set<Group, PairHash> blocked;
+    auto is_blocked = [&](const Group& g) {
+        return blocked.contains(g) || std::find(recent.begin(), recent.end(), g) != recent.end();
+    };
+    auto block = [&](Group g) {
+        if (recent.size() < 24) {
+            recent.push_back(std::move(g));
+        } else {
+            blocked.insert(std::move(g));
+        }
+    };
     for (size_t i = items.size(); i-- > 0;) {
         std::optional<Group> g = tw_group(items[i]);
         if (!g) continue;
-        if (blocked.contains(*g)) {
+        if (is_blocked(*g)) {
             kept[i] = false;
             continue;
         }
         for (const Umbrella& u : UMBRELLAS)
             if (u.later == g->group)
-                for (string_view covered : u.covers) blocked.insert(Group{g->key, std::string(covered)});
-        blocked.insert(std::move(*g));
+                for (string_view covered : u.covers) block(Group{g->key, std::string(covered)});
+        block(std::move(*g));
     }
     std::string out;
+    out.reserve(list.size());
+    std::vector<string_view> first_written;
     std::unordered_set<string_view> written;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (!kept[i] || !written.insert(items[i]).second) continue;
+        if (!kept[i]) continue;
+        if (std::find(first_written.begin(), first_written.end(), items[i]) != first_written.end()) continue;
+        if (first_written.size() < 24) {
+            first_written.push_back(items[i]);
+        } else if (!written.insert(items[i]).second) {
+            continue;
+        }
         if (!out.empty()) out += ' ';
         out += items[i];
     }

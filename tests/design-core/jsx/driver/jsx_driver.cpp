@@ -2,7 +2,8 @@
 //
 //   jsx-driver ast FILE         the syntax tree as ESTree JSON, or the parse failure (status 1)
 //   jsx-driver ast FILE FILE... one JSON line per file: {"path","ast"} or {"path","error"}
-//   jsx-driver eval FILE...     to_json of each file's last top-level expression statement, one a line
+//   jsx-driver eval FILE...     to_json of each file's last top-level expression statement, one a line;
+//                               for one file, then a line per Google font it registered
 //   jsx-driver modules ENTRY [--registry DIR]
 //                               the modules loaded from ENTRY (its folder is the project), their exports,
 //                               defaults and components, the CSS collected and the Tailwind v3 answer
@@ -169,8 +170,9 @@ std::filesystem::path project_of(const std::string& file) {
     return std::filesystem::weakly_canonical(std::filesystem::absolute(file)).parent_path();
 }
 
-// One file evaluated in a fresh interpreter: to_json of its last expression statement.
-int eval_file(const std::string& file, std::string& out) {
+// One file evaluated in a fresh interpreter: to_json of its last expression statement (and, when asked, a
+// JSON line per registered font).
+int eval_file(const std::string& file, std::string& out, bool fonts = false) {
     std::filesystem::path dir = project_of(file);
     jsx::DirHost host(dir);
     jsx::Interp interp(host, dir.string());
@@ -181,6 +183,15 @@ int eval_file(const std::string& file, std::string& out) {
         return 1;
     }
     out = jsx::to_json(interp.last_value);
+    if (fonts) {
+        for (const jsx::Font& f : interp.fonts) {
+            nlohmann::ordered_json font = {{"family", f.family}, {"class_name", f.class_name}, {"weights", f.weights},
+                                           {"variable_class", f.variable_class ? nlohmann::ordered_json(*f.variable_class)
+                                                                               : nlohmann::ordered_json()},
+                                           {"variable", f.variable}};
+            out += "\n" + nlohmann::ordered_json({{"font", font}}).dump();
+        }
+    }
     return 0;
 }
 
@@ -191,7 +202,7 @@ int eval_command(const std::vector<std::string>& args) {
     }
     if (args.size() == 1) {
         std::string out;
-        int status = eval_file(args[0], out);
+        int status = eval_file(args[0], out, true);
         (status ? std::cerr : std::cout) << out << "\n";
         return status;
     }
