@@ -181,6 +181,4 @@ V Interp::context_value(uint32_t number) const {
     return number < context_defaults.size() ? context_defaults[number] : V();
 }
 
-V Interp::method(const V&, std::string_view, std::vector<V>) { return V(); }
-
 }  // namespace design_core::jsx

@@ -90,6 +90,8 @@ public:
     V package_member(std::string_view package, std::string_view member, std::string_view local);
     // A built-in method of a value (or of a global namespace named by a `Str` receiver).
     V method(const V& receiver, std::string_view name, std::vector<V> arguments);
+    // A static function of a global namespace ("Math" "max", "Object" "keys", ...).
+    V namespace_call(std::string_view ns, std::string_view name, std::vector<V> arguments);
 
     // ---- JSX ----
     V jsx_element(const Node& element, const Scope& scope);
@@ -167,6 +169,11 @@ private:
     V eval_unary(const Node& expression, const Scope& scope);
     V eval_new(const Node& expression, const Scope& scope);
     V enum_object(const Node& declaration, const Scope& scope);
+    V string_method(const V& receiver, std::string_view name, const V& first, const V& second,
+                    const std::vector<V>& arguments);
+    V array_method(const V& receiver, std::string_view name, const V& first, const V& second,
+                   const std::vector<V>& arguments);
+    bool room_for(uint64_t bytes);
 
     std::vector<std::shared_ptr<const Syntax>> sources_;
     std::chrono::steady_clock::time_point deadline_;

@@ -29,7 +29,7 @@ TEST(JsxEval, EdgeCases) {
     } cases[] = {
         {"let n = 0; while (true) { n++ } n", "100000"},
         {"function f(n) { return f(n + 1) } [f(0), 1]", "[1]"},
-        {"const fns = []; for (var i = 0; i < 3; i++) fns.push(() => i); fns.length", "0"},
+        {"const fns = []; for (let i = 0; i < 3; i++) fns.push(() => i); [fns.length, fns[0](), fns[2]()]", "[3,3,3]"},
         {"let x = 1; do { x++ } while (false); x", "1"},
         {"let y = 1; throw new Error('x'); y = 2; y", "2"},
         {"function f() { try { return 1 } finally { return 2 } } f()", "1"},
