@@ -330,21 +330,7 @@ void Interp::render_element_into(const Element& e, uint32_t depth, std::vector<H
         return;
     }
     case V::Tag::Element: render_into(component, depth + 1, out); return;
-    case V::Tag::Native: {
-        const Native& nat = component.as_native();
-        if (nat.kind == NativeKind::Provider) {
-            context_stack.emplace_back(nat.number, get(props, "value"));
-            render_into(get(props, "children"), depth + 1, out);
-            context_stack.pop_back();
-            return;
-        }
-        if (nat.kind == NativeKind::Builtin && nat.name == "consumer") {
-            render_into(call(get(props, "children"), {context_value(nat.number)}, nullptr), depth + 1, out);
-            return;
-        }
-        render_into(get(props, "children"), depth + 1, out);
-        return;
-    }
+    case V::Tag::Native: render_native_into(component.as_native(), props, depth, out); return;
     default: render_into(get(props, "children"), depth + 1, out); return;
     }
 }

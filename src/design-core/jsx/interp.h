@@ -162,6 +162,10 @@ private:
     void render_into(const V& value, uint32_t depth, std::vector<Html>& out);
     void render_element_into(const Element& element, uint32_t depth, std::vector<Html>& out);
     void render_tag_into(const std::string& tag, const V& props, uint32_t depth, std::vector<Html>& out);
+    void render_native_into(const Native& native, const V& props, uint32_t depth, std::vector<Html>& out);
+    void render_slot_into(const V& props, uint32_t depth, std::vector<Html>& out);
+    void render_icon_into(const Native& icon, const V& props, std::vector<Html>& out);
+    void render_radix_into(std::string_view name, const V& props, uint32_t depth, std::vector<Html>& out);
     void hoist(std::span<const Node* const> statements, const Scope& scope);
     V eval_object(const Node& literal, const Scope& scope);
     V eval_array(const Node& literal, const Scope& scope);
