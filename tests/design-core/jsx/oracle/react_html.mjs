@@ -4,15 +4,16 @@
 // ones joined), attribute sets, classes as token lists and styles as declaration lists.
 // The evaluator's listed departures: class arrays joined by clsx, object attribute values dropped, and
 // numbers never written with an exponent; hooks answer their initial state (setters never re-render,
-// effects never run) and useId's ids have their own form, so the fixtures do not print them. React 19's resource hints (<link rel="preload"> before images) are
+// effects never run) and useId's ids have their own form, so the fixtures do not print them; lucide-react's
+// default aria-hidden on icons and the extra lucide-* class it derives from the component name. React 19's resource hints (<link rel="preload"> before images) are
 // React's own addition and are left out of its side.
 //
 //   node react_html.mjs JSX_DRIVER FOLDER
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import * as esbuild from "esbuild";
 import { parse, parseFragment } from "parse5";
 
@@ -23,10 +24,13 @@ const { renderToStaticMarkup } = require("react-dom/server");
 const [driver, folder] = process.argv.slice(2);
 const files = readdirSync(folder).filter((f) => /\.(tsx|jsx)$/.test(f)).sort();
 const out = mkdtempSync(join(tmpdir(), "jsx-react-oracle-"));
+// The icon sources: npm lucide-static's SVG files, of the same version as the lucide-react that React renders.
+mkdirSync(join(out, "icons"));
+symlinkSync(join(dirname(require.resolve("lucide-static/package.json")), "icons"), join(out, "icons", "lucide"));
 
 function reactMarkup(file) {
   const built = esbuild.buildSync({ entryPoints: [file], bundle: true, write: false, format: "cjs", jsx: "automatic",
-    platform: "node", external: ["react", "react/jsx-runtime", "react-dom"], logLevel: "silent" });
+    platform: "node", external: ["react", "react/jsx-runtime", "react-dom", "lucide-react"], logLevel: "silent" });
   const module = { exports: {} };
   new Function("require", "module", "exports", built.outputFiles[0].text)(require, module, module.exports);
   return renderToStaticMarkup(React.createElement(module.exports.default));
@@ -38,6 +42,8 @@ const declarations = (style) => style.split(";").map((d) => d.trim()).filter(Boo
 function canon(node, out) {
   for (const child of node.childNodes ?? []) {
     if (child.nodeName === "#comment") continue;
+    // The icon sources' indentation between an svg's shapes is no content.
+    if (child.nodeName === "#text" && node.tagName === "svg" && !child.value.trim()) continue;
     if (child.nodeName === "#text") {
       if (out.length && out[out.length - 1].text !== undefined) out[out.length - 1].text += child.value;
       else out.push({ text: child.value });
@@ -67,6 +73,13 @@ function difference(a, b, where) {
       continue;
     }
     if (x.tag !== y.tag) return `${at}: <${x.tag}>, React <${y.tag}>`;
+    // lucide-react marks its icons aria-hidden by default; the icon sources carry no such attribute.
+    // and adds its own kebab form of the component name as a further lucide-* class.
+    if (x.tag === "svg" && !("aria-hidden" in x.attrs) && y.attrs["aria-hidden"] === "true") delete y.attrs["aria-hidden"];
+    if (x.tag === "svg" && y.attrs.class) {
+      const ours = new Set((x.attrs.class ?? "").split(" "));
+      y.attrs.class = y.attrs.class.split(" ").filter((c) => ours.has(c) || !c.startsWith("lucide-")).join(" ");
+    }
     const ka = Object.keys(x.attrs).sort(), kb = Object.keys(y.attrs).sort();
     if (ka.join() !== kb.join()) return `${at}: attributes ${ka}, React ${kb}`;
     for (const k of ka) if (x.attrs[k] !== y.attrs[k]) return `${at}: ${k}=${JSON.stringify(x.attrs[k])}, React ${JSON.stringify(y.attrs[k])}`;
@@ -80,7 +93,7 @@ let failures = 0;
 for (const name of files) {
   const file = join(folder, name);
   const page = join(out, name + ".html");
-  execFileSync(driver, ["html", file, page]);
+  execFileSync(driver, ["html", file, page], { env: { ...process.env, OLVIK_JSX_ICONS: join(out, "icons") } });
   const body = parse(readFileSync(page, "utf8")).childNodes.find((n) => n.nodeName === "html")
     .childNodes.find((n) => n.nodeName === "body");
   const ours = canon(body, []);
