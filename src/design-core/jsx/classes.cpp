@@ -39,10 +39,6 @@ const Umbrella UMBRELLAS[] = {
     {"border-w", {"border-w-x", "border-w-y", "border-w-t", "border-w-r", "border-w-b", "border-w-l"}},
 };
 
-bool one_of(string_view text, std::initializer_list<string_view> options) {
-    return std::find(options.begin(), options.end(), text) != options.end();
-}
-
 bool all_digits(string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }

@@ -6,16 +6,13 @@
 #include "design-core/jsx/class_list.h"
 #include "design-core/jsx/html.h"
 #include "design-core/jsx/interp.h"
+#include "design-core/jsx/text.h"
 
 namespace design_core::jsx {
 
 namespace {
 
 using Entries = std::vector<std::pair<std::string, V>>;
-
-bool one_of(std::string_view text, std::initializer_list<std::string_view> options) {
-    return std::find(options.begin(), options.end(), text) != options.end();
-}
 
 Entries entries_of(const V& props) { return props.is(V::Tag::Obj) ? props.as_obj().entries : Entries{}; }
 

@@ -11,10 +11,6 @@ namespace design_core::jsx {
 
 namespace {
 
-bool one_of(std::string_view text, std::initializer_list<std::string_view> options) {
-    return std::find(options.begin(), options.end(), text) != options.end();
-}
-
 V builtin(std::string_view name) { return native_value(NativeKind::Builtin, std::string(name)); }
 
 V named(std::string_view name) { return native_value(NativeKind::NamedComponent, std::string(name)); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "design-core/html/entities.h"
+#include "design-core/jsx/text.h"
 
 extern "C" const TSLanguage* tree_sitter_tsx();
 
@@ -213,24 +214,6 @@ struct Child {
     bool named;
 };
 
-void append_utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -244,7 +227,7 @@ struct Utf16Joiner {
     uint32_t high = 0;
 
     void flush() {
-        if (high != 0) append_utf8(out, 0xFFFD);
+        if (high != 0) append_character(out, 0xFFFD);
         high = 0;
     }
     void unit(uint32_t u) {
@@ -253,10 +236,10 @@ struct Utf16Joiner {
             high = u;
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
             if (high != 0) {
-                append_utf8(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+                append_character(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
                 high = 0;
             } else {
-                append_utf8(out, 0xFFFD);
+                append_character(out, 0xFFFD);
             }
         } else {
             scalar(u);
@@ -264,7 +247,7 @@ struct Utf16Joiner {
     }
     void scalar(uint32_t c) {
         flush();
-        append_utf8(out, c);
+        append_character(out, c);
     }
 };
 

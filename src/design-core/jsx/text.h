@@ -1,11 +1,18 @@
 #pragma once
 // Text helpers of the evaluator: Unicode scalar values of UTF-8 strings and letter case tests.
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace design_core::jsx {
+
+// Is the text one of the options (compared exactly)?
+inline bool one_of(std::string_view text, std::initializer_list<std::string_view> options) {
+    return std::find(options.begin(), options.end(), text) != options.end();
+}
 
 // Does the text start with an upper-case (lower-case) letter, ASCII or any Unicode one?
 bool starts_upper_case(std::string_view text);
