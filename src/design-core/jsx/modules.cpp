@@ -274,6 +274,8 @@ void Interp::import_declaration(const Node& decl, const Scope& scope, Module&, c
                 V set = native_value(NativeKind::IconSet, "");
                 set.as_native().library = *library;
                 scope.define(local, set);
+            } else if (auto family = radix_family(spec)) {
+                scope.define(local, native_value(NativeKind::NamedComponent, "radix:" + *family));
             } else {
                 scope.define(local, native_value(NativeKind::ComponentNamespace, ""));
             }

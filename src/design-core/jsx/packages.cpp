@@ -29,6 +29,25 @@ std::optional<std::string> icon_library(std::string_view package) {
     return std::nullopt;
 }
 
+std::optional<std::string> radix_family(std::string_view package) {
+    constexpr std::string_view prefix = "@radix-ui/react-";
+    if (!package.starts_with(prefix) || package == "@radix-ui/react-slot" || package == "@radix-ui/react-icons")
+        return std::nullopt;
+    std::string family;
+    bool capital = true;
+    for (char c : package.substr(prefix.size())) {
+        bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter_or_digit) {
+            capital = true;
+            continue;
+        }
+        family += capital && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        capital = false;
+    }
+    if (family.empty()) return std::nullopt;
+    return family;
+}
+
 std::string_view react_member(std::string_view member) {
     static constexpr std::string_view SAME[] = {
         "use", "memo", "lazy", "useId", "cache", "useRef", "useMemo", "useState", "useReducer", "useContext",
@@ -78,6 +97,12 @@ V Interp::package_member(std::string_view package, std::string_view member, std:
         return named("radix:" + std::string(member));
     }
     if (package == "@radix-ui/react-slot") return native_value(NativeKind::Slot, "");
+    // Named imports of a primitive's own package are its parts ({ Root, Trigger } from react-dialog).
+    if (auto family = radix_family(package)) {
+        if (member == "default" || member == "Root" || member.empty()) return named("radix:" + *family);
+        if (starts_upper_case(member)) return named("radix:" + *family + "." + std::string(member));
+        return member.starts_with("use") ? builtin("hookObject") : builtin("noop");
+    }
     if (package == "@paper-design/shaders-react") return named(local);
     if (auto library = icon_library(package)) {
         V icon = native_value(NativeKind::Icon, std::string(member == "default" ? local : member));

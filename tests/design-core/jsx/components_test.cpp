@@ -57,6 +57,10 @@ TEST(JsxComponents, Render) {
          "<button role=\"switch\" data-state=\"checked\"><span data-state=\"unchecked\"></span></button>"
          "<div data-orientation=\"vertical\"></div><div data-x=\"1\" data-orientation=\"horizontal\"></div>"
          "<div><span>AB</span></div><label for=\"f\">L</label>"},
+        {"import * as Dialog from '@radix-ui/react-dialog'; import { Trigger } from '@radix-ui/react-popover';"
+         "export default () => <Dialog.Root><Dialog.Trigger>Open</Dialog.Trigger><Dialog.Portal>"
+         "<Dialog.Content>hidden</Dialog.Content></Dialog.Portal><Trigger>P</Trigger></Dialog.Root>;",
+         "<div><button data-state=\"closed\">Open</button><button data-state=\"closed\">P</button></div>"},
         {"import { DropdownMenu } from 'radix-ui'; export default () => <DropdownMenu.Root>"
          "<DropdownMenu.Trigger asChild><a className=\"x\">Menu</a></DropdownMenu.Trigger></DropdownMenu.Root>;",
          "<div><a class=\"x\">Menu</a></div>"},
