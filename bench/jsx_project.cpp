@@ -1,5 +1,5 @@
-// A generated project of 200 components in 40 files (props with defaults, lists, conditionals, style objects)
-// through jsx_to_html, against node running esbuild and React's renderToStaticMarkup on the same files in
+// A generated project of 200 components in 40 files (props with defaults, lists through map, conditionals,
+// style objects, useState and useMemo, lucide icons, cn through clsx and tailwind-merge) through jsx_to_html, against node running esbuild and React's renderToStaticMarkup on the same files in
 // the same run. The parse and evaluation parts are measured on their own for the shares.
 
 #include <benchmark/benchmark.h>
@@ -29,12 +29,12 @@ std::string component(int file, int index) {
     if (file + 1 < FILES && index == PER_FILE - 1)
         for (int k = 0; k < PER_FILE; ++k) next += "<C" + std::to_string((file + 1) * PER_FILE + k) + " title=\"next\" />";
     return "export function C" + n + "({ title = \"Card " + n + "\", items = [\"a\", \"b\", \"c\"], open = true }) {\n"
-           "  let rows = [];\n"
-           "  let i = 0;\n"
-           "  for (const item of items) { rows = [...rows, <li key={item} style={{ opacity: i % 2 ? 0.5 : 1, marginTop: i * 2 }}>{item} {i++}</li>]; }\n"
+           "  const [count] = useState(" + n + ");\n"
+           "  const label = useMemo(() => title.toUpperCase().padEnd(12, \".\"), [title]);\n"
+           "  const rows = items.map((item, i) => <li key={item} style={{ opacity: i % 2 ? 0.5 : 1, marginTop: i * 2 }}>{item} {i}</li>);\n"
            "  return (\n"
-           "    <section className={open ? \"card open\" : \"card\"} data-index={" + n + "}>\n"
-           "      <h3 style={{ fontSize: 14, fontWeight: 600 }}>{title}</h3>\n"
+           "    <section className={cn(\"card p-2 text-sm\", open && \"open p-4\", { \"text-lg\": count % 2 })} data-index={" + n + "}>\n"
+           "      <h3 style={{ fontSize: 14, fontWeight: 600 }}><Check size={16} className=\"mr-1\" />{label} {items.join(\", \")}</h3>\n"
            "      {open && <ul>{rows}</ul>}\n"
            "      {items.length > 2 ? <p>many</p> : <p>few</p>}\n"
            "      " + next + "\n"
@@ -51,7 +51,8 @@ struct ProjectFiles {
         fs::create_directories(dir / "src");
         std::ofstream(dir / "package.json") << "{}";
         for (int f = 0; f < FILES; ++f) {
-            std::string text;
+            std::string text = "import { useMemo, useState } from \"react\";\nimport { Check } from \"lucide-react\";\n"
+                               "import { cn } from \"./cn\";\n";
             if (f + 1 < FILES) {
                 text += "import {";
                 for (int k = 0; k < PER_FILE; ++k) text += (k ? ", C" : " C") + std::to_string((f + 1) * PER_FILE + k);
@@ -60,6 +61,10 @@ struct ProjectFiles {
             for (int c = 0; c < PER_FILE; ++c) text += component(f, c);
             std::ofstream(dir / "src" / ("f" + std::to_string(f) + ".tsx")) << text;
         }
+        std::ofstream(dir / "src" / "cn.ts") << "import { clsx } from \"clsx\";\nimport { twMerge } from \"tailwind-merge\";\n"
+                                                "export function cn(...inputs) { return twMerge(clsx(inputs)); }\n";
+        fs::create_directories(dir / "icons");
+        fs::create_symlink(fs::path(OLVIK_NODE_MODULES) / "lucide-static" / "icons", dir / "icons" / "lucide");
         entry_source = "import { C0, C1, C2, C3, C4 } from \"./f0\";\n"
                        "export default function App() {\n"
                        "  let all = [];\n"
@@ -73,6 +78,7 @@ struct ProjectFiles {
         fs::remove_all(dir, ec);
     }
     std::string entry() const { return (dir / "src" / "App.tsx").string(); }
+    fs::path icons() const { return dir / "icons"; }
 };
 
 const ProjectFiles& project() {
@@ -82,7 +88,7 @@ const ProjectFiles& project() {
 
 void BM_Convert(benchmark::State& state) {
     const ProjectFiles& p = project();
-    jsx::DirHost host(p.dir);
+    jsx::DirHost host(p.dir, std::nullopt, p.icons());
     size_t bytes = 0;
     for (auto _ : state) {
         auto page = jsx::jsx_to_html(p.entry_source, p.entry(), host);
@@ -106,7 +112,7 @@ void BM_Parse(benchmark::State& state) {
 // Loading the modules (parse and evaluation of every file, no rendering).
 void BM_Load(benchmark::State& state) {
     const ProjectFiles& p = project();
-    jsx::DirHost host(p.dir);
+    jsx::DirHost host(p.dir, std::nullopt, p.icons());
     for (auto _ : state) {
         jsx::Interp interp(host, p.dir.string());
         benchmark::DoNotOptimize(interp.load_source(p.entry_source, p.entry()).ok());
