@@ -1,43 +1,68 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
+//   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] | compare A B --threshold T
+//   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
+//   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
+//   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
+//   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
+//   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
+//   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
+//     (text_probe.cpp)
+//   olvik-probe shaders prepare IN [--processor NAME] OUT.png   (see shaders_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/version.h"
+#include "commands.h"
+#include "net_commands.h"
 
 namespace {
 
-using Arguments = std::vector<std::string>;
+using probe::Arguments;
 using Command = std::function<int(const Arguments&)>;
 
 int print_version(const Arguments&) {
-  std::printf("%.*s\n", static_cast<int>(olvik::version().size()), olvik::version().data());
-  return 0;
+    std::printf("%.*s\n", static_cast<int>(olvik::version().size()), olvik::version().data());
+    return 0;
 }
 
 // The subcommands, by their first word. Each takes the remaining arguments.
 const std::map<std::string, Command, std::less<>>& commands() {
-  static const std::map<std::string, Command, std::less<>> table = {
-      {"version", print_version},
-  };
-  return table;
+    static const std::map<std::string, Command, std::less<>> table = {
+        {"version", print_version},
+        {"keys", probe::keys},
+        {"actions", probe::actions},
+        {"keymap", probe::keymap},
+        {"render", probe::render},
+        {"compare", probe::compare},
+        {"net", olvik::probe::net_command},
+        {"file", probe::file},
+        {"recent", probe::recent},
+        {"jsx-host", probe::jsx_host},
+        {"fonts", probe::fonts},
+        {"shape", probe::shape},
+        {"metrics", probe::metrics},
+        {"webfonts", probe::webfonts},
+        {"shaders", probe::shaders},
+    };
+    return table;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: olvik-probe COMMAND [ARGS...]\n");
-    return 2;
-  }
-  auto found = commands().find(std::string_view(argv[1]));
-  if (found == commands().end()) {
-    std::fprintf(stderr, "olvik-probe: unknown command %s\n", argv[1]);
-    return 2;
-  }
-  return found->second(Arguments(argv + 2, argv + argc));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: olvik-probe COMMAND [ARGS...]\n");
+        return 2;
+    }
+    auto found = commands().find(std::string_view(argv[1]));
+    if (found == commands().end()) {
+        std::fprintf(stderr, "olvik-probe: unknown command %s\n", argv[1]);
+        return 2;
+    }
+    return found->second(Arguments(argv + 2, argv + argc));
 }
