@@ -7,6 +7,7 @@
 #include "design-core/jsx/html.h"
 #include "design-core/jsx/interp.h"
 #include "design-core/jsx/text.h"
+#include "shaders/params.h"
 
 namespace design_core::jsx {
 
@@ -144,6 +145,7 @@ void Interp::render_native_into(const Native& nat, const V& props, uint32_t dept
         return;
     }
     case NativeKind::Icon: render_icon_into(nat, props, out); return;
+    case NativeKind::ShaderComponent: render_shader_into(nat.name, props, depth, out); return;
     case NativeKind::NamedComponent:
         if (nat.name.starts_with("radix:")) {
             render_radix_into(std::string_view(nat.name).substr(6), props, depth, out);
@@ -234,6 +236,50 @@ void Interp::render_icon_into(const Native& nat, const V& props, std::vector<Htm
     }
     ++rendered_nodes;
     out.push_back(std::move(svg));
+}
+
+// A shader component as the div the import reads a shader fill from: "data-shader" with the shader's id, then
+// each parameter as a "data-" attribute in the shader library's value forms.
+void Interp::render_shader_into(const std::string& id, const V& props, uint32_t depth, std::vector<Html>& out) {
+    Entries entries{{"data-shader", s(id)}};
+    Entries style;
+    for (const char* side : {"width", "height"}) {
+        V v = get(props, side);
+        if (v.is(V::Tag::Num)) style.emplace_back(side, s(num_to_string(v.as_num()) + "px"));
+        else if (v.is(V::Tag::Str)) style.emplace_back(side, v);
+    }
+    for (const auto& [name, value] : entries_of(props)) {
+        if (one_of(name, {"width", "height", "minPixelRatio", "maxPixelCount", "mipmaps", "key", "ref"}) ||
+            is_event_handler(name))
+            continue;
+        if (one_of(name, {"id", "className", "children"})) {
+            append_prop(entries, name, value);
+            continue;
+        }
+        if (name == "style") {
+            style = entries_of(merge_objects(obj(std::move(style)), value));
+            continue;
+        }
+        std::string text;
+        switch (value.tag()) {
+        case V::Tag::Arr:
+        case V::Tag::Obj: text = to_json(value); break;
+        case V::Tag::Num: text = num_to_string(value.as_num()); break;
+        case V::Tag::Bool: text = value.as_bool() ? "true" : "false"; break;
+        case V::Tag::Str: text = name == "image" ? public_asset(value.as_str()) : value.as_str(); break;
+        default: continue;
+        }
+        append_prop(entries, "data-" + shaders::kebab(name), s(text));
+    }
+    if (!style.empty()) append_prop(entries, "style", obj(std::move(style)));
+    size_t at = out.size();
+    render_tag_into("div", obj(std::move(entries)), depth, out);
+    // "data-shader" leads, ahead of the class that tag rendering writes first.
+    if (out.size() > at) {
+        auto& attrs = out[at].attrs;
+        auto shader = std::find_if(attrs.begin(), attrs.end(), [](const auto& a) { return a.first == "data-shader"; });
+        if (shader != attrs.end()) std::rotate(attrs.begin(), shader, shader + 1);
+    }
 }
 
 void Interp::render_radix_into(std::string_view name, const V& props, uint32_t depth, std::vector<Html>& out) {

@@ -165,6 +165,7 @@ private:
     void render_native_into(const Native& native, const V& props, uint32_t depth, std::vector<Html>& out);
     void render_slot_into(const V& props, uint32_t depth, std::vector<Html>& out);
     void render_icon_into(const Native& icon, const V& props, std::vector<Html>& out);
+    void render_shader_into(const std::string& id, const V& props, uint32_t depth, std::vector<Html>& out);
     void render_radix_into(std::string_view name, const V& props, uint32_t depth, std::vector<Html>& out);
     void hoist(std::span<const Node* const> statements, const Scope& scope);
     V eval_object(const Node& literal, const Scope& scope);

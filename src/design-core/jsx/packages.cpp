@@ -6,6 +6,7 @@
 
 #include "design-core/jsx/interp.h"
 #include "design-core/jsx/text.h"
+#include "shaders/catalog.h"
 
 namespace design_core::jsx {
 
@@ -103,7 +104,11 @@ V Interp::package_member(std::string_view package, std::string_view member, std:
         if (starts_upper_case(member)) return named("radix:" + *family + "." + std::string(member));
         return member.starts_with("use") ? builtin("hookObject") : builtin("noop");
     }
-    if (package == "@paper-design/shaders-react") return named(local);
+    if (package == "@paper-design/shaders-react") {
+        if (const shaders::Shader* shader = shaders::catalog().by_component(member))
+            return native_value(NativeKind::ShaderComponent, shader->id);
+        return named(local);
+    }
     if (auto library = icon_library(package)) {
         V icon = native_value(NativeKind::Icon, std::string(member == "default" ? local : member));
         icon.as_native().library = *library;

@@ -76,6 +76,7 @@ TEST(JsxPackages, Members) {
         {"@radix-ui/react-dialog", "Root", "Root", "NamedComponent:radix:Dialog"},
         {"@radix-ui/react-scroll-area", "useX", "useX", "Builtin:hookObject"},
         {"@paper-design/shaders-react", "NotAShader", "Local", "NamedComponent:Local"},
+        {"@paper-design/shaders-react", "MeshGradient", "MG", "ShaderComponent:mesh-gradient"},
         {"lucide-react", "ArrowRight", "ArrowRight", "Icon:ArrowRight@lucide"},
         {"@heroicons/react/24/outline", "default", "Heart", "Icon:Heart@heroicons/24/outline"},
         {"react-icons/fa", "FaBeer", "FaBeer", "Icon:FaBeer@react-icons"},
