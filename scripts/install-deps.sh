@@ -20,7 +20,7 @@ packages=(
   libtree-sitter-dev libpcre2-dev
   fonts-dejavu-core fonts-liberation2 fonts-inter fonts-noto-core fonts-noto-color-emoji fonts-urw-base35
   fonts-crosextra-carlito fonts-crosextra-caladea fonttools
-  xvfb xauth
+  xvfb xauth xdotool
   chromium
   clang
   python3 curl

@@ -1,46 +1,49 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
-//   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
+//   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe net get|api|client|assets ...
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/version.h"
-#include "net_commands.h"
+#include "commands.h"
 
 namespace {
 
-using Arguments = std::vector<std::string>;
+using probe::Arguments;
 using Command = std::function<int(const Arguments&)>;
 
 int print_version(const Arguments&) {
-  std::printf("%.*s\n", static_cast<int>(olvik::version().size()), olvik::version().data());
-  return 0;
+    std::printf("%.*s\n", static_cast<int>(olvik::version().size()), olvik::version().data());
+    return 0;
 }
 
 // The subcommands, by their first word. Each takes the remaining arguments.
 const std::map<std::string, Command, std::less<>>& commands() {
-  static const std::map<std::string, Command, std::less<>> table = {
-      {"version", print_version},
-      {"net", olvik::probe::net_command},
-  };
-  return table;
+    static const std::map<std::string, Command, std::less<>> table = {
+        {"version", print_version},
+        {"keys", probe::keys},
+        {"actions", probe::actions},
+        {"keymap", probe::keymap},
+        {"net", probe::net},
+    };
+    return table;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: olvik-probe COMMAND [ARGS...]\n");
-    return 2;
-  }
-  auto found = commands().find(std::string_view(argv[1]));
-  if (found == commands().end()) {
-    std::fprintf(stderr, "olvik-probe: unknown command %s\n", argv[1]);
-    return 2;
-  }
-  return found->second(Arguments(argv + 2, argv + argc));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: olvik-probe COMMAND [ARGS...]\n");
+        return 2;
+    }
+    auto found = commands().find(std::string_view(argv[1]));
+    if (found == commands().end()) {
+        std::fprintf(stderr, "olvik-probe: unknown command %s\n", argv[1]);
+        return 2;
+    }
+    return found->second(Arguments(argv + 2, argv + argc));
 }

@@ -1,0 +1,208 @@
+#include "app/actions/keymap.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include "app/globals.h"
+#include "design-core/base/check.h"
+
+namespace olvik::actions {
+
+namespace {
+
+constexpr const char* kContextProperty = "olvikKeyContext";
+
+std::string index_key(std::uint8_t modifiers, std::string_view key) {
+    std::string text(1, static_cast<char>('0' + modifiers));
+    text += key;
+    return text;
+}
+
+// Key names of the keys the table binds, and of the characters a US layout types with Shift.
+struct NamedKey {
+    int qt_key;
+    std::string_view name;
+    std::string_view unshifted;  // the key that types it without Shift, for shifted characters
+};
+constexpr NamedKey kNamedKeys[] = {
+    {Qt::Key_Left, "left", ""},         {Qt::Key_Right, "right", ""},
+    {Qt::Key_Up, "up", ""},             {Qt::Key_Down, "down", ""},
+    {Qt::Key_Home, "home", ""},         {Qt::Key_End, "end", ""},
+    {Qt::Key_Return, "enter", ""},      {Qt::Key_Enter, "enter", ""},
+    {Qt::Key_Escape, "escape", ""},     {Qt::Key_Backspace, "backspace", ""},
+    {Qt::Key_Delete, "delete", ""},     {Qt::Key_Tab, "tab", ""},
+    {Qt::Key_Backtab, "tab", ""},       {Qt::Key_Space, "space", ""},
+    {Qt::Key_Comma, ",", ""},           {Qt::Key_Period, ".", ""},
+    {Qt::Key_BracketLeft, "[", ""},     {Qt::Key_BracketRight, "]", ""},
+    {Qt::Key_Equal, "=", ""},           {Qt::Key_Minus, "-", ""},
+    {Qt::Key_Backslash, "\\", ""},      {Qt::Key_Slash, "/", ""},
+    {Qt::Key_Semicolon, ";", ""},       {Qt::Key_Apostrophe, "'", ""},
+    {Qt::Key_QuoteLeft, "`", ""},       {Qt::Key_Plus, "+", "="},
+    {Qt::Key_Exclam, "!", "1"},         {Qt::Key_At, "@", "2"},
+    {Qt::Key_NumberSign, "#", "3"},     {Qt::Key_Dollar, "$", "4"},
+    {Qt::Key_Percent, "%", "5"},        {Qt::Key_AsciiCircum, "^", "6"},
+    {Qt::Key_Ampersand, "&", "7"},      {Qt::Key_Asterisk, "*", "8"},
+    {Qt::Key_ParenLeft, "(", "9"},      {Qt::Key_ParenRight, ")", "0"},
+    {Qt::Key_Underscore, "_", "-"},     {Qt::Key_BraceLeft, "{", "["},
+    {Qt::Key_BraceRight, "}", "]"},     {Qt::Key_Bar, "|", "\\"},
+    {Qt::Key_Less, "<", ","},           {Qt::Key_Greater, ">", "."},
+    {Qt::Key_Question, "?", "/"},       {Qt::Key_Colon, ":", ";"},
+    {Qt::Key_QuoteDbl, "\"", "'"},      {Qt::Key_AsciiTilde, "~", "`"},
+};
+
+const NamedKey* named_key(int qt_key) {
+    for (const NamedKey& key : kNamedKeys) {
+        if (key.qt_key == qt_key) return &key;
+    }
+    return nullptr;
+}
+
+Keymap& keymap() {
+    Globals& globals = Globals::of_app();
+    if (Keymap* map = globals.get_mut<Keymap>()) return *map;
+    return globals.set(Keymap{});
+}
+
+// Binds key presses by the application's keymap. Installed on the application, it sees every key press
+// before the focused widget does.
+class KeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // A key press that a widget ignores travels on to its parent: bind it once, at the focus.
+        QWidget* focus = QApplication::focusWidget();
+        if (widget == nullptr || (focus != nullptr ? widget != focus : !widget->isWindow())) return false;
+        const Keymap* map = Globals::of_app().get<Keymap>();
+        if (map == nullptr) return false;
+        KeyContext context = key_context_of(widget);
+        for (const Keystroke& keystroke : keystrokes_of(*static_cast<QKeyEvent*>(event))) {
+            if (const KeyBinding* binding = map->find(keystroke, context)) {
+                return keymap().dispatch(binding->action, widget);
+            }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+std::vector<Keystroke> keystrokes_of(const QKeyEvent& event) {
+    std::uint8_t modifiers = 0;
+    Qt::KeyboardModifiers held = event.modifiers();
+    if (held & Qt::ControlModifier) modifiers |= kCtrl;
+    if (held & Qt::AltModifier) modifiers |= kAlt;
+    if (held & Qt::ShiftModifier) modifiers |= kShift;
+    int qt_key = event.key();
+    if (qt_key == Qt::Key_Backtab) modifiers |= kShift;
+
+    std::vector<Keystroke> keystrokes;
+    if (qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) {
+        keystrokes.push_back({modifiers, std::string(1, static_cast<char>('a' + (qt_key - Qt::Key_A)))});
+    } else if (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9) {
+        keystrokes.push_back({modifiers, std::string(1, static_cast<char>('0' + (qt_key - Qt::Key_0)))});
+    } else if (const NamedKey* key = named_key(qt_key)) {
+        keystrokes.push_back({modifiers, std::string(key->name)});
+        if (!key->unshifted.empty() && (modifiers & kShift)) {
+            keystrokes.push_back({static_cast<std::uint8_t>(modifiers & ~kShift), std::string(key->name)});
+            keystrokes.push_back({modifiers, std::string(key->unshifted)});
+        }
+    }
+    return keystrokes;
+}
+
+int qt_key_combination(const Keystroke& keystroke) {
+    int combination = 0;
+    if (keystroke.modifiers & kCtrl) combination |= Qt::ControlModifier;
+    if (keystroke.modifiers & kAlt) combination |= Qt::AltModifier;
+    if (keystroke.modifiers & kShift) combination |= Qt::ShiftModifier;
+    const std::string& key = keystroke.key;
+    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') return combination | (Qt::Key_A + (key[0] - 'a'));
+    if (key.size() == 1 && key[0] >= '0' && key[0] <= '9') return combination | (Qt::Key_0 + (key[0] - '0'));
+    for (const NamedKey& named : kNamedKeys) {
+        if (named.name == key) return combination | named.qt_key;
+    }
+    return 0;
+}
+
+void Keymap::add(std::span<const KeyBinding> bindings) {
+    for (const KeyBinding& binding : bindings) {
+        std::optional<Keystroke> keystroke = Keystroke::parse(binding.keystroke);
+        OLVIK_CHECK(keystroke.has_value(), "a key binding with no keystroke");
+        index_.emplace(index_key(keystroke->modifiers, keystroke->key), bindings_.size());
+        bindings_.push_back(binding);
+    }
+}
+
+const KeyBinding* Keymap::find(const Keystroke& keystroke, KeyContext context) const {
+    const KeyBinding* first = nullptr;
+    std::size_t first_row = bindings_.size();
+    auto [begin, end] = index_.equal_range(index_key(keystroke.modifiers, keystroke.key));
+    for (auto it = begin; it != end; ++it) {
+        const KeyBinding& binding = bindings_[it->second];
+        bool active = binding.context == KeyContext::None || binding.context == context;
+        if (active && it->second < first_row) {
+            first = &binding;
+            first_row = it->second;
+        }
+    }
+    return first;
+}
+
+void Keymap::on(QWidget* owner, ActionId action, Handler handler) {
+    Owned& owned = element_handlers_[owner];
+    owned.owner = owner;
+    owned.handlers[action] = std::move(handler);
+}
+
+bool Keymap::dispatch(ActionId action, QWidget* target) {
+    std::erase_if(element_handlers_, [](const auto& entry) { return entry.second.owner.isNull(); });
+    for (QWidget* widget = target; widget != nullptr; widget = widget->parentWidget()) {
+        auto owned = element_handlers_.find(widget);
+        if (owned == element_handlers_.end()) continue;
+        auto handler = owned->second.handlers.find(action);
+        if (handler == owned->second.handlers.end()) continue;
+        Handler run = handler->second;  // the handler may register or drop handlers
+        run();
+        return true;
+    }
+    auto handler = app_handlers_.find(action);
+    if (handler == app_handlers_.end()) return false;
+    Handler run = handler->second;
+    run();
+    return true;
+}
+
+void bind_keys() {
+    Keymap& map = keymap();
+    for (int batch = 1; batch <= 3; ++batch) map.add(key_batch(batch));
+    qApp->installEventFilter(new KeyFilter(qApp));
+}
+
+void on(QWidget* owner, ActionId action, Handler handler) { keymap().on(owner, action, std::move(handler)); }
+
+void on_app(ActionId action, Handler handler) { keymap().on_app(action, std::move(handler)); }
+
+bool dispatch(ActionId action, QWidget* target) {
+    return keymap().dispatch(action, target != nullptr ? target : QApplication::focusWidget());
+}
+
+void set_key_context(QWidget* widget, KeyContext context) {
+    widget->setProperty(kContextProperty, static_cast<int>(context));
+}
+
+KeyContext key_context_of(const QWidget* widget) {
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+        QVariant context = widget->property(kContextProperty);
+        if (context.isValid() && context.toInt() != static_cast<int>(KeyContext::None)) {
+            return static_cast<KeyContext>(context.toInt());
+        }
+    }
+    return KeyContext::None;
+}
+
+}  // namespace olvik::actions

@@ -1,0 +1,78 @@
+#pragma once
+// Keys to actions, and actions to their handlers. The application's key filter turns each key press into
+// the keystroke texts it can stand for, finds the first binding whose key context holds for the focused
+// widget (the nearest declared context among it and its ancestors), and dispatches the binding's action
+// from the focus outward: the first widget on the way with a handler for it runs it, else the
+// application-wide handler, else nothing happens and the key goes on to the widget as usual.
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/actions/key_table.h"
+
+class QKeyEvent;
+class QWidget;
+
+namespace olvik::actions {
+
+using Handler = std::function<void()>;
+
+// The keystrokes a key press stands for, best first: as typed, then without the Shift that made a shifted
+// character ("+" typed as shift-=), then as the unshifted key on a US layout ("!" as shift-1).
+std::vector<Keystroke> keystrokes_of(const QKeyEvent& event);
+
+// The Qt key combination of a keystroke ("secondary" is Ctrl).
+int qt_key_combination(const Keystroke& keystroke);
+
+// The application's keymap and action handlers: an application global.
+class Keymap {
+public:
+    void add(std::span<const KeyBinding> bindings);
+    // The first binding of `keystroke` active in `context`, in registration order.
+    const KeyBinding* find(const Keystroke& keystroke, KeyContext context) const;
+    std::size_t size() const { return bindings_.size(); }
+
+    void on_app(ActionId action, Handler handler) { app_handlers_[action] = std::move(handler); }
+    void on(QWidget* owner, ActionId action, Handler handler);
+
+    // Runs `action` from `target` outward; false when nothing handled it.
+    bool dispatch(ActionId action, QWidget* target);
+
+private:
+    struct Owned {
+        QPointer<QWidget> owner;
+        std::map<ActionId, Handler> handlers;
+    };
+    std::vector<KeyBinding> bindings_;
+    std::unordered_multimap<std::string, std::size_t> index_;  // keystroke key (modifiers + key) to row
+    std::map<ActionId, Handler> app_handlers_;
+    std::unordered_map<const QWidget*, Owned> element_handlers_;
+};
+
+// Installs the key table in the application's keymap, in its three batches, and the key filter that binds
+// key presses by it. Called once at start-up.
+void bind_keys();
+
+// A handler of `action` for as long as `owner` lives (element level), or for the whole application.
+void on(QWidget* owner, ActionId action, Handler handler);
+void on_app(ActionId action, Handler handler);
+template <typename Action>
+void on(QWidget* owner, Handler handler) {
+    on(owner, Action::id, std::move(handler));
+}
+
+// Dispatches from `target` (the focus when null) as a key, menu entry or button would.
+bool dispatch(ActionId action, QWidget* target = nullptr);
+
+// The key context `widget` declares for itself and its descendants (None clears it).
+void set_key_context(QWidget* widget, KeyContext context);
+// The nearest context declared by `widget` or an ancestor.
+KeyContext key_context_of(const QWidget* widget);
+
+}  // namespace olvik::actions

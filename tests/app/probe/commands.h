@@ -1,0 +1,17 @@
+#pragma once
+// The probe's subcommands, one function per subject; each takes the arguments after its name and returns
+// the exit status.
+
+#include <string>
+#include <vector>
+
+namespace probe {
+
+using Arguments = std::vector<std::string>;
+
+int keymap(const Arguments& arguments);
+int keys(const Arguments& arguments);
+int actions(const Arguments& arguments);
+int net(const Arguments& arguments);
+
+}  // namespace probe
