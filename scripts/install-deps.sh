@@ -24,6 +24,7 @@ packages=(
   chromium
   clang
   python3 curl
+  python3-pil
 )
 
 missing=()
