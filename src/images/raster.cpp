@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "images/tiff_memory.h"
 
@@ -268,12 +269,12 @@ Decoded decode_gif(std::span<const std::uint8_t> bytes) {
                 if (tx < 0 || tx >= width) continue;
                 const int index = indices[std::size_t(y) * fw + x];
                 std::uint8_t* p = &out.rgba[(std::size_t(ty) * width + std::size_t(tx)) * 4];
-                if (index == transparent) continue;
                 if (map != nullptr && index < map->ColorCount) {
                     p[0] = map->Colors[index].Red, p[1] = map->Colors[index].Green,
                     p[2] = map->Colors[index].Blue;
                 }
-                p[3] = 255;
+                // The transparent index keeps its colour, with alpha 0.
+                p[3] = index == transparent ? 0 : 255;
             }
         }
         close();  // frees the colour maps
@@ -291,6 +292,56 @@ Decoded decode_webp(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+namespace {
+
+// Strips of 8- or 16-bit grey or RGB samples, interleaved, with or without one extra (alpha) sample:
+// read as they are, so unassociated alpha stays straight and 16-bit samples round. Nothing when the
+// picture needs libtiff's general RGBA conversion.
+std::optional<Decoded> read_plain_tiff(TIFF* tiff, std::uint32_t width, std::uint32_t height) {
+    std::uint16_t bits = 0, samples = 0, photometric = 0, planar = PLANARCONFIG_CONTIG,
+                  format = SAMPLEFORMAT_UINT;
+    std::uint16_t extra_count = 0;
+    std::uint16_t* extra = nullptr;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return std::nullopt;
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK, rgb = photometric == PHOTOMETRIC_RGB;
+    const int colours = grey ? 1 : rgb ? 3 : 0;
+    if (colours == 0 || TIFFIsTiled(tiff) || planar != PLANARCONFIG_CONTIG || format != SAMPLEFORMAT_UINT) {
+        return std::nullopt;
+    }
+    if ((bits != 8 && bits != 16) || (samples != colours && samples != colours + 1)) return std::nullopt;
+    const bool alpha = samples == colours + 1;
+    if (alpha && (extra_count != 1 || extra[0] != EXTRASAMPLE_UNASSALPHA)) return std::nullopt;
+    RgbaBuffer out = sized(width, height);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tiff)));
+    if (row.size() < std::size_t(width) * samples * bits / 8) return std::nullopt;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        if (TIFFReadScanline(tiff, row.data(), y, 0) < 0) return Decoded(fail("unreadable TIFF pixels"));
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t value[4] = {0, 0, 0, 255};
+            for (int c = 0; c < samples; ++c) {
+                const std::size_t i = std::size_t(x) * samples + c;
+                std::uint32_t v = row[i];
+                if (bits == 16) {
+                    std::uint16_t wide;
+                    std::memcpy(&wide, &row[i * 2], 2);  // libtiff gives samples in host order
+                    v = (wide + 128u) / 257u;
+                }
+                value[c == colours ? 3 : c] = static_cast<std::uint8_t>(v);
+            }
+            if (grey) value[1] = value[2] = value[0];
+            std::memcpy(&out.rgba[(std::size_t(y) * width + x) * 4], value, 4);
+        }
+    }
+    return Decoded(std::move(out));
+}
+
+}  // namespace
+
 Decoded decode_tiff(std::span<const std::uint8_t> bytes) {
     TiffMemory memory(bytes);
     TIFF* tiff = memory.open();
@@ -298,6 +349,10 @@ Decoded decode_tiff(std::span<const std::uint8_t> bytes) {
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    if (auto plain = read_plain_tiff(tiff, width, height)) {
+        TIFFClose(tiff);
+        return std::move(*plain);
+    }
     RgbaBuffer out = sized(width, height);
     // Packed as A, B, G, R from the high byte: red first in memory on a little-endian machine.
     const int ok = TIFFReadRGBAImageOriented(
@@ -352,6 +407,12 @@ Decoded decode_bmp_tga(std::span<const std::uint8_t> bytes) {
     RgbaBuffer out = sized(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     std::memcpy(out.rgba.data(), pixels, out.rgba.size());
     stbi_image_free(pixels);
+    // A 32-bit BMP without bit fields (BITMAPINFOHEADER, BI_RGB) has a reserved fourth byte, not alpha.
+    const bool reserved_byte = bytes.size() >= 34 && bytes[0] == 'B' && bytes[1] == 'M' && bytes[14] == 40 &&
+                               bytes[15] == 0 && bytes[28] == 32 && bytes[30] == 0;
+    if (reserved_byte) {
+        for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+    }
     return out;
 }
 

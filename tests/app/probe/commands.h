@@ -13,5 +13,10 @@ int keymap(const Arguments& arguments);
 int keys(const Arguments& arguments);
 int actions(const Arguments& arguments);
 int net(const Arguments& arguments);
+int decode(const Arguments& arguments);
+int data_url(const Arguments& arguments);
+int asset_name(const Arguments& arguments);
+int media(const Arguments& arguments);
+int is_image(const Arguments& arguments);
 
 }  // namespace probe

@@ -2,6 +2,7 @@
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
 //   olvik-probe net get|api|client|assets ...
+//   olvik-probe decode | data-url | asset-name | media | is-image ...
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -29,6 +30,11 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"actions", probe::actions},
         {"keymap", probe::keymap},
         {"net", probe::net},
+        {"decode", probe::decode},
+        {"data-url", probe::data_url},
+        {"asset-name", probe::asset_name},
+        {"media", probe::media},
+        {"is-image", probe::is_image},
     };
     return table;
 }
