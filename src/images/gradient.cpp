@@ -167,4 +167,21 @@ Color GradientSampler::at(float x, float y) const {
                  alpha};
 }
 
+RgbaBuffer gradient_texture(const GradientSampler& sampler, float box_width, float box_height,
+                            std::uint32_t width, std::uint32_t height) {
+    RgbaBuffer out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+    const float sx = box_width / float(width), sy = box_height / float(height);
+    auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    std::uint8_t* p = out.rgba.data();
+    for (std::uint32_t v = 0; v < height; ++v) {
+        for (std::uint32_t u = 0; u < width; ++u, p += 4) {
+            const Color c = sampler.at((float(u) + 0.5f) * sx, (float(v) + 0.5f) * sy);
+            p[0] = byte(c.r), p[1] = byte(c.g), p[2] = byte(c.b), p[3] = byte(c.a);
+        }
+    }
+    return out;
+}
+
 }  // namespace olvik::images

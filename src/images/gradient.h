@@ -9,6 +9,7 @@
 
 #include "design-core/color/color.h"
 #include "design-core/css/background.h"
+#include "images/render_image.h"
 
 namespace olvik::images {
 
@@ -44,5 +45,9 @@ class GradientSampler {
     float span_ = 1;
     bool repeating_ = false;
 };
+
+// The layer sampled at the centres of a texture's pixels spread over the box: straight-alpha RGBA.
+RgbaBuffer gradient_texture(const GradientSampler& sampler, float box_width, float box_height,
+                            std::uint32_t width, std::uint32_t height);
 
 }  // namespace olvik::images

@@ -18,5 +18,9 @@ int data_url(const Arguments& arguments);
 int asset_name(const Arguments& arguments);
 int media(const Arguments& arguments);
 int is_image(const Arguments& arguments);
+int gradient(const Arguments& arguments);
+int shadow(const Arguments& arguments);
+int hash(const Arguments& arguments);
+int embed(const Arguments& arguments);
 
 }  // namespace probe

@@ -3,6 +3,7 @@
 //   olvik-probe keys | actions | keymap [--text-edit]
 //   olvik-probe net get|api|client|assets ...
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
+//   olvik-probe gradient | shadow | hash | embed ...
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -35,6 +36,10 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"asset-name", probe::asset_name},
         {"media", probe::media},
         {"is-image", probe::is_image},
+        {"gradient", probe::gradient},
+        {"shadow", probe::shadow},
+        {"hash", probe::hash},
+        {"embed", probe::embed},
     };
     return table;
 }
