@@ -14,6 +14,7 @@ using design_core::ColorStop;
 using design_core::Dim;
 
 constexpr float kPi = 3.14159265358979f;
+constexpr std::size_t kSegmentSamples = 128;
 constexpr float kTurn = 6.2831855f;
 
 // The angle of a linear gradient (CSS Images 4 §3.1.1): "to" sides name a side or a corner; a corner's
@@ -121,6 +122,18 @@ std::optional<GradientSampler> GradientSampler::make(const design_core::BgImage&
     sampler.stops_ = fix_up(*stops, length);
     sampler.span_ =
         sampler.stops_.empty() ? 1.0f : sampler.stops_.back().position - sampler.stops_.front().position;
+    if (sampler.space_ && !sampler.stops_.empty()) {
+        sampler.segments_.resize(sampler.stops_.size());
+        for (std::size_t i = 1; i < sampler.stops_.size(); ++i) {
+            auto& samples = sampler.segments_[i];
+            samples.reserve(kSegmentSamples);
+            for (std::size_t k = 0; k < kSegmentSamples; ++k) {
+                const float w = float(k) / float(kSegmentSamples - 1);
+                samples.push_back(design_core::interpolate(sampler.stops_[i - 1].color,
+                                                           sampler.stops_[i].color, *sampler.space_, w));
+            }
+        }
+    }
     return sampler;
 }
 
@@ -157,7 +170,16 @@ Color GradientSampler::at(float x, float y) const {
     const Stop& b = stops_[next];
     if (b.position - a.position <= 1.1920929e-7f) return b.color;
     const float w = (t - a.position) / (b.position - a.position);
-    if (space_) return design_core::interpolate(a.color, b.color, *space_, w);
+    if (space_) {
+        const auto& samples = segments_[next];
+        const float at = std::clamp(w, 0.0f, 1.0f) * float(kSegmentSamples - 1);
+        const std::size_t low = std::min<std::size_t>(static_cast<std::size_t>(at), kSegmentSamples - 2);
+        const float f = at - float(low);
+        const Color& c0 = samples[low];
+        const Color& c1 = samples[low + 1];
+        return Color{c0.r + (c1.r - c0.r) * f, c0.g + (c1.g - c0.g) * f, c0.b + (c1.b - c0.b) * f,
+                     c0.a + (c1.a - c0.a) * f};
+    }
     const float alpha = a.color.a + (b.color.a - a.color.a) * w;
     if (!(alpha > 0)) return Color{0, 0, 0, alpha};
     auto channel = [&](float c0, float c1) {
@@ -171,9 +193,7 @@ RgbaBuffer gradient_texture(const GradientSampler& sampler, float box_width, flo
                             std::uint32_t width, std::uint32_t height) {
     RgbaBuffer out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
     const float sx = box_width / float(width), sy = box_height / float(height);
-    auto byte = [](float v) {
-        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-    };
+    auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     std::uint8_t* p = out.rgba.data();
     for (std::uint32_t v = 0; v < height; ++v) {
         for (std::uint32_t u = 0; u < width; ++u, p += 4) {

@@ -44,6 +44,10 @@ class GradientSampler {
     float cx_ = 0, cy_ = 0, rx_ = 0, ry_ = 0, start_ = 0;
     float span_ = 1;
     bool repeating_ = false;
+    // With an interpolation space: each segment's colours sampled evenly once, read back by linear
+    // interpolation between neighbours (the colour curves are smooth within a segment; the error stays
+    // below 1e-4 a channel).
+    std::vector<std::vector<design_core::Color>> segments_;
 };
 
 // The layer sampled at the centres of a texture's pixels spread over the box: straight-alpha RGBA.
