@@ -152,7 +152,9 @@ RgbaBuffer render_shadow(const Radii& radii, const std::vector<Drop>& drops, con
                     std::clamp(0.5f - rounded_distance(x - hw, y - hh, hw, hh, r) * scale, 0.0f, 1.0f);
                 if (box >= 1) continue;
                 float colour[3] = {0, 0, 0}, alpha = 0;
-                for (const ShadowRow& row : rows) {
+                // From the last drop to the first, so the first lies on top (CSS Backgrounds 3 §7.1).
+                for (auto row_it = rows.rbegin(); row_it != rows.rend(); ++row_it) {
+                    const ShadowRow& row = *row_it;
                     const float R = row.value(x) * row.color[3];
                     if (!(R > 0)) continue;
                     for (int c = 0; c < 3; ++c) colour[c] = colour[c] * (1 - R) + row.color[c] * R;

@@ -101,6 +101,14 @@ TEST(Shadow, HardEdgeIsAntiAliasedAndTheBoxIsCutOut) {
     EXPECT_EQ(half.rgba[(5 * 20 + 15) * 4 + 3], 128);
 }
 
+TEST(Shadow, TheFirstDropIsOnTop) {
+    // CSS Backgrounds 3 §7.1: the first shadow of the list is painted on top.
+    const std::vector<Drop> drops = {Drop{{1, 0, 0, 1}, 0, 10, 0, 0}, Drop{{0, 0, 1, 1}, 0, 10, 0, 0}};
+    const auto image = render_shadow({0, 0, 0, 0}, drops, Bounds{0, 0, 10, 20}, 10, 10, 1);
+    const std::uint8_t* p = &image.rgba[(15 * 10 + 5) * 4];
+    EXPECT_EQ(std::vector<std::uint8_t>(p, p + 4), (std::vector<std::uint8_t>{255, 0, 0, 255}));
+}
+
 TEST(Shadow, BlurSpreadsCoverageSymmetrically) {
     const std::vector<Drop> drops = {Drop{{0, 0, 0, 1}, 0, 0, 20, 0}};
     const auto image = render_shadow({0, 0, 0, 0}, drops, Bounds{-40, -40, 180, 180}, 100, 100, 1);
