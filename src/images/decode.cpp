@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "images/byte_reader.h"
 #include "images/format.h"
 #include "images/pnm.h"
 #include "images/raster.h"
@@ -72,6 +73,43 @@ RgbaBuffer resize_to_limit(const RgbaBuffer& source) {
     return out;
 }
 
+// The fewest bytes a file of the format could hold its pixels in, from what its header says; decoding a
+// file shorter than that would only fill a buffer as large as the header claims with nothing.
+std::uint64_t least_data_bytes(Format format, std::span<const std::uint8_t> b, PixelSize size) {
+    const std::uint64_t pixels = std::uint64_t(size.width) * size.height;
+    switch (format) {
+        case Format::Png: {
+            // zlib's DEFLATE cannot shrink data more than about 1032 to 1 (RFC 1951 §3.2.5 lengths).
+            if (b.size() < 26) return 0;
+            const std::uint64_t depth = b[24], colour = b[25];
+            const std::uint64_t channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+            const std::uint64_t row = (std::uint64_t(size.width) * channels * depth + 7) / 8 + 1;
+            return row * size.height / 1032;
+        }
+        case Format::Qoi:
+            return 14 + 8 + (pixels + 61) / 62;  // one run byte covers at most 62 pixels
+        case Format::Farbfeld:
+            return 16 + pixels * 8;
+        case Format::Bmp: {
+            const std::uint32_t compression = read_le32(b, 30), bits = read_le16(b, 28);
+            if (compression == 1 || compression == 2) return 0;  // run-length encoded
+            return read_le32(b, 10) + ((std::uint64_t(size.width) * bits + 31) / 32) * 4 * size.height;
+        }
+        case Format::Tga:
+            return b.size() >= 18 && b[2] < 8 ? 18 + pixels * ((b[16] + 7) / 8) : 0;
+        case Format::Pnm: {
+            auto header = read_pnm_header(b);
+            if (!header) return 0;
+            if (header->kind == '4')
+                return header->data_offset + (size.width + 7) / 8 * std::uint64_t(size.height);
+            const std::uint64_t sample = header->kind >= '5' && header->max_value > 255 ? 2 : 1;
+            return header->data_offset + pixels * header->depth * sample;  // plain text: a digit at least
+        }
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 design_core::Result<RgbaBuffer, std::string> decode_raster(std::span<const std::uint8_t> bytes) {
@@ -82,6 +120,9 @@ design_core::Result<RgbaBuffer, std::string> decode_raster(std::span<const std::
     if (std::uint64_t(size->width) * size->height * 4 > max_image_bytes) {
         return err("image too large: " + std::to_string(size->width) + "×" + std::to_string(size->height) +
                    " pixels");
+    }
+    if (bytes.size() < least_data_bytes(*format, bytes, *size)) {
+        return err(std::string(extension(*format)) + " data is truncated");
     }
     design_core::Result<RgbaBuffer, std::string> decoded = err(std::string());
     switch (*format) {

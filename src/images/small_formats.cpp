@@ -100,6 +100,8 @@ Decoded decode_dds(std::span<const std::uint8_t> b) {
     if (width == 0 || height == 0) return fail("DDS picture has no pixels");
     const std::uint32_t flags = read_le32(b, 80), four_cc = read_le32(b, 84);
     const std::size_t data = 128;
+    const std::uint64_t block_count = std::uint64_t((width + 3) / 4) * ((height + 3) / 4);
+    if ((flags & 0x4) && (b.size() - data) / 8 < block_count) return fail("DDS picture data is truncated");
     RgbaBuffer out = blank(width, height);
     if (flags & 0x4) {  // DDPF_FOURCC
         int kind = four_cc == 0x31545844 ? 1 : four_cc == 0x33545844 ? 2 : four_cc == 0x35545844 ? 3 : 0;

@@ -220,3 +220,22 @@ TEST(Formats, TruncatedAndCorruptInputFailsWithAMessage) {
 
 }  // namespace
 }  // namespace olvik::images
+
+namespace olvik::images {
+namespace {
+
+TEST(Formats, HeadersClaimingMorePixelsThanTheFileHoldsFailEarly) {
+    // 8,000 × 8,000 grey claims 64 MB of rows; a few bytes of data cannot hold them, even deflated.
+    Bytes png = testing::grey_png(8000, 8000, 0, /*pixels=*/false);
+    testing::png_chunk(png, "IDAT", Bytes(100, 0));
+    EXPECT_EQ(decode_raster(png).error(), "png data is truncated");
+    Bytes qoi = text_bytes("qoif");
+    put_be32(qoi, 10000);
+    put_be32(qoi, 10000);
+    qoi.insert(qoi.end(), {4, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    EXPECT_EQ(decode_raster(qoi).error(), "qoi data is truncated");
+    EXPECT_EQ(decode_raster(text_bytes("P5 9000 9000 255\n\x01\x02")).error(), "pbm data is truncated");
+}
+
+}  // namespace
+}  // namespace olvik::images
