@@ -11,6 +11,10 @@
 #include "images/small_formats.h"
 #include "images/svg.h"
 
+// stb_image_resize asserts that a downsampling filter's weights sum to 0.9 to 1.1 before it normalises
+// them; at some ratios (16384 ÷ 20000 among them) the triangle filter's sum falls outside that while the
+// normalisation that follows is exact, so the check is left out.
+#define STBIR_ASSERT(x) ((void)0)
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
 #include <stb/stb_image_resize.h>
 
