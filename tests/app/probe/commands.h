@@ -22,5 +22,10 @@ int gradient(const Arguments& arguments);
 int shadow(const Arguments& arguments);
 int hash(const Arguments& arguments);
 int embed(const Arguments& arguments);
+int render(const Arguments& arguments);
+int compare(const Arguments& arguments);
+int file(const Arguments& arguments);
+int recent(const Arguments& arguments);
+int jsx_host(const Arguments& arguments);
 
 }  // namespace probe

@@ -1,145 +1,158 @@
-// olvik-probe gradient CSS W H OUT.png [--scale S]        a gradient layer's texture of W × H CSS pixels
-//             shadow --box WxH --radii TL,TR,BR,BL --drop 'X Y BLUR SPREAD COLOR'... --bounds X,Y,W,H
-//                    --scale S OUT.png                     the shadow image of a box
-//             hash TEXT                                     the content hash, in decimal
-//             embed SOURCE [--folder DIR]                   "bytes N", or the message with status 1
+// `render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H]`: the page (stored-form HTML) laid
+// out and rendered offscreen; the whole page's painted bounds unless a region or a data-cell node is given.
+// `compare A.png B.png --threshold T [--overlay OUT.png]`: the share of differing pixels, the mean
+// difference and the bounds, as JSON.
+#include <QGuiApplication>
+#include <QImage>
+
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "app/compare.h"
+#include "app/export/snapshot.h"
 #include "commands.h"
-#include "design-core/color/color.h"
-#include "design-core/css/background.h"
-#include "images/content_hash.h"
-#include "images/gradient.h"
-#include "images/image_store.h"
-#include "images/raster.h"
-#include "images/shadow.h"
+#include "paint_fixture.h"
 
 namespace probe {
 
 namespace {
 
-int fail(const std::string& message, int status = 1) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    return status;
-}
-
-std::optional<float> number(std::string_view text) {
+std::optional<float> number(const std::string& text) {
     float value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
-// "a,b,c" or "AxB" into numbers.
-std::optional<std::vector<float>> numbers(std::string_view text, char separator, std::size_t count) {
-    std::vector<float> out;
-    while (true) {
-        const std::size_t stop = text.find(separator);
-        auto value = number(text.substr(0, stop));
-        if (!value) return std::nullopt;
-        out.push_back(*value);
-        if (stop == std::string_view::npos) break;
-        text.remove_prefix(stop + 1);
+std::optional<std::string> option(const Arguments& arguments, std::string_view name) {
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == name) return arguments[i + 1];
     }
-    if (out.size() != count) return std::nullopt;
+    return std::nullopt;
+}
+
+olvik::RgbaImage load_png(const std::string& path, bool& ok) {
+    QImage image(QString::fromStdString(path));
+    ok = !image.isNull();
+    image = image.convertToFormat(QImage::Format_RGBA8888);
+    olvik::RgbaImage out = olvik::RgbaImage::blank(std::uint32_t(image.width()), std::uint32_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        std::copy_n(image.constScanLine(y), std::size_t(image.width()) * 4, &out.pixels[std::size_t(y) * out.width * 4]);
+    }
     return out;
 }
 
-int write_png(const olvik::images::RgbaBuffer& image, const std::string& path) {
-    auto png = olvik::images::encode_png(image);
-    if (!png) return fail(png.error());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), png->size());
+bool save_png(const olvik::RgbaImage& image, const std::string& path) {
+    QImage out(image.pixels.data(), int(image.width), int(image.height), int(image.width * 4), QImage::Format_RGBA8888);
+    return out.save(QString::fromStdString(path), "PNG");
+}
+
+int application(int (*run)(const Arguments&), const Arguments& arguments) {
+    int argc = 1;
+    char name[] = "olvik-probe";
+    char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    return run(arguments);
+}
+
+int run_render(const Arguments& arguments) {
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H]\n");
+        return 2;
+    }
+    std::ifstream in(arguments[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "olvik-probe: cannot read %s\n", arguments[0].c_str());
+        return 1;
+    }
+    std::stringstream html;
+    html << in.rdbuf();
+    auto page = olvik::testing::lay_out_page(html.str());
+    if (!page.ok()) {
+        std::fprintf(stderr, "olvik-probe: %s\n", page.error().c_str());
+        return 1;
+    }
+    const design_core::Document& document = page.value()->document;
+    const design_core::LayoutEngine& layout = *page.value()->layout;
+    olvik::exports::SnapshotOptions options;
+    options.scale = number(option(arguments, "--scale").value_or("1")).value_or(1);
+    if (auto cell = option(arguments, "--node")) {
+        options.node = olvik::testing::find_cell(document, *cell);
+        if (!options.node) {
+            std::fprintf(stderr, "olvik-probe: no element has data-cell=\"%s\"\n", cell->c_str());
+            return 1;
+        }
+    }
+    if (auto region = option(arguments, "--region")) {
+        float values[4];
+        std::stringstream parts(*region);
+        std::string part;
+        for (float& value : values) {
+            std::getline(parts, part, ',');
+            value = number(part).value_or(0);
+        }
+        options.region = design_core::Rect{values[0], values[1], values[2], values[3]};
+    } else if (options.node) {
+        options.region = layout.get(*options.node)->rect;
+    } else {
+        bool first = true;
+        for (design_core::NodeId root : document.roots()) {
+            const design_core::LayoutBox* box = layout.get(root);
+            if (box == nullptr) continue;
+            design_core::Rect b = box->bounds;
+            if (first) {
+                options.region = b;
+                first = false;
+                continue;
+            }
+            float x0 = std::min(options.region.x, b.x), y0 = std::min(options.region.y, b.y);
+            float x1 = std::max(options.region.x + options.region.w, b.x + b.w);
+            float y1 = std::max(options.region.y + options.region.h, b.y + b.h);
+            options.region = design_core::Rect{x0, y0, x1 - x0, y1 - y0};
+        }
+    }
+    auto picture = olvik::exports::render_region({document, layout}, options);
+    if (!picture.ok()) {
+        std::fprintf(stderr, "render failed: %s\n", picture.error().c_str());
+        return 1;
+    }
+    if (!save_png(picture.value(), arguments[1])) {
+        std::fprintf(stderr, "olvik-probe: cannot write %s\n", arguments[1].c_str());
+        return 1;
+    }
+    std::printf("%u %u\n", picture.value().width, picture.value().height);
+    return 0;
+}
+
+int run_compare(const Arguments& arguments) {
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: olvik-probe compare A.png B.png --threshold T [--overlay OUT.png]\n");
+        return 2;
+    }
+    bool ok_a = false, ok_b = false;
+    olvik::RgbaImage a = load_png(arguments[0], ok_a), b = load_png(arguments[1], ok_b);
+    if (!ok_a || !ok_b) {
+        std::fprintf(stderr, "olvik-probe: cannot read %s\n", (ok_a ? arguments[1] : arguments[0]).c_str());
+        return 1;
+    }
+    float threshold = number(option(arguments, "--threshold").value_or("0.1")).value_or(0.1f);
+    olvik::compare::Comparison result = olvik::compare::diff(std::move(a), b, threshold);
+    if (auto overlay = option(arguments, "--overlay")) save_png(result.overlay, *overlay);
+    std::printf("{\"differing_share\": %.17g, \"mean_difference\": %.17g", result.differing_share, result.mean_difference);
+    if (result.bounds) {
+        std::printf(", \"bounds\": [%u, %u, %u, %u]", result.bounds->x, result.bounds->y, result.bounds->w, result.bounds->h);
+    }
+    std::printf(", \"regions\": %zu}\n", result.regions.size());
     return 0;
 }
 
 }  // namespace
 
-int gradient(const Arguments& arguments) {
-    Arguments rest = arguments;
-    float scale = 1;
-    if (rest.size() == 6 && rest[4] == "--scale") {
-        auto s = number(rest[5]);
-        if (!s || *s <= 0) return fail("the scale must be a positive number", 2);
-        scale = *s;
-        rest.resize(4);
-    }
-    if (rest.size() != 4) return fail("usage: olvik-probe gradient CSS W H OUT.png [--scale S]", 2);
-    auto width = number(rest[1]), height = number(rest[2]);
-    if (!width || !height || *width <= 0 || *height <= 0) return fail("the box size must be positive", 2);
-    auto layer = design_core::parse_bg_image(rest[0]);
-    if (!layer) return fail("not a gradient: " + rest[0]);
-    auto sampler = olvik::images::GradientSampler::make(*layer, *width, *height);
-    if (!sampler) return fail("not a gradient: " + rest[0]);
-    const auto pixels = [&](float v) {
-        return static_cast<std::uint32_t>(std::max(1.0f, std::ceil(v * scale)));
-    };
-    return write_png(
-        olvik::images::gradient_texture(*sampler, *width, *height, pixels(*width), pixels(*height)), rest[3]);
-}
-
-int shadow(const Arguments& arguments) {
-    std::optional<std::vector<float>> box, radii, bounds;
-    std::vector<olvik::images::Drop> drops;
-    float scale = 1;
-    std::string out;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& word = arguments[i];
-        const bool has_value = i + 1 < arguments.size();
-        if (word == "--box" && has_value) {
-            box = numbers(arguments[++i], 'x', 2);
-        } else if (word == "--radii" && has_value) {
-            radii = numbers(arguments[++i], ',', 4);
-        } else if (word == "--bounds" && has_value) {
-            bounds = numbers(arguments[++i], ',', 4);
-        } else if (word == "--scale" && has_value) {
-            scale = number(arguments[++i]).value_or(0);
-        } else if (word == "--drop" && has_value) {
-            std::istringstream fields(arguments[++i]);
-            std::string x, y, blur, spread, colour;
-            fields >> x >> y >> blur >> spread;
-            std::getline(fields >> std::ws, colour);
-            auto parsed = design_core::Color::parse(colour);
-            auto nx = number(x), ny = number(y), nb = number(blur), ns = number(spread);
-            if (!parsed.ok() || !nx || !ny || !nb || !ns) return fail("bad drop: " + arguments[i], 2);
-            drops.push_back({{parsed->r, parsed->g, parsed->b, parsed->a}, *nx, *ny, *nb, *ns});
-        } else {
-            out = word;
-        }
-    }
-    if (!box || !radii || !bounds || !(scale > 0) || out.empty()) {
-        return fail(
-            "usage: olvik-probe shadow --box WxH --radii TL,TR,BR,BL --drop 'X Y BLUR SPREAD COLOR'... "
-            "--bounds X,Y,W,H --scale S OUT.png",
-            2);
-    }
-    const olvik::images::Radii r{(*radii)[0], (*radii)[1], (*radii)[2], (*radii)[3]};
-    const olvik::images::Bounds b{(*bounds)[0], (*bounds)[1], (*bounds)[2], (*bounds)[3]};
-    return write_png(olvik::images::render_shadow(r, drops, b, (*box)[0], (*box)[1], scale), out);
-}
-
-int hash(const Arguments& arguments) {
-    if (arguments.size() != 1) return fail("usage: olvik-probe hash TEXT", 2);
-    std::printf("%llu\n", static_cast<unsigned long long>(olvik::images::hash_of(arguments[0])));
-    return 0;
-}
-
-int embed(const Arguments& arguments) {
-    if (arguments.size() != 1 && !(arguments.size() == 3 && arguments[1] == "--folder")) {
-        return fail("usage: olvik-probe embed SOURCE [--folder DIR]", 2);
-    }
-    olvik::images::ImageStore store;
-    if (arguments.size() == 3) store.folder = arguments[2];
-    auto embedded = store.embed_source(arguments[0]);
-    if (!embedded) return fail(arguments[0] + " is not embedded: it stays a reference");
-    auto bytes = embedded->read();
-    if (!bytes) return fail(bytes.error());
-    std::printf("bytes %zu\n", (*bytes)->size());
-    return 0;
-}
+int render(const Arguments& arguments) { return application(run_render, arguments); }
+int compare(const Arguments& arguments) { return application(run_compare, arguments); }
 
 }  // namespace probe

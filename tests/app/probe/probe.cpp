@@ -1,6 +1,8 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] | compare A B --threshold T
+//   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 //   olvik-probe net get|api|client|assets ...
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
 //   olvik-probe gradient | shadow | hash | embed ...
@@ -40,6 +42,11 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"shadow", probe::shadow},
         {"hash", probe::hash},
         {"embed", probe::embed},
+        {"render", probe::render},
+        {"compare", probe::compare},
+        {"file", probe::file},
+        {"recent", probe::recent},
+        {"jsx-host", probe::jsx_host},
     };
     return table;
 }

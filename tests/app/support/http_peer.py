@@ -10,6 +10,7 @@ Routes:
   /redirect/N         N redirects (302), then "ok"
   /to?url=U           one redirect to U
   /echo               answers "ok" (the request is logged like every other)
+  /feed/NAME/...      the release feed NAME of FEEDS (any file name under it); 404 for another NAME
   /_log               JSON: the logged requests (method, path, headers in order, body) and the peak of
                       requests in flight; /_reset clears both. Neither is logged.
 """
@@ -19,6 +20,14 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
+
+FEEDS = {
+    "two": (b'<?xml version="1.0"?><rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">'
+            b'<channel><item><sparkle:shortVersionString>\n  0.1.13 \n</sparkle:shortVersionString></item>'
+            b'<item><sparkle:shortVersionString>0.9</sparkle:shortVersionString></item></channel></rss>'),
+    "same": b"<item><sparkle:shortVersionString>0.1.12</sparkle:shortVersionString></item>",
+    "none": b"<rss><channel><item><title>0.2</title></item></channel></rss>",
+}
 
 lock = threading.Lock()
 log = []
@@ -98,6 +107,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.answer(200, b"ok")
             else:
                 self.answer(302, b"", [("Location", "/redirect/%d" % (left - 1))])
+        elif head == "feed":
+            feed = FEEDS.get(segments[1])
+            self.answer(200 if feed is not None else 404, feed or b"not found")
         elif head == "to":
             self.answer(302, b"", [("Location", query["url"][0])])
         else:

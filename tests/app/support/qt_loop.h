@@ -1,11 +1,14 @@
 #pragma once
-// Running the application's tasks in tests: one QCoreApplication for the test program, and an event loop
-// turned until a condition holds or a deadline passes.
+// Running the application's tasks in tests: one application object for the test program (a widget
+// application on the offscreen platform, so widget tests share it), and an event loop turned until a
+// condition holds or a deadline passes.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 
@@ -17,7 +20,10 @@ inline QCoreApplication& qt_application() {
     static int argc = 1;
     static char name[] = "app-tests";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    static QCoreApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
     return *app;
 }
 
