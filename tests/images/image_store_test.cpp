@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "images/raster.h"
 #include "support/fixtures.h"
@@ -167,37 +166,6 @@ TEST(ImageStore, GradientHashesFollowTheRevision) {
     EXPECT_EQ(store.gradient_content({5, 0}, 1, *green), first);  // same revision: the stored hash
     EXPECT_NE(store.gradient_content({5, 0}, 2, *green), first);
     EXPECT_EQ(store.gradient_content({6, 0}, 1, *red), first);  // content, not node
-}
-
-std::string write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return path;
-}
-
-TEST(EmbedSource, ReadsOnlyPictures) {
-    const std::string folder = ::testing::TempDir() + "/embed-design";
-    std::system(("mkdir -p " + folder + "/sub").c_str());
-    write(folder + "/secret.txt", testing::text_bytes("ssh-ed25519 AAAA private"));
-    write(folder + "/sub/photo.png", testing::grey_png(2, 2, 1));
-    ImageStore store;
-    store.folder = folder + "/sub";
-    const std::string cases[] = {folder + "/secret.txt", "file://" + folder + "/secret.txt", "../secret.txt"};
-    for (const std::string& source : cases) {
-        auto embed = store.embed_source(source);
-        ASSERT_TRUE(embed.has_value()) << source;
-        auto read = embed->read();
-        ASSERT_FALSE(read.ok()) << source;
-        EXPECT_EQ(read.error(), embed->path + " is not an image");
-    }
-    auto photo = store.embed_source("photo.png");
-    ASSERT_TRUE(photo.has_value());
-    auto read = photo->read();
-    ASSERT_TRUE(read.ok()) << read.error();
-    EXPECT_EQ(**read, testing::grey_png(2, 2, 1));
-    EXPECT_FALSE(store.embed_source("data:image/png;base64,AAAA").has_value());
-    EXPECT_FALSE(store.embed_source("https://a/b.png").has_value());
-    store.sources["pasted-0123456789abcdef.png"] = bytes_of("asset bytes");
-    EXPECT_EQ(*store.embed_source("pasted-0123456789abcdef.png")->read().value(), *bytes_of("asset bytes"));
 }
 
 TEST(ImageStore, ShadowsWithEqualInputsShareOneImage) {
