@@ -168,6 +168,37 @@ TEST(ImageStore, GradientHashesFollowTheRevision) {
     EXPECT_EQ(store.gradient_content({6, 0}, 1, *red), first);  // content, not node
 }
 
+TEST(ImageStore, FrameProtocolAdvancesEveryCounterThenTrimsWhatThisFrameDidNotDraw) {
+    ImageStore store;
+    store.raster_budget = 0;
+    store.sources["a"] = bytes_of("a");
+    store.raster("a");
+    store.request("a");
+    store.finish_with_source("a", ready(2), nullptr);  // drawn in this frame: it stays over budget
+    EXPECT_TRUE(store.raster("a").has_value());
+    store.gradient_textures.insert({1, 1, 1}, image_of(1 << 21));
+    store.gradient_textures.insert({2, 1, 1}, image_of(1 << 21));  // 8 MiB each: within 16 MiB
+
+    // 1. hand over the retired handles, 2. advance, 3. paint, 4. trim, 5. take the wanted set.
+    EXPECT_TRUE(store.take_retired().empty());
+    const std::uint64_t frame = store.frame, cache_frame = store.gradient_textures.frame();
+    store.begin_frame();
+    EXPECT_EQ(store.frame, frame + 1);
+    EXPECT_EQ(store.gradient_textures.frame(), cache_frame + 1);
+    EXPECT_EQ(store.shadow_textures.frame(), cache_frame + 1);
+    EXPECT_EQ(store.vector_textures.frame(), cache_frame + 1);
+    store.gradient_textures.insert({3, 1, 1}, image_of(1 << 21));  // over budget, the older two still spared
+    EXPECT_EQ(store.gradient_textures.size(), 3u);
+    store.end_frame();  // neither "a" nor the two older textures were drawn in this frame
+    EXPECT_TRUE(std::holds_alternative<Wanted>(store.rasters.find("a")->second.state));
+    EXPECT_EQ(store.gradient_textures.size(), 2u);
+    EXPECT_TRUE(store.gradient_textures.contains({3, 1, 1}));
+    EXPECT_EQ(store.take_retired().size(), 2u);  // the decoded image and one texture
+    store.raster("a");
+    EXPECT_EQ(store.take_wanted(), (TextSet{"a"}));
+    EXPECT_TRUE(store.wanted.empty());
+}
+
 TEST(ImageStore, ShadowsWithEqualInputsShareOneImage) {
     ImageStore store;
     const std::vector<Drop> drops = {Drop{{0, 0, 0, 0.5f}, 0, 4, 12, 0}};
