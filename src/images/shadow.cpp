@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <thread>
+
+#include "images/parallel_rows.h"
 
 namespace olvik::images {
 
@@ -171,20 +172,9 @@ RgbaBuffer render_shadow(const Radii& radii, const std::vector<Drop>& drops, con
         }
     };
     // Rows are independent: large images split them across threads.
-    const std::uint64_t work = std::uint64_t(out.width) * out.height * std::max<std::size_t>(drops.size(), 1);
-    const unsigned threads =
-        work < 200'000 ? 1 : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-    if (threads == 1) {
-        render_rows(0, out.height);
-    } else {
-        std::vector<std::thread> workers;
-        const std::uint32_t band = (out.height + threads - 1) / threads;
-        for (unsigned i = 0; i < threads; ++i) {
-            const std::uint32_t from = std::min(out.height, i * band), to = std::min(out.height, from + band);
-            workers.emplace_back(render_rows, from, to);
-        }
-        for (auto& worker : workers) worker.join();
-    }
+    render_rows_in_parallel(out.height,
+                            std::uint64_t(out.width) * out.height * std::max<std::size_t>(drops.size(), 1),
+                            render_rows);
     return out;
 }
 

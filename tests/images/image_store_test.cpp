@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "images/raster.h"
 #include "support/fixtures.h"
 
