@@ -2,26 +2,16 @@
 
 #include <sodium.h>
 
+#include "design-core/html/writer.h"
 #include "images/decode.h"
-#include "images/html_escape.h"
 #include "images/raster.h"
 #include "images/svg.h"
 
 namespace olvik::media {
 
-namespace {
+using design_core::html::escape_attr;
 
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : html::escape_text(text)) {
-        if (c == '"') {
-            out += "&quot;";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+namespace {
 
 bool ascii_alphanumeric(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -108,12 +98,12 @@ std::optional<std::string> svg(std::string_view markup, std::string_view name) {
     const std::size_t close = markup.rfind("</svg>");
     // A last "</svg>" before the first "<svg" cuts nothing out: the element runs to the end of the text.
     const std::size_t end = close == std::string_view::npos || close < start ? markup.size() : close + 6;
-    return "<svg data-name=\"" + escaped(name) + "\"" +
+    return "<svg data-name=\"" + escape_attr(name) + "\"" +
            std::string(markup.substr(start + 4, end - start - 4));
 }
 
 std::string raster(std::string_view name, std::string_view src, std::uint32_t width, std::uint32_t height) {
-    return "<img data-name=\"" + escaped(name) + "\" src=\"" + escaped(src) +
+    return "<img data-name=\"" + escape_attr(name) + "\" src=\"" + escape_attr(src) +
            "\" style=\"width: " + std::to_string(width) + "px; height: " + std::to_string(height) + "px\">";
 }
 

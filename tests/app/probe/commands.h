@@ -27,5 +27,10 @@ int compare(const Arguments& arguments);
 int file(const Arguments& arguments);
 int recent(const Arguments& arguments);
 int jsx_host(const Arguments& arguments);
+int fonts(const Arguments& arguments);
+int shape(const Arguments& arguments);
+int metrics(const Arguments& arguments);
+int webfonts(const Arguments& arguments);
+int shaders(const Arguments& arguments);
 
 }  // namespace probe

@@ -6,6 +6,12 @@
 //   olvik-probe net get|api|client|assets ...
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
 //   olvik-probe gradient | shadow | hash | embed ...
+//   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
+//   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
+//   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
+//   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
+//     (text_probe.cpp)
+//   olvik-probe shaders prepare IN [--processor NAME] OUT.png   (see shaders_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -47,6 +53,11 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"file", probe::file},
         {"recent", probe::recent},
         {"jsx-host", probe::jsx_host},
+        {"fonts", probe::fonts},
+        {"shape", probe::shape},
+        {"metrics", probe::metrics},
+        {"webfonts", probe::webfonts},
+        {"shaders", probe::shaders},
     };
     return table;
 }
