@@ -15,5 +15,6 @@ int actions(const Arguments& arguments);
 int file(const Arguments& arguments);
 int recent(const Arguments& arguments);
 int jsx_host(const Arguments& arguments);
+int keyring(const Arguments& arguments);
 
 }  // namespace probe

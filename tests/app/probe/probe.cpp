@@ -2,6 +2,7 @@
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
+//   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -31,6 +32,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"file", probe::file},
         {"recent", probe::recent},
         {"jsx-host", probe::jsx_host},
+        {"keyring", probe::keyring},
     };
     return table;
 }
