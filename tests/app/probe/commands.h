@@ -16,5 +16,6 @@ int file(const Arguments& arguments);
 int recent(const Arguments& arguments);
 int jsx_host(const Arguments& arguments);
 int keyring(const Arguments& arguments);
+int bundle(const Arguments& arguments);
 
 }  // namespace probe

@@ -3,6 +3,7 @@
 //   olvik-probe keys | actions | keymap [--text-edit]
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 //   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
+//   olvik-probe bundle write-loop PATH [--cost m,t,p]
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -33,6 +34,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"recent", probe::recent},
         {"jsx-host", probe::jsx_host},
         {"keyring", probe::keyring},
+        {"bundle", probe::bundle},
     };
     return table;
 }
