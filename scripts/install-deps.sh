@@ -24,6 +24,7 @@ packages=(
   xvfb xauth xdotool
   chromium
   clang
+  python3 curl
 )
 
 missing=()

@@ -12,7 +12,7 @@
 #include "app/actions/key_table.h"
 #include "app/actions/keymap.h"
 #include "app/actions/vocabulary.h"
-#include "qt_app.h"
+#include "support/qt_loop.h"
 
 namespace olvik::actions {
 namespace {
@@ -137,7 +137,7 @@ TEST(Actions, KeyPressesFindTheirBinding) {
 }
 
 TEST(Actions, DispatchGoesOutwardFromTheTargetThenToTheApplication) {
-    testing::qt_app();
+    testing::qt_application();
     Keymap map;
     std::vector<std::string> ran;
     auto window = std::make_unique<QWidget>();
@@ -164,7 +164,7 @@ TEST(Actions, DispatchGoesOutwardFromTheTargetThenToTheApplication) {
 }
 
 TEST(Actions, KeyContextIsTheNearestDeclared) {
-    testing::qt_app();
+    testing::qt_application();
     QWidget window;
     auto* canvas = new QWidget(&window);
     auto* inner = new QWidget(canvas);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/globals.h"
-#include "qt_app.h"
+#include "support/qt_loop.h"
 
 namespace olvik {
 namespace {
@@ -19,10 +19,10 @@ struct Label {
 };
 
 TEST(Globals, ObserversRunOnceAfterTheUpdateAndEndWithTheirOwner) {
-    testing::qt_app();
+    testing::qt_application();
     Globals& globals = Globals::of_app();
     globals.remove<Counter>();
-    testing::process_events();
+    testing::run_until([] { return false; }, std::chrono::milliseconds(20));
 
     auto owner = std::make_unique<QObject>();
     std::vector<int> seen;
@@ -34,13 +34,13 @@ TEST(Globals, ObserversRunOnceAfterTheUpdateAndEndWithTheirOwner) {
     globals.get_mut<Counter>()->value = 2;
     globals.notify<Counter>();
     EXPECT_TRUE(seen.empty()) << "observers wait for the current update to end";
-    testing::process_events();
+    testing::run_until([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_EQ(seen, std::vector<int>{2});
     EXPECT_EQ(label_calls, 0);
 
     owner.reset();
     globals.set(Counter{3});
-    testing::process_events();
+    testing::run_until([] { return false; }, std::chrono::milliseconds(20));
     EXPECT_EQ(seen, std::vector<int>{2});
     EXPECT_EQ(globals.get<Counter>()->value, 3);
     EXPECT_EQ(globals.get<Label>(), nullptr);

@@ -4,7 +4,7 @@
 
 #include "app/globals.h"
 #include "app/keys/installed.h"
-#include "qt_app.h"
+#include "support/qt_loop.h"
 
 namespace olvik::keys {
 namespace {
@@ -120,7 +120,7 @@ TEST(MemoryStore, Rows) {
 }
 
 TEST(KeyringGlobal, InstalledOnceAndChosenByRun) {
-    testing::qt_app();
+    testing::qt_application();
     EXPECT_FALSE(has_key());
     EXPECT_FALSE(current_key().has_value());
     EXPECT_NE(dynamic_cast<MemoryStore*>(choose_store(true, std::nullopt).get()), nullptr);

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/net/get_as.h"
+#include "app/net/agent.h"
 #include "support/loopback_server.h"
 
 namespace olvik::file {
@@ -131,7 +131,7 @@ TEST_F(ProjectFilesHost, IconsAskOncePerPairAndOnlyWithFetch) {
                                                "/cdn/heroicons@2/24/outline/home.svg",
                                                "/cdn/lucide-static@latest/icons/not-svg.svg",
                                                "/cdn/lucide-static@latest/icons/missing.svg"}));
-    EXPECT_EQ(requests[0].substr(requests[0].find('\t') + 1), net::default_user_agent);
+    EXPECT_EQ(requests[0].substr(requests[0].find('\t') + 1), net::user_agent);
 }
 
 TEST_F(ProjectFilesHost, RegistryItemsFromTheWebThenFromDisk) {

@@ -14,9 +14,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/file/background.h"
+#include "app/async/executor.h"
+#include "app/async/task.h"
 #include "app/globals.h"
-#include "qt_app.h"
+#include "support/qt_loop.h"
 
 namespace olvik::documents {
 namespace {
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 class SaveRoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::qt_app();
+        testing::qt_application();
         dir_ = fs::temp_directory_path() / ("olvik-save-" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -39,18 +40,16 @@ protected:
         });
     }
     void TearDown() override {
-        wait_for_background();
         file::set_stored_html_writer({});
         fs::remove_all(dir_);
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    // Runs the event loop until `done` or five seconds pass.
     static void run_until(const std::function<bool()>& done) {
         QElapsedTimer clock;
         clock.start();
         while (!done() && clock.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -160,42 +159,51 @@ TEST_F(SaveRoad, KeyReuseRows) {
     EXPECT_EQ(save_in_background(std::move(work)).error(), "no key is set up");
 }
 
+// One save of one design through both locks, the document's first: the background part holds the
+// document lock's guard and hands it back.
+async::Task<int> save_through_queue(std::shared_ptr<async::AsyncMutex> document, std::shared_ptr<async::AsyncMutex> queue,
+                                    SaveWork work, std::vector<int>& finished, int id) {
+    auto document_lock = co_await document->lock();
+    auto queue_lock = co_await queue->lock();
+    work.document_lock = std::move(document_lock);
+    // Named, not a temporary of the co_await expression: GCC 12 destroys such temporaries' captures twice.
+    auto shared = std::make_shared<SaveWork>(std::move(work));
+    auto job = async::background([shared] { return save_in_background(std::move(*shared)); });
+    auto done = co_await job;
+    EXPECT_TRUE(done.ok());
+    finished.push_back(id);
+    co_return id;
+}
+
 // Ten designs saving at once go through the queue one at a time; a save waits for a holder of its
-// document's lock.
+// document's lock (a rename).
 TEST_F(SaveRoad, TheQueueWritesOneAtATime) {
     auto queue = SaveQueue::get();
     EXPECT_EQ(SaveQueue::get(), queue);
-    auto slot_key = design_file::FileKey::derive("queue key", {}, {8, 1, 1});
-    std::vector<std::shared_ptr<AsyncMutex>> documents;
-    for (int i = 0; i < 10; ++i) documents.push_back(AsyncMutex::make());
+    auto key = design_file::FileKey::derive("queue key", {}, {8, 1, 1});
+    std::vector<std::shared_ptr<async::AsyncMutex>> documents;
+    for (int i = 0; i < 10; ++i) documents.push_back(std::make_shared<async::AsyncMutex>());
     std::vector<int> finished;
-    // A rename holds design 0's lock until released below.
-    std::optional<AsyncMutex::Guard> rename;
-    documents[0]->lock([&](AsyncMutex::Guard guard) { rename = std::move(guard); });
-    run_until([&] { return rename.has_value(); });
+    std::optional<async::AsyncMutex::Guard> rename;
+    auto take_rename = [](std::shared_ptr<async::AsyncMutex> lock, std::optional<async::AsyncMutex::Guard>& out) -> async::Task<int> {
+        out = co_await lock->lock();
+        co_return 0;
+    };
+    auto renaming = take_rename(documents[0], rename);
+    testing::run_task(renaming);
+    std::vector<async::Task<int>> saves;
     for (int i = 0; i < 10; ++i) {
-        documents[i]->lock([&, i](AsyncMutex::Guard document) {
-            queue->lock([&, i, document = std::make_shared<AsyncMutex::Guard>(std::move(document))](AsyncMutex::Guard queued) {
-                auto queued_guard = std::make_shared<AsyncMutex::Guard>(std::move(queued));
-                SaveWork work{KeySlot{slot_key->copy(), 0}, snapshot(static_cast<std::uint64_t>(i)),
-                              path("design-" + std::to_string(i) + ".olvik"), std::nullopt, std::move(*document)};
-                auto shared_work = std::make_shared<SaveWork>(std::move(work));
-                run_in_background([&, i, shared_work, queued_guard] {
-                    auto done = save_in_background(std::move(*shared_work));
-                    QMetaObject::invokeMethod(QCoreApplication::instance(), [&, i, queued_guard, done = std::make_shared<decltype(done)>(std::move(done))] {
-                        EXPECT_TRUE(done->ok());
-                        finished.push_back(i);
-                        queued_guard->release();
-                    });
-                });
-            });
-        });
+        SaveWork work{KeySlot{key->copy(), 0}, snapshot(static_cast<std::uint64_t>(i)),
+                      path("design-" + std::to_string(i) + ".olvik"), std::nullopt, {}};
+        saves.push_back(save_through_queue(documents[i], queue, std::move(work), finished, i));
+        saves.back().start();
     }
-    run_until([&] { return finished.size() == 9; });
+    testing::run_until([&] { return finished.size() == 9; }, std::chrono::seconds(10));
     EXPECT_EQ(finished.size(), 9u);
     EXPECT_EQ(std::find(finished.begin(), finished.end(), 0), finished.end()) << "design 0 waits for its lock";
     rename.reset();
-    run_until([&] { return finished.size() == 10; });
+    testing::run_until([&] { return finished.size() == 10; }, std::chrono::seconds(10));
+    ASSERT_EQ(finished.size(), 10u);
     EXPECT_EQ(finished.back(), 0);
     EXPECT_EQ(overlap_.load(), 1);
 }

@@ -182,11 +182,29 @@ class Editor {
     std::mt19937 rng_;
 };
 
+// Two placed boxes alike: geometry, clips, transform, the text's origin, width and lines.
+bool same_box(const LayoutBox& a, const LayoutBox& b) {
+    if (!(a.rect == b.rect && a.padding == b.padding && a.border == b.border && a.margin == b.margin &&
+          a.radii == b.radii && a.bounds == b.bounds && a.elliptical_radii == b.elliptical_radii &&
+          a.clip == b.clip && a.round_clip == b.round_clip && a.transform == b.transform))
+        return false;
+    if (a.text.has_value() != b.text.has_value() || a.marker.has_value() != b.marker.has_value()) return false;
+    if (a.text) {
+        const TextBox& x = *a.text;
+        const TextBox& y = *b.text;
+        if (!(x.x == y.x && x.y == y.y && x.width == y.width && x.layout->lines == y.layout->lines &&
+              x.layout->width == y.layout->width && x.layout->height == y.layout->height))
+            return false;
+    }
+    return true;
+}
+
 void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, FixedShaper& shaper,
                           TableSizes& sizes, int step) {
     LayoutEngine fresh("system-ui, sans-serif");
     fresh.update(doc, shaper, sizes);
     ASSERT_EQ(engine.entries().size(), fresh.entries().size()) << "step " << step;
+    ASSERT_TRUE(engine.paint_orders() == fresh.paint_orders()) << "step " << step << " paint orders";
     for (const auto& [id, e] : fresh.entries()) {
         const Entry* mine = engine.entry(id);
         ASSERT_NE(mine, nullptr) << "step " << step << " " << id.to_string();
@@ -204,6 +222,20 @@ void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, Fixed
             << fresh.layout(id)->location.x << "," << fresh.layout(id)->location.y << " "
             << fresh.layout(id)->size.width << "x" << fresh.layout(id)->size.height << ") inline object "
             << engine.inline_owners().contains(id) << fresh.inline_owners().contains(id);
+        const LayoutBox* mine_box = engine.get(id);
+        const LayoutBox* fresh_box = fresh.get(id);
+        ASSERT_EQ(mine_box != nullptr, fresh_box != nullptr) << "step " << step << " box " << id.to_string();
+        if (mine_box) {
+            ASSERT_TRUE(same_box(*mine_box, *fresh_box))
+                << "step " << step << " box " << id.to_string() << " (" << mine_box->rect.x << ","
+                << mine_box->rect.y << " " << mine_box->rect.w << "x" << mine_box->rect.h << ") fresh ("
+                << fresh_box->rect.x << "," << fresh_box->rect.y << " " << fresh_box->rect.w << "x"
+                << fresh_box->rect.h << ") inline " << engine.inline_owners().contains(id)
+                << fresh.inline_owners().contains(id) << " root " << engine.entry(id)->root.to_string() << " "
+                << fresh.entry(id)->root.to_string() << " layout loc " << engine.layout(id)->location.x << ","
+                << engine.layout(id)->location.y << " parent "
+                << (doc.get(id)->parent ? doc.get(id)->parent->to_string() : "-");
+        }
     }
 }
 

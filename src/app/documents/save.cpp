@@ -93,7 +93,7 @@ Result<std::string> default_dir() {
     return olvik + "/Designs";
 }
 
-std::shared_ptr<AsyncMutex> SaveQueue::get() {
+std::shared_ptr<async::AsyncMutex> SaveQueue::get() {
     auto& globals = Globals::of_app();
     if (const auto* queue = globals.get<SaveQueue>()) return queue->mutex;
     return globals.set(SaveQueue{}).mutex;
@@ -108,14 +108,14 @@ Result<SaveDone> save_in_background(SaveWork work) {
     std::optional<KeySlot> key = std::move(work.reused);
     if (!key) {
         if (!work.passphrase) {
-            work.document_lock.release();
+            work.document_lock = {};
             return design_core::err(std::string("no key is set up"));
         }
         auto generated = design_file::FileKey::generate(work.passphrase->passphrase.text(), design_file::default_key_params);
         std::uint64_t generation = work.passphrase->generation;
         work.passphrase.reset();
         if (!generated.ok()) {
-            work.document_lock.release();
+            work.document_lock = {};
             return design_core::err(generated.error().display());
         }
         key = KeySlot{std::move(generated.value()), generation};
@@ -123,7 +123,7 @@ Result<SaveDone> save_in_background(SaveWork work) {
     work.passphrase.reset();
     auto written = file::write_olvik(work.snapshot, key->key, work.path);
     if (!written.ok()) {
-        work.document_lock.release();
+        work.document_lock = {};
         return design_core::err(written.error());
     }
     return SaveDone{std::move(written.value()), work.snapshot.revision, std::move(*key), std::move(work.document_lock)};

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/documents/async_mutex.h"
+#include "app/async/mutex.h"
 #include "app/file/bundle.h"
 #include "app/keys/keyring.h"
 #include "design-file/key.h"
@@ -36,8 +36,8 @@ Result<std::string> default_dir();
 // The save queue: one asynchronous mutex that every save job holds while it works, installed by the
 // first save.
 struct SaveQueue {
-    std::shared_ptr<AsyncMutex> mutex = AsyncMutex::make();
-    static std::shared_ptr<AsyncMutex> get();
+    std::shared_ptr<async::AsyncMutex> mutex = std::make_shared<async::AsyncMutex>();
+    static std::shared_ptr<async::AsyncMutex> get();
 };
 
 // The file key kept with a design and the keyring generation it belongs to (0: not from the keyring).
@@ -56,13 +56,13 @@ struct SaveWork {
     file::SaveSnapshot snapshot;
     std::string path;
     std::optional<keys::KeyCopy> passphrase;
-    AsyncMutex::Guard document_lock;
+    async::AsyncMutex::Guard document_lock;
 };
 struct SaveDone {
     file::ReadImages images;
     std::uint64_t revision = 0;
     KeySlot key;
-    AsyncMutex::Guard document_lock;
+    async::AsyncMutex::Guard document_lock;
 };
 
 // Derives a new key (64 MiB, 3 passes, one lane, a fresh salt) unless one is reused, wipes the

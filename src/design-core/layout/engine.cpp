@@ -89,9 +89,9 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     for (int pass = 0; pass < 4; ++pass) {
         ++last_update_.layout_passes;
         drop_float_records(dirty_set);
-        const CalcMap calcs = calc_map();
+        calcs_ = calc_map();
         const std::unordered_set<std::uint64_t> tables = table_set();
-        CalcView view(tree_, calcs, tables, shaper);
+        CalcView view(tree_, calcs_, tables, shaper);
         for (NodeId root : dirty) {
             const box_layout::NodeId platform = entries_.at(root).platform_node;
             if (!tree_.cache_is_empty(platform)) continue;
@@ -100,8 +100,11 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
             last_update_.roots_laid_out.push_back(root);
         }
         for (NodeId root : dirty) {
-            place(root, doc.root_position(root), shaper);
-            compute_bounds(root);
+            std::optional<Rect> clip;
+            std::optional<RoundClip> round_clip;
+            const Point at = doc.root_position(root);
+            place(doc, root, clip, round_clip, shaper, at.x, at.y);
+            compute_bounds(doc, root);
         }
         if (pass == 3) break;
         FloatFix fix = float_pass();
@@ -110,7 +113,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     }
 
     // 12. Paint order.
-    for (NodeId id : mirrored.visit_order) build_paint_order(id);
+    for (NodeId id : mirrored.visit_order) build_paint_order(doc, id);
 
     // 13. Root revisions, read after the walk.
     for (NodeId root : removed) root_revisions_.erase(root);
@@ -171,18 +174,15 @@ std::unordered_set<std::uint64_t> LayoutEngine::table_set() const {
     return tables;
 }
 
-// FIXME: placement in canvas coordinates (the layout boxes) is not built yet.
-void LayoutEngine::place(NodeId, Point, TextShaper&) {}
+// FIXME: floats are not built yet; box-layout places them as absolutely positioned boxes.
+void LayoutEngine::place_floats(NodeId, const std::vector<NodeId>&) {}
 
-// FIXME: bounds and clips are not built yet.
-void LayoutEngine::compute_bounds(NodeId) {}
+// FIXME: list markers are not built yet.
+void LayoutEngine::place_marker(const Document&, NodeId, TextShaper&) {}
 
 // FIXME: the float pass is not built yet; its fix stays empty, so one layout pass runs.
 FloatFix LayoutEngine::float_pass() { return FloatFix{}; }
 
 void LayoutEngine::apply_float_fix(FloatFix fix) { float_fix_ = std::move(fix); }
-
-// FIXME: paint order and stacking are not built yet; every node paints in document order.
-void LayoutEngine::build_paint_order(NodeId) {}
 
 }  // namespace design_core

@@ -1,6 +1,7 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 //   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
 //   olvik-probe bundle write-loop PATH [--cost m,t,p]
@@ -12,6 +13,7 @@
 
 #include "app/version.h"
 #include "commands.h"
+#include "net_commands.h"
 
 namespace {
 
@@ -30,6 +32,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keys", probe::keys},
         {"actions", probe::actions},
         {"keymap", probe::keymap},
+        {"net", olvik::probe::net_command},
         {"file", probe::file},
         {"recent", probe::recent},
         {"jsx-host", probe::jsx_host},

@@ -1,0 +1,72 @@
+#pragma once
+// The two executors: the UI thread (the thread of the Qt application object), reached through queued
+// calls, and the background pool for work that blocks or takes long, whose results come back to the UI
+// thread. `background(f)` is awaited by a `Task`; a task dropped while it waits never sees the result.
+
+#include <atomic>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace olvik::async {
+
+// Runs `f` on the UI thread at the end of the current event-loop turn; callable from any thread.
+void post_to_ui(std::function<void()> f);
+
+// True on the thread of the Qt application object (false when there is none).
+bool on_ui_thread();
+
+// Runs `f` on the background pool (at least four threads, so blocked fetches do not stall decoding).
+void run_in_background(std::function<void()> f);
+
+namespace detail {
+
+// Shared between an awaiting task and the background job: the result, and whether the task still waits.
+template <typename R>
+struct BackgroundState {
+    std::optional<R> result;
+    std::coroutine_handle<> waiting;
+    std::atomic<bool> cancelled{false};
+};
+
+}  // namespace detail
+
+// An awaitable that runs `f` on the background pool and resumes the awaiting task on the UI thread with
+// its result. A job whose task has been dropped before the job starts is skipped.
+template <typename F>
+class Background {
+  public:
+    using R = std::invoke_result_t<F&>;
+    explicit Background(F f) : f_(std::move(f)), state_(std::make_shared<detail::BackgroundState<R>>()) {}
+    Background(Background&&) = default;
+    ~Background() {
+        if (state_) state_->cancelled = true;
+    }
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        state_->waiting = waiting;
+        run_in_background([state = state_, f = std::move(f_)]() mutable {
+            if (state->cancelled) return;
+            state->result.emplace(f());
+            post_to_ui([state] {
+                if (!state->cancelled) state->waiting.resume();
+            });
+        });
+    }
+    R await_resume() { return std::move(*state_->result); }
+
+  private:
+    F f_;
+    std::shared_ptr<detail::BackgroundState<R>> state_;
+};
+
+template <typename F>
+Background<F> background(F f) {
+    return Background<F>(std::move(f));
+}
+
+}  // namespace olvik::async

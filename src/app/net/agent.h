@@ -1,0 +1,64 @@
+#pragma once
+// The program's blocking HTTP agent over libcurl. Every request of the program goes out through the
+// shared `agent()` (one connection cache for the process), speaks only http and https (also after a
+// redirect), follows up to ten redirects, uses the environment's proxy, ends after a time limit for the
+// whole exchange and reads at most 64 MiB of body, counted as the bytes arrive. Statuses 400 to 599 are
+// ordinary replies. Blocking: call it off the UI thread, under an `HttpPermit`.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "design-core/base/result.h"
+
+namespace olvik::net {
+
+using design_core::Result;
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr const char* user_agent = "Olvik/0.1.0";
+inline constexpr std::size_t body_limit = 64u * 1024 * 1024;
+
+struct AgentSettings {
+    std::chrono::milliseconds timeout{30'000};
+    long max_redirects = 10;
+    std::size_t body_limit = net::body_limit;
+};
+
+struct Request {
+    std::string method = "GET";
+    std::string url;
+    // Sent in this order; a "User-Agent" here replaces the agent's own.
+    std::vector<std::pair<std::string, std::string>> headers;
+    // Sent with POST, PUT and PATCH only.
+    Bytes body;
+    bool has_body = false;
+    // Stop at the final status when it is outside 200 to 299, without reading the body.
+    bool body_only_on_success = false;
+};
+
+struct Reply {
+    std::uint16_t status = 0;
+    Bytes body;
+};
+
+class Agent {
+  public:
+    explicit Agent(AgentSettings settings = {});
+
+    // One exchange; a failure carries libcurl's error text.
+    Result<Reply, std::string> send(const Request& request) const;
+
+    const AgentSettings& settings() const { return settings_; }
+
+  private:
+    AgentSettings settings_;
+};
+
+// The shared agent with the default settings, created on first use.
+const Agent& agent();
+
+}  // namespace olvik::net

@@ -1,0 +1,41 @@
+#pragma once
+// The two blocking requests for the rest of the program, each under an `HttpPermit` through the shared
+// agent: `api` for the cloud service (bearer token, If-Match precondition, every status an ordinary
+// answer) and `get_as` for downloads from the web (a status outside 200 to 299 is a failure). Call them
+// from background work or a short-lived thread, never on the UI thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/net/agent.h"
+
+namespace olvik::net {
+
+struct ApiBody {
+    std::string content_type;
+    Bytes bytes;
+};
+
+struct ApiReply {
+    std::uint16_t status = 0;
+    Bytes body;
+};
+
+// One request to the cloud API. `method` is one of "GET", "PUT", "DELETE", "PATCH" and "POST", exactly.
+Result<ApiReply, std::string> api(std::string_view method, const std::string& url,
+                                  const std::optional<std::string>& token = std::nullopt,
+                                  const std::optional<std::string>& if_match = std::nullopt,
+                                  const std::optional<ApiBody>& body = std::nullopt,
+                                  const Agent& through = agent());
+
+// One download; a URL starting "//" is fetched over https.
+Result<Bytes, std::string> get_as(std::string_view url,
+                                  const std::optional<std::string>& user_agent = std::nullopt,
+                                  const Agent& through = agent());
+
+// The standard reason phrase of a status code (RFC 9110 §15), or "<unknown status code>".
+std::string_view reason_phrase(std::uint16_t status);
+
+}  // namespace olvik::net

@@ -1,0 +1,61 @@
+#pragma once
+// Running the application's tasks in tests: one application object for the test program (a widget
+// application on the offscreen platform, so widget tests share it), and an event loop turned until a
+// condition holds or a deadline passes.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace olvik::testing {
+
+inline QCoreApplication& qt_application() {
+    static int argc = 1;
+    static char name[] = "app-tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// A test that runs with the application object in place.
+class QtTest : public ::testing::Test {
+  protected:
+    void SetUp() override { qt_application(); }
+};
+
+// True when `done` held before the deadline.
+inline bool run_until(const std::function<bool()>& done,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+    qt_application();
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QEventLoop turn;
+        QTimer::singleShot(2, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+    return true;
+}
+
+// Runs the task to its end and gives its result.
+template <typename Task>
+auto run_task(Task& task, std::chrono::milliseconds deadline = std::chrono::seconds(20))
+    -> decltype(task.result()) {
+    qt_application();
+    bool finished = false;
+    task.start([&] { finished = true; });
+    if (!run_until([&] { return finished; }, deadline)) throw std::runtime_error("the task did not finish");
+    return task.result();
+}
+
+}  // namespace olvik::testing
