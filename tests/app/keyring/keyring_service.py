@@ -80,12 +80,46 @@ def scenario(name, probe_path):
             check(CANARY not in out + err, operation + " output holds no passphrase")
         status, out, err = probe(probe_path, "set", CANARY[:8])
         check(err.strip() == "Use at least 12 characters." and CANARY[:8] not in out + err, "short key refused")
+    elif name == "load-design":
+        # A design written by the independent writer (four lanes, two pages, camera, fonts) loads with
+        # the document key held by the keyring; one sealed with another key does not.
+        oracle = os.environ["OLVIK_FILE_ORACLE"]
+        folder = os.environ["HOME"]
+        entries = {
+            "document.html": b"<!--olvik--><html><body><div data-page=\"1\">Card</div></body></html>",
+            "view.json": b'{"zoom":0.5,"pan_x":-120.25,"pan_y":40.0,"page":1,"canvas":"#101010"}',
+            "pages.json": b'["Home","Details"]',
+            "fonts/0": b"font bytes",
+            "fonts.json": b'[{"family":"Inter","name":"Inter Regular","file":"fonts/0","coverage":[[32,126]]}]',
+        }
+        arguments = []
+        for entry, data in entries.items():
+            path = os.path.join(folder, entry.replace("/", "_"))
+            open(path, "wb").write(data)
+            arguments.append(entry + "=" + path)
+        design = os.path.join(folder, "oracle.olvik")
+        other = os.path.join(folder, "other.olvik")
+        for target, secret in ((design, "the keyring's document key"), (other, "some other document key")):
+            written = subprocess.run([sys.executable, oracle, "seal", target, "64,1,4"] + arguments,
+                                     input=secret.encode(), capture_output=True)
+            check(written.returncode == 0, "the oracle seals " + target)
+        check(probe(probe_path, "store", "the keyring's document key")[0] == 0, "store the document key")
+        ran = subprocess.run([probe_path, "load", design], capture_output=True, timeout=60)
+        out = ran.stdout.decode()
+        check(ran.returncode == 0, "load opens the oracle's design: " + ran.stderr.decode())
+        for line in ("pages: Home, Details", "page: 1", "camera: zoom 0.5 pan -120.25 40.0", "canvas: #101010",
+                     "font: Inter / Inter Regular, 10 bytes, 1 ranges", "key: m=64 t=1 p=4"):
+            check(line in out, "load prints %r:\n%s" % (line, out))
+        ran = subprocess.run([probe_path, "load", other], capture_output=True, timeout=60)
+        err = ran.stderr.decode()
+        check(ran.returncode == 1 and "could not open %s: this file can't be opened with that key" % other in err,
+              "another key's file: " + err)
     else:
         failures.append("unknown scenario " + name)
 
 
 SCENARIOS = [("two-stores", None), ("two-items", None), ("not-text", None), ("octet-stream", None),
-             ("empty", None), ("locked", "--locked"), ("no-bus", "--no-bus")]
+             ("empty", None), ("locked", "--locked"), ("no-bus", "--no-bus"), ("load-design", None)]
 
 
 def main(argv):

@@ -17,5 +17,6 @@ int recent(const Arguments& arguments);
 int jsx_host(const Arguments& arguments);
 int keyring(const Arguments& arguments);
 int bundle(const Arguments& arguments);
+int load(const Arguments& arguments);
 
 }  // namespace probe

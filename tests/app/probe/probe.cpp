@@ -5,6 +5,7 @@
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 //   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
 //   olvik-probe bundle write-loop PATH [--cost m,t,p]
+//   olvik-probe load FILE
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -38,6 +39,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"jsx-host", probe::jsx_host},
         {"keyring", probe::keyring},
         {"bundle", probe::bundle},
+        {"load", probe::load},
     };
     return table;
 }
