@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "design-file/support/process.h"
+#include "support/scratch_dir.h"
 
 namespace olvik::file {
 namespace {
@@ -25,9 +26,7 @@ SharedBytes bytes_of(std::string_view text) { return std::make_shared<const std:
 class Bundle : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("olvik-bundle-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testing::scratch_dir("bundle");
         set_stored_html_writer([](const design_core::Document& document, std::string_view font, std::string_view title) {
             return "<!--olvik--><html data-font=\"" + std::string(font) + "\"><title>" + std::string(title) +
                    "</title><body data-pages=\"" + std::to_string(document.pages().size()) + "\"></body></html>";

@@ -14,6 +14,7 @@
 #include "app/onboarding/unlock_attempt.h"
 #include "support/loopback_server.h"
 #include "support/qt_loop.h"
+#include "support/scratch_dir.h"
 
 namespace olvik {
 namespace {
@@ -24,8 +25,7 @@ class OpenImport : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::qt_application();
-        dir_ = fs::temp_directory_path() / ("olvik-open-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
+        dir_ = testing::scratch_dir("open");
         fs::create_directories(dir_ / "site" / "css");
         put("site/css/a.css", ".a { color: red }");
         put("site/local.css", ".local { color: blue }");

@@ -11,6 +11,7 @@
 
 #include "app/net/agent.h"
 #include "support/loopback_server.h"
+#include "support/scratch_dir.h"
 
 namespace olvik::file {
 namespace {
@@ -20,8 +21,7 @@ namespace fs = std::filesystem;
 class ProjectFilesHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("olvik-project-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
+        dir_ = testing::scratch_dir("project");
         fs::create_directories(dir_ / "app" / "src" / "components");
         put("app/package.json", "{}");
         put("app/src/components/Button.tsx", "export const Button = () => <button/>;");

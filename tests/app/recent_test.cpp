@@ -15,6 +15,7 @@
 #include "app/globals.h"
 #include "design-file/support/process.h"
 #include "support/qt_loop.h"
+#include "support/scratch_dir.h"
 
 namespace olvik {
 namespace {
@@ -25,9 +26,7 @@ class RecentFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::qt_application();
-        dir_ = fs::temp_directory_path() / ("olvik-recent-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testing::scratch_dir("recent");
         file_ = (dir_ / "config" / "olvik" / "recent.json").string();
         set_cloud_paths({});
     }

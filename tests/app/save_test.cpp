@@ -18,6 +18,7 @@
 #include "app/async/task.h"
 #include "app/globals.h"
 #include "support/qt_loop.h"
+#include "support/scratch_dir.h"
 
 namespace olvik::documents {
 namespace {
@@ -28,9 +29,7 @@ class SaveRoad : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::qt_application();
-        dir_ = fs::temp_directory_path() / ("olvik-save-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testing::scratch_dir("save");
         file::set_stored_html_writer([this](const design_core::Document&, std::string_view, std::string_view title) {
             int now = ++writing_;
             overlap_ = std::max(overlap_.load(), now);
