@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -205,6 +206,40 @@ TEST_F(SaveRoad, TheQueueWritesOneAtATime) {
     ASSERT_EQ(finished.size(), 10u);
     EXPECT_EQ(finished.back(), 0);
     EXPECT_EQ(overlap_.load(), 1);
+}
+
+// A save that fails drops the document lock's guard on the background thread; the design's next
+// taker of the lock, already waiting, is resumed on the UI thread.
+TEST_F(SaveRoad, AFailedSaveGivesTheDocumentLockBackOnTheUiThread) {
+    auto document = std::make_shared<async::AsyncMutex>();
+    auto key = design_file::FileKey::derive("failing key", {}, {8, 1, 1});
+    SaveWork work{KeySlot{key->copy(), 0}, snapshot(1), path("no-such-folder/design.olvik"), std::nullopt, {}};
+    std::optional<std::string> failure;
+    std::optional<bool> waiter_on_ui_thread;
+    auto save = [](std::shared_ptr<async::AsyncMutex> lock, SaveWork work,
+                   std::optional<std::string>& failure) -> async::Task<int> {
+        auto document_lock = co_await lock->lock();
+        work.document_lock = std::move(document_lock);
+        auto shared = std::make_shared<SaveWork>(std::move(work));
+        auto job = async::background([shared] { return save_in_background(std::move(*shared)); });
+        auto done = co_await job;
+        if (!done.ok()) failure = done.error();
+        co_return 0;
+    };
+    auto rename = [](std::shared_ptr<async::AsyncMutex> lock, std::optional<bool>& on_ui_thread) -> async::Task<int> {
+        auto document_lock = co_await lock->lock();
+        on_ui_thread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        co_return 0;
+    };
+    auto saving = save(document, std::move(work), failure);
+    saving.start();
+    auto renaming = rename(document, waiter_on_ui_thread);
+    renaming.start();
+    testing::run_until([&] { return failure && waiter_on_ui_thread; }, std::chrono::seconds(10));
+    ASSERT_TRUE(failure.has_value()) << "a file in a missing folder is not written";
+    EXPECT_NE(failure->find("no-such-folder"), std::string::npos) << *failure;
+    ASSERT_TRUE(waiter_on_ui_thread.has_value()) << "the lock came back";
+    EXPECT_TRUE(*waiter_on_ui_thread);
 }
 
 TEST_F(SaveRoad, AutosaveFollowsTheLastEditAfterTheDelay) {
