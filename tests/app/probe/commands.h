@@ -12,11 +12,18 @@ using Arguments = std::vector<std::string>;
 int keymap(const Arguments& arguments);
 int keys(const Arguments& arguments);
 int actions(const Arguments& arguments);
+int render(const Arguments& arguments);
+int compare(const Arguments& arguments);
 int file(const Arguments& arguments);
 int recent(const Arguments& arguments);
 int jsx_host(const Arguments& arguments);
 int keyring(const Arguments& arguments);
 int bundle(const Arguments& arguments);
 int load(const Arguments& arguments);
+int fonts(const Arguments& arguments);
+int shape(const Arguments& arguments);
+int metrics(const Arguments& arguments);
+int webfonts(const Arguments& arguments);
+int shaders(const Arguments& arguments);
 
 }  // namespace probe

@@ -1,11 +1,18 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] | compare A B --threshold T
 //   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 //   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
 //   olvik-probe bundle write-loop PATH [--cost m,t,p]
 //   olvik-probe load FILE
+//   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
+//   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
+//   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
+//   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
+//     (text_probe.cpp)
+//   olvik-probe shaders prepare IN [--processor NAME] OUT.png   (see shaders_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -33,6 +40,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keys", probe::keys},
         {"actions", probe::actions},
         {"keymap", probe::keymap},
+        {"render", probe::render},
+        {"compare", probe::compare},
         {"net", olvik::probe::net_command},
         {"file", probe::file},
         {"recent", probe::recent},
@@ -40,6 +49,11 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keyring", probe::keyring},
         {"bundle", probe::bundle},
         {"load", probe::load},
+        {"fonts", probe::fonts},
+        {"shape", probe::shape},
+        {"metrics", probe::metrics},
+        {"webfonts", probe::webfonts},
+        {"shaders", probe::shaders},
     };
     return table;
 }
