@@ -52,6 +52,10 @@ struct Design {
         }
         set_stored_html_writer([this](const design_core::Document&, std::string_view, std::string_view) { return html; });
     }
+    ~Design() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 };
 
 Design& design() {
