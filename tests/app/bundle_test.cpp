@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 
+#include "design-core/html/writer.h"
 #include "design-file/support/process.h"
 #include "support/scratch_dir.h"
 
@@ -135,6 +136,20 @@ TEST_F(Bundle, NoFontsNoFontsJson) {
     auto bundle = reopen(path("plain.olvik"), *key);
     EXPECT_EQ(bundle.find("fonts.json"), nullptr);
     EXPECT_TRUE(prepare_entries(std::move(bundle))->fonts.empty());
+}
+
+// Without a replacement the program's own writer makes document.html: the stored form of the design.
+TEST_F(Bundle, TheInstalledWriterStoresTheDesignsPage) {
+    set_stored_html_writer({});
+    auto key = design_file::FileKey::generate("bundle passphrase", cheap);
+    auto s = snapshot();
+    s.title = "Moodboard & notes";
+    ASSERT_TRUE(write_olvik(s, *key, path("written.olvik")).ok());
+    auto bundle = reopen(path("written.olvik"), *key);
+    ASSERT_NE(bundle.find("document.html"), nullptr);
+    std::string html(bundle.find("document.html")->text());
+    EXPECT_EQ(html, design_core::html::document_to_html(s.document, {}, "Inter", "Moodboard & notes", false));
+    EXPECT_NE(html.find("<title>Moodboard &amp; notes</title>"), std::string::npos) << html;
 }
 
 // A sealed file larger than what opening reads is refused before anything is written.

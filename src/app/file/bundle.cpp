@@ -6,14 +6,21 @@
 
 #include "app/file/disk.h"
 #include "app/file/paths.h"
+#include "design-core/html/writer.h"
 
 namespace olvik::file {
 namespace {
 
 using nlohmann::ordered_json;
 
+// The program's own writer: the stored form of every page, without node ids.
+std::string write_stored_html(const design_core::Document& document, std::string_view default_font,
+                              std::string_view title) {
+    return design_core::html::document_to_html(document, {}, default_font, title, false);
+}
+
 StoredHtmlWriter& stored_html_writer() {
-    static StoredHtmlWriter writer;
+    static StoredHtmlWriter writer = write_stored_html;
     return writer;
 }
 
@@ -101,7 +108,9 @@ std::string fonts_json(const std::vector<WebFont>& fonts) {
     return compact(list);
 }
 
-void set_stored_html_writer(StoredHtmlWriter writer) { stored_html_writer() = std::move(writer); }
+void set_stored_html_writer(StoredHtmlWriter writer) {
+    stored_html_writer() = writer ? std::move(writer) : StoredHtmlWriter(write_stored_html);
+}
 
 bool looks_like_image(std::span<const std::uint8_t> bytes) {
     using namespace std::string_view_literals;

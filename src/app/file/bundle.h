@@ -56,7 +56,7 @@ std::string pages_json(const std::vector<std::string>& names);
 std::string fonts_json(const std::vector<WebFont>& fonts);
 
 // The stored HTML form of a whole document (all pages, no node ids) under a default font family and a
-// title. FIXME: the HTML writer of the round trip fills this in at start-up.
+// title. design_core::html::document_to_html unless replaced; an empty writer puts that one back.
 using StoredHtmlWriter =
     std::function<std::string(const design_core::Document&, std::string_view default_font, std::string_view title)>;
 void set_stored_html_writer(StoredHtmlWriter writer);
