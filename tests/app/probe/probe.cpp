@@ -6,6 +6,9 @@
 //   olvik-probe net get|api|client|assets ...
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
 //   olvik-probe gradient | shadow | hash | embed ...
+//   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
+//   olvik-probe bundle write-loop PATH [--cost m,t,p]
+//   olvik-probe load FILE
 //   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
 //   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
 //   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
@@ -53,6 +56,9 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"file", probe::file},
         {"recent", probe::recent},
         {"jsx-host", probe::jsx_host},
+        {"keyring", probe::keyring},
+        {"bundle", probe::bundle},
+        {"load", probe::load},
         {"fonts", probe::fonts},
         {"shape", probe::shape},
         {"metrics", probe::metrics},
