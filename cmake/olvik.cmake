@@ -20,11 +20,15 @@ function(olvik_library NAME)
 endfunction()
 
 # A GoogleTest program of every .cpp under the calling folder except its oracle/, support/, probe/,
-# driver/, fuzz/ and data/ folders; its tests carry the label "unit" and the folder's label.
+# driver/, fuzz/ and data/ folders (and those matching EXCLUDE regexes); its tests carry the label
+# "unit" and the folder's label.
 function(olvik_test_program NAME)
-  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBRARIES;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/(oracle|support|probe|driver|fuzz|data)/")
+  foreach(pattern ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
+  endforeach()
   if(OLVIK_TEST_FILTER)
     list(FILTER sources INCLUDE REGEX "${OLVIK_TEST_FILTER}")
   endif()

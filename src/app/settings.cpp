@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "app/documents/save.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/globals.h"
@@ -196,7 +197,8 @@ std::filesystem::path Settings::folder() {
     Preferences preferences = get();
     std::error_code error;
     if (preferences.folder && std::filesystem::is_directory(*preferences.folder, error)) return *preferences.folder;
-    return file::default_dir();
+    auto fallback = documents::default_dir();
+    return fallback.ok() ? std::filesystem::path(fallback.value()) : std::filesystem::path();
 }
 
 bool Settings::fetch_from_web() { return get().fetch_from_web; }

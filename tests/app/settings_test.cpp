@@ -13,6 +13,7 @@
 
 #include "app/file/paths.h"
 #include "app/globals.h"
+#include "app/documents/save.h"
 #include "app/settings.h"
 #include "support/qt_loop.h"
 
@@ -194,12 +195,12 @@ TEST_F(SettingsGlobal, TheFolderIsUsedOnlyWhileItIsADirectory) {
     fs::path chosen = home_ / "Designs";
     Settings::install();
     Settings::update([&](Preferences& p) { p.folder = chosen; });
-    EXPECT_EQ(Settings::folder(), file::default_dir());
+    EXPECT_EQ(Settings::folder(), std::filesystem::path(documents::default_dir().value()));
     fs::create_directories(chosen);
     EXPECT_EQ(Settings::folder(), chosen);
     fs::remove(chosen);
     write_file(chosen, "not a folder");
-    EXPECT_EQ(Settings::folder(), file::default_dir());
+    EXPECT_EQ(Settings::folder(), std::filesystem::path(documents::default_dir().value()));
     EXPECT_EQ(Settings::get().folder, chosen) << "the stored value stays";
 }
 

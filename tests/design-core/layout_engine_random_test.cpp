@@ -120,6 +120,10 @@ class Editor {
         "display: none",
         "order: -1; height: 5px",
         "font-size: 24px",
+        "float: left; width: 40px; height: 15px",
+        "float: right; width: 30%; height: 8px; margin: 2px",
+        "clear: both; height: 4px",
+        "overflow: hidden; padding: 2px",
     };
     inline static const std::vector<std::pair<const char*, std::vector<const char*>>> kStyleEdits = {
         {"width", {"10px", "25%", "auto", "120px"}},
@@ -131,6 +135,8 @@ class Editor {
         {"padding", {"0", "5px", "10%"}},
         {"white-space", {"nowrap", "normal"}},
         {"vertical-align", {"10px", "middle", "top"}},
+        {"float", {"left", "right", "none"}},
+        {"clear", {"left", "both", "none"}},
     };
 
     std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
@@ -182,11 +188,29 @@ class Editor {
     std::mt19937 rng_;
 };
 
+// Two placed boxes alike: geometry, clips, transform, the text's origin, width and lines.
+bool same_box(const LayoutBox& a, const LayoutBox& b) {
+    if (!(a.rect == b.rect && a.padding == b.padding && a.border == b.border && a.margin == b.margin &&
+          a.radii == b.radii && a.bounds == b.bounds && a.elliptical_radii == b.elliptical_radii &&
+          a.clip == b.clip && a.round_clip == b.round_clip && a.transform == b.transform))
+        return false;
+    if (a.text.has_value() != b.text.has_value() || a.marker.has_value() != b.marker.has_value()) return false;
+    if (a.text) {
+        const TextBox& x = *a.text;
+        const TextBox& y = *b.text;
+        if (!(x.x == y.x && x.y == y.y && x.width == y.width && x.layout->lines == y.layout->lines &&
+              x.layout->width == y.layout->width && x.layout->height == y.layout->height))
+            return false;
+    }
+    return true;
+}
+
 void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, FixedShaper& shaper,
                           TableSizes& sizes, int step) {
     LayoutEngine fresh("system-ui, sans-serif");
     fresh.update(doc, shaper, sizes);
     ASSERT_EQ(engine.entries().size(), fresh.entries().size()) << "step " << step;
+    ASSERT_TRUE(engine.paint_orders() == fresh.paint_orders()) << "step " << step << " paint orders";
     for (const auto& [id, e] : fresh.entries()) {
         const Entry* mine = engine.entry(id);
         ASSERT_NE(mine, nullptr) << "step " << step << " " << id.to_string();
@@ -195,7 +219,18 @@ void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, Fixed
         ASSERT_TRUE(a.layout == b.layout && a.text == b.text && a.display == b.display && a.order == b.order)
             << "step " << step << " computed " << id.to_string();
         ASSERT_TRUE(engine.tree().style(mine->platform_node) == fresh.tree().style(e.platform_node))
-            << "step " << step << " platform style " << id.to_string();
+            << "step " << step << " platform style " << id.to_string() << " margin top "
+            << engine.tree().style(mine->platform_node).margin.top.value << "/"
+            << fresh.tree().style(e.platform_node).margin.top.value << " min height "
+            << engine.tree().style(mine->platform_node).min_size.height.value << "/"
+            << fresh.tree().style(e.platform_node).min_size.height.value << " passes "
+            << engine.last_update().layout_passes << "/" << fresh.last_update().layout_passes << " fix "
+            << engine.float_fix().min_heights.size() << engine.float_fix().clearances.size()
+            << engine.float_fix().side_shifts.size() << engine.float_fix().exclusions.size()
+            << engine.float_fix().float_widths.size() << "/" << fresh.float_fix().min_heights.size()
+            << fresh.float_fix().clearances.size() << fresh.float_fix().side_shifts.size()
+            << fresh.float_fix().exclusions.size() << fresh.float_fix().float_widths.size() << " root "
+            << doc.root_of(id).to_string();
         ASSERT_TRUE(same_layout(*engine.layout(id), *fresh.layout(id)))
             << "step " << step << " layout " << id.to_string() << " kind " << kind_name(doc.get(id)->kind())
             << " parent " << (doc.get(id)->parent ? doc.get(id)->parent->to_string() : "-") << " ("
@@ -204,6 +239,20 @@ void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, Fixed
             << fresh.layout(id)->location.x << "," << fresh.layout(id)->location.y << " "
             << fresh.layout(id)->size.width << "x" << fresh.layout(id)->size.height << ") inline object "
             << engine.inline_owners().contains(id) << fresh.inline_owners().contains(id);
+        const LayoutBox* mine_box = engine.get(id);
+        const LayoutBox* fresh_box = fresh.get(id);
+        ASSERT_EQ(mine_box != nullptr, fresh_box != nullptr) << "step " << step << " box " << id.to_string();
+        if (mine_box) {
+            ASSERT_TRUE(same_box(*mine_box, *fresh_box))
+                << "step " << step << " box " << id.to_string() << " (" << mine_box->rect.x << ","
+                << mine_box->rect.y << " " << mine_box->rect.w << "x" << mine_box->rect.h << ") fresh ("
+                << fresh_box->rect.x << "," << fresh_box->rect.y << " " << fresh_box->rect.w << "x"
+                << fresh_box->rect.h << ") inline " << engine.inline_owners().contains(id)
+                << fresh.inline_owners().contains(id) << " root " << engine.entry(id)->root.to_string() << " "
+                << fresh.entry(id)->root.to_string() << " layout loc " << engine.layout(id)->location.x << ","
+                << engine.layout(id)->location.y << " parent "
+                << (doc.get(id)->parent ? doc.get(id)->parent->to_string() : "-");
+        }
     }
 }
 

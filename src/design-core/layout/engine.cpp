@@ -82,16 +82,17 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     // 9. Stale entries.
     remove_stale(touched, mirrored.visited);
 
-    // 10. Float reset: the first pass starts from the uncorrected styles.
-    if (!float_fix_.empty()) apply_float_fix(FloatFix{});
+    // 10. Float reset: the first pass starts from the uncorrected styles. AD-HOC: the corrections of roots
+    // that are not laid out again stay, as everything else of those roots does.
+    if (!float_fix_.empty()) apply_float_fix(clean_corrections(float_fix_, dirty_set));
 
     // 11. Layout passes, until the float fix settles.
     for (int pass = 0; pass < 4; ++pass) {
         ++last_update_.layout_passes;
         drop_float_records(dirty_set);
-        const CalcMap calcs = calc_map();
+        calcs_ = calc_map();
         const std::unordered_set<std::uint64_t> tables = table_set();
-        CalcView view(tree_, calcs, tables, shaper);
+        CalcView view(tree_, calcs_, tables, shaper);
         for (NodeId root : dirty) {
             const box_layout::NodeId platform = entries_.at(root).platform_node;
             if (!tree_.cache_is_empty(platform)) continue;
@@ -99,18 +100,22 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
                 view, platform, {box_layout::AvailableSpace::max_content(), box_layout::AvailableSpace::max_content()});
             last_update_.roots_laid_out.push_back(root);
         }
+        marker_values_.clear();
         for (NodeId root : dirty) {
-            place(root, doc.root_position(root), shaper);
-            compute_bounds(root);
+            std::optional<Rect> clip;
+            std::optional<RoundClip> round_clip;
+            const Point at = doc.root_position(root);
+            place(doc, root, clip, round_clip, shaper, at.x, at.y);
+            compute_bounds(doc, root);
         }
         if (pass == 3) break;
-        FloatFix fix = float_pass();
+        FloatFix fix = float_pass(doc, dirty_set);
         if (fix == float_fix_) break;
         apply_float_fix(std::move(fix));
     }
 
     // 12. Paint order.
-    for (NodeId id : mirrored.visit_order) build_paint_order(id);
+    for (NodeId id : mirrored.visit_order) build_paint_order(doc, id);
 
     // 13. Root revisions, read after the walk.
     for (NodeId root : removed) root_revisions_.erase(root);
@@ -171,18 +176,5 @@ std::unordered_set<std::uint64_t> LayoutEngine::table_set() const {
     return tables;
 }
 
-// FIXME: placement in canvas coordinates (the layout boxes) is not built yet.
-void LayoutEngine::place(NodeId, Point, TextShaper&) {}
-
-// FIXME: bounds and clips are not built yet.
-void LayoutEngine::compute_bounds(NodeId) {}
-
-// FIXME: the float pass is not built yet; its fix stays empty, so one layout pass runs.
-FloatFix LayoutEngine::float_pass() { return FloatFix{}; }
-
-void LayoutEngine::apply_float_fix(FloatFix fix) { float_fix_ = std::move(fix); }
-
-// FIXME: paint order and stacking are not built yet; every node paints in document order.
-void LayoutEngine::build_paint_order(NodeId) {}
 
 }  // namespace design_core

@@ -4,6 +4,8 @@
 // `update` and `invalidate` change it; readers query it between updates.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,13 +17,26 @@
 #include "design-core/layout/calc_view.h"
 #include "design-core/layout/floats.h"
 #include "design-core/layout/mirror.h"
+#include "design-core/layout/place.h"
+#include "design-core/ops/layout.h"
 #include "design-core/text/shaper.h"
 
 namespace design_core {
 
-// The placed box of one node in canvas coordinates. FIXME: placement is not built yet; no box is made.
-struct LayoutBox {
-    Rect rect;
+class LayoutEngine;
+
+// What the edit operations read of an engine: its boxes' border boxes and border widths, its
+// computed styles' positioned flag and display keyword. (`LayoutEngine::get` and `computed` answer the
+// engine's own records, so the engine hands out this view of itself.)
+class EngineResults final : public ops::LayoutResults {
+  public:
+    explicit EngineResults(const LayoutEngine& engine) : engine_(&engine) {}
+    bool has_results() const override;
+    std::optional<ops::LaidOutBox> get(NodeId id) const override;
+    std::optional<ops::LaidOutStyle> computed(NodeId id) const override;
+
+  private:
+    const LayoutEngine* engine_;
 };
 
 // What the last update that ran did, for tools and tests.
@@ -47,6 +62,31 @@ class LayoutEngine {
 
     const LayoutBox* get(NodeId id) const;
     const Computed* computed(NodeId id) const;
+    // The engine as the edit operations read it.
+    const ops::LayoutResults& results() const { return results_; }
+    bool has_boxes() const { return !boxes_.empty(); }
+
+    // Places `id` and its subtree at origin (ox, oy) under `clip` and `round_clip`, which
+    // it may narrow for itself and its descendants.
+    void place(const Document& doc, NodeId id, std::optional<Rect>& clip, std::optional<RoundClip>& round_clip,
+               TextShaper& shaper, float ox, float oy);
+    // The canvas y of the first text baseline in the placed subtree of `id`.
+    std::optional<float> first_baseline(const Document& doc, NodeId id) const;
+
+    // The children of `id` in paint order, the first furthest back: valid until the next update or the
+    // next change of the document.
+    std::span<const NodeId> paint_children(const Document& doc, NodeId id) const;
+    const std::unordered_map<NodeId, std::vector<NodeId>>& paint_orders() const { return paint_order_; }
+
+    // The topmost node at a canvas point within the subtree of `id` (`hit_node`), or within the canvas
+    // roots of the current page (`hit_test`); a node that `skip` refuses hides its whole subtree.
+    std::optional<NodeId> hit_node(const Document& doc, NodeId id, const std::function<bool(NodeId)>& skip, float x,
+                                   float y) const;
+    std::optional<NodeId> hit_test(const Document& doc, const std::function<bool(NodeId)>& skip, float x,
+                                   float y) const;
+    // The children of `parent` (the canvas roots without one) whose border boxes meet `rect`, edges
+    // included, hidden and locked nodes left out; descendants are never searched.
+    std::vector<NodeId> nodes_in_rect(const Document& doc, std::optional<NodeId> parent, Rect rect) const;
 
     std::uint64_t generation() const { return generation_; }
     std::uint64_t seen_revision() const { return seen_revision_; }
@@ -66,18 +106,37 @@ class LayoutEngine {
     }
     const std::unordered_map<NodeId, std::optional<NaturalSize>>& natural_sizes() const { return natural_sizes_; }
     const UpdateStats& last_update() const { return last_update_; }
+    const std::unordered_map<NodeId, std::vector<PlacedFloat>>& container_floats() const { return container_floats_; }
+    const std::unordered_map<NodeId, Point>& float_offsets() const { return float_offsets_; }
+    const FloatFix& float_fix() const { return float_fix_; }
+
+    // Writes a fix into the platform styles and text leaves, marks what changed dirty and keeps it;
+    // the empty fix gives every corrected node its computed margins, sizes and exclusions back.
+    void apply_float_fix(FloatFix fix);
 
   private:
     void remove_stale(const std::unordered_set<NodeId>& touched, const std::unordered_set<NodeId>& visited);
     void drop_float_records(const std::unordered_set<NodeId>& dirty);
     CalcMap calc_map() const;
     std::unordered_set<std::uint64_t> table_set() const;
+    void place_at(const Document& doc, NodeId id, std::optional<Rect> clip, std::optional<RoundClip> round_clip,
+                  TextShaper& shaper, float ox, float oy, std::size_t depth);
+    std::optional<float> first_baseline_at(const Document& doc, NodeId id, std::size_t depth) const;
+    // The float placement of one container's floated children, before they are placed.
+    void place_floats(NodeId container, const std::vector<NodeId>& children);
+    // A list item's marker, after its children are placed.
+    void place_marker(const Document& doc, NodeId id, TextShaper& shaper);
+    // The painted bounds of `id` and its laid-out descendants, written into their boxes.
+    std::optional<Rect> compute_bounds(const Document& doc, NodeId id);
+    std::optional<Rect> compute_bounds_at(const Document& doc, NodeId id, std::size_t depth);
+    std::optional<NodeId> hit_node_at(const Document& doc, NodeId id, const std::function<bool(NodeId)>& skip,
+                                      float x, float y, std::size_t depth) const;
     // Steps that later passes of the engine fill.
-    void place(NodeId root, Point origin, TextShaper& shaper);
-    void compute_bounds(NodeId root);
-    FloatFix float_pass();
-    void apply_float_fix(FloatFix fix);
-    void build_paint_order(NodeId id);
+    FloatFix float_pass(const Document& doc, const std::unordered_set<NodeId>& dirty) const;
+    FloatFix clean_corrections(const FloatFix& fix, const std::unordered_set<NodeId>& dirty) const;
+    void flow_around(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats, FloatFix& fix,
+                     std::size_t depth) const;
+    void build_paint_order(const Document& doc, NodeId id);
 
     box_layout::Tree tree_;
     std::unordered_map<NodeId, Entry> entries_;
@@ -89,13 +148,17 @@ class LayoutEngine {
     std::unordered_map<NodeId, std::uint64_t> root_revisions_;
     std::unordered_map<NodeId, std::pair<NodeId, std::size_t>> inline_owners_;
     std::unordered_map<NodeId, Point> float_offsets_;
-    std::unordered_map<NodeId, std::vector<Rect>> container_floats_;
+    std::unordered_map<NodeId, std::vector<PlacedFloat>> container_floats_;
     FloatFix float_fix_;
+    CalcMap calcs_;  // the calc map of the current layout pass
+    // The counter values of the lists placed in the current pass, by list.
+    std::unordered_map<NodeId, std::unordered_map<NodeId, std::int64_t>> marker_values_;
     std::uint64_t seen_revision_ = 0;
     StyleEnv env_;
     std::uint64_t generation_ = 0;
     std::uint64_t epoch_ = 0;
     UpdateStats last_update_;
+    EngineResults results_{*this};
 };
 
 }  // namespace design_core

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace design_core {
 
@@ -39,23 +38,34 @@ std::vector<CaretStop> cluster_positions(std::span<const PlacedGlyph> glyphs, st
     struct Pair {
         float x;
         std::uint64_t index;
+        float advance;
     };
     std::vector<Pair> pairs;
     pairs.reserve(glyphs.size());
-    for (const PlacedGlyph& g : glyphs) pairs.push_back({g.x, g.index});
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const Pair& a, const Pair& b) { return std::strong_order(a.x, b.x) < 0; });
-    std::map<std::uint64_t, float> advances;
+    for (const PlacedGlyph& g : glyphs) pairs.push_back({g.x, g.index, 0});
+    auto by_x = [](const Pair& a, const Pair& b) { return std::strong_order(a.x, b.x) < 0; };
+    // Left-to-right text comes sorted already.
+    if (!std::is_sorted(pairs.begin(), pairs.end(), by_x)) std::stable_sort(pairs.begin(), pairs.end(), by_x);
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         float next = i + 1 < pairs.size() ? pairs[i + 1].x : width;
-        advances[pairs[i].index] += next - pairs[i].x;
+        pairs[i].advance = next - pairs[i].x;
     }
+    // The advances added per byte index, in the order of the pairs at each index (as they were summed
+    // in x order).
+    auto by_index = [](const Pair& a, const Pair& b) { return a.index < b.index; };
+    if (!std::is_sorted(pairs.begin(), pairs.end(), by_index)) std::stable_sort(pairs.begin(), pairs.end(), by_index);
+    std::size_t distinct = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) distinct += i == 0 || pairs[i].index != pairs[i - 1].index;
     std::vector<CaretStop> stops;
-    stops.reserve(advances.size() + 1);
+    stops.reserve(distinct + 1);
     float x = 0;
-    for (const auto& [index, advance] : advances) {
-        stops.push_back({static_cast<std::size_t>(index), x});
+    for (std::size_t i = 0; i < pairs.size();) {
+        float advance = 0;
+        std::size_t j = i;
+        for (; j < pairs.size() && pairs[j].index == pairs[i].index; ++j) advance += pairs[j].advance;
+        stops.push_back({static_cast<std::size_t>(pairs[i].index), x});
         x += advance;
+        i = j;
     }
     stops.push_back({text_length, width});
     return stops;

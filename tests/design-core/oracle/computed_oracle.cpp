@@ -39,9 +39,12 @@
 #include "../oracle_run.h"
 #include "design-core/compute/computed.h"
 #include "html_fragment.h"
+#include "html_write.h"
 
 using namespace design_core;
 using nlohmann::json;
+using design_core::testing::escape_html;
+using design_core::testing::rich_text_html;
 
 namespace {
 
@@ -50,51 +53,9 @@ struct Fixture {
     std::vector<ParsedNode> nodes;
 };
 
-std::string escape(std::string_view s, bool attribute) {
-    std::string out;
-    for (char c : s) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"' && attribute) out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
-
 std::string without_placeholders(std::string_view s) {
     std::string out(s);
     for (std::size_t at; (at = out.find("\xEF\xBF\xBC")) != std::string::npos;) out.erase(at, 3);
-    return out;
-}
-
-// The text with its spans as inline elements (spans nest; overlapping ones are left to the browser).
-std::string rich_text(const std::string& text, std::vector<Span> spans) {
-    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-        return a.start != b.start ? a.start < b.start : a.end > b.end;
-    });
-    std::string out;
-    std::vector<const Span*> open;
-    std::size_t pos = 0;
-    auto close_to = [&](std::size_t until) {
-        while (!open.empty() && open.back()->end <= until) {
-            out += escape(text.substr(pos, open.back()->end - pos), false);
-            pos = open.back()->end;
-            out += "</" + open.back()->tag + ">";
-            open.pop_back();
-        }
-    };
-    for (const Span& s : spans) {
-        if (s.start < pos || s.end > text.size()) continue;
-        close_to(s.start);
-        out += escape(text.substr(pos, s.start - pos), false);
-        pos = s.start;
-        std::string css = s.style.to_css();
-        out += "<" + s.tag + (css.empty() ? "" : " style=\"" + escape(css, true) + "\"") + ">";
-        open.push_back(&s);
-    }
-    close_to(text.size());
-    out += escape(text.substr(pos), false);
     return out;
 }
 
@@ -107,22 +68,22 @@ void walk(const std::vector<ParsedNode>& nodes, const ParentContext& parent, std
         Computed c = compute(StyledNode{n.tag, kind, n.style}, parent, env);
         if (n.tag.empty()) {
             if (const auto* t = std::get_if<ParsedContent::Text>(&n.content.payload)) {
-                html += rich_text(without_placeholders(t->text), n.spans);
+                html += rich_text_html(without_placeholders(t->text), n.spans);
             }
             continue;
         }
         std::string css = n.style.to_css();
         html += "<" + n.tag + " data-oracle-id=\"" + std::to_string(expected.size()) + "\"";
-        if (!css.empty()) html += " style=\"" + escape(css, true) + "\"";
+        if (!css.empty()) html += " style=\"" + escape_html(css, true) + "\"";
         expected.push_back(c);
         if (const auto* img = std::get_if<ParsedContent::Image>(&n.content.payload)) {
-            html += " src=\"" + escape(img->src, true) + "\">";
+            html += " src=\"" + escape_html(img->src, true) + "\">";
             continue;
         }
         html += ">";
         if (n.tag == "input" || n.tag == "hr" || n.tag == "br") continue;
         if (const auto* t = std::get_if<ParsedContent::Text>(&n.content.payload)) {
-            html += rich_text(t->text, n.spans);
+            html += rich_text_html(t->text, n.spans);
         } else if (const auto* v = std::get_if<ParsedContent::Vector>(&n.content.payload)) {
             html += v->markup;
         } else if (const auto* kids = std::get_if<ParsedContent::Children>(&n.content.payload)) {

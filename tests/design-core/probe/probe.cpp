@@ -40,6 +40,12 @@
 // node in document order, its platform children and its platform layout (position relative to its
 // platform parent, size, and whether its platform box is absolutely positioned).
 //
+//   design-core-probe hit FILE X Y
+//   design-core-probe paint FILE
+//
+// lay FILE out as the engine subcommand does and print the path (tag[index]/...) of the node hit at the
+// canvas point (X, Y), or "none"; or every element's children in paint order, one element a line.
+//
 // Exit status 2 for a usage error, 1 for a font that is not installed ("font 'X' is not installed") or a
 // file that cannot be read.
 
@@ -86,7 +92,9 @@ int usage() {
                  "[--letter-spacing X] [--white-space M] [--columns N --gap G] TEXT\n"
                  "       design-core-probe compute FILE\n"
                  "       design-core-probe text FILE --width W\n"
-                 "       design-core-probe engine FILE [--edit 'nID:property=value' | --text 'nID=TEXT']...\n";
+                 "       design-core-probe engine FILE [--edit 'nID:property=value' | --text 'nID=TEXT']...\n"
+                 "       design-core-probe hit FILE X Y\n"
+                 "       design-core-probe paint FILE\n";
     return 2;
 }
 
@@ -717,6 +725,67 @@ int engine_file(const std::vector<std::string_view>& args) {
     return 0;
 }
 
+// The fragment laid out by the engine with the fixed-advance shaper; null when it cannot be read.
+struct LaidFragment {
+    Document doc;
+    testing::FixedShaper shaper;
+    NoNaturalSizes sizes;
+    LayoutEngine engine{"system-ui, sans-serif"};
+};
+
+std::unique_ptr<LaidFragment> lay_out_fragment(std::string_view file) {
+    auto nodes = read_fragment(file);
+    if (!nodes) return nullptr;
+    auto out = std::make_unique<LaidFragment>();
+    insert_parsed(out->doc, std::nullopt, std::nullopt, {0, 0}, *nodes);
+    out->engine.update(out->doc, out->shaper, out->sizes);
+    return out;
+}
+
+// "div[0]/p[1]": each node's tag (or "text") and index among its parent's children, from its root.
+std::string node_path(const Document& doc, NodeId id) {
+    std::vector<NodeId> chain = doc.ancestors(id);
+    chain.push_back(id);
+    std::string out;
+    for (NodeId n : chain) {
+        const Node* node = doc.get(n);
+        const std::size_t index = node->parent ? doc.index_in_parent(n).value_or(0)
+                                               : static_cast<std::size_t>(std::find(doc.roots().begin(), doc.roots().end(), n) - doc.roots().begin());
+        if (!out.empty()) out += '/';
+        out += (node->tag.empty() ? std::string("text") : node->tag) + "[" + std::to_string(index) + "]";
+    }
+    return out;
+}
+
+// design-core-probe hit FILE X Y: the path of the node at canvas point (X, Y), or "none".
+int hit_file(const std::vector<std::string_view>& args) {
+    if (args.size() != 3) return usage();
+    const std::optional<float> x = bounded(std::string(args[1]), -1e9f, 1e9f);
+    const std::optional<float> y = bounded(std::string(args[2]), -1e9f, 1e9f);
+    if (!x || !y) return usage();
+    std::unique_ptr<LaidFragment> laid = lay_out_fragment(args[0]);
+    if (!laid) return 1;
+    const std::optional<NodeId> hit = laid->engine.hit_test(laid->doc, {}, *x, *y);
+    std::cout << (hit ? node_path(laid->doc, *hit) : std::string("none")) << "\n";
+    return 0;
+}
+
+// design-core-probe paint FILE: every element's children in paint order, one element a line.
+int paint_file(const std::vector<std::string_view>& args) {
+    if (args.size() != 1) return usage();
+    std::unique_ptr<LaidFragment> laid = lay_out_fragment(args[0]);
+    if (!laid) return 1;
+    for (NodeId root : laid->doc.roots()) {
+        for (NodeId id : laid->doc.descendants(root)) {
+            if (!laid->doc.get(id)->content.child_ids()) continue;
+            std::cout << node_path(laid->doc, id) << ":";
+            for (NodeId c : laid->engine.paint_children(laid->doc, id)) std::cout << " " << node_path(laid->doc, c);
+            std::cout << "\n";
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -728,5 +797,7 @@ int main(int argc, char** argv) {
     if (args[0] == "compute") return compute_file({args.begin() + 1, args.end()});
     if (args[0] == "text") return text_file({args.begin() + 1, args.end()});
     if (args[0] == "engine") return engine_file({args.begin() + 1, args.end()});
+    if (args[0] == "hit") return hit_file({args.begin() + 1, args.end()});
+    if (args[0] == "paint") return paint_file({args.begin() + 1, args.end()});
     return usage();
 }

@@ -1,0 +1,94 @@
+#include "app/export/snapshot.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <limits>
+
+#include "app/paint/painter.h"
+#include "app/paint/scene.h"
+
+namespace olvik::exports {
+
+namespace {
+
+std::string no_window(const std::string& why) { return "could not open an offscreen window: " + why; }
+
+// A premultiplied channel made straight under alpha `a` (1..254): c × 255 / a, rounded, at most 255.
+std::uint8_t straight(unsigned c, unsigned a) { return std::uint8_t(std::min((c * 255u + a / 2) / a, 255u)); }
+
+}  // namespace
+
+void unpremultiply(RgbaImage& image) {
+    std::size_t count = std::min(image.pixels.size(), std::size_t(image.width) * image.height * 4);
+    for (std::size_t i = 0; i + 3 < count; i += 4) {
+        unsigned a = image.pixels[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) image.pixels[i + c] = straight(image.pixels[i + c], a);
+    }
+}
+
+design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& source, const SnapshotOptions& options,
+                                                          float window_scale) {
+    // 2. The picture's size in logical pixels.
+    auto logical = [&](float extent) -> double {
+        double size = std::ceil(double(extent) * options.scale / window_scale);
+        return std::max(size, 1.0);
+    };
+    double logical_w = logical(options.region.w), logical_h = logical(options.region.h);
+    double device_w = std::ceil(logical_w * window_scale), device_h = std::ceil(logical_h * window_scale);
+    constexpr double kLargest = 32768;
+    if (!std::isfinite(device_w) || !std::isfinite(device_h) || !(window_scale > 0)) {
+        return design_core::err(no_window("the picture's size is not a finite number"));
+    }
+    if (device_w > kLargest || device_h > kLargest) {
+        return design_core::err(no_window("the picture is larger than 32768 pixels on a side"));
+    }
+    // 3. A transparent target in place of a hidden window.
+    QImage target(int(device_w), int(device_h), QImage::Format_ARGB32_Premultiplied);
+    if (target.isNull()) return design_core::err(no_window("out of memory for the picture"));
+    target.fill(Qt::transparent);
+    {
+        // The snapshot paint: the painter with the region as its culling rectangle.
+        paint::QPainterScene scene(target, window_scale);
+        paint::Painter painter(source.document, source.layout, scene);
+        if (options.isolate && options.node) painter.effect_root = options.node;
+        painter.glyphs_only = options.stop_at;
+        painter.viewport = options.region;
+        painter.origin = paint::Point{0, 0};
+        painter.zoom = options.scale / window_scale;
+        painter.offset = paint::Point{-options.region.x * painter.zoom, -options.region.y * painter.zoom};
+        painter.device_scale = window_scale;
+        if (options.node) {
+            painter.paint_node(*options.node, 1.0f);
+        } else {
+            for (design_core::NodeId root : source.document.roots()) painter.paint_node(root, 1.0f);
+        }
+    }
+    // 8. Read back (premultiplied, 0xAARRGGBB words) as straight RGBA, in one pass.
+    const int width = target.width(), height = target.height();
+    RgbaImage picture = RgbaImage::blank(std::uint32_t(width), std::uint32_t(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(target.constScanLine(y));
+        std::uint8_t* out = &picture.pixels[std::size_t(y) * picture.width * 4];
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = row[x];
+            const unsigned a = qAlpha(p);
+            if (a == 0) continue;  // the picture starts transparent
+            std::uint8_t* o = out + 4 * x;
+            o[3] = std::uint8_t(a);
+            if (a == 255) {
+                o[0] = std::uint8_t(qRed(p));
+                o[1] = std::uint8_t(qGreen(p));
+                o[2] = std::uint8_t(qBlue(p));
+                continue;
+            }
+            o[0] = straight(qRed(p), a);
+            o[1] = straight(qGreen(p), a);
+            o[2] = straight(qBlue(p), a);
+        }
+    }
+    return picture;
+}
+
+}  // namespace olvik::exports

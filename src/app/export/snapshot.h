@@ -1,0 +1,39 @@
+#pragma once
+// Offscreen rendering: a rectangle of a design, or one node of it, painted by the canvas's own painter
+// into a transparent picture and read back with straight alpha. Nothing is shown and nothing of the
+// document changes. (`export` is a C++ keyword: the namespace is `exports`.)
+
+#include <optional>
+#include <string>
+
+#include "app/compare.h"
+#include "design-core/base/geometry.h"
+#include "design-core/base/result.h"
+#include "design-core/document/document.h"
+#include "design-core/layout/engine.h"
+
+namespace olvik::exports {
+
+// What a snapshot paints: a document and its layout, brought up to date by the caller.
+struct SnapshotSource {
+    const design_core::Document& document;
+    const design_core::LayoutEngine& layout;
+};
+
+struct SnapshotOptions {
+    std::optional<design_core::NodeId> node;     // only this node and its subtree; else the current page
+    std::optional<design_core::NodeId> stop_at;  // painting ends at this node (its glyphs with `isolate`)
+    design_core::Rect region;                    // canvas coordinates, CSS pixels
+    float scale = 1;                             // device pixels per CSS pixel of the result
+    bool isolate = false;                        // the node alone, without what its effect applies
+};
+
+// The picture of `options.region` at `options.scale`: max(⌈extent × scale ÷ window_scale⌉, 1) logical
+// pixels each way, times `window_scale` device pixels.
+design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& source, const SnapshotOptions& options,
+                                                          float window_scale = 1);
+
+// Premultiplied to straight alpha in place: c × 255 / a, rounded, at most 255; alpha 0 and 255 unchanged.
+void unpremultiply(RgbaImage& image);
+
+}  // namespace olvik::exports

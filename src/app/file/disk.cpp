@@ -1,0 +1,163 @@
+#include "app/file/disk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "app/file/paths.h"
+
+namespace olvik::file {
+namespace {
+
+// Counts every temporary name tried by this process.
+std::atomic<std::uint64_t> save_id{0};
+
+// Symbolic links followed at most this many times, as the kernel's own limit (MAXSYMLINKS).
+constexpr int max_links = 40;
+
+std::string failure(std::string_view path, int number) { return display(path) + ": " + os_error(number); }
+
+bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+std::string too_large(std::string_view path, std::uint64_t limit) {
+    return display(path) + " is larger than " + std::to_string(limit / 1048576) + " MiB";
+}
+
+// The file a path names once its own symbolic links are followed, dangling ones too; folders on the
+// way are left as they are, since renaming happens inside the last one.
+Result<std::string> link_target(std::string path) {
+    for (int i = 0; i < max_links; ++i) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) return failure(path, errno);
+        target.resize(static_cast<std::size_t>(length));
+        if (target.empty() || target.front() != '/') {
+            std::string folder = parent(path);
+            if (!folder.empty()) target = (folder == "/" ? "/" : folder + "/") + target;
+        }
+        path = std::move(target);
+    }
+    return failure(path, ELOOP);
+}
+
+int retry_fsync(int fd) {
+    int status;
+    do status = fsync(fd);
+    while (status != 0 && errno == EINTR);
+    return status;
+}
+
+}  // namespace
+
+std::string os_error(int number) {
+    const char* text = strerrordesc_np(number);
+    return std::string(text != nullptr ? text : "Unknown error") + " (os error " + std::to_string(number) + ")";
+}
+
+Result<std::vector<std::uint8_t>> read_bounded(std::string_view path, std::uint64_t limit) {
+    if (holds_nul(path)) return design_core::err(display(path) + ": " + os_error(EINVAL));
+    std::string name(path);
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0) return design_core::err(failure(path, errno));
+    if (!S_ISREG(info.st_mode)) return design_core::err(display(path) + " is not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > limit) return design_core::err(too_large(path, limit));
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return design_core::err(failure(path, errno));
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return design_core::err(display(path) + " is not a regular file");
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.resize(static_cast<std::size_t>(opened.st_size));
+    std::size_t filled = 0;
+    while (true) {
+        if (filled == bytes.size()) {
+            if (filled > limit) break;
+            // The file grew: room for what is left of the limit and one byte past it.
+            std::size_t grown = static_cast<std::size_t>(std::min<std::uint64_t>(limit + 1, std::max<std::uint64_t>(filled * 2, 65536)));
+            if (grown <= filled) grown = filled + 1;
+            bytes.resize(grown);
+        }
+        ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int number = errno;
+            ::close(fd);
+            return design_core::err(failure(path, number));
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (filled > limit) return design_core::err(too_large(path, limit));
+    bytes.resize(filled);
+    return bytes;
+}
+
+Result<Unit> write_atomic(std::string_view path, std::span<const std::uint8_t> bytes) {
+    if (holds_nul(path)) return design_core::err(display(path) + ": " + os_error(EINVAL));
+    auto resolved = link_target(std::string(path));
+    if (!resolved.ok()) return design_core::err(resolved.error());
+    const std::string& target = resolved.value();
+    std::string folder = parent(target);
+    std::string prefix = folder.empty() ? "" : folder == "/" ? "/" : folder + "/";
+
+    // The new file keeps the old one's permissions; a new file gets 0666 under the mask.
+    struct stat existing;
+    bool had_file = stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+
+    std::string temporary;
+    int fd = -1;
+    while (fd < 0) {
+        temporary = prefix + ".olvik-save-" + std::to_string(getpid()) + "-" + std::to_string(save_id.fetch_add(1)) + ".tmp";
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) return design_core::err(failure(path, errno));
+    }
+    auto abandon = [&](int number) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return design_core::err(failure(path, number));
+    };
+    if (had_file && fchmod(fd, existing.st_mode & 07777) != 0) return abandon(errno);
+
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return abandon(errno);
+        if (put == 0) {
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return design_core::err(display(path) + ": failed to write whole buffer");
+        }
+        written += static_cast<std::size_t>(put);
+    }
+    if (retry_fsync(fd) != 0) return abandon(errno);
+    if (::close(fd) != 0) {
+        int number = errno;
+        ::unlink(temporary.c_str());
+        return design_core::err(failure(path, number));
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        int number = errno;
+        ::unlink(temporary.c_str());
+        return design_core::err(failure(path, number));
+    }
+    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || retry_fsync(dir) != 0) {
+        int number = errno;
+        if (dir >= 0) ::close(dir);
+        return design_core::err(display(path) + " was written, but syncing its directory failed: " + os_error(number));
+    }
+    ::close(dir);
+    return Unit{};
+}
+
+}  // namespace olvik::file

@@ -1,0 +1,34 @@
+#pragma once
+// Whole-file reads with a size limit, and writes that a crash leaves old or new, never torn.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design-core/base/result.h"
+
+namespace olvik::file {
+
+template <typename T>
+using Result = design_core::Result<T, std::string>;
+using design_core::Unit;
+
+// Limits the callers pass.
+inline constexpr std::uint64_t design_file_limit = 536870912;  // opening, imported pages
+inline constexpr std::uint64_t media_limit = 268435456;        // pictures, media, fonts, agents' assets
+
+// The bytes of the regular file at `path`, at most `limit` of them. Blocking: run it off the UI thread.
+// A path swapped for a FIFO or device after the check cannot hang it (opened non-blocking, checked again).
+Result<std::vector<std::uint8_t>> read_bounded(std::string_view path, std::uint64_t limit);
+
+// Replaces `path` with `bytes` through a fresh temporary sibling (exclusive creation, the target's
+// permissions), flushed, renamed over it, then the folder flushed. A symbolic link is kept: the file it
+// leads to is replaced.
+Result<Unit> write_atomic(std::string_view path, std::span<const std::uint8_t> bytes);
+
+// An operating-system error as "{description} (os error N)", in English whatever the locale.
+std::string os_error(int number);
+
+}  // namespace olvik::file

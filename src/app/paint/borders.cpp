@@ -1,0 +1,225 @@
+#include "app/paint/borders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "app/paint/painter.h"
+
+namespace olvik::paint {
+
+namespace {
+
+using design_core::BorderStyle;
+
+constexpr float kHalfPi = std::numbers::pi_v<float> / 2;
+
+long round_half_away(double v) { return static_cast<long>(std::round(v)); }
+
+bool visible_style(BorderStyle style) { return style != BorderStyle::None && style != BorderStyle::Hidden; }
+
+// The fraction of corner `corner`'s arc, from its start, at which it passes from the side before it to the
+// side after it: by the two sides' widths, halfway when both are 0.
+float split(const std::array<float, 4>& widths, int side_before, int side_after) {
+    float before = widths[side_before], after = widths[side_after];
+    if (before == 0 && after == 0) return 0.5f;
+    return std::atan2(before, after) / kHalfPi;
+}
+
+}  // namespace
+
+std::vector<Point> Ring::side_path(int k, const Insets& d, int n) const {
+    // 1-2. The rectangle and radii at these insets (top, right, bottom, left).
+    Rect inner{rect.x + d[3], rect.y + d[0], std::max(0.0f, rect.w - d[3] - d[1]), std::max(0.0f, rect.h - d[0] - d[2])};
+    auto corner_radii = [&](int c) {
+        float horizontal = (c == 0 || c == 3) ? d[3] : d[1];
+        float vertical = (c == 0 || c == 1) ? d[0] : d[2];
+        return Point{std::max(0.0f, radii[2 * c] - horizontal), std::max(0.0f, radii[2 * c + 1] - vertical)};
+    };
+    auto arc_point = [&](int c, float fraction) {
+        Point r = corner_radii(c);
+        bool right = c == 1 || c == 2, bottom = c == 2 || c == 3;
+        Point centre{right ? inner.x + inner.w - r.x : inner.x + r.x, bottom ? inner.y + inner.h - r.y : inner.y + r.y};
+        // 3. Top-left runs from π to 3π/2, top-right 3π/2 to 2π, bottom-right 0 to π/2, bottom-left π/2 to π.
+        static constexpr float kBase[4] = {2, 3, 0, 1};
+        float angle = (kBase[c] + fraction) * kHalfPi;
+        return Point{centre.x + r.x * std::cos(angle), centre.y + r.y * std::sin(angle)};
+    };
+    // 4. The start corner is shared with side k − 1, the end corner with side k + 1.
+    int start = k, end = (k + 1) % 4;
+    float s = split(widths, (k + 3) % 4, k);
+    float e = split(widths, k, (k + 1) % 4);
+    std::vector<Point> points;
+    points.reserve(2 * (n + 1));
+    for (int i = 0; i <= n; ++i) points.push_back(arc_point(start, s + i * (1 - s) / n));
+    for (int i = 0; i <= n; ++i) points.push_back(arc_point(end, i * e / n));
+    return points;
+}
+
+std::vector<Point> Ring::band(int k, const Insets& a, const Insets& b, int n) const {
+    std::vector<Point> p = side_path(k, a, n), q = side_path(k, b, n);
+    std::vector<Point> triangles;
+    for (std::size_t j = 1; j < p.size(); ++j) {
+        triangles.insert(triangles.end(), {p[j - 1], p[j], q[j], p[j - 1], q[j - 1], q[j]});
+    }
+    return triangles;
+}
+
+std::vector<Point> Ring::fill(int n) const {
+    std::vector<Point> outline;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<Point> side = side_path(k, Insets{}, n);
+        outline.insert(outline.end(), side.begin(), side.end());
+    }
+    Point centre{rect.x + rect.w / 2, rect.y + rect.h / 2};
+    std::vector<Point> triangles;
+    triangles.reserve(outline.size() * 3);
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        triangles.insert(triangles.end(), {centre, outline[i], outline[(i + 1) % outline.size()]});
+    }
+    return triangles;
+}
+
+std::vector<Point> Ring::dots(int k, int n) const {
+    Insets centre_line{widths[0] / 2, widths[1] / 2, widths[2] / 2, widths[3] / 2};
+    std::vector<Point> path = side_path(k, centre_line, n);
+    std::vector<float> lengths;
+    float total = 0;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        lengths.push_back(std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y));
+        total += lengths.back();
+    }
+    if (!(total > 0)) return {};
+    long count = std::max(1L, round_half_away(total / (2 * widths[k])));
+    std::vector<Point> centres;
+    for (long j = 0; j <= count; ++j) {
+        float at = j * total / count;
+        std::size_t i = 0;
+        while (i + 1 < lengths.size() && at > lengths[i]) at -= lengths[i++];
+        float t = lengths[i] > 0 ? std::clamp(at / lengths[i], 0.0f, 1.0f) : 0.0f;
+        centres.push_back(Point{path[i].x + (path[i + 1].x - path[i].x) * t, path[i].y + (path[i + 1].y - path[i].y) * t});
+    }
+    return centres;
+}
+
+int arc_segments(const std::array<float, 8>& radii, float zoom) {
+    float largest = 0;
+    for (float r : radii) largest = std::max(largest, r);
+    double n = std::ceil(double(largest) * zoom * 0.5);
+    if (!(n >= 1)) return 1;
+    return static_cast<int>(std::min(n, 32.0));
+}
+
+std::vector<Piece> ring_pieces(const Ring& ring, const std::array<BorderStyle, 4>& styles,
+                               const std::array<Color, 4>& colors, int n) {
+    std::vector<Piece> pieces;
+    const auto& w = ring.widths;
+    const Insets outer{};
+    const Insets full{w[0], w[1], w[2], w[3]};
+    const Insets half{w[0] / 2, w[1] / 2, w[2] / 2, w[3] / 2};
+    const Insets third{w[0] / 3, w[1] / 3, w[2] / 3, w[3] / 3};
+    const Insets two_thirds{2 * w[0] / 3, 2 * w[1] / 3, 2 * w[2] / 3, 2 * w[3] / 3};
+    for (int k = 0; k < 4; ++k) {
+        const Color& color = colors[k];
+        if (w[k] <= 0 || !visible_style(styles[k]) || color.a <= 0) continue;
+        bool top_or_left = k == 0 || k == 3;
+        auto band = [&](const Insets& a, const Insets& b, const Color& c) {
+            pieces.push_back(TrianglesPiece{ring.band(k, a, b, n), c});
+        };
+        switch (styles[k].value) {
+            case BorderStyle::Dashed: pieces.push_back(DashedSidePiece{color, k}); break;
+            case BorderStyle::Dotted:
+                if (w[k] >= 1) {
+                    for (Point centre : ring.dots(k, n)) pieces.push_back(DotPiece{color, centre, w[k]});
+                } else {
+                    band(outer, full, color);
+                }
+                break;
+            case BorderStyle::Double:
+                if (w[k] >= 3) {
+                    std::vector<Point> lines = ring.band(k, outer, third, n);
+                    std::vector<Point> inner = ring.band(k, two_thirds, full, n);
+                    lines.insert(lines.end(), inner.begin(), inner.end());
+                    pieces.push_back(TrianglesPiece{std::move(lines), color});
+                } else {
+                    band(outer, full, color);
+                }
+                break;
+            case BorderStyle::Groove:
+                band(outer, half, shade(color, top_or_left));
+                band(half, full, shade(color, !top_or_left));
+                break;
+            case BorderStyle::Ridge:
+                band(outer, half, shade(color, !top_or_left));
+                band(half, full, shade(color, top_or_left));
+                break;
+            case BorderStyle::Inset: band(outer, full, shade(color, top_or_left)); break;
+            case BorderStyle::Outset: band(outer, full, shade(color, !top_or_left)); break;
+            default: band(outer, full, color); break;
+        }
+    }
+    return pieces;
+}
+
+Color shade(const Color& color, bool darken) {
+    float r = 255 * color.r, g = 255 * color.g, b = 255 * color.b;
+    if (darken ? r + g + b <= 48 : r + g + b >= 735) return color;
+    double rr = round_half_away(r), gg = round_half_away(g), bb = round_half_away(b);
+    double v = std::max({rr, gg, bb}) / 256;
+    if (!darken && v == 0) return Color{84 / 255.0f, 84 / 255.0f, 84 / 255.0f, color.a};
+    double multiplier = darken ? (v == 0 ? 0 : std::max(0.0, (v - 0.33) / v)) : std::min(v + 0.33, 1.0) / v;
+    auto channel = [&](double c) { return static_cast<float>(std::min(std::floor(c * multiplier), 255.0) / 255); };
+    return Color{channel(rr), channel(gg), channel(bb), color.a};
+}
+
+bool quad_can_draw(const std::array<float, 4>& widths, const std::array<BorderStyle, 4>& styles,
+                   const std::array<Color, 4>& colors) {
+    int first = -1;
+    for (int k = 0; k < 4; ++k) {
+        if (widths[k] > 0 && visible_style(styles[k])) {
+            first = k;
+            break;
+        }
+    }
+    if (first < 0) return true;
+    auto same_colour = [](const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
+    bool uniform = styles[first] == BorderStyle::Solid || styles[first] == BorderStyle::Dashed;
+    bool thin_dots = true;
+    for (int k = 0; k < 4; ++k) {
+        if (!(widths[k] > 0 && visible_style(styles[k]))) continue;
+        if (!(styles[k] == styles[first] && same_colour(colors[k], colors[first]))) uniform = false;
+        if (!(styles[k] == BorderStyle::Dotted && widths[k] < 1)) thin_dots = false;
+    }
+    return uniform || thin_dots;
+}
+
+void Painter::paint_ring(const Ring& ring, const std::array<BorderStyle, 4>& styles, const std::array<Color, 4>& colors,
+                         const std::array<float, 4>& radii, float opacity) {
+    int n = arc_segments(ring.radii, zoom);
+    for (const Piece& piece : ring_pieces(ring, styles, colors, n)) {
+        if (const auto* triangles = std::get_if<TrianglesPiece>(&piece)) {
+            paint_triangles(triangles->triangles, triangles->color, opacity);
+        } else if (const auto* dot = std::get_if<DotPiece>(&piece)) {
+            float side = dot->diameter * zoom;
+            Point centre = to_window(dot->centre);
+            Quad circle;
+            circle.bounds = Rect{centre.x - side / 2, centre.y - side / 2, side, side};
+            // NOTE: dots under three units wide are squares, as browsers draw them.
+            float radius = dot->diameter >= 3 ? side / 2 : 0;
+            circle.radii = {radius, radius, radius, radius};
+            circle.background = hsla(dot->color, opacity);
+            scene.quad(circle);
+        } else if (const auto* dashed = std::get_if<DashedSidePiece>(&piece)) {
+            Quad side;
+            side.bounds = to_window(ring.rect);
+            side.radii = radii;
+            side.border_widths[dashed->side] = ring.widths[dashed->side] * zoom;
+            side.border_color = hsla(dashed->color, opacity);
+            side.dashed = true;
+            side.dash_zoom = zoom;
+            scene.quad(side);
+        }
+    }
+}
+
+}  // namespace olvik::paint

@@ -1,0 +1,203 @@
+// Box painting: what a node draws below its children (outer shadows, background colour, background
+// layers, inset shadows, border, shader fill, content) and its outline above them.
+#include <algorithm>
+#include <cmath>
+
+#include "app/paint/borders.h"
+#include "app/paint/painter.h"
+#include "design-core/css/value.h"
+
+namespace olvik::paint {
+
+namespace {
+
+using design_core::BorderStyle;
+
+Rect unite(Rect a, Rect b) {
+    float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect inset(Rect r, const std::array<float, 4>& by) {
+    return Rect{r.x + by[3], r.y + by[0], std::max(0.0f, r.w - by[1] - by[3]), std::max(0.0f, r.h - by[0] - by[2])};
+}
+
+// The item of a comma list that applies to the background colour: the one of the last background layer.
+std::string colour_clip(const design_core::Declarations& extras, std::size_t layers) {
+    for (const auto& [name, value] : extras) {
+        if (name != "background-clip") continue;
+        std::vector<std::string_view> items;
+        std::string_view text = value;
+        int depth = 0;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '(') ++depth;
+            if (text[i] == ')') --depth;
+            if (text[i] == ',' && depth == 0) {
+                items.push_back(text.substr(start, i - start));
+                start = i + 1;
+            }
+        }
+        items.push_back(text.substr(start));
+        std::size_t index = layers == 0 ? 0 : layers - 1;
+        return std::string(design_core::trim_ws(items[std::min(index, items.size() - 1)]));
+    }
+    return "";
+}
+
+std::array<float, 8> pairs(const std::array<float, 4>& radii) {
+    return {radii[0], radii[0], radii[1], radii[1], radii[2], radii[2], radii[3], radii[3]};
+}
+
+std::array<float, 4> scaled(std::array<float, 4> radii, float zoom) {
+    for (float& r : radii) r *= zoom;
+    return radii;
+}
+
+}  // namespace
+
+void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
+    // 1.
+    const design_core::Computed* computed = layout.computed(id);
+    const design_core::Node* node = document.get(id);
+    if (computed == nullptr || node == nullptr) return;
+    const design_core::BoxPaint& paint = computed->paint;
+    Rect border_rect = to_window(box.rect);
+    auto [shown_border, radii] = shown(box, box.rect, box.radii);
+    (void)shown_border;
+    // 2.
+    bool outer_shadow = false, inset_shadow = false;
+    for (const design_core::Shadow& shadow : paint.box_shadows) (shadow.inset ? inset_shadow : outer_shadow) = true;
+    // 3. The background layers, from the last to the first; none when they paint the text.
+    bool text_clip = clips_to_text(node->style.extras);
+    std::size_t layer_count = text_clip ? 0 : paint.background_images.size();
+    // 4. Where the background colour goes.
+    std::string clip = colour_clip(node->style.extras, paint.background_images.size());
+    Rect colour_rect = box.rect;
+    if (clip == "padding-box") colour_rect = inset(box.rect, box.border);
+    if (clip == "content-box") colour_rect = inset(inset(box.rect, box.border), box.padding);
+    // 5. Its radii: the shown radii less the distance between the colour rect and the border box.
+    float dl = colour_rect.x - box.rect.x, dt = colour_rect.y - box.rect.y;
+    float dr = (box.rect.x + box.rect.w) - (colour_rect.x + colour_rect.w);
+    float db = (box.rect.y + box.rect.h) - (colour_rect.y + colour_rect.h);
+    std::array<float, 4> colour_radii = {std::max(0.0f, radii[0] - std::max(dl, dt)),
+                                         std::max(0.0f, radii[1] - std::max(dr, dt)),
+                                         std::max(0.0f, radii[2] - std::max(dr, db)),
+                                         std::max(0.0f, radii[3] - std::max(dl, db))};
+    auto [shown_colour, shown_colour_radii] = shown(box, colour_rect, colour_radii);
+    // 6.
+    float widest = *std::max_element(box.border.begin(), box.border.end());
+    bool border_visible = widest != 0 && px() * widest >= 0.25f;
+    // 7. The layer bounds: the box, what outer shadows reach, and the text.
+    Rect bounds = box.rect;
+    for (const design_core::Shadow& shadow : paint.box_shadows) {
+        if (shadow.inset) continue;
+        float grow = std::max(shadow.spread, 0.0f) + 1.5f * shadow.blur;
+        bounds = unite(bounds, Rect{box.rect.x + shadow.x - grow, box.rect.y + shadow.y - grow, box.rect.w + 2 * grow,
+                                    box.rect.h + 2 * grow});
+    }
+    if (box.text) {
+        const design_core::TextBox& text = *box.text;
+        float height = text.layout ? text.layout->height : 0;
+        float width = std::max(text.width, text.layout ? text.layout->width : 0.0f);
+        bounds = unite(bounds, Rect{text.x, text.y, width, height});
+    }
+    Rect layer_bounds = to_window(bounds);
+
+    // 9. Outer shadows and the background colour.
+    auto shadows_and_colour = [&] {
+        // FIXME: outer shadows come with the shadow painter.
+        if (paint.background_color && paint.background_color->a > 0 && !text_clip) {
+            const Color& colour = *paint.background_color;
+            if (box.elliptical_radii) {
+                Ring ring{*box.elliptical_radii, colour_rect, {0, 0, 0, 0}};
+                paint_triangles(ring.fill(arc_segments(*box.elliptical_radii, zoom)), colour, opacity);
+            } else {
+                Quad quad;
+                quad.bounds = to_window(shown_colour);
+                quad.radii = scaled(shown_colour_radii, zoom);
+                quad.background = hsla(colour, opacity);
+                scene.quad(quad);
+            }
+        }
+    };
+    // 10. Border, shader fill, content.
+    auto border_shader_content = [&] {
+        if (border_visible) {
+            if (!box.elliptical_radii && quad_can_draw(box.border, paint.border_styles, paint.border_colors)) {
+                int first = 0;
+                while (first < 4 && !(box.border[first] > 0)) ++first;
+                Quad quad;
+                quad.bounds = border_rect;
+                quad.radii = scaled(radii, zoom);
+                quad.border_widths = scaled(box.border, zoom);
+                quad.border_color = hsla(paint.border_colors[first < 4 ? first : 0], opacity);
+                quad.dashed = paint.border_style == BorderStyle::Dashed;
+                quad.dash_zoom = zoom;
+                scene.quad(quad);
+            } else {
+                Ring ring{box.elliptical_radii ? *box.elliptical_radii : pairs(radii), box.rect, box.border};
+                paint_ring(ring, paint.border_styles, paint.border_colors, scaled(radii, zoom), opacity);
+            }
+        }
+        paint_shader(id, box, radii, opacity);
+        // FIXME: images, vectors and text come with the content painter.
+    };
+    // 8. One layer when nothing needs its own; else one each for the layers, the inset shadows and the rest.
+    if (layer_count == 0 && !inset_shadow) {
+        with_layer(scene, layer_bounds, [&] {
+            shadows_and_colour();
+            border_shader_content();
+        });
+        return;
+    }
+    with_layer(scene, layer_bounds, shadows_and_colour);
+    if (layer_count > 0) {
+        // FIXME: background images and gradients come with the background-layer painter.
+        with_layer(scene, border_rect, [] {});
+    }
+    if (inset_shadow) {
+        // FIXME: inset shadows come with the shadow painter.
+        with_layer(scene, border_rect, [] {});
+    }
+    with_layer(scene, layer_bounds, border_shader_content);
+}
+
+void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
+    // 1.
+    const design_core::Computed* computed = layout.computed(id);
+    if (computed == nullptr || !computed->paint.effects || !computed->paint.effects->outline) return;
+    const design_core::Outline& outline = *computed->paint.effects->outline;
+    if (!(outline.width > 0)) return;
+    // 2.
+    float e = outline.offset + outline.width;
+    Rect outer{box.rect.x - e, box.rect.y - e, box.rect.w + 2 * e, box.rect.h + 2 * e};
+    // 3. Round corners grow with the outline; square ones stay square.
+    auto [border_shown, border_radii] = shown(box, box.rect, box.radii);
+    (void)border_shown;
+    std::array<float, 4> radii{};
+    for (int k = 0; k < 4; ++k) radii[k] = border_radii[k] > 0 ? std::max(border_radii[k] + e, 0.0f) : 0.0f;
+    // 4.
+    Ring ring{pairs(radii), outer, {outline.width, outline.width, outline.width, outline.width}};
+    Color colour = outline.color ? *outline.color : computed->paint.color;
+    // 5.
+    with_layer(scene, to_window(outer), [&] {
+        paint_ring(ring, {outline.style, outline.style, outline.style, outline.style}, {colour, colour, colour, colour},
+                   scaled(radii, zoom), opacity);
+    });
+}
+
+void Painter::paint_shader(NodeId, const LayoutBox&, const std::array<float, 4>&, float) {
+    // FIXME: shader fills are painted once the shader store exists.
+}
+
+void Painter::paint_triangles(std::span<const Point> triangles, const Color& color, float opacity) {
+    if (triangles.empty()) return;
+    std::vector<Point> mapped;
+    mapped.reserve(triangles.size());
+    for (Point p : triangles) mapped.push_back(to_window(p));
+    scene.triangles(mapped, hsla(color, opacity));
+}
+
+}  // namespace olvik::paint

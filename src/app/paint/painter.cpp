@@ -1,0 +1,188 @@
+#include "app/paint/painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "design-core/css/value.h"
+
+namespace olvik::paint {
+
+namespace {
+
+constexpr float kOpacityFloor = 0.002f;
+
+// The transform a painter applies itself: a positive uniform scale with a translation. Anything else
+// (rotation, skew, unequal or mirrored scales) is the effect pipeline's.
+bool is_simple(const design_core::Affine& t) {
+    bool identity = t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && t.e == 0 && t.f == 0;
+    return !identity && std::abs(t.b) < 0.000001f && std::abs(t.c) < 0.000001f && std::abs(t.a - t.d) < 0.000001f &&
+           t.a > 0;
+}
+
+bool overlaps(Rect viewport, Rect b) {
+    // Touching edges are visible; any NaN fails every comparison below and culls.
+    return !(viewport.x + viewport.w < b.x) && !(b.x + b.w < viewport.x) && !(viewport.y + viewport.h < b.y) &&
+           !(b.y + b.h < viewport.y) && !std::isnan(b.x) && !std::isnan(b.y) && !std::isnan(b.w) &&
+           !std::isnan(b.h);
+}
+
+// The viewport seen through the inverse of a transform: the bounds of its four mapped corners.
+Rect inverse_viewport(Rect viewport, const design_core::Affine& t) {
+    double det = double(t.a) * t.d - double(t.b) * t.c;
+    if (std::abs(det) < 0.000000001) return viewport;
+    design_core::Affine inverse{float(t.d / det),
+                                float(-t.b / det),
+                                float(-t.c / det),
+                                float(t.a / det),
+                                float((double(t.c) * t.f - double(t.d) * t.e) / det),
+                                float((double(t.b) * t.e - double(t.a) * t.f) / det)};
+    return inverse.map_rect(viewport);
+}
+
+}  // namespace
+
+void Painter::paint_node(NodeId id, float inherited_opacity) {
+    // 1. Glyph-only snapshots paint one text node's glyphs and nothing after them.
+    if (effect_root == id && glyphs_only == id) {
+        // FIXME: the glyphs of a text shadow come with text painting.
+        glyphs_done = true;
+        return;
+    }
+    if (glyphs_only == id || glyphs_done) {
+        glyphs_done = true;
+        return;
+    }
+    // 2-3. The node, its box and its computed style.
+    const design_core::Node* node = document.get(id);
+    if (node == nullptr || node->hidden) return;
+    const LayoutBox* box = layout.get(id);
+    const design_core::Computed* computed = layout.computed(id);
+    if (box == nullptr || computed == nullptr || computed->paint.display_none) return;
+    // 4. Culling by the painted bounds.
+    if (!overlaps(viewport, box->bounds)) return;
+    // 5. Under half a device pixel both ways.
+    if (box->bounds.w * px() < 0.5f && box->bounds.h * px() < 0.5f) return;
+    // 6. Nearly transparent.
+    if (inherited_opacity * computed->paint.opacity <= kOpacityFloor) return;
+    // 7. A transform the painter can apply by itself.
+    bool is_root = effect_root == id;
+    bool simple = box->transform && is_simple(*box->transform) && !is_root;
+    // 8-9. FIXME: nodes with filters, blend modes, clip paths, general transforms or rounded clips that cut
+    // content are shown through effect images once the effect store exists; until then they are painted
+    // directly.
+
+    // 10. Direct painting.
+    float opacity = is_root ? inherited_opacity : inherited_opacity * computed->paint.opacity;
+    std::optional<Rect> mask;
+    if (box->clip) mask = to_window(*box->clip);
+    Point saved_offset = offset;
+    float saved_zoom = zoom;
+    Rect saved_viewport = viewport;
+    if (simple) {
+        const design_core::Affine& t = *box->transform;
+        offset = Point{offset.x + zoom * t.e, offset.y + zoom * t.f};
+        zoom = zoom * t.a;
+        viewport = inverse_viewport(viewport, t);
+    }
+    bool visible = computed->paint.visible;
+    if (visible) with_mask(scene, mask, [&] { paint_box(id, *box, opacity); });
+    for (NodeId child : layout.paint_children(document, id)) paint_node(child, opacity);
+    if (visible) with_mask(scene, mask, [&] { paint_outline(id, *box, opacity); });
+    if (simple) {
+        offset = saved_offset;
+        zoom = saved_zoom;
+        viewport = saved_viewport;
+    }
+}
+
+std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect rect, std::array<float, 4> radii) const {
+    // 1. An effect image gets its ancestors' rounded clip as a whole mask.
+    if (effect_root) {
+        if (const LayoutBox* root = layout.get(*effect_root)) {
+            if (root->round_clip == box.round_clip) return {rect, radii};
+        }
+    }
+    // 2.
+    if (!box.round_clip) return {rect, radii};
+    // 3. Cut to the clip rectangle.
+    const design_core::RoundClip& clip = *box.round_clip;
+    const Rect& c = clip.rect;
+    float x0 = std::max(rect.x, c.x), y0 = std::max(rect.y, c.y);
+    float x1 = std::min(rect.x + rect.w, c.x + c.w), y1 = std::min(rect.y + rect.h, c.y + c.h);
+    Rect cut{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+    // 4.
+    if (cut.w <= 0 || cut.h <= 0) return {cut, {0, 0, 0, 0}};
+    // 5. Each corner takes its own radius where it kept the rectangle's corner, and the radius that follows
+    // the clip's arc where it lies in the clip's rounded corner.
+    std::array<float, 4> result{};
+    for (int k = 0; k < 4; ++k) {
+        bool right = k == 1 || k == 2, bottom = k == 2 || k == 3;
+        float cut_x = right ? cut.x + cut.w : cut.x, cut_y = bottom ? cut.y + cut.h : cut.y;
+        float clip_x = right ? c.x + c.w : c.x, clip_y = bottom ? c.y + c.h : c.y;
+        float own_x = right ? rect.x + rect.w : rect.x, own_y = bottom ? rect.y + rect.h : rect.y;
+        float dx = right ? clip_x - cut_x : cut_x - clip_x, dy = bottom ? clip_y - cut_y : cut_y - clip_y;
+        float ex = cut_x - own_x, ey = cut_y - own_y;
+        float rho = std::min(clip.radii[2 * k], clip.radii[2 * k + 1]);
+        float own = std::abs(ex) < 0.01f && std::abs(ey) < 0.01f ? radii[k] : 0.0f;
+        float follow = 0;
+        if (rho > 0 && dx < rho && dy < rho) {
+            if (std::abs(dx) < 0.01f && std::abs(dy) < 0.01f) {
+                follow = rho;
+            } else {
+                follow = std::min((std::hypot(rho - dx, rho - dy) - rho) / 0.41421354f, rho);
+            }
+        }
+        result[k] = std::max(own, follow);
+    }
+    // 6. Overlapping radii shrink together (css-backgrounds-3 §5.5).
+    float f = 1;
+    auto side = [&](float length, float a, float b) {
+        if (a + b > 0) f = std::min(f, length / (a + b));
+    };
+    side(cut.w, result[0], result[1]);
+    side(cut.h, result[1], result[2]);
+    side(cut.w, result[3], result[2]);
+    side(cut.h, result[0], result[3]);
+    if (f < 1) {
+        for (float& r : result) r *= f;
+    }
+    return {cut, result};
+}
+
+bool clips_to_text(const design_core::Declarations& declarations) {
+    auto first = [&](std::string_view name) -> const std::string* {
+        for (const auto& [key, value] : declarations) {
+            if (key == name) return &value;
+        }
+        return nullptr;
+    };
+    for (std::string_view name : {"background-clip", "-webkit-background-clip"}) {
+        if (const std::string* value = first(name); value != nullptr && design_core::trim_ws(*value) == "text") {
+            return true;
+        }
+    }
+    return false;
+}
+
+Hsla hsla(const Color& color, float opacity) {
+    float r = color.r, g = color.g, b = color.b;
+    float max = std::max({r, g, b}), min = std::min({r, g, b});
+    float l = (max + min) / 2;
+    float d = max - min;
+    float s = (l == 0 || l == 1) ? 0 : (l < 0.5f ? d / (2 * l) : d / (2 - 2 * l));
+    float h = 0;
+    if (d != 0) {
+        if (max == r) {
+            h = std::fmod((g - b) / d, 6.0f);
+            if (h < 0) h += 6;
+            h /= 6;
+        } else if (max == g) {
+            h = ((b - r) / d + 2) / 6;
+        } else {
+            h = ((r - g) / d + 4) / 6;
+        }
+    }
+    return Hsla{h, s, l, color.a * opacity};
+}
+
+}  // namespace olvik::paint

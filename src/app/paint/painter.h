@@ -1,0 +1,79 @@
+#pragma once
+// The painter of one pass over a laid-out document: one for every canvas frame and every offscreen
+// snapshot. `paint_node` walks a node's subtree in paint order, skips what cannot be seen, applies
+// opacity, simple transforms and clip rectangles, and paints each visible node's box, its children and
+// its outline into the scene. Document geometry is in canvas units; a point p lands at
+// origin + offset + p × zoom in the scene's window units.
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "app/paint/scene.h"
+#include "design-core/color/color.h"
+#include "design-core/document/document.h"
+#include "design-core/layout/engine.h"
+#include "design-core/layout/place.h"
+#include "design-core/style/style.h"
+
+namespace olvik::paint {
+
+using design_core::Color;
+using design_core::LayoutBox;
+using design_core::NodeId;
+
+struct Ring;
+
+class Painter {
+public:
+    // Snapshot renders of one node for its effect: painted without its own opacity, transform and effect
+    // image, which the effect pipeline applies to the result.
+    std::optional<NodeId> effect_root;
+    // Snapshot renders that want only the glyphs of one text node.
+    std::optional<NodeId> glyphs_only;
+    const design_core::Document& document;
+    const design_core::LayoutEngine& layout;
+    Scene& scene;
+    Point origin;   // window position of the painted area's top left
+    Rect viewport;  // the visible part of the document, for culling
+    Point offset;   // camera offset, window units
+    float zoom = 1;
+    float device_scale = 1;
+    bool moving = false;  // the zoom changed within the last 180 ms
+    bool glyphs_done = false;
+
+    Painter(const design_core::Document& document, const design_core::LayoutEngine& layout, Scene& scene)
+        : document(document), layout(layout), scene(scene) {}
+
+    // Paints the node and its subtree; missing nodes and nodes that cannot be painted are skipped.
+    void paint_node(NodeId node, float inherited_opacity);
+
+    // How a rounded rectangle of the node is seen inside its ancestors' rounded clip.
+    std::pair<Rect, std::array<float, 4>> shown(const LayoutBox& box, Rect rect, std::array<float, 4> radii) const;
+
+    // Box painting: everything a node draws below its children, and its outline above them.
+    void paint_box(NodeId node, const LayoutBox& box, float opacity);
+    void paint_outline(NodeId node, const LayoutBox& box, float opacity);
+    void paint_shader(NodeId node, const LayoutBox& box, const std::array<float, 4>& radii, float opacity);
+    void paint_triangles(std::span<const Point> triangles, const Color& color, float opacity);
+    void paint_ring(const Ring& ring, const std::array<design_core::BorderStyle, 4>& styles,
+                    const std::array<Color, 4>& colors, const std::array<float, 4>& radii, float opacity);
+
+    // Document geometry in window units.
+    Point to_window(Point p) const { return Point{origin.x + offset.x + p.x * zoom, origin.y + offset.y + p.y * zoom}; }
+    Rect to_window(Rect r) const {
+        Point p = to_window(Point{r.x, r.y});
+        return Rect{p.x, p.y, r.w * zoom, r.h * zoom};
+    }
+    float px() const { return zoom * device_scale; }
+};
+
+// Whether the node's backgrounds are clipped to its text ("background-clip: text").
+bool clips_to_text(const design_core::Declarations& declarations);
+
+// The toolkit's colour of an RGBA colour, alpha multiplied by `opacity`.
+Hsla hsla(const Color& color, float opacity);
+
+}  // namespace olvik::paint

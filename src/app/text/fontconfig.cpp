@@ -1,0 +1,84 @@
+#include "app/text/fontconfig.h"
+
+#include <map>
+#include <mutex>
+
+#include "design-core/css/quote.h"
+#include "design-core/css/value.h"
+
+namespace olvik::fontconfig {
+
+namespace {
+
+struct MatchCache {
+    std::mutex mutex;
+    std::map<std::string, std::optional<Match>, std::less<>> entries;
+    std::size_t made = 0;
+};
+
+MatchCache& cache() {
+    static MatchCache* instance = new MatchCache;  // never destroyed: other threads may match at exit
+    return *instance;
+}
+
+// One scalar value at `pos`; overlong forms, surrogates and values past U+10FFFF are invalid too.
+char32_t decode_strict(std::string_view bytes, std::size_t& pos) {
+    std::size_t start = pos;
+    char32_t c = design_core::decode_utf8(bytes, pos);
+    std::size_t length = pos - start;
+    bool overlong = (length == 2 && c < 0x80) || (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+    if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0xFFFD;
+    return c;
+}
+
+std::optional<Match> match_with_fontconfig(std::string_view family) {
+    if (family.find('\0') != std::string_view::npos) return std::nullopt;
+    std::string name(family);
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return std::nullopt;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return std::nullopt;
+    int index = 0;
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch || index < 0) index = 0;
+    std::optional<std::string> matched_family = string(match, FC_FAMILY);
+    std::optional<std::string> file = string(match, FC_FILE);
+    FcPatternDestroy(match);
+    if (!matched_family || !file) return std::nullopt;
+    return Match{std::move(*matched_family), std::move(*file), static_cast<std::uint32_t>(index)};
+}
+
+}  // namespace
+
+std::optional<std::string> string(const FcPattern* pattern, const char* object, int value_index) {
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, object, value_index, &value) != FcResultMatch || !value)
+        return std::nullopt;
+    std::string_view bytes(reinterpret_cast<const char*>(value));
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t pos = 0; pos < bytes.size();) design_core::append_utf8(out, decode_strict(bytes, pos));
+    return out;
+}
+
+std::optional<Match> best(std::string_view family) {
+    MatchCache& c = cache();
+    std::lock_guard lock(c.mutex);
+    if (auto found = c.entries.find(family); found != c.entries.end()) return found->second;
+    ++c.made;
+    std::optional<Match> answer = match_with_fontconfig(family);
+    c.entries.emplace(std::string(family), answer);
+    return answer;
+}
+
+std::size_t matches_made() {
+    MatchCache& c = cache();
+    std::lock_guard lock(c.mutex);
+    return c.made;
+}
+
+}  // namespace olvik::fontconfig

@@ -1,0 +1,36 @@
+#pragma once
+// Which installed font file Fontconfig would use for a family name. Fontconfig always answers with some
+// font, so a match does not mean the family is installed: callers compare the matched family with what
+// they asked for, or with a list of acceptable substitutes.
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace olvik::fontconfig {
+
+struct Match {
+    std::string family;       // the matched font's first family name
+    std::string file;         // the path of the font file
+    std::uint32_t index = 0;  // the face inside the file
+
+    bool operator==(const Match&) const = default;
+};
+
+// Fontconfig's best match for a family name under its current configuration, matched once per process
+// for each name (compared exactly). A name holding a NUL byte, or a Fontconfig failure, gives none;
+// the none is kept like a match. Safe from any thread.
+std::optional<Match> best(std::string_view family);
+
+// How many names `best` has matched with Fontconfig (not answered from its cache) in this process.
+std::size_t matches_made();
+
+// The first value (or the value at `value_index`) of a string object of a pattern, decoded as UTF-8 with
+// every invalid sequence replaced by U+FFFD; none when the pattern has no such string.
+std::optional<std::string> string(const FcPattern* pattern, const char* object, int value_index = 0);
+
+}  // namespace olvik::fontconfig

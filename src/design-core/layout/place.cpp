@@ -1,0 +1,340 @@
+// Box placement: the platform's results turned into layout boxes in canvas
+// coordinates, with corner radii, transforms, clips, placed text and inline objects.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string_view>
+
+#include "box-layout/resolve.h"
+#include "design-core/css/length.h"
+#include "design-core/css/value.h"
+#include "design-core/document/document.h"
+#include "design-core/layout/engine.h"
+#include "design-core/layout/text_place.h"
+#include "design-core/text/leaf.h"
+
+namespace design_core {
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A radius length against `basis`: keywords and what cannot be resolved give 0.
+float resolve_radius(const Dim& d, const LengthContext& ctx, float basis) {
+    if (d.is_keyword()) return 0;
+    const std::optional<float> v = d.resolve(ctx, basis);
+    return v ? *v : 0.0f;
+}
+
+// The used radii and, for percentages on a box that is not square, the elliptical ones.
+void corner_radii(const std::array<Dim, 4>& lengths, const LengthContext& ctx, float w, float h, LayoutBox& box) {
+    const bool percent = std::any_of(lengths.begin(), lengths.end(), [](const Dim& d) { return d.has_percent(); });
+    auto factor = [](float f, float length, float sum) {
+        if (sum > 0 && length < sum) f = std::min(f, length / sum);
+        return f;
+    };
+    if (percent && std::fabs(w - h) > 0.01f) {
+        std::array<float, 4> rx{};
+        std::array<float, 4> ry{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            rx[i] = resolve_radius(lengths[i], ctx, w);
+            ry[i] = resolve_radius(lengths[i], ctx, h);
+        }
+        float f = 1;
+        f = factor(f, w, rx[0] + rx[1]);
+        f = factor(f, h, ry[0] + ry[3]);
+        f = factor(f, w, rx[2] + rx[3]);
+        f = factor(f, h, ry[1] + ry[2]);
+        std::array<float, 8> e{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            e[2 * i] = rx[i] * f;
+            e[2 * i + 1] = ry[i] * f;
+            box.radii[i] = std::isnan(ry[i]) ? rx[i] * f : std::fmin(rx[i], ry[i]) * f;
+        }
+        box.elliptical_radii = e;
+        return;
+    }
+    const float basis = std::isnan(h) ? w : std::fmin(w, h);
+    std::array<float, 4> r{};
+    for (std::size_t i = 0; i < 4; ++i) r[i] = resolve_radius(lengths[i], ctx, basis);
+    float f = 1;
+    f = factor(f, w, r[0] + r[1]);
+    f = factor(f, w, r[2] + r[3]);
+    f = factor(f, h, r[0] + r[3]);
+    f = factor(f, h, r[1] + r[2]);
+    for (std::size_t i = 0; i < 4; ++i) box.radii[i] = r[i] * f;
+    box.elliptical_radii.reset();
+}
+
+// The rectangle of a legacy `clip: rect(top, right, bottom, left)` declaration.
+std::optional<Rect> legacy_clip(const Style& style, const LengthContext& ctx, Rect rect) {
+    const std::string* value = nullptr;
+    for (const auto& [name, v] : style.extras)
+        if (name == "clip") value = &v;
+    if (!value) return std::nullopt;
+    const std::string_view text = trim_ws(*value);
+    if (text.size() <= 5 || !text.starts_with("rect(") || !text.ends_with(")")) return std::nullopt;
+    const std::string_view inner = text.substr(5, text.size() - 6);
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= inner.size(); ++i) {
+        if (i == inner.size() || inner[i] == ',' || inner[i] == ' ') {
+            const std::string_view piece = trim_ws(inner.substr(start, i - start));
+            if (!piece.empty()) parts.push_back(piece);
+            start = i + 1;
+        }
+    }
+    if (parts.size() != 4) return std::nullopt;
+    std::array<float, 4> v{};
+    const std::array<float, 4> autos{0, rect.w, rect.h, 0};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (iequals(parts[i], "auto")) {
+            v[i] = autos[i];
+            continue;
+        }
+        const CssResult<Dim> dim = Dim::parse_css(parts[i]);
+        if (!dim || dim->is_keyword() || dim->has_percent()) return std::nullopt;
+        const std::optional<float> px = dim->resolve(ctx, std::nullopt);
+        if (!px) return std::nullopt;
+        v[i] = *px;
+    }
+    return Rect{rect.x + v[3], rect.y + v[0], std::max(0.0f, v[1] - v[3]), std::max(0.0f, v[2] - v[0])};
+}
+
+// Calc values of the pass's calc map, for the lengths placement resolves itself.
+class MapResolver final : public box_layout::CalcResolver {
+  public:
+    explicit MapResolver(const CalcMap& calcs) : calcs_(calcs) {}
+    float resolve_calc(box_layout::CalcHandle handle, float basis) override {
+        return design_core::resolve_calc(calcs_, handle, basis);
+    }
+
+  private:
+    const CalcMap& calcs_;
+};
+
+std::array<float, 4> sides(const box_layout::Rect<float>& r) { return {r.top, r.right, r.bottom, r.left}; }
+
+}  // namespace
+
+Rect LayoutBox::padding_box() const {
+    return Rect{rect.x + border[3], rect.y + border[0], std::max(0.0f, rect.w - border[3] - border[1]),
+                std::max(0.0f, rect.h - border[0] - border[2])};
+}
+
+void LayoutEngine::place(const Document& doc, NodeId id, std::optional<Rect>& clip,
+                         std::optional<RoundClip>& round_clip, TextShaper& shaper, float ox, float oy) {
+    place_at(doc, id, clip, round_clip, shaper, ox, oy, 0);
+}
+
+void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> clip,
+                            std::optional<RoundClip> round_clip, TextShaper& shaper, float ox, float oy,
+                            std::size_t depth) {
+    if (depth > MAX_NESTING) return;
+    // 1. Look-ups.
+    const auto found = entries_.find(id);
+    if (found == entries_.end()) return;
+    const box_layout::NodeId platform = found->second.platform_node;
+    if (!tree_.contains(platform)) return;
+    const box_layout::Layout l = tree_.unrounded_layout(platform);
+    const Shared<Computed> computed = found->second.computed;
+    const Computed& c = *computed;
+    const Node* node = doc.get(id);
+
+    // 2. Border-box position.
+    float x = ox;
+    float y = oy;
+    if (node && node->parent) {
+        x = ox + l.location.x;
+        y = oy + l.location.y;
+    }
+    if (const auto off = float_offsets_.find(id); off != float_offsets_.end()) {
+        x = ox + off->second.x;
+        y = oy + off->second.y;
+    }
+    LayoutBox box;
+    box.border = sides(l.border);
+    box.padding = sides(l.padding);
+    box.margin = sides(l.margin);
+    if (const auto owner = inline_owners_.find(id); owner != inline_owners_.end()) {
+        const auto ob = boxes_.find(owner->second.first);
+        if (ob != boxes_.end() && ob->second.text) {
+            if (std::optional<Point> at =
+                    inline_object_position(*ob->second.text, owner->second.second, box.margin[3], box.margin[0])) {
+                x = at->x;
+                y = at->y;
+            }
+        }
+    }
+    const float w = l.size.width;
+    const float h = l.size.height;
+    box.rect = Rect{x, y, w, h};
+    const LengthContext ctx{env_.viewport_width, env_.viewport_height, c.text.font_size, env_.root_font_size};
+
+    // 3. Corner radii.
+    corner_radii(c.paint.radii, ctx, w, h, box);
+
+    // 4. Transform.
+    if (c.paint.effects && c.paint.effects->has_transform && node)
+        box.transform = box_transform(node->style.extras, ctx, box.rect);
+
+    // 5. Legacy clip.
+    if (c.out_of_flow && node) {
+        if (std::optional<Rect> own = legacy_clip(node->style, ctx, box.rect))
+            clip = clip ? rect_intersect(*own, *clip) : *own;
+    }
+
+    // 6. Text.
+    if (Leaf* leaf = leaf_of(tree_, platform); leaf && leaf->text_leaf())
+        box.text = place_text(*leaf->text_leaf(), c, box.rect, box.border, box.padding, shaper);
+
+    // 7. The record.
+    box.bounds = box.rect;
+    box.clip = clip;
+    box.round_clip = round_clip;
+
+    // 8. What the descendants inherit.
+    if (c.paint.clips) {
+        const Rect p = box.padding_box();
+        clip = clip ? rect_intersect(p, *clip) : p;
+        std::array<float, 8> inner{};
+        bool rounded = false;
+        // The two sides each corner touches: (horizontal, vertical) border indices.
+        static constexpr std::array<std::pair<std::size_t, std::size_t>, 4> TOUCH{
+            {{3, 0}, {1, 0}, {1, 2}, {3, 2}}};
+        for (std::size_t i = 0; i < 4; ++i) {
+            const float rx = box.elliptical_radii ? (*box.elliptical_radii)[2 * i] : box.radii[i];
+            const float ry = box.elliptical_radii ? (*box.elliptical_radii)[2 * i + 1] : box.radii[i];
+            inner[2 * i] = std::max(0.0f, rx - box.border[TOUCH[i].first]);
+            inner[2 * i + 1] = std::max(0.0f, ry - box.border[TOUCH[i].second]);
+            rounded = rounded || (inner[2 * i] > 0 && inner[2 * i + 1] > 0);
+        }
+        if (rounded) round_clip = RoundClip{inner, p};
+    }
+    const std::array<float, 4> border = box.border;
+    const std::array<float, 4> padding = box.padding;
+    boxes_[id] = std::move(box);
+
+    // 9. The children, in platform order.
+    std::vector<NodeId> children;
+    {
+        const std::span<const box_layout::NodeId> kids = tree_.children(platform);
+        children.reserve(kids.size());
+        for (box_layout::NodeId k : kids)
+            if (const auto n = node_of_.find(platform_key(k)); n != node_of_.end()) children.push_back(n->second);
+    }
+    if (children.empty()) {
+        place_marker(doc, id, shaper);
+        return;
+    }
+
+    // 10. Text-align share.
+    float share = 0;
+    const Display d = c.display;
+    if (d != Display::Flex && d != Display::InlineFlex && d != Display::Grid && d != Display::InlineGrid) {
+        switch (c.text.text_align.value) {
+            case TextAlign::Right:
+            case TextAlign::End:
+                share = 1;
+                break;
+            case TextAlign::Center:
+                share = 0.5f;
+                break;
+            default:
+                break;
+        }
+    }
+    const float content_w =
+        std::max(0.0f, std::max(0.0f, w - border[3] - border[1]) - padding[3] - padding[1]);
+
+    // 11. Centring offset.
+    float centre = 0;
+    if (c.centre_content) {
+        const float ch = std::max(0.0f, std::max(0.0f, h - border[0] - border[2]) - padding[0] - padding[2]);
+        float bottom = 0;
+        for (NodeId child : children) {
+            const auto ce = entries_.find(child);
+            if (ce == entries_.end() || ce->second.computed->out_of_flow) continue;
+            if (!tree_.contains(ce->second.platform_node)) continue;
+            const box_layout::Layout& cl = tree_.unrounded_layout(ce->second.platform_node);
+            bottom = std::max(bottom, cl.location.y + cl.size.height + cl.margin.bottom - (border[0] + padding[0]));
+        }
+        centre = std::max(0.0f, (ch - bottom) * 0.5f);
+    }
+
+    // 12. Floats.
+    place_floats(id, children);
+
+    // 13. Recursion. Inline objects come after the other children, so that each finds its owner's text
+    // placed in this pass even where CSS `order` lists it before its owner (a box left from an earlier
+    // update would otherwise place it, and a fresh layout would not).
+    std::stable_partition(children.begin(), children.end(),
+                          [this](NodeId child) { return !inline_owners_.contains(child); });
+    for (NodeId child : children) {
+        const auto ce = entries_.find(child);
+        float dy = 0;
+        float dx = 0;
+        if (ce != entries_.end()) {
+            const Computed& cc = *ce->second.computed;
+            if (!cc.out_of_flow) dy = centre;
+            if (share > 0 && cc.layout.shrink_to_fit && !cc.out_of_flow && cc.float_side == FloatSide::None &&
+                tree_.contains(ce->second.platform_node)) {
+                // The margins as declared (auto as 0): the platform's right margin of a block-level box
+                // takes up the rest of the line, which would leave nothing to share.
+                const box_layout::Layout& cl = tree_.unrounded_layout(ce->second.platform_node);
+                MapResolver resolver(calcs_);
+                const box_layout::BoxStyle& cs = tree_.style(ce->second.platform_node);
+                const float ml = box_layout::resolve_or_zero(cs.margin.left, content_w, resolver);
+                const float mr = box_layout::resolve_or_zero(cs.margin.right, content_w, resolver);
+                dx = std::max(0.0f, (content_w - (cl.size.width + ml + mr)) * share);
+            }
+        }
+        place_at(doc, child, clip, round_clip, shaper, x + dx, y + dy, depth + 1);
+    }
+
+    // 14. Marker.
+    place_marker(doc, id, shaper);
+}
+
+std::optional<float> LayoutEngine::first_baseline(const Document& doc, NodeId id) const {
+    return first_baseline_at(doc, id, 0);
+}
+
+std::optional<float> LayoutEngine::first_baseline_at(const Document& doc, NodeId id, std::size_t depth) const {
+    if (depth > MAX_NESTING) return std::nullopt;
+    const auto b = boxes_.find(id);
+    if (b == boxes_.end()) return std::nullopt;
+    if (const std::optional<TextBox>& text = b->second.text) {
+        if (!text->layout || text->layout->lines.empty()) return std::nullopt;
+        const TextLine& first = text->layout->lines.front();
+        return text->y + first.top + first.baseline;
+    }
+    for (NodeId child : doc.children(id)) {
+        if (const Entry* e = entry(child); e && e->computed->out_of_flow) continue;
+        if (std::optional<float> v = first_baseline_at(doc, child, depth + 1)) return v;
+    }
+    return std::nullopt;
+}
+
+bool EngineResults::has_results() const { return engine_->has_boxes(); }
+
+std::optional<ops::LaidOutBox> EngineResults::get(NodeId id) const {
+    const LayoutBox* b = engine_->get(id);
+    if (!b) return std::nullopt;
+    return ops::LaidOutBox{b->rect, b->border[0], b->border[1], b->border[2], b->border[3]};
+}
+
+std::optional<ops::LaidOutStyle> EngineResults::computed(NodeId id) const {
+    const Computed* c = engine_->computed(id);
+    if (!c) return std::nullopt;
+    return ops::LaidOutStyle{c->paint.positioned, std::string(c->display.keyword())};
+}
+
+}  // namespace design_core

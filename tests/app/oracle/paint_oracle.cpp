@@ -1,0 +1,213 @@
+// The painter against headless Chromium. Every page of the corpus (tests/app/paint-corpus/<feature>/*.html,
+// stored-form HTML with cells marked data-cell) is laid out and rendered offscreen by the painter, and
+// screenshotted by Chromium (chromium_paint_shots.mjs), cell by cell at device scales 1 and 2; each pair is
+// compared with compare::diff under the feature's tolerance. Dotted and dashed borders are compared by the
+// ink each side carries. With OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and the overlay of every cell over
+// tolerance are kept there. Prints the cells over tolerance and "N cells, M over tolerance"; fails when M > 0.
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/compare.h"
+#include "app/export/snapshot.h"
+#include "oracle_run.h"
+#include "paint_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using design_core::NodeId;
+using design_core::Rect;
+
+struct Tolerance {
+    float threshold;
+    double share;
+    double mean;
+    bool ink;  // compare the ink of each border side instead
+};
+
+const std::map<std::string, Tolerance>& tolerances() {
+    static const std::map<std::string, Tolerance> table = {
+        {"solid", {0.1f, 0.005, 0.002, false}},
+        // Curved edges: Chromium's coverage of an anti-aliased rim (with its background bleed avoidance under
+        // opaque borders) and Qt's differ by more than a tenth on the rim's pixels.
+        {"curves", {0.1f, 0.015, 0.003, false}},
+        {"styled", {0.1f, 0.01, 0.005, false}},
+        {"dots", {0.1f, 0.0, 0.0, true}},
+    };
+    return table;
+}
+
+struct Shot {
+    std::string feature;
+    std::string page;
+    std::string cell;
+    std::size_t page_index;
+    Rect region;
+    Rect box;  // the cell's border box
+    std::array<float, 4> border{};
+    float scale;
+    olvik::RgbaImage ours;
+};
+
+olvik::RgbaImage load_png(const std::string& path) {
+    QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGBA8888);
+    olvik::RgbaImage out = olvik::RgbaImage::blank(std::uint32_t(image.width()), std::uint32_t(image.height()));
+    for (int y = 0; y < image.height(); ++y) {
+        std::copy_n(image.constScanLine(y), std::size_t(image.width()) * 4, &out.pixels[std::size_t(y) * out.width * 4]);
+    }
+    return out;
+}
+
+void save_png(const olvik::RgbaImage& image, const std::string& path) {
+    QImage(image.pixels.data(), int(image.width), int(image.height), int(image.width * 4), QImage::Format_RGBA8888)
+        .save(QString::fromStdString(path), "PNG");
+}
+
+// The darkness of the pixels inside `r` (device pixels), flattened onto white.
+double ink(const olvik::RgbaImage& image, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, int(image.height)); ++y) {
+        for (int x = std::max(x0, 0); x < std::min(x1, int(image.width)); ++x) {
+            const std::uint8_t* p = &image.pixels[(std::size_t(y) * image.width + x) * 4];
+            double a = p[3] / 255.0;
+            double l = (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) * a + (1 - a) * 255;
+            sum += 1 - l / 255;
+        }
+    }
+    return sum;
+}
+
+// The ink of each side's strip, corners left out.
+std::array<double, 4> side_inks(const Shot& shot, const olvik::RgbaImage& image) {
+    auto at = [&](float canvas, float origin) { return int(std::lround((canvas - origin) * shot.scale)); };
+    int left = at(shot.box.x, shot.region.x), top = at(shot.box.y, shot.region.y);
+    int right = at(shot.box.x + shot.box.w, shot.region.x), bottom = at(shot.box.y + shot.box.h, shot.region.y);
+    int t = int(std::lround(shot.border[0] * shot.scale)), r = int(std::lround(shot.border[1] * shot.scale));
+    int b = int(std::lround(shot.border[2] * shot.scale)), l = int(std::lround(shot.border[3] * shot.scale));
+    return {ink(image, left + l, top, right - r, top + t), ink(image, right - r, top + t, right, bottom - b),
+            ink(image, left + l, bottom - b, right - r, bottom), ink(image, left, top + t, left + l, bottom - b)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    const fs::path corpus = OLVIK_PAINT_CORPUS;
+    std::vector<Shot> shots;
+    json input = {{"family", olvik::testing::kPaintFamily}, {"pages", json::array()}};
+    fs::path out = fs::temp_directory_path() / ("olvik-paint-oracle-" + std::to_string(getpid()));
+    fs::create_directories(out);
+    input["out"] = out.native();
+    std::vector<std::unique_ptr<olvik::testing::LaidOutPage>> pages;
+    std::vector<fs::path> files;
+    for (const auto& folder : fs::directory_iterator(corpus)) {
+        for (const auto& file : fs::directory_iterator(folder.path())) {
+            if (file.path().extension() == ".html") files.push_back(file.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        std::string feature = file.parent_path().filename();
+        if (!tolerances().contains(feature)) {
+            std::fprintf(stderr, "%s: no tolerance for the feature %s\n", file.c_str(), feature.c_str());
+            return 1;
+        }
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream html;
+        html << in.rdbuf();
+        auto page = olvik::testing::lay_out_page(html.str());
+        if (!page.ok()) {
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), page.error().c_str());
+            return 1;
+        }
+        json entry = {{"html", html.str()}, {"shots", json::array()}};
+        const auto& doc = page.value()->document;
+        const auto& layout = *page.value()->layout;
+        for (NodeId root : doc.roots()) {
+            for (NodeId id : doc.descendants(root)) {
+                for (const auto& [key, cell] : doc.get(id)->attributes) {
+                    if (key != "data-cell") continue;
+                    const design_core::LayoutBox* box = layout.get(id);
+                    if (box == nullptr) continue;
+                    // Whole CSS pixels around the painted bounds, so both pictures have one size.
+                    Rect b = box->bounds;
+                    float x0 = std::floor(b.x) - 2, y0 = std::floor(b.y) - 2;
+                    Rect region{x0, y0, std::ceil(b.x + b.w) + 2 - x0, std::ceil(b.y + b.h) + 2 - y0};
+                    for (float scale : {1.0f, 2.0f}) {
+                        entry["shots"].push_back({{"x", region.x}, {"y", region.y}, {"w", region.w}, {"h", region.h},
+                                                  {"scale", scale}});
+                        Shot shot{feature, file.filename(), cell, pages.size(), region, box->rect, box->border, scale, {}};
+                        olvik::exports::SnapshotOptions options;
+                        options.region = region;
+                        options.scale = scale;
+                        auto picture = olvik::exports::render_region({doc, layout}, options);
+                        if (!picture.ok()) {
+                            std::fprintf(stderr, "%s: %s\n", cell.c_str(), picture.error().c_str());
+                            return 1;
+                        }
+                        shot.ours = std::move(picture).value();
+                        shots.push_back(std::move(shot));
+                    }
+                }
+            }
+        }
+        input["pages"].push_back(entry);
+        pages.push_back(std::move(page).value());
+    }
+    json theirs = json::parse(design_core::oracle::run_node(OLVIK_PAINT_SHOTS_SCRIPT, input.dump()), nullptr, false);
+    if (!theirs.is_array() || theirs.size() != shots.size()) {
+        std::fprintf(stderr, "Chromium gave no screenshots (node, playwright-core and /usr/bin/chromium are needed)\n");
+        return 1;
+    }
+    int over = 0;
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const Shot& shot = shots[i];
+        olvik::RgbaImage reference = load_png(theirs[i].get<std::string>());
+        const Tolerance& tolerance = tolerances().at(shot.feature);
+        std::string label = shot.feature + "/" + shot.page + " " + shot.cell + " @" + std::to_string(int(shot.scale));
+        auto keep = [&](const olvik::RgbaImage& overlay) {
+            const char* folder = std::getenv("OLVIK_PAINT_ORACLE_KEEP");
+            if (folder == nullptr) return;
+            std::string stem = std::string(folder) + "/" + shot.cell + "-" + std::to_string(int(shot.scale));
+            save_png(shot.ours, stem + "-ours.png");
+            save_png(reference, stem + "-chromium.png");
+            if (overlay.width > 0) save_png(overlay, stem + "-overlay.png");
+        };
+        if (tolerance.ink) {
+            std::array<double, 4> mine = side_inks(shot, shot.ours), chromium = side_inks(shot, reference);
+            for (int k = 0; k < 4; ++k) {
+                if (chromium[k] < 1 && mine[k] < 1) continue;
+                double ratio = chromium[k] > 0 ? std::abs(mine[k] - chromium[k]) / chromium[k] : 1;
+                if (ratio > 0.1) {
+                    std::printf("%s: side %d ink %.1f against %.1f\n", label.c_str(), k, mine[k], chromium[k]);
+                    ++over;
+                    keep(olvik::RgbaImage{});
+                    break;
+                }
+            }
+            continue;
+        }
+        olvik::compare::Comparison result = olvik::compare::diff(shot.ours, reference, tolerance.threshold);
+        if (result.differing_share > tolerance.share || result.mean_difference > tolerance.mean) {
+            std::printf("%s: %.3f%% of pixels differ, mean %.5f\n", label.c_str(), 100 * result.differing_share,
+                        result.mean_difference);
+            ++over;
+            keep(result.overlay);
+        }
+    }
+    fs::remove_all(out);
+    std::printf("%zu cells, %d over tolerance\n", shots.size(), over);
+    return over == 0 ? 0 : 1;
+}

@@ -1,0 +1,443 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/compare.h"
+#include "app/export/snapshot.h"
+#include "app/paint/borders.h"
+#include "app/paint/painter.h"
+#include "app/paint/scene.h"
+#include "paint_fixture.h"
+#include "support/qt_loop.h"
+
+namespace olvik::paint {
+namespace {
+
+using design_core::BorderStyle;
+using design_core::NodeId;
+
+// A page laid out and painted into a recording scene at a zoom and device scale.
+struct Painted {
+    std::unique_ptr<testing::LaidOutPage> page;
+    RecordingScene scene;
+
+    Painted(const std::string& html, float zoom = 1, float device_scale = 1, Rect viewport = {-1e6, -1e6, 2e6, 2e6}) {
+        auto laid = testing::lay_out_page(html);
+        EXPECT_TRUE(laid.ok()) << (laid.ok() ? "" : laid.error());
+        page = std::move(laid).value();
+        Painter painter(page->document, *page->layout, scene);
+        painter.zoom = zoom;
+        painter.device_scale = device_scale;
+        painter.viewport = viewport;
+        for (NodeId root : page->document.roots()) painter.paint_node(root, 1.0f);
+    }
+    std::size_t quads() const { return scene.all<RecordingScene::MaskedQuad>().size(); }
+    std::size_t triangle_paths() const { return scene.all<RecordingScene::Triangles>().size(); }
+};
+
+std::string root(const std::string& style, const std::string& inner = "") {
+    return "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"" + style + "\">" + inner + "</div>";
+}
+
+TEST(Painter, WhatIsTooSmallTooFaintOrOutsideIsSkipped) {
+    struct Case {
+        std::string html;
+        float zoom;
+        Rect viewport;
+        std::size_t quads;
+    };
+    const Rect everywhere{-1e6, -1e6, 2e6, 2e6};
+    for (const Case& c : {
+             Case{root("width: 0.4px; height: 300px; background-color: red"), 1, everywhere, 1},
+             Case{root("width: 0.4px; height: 0.4px; background-color: red",
+                       "<div style=\"width: 0.2px; height: 0.2px; background-color: blue\"></div>"),
+                  1, everywhere, 0},
+             Case{root("width: 0.4px; height: 0.4px; background-color: red"), 2, everywhere, 1},
+             Case{root("width: 100px; height: 50px; background-color: red"), 1, Rect{100, 50, 10, 10}, 1},
+             Case{root("width: 100px; height: 50px; background-color: red"), 1, Rect{100.5f, 0, 10, 10}, 0},
+             Case{root("width: 100px; height: 50px; background-color: red; opacity: 0.002"), 1, everywhere, 0},
+             Case{root("width: 100px; height: 50px; background-color: red; opacity: 0.0021"), 1, everywhere, 1},
+             Case{root("width: 100px; height: 50px; opacity: 0.05",
+                       "<div style=\"height: 10px; background-color: red; opacity: 0.04\"></div>"),
+                  1, everywhere, 0},
+             Case{root("width: 100px; height: 50px; background-color: red; visibility: hidden",
+                       "<div style=\"height: 10px; background-color: blue; visibility: visible\"></div>"),
+                  1, everywhere, 1},
+         }) {
+        Painted painted(c.html, c.zoom, 1, c.viewport);
+        EXPECT_EQ(painted.quads(), c.quads) << c.html;
+    }
+}
+
+TEST(Painter, HiddenLayersAndTheirSubtreesPaintNothing) {
+    auto laid = testing::lay_out_page(root("width: 100px; height: 50px; background-color: red",
+                                           "<div style=\"height: 10px; background-color: blue\"></div>"));
+    ASSERT_TRUE(laid.ok());
+    auto& page = *laid.value();
+    page.document.node_mut(page.document.roots()[0])->hidden = true;
+    RecordingScene scene;
+    Painter painter(page.document, *page.layout, scene);
+    painter.viewport = Rect{-1e6, -1e6, 2e6, 2e6};
+    painter.paint_node(page.document.roots()[0], 1);
+    EXPECT_TRUE(scene.ops.empty());
+}
+
+TEST(Painter, AUniformScaleIsPaintedDirectlyWithTheZoomChanged) {
+    Painted painted(root("width: 100px; height: 50px; padding: 10px",
+                         "<div style=\"width: 20px; height: 10px; background-color: red; transform: scale(2) "
+                         "translate(10px, 0); transform-origin: 0 0\"></div>"));
+    auto quads = painted.scene.all<RecordingScene::MaskedQuad>();
+    ASSERT_EQ(quads.size(), 1u);
+    // Scaled about its corner (10, 10) and moved 10 px (scaled: 20 px) right.
+    EXPECT_FLOAT_EQ(quads[0].quad.bounds.w, 40);
+    EXPECT_FLOAT_EQ(quads[0].quad.bounds.h, 20);
+    EXPECT_FLOAT_EQ(quads[0].quad.bounds.x, 30);
+    EXPECT_FLOAT_EQ(quads[0].quad.bounds.y, 10);
+}
+
+TEST(Painter, ColourRectsFollowBackgroundClip) {
+    struct Case {
+        std::string clip;
+        Rect bounds;
+        float radius;
+    };
+    for (const Case& c : {Case{"", Rect{0, 0, 100, 60}, 12}, Case{"padding-box", Rect{4, 4, 92, 52}, 8},
+                          Case{"content-box", Rect{14, 14, 72, 32}, 0},
+                          // With no images there is one layer, so only the first clip counts.
+                          Case{"border-box, content-box", Rect{0, 0, 100, 60}, 12},
+                          Case{"content-box, border-box", Rect{14, 14, 72, 32}, 0}}) {
+        std::string style = "width: 100px; height: 60px; border: 4px solid rgba(0, 0, 0, 0); padding: 10px; "
+                            "border-radius: 12px; background-color: red";
+        if (!c.clip.empty()) style += "; background-clip: " + c.clip;
+        Painted painted(root(style));
+        auto quads = painted.scene.all<RecordingScene::MaskedQuad>();
+        ASSERT_GE(quads.size(), 1u) << c.clip;
+        EXPECT_EQ(quads[0].quad.bounds, c.bounds) << c.clip;
+        EXPECT_FLOAT_EQ(quads[0].quad.radii[0], c.radius) << c.clip;
+    }
+    Painted text_clip(root("width: 100px; height: 60px; background-color: red; -webkit-background-clip: text"));
+    EXPECT_EQ(text_clip.quads(), 0u);
+}
+
+TEST(Painter, BordersAsOneQuadOrThroughTheRing) {
+    struct Case {
+        std::string border;
+        float zoom;
+        std::size_t quads;
+        std::size_t triangle_paths;
+    };
+    for (const Case& c : {
+             Case{"border: 0.2px solid black", 1, 0, 0},
+             Case{"border: 0.2px solid black", 2, 1, 0},
+             Case{"border: 2px solid black", 1, 1, 0},
+             Case{"border: 2px solid black; border-top-style: dotted", 1, 0, 0},
+             Case{"border: 2px dashed black", 1, 1, 0},
+             Case{"border: 2px solid black; border-left-color: red", 1, 0, 4},
+             Case{"border: 6px double black", 1, 0, 4},
+             // Percent radii on a box that is not square are elliptical.
+             Case{"border: 2px solid black; border-radius: 20%", 1, 0, 4},
+         }) {
+        Painted painted(root("width: 100px; height: 60px; " + c.border), c.zoom);
+        if (c.border.find("dotted") != std::string::npos) {
+            EXPECT_EQ(painted.triangle_paths(), 3u) << c.border;
+            EXPECT_GT(painted.quads(), 0u) << c.border;
+            continue;
+        }
+        EXPECT_EQ(painted.quads(), c.quads) << c.border;
+        EXPECT_EQ(painted.triangle_paths(), c.triangle_paths) << c.border;
+    }
+}
+
+TEST(Painter, OutlinesGrowRoundCornersAndKeepSquareOnes) {
+    for (auto [radius, outer] : {std::pair{"10px", 16.0f}, std::pair{"0", 0.0f}}) {
+        Painted painted(root(std::string("width: 100px; height: 60px; outline-style: solid; outline-width: 2px; "
+                                         "outline-offset: 4px; outline-color: blue; border-radius: ") +
+                             radius));
+        auto layers = painted.scene.all<RecordingScene::Layer>();
+        ASSERT_FALSE(layers.empty());
+        EXPECT_EQ(layers.back().bounds, (Rect{-6, -6, 112, 72}));
+        auto triangles = painted.scene.all<RecordingScene::Triangles>();
+        ASSERT_EQ(triangles.size(), 4u);
+        // The top band's outermost point at the top-left corner lies on the grown radius.
+        float lowest_x = 1e9;
+        for (const Point& p : triangles[0].points) {
+            if (std::abs(p.y - (-6)) < 0.01f) lowest_x = std::min(lowest_x, p.x);
+        }
+        EXPECT_NEAR(lowest_x, -6 + outer, 0.01) << radius;
+    }
+}
+
+TEST(Painter, ShownFollowsTheRoundedClipOfItsAncestors) {
+    auto laid = testing::lay_out_page(root(
+        "width: 100px; height: 100px; border-radius: 20px; overflow: hidden",
+        "<div style=\"width: 100px; height: 100px\"></div><div style=\"margin: 40px; width: 10px; height: 10px\"></div>"));
+    ASSERT_TRUE(laid.ok());
+    auto& page = *laid.value();
+    RecordingScene scene;
+    Painter painter(page.document, *page.layout, scene);
+    auto children = page.document.children(page.document.roots()[0]);
+    const LayoutBox* covering = page.layout->get(children[0]);
+    ASSERT_NE(covering, nullptr);
+    ASSERT_TRUE(covering->round_clip.has_value());
+    auto [rect, radii] = painter.shown(*covering, covering->rect, {0, 0, 0, 0});
+    EXPECT_EQ(rect, (Rect{0, 0, 100, 100}));
+    for (float r : radii) EXPECT_FLOAT_EQ(r, 20);
+    // A box inside the clip away from its corners keeps its own radii.
+    auto [inside, own] = painter.shown(*covering, Rect{40, 40, 10, 10}, {3, 3, 3, 3});
+    EXPECT_EQ(inside, (Rect{40, 40, 10, 10}));
+    for (float r : own) EXPECT_FLOAT_EQ(r, 3);
+}
+
+TEST(Painter, ClipsToTextAndHsla) {
+    using D = design_core::Declarations;
+    EXPECT_TRUE(clips_to_text(D{{"-webkit-background-clip", " text "}}));
+    EXPECT_TRUE(clips_to_text(D{{"background-clip", "padding-box"}, {"-webkit-background-clip", "text"}}));
+    EXPECT_FALSE(clips_to_text(D{{"background-clip", "text, border-box"}}));
+    EXPECT_FALSE(clips_to_text(D{{"background-clip", "padding-box"}, {"background-clip", "text"}}));
+    struct Case {
+        Color rgba;
+        Hsla hsla;
+    };
+    for (const Case& c : {Case{{1, 0, 0, 1}, {0, 1, 0.5f, 1}}, Case{{0, 1, 0, 1}, {1.0f / 3, 1, 0.5f, 1}},
+                          Case{{0, 0, 1, 0.5f}, {2.0f / 3, 1, 0.5f, 0.25f}}, Case{{1, 1, 1, 1}, {0, 0, 1, 1}},
+                          Case{{1, 0, 1, 1}, {5.0f / 6, 1, 0.5f, 1}}}) {
+        float opacity = c.rgba.a == 0.5f ? 0.5f : 1.0f;
+        Hsla got = hsla(c.rgba, opacity);
+        EXPECT_NEAR(got.h, c.hsla.h, 1e-6);
+        EXPECT_NEAR(got.s, c.hsla.s, 1e-6);
+        EXPECT_NEAR(got.l, c.hsla.l, 1e-6);
+        EXPECT_NEAR(got.a, c.hsla.a, 1e-6);
+    }
+}
+
+TEST(BorderRings, CornersSplitByTheSideWidths) {
+    Ring ring{{10, 10, 10, 10, 10, 10, 10, 10}, Rect{0, 0, 100, 60}, {10, 0, 10, 0}};
+    // The top owns the whole top-left arc when the left side has no width: its path starts at the
+    // arc's left end.
+    std::vector<Point> top = ring.side_path(0, Insets{}, 5);
+    ASSERT_EQ(top.size(), 12u);
+    EXPECT_NEAR(top.front().x, 0, 1e-4);
+    EXPECT_NEAR(top.front().y, 10, 1e-4);
+    // Equal widths split at 45°.
+    Ring even{{10, 10, 10, 10, 10, 10, 10, 10}, Rect{0, 0, 100, 60}, {4, 4, 4, 4}};
+    std::vector<Point> side = even.side_path(0, Insets{}, 4);
+    EXPECT_NEAR(side.front().x, 10 - 10 * std::cos(std::numbers::pi / 4), 1e-4);
+    EXPECT_NEAR(side.front().y, 10 - 10 * std::sin(std::numbers::pi / 4), 1e-4);
+    EXPECT_EQ(arc_segments(even.radii, 1), 5);
+    EXPECT_EQ(arc_segments(even.radii, 10), 32);
+    EXPECT_EQ(arc_segments({0, 0, 0, 0, 0, 0, 0, 0}, 1), 1);
+    EXPECT_EQ(even.band(0, Insets{}, Insets{4, 4, 4, 4}, 4).size(), 9u * 2 * 3);
+}
+
+TEST(BorderRings, DotsDoublesAndShades) {
+    Ring straight{{}, Rect{0, 0, 11, 40}, {1, 0, 0, 0}};
+    // The top's centre line runs 11 long; at width 1 that is round(11 / 2) = 6 gaps, 7 dots... on a line
+    // of 10 between the half-width insets of the zero-width sides there are 5 gaps and 6 dots.
+    Ring ten{{}, Rect{0, 0, 10, 40}, {1, 0, 0, 0}};
+    EXPECT_EQ(ten.dots(0, 1).size(), 6u);
+    (void)straight;
+    using S = BorderStyle;
+    const Color black{0, 0, 0, 1};
+    const std::array<Color, 4> colours{black, black, black, black};
+    auto pieces = [&](S style, float width) {
+        Ring ring{{}, Rect{0, 0, 100, 60}, {width, width, width, width}};
+        return ring_pieces(ring, {style, style, style, style}, colours, 1);
+    };
+    EXPECT_EQ(pieces(S::Dotted, 0.8f).size(), 4u);  // solid bands
+    EXPECT_TRUE(std::holds_alternative<TrianglesPiece>(pieces(S::Double, 2)[0]));
+    EXPECT_EQ(std::get<TrianglesPiece>(pieces(S::Double, 2)[0]).triangles.size(), 3u * 2 * 3);
+    EXPECT_EQ(std::get<TrianglesPiece>(pieces(S::Double, 3)[0]).triangles.size(), 2u * 3u * 2 * 3);
+    EXPECT_EQ(pieces(S::Groove, 4).size(), 8u);
+    Ring transparent{{}, Rect{0, 0, 100, 60}, {2, 2, 2, 2}};
+    EXPECT_TRUE(ring_pieces(transparent, {S::Solid, S::Solid, S::Solid, S::Solid},
+                            {Color{0, 0, 0, 0}, Color{0, 0, 0, 0}, Color{0, 0, 0, 0}, Color{0, 0, 0, 0}}, 1)
+                    .empty());
+
+    EXPECT_EQ(shade(black, true), black);
+    Color grey = shade(black, false);
+    EXPECT_FLOAT_EQ(grey.r, 84 / 255.0f);
+    const Color white{1, 1, 1, 1};
+    EXPECT_EQ(shade(white, false), white);
+    Color dark = shade(Color{200 / 255.0f, 100 / 255.0f, 50 / 255.0f, 0.5f}, true);
+    // v = 200 / 256; multiplier = (v − 0.33) / v.
+    double v = 200.0 / 256, m = (v - 0.33) / v;
+    EXPECT_FLOAT_EQ(dark.r, float(std::floor(200 * m) / 255));
+    EXPECT_FLOAT_EQ(dark.a, 0.5f);
+}
+
+TEST(BorderRings, WhenAPlainQuadDraws) {
+    using S = BorderStyle;
+    const Color black{0, 0, 0, 1}, red{1, 0, 0, 1};
+    struct Case {
+        std::array<float, 4> widths;
+        std::array<S, 4> styles;
+        std::array<Color, 4> colours;
+        bool quad;
+    };
+    for (const Case& c : {
+             Case{{2, 2, 2, 2}, {S::Dashed, S::Dashed, S::Dashed, S::Dashed}, {black, black, black, black}, true},
+             Case{{2, 2, 2, 2}, {S::Dashed, S::Dashed, S::Dashed, S::Dashed}, {black, red, black, black}, false},
+             Case{{0.5f, 0.5f, 0.5f, 0.5f}, {S::Dotted, S::Dotted, S::Dotted, S::Dotted}, {black, red, black, red}, true},
+             Case{{0, 0, 0, 0}, {S::Double, S::Double, S::Double, S::Double}, {black, red, black, red}, true},
+             Case{{2, 0, 2, 2}, {S::Solid, S::Dotted, S::Solid, S::Solid}, {black, red, black, black}, true},
+             Case{{2, 2, 2, 2}, {S::Solid, S::None, S::Solid, S::Double}, {black, black, black, black}, false},
+         }) {
+        EXPECT_EQ(quad_can_draw(c.widths, c.styles, c.colours), c.quad);
+    }
+}
+
+TEST(Snapshot, SizesAndStraightAlpha) {
+    olvik::testing::qt_application();
+    auto laid = testing::lay_out_page(root("width: 100px; height: 50px; background-color: rgba(0, 0, 255, 0.5); border-radius: 10px"));
+    ASSERT_TRUE(laid.ok());
+    auto& page = *laid.value();
+    exports::SnapshotOptions options;
+    options.region = Rect{0, 0, 100.2f, 50};
+    options.scale = 2;
+    auto picture = exports::render_region({page.document, *page.layout}, options);
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(picture->width, 201u);
+    EXPECT_EQ(picture->height, 100u);
+    // The middle is the colour at half alpha, unpremultiplied; the corner outside the radius is empty.
+    const std::uint8_t* middle = &picture->pixels[(50 * 201 + 100) * 4];
+    EXPECT_EQ(middle[2], 255);
+    EXPECT_NEAR(middle[3], 128, 1);
+    EXPECT_EQ(picture->pixels[3], 0);
+    options.region = Rect{0, 0, 0, 0};
+    auto empty = exports::render_region({page.document, *page.layout}, options);
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(empty->width, 1u);
+    options.region = Rect{0, 0, std::nanf(""), 10};
+    auto bad = exports::render_region({page.document, *page.layout}, options);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.error().starts_with("could not open an offscreen window: "));
+
+    RgbaImage pixels{3, 1, {64, 32, 0, 128, 10, 20, 30, 0, 200, 100, 50, 100}};
+    exports::unpremultiply(pixels);
+    EXPECT_EQ(pixels.pixels, (std::vector<std::uint8_t>{128, 64, 0, 128, 10, 20, 30, 0, 255, 255, 128, 100}));
+}
+
+}  // namespace
+}  // namespace olvik::paint
+
+namespace olvik::compare {
+namespace {
+
+RgbaImage filled(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> rgba) {
+    RgbaImage image = RgbaImage::blank(w, h);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) std::copy(rgba.begin(), rgba.end(), &image.pixels[i]);
+    return image;
+}
+
+TEST(Compare, IdenticalOppositeAndTransparent) {
+    RgbaImage reference = filled(20, 10, {0, 0, 0, 255});
+    Comparison same = diff(reference, reference, 0.1f);
+    EXPECT_EQ(same.differing_share, 0);
+    EXPECT_EQ(same.mean_difference, 0);
+    EXPECT_FALSE(same.bounds.has_value());
+    EXPECT_TRUE(same.regions.empty());
+    EXPECT_EQ(same.overlay.pixels[0], 170);  // black at a third of its contrast: 255 − 255 / 3
+    Comparison opposite = diff(filled(20, 10, {255, 255, 255, 255}), reference, 0.1f);
+    EXPECT_EQ(opposite.differing_share, 1);
+    EXPECT_EQ(opposite.mean_difference, 1);
+    EXPECT_EQ(opposite.bounds, (Bounds{0, 0, 20, 10}));
+    ASSERT_EQ(opposite.regions.size(), 8u);
+    EXPECT_EQ(opposite.regions[1].x, 2u);  // row by row among equals
+    EXPECT_EQ(opposite.overlay.pixels[0], 230);
+    Comparison clear = diff(filled(4, 4, {0, 0, 0, 0}), filled(4, 4, {255, 255, 255, 255}), 0.0f);
+    EXPECT_EQ(clear.differing_share, 0);
+}
+
+TEST(Compare, ThresholdAndTheNinthColumn) {
+    RgbaImage reference = filled(10, 10, {100, 100, 100, 255});
+    for (auto [delta, differs] : {std::pair{25, false}, std::pair{26, true}}) {
+        RgbaImage rendering = reference;
+        rendering.pixels[0] = std::uint8_t(100 + delta);
+        EXPECT_EQ(diff(rendering, reference, 0.1f).differing_share > 0, differs) << delta;
+    }
+    RgbaImage wide = filled(1001, 500, {255, 255, 255, 255});
+    RgbaImage rendering = wide;
+    rendering.pixels[(std::size_t(7) * 1001 + 1000) * 4] = 0;
+    Comparison result = diff(rendering, wide, 0.1f);
+    ASSERT_EQ(result.regions.size(), 1u);
+    EXPECT_EQ(result.regions[0].x, 1000u);
+    EXPECT_EQ(result.regions[0].w, 1u);
+    EXPECT_DOUBLE_EQ(result.regions[0].share, 1.0 / 125);
+    EXPECT_EQ(result.bounds, (Bounds{1000, 7, 1, 1}));
+    // A rendering of another size is resized first; the overlay has the reference's size.
+    Comparison resized = diff(filled(500, 250, {255, 255, 255, 255}), wide, 0.1f);
+    EXPECT_EQ(resized.overlay.width, 1001u);
+    EXPECT_EQ(resized.differing_share, 0);
+    Comparison empty = diff(wide, RgbaImage{}, 0.1f);
+    EXPECT_TRUE(empty.regions.empty());
+    EXPECT_EQ(empty.differing_share, 0);
+}
+
+
+// A noisy opaque picture from a 31-bit LCG, so that resampling and differences are not trivial.
+RgbaImage noise(std::uint32_t w, std::uint32_t h, std::uint32_t seed) {
+    RgbaImage image = RgbaImage::blank(w, h);
+    std::uint32_t state = seed;
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        state = (state * 1103515245u + 12345u) & 0x7fffffffu;
+        // Smooth across a row with noise on top, as rendered pictures are.
+        const std::size_t x = (i / 4) % w;
+        image.pixels[i] = i % 4 == 3 ? 255 : std::uint8_t((x * 255 / w + (state >> 16) % 64) % 256);
+    }
+    return image;
+}
+
+QString save_png(const RgbaImage& image, const QString& path) {
+    QImage(image.pixels.data(), int(image.width), int(image.height), int(image.width * 4), QImage::Format_RGBA8888)
+        .convertToFormat(QImage::Format_RGB888)
+        .save(path);
+    return path;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[256];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+// ImageMagick judges the mean difference (compare -metric MAE) and the triangle resize.
+TEST(Compare, AgreesWithImageMagick) {
+    (void)testing::qt_application();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const RgbaImage a = noise(201, 100, 7), b = noise(201, 100, 8);
+    const std::string pa = save_png(a, dir.filePath("a.png")).toStdString();
+    const std::string pb = save_png(b, dir.filePath("b.png")).toStdString();
+    // "compare" prints "absolute (normalised)" on its error stream.
+    const std::string mae = run("/usr/bin/compare -metric MAE '" + pa + "' '" + pb + "' null: 2>&1");
+    const auto open = mae.find('(');
+    ASSERT_NE(open, std::string::npos) << "ImageMagick's compare is not installed: " << mae;
+    EXPECT_NEAR(diff(a, b, 0.1f).mean_difference, std::stod(mae.substr(open + 1)), 1e-4);
+
+    for (auto [w, h] : {std::pair{64u, 32u}, std::pair{500u, 250u}, std::pair{201u, 37u}}) {
+        const std::string out = dir.filePath("r.png").toStdString();
+        run("/usr/bin/convert '" + pa + "' -filter Triangle -resize " + std::to_string(w) + "x" + std::to_string(h) +
+            "! '" + out + "'");
+        QImage theirs = QImage(QString::fromStdString(out)).convertToFormat(QImage::Format_RGBA8888);
+        ASSERT_EQ(theirs.width(), int(w));
+        ASSERT_EQ(theirs.height(), int(h));
+        const RgbaImage ours = resize_triangle(a, w, h);
+        int worst = 0;
+        for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w * 4; ++x)
+                worst = std::max(worst, std::abs(int(ours.pixels[y * w * 4 + x]) - int(theirs.constScanLine(int(y))[x])));
+        EXPECT_LE(worst, 2) << w << "x" << h;
+    }
+}
+
+}  // namespace
+}  // namespace olvik::compare

@@ -1,0 +1,29 @@
+#pragma once
+// Pages for the painter's tests, probe and oracle: HTML in the stored form's conventions, inserted as
+// canvas roots and laid out with the font-file shaper; `canvas` elements are replaced boxes of their
+// width and height attributes.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "design-core/base/result.h"
+#include "design-core/document/document.h"
+#include "design-core/layout/engine.h"
+
+namespace olvik::testing {
+
+inline constexpr const char* kPaintFamily = "DejaVu Sans";
+
+struct LaidOutPage {
+    design_core::Document document;
+    std::unique_ptr<design_core::LayoutEngine> layout;
+};
+
+design_core::Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view html);
+
+// The element whose data-cell attribute is `name`.
+std::optional<design_core::NodeId> find_cell(const design_core::Document& document, std::string_view name);
+
+}  // namespace olvik::testing

@@ -1,0 +1,206 @@
+// The font resolver over a fake Fontconfig and a fake installed list, so that the tables do not depend
+// on the machine's fonts.
+#include "app/text/font_resolver.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using olvik::FontResolver;
+using olvik::WebFont;
+using olvik::fontconfig::Match;
+
+namespace {
+
+// A Fontconfig stand-in: the family it serves for each requested name (exact), counting the calls.
+struct FakeFontconfig {
+    std::map<std::string, std::string, std::less<>> serves;
+    std::string otherwise = "DejaVu Sans";
+    int calls = 0;
+
+    FontResolver::Matcher matcher() {
+        return [this](std::string_view name) -> std::optional<Match> {
+            ++calls;
+            auto found = serves.find(name);
+            return Match{found == serves.end() ? otherwise : found->second, "/fonts/x.ttf", 0};
+        };
+    }
+};
+
+FontResolver::MetricsReader no_metrics() {
+    return [](std::string_view) { return std::optional<olvik::text::EmMetrics>(); };
+}
+
+struct Machine {
+    std::vector<std::string> installed;
+    std::map<std::string, std::string, std::less<>> serves;
+};
+
+std::string answer(const std::optional<olvik::SharedString>& found) {
+    return found ? **found : "(none)";
+}
+
+design_core::Shared<design_core::FontFamily> families(std::vector<std::string> names) {
+    return design_core::Shared<design_core::FontFamily>::make(design_core::FontFamily{std::move(names)});
+}
+
+struct Case {
+    const char* what;
+    Machine machine;
+    std::vector<std::string> list;
+    std::string expected;
+};
+
+}  // namespace
+
+TEST(FontResolver, FamilyNameTable) {
+    const Machine linux_fonts{{"DejaVu Sans", "DejaVu Serif", "Liberation Sans", "Liberation Serif",
+                               "Nimbus Sans", "Carlito", "Inter"},
+                              {{"Helvetica", "Nimbus Sans"},
+                               {"helvetica", "Nimbus Sans"},
+                               {"Arial", "Liberation Sans"},
+                               {"arial", "Liberation Sans"},
+                               {"Times New Roman", "Liberation Serif"},
+                               {"times new roman", "Liberation Serif"},
+                               {"calibri", "Carlito"},
+                               {"serif", "DejaVu Serif"},
+                               {"sans-serif", "DejaVu Sans"},
+                               {"monospace", "DejaVu Sans Mono"}}};
+    const std::vector<Case> cases = {
+        {"an installed family in any case", linux_fonts, {"INTER"}, "Inter"},
+        {"Times with only Times New Roman installed",
+         {{"Times New Roman"}, {}},
+         {"Times"},
+         "Times New Roman"},
+        {"Helvetica with only Arial installed", {{"Arial"}, {}}, {"helvetica"}, "Arial"},
+        {"Courier New with only Courier installed", {{"Courier"}, {}}, {"Courier New"}, "Courier"},
+        {"generic serif: the model's substitute", linux_fonts, {"serif"}, "Liberation Serif"},
+        {"upper-case SERIF is the generic rule", linux_fonts, {"SERIF"}, "Liberation Serif"},
+        {"generic monospace: Fontconfig's family, not installed",
+         linux_fonts,
+         {"monospace", "Inter"},
+         "Inter"},
+        {"Helvetica served by Liberation Sans",
+         {{"Liberation Sans", "DejaVu Sans"}, {{"helvetica", "Liberation Sans"}}},
+         {"Helvetica", "sans-serif"},
+         "Liberation Sans"},
+        {"Helvetica served by DejaVu Sans is refused",
+         {{"DejaVu Sans", "DejaVu Serif"}, {{"helvetica", "DejaVu Sans"}, {"sans-serif", "DejaVu Serif"}}},
+         {"Helvetica", "sans-serif"},
+         "DejaVu Serif"},
+        {"a substitute before a later installed family", linux_fonts, {"Helvetica", "Inter"}, "Nimbus Sans"},
+        {"a substitute outside the table is refused", linux_fonts, {"Verdana", "Inter"}, "Inter"},
+        {"Calibri by Carlito", linux_fonts, {"Calibri"}, "Carlito"},
+        {"a substitute that is not installed",
+         {{"Inter"}, {{"calibri", "Carlito"}}},
+         {"Calibri", "Inter"},
+         "Inter"},
+        {"nothing resolves: Times as last resort",
+         {{"Times"}, {{"serif", "Nimbus Roman"}}},
+         {"Nope"},
+         "Times"},
+        {"nothing resolves, nothing installed", {{}, {}}, {"Nope", "serif"}, ".SystemUIFont"},
+        {"an empty list: the serif substitute", linux_fonts, {}, "Liberation Serif"},
+    };
+    for (const Case& c : cases) {
+        FakeFontconfig fc;
+        fc.serves = c.machine.serves;
+        fc.otherwise = "Fallback Sans";
+        FontResolver resolver(fc.matcher(), no_metrics());
+        resolver.set_installed(c.machine.installed);
+        EXPECT_EQ(*resolver.family_name(c.list), c.expected) << c.what;
+    }
+}
+
+TEST(FontResolver, LinuxFamilyComparesBytes) {
+    FakeFontconfig fc;
+    fc.serves = {{"serif", "DejaVu Serif"}, {"Serif", "DejaVu Sans"}};
+    FontResolver resolver(fc.matcher(), no_metrics());
+    resolver.set_installed({"DejaVu Serif", "DejaVu Sans", "Liberation Serif"});
+    fc.serves["Times New Roman"] = "Liberation Serif";
+    EXPECT_EQ(answer(resolver.linux_family("serif")), "Liberation Serif");
+    // Capitalised, it is no generic family: the substitution of the name itself, which is not in the
+    // table, refuses Fontconfig's DejaVu Sans.
+    EXPECT_EQ(answer(resolver.linux_family("Serif")), "(none)");
+    EXPECT_EQ(answer(resolver.installed_family("Serif")), "Liberation Serif");
+}
+
+TEST(FontResolver, LaterInstalledNameWins) {
+    FakeFontconfig fc;
+    FontResolver resolver(fc.matcher(), no_metrics());
+    resolver.set_installed({"Foo", "foo"});
+    EXPECT_EQ(answer(resolver.installed_family("FOO")), "foo");
+    EXPECT_EQ(resolver.installed(), (std::vector<std::string>{"Foo", "foo"}));
+}
+
+TEST(FontResolver, WebAliasWins) {
+    FakeFontconfig fc;
+    fc.serves = {{"helvetica", "Liberation Sans"}};
+    FontResolver resolver(fc.matcher(), no_metrics());
+    resolver.set_installed({"Liberation Sans"});
+    auto list = families({"Helvetica"});
+    EXPECT_EQ(*resolver.font_with(list, 400, false, {}).family, "Liberation Sans");
+    resolver.add_web_font(WebFont{"Helvetica", "Helvetica Web", std::nullopt, {}});
+    EXPECT_EQ(*resolver.font_with(list, 400, false, {}).family, "Helvetica Web");
+
+    resolver.add_web_font(WebFont{"Brand", "Brand Variable", std::nullopt, {}});
+    EXPECT_EQ(answer(resolver.installed_family("brand")), "Brand Variable");
+    ASSERT_NE(resolver.web_font("Brand Variable"), nullptr);
+    EXPECT_EQ(resolver.web_font("Brand Variable")->family, "Brand");
+
+    resolver.reset_document();
+    EXPECT_EQ(*resolver.font_with(list, 400, false, {}).family, "Liberation Sans");
+    EXPECT_EQ(resolver.web_font("Brand Variable"), nullptr);
+}
+
+TEST(FontResolver, EqualListsShareOneEntry) {
+    FakeFontconfig fc;
+    FontResolver resolver(fc.matcher(), no_metrics());
+    resolver.set_installed({"Inter"});
+    auto features = [] {
+        return design_core::Shared<design_core::FontFeatures>::make(design_core::FontFeatures{{"liga", 0}});
+    };
+    olvik::text::FontDescription first =
+        resolver.font_with(families({"Nope", "Inter"}), 700, true, features());
+    int calls = fc.calls;
+    olvik::text::FontDescription second =
+        resolver.font_with(families({"Nope", "Inter"}), 700, true, features());
+    EXPECT_EQ(fc.calls, calls);  // answered from the one entry
+    EXPECT_TRUE(first.family.same(second.family));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(*first.family, "Inter");
+    EXPECT_EQ(first.weight, 700);
+    EXPECT_EQ(first.style, olvik::text::FontStyle::Italic);
+    EXPECT_FALSE(first.fallbacks);
+    // Another weight, or other features, is another entry.
+    resolver.font_with(families({"Nope", "Inter"}), 400, true, features());
+    EXPECT_GT(fc.calls, calls);
+}
+
+TEST(FontResolver, LongListsAreReadOnlyToTheirStart) {
+    FakeFontconfig fc;
+    FontResolver resolver(fc.matcher(), no_metrics());
+    resolver.set_installed({"Inter"});
+    std::vector<std::string> names(100000, "Missing Family");
+    names.push_back("Inter");
+    // Inter lies past the names looked at; every one of those is matched once.
+    EXPECT_EQ(*resolver.family_name(names), ".SystemUIFont");
+    EXPECT_LE(fc.calls, static_cast<int>(FontResolver::kMaxFamilies) + 4);
+}
+
+TEST(FontResolver, LineGapsAreCachedPerFamily) {
+    int reads = 0;
+    FontResolver resolver(FakeFontconfig().matcher(), [&](std::string_view family) {
+        ++reads;
+        if (family == "Inter") return std::optional<olvik::text::EmMetrics>({0.25f, 0.5f});
+        return std::optional<olvik::text::EmMetrics>();
+    });
+    EXPECT_EQ(resolver.line_gap_per_em("Inter"), 0.25f);
+    EXPECT_EQ(resolver.line_gap_per_em("Inter"), 0.25f);
+    EXPECT_EQ(resolver.line_gap_per_em("Unreadable"), 0.0f);
+    EXPECT_EQ(reads, 2);
+    resolver.set_x_height_per_em("Inter", 0.55f);
+    EXPECT_EQ(resolver.x_height_per_em("Inter"), 0.55f);
+    resolver.reset_document();
+    EXPECT_EQ(resolver.x_height_per_em("Inter"), std::nullopt);
+}

@@ -1,0 +1,133 @@
+// The application's shaper against headless Chromium on the same installed fonts: a span's width is
+// our advance rounded up to Chromium's layout unit (1/64 px), its height the rounded ascent plus the
+// rounded descent, and the families that draw a text needing fallback are those Chromium reports
+// (CSS.getPlatformFontsForNode). Run by the oracle test (OLVIK_ORACLE=1); one browser for all cases.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <set>
+
+#include "../../design-core/oracle_run.h"
+#include "app/text/shaper.h"
+
+namespace {
+
+struct Span {
+    std::string family;
+    float size;
+    std::uint16_t weight;
+    bool italic;
+    std::string text;
+    bool fallback;  // compare the families used, not the box
+};
+
+design_core::TextStyle style_of(const Span& span) {
+    design_core::TextStyle style;
+    auto list = design_core::FontFamily::parse_css(span.family);
+    style.font_family = design_core::Shared<design_core::FontFamily>::make(std::move(list).value());
+    style.font_size = span.size;
+    style.font_weight = span.weight;
+    style.font_style = span.italic ? design_core::FontStyle::Italic : design_core::FontStyle::Normal;
+    return style;
+}
+
+std::vector<Span> spans() {
+    std::vector<Span> out;
+    struct Family {
+        const char* css;
+        std::uint16_t weight;
+        bool italic;
+        std::vector<const char*> texts;
+    };
+    const std::vector<const char*> latin = {"office", "Hello, world", "AVAVAV To Wa", "0123456789 $1,234.56",
+                                            "The quick brown fox jumps over the lazy dog"};
+    const std::vector<Family> families = {
+        {"\"DejaVu Sans\"", 400, false, latin},
+        {"\"DejaVu Sans\"", 700, false, latin},
+        {"\"DejaVu Sans\"", 400, true, latin},
+        {"\"Liberation Serif\"", 400, false, latin},
+        {"\"Liberation Serif\"", 700, true, latin},
+        {"Inter", 400, false, latin},
+        {"Inter", 600, false, latin},
+        {"\"Noto Sans Arabic\"", 400, false, {"مرحبا بالعالم", "السلام عليكم"}},
+        // No bold face: Chromium emboldens the regular one, whose advances stay.
+        {"\"DejaVu Math TeX Gyre\"", 700, false, latin},
+    };
+    for (const Family& f : families) {
+        for (float size : {11.0f, 13.0f, 16.0f, 17.5f, 48.0f}) {
+            for (const char* text : f.texts) out.push_back({f.css, size, f.weight, f.italic, text, false});
+        }
+    }
+    for (const char* family : {"Caladea", "\"Liberation Serif\"", "Inter"}) {
+        for (const char* text : {"Alpha Ελληνικά", "Salam مرحبا", "Namaste नमस्ते", "Smile 😀 👍🏽",
+                                 "Mixed Ωμέγα हिन्दी ☺️", "Shalom שלום", "Sawasdee สวัสดี",
+                                 "Arrows ← ⇒ ∑ ∞", "Flag 🇫🇷 and ❤"}) {
+            out.push_back({family, 16, 400, false, text, true});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ChromiumShaperOracle, SpansAsChromiumLaysThemOut) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    olvik::text::TextSystem text_system;
+    olvik::FontResolver resolver;
+    resolver.set_installed(olvik::installed_font_names(text_system));
+    olvik::ShapeCache cache;
+    olvik::ToolkitShaper shaper(text_system, cache, resolver);
+
+    const std::vector<Span> cases = spans();
+    nlohmann::json input = nlohmann::json::array();
+    for (const Span& s : cases) {
+        input.push_back({{"family", s.family},
+                         {"size", s.size},
+                         {"weight", s.weight},
+                         {"style", s.italic ? "italic" : "normal"},
+                         {"css", ""},
+                         {"text", s.text}});
+    }
+    std::string output =
+        design_core::oracle::run_node(OLVIK_TEXT_ORACLES "/chromium_spans.mjs", input.dump());
+    nlohmann::json boxes = nlohmann::json::parse(output, nullptr, false);
+    ASSERT_TRUE(boxes.is_array() && boxes.size() == cases.size())
+        << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)";
+
+    std::size_t widths = 0;
+    std::size_t off_by_one_unit = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Span& s = cases[i];
+        design_core::TextStyle style = style_of(s);
+        std::string what = s.family + " " + std::to_string(s.size) + " " + std::to_string(s.weight) +
+                           (s.italic ? " italic " : " ") + s.text;
+        auto paragraph = shaper.shape(s.text, style);
+        if (s.fallback) {
+            std::set<std::string> ours;
+            for (const auto& g : paragraph->glyphs) {
+                auto described = text_system.description(g.font);
+                ours.insert(described ? std::string(described->family_name()) : "");
+            }
+            std::set<std::string> theirs(boxes[i]["fonts"].begin(), boxes[i]["fonts"].end());
+            EXPECT_EQ(ours, theirs) << what;
+            continue;
+        }
+        // Rounded up to the layout unit, our advance is Chromium's; a few strings come out one unit
+        // apart, where the HarfBuzz Chromium bundles rounds scaled values otherwise than the system's.
+        double width = std::ceil(static_cast<double>(paragraph->advance()) * 64) / 64;
+        double theirs = boxes[i]["width"].get<double>();
+        EXPECT_NEAR(width, theirs, 1.0 / 64 + 1e-9) << what;
+        if (width != theirs) {
+            ++off_by_one_unit;
+            std::printf("one layout unit apart: %s: ours %.7f, Chromium %.7f\n", what.c_str(),
+                        paragraph->advance(), theirs);
+        }
+        ++widths;
+        design_core::FontMetrics metrics = shaper.metrics(style);
+        EXPECT_EQ(std::round(metrics.ascent) + std::round(metrics.descent), boxes[i]["height"].get<double>())
+            << what;
+    }
+    // Exact for all but a few in a hundred.
+    EXPECT_LE(off_by_one_unit * 50, widths);
+}

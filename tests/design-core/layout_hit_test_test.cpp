@@ -1,0 +1,213 @@
+// Paint order, painted bounds, rounded clips and hit testing over the fixed-advance shaper (10 px a
+// character).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "design-core/layout/engine.h"
+#include "design-core/layout/paint_order.h"
+#include "engine_test_fixture.h"
+
+using namespace design_core;
+using design_core::testing::add_node;
+using design_core::testing::add_root;
+using design_core::testing::add_text;
+
+namespace {
+
+struct Fixture : design_core::testing::EngineFixture {
+    Rect bounds(NodeId id) const { return engine.get(id)->bounds; }
+    std::vector<NodeId> paint(NodeId id) const {
+        const std::span<const NodeId> s = engine.paint_children(doc, id);
+        return {s.begin(), s.end()};
+    }
+    std::optional<NodeId> hit(float x, float y, const std::function<bool(NodeId)>& skip = {}) const {
+        return engine.hit_test(doc, skip, x, y);
+    }
+};
+
+void expect_rect(const Rect& r, Rect e, float tolerance = 1e-3f) {
+    EXPECT_NEAR(r.x, e.x, tolerance);
+    EXPECT_NEAR(r.y, e.y, tolerance);
+    EXPECT_NEAR(r.w, e.w, tolerance);
+    EXPECT_NEAR(r.h, e.h, tolerance);
+}
+
+}  // namespace
+
+TEST(PaintOrder, ByLayerAndRank) {
+    struct Case {
+        std::vector<const char*> styles;
+        std::vector<int> expected;  // indices into the children
+    };
+    const Case cases[] = {
+        {{"", "z-index: -1", ""}, {1, 0, 2}},
+        {{"position: relative; z-index: 2", "position: relative; z-index: 1", ""}, {2, 1, 0}},
+        {{"z-index: 5", ""}, {0, 1}},
+        {{"position: absolute", "", "position: relative; z-index: 0"}, {1, 0, 2}},
+        {{"order: 2", "", "order: 1"}, {1, 2, 0}},
+        {{"position: relative; z-index: 3", "position: relative; z-index: 3"}, {0, 1}},
+        {{"position: relative; z-index: -3", "z-index: -5", "position: relative; z-index: 7", "position: relative"},
+         {1, 0, 3, 2}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, "width: 100px; position: relative");
+        std::vector<NodeId> kids;
+        for (const char* s : c.styles) kids.push_back(add_node(f.doc, root, "div", std::string("height: 5px; ") + s));
+        f.update();
+        std::vector<NodeId> expected;
+        for (int i : c.expected) expected.push_back(kids[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(f.paint(root), expected) << c.styles.size() << " children, first " << c.styles[0];
+        bool in_order = true;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) in_order = in_order && c.expected[i] == static_cast<int>(i);
+        EXPECT_EQ(f.engine.paint_orders().contains(root), !in_order);
+    }
+}
+
+TEST(PaintOrder, OneChildTextsAndUnknownIds) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 100px");
+    const NodeId only = add_node(f.doc, root, "div", "z-index: -1");
+    const NodeId text = add_text(f.doc, only, "hi");
+    f.update();
+    EXPECT_FALSE(f.engine.paint_orders().contains(root));
+    EXPECT_EQ(f.paint(root), std::vector<NodeId>{only});
+    EXPECT_TRUE(f.paint(text).empty());
+    EXPECT_TRUE(f.paint(NodeId{987654}).empty());
+    EXPECT_EQ(paint_key(nullptr), (PaintKey{1, 0}));
+}
+
+TEST(PaintOrder, ZIndexChangeMovesTheChildBack) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 100px; position: relative");
+    const NodeId a = add_node(f.doc, root, "div", "position: relative; z-index: 1; height: 10px");
+    const NodeId b = add_node(f.doc, root, "div", "height: 10px");
+    f.update();
+    EXPECT_EQ(f.paint(root), (std::vector<NodeId>{b, a}));
+    f.doc.node_mut(a)->style.set("z-index", "-1");
+    f.update();
+    EXPECT_EQ(f.paint(root), (std::vector<NodeId>{a, b}));
+}
+
+TEST(Bounds, ShadowsEffectsAndTransforms) {
+    struct Case {
+        const char* style;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"box-shadow: 10px 0 4px 2px #000", {0, -8, 118, 66}},
+        {"box-shadow: 10px 0 4px -5px #000", {0, -6, 116, 62}},
+        {"box-shadow: inset 10px 0 4px 2px #000", {0, 0, 100, 50}},
+        {"filter: blur(4px)", {-12, -12, 124, 74}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, std::string("width: 100px; height: 50px; ") + c.style);
+        f.update();
+        expect_rect(f.bounds(root), c.expected);
+    }
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 100px; height: 100px; transform: rotate(45deg)");
+    f.update();
+    const Rect b = f.bounds(root);
+    EXPECT_NEAR(b.w, 141.42f, 0.01f);
+    EXPECT_NEAR(b.h, 141.42f, 0.01f);
+    EXPECT_NEAR(b.x + b.w / 2, 50, 0.01f);
+    EXPECT_NEAR(b.y + b.h / 2, 50, 0.01f);
+}
+
+TEST(Bounds, ChildrenClipsAndText) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 100px; height: 100px; position: relative");
+    const NodeId clipper = add_node(f.doc, root, "div", "width: 50px; height: 50px; overflow: hidden; position: relative");
+    add_node(f.doc, clipper, "div", "position: absolute; left: 40px; top: 0; width: 30px; height: 10px");
+    add_node(f.doc, clipper, "div", "position: absolute; left: 60px; top: 0; width: 30px; height: 10px");
+    const NodeId clipped_text = add_text(f.doc, root, "abcdefghijklmnop", "width: 40px; white-space: nowrap; overflow: hidden");
+    const NodeId open_text = add_text(f.doc, root, "abcdefghijklmnop", "width: 40px; white-space: nowrap");
+    const NodeId hidden = add_node(f.doc, root, "div", "position: absolute; left: 300px; width: 10px; height: 10px");
+    const NodeId none = add_node(f.doc, root, "div", "display: none");
+    const NodeId locked = add_node(f.doc, root, "div", "position: absolute; top: 400px; width: 10px; height: 10px");
+    f.doc.node_mut(hidden)->hidden = true;
+    f.doc.node_mut(locked)->locked = true;
+    f.update();
+    expect_rect(f.bounds(clipper), {0, 0, 50, 50});
+    EXPECT_FLOAT_EQ(f.bounds(clipped_text).w, 40);
+    EXPECT_FLOAT_EQ(f.bounds(open_text).w, 160);
+    (void)none;
+    // The open text widens the root; the hidden child does not; the locked one does.
+    expect_rect(f.bounds(root), {0, 0, 160, 410});
+}
+
+TEST(HitTest, EdgesOverlapsAndClips) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 100px; height: 50px; position: relative");
+    f.update();
+    EXPECT_EQ(f.hit(100, 25), root);
+    EXPECT_EQ(f.hit(100.01f, 25), std::nullopt);
+    EXPECT_EQ(f.hit(NAN, 25), std::nullopt);
+
+    Fixture g;
+    const NodeId base = add_root(g.doc, "width: 200px; height: 200px; position: relative");
+    const NodeId a = add_node(g.doc, base, "div", "position: absolute; left: 0; top: 0; width: 100px; height: 100px");
+    const NodeId b = add_node(g.doc, base, "div", "position: absolute; left: 50px; top: 50px; width: 100px; height: 100px");
+    const NodeId under = add_node(g.doc, base, "div",
+                                  "position: absolute; left: 60px; top: 60px; width: 20px; height: 20px; z-index: -1");
+    const NodeId clip = add_node(g.doc, base, "div",
+                                 "position: absolute; left: 0; top: 150px; width: 40px; height: 40px; overflow: hidden");
+    const NodeId inner = add_node(g.doc, clip, "div", "position: absolute; left: 30px; top: 0; width: 40px; height: 40px");
+    const NodeId over = add_root(g.doc, "width: 20px; height: 20px", {190, 190});
+    g.update();
+    EXPECT_EQ(g.hit(75, 75), b);
+    EXPECT_EQ(g.hit(25, 25), a);
+    EXPECT_EQ(g.hit(65, 65), b);  // the negative z-index child paints under its siblings
+    (void)under;
+    EXPECT_EQ(g.hit(35, 160), inner);
+    EXPECT_EQ(g.hit(45, 160), base);  // outside the clip that hides the rest of `inner`
+    EXPECT_EQ(g.hit(195, 195), over);
+    // A refused child hides its subtree while the parent's own box is still hit.
+    EXPECT_EQ(g.hit(35, 160, [&](NodeId id) { return id == clip; }), base);
+    g.doc.node_mut(clip)->locked = true;
+    g.doc.node_mut(b)->hidden = true;
+    EXPECT_EQ(g.hit(35, 160), base);
+    EXPECT_EQ(g.hit(75, 75), a);
+    EXPECT_EQ(g.engine.nodes_in_rect(g.doc, base, {0, 0, 200, 200}), (std::vector<NodeId>{a, under}));
+}
+
+TEST(HitTest, MarqueeOnASharedEdge) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 200px; height: 100px; display: flex");
+    const NodeId a = add_node(f.doc, root, "div", "width: 100px");
+    const NodeId b = add_node(f.doc, root, "div", "width: 100px");
+    f.update();
+    EXPECT_EQ(f.engine.nodes_in_rect(f.doc, root, {100, 50, 0, 0}), (std::vector<NodeId>{a, b}));
+    EXPECT_EQ(f.engine.nodes_in_rect(f.doc, root, {NAN, 50, 0, 0}), std::vector<NodeId>{});
+    EXPECT_EQ(f.engine.nodes_in_rect(f.doc, std::nullopt, {10, 10, 1, 1}), std::vector<NodeId>{root});
+    EXPECT_TRUE(f.engine.nodes_in_rect(f.doc, NodeId{424242}, {0, 0, 10, 10}).empty());
+}
+
+TEST(RoundClip, PointsCornersAndCircularity) {
+    const RoundClip clip{{10, 10, 10, 10, 10, 10, 10, 10}, {0, 0, 100, 100}};
+    EXPECT_FALSE(clip.contains(2, 2));
+    EXPECT_TRUE(clip.contains(3, 3));
+    EXPECT_TRUE(clip.contains(10, 1));
+    EXPECT_TRUE(clip.contains(50, 50));
+    EXPECT_TRUE(clip.contains(100, 50));
+    EXPECT_FALSE(clip.contains(100.5f, 50));
+    EXPECT_FALSE(clip.contains(NAN, 50));
+    EXPECT_TRUE(clip.is_circular());
+    EXPECT_FALSE((RoundClip{{10, 10, 10, 10, 10, 10, 10, 20}, {0, 0, 100, 100}}.is_circular()));
+    EXPECT_EQ(clip.cut_corners({20, 20, 60, 60}), (std::array<bool, 4>{false, false, false, false}));
+    EXPECT_EQ(clip.cut_corners({0, 0, 100, 100}), (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_EQ(clip.cut_corners({-50, -50, 100, 60}), (std::array<bool, 4>{true, false, false, false}));
+    EXPECT_EQ(clip.cut_corners({200, 0, 10, 10}), (std::array<bool, 4>{false, false, false, false}));
+}
+
+TEST(RectArithmetic, NaNNeverWidens) {
+    EXPECT_EQ(rect_join({0, 0, 10, 10}, {NAN, NAN, NAN, NAN}), (Rect{0, 0, 10, 10}));
+    EXPECT_EQ(rect_join({0, 0, 10, 10}, {20, 5, 5, 10}), (Rect{0, 0, 25, 15}));
+    EXPECT_EQ(rect_intersect({0, 0, 10, 10}, {20, 5, 5, 10}), (Rect{20, 5, 0, 5}));
+}
