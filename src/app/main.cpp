@@ -9,10 +9,12 @@
 #include <variant>
 #include <vector>
 
+#include "app/file/component_html.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/start/args.h"
 #include "app/start/startup.h"
+#include "app/settings.h"
 #include "app/version.h"
 #include "design-mcp/bridge.h"
 
@@ -26,9 +28,19 @@ int convert_jsx(const start::ConvertJsx& convert) {
         std::fprintf(stderr, "%s\n", source.error().c_str());
         return 1;
     }
-    // FIXME: the JSX evaluator renders the component once it is built.
-    std::fprintf(stderr, "Could not render %s: the JSX evaluator is not built\n", file::file_name(convert.source).c_str());
-    return 1;
+    const std::string text(source.value().begin(), source.value().end());
+    auto page = file::component_html_with(text, convert.source, settings::read().fetch_from_web);
+    if (!page.ok()) {
+        std::fprintf(stderr, "%s\n", page.error().c_str());
+        return 1;
+    }
+    auto written = file::write_atomic(convert.output, std::span(reinterpret_cast<const std::uint8_t*>(page.value().data()),
+                                                                page.value().size()));
+    if (!written.ok()) {
+        std::fprintf(stderr, "%s\n", written.error().c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int bridge(const start::StdioBridge& bridge) {

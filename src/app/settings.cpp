@@ -185,6 +185,15 @@ std::optional<std::string> serialise(const Preferences& preferences) {
     return record.dump(2);
 }
 
+Preferences read() {
+    const std::optional<std::filesystem::path> path = file_path();
+    if (!path) return Preferences{};
+    auto bytes = file::read_bounded(path->native(), kFileLimit);
+    if (!bytes.ok()) return Preferences{};
+    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return parse(text).value_or(Preferences{});
+}
+
 }  // namespace settings
 
 Preferences Settings::get() {
@@ -226,13 +235,7 @@ void Settings::save(const Settings& settings) {
 void Settings::install() {
     Settings settings;
     settings.path = settings::file_path();
-    if (settings.path) {
-        auto bytes = file::read_bounded(settings.path->native(), kFileLimit);
-        if (bytes.ok()) {
-            std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-            if (std::optional<Preferences> read = settings::parse(text)) settings.preferences = *read;
-        }
-    }
+    settings.preferences = settings::read();
     Globals::of_app().set(std::move(settings));
 }
 

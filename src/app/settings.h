@@ -54,6 +54,9 @@ std::optional<std::filesystem::path> file_path();
 // wrong type or trailing text gives nothing (the caller takes the defaults).
 std::optional<Preferences> parse(std::string_view text);
 
+// The record of the settings file; every setting's default when there is none or it does not parse.
+Preferences read();
+
 // The file's text for a record: two-space indentation, keys in the record's order, no final newline.
 // Nothing when the folder path is not UTF-8.
 std::optional<std::string> serialise(const Preferences& preferences);

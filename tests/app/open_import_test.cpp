@@ -120,6 +120,7 @@ TEST_F(OpenImport, ReadClassifiesByContent) {
     put("fake.olvik", "<p>not sealed</p>");
     put("binary.html", "caf\xE9");
     put("button.tsx", "export default () => <button/>");
+    put("broken.tsx", "const x = 1;");
     struct Case {
         std::string path, expected;
     };
@@ -128,7 +129,10 @@ TEST_F(OpenImport, ReadClassifiesByContent) {
         {path("page.txt"), "html <p>page</p>"},
         {path("fake.olvik"), "fake.olvik is damaged: it doesn't start like a .olvik file"},
         {path("binary.html"), "binary.html is not an HTML or .olvik file"},
-        {path("button.tsx"), "Could not render button.tsx: components cannot be rendered yet"},
+        {path("button.tsx"), "html <!doctype html><html><head><meta charset=\"utf-8\"><script "
+                             "src=\"https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4\"></script></head><body>"
+                             "<button></button></body></html>"},
+        {path("broken.tsx"), "Could not render broken.tsx: no component to render was found"},
         {path("missing.html"), path("missing.html") + ": No such file or directory (os error 2)"},
         {path("site"), path("site") + " is not a regular file"},
     };

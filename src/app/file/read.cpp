@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/file/component_html.h"
 #include "app/file/disk.h"
 #include "app/file/import.h"
 #include "app/file/paths.h"
@@ -30,8 +31,7 @@ Result<Contents> read(std::string_view path, bool fetch) {
     std::string text(data.begin(), data.end());
     if (display(text) != text) return design_core::err(name + " is not an HTML or .olvik file");
     if (is_component_path(path)) {
-        if (!component_renderer()) return design_core::err("Could not render " + name + ": components cannot be rendered yet");
-        auto html = component_renderer()(text, path, fetch);
+        auto html = component_renderer() ? component_renderer()(text, path, fetch) : component_html_with(text, path, fetch);
         if (!html.ok()) return design_core::err(html.error());
         return Contents{Contents::Html{std::move(html.value())}};
     }

@@ -25,8 +25,8 @@ struct Contents {
     std::variant<Html, Sealed> value;
 };
 
-// Renders a component source (with its path) to an HTML page, or a message. FIXME: the JSX evaluator
-// behind component_html_with fills this in; until then components answer that they cannot be rendered.
+// Renders a component source (with its path) to an HTML page, or a message: `component_html_with`
+// unless another renderer is set (tests).
 using ComponentRenderer = std::function<Result<std::string>(std::string_view source, std::string_view path, bool fetch)>;
 void set_component_renderer(ComponentRenderer renderer);
 

@@ -9,8 +9,10 @@
 #include "app/async/timer.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
+#include "app/file/read.h"
 #include "app/mcp_host/results.h"
 #include "design-core/document/parsed_node.h"
+#include "design-core/html/parse.h"
 #include "design-core/import/import.h"
 
 namespace olvik::start {
@@ -18,9 +20,6 @@ namespace olvik::start {
 namespace {
 
 using design_core::Unit;
-
-// The largest page a headless run reads.
-constexpr std::uint64_t kPageLimit = 256ull * 1024 * 1024;
 
 // FIXME: pictures get their natural sizes from the image store once the editor's image jobs exist.
 class NoPictures final : public design_core::ReplacedSizes {
@@ -58,23 +57,31 @@ void HeadlessDesign::ensure_layout() {
     layout.update(document, shaper, pictures);
 }
 
-Result<Unit> headless_load(HeadlessDesign& design, std::string_view path) {
-    if (file::is_olvik_path(path)) {
-        // FIXME: sealed designs open through the design file's reader once it is on this road.
-        return design_core::err(std::string("design files cannot be opened in a headless run yet"));
-    }
-    auto bytes = file::read_bounded(path, kPageLimit);
-    if (!bytes.ok()) {
-        // The caller names the path; the reader's message starts with it too.
-        std::string message = std::move(bytes).error();
+Result<Unit> headless_load(HeadlessDesign& design, std::string_view path, const design_file::SecretBytes* passphrase) {
+    auto loaded = file::load_blocking(path, passphrase);
+    if (!loaded.ok()) {
+        // The caller names the path; the reader's message may start with it too.
+        std::string message = std::move(loaded).error();
         const std::string named = file::display(path) + ": ";
         if (message.rfind(named, 0) == 0) message.erase(0, named.size());
         return design_core::err(std::move(message));
     }
-    const std::string html(bytes.value().begin(), bytes.value().end());
-    design_core::import::ImportOptions options;
-    options.page_import = true;
-    std::vector<design_core::ParsedNode> nodes = design_core::import::import(html, options).for_canvas_as(false);
+    if (auto* page = std::get_if<file::Contents::Html>(&loaded.value())) {
+        design_core::import::ImportOptions options;
+        options.page_import = true;
+        std::vector<design_core::ParsedNode> nodes =
+            design_core::import::import(page->text, options).for_canvas_as(false);
+        design_core::insert_parsed(design.document, std::nullopt, std::nullopt, {0, 0}, nodes);
+        return Unit{};
+    }
+    // A design: its stored page read back with its theme, every root where it was on the canvas.
+    // FIXME: the editor's own apply of a design (pages by name, the view, fonts and pictures) takes
+    // this place once it is built.
+    const auto& design_file = std::get<file::LoadedDesign>(loaded.value());
+    const auto& html = design_file.prepared.document_html;
+    auto [nodes, theme] = design_core::html::parse_html_with_theme(
+        std::string_view(reinterpret_cast<const char*>(html.data()), html.size()));
+    design.document.set_theme(std::move(theme));
     design_core::insert_parsed(design.document, std::nullopt, std::nullopt, {0, 0}, nodes);
     return Unit{};
 }

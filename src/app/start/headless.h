@@ -15,6 +15,7 @@
 #include "design-core/base/result.h"
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
+#include "design-file/secret.h"
 
 namespace olvik::start {
 
@@ -37,9 +38,11 @@ struct HeadlessDesign {
     void ensure_layout();
 };
 
-// Loads the design at `path`: a page is imported as a whole page, its frame the first canvas root.
-// The message of a failure is returned unchanged.
-Result<design_core::Unit> headless_load(HeadlessDesign& design, std::string_view path);
+// Loads the design at `path` without any dialog: a page (or a component rendered to one) is imported as
+// a whole page, its frame the first canvas root; a design file is opened with `passphrase`. The message
+// of a failure is returned without the path.
+Result<design_core::Unit> headless_load(HeadlessDesign& design, std::string_view path,
+                                        const design_file::SecretBytes* passphrase = nullptr);
 
 enum class OutputFormat { Png, Jpeg, Html };
 

@@ -10,6 +10,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/file/disk.h"
+#include "app/keys/installed.h"
 #include "app/recent.h"
 #include "app/start/headless.h"
 #include "app/start/paths.h"
@@ -51,10 +52,14 @@ Outcome Startup::run(std::function<void(int status)> finish) {
     // the documents list and the window shell; quitting ends the event loop.
     step("actions");
     actions::on_app(actions::ActionId::Quit, [] { QCoreApplication::quit(); });
-    // 3.–5. The document key store, read once. FIXME: the keyring global (the desktop keyring for design
-    // files, an empty memory store for headless runs of pages) comes with the document key.
+    // 3.–5. The document key store, read once: the desktop keyring, except for a headless run of no
+    // design or of a page, which gets an empty memory store and never touches the keyring.
     step("key store");
+    auto store = keys::choose_store(args_.headless(), args_.paths.empty()
+                                                          ? std::nullopt
+                                                          : std::optional<std::string_view>(args_.paths.front()));
     step("keyring");
+    keys::install_keyring(std::move(store));
     return args_.headless() ? headless(std::move(finish)) : windowed();
 }
 
@@ -64,7 +69,8 @@ Outcome Startup::headless(std::function<void(int status)> finish) {
     if (!args_.paths.empty()) {
         step("load");
         const std::string& path = args_.paths.front();
-        if (auto loaded = headless_load(*design, path); !loaded.ok()) {
+        std::optional<keys::KeyCopy> key = keys::current_key();  // wiped when it goes
+        if (auto loaded = headless_load(*design, path, key ? &key->passphrase : nullptr); !loaded.ok()) {
             print_error("could not open " + paths::display(path) + ": " + loaded.error());
             return Outcome{true, 1};
         }
