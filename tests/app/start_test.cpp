@@ -254,6 +254,20 @@ TEST(Startup, HeadlessRoadInOrder) {
     EXPECT_EQ(finished, 1);  // the renderer is not built
     std::filesystem::remove_all(react);
     std::filesystem::remove(react.string() + "-page.html");
+
+    // A page that cannot be written is said, and the render still runs.
+    finished = -1;
+    Args unwritable;
+    unwritable.render = RenderArgs{"out.png", 1, std::nullopt};
+    unwritable.export_html = "/nonexistent-folder/page.html";
+    Startup said(std::move(unwritable));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(said.run([&](int status) { finished = status; }).quit);
+    const std::string stderr_text = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stderr_text.rfind("could not write /nonexistent-folder/page.html: ", 0), 0u) << stderr_text;
+    EXPECT_EQ(said.steps().back(), "render run");
+    ASSERT_TRUE(testing::run_until([&] { return finished >= 0; }));
+    EXPECT_EQ(finished, 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/file/disk.h"
+#include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "app/recent.h"
 #include "app/start/headless.h"
@@ -24,12 +25,18 @@ namespace {
 
 void print_error(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-// Creates or replaces `path` with `text`; failures are the caller's to ignore.
-void write_quietly(const std::string& path, std::string_view text) {
-    (void)file::write_atomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+// Creates or replaces `path` with `text`; a failure is printed as "could not write {path}: {error}".
+bool write_or_say(const std::string& path, std::string_view text) {
+    auto written = file::write_atomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (written.ok()) return true;
+    std::string message = written.error();
+    const std::string named = file::display(path) + ": ";
+    if (message.rfind(named, 0) == 0) message.erase(0, named.size());
+    print_error("could not write " + paths::display(path) + ": " + message);
+    return false;
 }
 
-// `folder` and its missing parents, 0777 before the user's mask; failures are ignored.
+// `folder` and its missing parents, 0777 before the user's mask; a failure shows in the writes after it.
 void make_folders(const std::string& folder) {
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
         ::mkdir(folder.substr(0, slash).c_str(), 0777);
@@ -80,20 +87,24 @@ Outcome Startup::headless(std::function<void(int status)> finish) {
         print_error("ui snapshot: not built");
         return Outcome{true, 1};
     }
-    // The standalone page and the components are written before the render, failures ignored.
+    // The standalone page and the components are written before the render. A failed write is said and
+    // makes the run end with status 1, but the render still runs, so that scripts see every failure.
     // FIXME: the page's font family comes from the editor.
     const std::string font_family;
+    bool written = true;
     if (args_.export_html) {
         step("export");
-        write_quietly(*args_.export_html, design_core::html::document_to_html(design->document, {}, font_family, "Export", true));
+        written &= write_or_say(*args_.export_html,
+                                design_core::html::document_to_html(design->document, {}, font_family, "Export", true));
     }
     if (args_.react) {
         step("react");
         make_folders(*args_.react);
         for (design_core::NodeId root : design->document.roots()) {
-            const design_core::react::ReactExport component = design_core::react::layer_to_react(design->document, root, font_family);
-            write_quietly(*args_.react + "/" + component.name + ".tsx", component.tsx);
-            write_quietly(*args_.react + "/theme.css", component.css);
+            const design_core::react::ReactExport component =
+                design_core::react::layer_to_react(design->document, root, font_family);
+            written &= write_or_say(*args_.react + "/" + component.name + ".tsx", component.tsx);
+            written &= write_or_say(*args_.react + "/theme.css", component.css);
         }
     }
     step("render run");
@@ -101,10 +112,10 @@ Outcome Startup::headless(std::function<void(int status)> finish) {
     if (!args_.states.empty()) run.layer = args_.states.front();
     // FIXME: the editor's image jobs tell what is still loading; without them nothing is.
     auto task = std::make_shared<async::Task<Result<design_core::Unit>>>(render(*design, std::move(run), [] { return false; }));
-    task->start([task, design, finish = std::move(finish)] {
+    task->start([task, design, written, finish = std::move(finish)] {
         const auto& outcome = task->result();
         if (!outcome.ok()) print_error("render failed: " + outcome.error());
-        finish(outcome.ok() ? 0 : 1);
+        finish(outcome.ok() && written ? 0 : 1);
     });
     return Outcome{};
 }
