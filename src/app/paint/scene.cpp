@@ -5,9 +5,13 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <bit>
 #include <cmath>
 
+#include "app/hash.h"
 #include "design-core/base/check.h"
+#include "app/images/qimage_view.h"
+#include "images/shadow.h"
 
 namespace olvik::paint {
 
@@ -114,16 +118,78 @@ void Scene::pop_mask() {
     mask_changed();
 }
 
+const QImage* SceneCache::find(std::uint64_t key) const {
+    auto found = images_.find(key);
+    return found == images_.end() ? nullptr : &found->second;
+}
+
+const QImage& SceneCache::insert(std::uint64_t key, QImage image) {
+    std::size_t size = std::size_t(image.sizeInBytes());
+    if (bytes_ + size > budget) {
+        images_.clear();
+        bytes_ = 0;
+    }
+    bytes_ += size;
+    return images_.insert_or_assign(key, std::move(image)).first->second;
+}
+
+namespace {
+
+enum class Made : std::uint64_t { DropTile = 1, InsetImage = 2, Picture = 3 };
+
+// The content key of something the scene makes: what it is, a colour or picture id, and the numbers it is
+// made from.
+std::uint64_t key_of(Made what, std::uint64_t id, std::initializer_list<float> numbers) {
+    SipHasher13 hasher;
+    hasher.write_u64(std::uint64_t(what));
+    hasher.write_u64(id);
+    for (float n : numbers) hasher.write_u64(std::bit_cast<std::uint32_t>(n));
+    return hasher.finish();
+}
+
+// Coverage (0..1) times a colour, premultiplied.
+void tint_row(QRgb* row, const float* coverage, int width, const QColor& color) {
+    const float r = float(color.redF()), g = float(color.greenF()), b = float(color.blueF()), a = float(color.alphaF());
+    for (int x = 0; x < width; ++x) {
+        float alpha = std::clamp(coverage[x], 0.0f, 1.0f) * a;
+        row[x] = qRgba(int(std::lround(r * alpha * 255)), int(std::lround(g * alpha * 255)),
+                       int(std::lround(b * alpha * 255)), int(std::lround(alpha * 255)));
+    }
+}
+
+// The largest side of a shadow picture the scene makes; larger boxes are made coarser.
+constexpr float kLargestShadowSide = 4096;
+
+}  // namespace
+
 struct QPainterScene::State {
     QPainter painter;
     float device_scale;
     QPainterPath path;  // reused, so that its storage is kept between quads
-    State(QImage& target, float device_scale) : painter(&target), device_scale(device_scale) {}
+    SceneCache own_cache;
+    SceneCache* cache;
+    State(QImage& target, float device_scale, SceneCache* cache)
+        : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache) {}
+
+    // Fills the rounded rectangle with the picture stretched over `bounds`, anti-aliased at its edge.
+    void fill_with(const QImage& picture, Rect bounds, Rect shape, const std::array<float, 4>& radii) {
+        if (picture.isNull() || !(bounds.w > 0 && bounds.h > 0)) return;
+        QBrush brush(picture);
+        QTransform transform;
+        transform.translate(bounds.x, bounds.y);
+        transform.scale(bounds.w / picture.width(), bounds.h / picture.height());
+        brush.setTransform(transform);
+        path.clear();
+        path.setFillRule(Qt::WindingFill);
+        add_rounded_rect(path, shape, circular(fitted(shape, radii)), device_scale);
+        painter.fillPath(path, brush);
+    }
 };
 
-QPainterScene::QPainterScene(QImage& target, float device_scale)
-    : state_(std::make_unique<State>(target, device_scale)) {
+QPainterScene::QPainterScene(QImage& target, float device_scale, SceneCache* cache)
+    : state_(std::make_unique<State>(target, device_scale, cache)) {
     state_->painter.setRenderHint(QPainter::Antialiasing, true);
+    state_->painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     state_->painter.scale(device_scale, device_scale);
 }
 
@@ -214,6 +280,145 @@ void QPainterScene::triangles(std::span<const Point> points, Hsla color) {
         path.closeSubpath();
     }
     state_->painter.fillPath(path, to_qcolor(color));
+}
+
+}  // namespace olvik::paint
+
+namespace olvik::paint {
+
+// A blurred rounded rectangle is a nine-patch: within max radius + 3σ of each side its coverage bends,
+// further in it is constant along the side. So a tile with just enough of the middle is made once per
+// (radii, σ, and the size on an axis too short to stretch) and colour, at device pixels, and drawn with its
+// middle row and column stretched over the box.
+void QPainterScene::drop_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) {
+    State& state = *state_;
+    const float ds = state.device_scale;
+    for (const BoxShadow& shadow : shadows) {
+        if (shadow.color.a <= 0) continue;
+        Rect shape{bounds.x + shadow.offset.x - shadow.spread, bounds.y + shadow.offset.y - shadow.spread,
+                   bounds.w + 2 * shadow.spread, bounds.h + 2 * shadow.spread};
+        if (!(shape.w > 0 && shape.h > 0) || !std::isfinite(shape.w) || !std::isfinite(shape.h)) continue;
+        const std::array<float, 4> corner = fitted(shape, radii);
+        const QColor color = to_qcolor(shadow.color);
+        const float sigma = std::isfinite(shadow.blur) ? std::max(shadow.blur, 0.0f) * ds : 0;
+        if (sigma < 0.25f) {
+            state.path.clear();
+            state.path.setFillRule(Qt::WindingFill);
+            add_rounded_rect(state.path, shape, circular(corner), ds);
+            state.painter.fillPath(state.path, color);
+            continue;
+        }
+        // Device pixels from here on.
+        const std::array<float, 4> r = {corner[0] * ds, corner[1] * ds, corner[2] * ds, corner[3] * ds};
+        const float w = shape.w * ds, h = shape.h * ds;
+        const float margin = std::ceil(3 * sigma) + 1;
+        const float bend = std::ceil(*std::max_element(r.begin(), r.end()) + 3 * sigma) + 1;
+        const bool stretch_x = w > 2 * bend + 2, stretch_y = h > 2 * bend + 2;
+        const float virtual_w = stretch_x ? 2 * bend + 2 : w, virtual_h = stretch_y ? 2 * bend + 2 : h;
+        const int tile_w = int(std::ceil(virtual_w + 2 * margin)), tile_h = int(std::ceil(virtual_h + 2 * margin));
+        if (float(tile_w) > kLargestShadowSide || float(tile_h) > kLargestShadowSide) continue;
+        const std::uint64_t key =
+            key_of(Made::DropTile, color.rgba(), {sigma, r[0], r[1], r[2], r[3], stretch_x ? 0 : w, stretch_y ? 0 : h});
+        const QImage* tile = state.cache->find(key);
+        if (tile == nullptr) {
+            QImage made(tile_w, tile_h, QImage::Format_ARGB32_Premultiplied);
+            const images::Drop drop{{1, 1, 1, 1}, 0, 0, 2 * sigma, 0};
+            std::vector<float> coverage(static_cast<std::size_t>(tile_w));
+            for (int v = 0; v < tile_h; ++v) {
+                images::ShadowRow row =
+                    images::ShadowRow::make(r, drop, float(v) + 0.5f - margin, virtual_w, virtual_h, 1.0f);
+                for (int u = 0; u < tile_w; ++u) coverage[std::size_t(u)] = row.value(float(u) + 0.5f - margin);
+                tint_row(reinterpret_cast<QRgb*>(made.scanLine(v)), coverage.data(), tile_w, color);
+            }
+            tile = &state.cache->insert(key, std::move(made));
+        }
+        // The tile's columns and rows in three spans each: the near side, the stretched middle, the far side.
+        struct Span {
+            float source, source_size, target, target_size;
+        };
+        auto spans = [&](bool stretch, float start, float extent, int size) {
+            std::vector<Span> out;
+            const float to_window = 1 / ds;
+            if (!stretch) {
+                out.push_back({0, float(size), start - margin * to_window, float(size) * to_window});
+                return out;
+            }
+            const float near = margin + bend;
+            out.push_back({0, near, start - margin * to_window, near * to_window});
+            out.push_back({near, 2, start + bend * to_window, extent - 2 * bend * to_window});
+            out.push_back({near + 2, float(size) - near - 2, start + extent - bend * to_window, near * to_window});
+            return out;
+        };
+        for (const Span& y : spans(stretch_y, shape.y, shape.h, tile_h)) {
+            for (const Span& x : spans(stretch_x, shape.x, shape.w, tile_w)) {
+                if (!(x.target_size > 0 && y.target_size > 0)) continue;
+                state.painter.drawImage(QRectF(x.target, y.target, x.target_size, y.target_size), *tile,
+                                        QRectF(x.source, y.source, x.source_size, y.source_size));
+            }
+        }
+    }
+}
+
+// An inset shadow is the complement of the blurred, offset and spread inner shape, inside the box.
+void QPainterScene::inset_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) {
+    State& state = *state_;
+    if (!(bounds.w > 0 && bounds.h > 0) || !std::isfinite(bounds.w) || !std::isfinite(bounds.h)) return;
+    const std::array<float, 4> corner = fitted(bounds, radii);
+    // Pixels of the picture per window unit: the device's, or fewer for a huge box.
+    const float res = std::min(state.device_scale, kLargestShadowSide / std::max(bounds.w, bounds.h));
+    const int width = std::max(1, int(std::ceil(bounds.w * res))), height = std::max(1, int(std::ceil(bounds.h * res)));
+    const float w = bounds.w * res, h = bounds.h * res;
+    const std::array<float, 4> r = {corner[0] * res, corner[1] * res, corner[2] * res, corner[3] * res};
+    for (const BoxShadow& shadow : shadows) {
+        if (shadow.color.a <= 0) continue;
+        const QColor color = to_qcolor(shadow.color);
+        const float sigma = std::isfinite(shadow.blur) ? std::max(shadow.blur, 0.0f) * res : 0;
+        const float dx = shadow.offset.x * res, dy = shadow.offset.y * res, spread = shadow.spread * res;
+        if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(spread)) continue;
+        const std::uint64_t key =
+            key_of(Made::InsetImage, color.rgba(), {w, h, r[0], r[1], r[2], r[3], sigma, dx, dy, spread});
+        const QImage* picture = state.cache->find(key);
+        if (picture == nullptr) {
+            QImage made(width, height, QImage::Format_ARGB32_Premultiplied);
+            // The inner shape: the box moved by the offset and shrunk by the spread.
+            const bool inner = w - 2 * spread > 0 && h - 2 * spread > 0;
+            const images::Drop drop{{1, 1, 1, 1}, dx, dy, 2 * sigma, -spread};
+            std::vector<float> coverage(std::size_t(width), 1.0f);
+            for (int v = 0; v < height; ++v) {
+                if (inner) {
+                    images::ShadowRow row = images::ShadowRow::make(r, drop, float(v) + 0.5f, w, h, 1.0f);
+                    for (int u = 0; u < width; ++u) coverage[std::size_t(u)] = 1 - row.value(float(u) + 0.5f);
+                }
+                tint_row(reinterpret_cast<QRgb*>(made.scanLine(v)), coverage.data(), width, color);
+            }
+            picture = &state.cache->insert(key, std::move(made));
+        }
+        state.fill_with(*picture, Rect{bounds.x, bounds.y, float(width) / res, float(height) / res}, bounds, corner);
+    }
+}
+
+void QPainterScene::image(Rect bounds, const std::array<float, 4>& radii, const images::SharedImage& image,
+                          const std::optional<Rect>& clip) {
+    if (!image || image->frames.empty() || image->frames[0].width == 0 || image->frames[0].height == 0) return;
+    if (!(bounds.w > 0 && bounds.h > 0)) return;
+    State& state = *state_;
+    const std::uint64_t key = key_of(Made::Picture, image->id, {});
+    const QImage* picture = state.cache->find(key);
+    if (picture == nullptr) {
+        picture = &state.cache->insert(
+            key, images::view_as_qimage(image->frames[0]).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    if (!square(radii)) {
+        state.fill_with(*picture, bounds, clip ? *clip : bounds, radii);
+        return;
+    }
+    QPainter& p = state.painter;
+    if (clip) {
+        p.save();
+        p.setClipRect(QRectF(clip->x, clip->y, clip->w, clip->h), Qt::IntersectClip);
+    }
+    p.drawImage(QRectF(bounds.x, bounds.y, bounds.w, bounds.h), *picture);
+    if (clip) p.restore();
 }
 
 }  // namespace olvik::paint

@@ -32,5 +32,6 @@ int shape(const Arguments& arguments);
 int metrics(const Arguments& arguments);
 int webfonts(const Arguments& arguments);
 int shaders(const Arguments& arguments);
+int bg_layer(const Arguments& arguments);
 
 }  // namespace probe

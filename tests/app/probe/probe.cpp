@@ -12,6 +12,7 @@
 //   olvik-probe net get|api|client|assets ...
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
 //   olvik-probe gradient | shadow | hash | embed ...
+//   olvik-probe bg-layer --box W,H [--borders T,R,B,L] [--padding T,R,B,L] [--decl 'NAME: VALUE']... --layer CSS
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -58,6 +59,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"metrics", probe::metrics},
         {"webfonts", probe::webfonts},
         {"shaders", probe::shaders},
+        {"bg-layer", probe::bg_layer},
     };
     return table;
 }
