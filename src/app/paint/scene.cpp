@@ -159,6 +159,8 @@ void tint_row(QRgb* row, const float* coverage, int width, const QColor& color) 
 
 // The largest side of a shadow picture the scene makes; larger boxes are made coarser.
 constexpr float kLargestShadowSide = 4096;
+// Drop-shadow tiles are made with at most this many pixels per standard deviation of the blur.
+constexpr float kTileSamplesPerSigma = 6;
 
 }  // namespace
 
@@ -300,17 +302,20 @@ void QPainterScene::drop_shadows(Rect bounds, const std::array<float, 4>& radii,
         if (!(shape.w > 0 && shape.h > 0) || !std::isfinite(shape.w) || !std::isfinite(shape.h)) continue;
         const std::array<float, 4> corner = fitted(shape, radii);
         const QColor color = to_qcolor(shadow.color);
-        const float sigma = std::isfinite(shadow.blur) ? std::max(shadow.blur, 0.0f) * ds : 0;
-        if (sigma < 0.25f) {
+        const float device_sigma = std::isfinite(shadow.blur) ? std::max(shadow.blur, 0.0f) * ds : 0;
+        if (device_sigma < 0.25f) {
             state.path.clear();
             state.path.setFillRule(Qt::WindingFill);
             add_rounded_rect(state.path, shape, circular(corner), ds);
             state.painter.fillPath(state.path, color);
             continue;
         }
-        // Device pixels from here on.
-        const std::array<float, 4> r = {corner[0] * ds, corner[1] * ds, corner[2] * ds, corner[3] * ds};
-        const float w = shape.w * ds, h = shape.h * ds;
+        // Tile pixels from here on: device pixels, or coarser for a wide blur, which a few samples per σ
+        // render as smoothly when the tile is stretched back with filtering.
+        const float res = ds * std::min(1.0f, kTileSamplesPerSigma / device_sigma);
+        const float sigma = std::max(shadow.blur, 0.0f) * res;
+        const std::array<float, 4> r = {corner[0] * res, corner[1] * res, corner[2] * res, corner[3] * res};
+        const float w = shape.w * res, h = shape.h * res;
         const float margin = std::ceil(3 * sigma) + 1;
         const float bend = std::ceil(*std::max_element(r.begin(), r.end()) + 3 * sigma) + 1;
         const bool stretch_x = w > 2 * bend + 2, stretch_y = h > 2 * bend + 2;
@@ -323,35 +328,66 @@ void QPainterScene::drop_shadows(Rect bounds, const std::array<float, 4>& radii,
         if (tile == nullptr) {
             QImage made(tile_w, tile_h, QImage::Format_ARGB32_Premultiplied);
             const images::Drop drop{{1, 1, 1, 1}, 0, 0, 2 * sigma, 0};
+            // A stretched axis is symmetric when the corners on its two ends are equal: half is mirrored.
+            const bool mirror_x = stretch_x && r[0] == r[1] && r[3] == r[2];
+            const bool mirror_y = stretch_y && r[0] == r[3] && r[1] == r[2];
+            const int columns = mirror_x ? (tile_w + 1) / 2 : tile_w, rows = mirror_y ? (tile_h + 1) / 2 : tile_h;
             std::vector<float> coverage(static_cast<std::size_t>(tile_w));
-            for (int v = 0; v < tile_h; ++v) {
+            for (int v = 0; v < rows; ++v) {
                 images::ShadowRow row =
                     images::ShadowRow::make(r, drop, float(v) + 0.5f - margin, virtual_w, virtual_h, 1.0f);
-                for (int u = 0; u < tile_w; ++u) coverage[std::size_t(u)] = row.value(float(u) + 0.5f - margin);
+                for (int u = 0; u < columns; ++u) coverage[std::size_t(u)] = row.value(float(u) + 0.5f - margin);
+                for (int u = columns; u < tile_w; ++u) coverage[std::size_t(u)] = coverage[std::size_t(tile_w - 1 - u)];
                 tint_row(reinterpret_cast<QRgb*>(made.scanLine(v)), coverage.data(), tile_w, color);
+            }
+            for (int v = rows; v < tile_h; ++v) {
+                std::copy_n(made.constScanLine(tile_h - 1 - v), std::size_t(tile_w) * 4, made.scanLine(v));
+            }
+            // Kept at device pixels, so that later frames copy its parts instead of filtering them.
+            if (res < ds) {
+                made = made.scaled(int(std::lround(tile_w * ds / res)), int(std::lround(tile_h * ds / res)),
+                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             }
             tile = &state.cache->insert(key, std::move(made));
         }
+        const float up = float(tile->width()) / float(tile_w);  // device pixels per tile pixel
+        // On whole device pixels, unscaled parts of the tile are copied rather than filtered; a blurred edge
+        // moved by under half a pixel looks the same.
+        auto snap = [&](float v) { return std::round(v * ds) / ds; };
+        const float left = snap(shape.x), top = snap(shape.y);
+        shape = Rect{left, top, snap(shape.x + shape.w) - left, snap(shape.y + shape.h) - top};
         // The tile's columns and rows in three spans each: the near side, the stretched middle, the far side.
         struct Span {
             float source, source_size, target, target_size;
         };
         auto spans = [&](bool stretch, float start, float extent, int size) {
             std::vector<Span> out;
-            const float to_window = 1 / ds;
+            const float to_window = 1 / res;
             if (!stretch) {
-                out.push_back({0, float(size), start - margin * to_window, float(size) * to_window});
+                out.push_back({0, float(size), snap(start - margin * to_window), float(size) / ds});
                 return out;
             }
             const float near = margin + bend;
-            out.push_back({0, near, start - margin * to_window, near * to_window});
-            out.push_back({near, 2, start + bend * to_window, extent - 2 * bend * to_window});
-            out.push_back({near + 2, float(size) - near - 2, start + extent - bend * to_window, near * to_window});
+            out.push_back({0, near * up, start - margin * to_window, near * to_window});
+            out.push_back({near * up, 2 * up, start + bend * to_window, extent - 2 * bend * to_window});
+            out.push_back({(near + 2) * up, float(size) - (near + 2) * up, start + extent - bend * to_window,
+                           near * to_window});
             return out;
         };
-        for (const Span& y : spans(stretch_y, shape.y, shape.h, tile_h)) {
-            for (const Span& x : spans(stretch_x, shape.x, shape.w, tile_w)) {
+        const std::vector<Span> xs = spans(stretch_x, shape.x, shape.w, tile->width());
+        const std::vector<Span> ys = spans(stretch_y, shape.y, shape.h, tile->height());
+        for (std::size_t j = 0; j < ys.size(); ++j) {
+            for (std::size_t i = 0; i < xs.size(); ++i) {
+                const Span& x = xs[i];
+                const Span& y = ys[j];
                 if (!(x.target_size > 0 && y.target_size > 0)) continue;
+                if (i == 1 && j == 1) {
+                    // The middle is one colour.
+                    QRgb middle = tile->pixel(int(x.source), int(y.source));
+                    state.painter.fillRect(QRectF(x.target, y.target, x.target_size, y.target_size),
+                                           QColor::fromRgba(qUnpremultiply(middle)));
+                    continue;
+                }
                 state.painter.drawImage(QRectF(x.target, y.target, x.target_size, y.target_size), *tile,
                                         QRectF(x.source, y.source, x.source_size, y.source_size));
             }
