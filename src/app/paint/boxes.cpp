@@ -143,7 +143,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
             }
         }
         paint_shader(id, box, radii, opacity);
-        // FIXME: images, vectors and text come with the content painter.
+        paint_content(id, box, radii, paint.color, paint.object_fit, opacity);
     };
     // 8. One layer when nothing needs its own; else one each for the layers, the inset shadows and the rest.
     if (layer_count == 0 && !inset_shadow) {

@@ -76,6 +76,11 @@ public:
                              const std::array<float, 4>& radii, bool text_clip, Rect colour_rect);
     void paint_inset_shadows(const LayoutBox& box, const design_core::BoxPaint& paint, float opacity,
                              const std::array<float, 4>& radii);
+    // What the node shows in its content box: an image by object-fit, a vector raster, shape markers.
+    void paint_content(NodeId node, const LayoutBox& box, const std::array<float, 4>& radii, const Color& color,
+                       design_core::ObjectFit fit, float opacity);
+    void paint_vector(NodeId node, const design_core::Node& element, const std::string& markup, Rect content_box,
+                      const Color& color, float opacity);
     void paint_triangles(std::span<const Point> triangles, const Color& color, float opacity);
     void paint_ring(const Ring& ring, const std::array<design_core::BorderStyle, 4>& styles,
                     const std::array<Color, 4>& colors, const std::array<float, 4>& radii, float opacity);

@@ -135,7 +135,22 @@ const QImage& SceneCache::insert(std::uint64_t key, QImage image) {
 
 namespace {
 
-enum class Made : std::uint64_t { DropTile = 1, InsetImage = 2, Picture = 3 };
+enum class Made : std::uint64_t { DropTile = 1, InsetImage = 2, Picture = 3, FramedPicture = 4 };
+
+// The picture with a one-pixel frame repeating its edge pixels: a texture brush wraps around, and filtering
+// at the picture's edge then reads the edge itself rather than the far side.
+QImage framed(const QImage& picture) {
+    const int w = picture.width(), h = picture.height();
+    QImage out(w + 2, h + 2, picture.format());
+    for (int y = 0; y < h + 2; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(picture.constScanLine(std::clamp(y - 1, 0, h - 1)));
+        QRgb* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        to[0] = from[0];
+        std::copy_n(from, w, to + 1);
+        to[w + 1] = from[w - 1];
+    }
+    return out;
+}
 
 // The content key of something the scene makes: what it is, a colour or picture id, and the numbers it is
 // made from.
@@ -173,13 +188,15 @@ struct QPainterScene::State {
     State(QImage& target, float device_scale, SceneCache* cache)
         : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache) {}
 
-    // Fills the rounded rectangle with the picture stretched over `bounds`, anti-aliased at its edge.
+    // Fills the rounded rectangle with a framed picture whose inside is stretched over `bounds`,
+    // anti-aliased at its edge.
     void fill_with(const QImage& picture, Rect bounds, Rect shape, const std::array<float, 4>& radii) {
-        if (picture.isNull() || !(bounds.w > 0 && bounds.h > 0)) return;
+        if (picture.width() < 3 || picture.height() < 3 || !(bounds.w > 0 && bounds.h > 0)) return;
         QBrush brush(picture);
         QTransform transform;
-        transform.translate(bounds.x, bounds.y);
-        transform.scale(bounds.w / picture.width(), bounds.h / picture.height());
+        const float sx = bounds.w / float(picture.width() - 2), sy = bounds.h / float(picture.height() - 2);
+        transform.translate(bounds.x - sx, bounds.y - sy);
+        transform.scale(sx, sy);
         brush.setTransform(transform);
         path.clear();
         path.setFillRule(Qt::WindingFill);
@@ -427,7 +444,7 @@ void QPainterScene::inset_shadows(Rect bounds, const std::array<float, 4>& radii
                 }
                 tint_row(reinterpret_cast<QRgb*>(made.scanLine(v)), coverage.data(), width, color);
             }
-            picture = &state.cache->insert(key, std::move(made));
+            picture = &state.cache->insert(key, framed(made));
         }
         state.fill_with(*picture, Rect{bounds.x, bounds.y, float(width) / res, float(height) / res}, bounds, corner);
     }
@@ -445,7 +462,10 @@ void QPainterScene::image(Rect bounds, const std::array<float, 4>& radii, const 
             key, images::view_as_qimage(image->frames[0]).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     if (!square(radii)) {
-        state.fill_with(*picture, bounds, clip ? *clip : bounds, radii);
+        const std::uint64_t framed_key = key_of(Made::FramedPicture, image->id, {});
+        const QImage* with_frame = state.cache->find(framed_key);
+        if (with_frame == nullptr) with_frame = &state.cache->insert(framed_key, framed(*picture));
+        state.fill_with(*with_frame, bounds, clip ? *clip : bounds, radii);
         return;
     }
     QPainter& p = state.painter;

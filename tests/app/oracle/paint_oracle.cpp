@@ -46,6 +46,7 @@ const std::map<std::string, Tolerance>& tolerances() {
         {"dots", {0.1f, 0.0, 0.0, true}},
         {"shadows", {0.1f, 0.02, 0.01, false}},
         {"backgrounds", {0.1f, 0.01, 0.005, false}},
+        {"content", {0.1f, 0.02, 0.01, false}},
     };
     return table;
 }
