@@ -172,6 +172,19 @@ void tint_row(QRgb* row, const float* coverage, int width, const QColor& color) 
     }
 }
 
+// A picture as the rasteriser draws it. Opaque pixels are the same premultiplied or not, so an opaque
+// picture is used in place, kept alive by the image, and any other is converted.
+QImage premultiplied(const images::SharedImage& image) {
+    const images::Frame& frame = image->frames[0];
+    bool opaque = true;
+    for (std::size_t i = 3; i < frame.bgra.size() && opaque; i += 4) opaque = frame.bgra[i] == 255;
+    if (!opaque) return images::view_as_qimage(frame).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto* owner = new images::SharedImage(image);
+    return QImage(static_cast<const uchar*>(frame.bgra.data()), int(frame.width), int(frame.height),
+                  qsizetype(frame.width) * 4, QImage::Format_ARGB32_Premultiplied,
+                  [](void* held) { delete static_cast<images::SharedImage*>(held); }, owner);
+}
+
 // The largest side of a shadow picture the scene makes; larger boxes are made coarser.
 constexpr float kLargestShadowSide = 4096;
 // Drop-shadow tiles are made with at most this many pixels per standard deviation of the blur.
@@ -405,8 +418,9 @@ void QPainterScene::drop_shadows(Rect bounds, const std::array<float, 4>& radii,
                                            QColor::fromRgba(qUnpremultiply(middle)));
                     continue;
                 }
-                state.painter.drawImage(QRectF(x.target, y.target, x.target_size, y.target_size), *tile,
-                                        QRectF(x.source, y.source, x.source_size, y.source_size));
+                const float x0 = snap(x.target), y0 = snap(y.target);
+                state.painter.drawImage(QRectF(x0, y0, snap(x.target + x.target_size) - x0, snap(y.target + y.target_size) - y0),
+                                        *tile, QRectF(x.source, y.source, x.source_size, y.source_size));
             }
         }
     }
@@ -458,8 +472,7 @@ void QPainterScene::image(Rect bounds, const std::array<float, 4>& radii, const 
     const std::uint64_t key = key_of(Made::Picture, image->id, {});
     const QImage* picture = state.cache->find(key);
     if (picture == nullptr) {
-        picture = &state.cache->insert(
-            key, images::view_as_qimage(image->frames[0]).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        picture = &state.cache->insert(key, premultiplied(image));
     }
     if (!square(radii)) {
         const std::uint64_t framed_key = key_of(Made::FramedPicture, image->id, {});
@@ -469,6 +482,12 @@ void QPainterScene::image(Rect bounds, const std::array<float, 4>& radii, const 
         return;
     }
     QPainter& p = state.painter;
+    const float ds = state.device_scale;
+    if (std::abs(bounds.w * ds - float(picture->width())) < 0.01f && std::abs(bounds.h * ds - float(picture->height())) < 0.01f) {
+        // At its own size on whole device pixels, a picture is copied rather than filtered.
+        bounds.x = std::round(bounds.x * ds) / ds;
+        bounds.y = std::round(bounds.y * ds) / ds;
+    }
     if (clip) {
         p.save();
         p.setClipRect(QRectF(clip->x, clip->y, clip->w, clip->h), Qt::IntersectClip);
