@@ -12,6 +12,7 @@
 //   olvik-probe net get|api|client|assets ...
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
 //   olvik-probe gradient | shadow | hash | embed ...
+//   olvik-probe html-export FILE.html OUT.html [--layer CELL] | font-face FONT --family F
 //   olvik-probe bg-layer --box W,H [--borders T,R,B,L] [--padding T,R,B,L] [--decl 'NAME: VALUE']... --layer CSS
 #include <cstdio>
 #include <functional>
@@ -60,6 +61,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"webfonts", probe::webfonts},
         {"shaders", probe::shaders},
         {"bg-layer", probe::bg_layer},
+        {"html-export", probe::html_export},
+        {"font-face", probe::font_face},
     };
     return table;
 }
