@@ -1,8 +1,9 @@
-// Shadows and background layers painted directly, per frame, over a 1440×900 window at device scale 1:
+// Shadows, background layers and vector icons painted directly, per frame, over a 1440×900 window at device scale 1:
 // 200 cards with distinct shadows (one in four translucent, so its shadows come from the image store) and
 // 500 boxes with distinct gradients. "first" frames start with empty caches (a new image store and scene
 // cache each iteration), "warm" frames reuse them. Beside each page, Chromium's JPEG screenshot of it in
-// this run (bench/paint_frame_chromium.mjs, the "chromium/" rows as manual time). Also the first frame of a
+// this run (bench/paint_frame_chromium.mjs, the "chromium/" rows as manual time); the same for 300 SVG
+// icons, rasterised on a cache miss. Also the first frame of a
 // 1-unit gradient tile repeated over a 3,000 × 3,000 box, which paints one pattern texture.
 //
 // Targets: a first frame at most Chromium's screenshot, a warm frame at most 1/8 of it; the pattern's
@@ -74,6 +75,23 @@ std::string gradients_html() {
     return grid(25, 20, cells.str());
 }
 
+// 300 icons of 24 units drawn at 32, in 20 stroke and fill variants with distinct colours.
+std::string icons_html() {
+    std::uint32_t state = 300;
+    std::ostringstream cells;
+    for (int i = 0; i < 300; ++i) {
+        cells << "<svg width=\"32\" height=\"32\" viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"rgb(" << next(state, 200)
+              << ", " << next(state, 200) << ", " << next(state, 200) << ")\" stroke-width=\"2\" style=\"width: 32px; "
+              << "height: 32px\"><circle cx=\"12\" cy=\"12\" r=\"" << 4 + i % 6 << "\"></circle><path d=\"M" << 2 + i % 5
+              << " 12h" << 10 + i % 9 << "M12 " << 3 + i % 4 << "v16\"></path></svg>";
+    }
+    std::ostringstream html;
+    html << "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 1440px; height: 900px; display: flex; "
+            "flex-wrap: wrap; gap: 20px; padding: 24px; box-sizing: border-box; background-color: #ffffff\">"
+         << cells.str() << "</div>";
+    return html.str();
+}
+
 std::string pattern_html() {
     return "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 3000px; height: 3000px; background-image: "
            "linear-gradient(45deg, #ff0000, #0000ff); background-size: 1px 1px\"></div>";
@@ -104,7 +122,8 @@ testing::LaidOutPage& page(int which) {
     static std::unique_ptr<testing::LaidOutPage> cards = lay_out(cards_html());
     static std::unique_ptr<testing::LaidOutPage> gradients = lay_out(gradients_html());
     static std::unique_ptr<testing::LaidOutPage> pattern = lay_out(pattern_html());
-    return which == 0 ? *cards : which == 1 ? *gradients : *pattern;
+    static std::unique_ptr<testing::LaidOutPage> icons = lay_out(icons_html());
+    return which == 0 ? *cards : which == 1 ? *gradients : which == 2 ? *pattern : *icons;
 }
 
 void paint_frame(testing::LaidOutPage& laid, QImage& target, images::ImageStore& store, paint::SceneCache& cache) {
@@ -119,7 +138,7 @@ void paint_frame(testing::LaidOutPage& laid, QImage& target, images::ImageStore&
     benchmark::DoNotOptimize(target.constBits());
 }
 
-// range(0): the page (0 cards, 1 gradients, 2 pattern); range(1): 1 for a first frame, 0 for warm frames.
+// range(0): the page (0 cards, 1 gradients, 2 pattern, 3 icons); range(1): 1 for a first frame, 0 for warm frames.
 void BM_Frame(benchmark::State& state) {
     testing::LaidOutPage& laid = page(int(state.range(0)));
     const bool first = state.range(1) == 1;
@@ -136,16 +155,18 @@ void BM_Frame(benchmark::State& state) {
         }
         paint_frame(laid, target, *store, *cache);
     }
-    const char* names[] = {"200 shadowed cards", "500 gradient boxes", "1-unit tile over 3000x3000"};
+    const char* names[] = {"200 shadowed cards", "500 gradient boxes", "1-unit tile over 3000x3000", "300 SVG icons"};
     state.SetLabel(std::string(names[state.range(0)]) + (first ? ", first frame" : ", warm frame"));
 }
-BENCHMARK(BM_Frame)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Args({2, 1})->Args({3, 1})->Args({3, 0})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ChromiumScreenshot(benchmark::State& state) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("paint-effects-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::ofstream(dir / "page.html") << (state.range(0) == 0 ? cards_html() : gradients_html());
+    const int which = int(state.range(0));
+    std::ofstream(dir / "page.html") << (which == 0 ? cards_html() : which == 1 ? gradients_html() : icons_html());
     const std::string command = "node '" OLVIK_PAINT_CHROMIUM_SCRIPT "' '" + (dir / "page.html").string() + "' 1 > '" +
                                 (dir / "ms.txt").string() + "'";
     double ms = -1;
@@ -156,8 +177,9 @@ void BM_ChromiumScreenshot(benchmark::State& state) {
         return;
     }
     for (auto _ : state) state.SetIterationTime(ms / 1000.0);
-    state.SetLabel(state.range(0) == 0 ? "chromium/200 shadowed cards" : "chromium/500 gradient boxes");
+    const char* names[] = {"chromium/200 shadowed cards", "chromium/500 gradient boxes", "chromium/300 SVG icons"};
+    state.SetLabel(names[which]);
 }
-BENCHMARK(BM_ChromiumScreenshot)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChromiumScreenshot)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -159,7 +159,12 @@ std::optional<std::string> image_data_url(std::span<const std::uint8_t> bytes) {
         return std::nullopt;
     }
     if (!images::is_image(bytes)) return std::nullopt;
-    return "data:" + std::string(type) + ";base64," + base64(bytes);
+    std::string url = "data:" + std::string(type) + ";base64,";
+    const std::size_t head = url.size();
+    url.resize(head + sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL));
+    sodium_bin2base64(url.data() + head, url.size() - head, bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    url.pop_back();  // the terminating NUL
+    return url;
 }
 
 std::vector<NodeId> subtree_nodes(const design_core::Document& document, std::span<const NodeId> roots) {
@@ -249,17 +254,20 @@ std::string HtmlExport::build() && {
     // 3. The page, 4. its fonts.
     std::string page = layer ? design_core::html::fragment_to_html(document, *layer, font_family, name)
                              : design_core::html::document_to_html(document, walked, font_family, name, false);
-    return with_font_faces(page, fonts);
+    return fonts.empty() ? page : with_font_faces(page, fonts);
 }
 
 std::string with_font_faces(const std::string& page, const std::vector<WebFont>& fonts) {
+    if (fonts.empty()) return page;
     // 1.
-    std::string lower = page;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+    auto ascii_lower = [](std::string text) {
+        for (char& c : text) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+        return text;
+    };
+    const std::string lower = ascii_lower(page);
     std::string rules;
     for (const WebFont& font : fonts) {
-        std::string family = font.family;
-        for (char& c : family) c = char(std::tolower(static_cast<unsigned char>(c)));
+        const std::string family = ascii_lower(font.family);
         if (lower.find(family) == std::string::npos || !font.data) continue;
         // 2.
         const std::vector<std::uint8_t>& bytes = *font.data;
