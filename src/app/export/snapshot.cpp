@@ -4,9 +4,14 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "app/file/disk.h"
 #include "app/paint/painter.h"
 #include "app/paint/scene.h"
+#include "images/data_url.h"
+#include "images/decode.h"
+#include "images/image_store.h"
 
 namespace olvik::exports {
 
@@ -18,6 +23,43 @@ std::string no_window(const std::string& why) { return "could not open an offscr
 std::uint8_t straight(unsigned c, unsigned a) { return std::uint8_t(std::min((c * 255u + a / 2) / a, 255u)); }
 
 }  // namespace
+
+bool load_wanted_images(images::ImageStore& store) {
+    bool loaded = false;
+    for (const std::string& source : store.take_wanted()) {
+        std::optional<images::ImageSource> where = store.request(source);
+        if (!where) continue;
+        design_core::Result<images::Bytes, std::string> bytes = design_core::err(std::string("no bytes"));
+        images::SharedBytes kept;
+        switch (where->kind) {
+            case images::ImageSource::Kind::Bytes:
+                kept = where->bytes;
+                bytes = kept ? design_core::Result<images::Bytes, std::string>(*kept)
+                             : design_core::err(std::string("no bytes"));
+                break;
+            case images::ImageSource::Kind::Data: bytes = images::decode_data_url(where->text); break;
+            case images::ImageSource::Kind::Path: bytes = file::read_bounded(where->text, 256ull << 20); break;
+            case images::ImageSource::Kind::Http:
+                bytes = design_core::err(std::string("web pictures are not loaded for a snapshot"));
+                break;
+        }
+        design_core::Result<std::pair<images::SharedImage, images::NaturalSize>, std::string> result =
+            design_core::err(std::string());
+        if (bytes.ok()) {
+            auto decoded = images::decode(bytes.value());
+            if (decoded.ok()) {
+                result = std::pair{decoded.value().image, decoded.value().natural};
+                loaded = true;
+            } else {
+                result = design_core::err(decoded.error());
+            }
+        } else {
+            result = design_core::err(bytes.error());
+        }
+        store.finish_with_source(source, std::move(result), kept);
+    }
+    return loaded;
+}
 
 void unpremultiply(RgbaImage& image) {
     std::size_t count = std::min(image.pixels.size(), std::size_t(image.width) * image.height * 4);
@@ -48,10 +90,19 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
     QImage target(int(device_w), int(device_h), QImage::Format_ARGB32_Premultiplied);
     if (target.isNull()) return design_core::err(no_window("out of memory for the picture"));
     target.fill(Qt::transparent);
-    {
+    std::unique_ptr<images::ImageStore> own_store;
+    images::ImageStore* store = source.images;
+    if (store == nullptr) {
+        own_store = std::make_unique<images::ImageStore>();
+        store = own_store.get();
+    }
+    paint::SceneCache own_cache;
+    paint::SceneCache* cache = source.cache ? source.cache : &own_cache;
+    auto paint_once = [&] {
         // The snapshot paint: the painter with the region as its culling rectangle.
-        paint::QPainterScene scene(target, window_scale);
+        paint::QPainterScene scene(target, window_scale, cache);
         paint::Painter painter(source.document, source.layout, scene);
+        painter.images = store;
         if (options.isolate && options.node) painter.effect_root = options.node;
         painter.glyphs_only = options.stop_at;
         painter.viewport = options.region;
@@ -64,6 +115,11 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
         } else {
             for (design_core::NodeId root : source.document.roots()) painter.paint_node(root, 1.0f);
         }
+    };
+    paint_once();
+    if (own_store && load_wanted_images(*store)) {
+        target.fill(Qt::transparent);
+        paint_once();
     }
     // 8. Read back (premultiplied, 0xAARRGGBB words) as straight RGBA, in one pass.
     const int width = target.width(), height = target.height();

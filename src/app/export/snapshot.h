@@ -12,12 +12,23 @@
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
 
+namespace olvik::images {
+class ImageStore;
+}
+namespace olvik::paint {
+class SceneCache;
+}
+
 namespace olvik::exports {
 
 // What a snapshot paints: a document and its layout, brought up to date by the caller.
+// Without an image store the snapshot uses one of its own, which loads the pictures a first paint asks
+// for (embedded bytes, data: URLs and files; never the network) and paints again.
 struct SnapshotSource {
     const design_core::Document& document;
     const design_core::LayoutEngine& layout;
+    images::ImageStore* images = nullptr;
+    paint::SceneCache* cache = nullptr;  // what the scene keeps between renders
 };
 
 struct SnapshotOptions {
@@ -32,6 +43,10 @@ struct SnapshotOptions {
 // pixels each way, times `window_scale` device pixels.
 design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& source, const SnapshotOptions& options,
                                                           float window_scale = 1);
+
+// Loads every source the store's painting asked for, now: from held bytes, data: URLs or files (at most
+// 256 MiB); web addresses fail. Gives whether any source was loaded.
+bool load_wanted_images(images::ImageStore& store);
 
 // Premultiplied to straight alpha in place: c × 255 / a, rounded, at most 255; alpha 0 and 255 unchanged.
 void unpremultiply(RgbaImage& image);

@@ -72,6 +72,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
     // 3. The background layers, from the last to the first; none when they paint the text.
     bool text_clip = clips_to_text(node->style.extras);
     std::size_t layer_count = text_clip ? 0 : paint.background_images.size();
+    std::uint64_t revision = document.node_layout_revision(id);
     // 4. Where the background colour goes.
     std::string clip = colour_clip(node->style.extras, paint.background_images.size());
     Rect colour_rect = box.rect;
@@ -107,7 +108,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
 
     // 9. Outer shadows and the background colour.
     auto shadows_and_colour = [&] {
-        // FIXME: outer shadows come with the shadow painter.
+        if (outer_shadow) paint_outer_shadows(box, paint, opacity, radii, text_clip, colour_rect);
         if (paint.background_color && paint.background_color->a > 0 && !text_clip) {
             const Color& colour = *paint.background_color;
             if (box.elliptical_radii) {
@@ -142,7 +143,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
             }
         }
         paint_shader(id, box, radii, opacity);
-        // FIXME: images, vectors and text come with the content painter.
+        paint_content(id, box, radii, paint.color, paint.object_fit, opacity);
     };
     // 8. One layer when nothing needs its own; else one each for the layers, the inset shadows and the rest.
     if (layer_count == 0 && !inset_shadow) {
@@ -154,13 +155,13 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
     }
     with_layer(scene, layer_bounds, shadows_and_colour);
     if (layer_count > 0) {
-        // FIXME: background images and gradients come with the background-layer painter.
-        with_layer(scene, border_rect, [] {});
+        with_layer(scene, border_rect, [&] {
+            for (std::size_t i = layer_count; i-- > 0;) {
+                paint_bg_layer(id, box, i, paint.background_images[i], revision, opacity, radii);
+            }
+        });
     }
-    if (inset_shadow) {
-        // FIXME: inset shadows come with the shadow painter.
-        with_layer(scene, border_rect, [] {});
-    }
+    if (inset_shadow) with_layer(scene, border_rect, [&] { paint_inset_shadows(box, paint, opacity, radii); });
     with_layer(scene, layer_bounds, border_shader_content);
 }
 

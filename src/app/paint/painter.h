@@ -18,6 +18,14 @@
 #include "design-core/layout/place.h"
 #include "design-core/style/style.h"
 
+namespace design_core {
+struct BoxPaint;
+struct BgImage;
+}  // namespace design_core
+namespace olvik::images {
+class ImageStore;
+}
+
 namespace olvik::paint {
 
 using design_core::Color;
@@ -36,6 +44,9 @@ public:
     const design_core::Document& document;
     const design_core::LayoutEngine& layout;
     Scene& scene;
+    // Pictures, shadow images and gradient textures; without a store, image layers, gradients and the
+    // shadows that need a picture are not painted.
+    images::ImageStore* images = nullptr;
     Point origin;   // window position of the painted area's top left
     Rect viewport;  // the visible part of the document, for culling
     Point offset;   // camera offset, window units
@@ -57,6 +68,19 @@ public:
     void paint_box(NodeId node, const LayoutBox& box, float opacity);
     void paint_outline(NodeId node, const LayoutBox& box, float opacity);
     void paint_shader(NodeId node, const LayoutBox& box, const std::array<float, 4>& radii, float opacity);
+    // One background layer (the first of the list is on top); `radii` are the shown border radii.
+    void paint_bg_layer(NodeId node, const LayoutBox& box, std::size_t index, const design_core::BgImage& layer,
+                        std::uint64_t layout_revision, float opacity, const std::array<float, 4>& radii);
+    // Outer shadows below the background colour, inset shadows above the background layers.
+    void paint_outer_shadows(const LayoutBox& box, const design_core::BoxPaint& paint, float opacity,
+                             const std::array<float, 4>& radii, bool text_clip, Rect colour_rect);
+    void paint_inset_shadows(const LayoutBox& box, const design_core::BoxPaint& paint, float opacity,
+                             const std::array<float, 4>& radii);
+    // What the node shows in its content box: an image by object-fit, a vector raster, shape markers.
+    void paint_content(NodeId node, const LayoutBox& box, const std::array<float, 4>& radii, const Color& color,
+                       design_core::ObjectFit fit, float opacity);
+    void paint_vector(NodeId node, const design_core::Node& element, const std::string& markup, Rect content_box,
+                      const Color& color, float opacity);
     void paint_triangles(std::span<const Point> triangles, const Color& color, float opacity);
     void paint_ring(const Ring& ring, const std::array<design_core::BorderStyle, 4>& styles,
                     const std::array<Color, 4>& colors, const std::array<float, 4>& radii, float opacity);

@@ -5,9 +5,13 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <bit>
 #include <cmath>
 
+#include "app/hash.h"
 #include "design-core/base/check.h"
+#include "app/images/qimage_view.h"
+#include "images/shadow.h"
 
 namespace olvik::paint {
 
@@ -114,16 +118,110 @@ void Scene::pop_mask() {
     mask_changed();
 }
 
+const QImage* SceneCache::find(std::uint64_t key) const {
+    auto found = images_.find(key);
+    return found == images_.end() ? nullptr : &found->second;
+}
+
+const QImage& SceneCache::insert(std::uint64_t key, QImage image) {
+    std::size_t size = std::size_t(image.sizeInBytes());
+    if (bytes_ + size > budget) {
+        images_.clear();
+        bytes_ = 0;
+    }
+    bytes_ += size;
+    return images_.insert_or_assign(key, std::move(image)).first->second;
+}
+
+namespace {
+
+enum class Made : std::uint64_t { DropTile = 1, InsetImage = 2, Picture = 3, FramedPicture = 4 };
+
+// The picture with a one-pixel frame repeating its edge pixels: a texture brush wraps around, and filtering
+// at the picture's edge then reads the edge itself rather than the far side.
+QImage framed(const QImage& picture) {
+    const int w = picture.width(), h = picture.height();
+    QImage out(w + 2, h + 2, picture.format());
+    for (int y = 0; y < h + 2; ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(picture.constScanLine(std::clamp(y - 1, 0, h - 1)));
+        QRgb* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        to[0] = from[0];
+        std::copy_n(from, w, to + 1);
+        to[w + 1] = from[w - 1];
+    }
+    return out;
+}
+
+// The content key of something the scene makes: what it is, a colour or picture id, and the numbers it is
+// made from.
+std::uint64_t key_of(Made what, std::uint64_t id, std::initializer_list<float> numbers) {
+    SipHasher13 hasher;
+    hasher.write_u64(std::uint64_t(what));
+    hasher.write_u64(id);
+    for (float n : numbers) hasher.write_u64(std::bit_cast<std::uint32_t>(n));
+    return hasher.finish();
+}
+
+// Coverage (0..1) times a colour, premultiplied.
+void tint_row(QRgb* row, const float* coverage, int width, const QColor& color) {
+    const float r = float(color.redF()), g = float(color.greenF()), b = float(color.blueF()), a = float(color.alphaF());
+    for (int x = 0; x < width; ++x) {
+        float alpha = std::clamp(coverage[x], 0.0f, 1.0f) * a;
+        row[x] = qRgba(int(std::lround(r * alpha * 255)), int(std::lround(g * alpha * 255)),
+                       int(std::lround(b * alpha * 255)), int(std::lround(alpha * 255)));
+    }
+}
+
+// A picture as the rasteriser draws it. Opaque pixels are the same premultiplied or not, so an opaque
+// picture is used in place, kept alive by the image, and any other is converted.
+QImage premultiplied(const images::SharedImage& image) {
+    const images::Frame& frame = image->frames[0];
+    bool opaque = true;
+    for (std::size_t i = 3; i < frame.bgra.size() && opaque; i += 4) opaque = frame.bgra[i] == 255;
+    if (!opaque) return images::view_as_qimage(frame).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto* owner = new images::SharedImage(image);
+    return QImage(static_cast<const uchar*>(frame.bgra.data()), int(frame.width), int(frame.height),
+                  qsizetype(frame.width) * 4, QImage::Format_ARGB32_Premultiplied,
+                  [](void* held) { delete static_cast<images::SharedImage*>(held); }, owner);
+}
+
+// The largest side of a shadow picture the scene makes; larger boxes are made coarser.
+constexpr float kLargestShadowSide = 4096;
+// Drop-shadow tiles are made with at most this many pixels per standard deviation of the blur.
+constexpr float kTileSamplesPerSigma = 6;
+
+}  // namespace
+
 struct QPainterScene::State {
     QPainter painter;
     float device_scale;
     QPainterPath path;  // reused, so that its storage is kept between quads
-    State(QImage& target, float device_scale) : painter(&target), device_scale(device_scale) {}
+    SceneCache own_cache;
+    SceneCache* cache;
+    State(QImage& target, float device_scale, SceneCache* cache)
+        : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache) {}
+
+    // Fills the rounded rectangle with a framed picture whose inside is stretched over `bounds`,
+    // anti-aliased at its edge.
+    void fill_with(const QImage& picture, Rect bounds, Rect shape, const std::array<float, 4>& radii) {
+        if (picture.width() < 3 || picture.height() < 3 || !(bounds.w > 0 && bounds.h > 0)) return;
+        QBrush brush(picture);
+        QTransform transform;
+        const float sx = bounds.w / float(picture.width() - 2), sy = bounds.h / float(picture.height() - 2);
+        transform.translate(bounds.x - sx, bounds.y - sy);
+        transform.scale(sx, sy);
+        brush.setTransform(transform);
+        path.clear();
+        path.setFillRule(Qt::WindingFill);
+        add_rounded_rect(path, shape, circular(fitted(shape, radii)), device_scale);
+        painter.fillPath(path, brush);
+    }
 };
 
-QPainterScene::QPainterScene(QImage& target, float device_scale)
-    : state_(std::make_unique<State>(target, device_scale)) {
+QPainterScene::QPainterScene(QImage& target, float device_scale, SceneCache* cache)
+    : state_(std::make_unique<State>(target, device_scale, cache)) {
     state_->painter.setRenderHint(QPainter::Antialiasing, true);
+    state_->painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     state_->painter.scale(device_scale, device_scale);
 }
 
@@ -214,6 +312,188 @@ void QPainterScene::triangles(std::span<const Point> points, Hsla color) {
         path.closeSubpath();
     }
     state_->painter.fillPath(path, to_qcolor(color));
+}
+
+}  // namespace olvik::paint
+
+namespace olvik::paint {
+
+// A blurred rounded rectangle is a nine-patch: within max radius + 3σ of each side its coverage bends,
+// further in it is constant along the side. So a tile with just enough of the middle is made once per
+// (radii, σ, and the size on an axis too short to stretch) and colour, at device pixels, and drawn with its
+// middle row and column stretched over the box.
+void QPainterScene::drop_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) {
+    State& state = *state_;
+    const float ds = state.device_scale;
+    for (const BoxShadow& shadow : shadows) {
+        if (shadow.color.a <= 0) continue;
+        Rect shape{bounds.x + shadow.offset.x - shadow.spread, bounds.y + shadow.offset.y - shadow.spread,
+                   bounds.w + 2 * shadow.spread, bounds.h + 2 * shadow.spread};
+        if (!(shape.w > 0 && shape.h > 0) || !std::isfinite(shape.w) || !std::isfinite(shape.h)) continue;
+        const std::array<float, 4> corner = fitted(shape, radii);
+        const QColor color = to_qcolor(shadow.color);
+        const float device_sigma = std::isfinite(shadow.blur) ? std::max(shadow.blur, 0.0f) * ds : 0;
+        if (device_sigma < 0.25f) {
+            state.path.clear();
+            state.path.setFillRule(Qt::WindingFill);
+            add_rounded_rect(state.path, shape, circular(corner), ds);
+            state.painter.fillPath(state.path, color);
+            continue;
+        }
+        // Tile pixels from here on: device pixels, or coarser for a wide blur, which a few samples per σ
+        // render as smoothly when the tile is stretched back with filtering.
+        const float res = ds * std::min(1.0f, kTileSamplesPerSigma / device_sigma);
+        const float sigma = std::max(shadow.blur, 0.0f) * res;
+        const std::array<float, 4> r = {corner[0] * res, corner[1] * res, corner[2] * res, corner[3] * res};
+        const float w = shape.w * res, h = shape.h * res;
+        const float margin = std::ceil(3 * sigma) + 1;
+        const float bend = std::ceil(*std::max_element(r.begin(), r.end()) + 3 * sigma) + 1;
+        const bool stretch_x = w > 2 * bend + 2, stretch_y = h > 2 * bend + 2;
+        const float virtual_w = stretch_x ? 2 * bend + 2 : w, virtual_h = stretch_y ? 2 * bend + 2 : h;
+        const int tile_w = int(std::ceil(virtual_w + 2 * margin)), tile_h = int(std::ceil(virtual_h + 2 * margin));
+        if (float(tile_w) > kLargestShadowSide || float(tile_h) > kLargestShadowSide) continue;
+        const std::uint64_t key =
+            key_of(Made::DropTile, color.rgba(), {sigma, r[0], r[1], r[2], r[3], stretch_x ? 0 : w, stretch_y ? 0 : h});
+        const QImage* tile = state.cache->find(key);
+        if (tile == nullptr) {
+            QImage made(tile_w, tile_h, QImage::Format_ARGB32_Premultiplied);
+            const images::Drop drop{{1, 1, 1, 1}, 0, 0, 2 * sigma, 0};
+            // A stretched axis is symmetric when the corners on its two ends are equal: half is mirrored.
+            const bool mirror_x = stretch_x && r[0] == r[1] && r[3] == r[2];
+            const bool mirror_y = stretch_y && r[0] == r[3] && r[1] == r[2];
+            const int columns = mirror_x ? (tile_w + 1) / 2 : tile_w, rows = mirror_y ? (tile_h + 1) / 2 : tile_h;
+            std::vector<float> coverage(static_cast<std::size_t>(tile_w));
+            for (int v = 0; v < rows; ++v) {
+                images::ShadowRow row =
+                    images::ShadowRow::make(r, drop, float(v) + 0.5f - margin, virtual_w, virtual_h, 1.0f);
+                for (int u = 0; u < columns; ++u) coverage[std::size_t(u)] = row.value(float(u) + 0.5f - margin);
+                for (int u = columns; u < tile_w; ++u) coverage[std::size_t(u)] = coverage[std::size_t(tile_w - 1 - u)];
+                tint_row(reinterpret_cast<QRgb*>(made.scanLine(v)), coverage.data(), tile_w, color);
+            }
+            for (int v = rows; v < tile_h; ++v) {
+                std::copy_n(made.constScanLine(tile_h - 1 - v), std::size_t(tile_w) * 4, made.scanLine(v));
+            }
+            // Kept at device pixels, so that later frames copy its parts instead of filtering them.
+            if (res < ds) {
+                made = made.scaled(int(std::lround(tile_w * ds / res)), int(std::lround(tile_h * ds / res)),
+                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
+            tile = &state.cache->insert(key, std::move(made));
+        }
+        const float up = float(tile->width()) / float(tile_w);  // device pixels per tile pixel
+        // On whole device pixels, unscaled parts of the tile are copied rather than filtered; a blurred edge
+        // moved by under half a pixel looks the same.
+        auto snap = [&](float v) { return std::round(v * ds) / ds; };
+        const float left = snap(shape.x), top = snap(shape.y);
+        shape = Rect{left, top, snap(shape.x + shape.w) - left, snap(shape.y + shape.h) - top};
+        // The tile's columns and rows in three spans each: the near side, the stretched middle, the far side.
+        struct Span {
+            float source, source_size, target, target_size;
+        };
+        auto spans = [&](bool stretch, float start, float extent, int size) {
+            std::vector<Span> out;
+            const float to_window = 1 / res;
+            if (!stretch) {
+                out.push_back({0, float(size), snap(start - margin * to_window), float(size) / ds});
+                return out;
+            }
+            const float near = margin + bend;
+            out.push_back({0, near * up, start - margin * to_window, near * to_window});
+            out.push_back({near * up, 2 * up, start + bend * to_window, extent - 2 * bend * to_window});
+            out.push_back({(near + 2) * up, float(size) - (near + 2) * up, start + extent - bend * to_window,
+                           near * to_window});
+            return out;
+        };
+        const std::vector<Span> xs = spans(stretch_x, shape.x, shape.w, tile->width());
+        const std::vector<Span> ys = spans(stretch_y, shape.y, shape.h, tile->height());
+        for (std::size_t j = 0; j < ys.size(); ++j) {
+            for (std::size_t i = 0; i < xs.size(); ++i) {
+                const Span& x = xs[i];
+                const Span& y = ys[j];
+                if (!(x.target_size > 0 && y.target_size > 0)) continue;
+                if (i == 1 && j == 1) {
+                    // The middle is one colour.
+                    QRgb middle = tile->pixel(int(x.source), int(y.source));
+                    state.painter.fillRect(QRectF(x.target, y.target, x.target_size, y.target_size),
+                                           QColor::fromRgba(qUnpremultiply(middle)));
+                    continue;
+                }
+                const float x0 = snap(x.target), y0 = snap(y.target);
+                state.painter.drawImage(QRectF(x0, y0, snap(x.target + x.target_size) - x0, snap(y.target + y.target_size) - y0),
+                                        *tile, QRectF(x.source, y.source, x.source_size, y.source_size));
+            }
+        }
+    }
+}
+
+// An inset shadow is the complement of the blurred, offset and spread inner shape, inside the box.
+void QPainterScene::inset_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) {
+    State& state = *state_;
+    if (!(bounds.w > 0 && bounds.h > 0) || !std::isfinite(bounds.w) || !std::isfinite(bounds.h)) return;
+    const std::array<float, 4> corner = fitted(bounds, radii);
+    // Pixels of the picture per window unit: the device's, or fewer for a huge box.
+    const float res = std::min(state.device_scale, kLargestShadowSide / std::max(bounds.w, bounds.h));
+    const int width = std::max(1, int(std::ceil(bounds.w * res))), height = std::max(1, int(std::ceil(bounds.h * res)));
+    const float w = bounds.w * res, h = bounds.h * res;
+    const std::array<float, 4> r = {corner[0] * res, corner[1] * res, corner[2] * res, corner[3] * res};
+    for (const BoxShadow& shadow : shadows) {
+        if (shadow.color.a <= 0) continue;
+        const QColor color = to_qcolor(shadow.color);
+        const float sigma = std::isfinite(shadow.blur) ? std::max(shadow.blur, 0.0f) * res : 0;
+        const float dx = shadow.offset.x * res, dy = shadow.offset.y * res, spread = shadow.spread * res;
+        if (!std::isfinite(dx) || !std::isfinite(dy) || !std::isfinite(spread)) continue;
+        const std::uint64_t key =
+            key_of(Made::InsetImage, color.rgba(), {w, h, r[0], r[1], r[2], r[3], sigma, dx, dy, spread});
+        const QImage* picture = state.cache->find(key);
+        if (picture == nullptr) {
+            QImage made(width, height, QImage::Format_ARGB32_Premultiplied);
+            // The inner shape: the box moved by the offset and shrunk by the spread.
+            const bool inner = w - 2 * spread > 0 && h - 2 * spread > 0;
+            const images::Drop drop{{1, 1, 1, 1}, dx, dy, 2 * sigma, -spread};
+            std::vector<float> coverage(std::size_t(width), 1.0f);
+            for (int v = 0; v < height; ++v) {
+                if (inner) {
+                    images::ShadowRow row = images::ShadowRow::make(r, drop, float(v) + 0.5f, w, h, 1.0f);
+                    for (int u = 0; u < width; ++u) coverage[std::size_t(u)] = 1 - row.value(float(u) + 0.5f);
+                }
+                tint_row(reinterpret_cast<QRgb*>(made.scanLine(v)), coverage.data(), width, color);
+            }
+            picture = &state.cache->insert(key, framed(made));
+        }
+        state.fill_with(*picture, Rect{bounds.x, bounds.y, float(width) / res, float(height) / res}, bounds, corner);
+    }
+}
+
+void QPainterScene::image(Rect bounds, const std::array<float, 4>& radii, const images::SharedImage& image,
+                          const std::optional<Rect>& clip) {
+    if (!image || image->frames.empty() || image->frames[0].width == 0 || image->frames[0].height == 0) return;
+    if (!(bounds.w > 0 && bounds.h > 0)) return;
+    State& state = *state_;
+    const std::uint64_t key = key_of(Made::Picture, image->id, {});
+    const QImage* picture = state.cache->find(key);
+    if (picture == nullptr) {
+        picture = &state.cache->insert(key, premultiplied(image));
+    }
+    if (!square(radii)) {
+        const std::uint64_t framed_key = key_of(Made::FramedPicture, image->id, {});
+        const QImage* with_frame = state.cache->find(framed_key);
+        if (with_frame == nullptr) with_frame = &state.cache->insert(framed_key, framed(*picture));
+        state.fill_with(*with_frame, bounds, clip ? *clip : bounds, radii);
+        return;
+    }
+    QPainter& p = state.painter;
+    const float ds = state.device_scale;
+    if (std::abs(bounds.w * ds - float(picture->width())) < 0.01f && std::abs(bounds.h * ds - float(picture->height())) < 0.01f) {
+        // At its own size on whole device pixels, a picture is copied rather than filtered.
+        bounds.x = std::round(bounds.x * ds) / ds;
+        bounds.y = std::round(bounds.y * ds) / ds;
+    }
+    if (clip) {
+        p.save();
+        p.setClipRect(QRectF(clip->x, clip->y, clip->w, clip->h), Qt::IntersectClip);
+    }
+    p.drawImage(QRectF(bounds.x, bounds.y, bounds.w, bounds.h), *picture);
+    if (clip) p.restore();
 }
 
 }  // namespace olvik::paint

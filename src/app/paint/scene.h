@@ -12,10 +12,12 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "design-core/base/geometry.h"
+#include "images/render_image.h"
 
 namespace olvik::paint {
 
@@ -40,6 +42,18 @@ struct Quad {
     float dash_zoom = 1;  // window units per document unit: dash lengths follow the document's widths
 };
 
+// One shadow of the toolkit's shadow primitives, window units. `blur` is the Gaussian's standard deviation.
+struct BoxShadow {
+    Hsla color;
+    Point offset;
+    float blur = 0;
+    float spread = 0;
+    bool inset = false;
+    bool operator==(const BoxShadow&) const = default;
+};
+
+class SceneCache;
+
 class Scene {
 public:
     virtual ~Scene() = default;
@@ -54,6 +68,15 @@ public:
     virtual void quad(const Quad& quad) = 0;
     // Triangles, three points each, filled as one path in one colour.
     virtual void triangles(std::span<const Point> points, Hsla color) = 0;
+    // Outer shadows of a rounded box (bounds and radii before the spread, radii already grown by it),
+    // painted in list order, not cut out under the box.
+    virtual void drop_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) = 0;
+    // Inset shadows inside a rounded box, in list order.
+    virtual void inset_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) = 0;
+    // A picture stretched over `bounds`, limited to `clip` (when given), whose corners get `radii` (the
+    // corners of the clip when there is one, else of the bounds).
+    virtual void image(Rect bounds, const std::array<float, 4>& radii, const images::SharedImage& image,
+                       const std::optional<Rect>& clip) = 0;
 
 protected:
     virtual void mask_changed() {}
@@ -79,7 +102,21 @@ public:
         std::optional<Rect> mask;
     };
     struct LayerEnd {};
-    using Op = std::variant<Layer, LayerEnd, MaskedQuad, Triangles>;
+    struct Shadows {
+        Rect bounds;
+        std::array<float, 4> radii{};
+        std::vector<BoxShadow> shadows;
+        bool inset = false;
+        std::optional<Rect> mask;
+    };
+    struct Image {
+        Rect bounds;
+        std::array<float, 4> radii{};
+        images::SharedImage image;
+        std::optional<Rect> clip;
+        std::optional<Rect> mask;
+    };
+    using Op = std::variant<Layer, LayerEnd, MaskedQuad, Triangles, Shadows, Image>;
 
     std::vector<Op> ops;
 
@@ -88,6 +125,16 @@ public:
     void quad(const Quad& quad) override { ops.push_back(MaskedQuad{quad, mask()}); }
     void triangles(std::span<const Point> points, Hsla color) override {
         ops.push_back(Triangles{std::vector<Point>(points.begin(), points.end()), color, mask()});
+    }
+    void drop_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) override {
+        ops.push_back(Shadows{bounds, radii, {shadows.begin(), shadows.end()}, false, mask()});
+    }
+    void inset_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) override {
+        ops.push_back(Shadows{bounds, radii, {shadows.begin(), shadows.end()}, true, mask()});
+    }
+    void image(Rect bounds, const std::array<float, 4>& radii, const images::SharedImage& image,
+               const std::optional<Rect>& clip) override {
+        ops.push_back(Image{bounds, radii, image, clip, mask()});
     }
 
     template <typename T>
@@ -100,17 +147,36 @@ public:
     }
 };
 
+// What a rasterising scene keeps between frames: shadow coverage tiles and pictures made ready to draw,
+// by content, within a byte budget (over it, everything is dropped and made again as needed).
+class SceneCache {
+public:
+    static constexpr std::size_t budget = 96u << 20;
+
+    const QImage* find(std::uint64_t key) const;
+    const QImage& insert(std::uint64_t key, QImage image);
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    std::unordered_map<std::uint64_t, QImage> images_;
+    std::size_t bytes_ = 0;
+};
+
 // Rasterises into a premultiplied ARGB image; window units map to device pixels by `device_scale`.
-// Layers group primitives and change no pixel.
+// Layers group primitives and change no pixel. Without a cache of its caller's, the scene keeps its own.
 class QPainterScene final : public Scene {
 public:
-    QPainterScene(QImage& target, float device_scale);
+    QPainterScene(QImage& target, float device_scale, SceneCache* cache = nullptr);
     ~QPainterScene() override;
 
     void push_layer(Rect) override {}
     void pop_layer() override {}
     void quad(const Quad& quad) override;
     void triangles(std::span<const Point> points, Hsla color) override;
+    void drop_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) override;
+    void inset_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) override;
+    void image(Rect bounds, const std::array<float, 4>& radii, const images::SharedImage& image,
+               const std::optional<Rect>& clip) override;
 
 protected:
     void mask_changed() override;

@@ -44,8 +44,18 @@ const std::map<std::string, Tolerance>& tolerances() {
         {"curves", {0.1f, 0.015, 0.003, false}},
         {"styled", {0.1f, 0.01, 0.005, false}},
         {"dots", {0.1f, 0.0, 0.0, true}},
+        {"shadows", {0.1f, 0.02, 0.01, false}},
+        {"backgrounds", {0.1f, 0.01, 0.005, false}},
+        {"content", {0.1f, 0.02, 0.01, false}},
     };
     return table;
+}
+
+// Pictures scaled by two different filters differ more than sampled gradients.
+const Tolerance& tolerance_of(const std::string& feature, const std::string& cell) {
+    static const Tolerance pictures{0.1f, 0.02, 0.01, false};
+    if (feature == "backgrounds" && (cell.starts_with("png-") || cell.starts_with("jpeg-"))) return pictures;
+    return tolerances().at(feature);
 }
 
 struct Shot {
@@ -175,7 +185,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < shots.size(); ++i) {
         const Shot& shot = shots[i];
         olvik::RgbaImage reference = load_png(theirs[i].get<std::string>());
-        const Tolerance& tolerance = tolerances().at(shot.feature);
+        const Tolerance& tolerance = tolerance_of(shot.feature, shot.cell);
         std::string label = shot.feature + "/" + shot.page + " " + shot.cell + " @" + std::to_string(int(shot.scale));
         auto keep = [&](const olvik::RgbaImage& overlay) {
             const char* folder = std::getenv("OLVIK_PAINT_ORACLE_KEEP");

@@ -37,5 +37,8 @@ int shape(const Arguments& arguments);
 int metrics(const Arguments& arguments);
 int webfonts(const Arguments& arguments);
 int shaders(const Arguments& arguments);
+int bg_layer(const Arguments& arguments);
+int html_export(const Arguments& arguments);
+int font_face(const Arguments& arguments);
 
 }  // namespace probe

@@ -16,6 +16,11 @@
 //   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
 //     (text_probe.cpp)
 //   olvik-probe shaders prepare IN [--processor NAME] OUT.png   (see shaders_probe.cpp)
+//   olvik-probe net get|api|client|assets ...
+//   olvik-probe decode | data-url | asset-name | media | is-image ...
+//   olvik-probe gradient | shadow | hash | embed ...
+//   olvik-probe html-export FILE.html OUT.html [--layer CELL] | font-face FONT --family F
+//   olvik-probe bg-layer --box W,H [--borders T,R,B,L] [--padding T,R,B,L] [--decl 'NAME: VALUE']... --layer CSS
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -67,6 +72,9 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"metrics", probe::metrics},
         {"webfonts", probe::webfonts},
         {"shaders", probe::shaders},
+        {"bg-layer", probe::bg_layer},
+        {"html-export", probe::html_export},
+        {"font-face", probe::font_face},
     };
     return table;
 }

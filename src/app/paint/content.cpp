@@ -1,0 +1,206 @@
+#include "app/paint/content.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "app/hash.h"
+#include "app/paint/painter.h"
+#include "design-core/html/writer.h"
+#include "images/image_store.h"
+#include "images/svg.h"
+#include "images/svg_size.h"
+
+namespace olvik::paint {
+
+namespace content {
+
+namespace {
+
+std::string number(float value) {
+    char text[32];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end);
+}
+
+}  // namespace
+
+Rect picture_rect(ObjectFit fit, Rect box, images::NaturalSize natural) {
+    const float w = natural.width, h = natural.height;
+    if (fit == ObjectFit::Fill || !(w > 0 && h > 0)) return box;
+    float k = 1;
+    switch (fit) {
+        case ObjectFit::Contain: k = std::min(box.w / w, box.h / h); break;
+        case ObjectFit::Cover: k = std::max(box.w / w, box.h / h); break;
+        case ObjectFit::ScaleDown: k = std::min({box.w / w, box.h / h, 1.0f}); break;
+        default: break;
+    }
+    const float pw = w * k, ph = h * k;
+    return Rect{box.x + (box.w - pw) / 2, box.y + (box.h - ph) / 2, pw, ph};
+}
+
+std::pair<std::uint32_t, std::uint32_t> raster_size(float device_width, float device_height) {
+    const float d = std::max({device_width, device_height, 1.0f});
+    const float l = std::clamp(std::exp2(std::ceil(std::log2(std::ceil(d)))), 8.0f, 4096.0f);
+    const float k = l / d;
+    auto side = [&](float v) { return std::uint32_t(std::clamp(std::round(k * v), 1.0f, 4096.0f)); };
+    return {side(device_width), side(device_height)};
+}
+
+std::string svg_text(const design_core::Attributes& attributes, std::string_view markup,
+                     std::pair<float, float> view, std::string_view color, std::uint32_t opacity_milli,
+                     std::uint32_t width, std::uint32_t height) {
+    std::string pieces;
+    bool has_view_box = false, has_namespace = false;
+    for (const auto& [name, value] : attributes) {
+        if (name == "width" || name == "height" || name == "style" || name == "class") continue;
+        has_view_box = has_view_box || name == "viewBox";
+        has_namespace = has_namespace || name == "xmlns";
+        pieces += " " + name + "=\"" + design_core::html::escape_attr(value) + "\"";
+    }
+    if (!has_view_box) pieces += " viewBox=\"0 0 " + number(view.first) + " " + number(view.second) + "\"";
+    if (!has_namespace) pieces += " xmlns=\"http://www.w3.org/2000/svg\"";
+    std::string body(markup);
+    if (opacity_milli < 1000) body = "<g opacity=\"" + number(float(opacity_milli) / 1000) + "\">" + body + "</g>";
+    return "<svg" + pieces + " width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" color=\"" + std::string(color) + "\">" + body + "</svg>";
+}
+
+}  // namespace content
+
+namespace {
+
+Rect intersect(Rect a, Rect b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+Rect inset(Rect r, const std::array<float, 4>& by) {
+    return Rect{r.x + by[3], r.y + by[0], std::max(0.0f, r.w - by[1] - by[3]), std::max(0.0f, r.h - by[0] - by[2])};
+}
+
+// Premultiplied BGRA made straight in place.
+void unpremultiply_bgra(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const unsigned a = pixels[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) pixels[i + c] = std::uint8_t(std::min((pixels[i + c] * 255u + a / 2) / a, 255u));
+    }
+}
+
+}  // namespace
+
+void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<float, 4>& radii, const Color& color,
+                            design_core::ObjectFit fit, float opacity) {
+    // 1. The content box, its radii and what of it the ancestors' clips leave.
+    const Rect content_box = inset(box.padding_box(), box.padding);
+    const Rect& b = box.rect;
+    const float il = content_box.x - b.x, it = content_box.y - b.y;
+    const float ir = (b.x + b.w) - (content_box.x + content_box.w), ib = (b.y + b.h) - (content_box.y + content_box.h);
+    const std::array<float, 4> content_radii = {
+        std::max(0.0f, radii[0] - std::max(il, it)), std::max(0.0f, radii[1] - std::max(ir, it)),
+        std::max(0.0f, radii[2] - std::max(ir, ib)), std::max(0.0f, radii[3] - std::max(il, ib))};
+    auto [shown_rect, shown_radii] = shown(box, content_box, content_radii);
+    // 2.
+    const design_core::Node* node = document.get(id);
+    if (node != nullptr && images != nullptr) {
+        if (const std::string* source = node->content.image_src()) {
+            // 3. An image node by object-fit, or the placeholder while it loads.
+            auto raster = images->raster(*source);
+            if (raster) {
+                Rect picture = content::picture_rect(fit.value, content_box, raster->second);
+                Rect visible = intersect(intersect(picture, content_box), shown_rect);
+                if (visible.w > 0 && visible.h > 0) {
+                    auto near = [](float a, float c) { return std::abs(a - c) < 0.01f; };
+                    bool l = near(visible.x, shown_rect.x), t = near(visible.y, shown_rect.y);
+                    bool r = near(visible.x + visible.w, shown_rect.x + shown_rect.w);
+                    bool bt = near(visible.y + visible.h, shown_rect.y + shown_rect.h);
+                    std::array<float, 4> corners = {l && t ? shown_radii[0] * zoom : 0, r && t ? shown_radii[1] * zoom : 0,
+                                                    r && bt ? shown_radii[2] * zoom : 0, l && bt ? shown_radii[3] * zoom : 0};
+                    scene.image(to_window(picture), corners, raster->first, to_window(visible));
+                }
+            } else if (shown_rect.w > 0 && shown_rect.h > 0) {
+                Quad quad;
+                quad.bounds = to_window(shown_rect);
+                for (int k = 0; k < 4; ++k) quad.radii[k] = shown_radii[k] * zoom;
+                quad.background = Hsla{content::placeholder_hue, content::placeholder_saturation,
+                                       content::placeholder_lightness, opacity};
+                scene.quad(quad);
+            }
+        } else if (const auto* vector = std::get_if<design_core::Content::Svg>(&node->content.payload)) {
+            paint_vector(id, *node, vector->markup, content_box, color, opacity);
+        }
+    }
+    // 5. FIXME: the node's text and text markers come with the text painter.
+    // 6. Shape markers.
+    if (box.marker) {
+        if (const design_core::ListMarker::Bullet* bullet = box.marker->bullet()) {
+            const Rect& r = bullet->rect;
+            const float radius = std::min(bullet->shape == design_core::BulletShape::Square ? 0.0f : r.w / 2,
+                                          std::min(r.w, r.h) / 2);
+            Quad quad;
+            quad.bounds = to_window(r);
+            quad.radii = {radius * zoom, radius * zoom, radius * zoom, radius * zoom};
+            if (bullet->shape == design_core::BulletShape::Circle) {
+                quad.border_widths = {0.5f * zoom, 0.5f * zoom, 0.5f * zoom, 0.5f * zoom};
+                quad.border_color = hsla(bullet->color, opacity);
+            } else {
+                quad.background = hsla(bullet->color, opacity);
+            }
+            scene.quad(quad);
+        }
+    }
+}
+
+void Painter::paint_vector(NodeId id, const design_core::Node& node, const std::string& markup, Rect content_box,
+                           const Color& color, float opacity) {
+    // 4. Only for a content box of at least one device pixel each way.
+    const float device_w = content_box.w * px(), device_h = content_box.h * px();
+    if (!(device_w >= 1 && device_h >= 1)) return;
+    // 1. Known tokens of the node's mode substituted.
+    const design_core::Theme theme = document.theme().in_mode(document.mode_of(id).value_or(""));
+    design_core::Attributes attributes = node.attributes;
+    for (auto& [name, value] : attributes) {
+        if (value.find("var(") != std::string::npos) value = theme.resolve_known(value);
+    }
+    const std::string body = markup.find("var(") != std::string::npos ? theme.resolve_known(markup) : markup;
+    // 2., 3.
+    const std::uint32_t milli = std::uint32_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 1000));
+    const std::string colour = color.to_css();
+    SipHasher13 hasher;
+    hasher.write_u64(attributes.size());
+    for (const auto& [name, value] : attributes) {
+        hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
+        hasher.write_u64(0xFF);
+        hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(value.data()), value.size()));
+        hasher.write_u64(0xFF);
+    }
+    hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
+    hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(colour.data()), colour.size()));
+    hasher.write_u64(milli);
+    const std::uint64_t hash = hasher.finish();
+    // 4., 5.
+    auto [width, height] = content::raster_size(device_w, device_h);
+    const images::TextureKey key{hash, width, height};
+    images->vector_textures.own(images::OwnerKey{id.value, 0}, hash, key);
+    images::SharedImage raster = images->vector_textures.get(key);
+    if (!raster) {
+        // 6., 7.
+        std::optional<images::NaturalSize> natural = images::svg_natural_size(document, id);
+        std::pair<float, float> view = natural ? std::pair{natural->width, natural->height} : std::pair{device_w, device_h};
+        std::string text = content::svg_text(attributes, body, view, colour, milli, width, height);
+        auto tree = images::svg_tree(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        if (!tree.ok()) return;
+        auto pixels = tree.value().render(width, height, 1.0);
+        if (!pixels.ok()) return;
+        std::vector<std::uint8_t> bgra = std::move(pixels).value();
+        unpremultiply_bgra(bgra);  // cairo's premultiplied ARGB32 words are already B, G, R, A bytes here
+        raster = images::bgra_image(width, height, std::move(bgra));
+        images->vector_textures.insert(key, raster);
+    }
+    // 8.
+    scene.image(to_window(content_box), {0, 0, 0, 0}, raster, to_window(content_box));
+}
+
+}  // namespace olvik::paint

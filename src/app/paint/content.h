@@ -1,0 +1,36 @@
+#pragma once
+// Replaced content: the picture of an image node placed by object-fit (css-images-3 §5.5), the raster of a
+// vector node's SVG, and shape list markers. A picture still loading shows a light grey placeholder.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "design-core/base/geometry.h"
+#include "design-core/css/keywords.h"
+#include "design-core/document/node.h"
+#include "images/render_image.h"
+
+namespace olvik::paint::content {
+
+using ObjectFit = design_core::ObjectFitSet::Value;
+
+// Where a picture of natural size `natural` goes in the content box; `object-position` is not applied.
+design_core::Rect picture_rect(ObjectFit fit, design_core::Rect box, images::NaturalSize natural);
+
+// A vector raster's size for a content box of that many device pixels: the longer side rounded up to a
+// power of two (8 to 4,096), the other in proportion.
+std::pair<std::uint32_t, std::uint32_t> raster_size(float device_width, float device_height);
+
+// The SVG document of a vector node: its attributes without width, height, style and class, a viewBox of
+// `view` when it has none, the SVG namespace when it has none, the markup grouped at `opacity_milli` below
+// 1000.
+std::string svg_text(const design_core::Attributes& attributes, std::string_view markup,
+                     std::pair<float, float> view, std::string_view color, std::uint32_t opacity_milli,
+                     std::uint32_t width, std::uint32_t height);
+
+// The light grey of a picture that is still loading (#E8E8EC).
+inline constexpr float placeholder_hue = 240.0f / 360, placeholder_saturation = 0.0952f,
+                       placeholder_lightness = 0.9176f;
+
+}  // namespace olvik::paint::content
