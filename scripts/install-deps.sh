@@ -26,6 +26,7 @@ packages=(
   chromium
   clang
   python3 curl
+  python3-pil
 )
 
 missing=()

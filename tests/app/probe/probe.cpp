@@ -2,8 +2,10 @@
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
 //   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] | compare A B --threshold T
-//   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
+//   olvik-probe net get|api|client|assets ...
+//   olvik-probe decode | data-url | asset-name | media | is-image ...
+//   olvik-probe gradient | shadow | hash | embed ...
 //   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
 //   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
 //   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
@@ -17,7 +19,6 @@
 
 #include "app/version.h"
 #include "commands.h"
-#include "net_commands.h"
 
 namespace {
 
@@ -36,9 +37,18 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keys", probe::keys},
         {"actions", probe::actions},
         {"keymap", probe::keymap},
+        {"net", probe::net},
+        {"decode", probe::decode},
+        {"data-url", probe::data_url},
+        {"asset-name", probe::asset_name},
+        {"media", probe::media},
+        {"is-image", probe::is_image},
+        {"gradient", probe::gradient},
+        {"shadow", probe::shadow},
+        {"hash", probe::hash},
+        {"embed", probe::embed},
         {"render", probe::render},
         {"compare", probe::compare},
-        {"net", olvik::probe::net_command},
         {"file", probe::file},
         {"recent", probe::recent},
         {"jsx-host", probe::jsx_host},

@@ -2,7 +2,7 @@
 //             net api METHOD URL [--token T] [--if-match V] [--body FILE --type T]
 //             net client URL...     (all at once through the toolkit client)
 //             net assets URL...     (the same, each under an asset permit)
-#include "net_commands.h"
+#include "commands.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -17,7 +17,9 @@
 #include "app/net/client.h"
 #include "app/net/permits.h"
 
-namespace olvik::probe {
+namespace probe {
+
+using namespace olvik;
 
 namespace {
 
@@ -113,7 +115,7 @@ int fetch_all(const std::vector<std::string>& urls, bool under_asset_permits) {
 
 }  // namespace
 
-int net_command(const std::vector<std::string>& arguments) {
+int net(const Arguments& arguments) {
     if (arguments.empty()) return fail("usage: olvik-probe net get|api|client|assets ...");
     const std::string& verb = arguments[0];
     std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
@@ -123,4 +125,4 @@ int net_command(const std::vector<std::string>& arguments) {
     return fail("usage: olvik-probe net get|api|client|assets ...");
 }
 
-}  // namespace olvik::probe
+}  // namespace probe
