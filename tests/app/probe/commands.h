@@ -31,5 +31,11 @@ int fonts(const Arguments& arguments);
 int shape(const Arguments& arguments);
 int metrics(const Arguments& arguments);
 int webfonts(const Arguments& arguments);
+int camera(const Arguments& arguments);
+int undo_steps(const Arguments& arguments);
+int agent(const Arguments& arguments);
+int reorder(const Arguments& arguments);
+int pages(const Arguments& arguments);
+int image_jobs(const Arguments& arguments);
 
 }  // namespace probe

@@ -11,6 +11,8 @@
 //   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
 //   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
 //     (text_probe.cpp)
+//   olvik-probe camera fit|zoom ... | undo-steps ... | agent ... | reorder ... | pages ... | image-jobs URL...
+//     (editor_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -56,6 +58,12 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"shape", probe::shape},
         {"metrics", probe::metrics},
         {"webfonts", probe::webfonts},
+        {"camera", probe::camera},
+        {"undo-steps", probe::undo_steps},
+        {"agent", probe::agent},
+        {"reorder", probe::reorder},
+        {"pages", probe::pages},
+        {"image-jobs", probe::image_jobs},
     };
     return table;
 }
