@@ -35,7 +35,8 @@ void release_later(EditorHandle editor) {
 
 async::Task<async::Done> listen(WeakEditor weak, async::Receiver<Wake> wake) {
     for (;;) {
-        if (!co_await wake.recv()) co_return async::Done{};
+        auto receiving = wake.recv();  // a named awaiter: g++ 12 may destroy co_await temporaries twice
+        if (!co_await receiving) co_return async::Done{};
         EditorHandle editor = weak.lock();
         if (!editor) co_return async::Done{};
         QPointer<QWidget> window;

@@ -47,19 +47,24 @@ async::Task<BytesResult> load_bytes(images::ImageSource source) {
         case Kind::Bytes:
             co_return BytesResult(source.bytes);
         case Kind::Data: {
-            auto bytes = co_await async::background([url = source.text] { return images::decode_data_url(url); });
+            // The awaited work is a named local throughout: g++ 12 may destroy temporaries of a co_await
+            // expression twice.
+            auto work = async::background([url = source.text] { return images::decode_data_url(url); });
+            auto bytes = co_await std::move(work);
             if (!bytes) co_return design_core::err(std::move(bytes).error());
             co_return BytesResult(share(std::move(bytes).value()));
         }
         case Kind::Path: {
-            auto bytes = co_await async::background(
-                [path = source.text] { return file::read_bounded(path, largest_image_file); });
+            auto work = async::background([path = source.text] { return file::read_bounded(path, largest_image_file); });
+            auto bytes = co_await std::move(work);
             if (!bytes) co_return design_core::err(std::move(bytes).error());
             co_return BytesResult(share(std::move(bytes).value()));
         }
         case Kind::Http: {
             const net::Client client;
-            auto response = co_await client.send(net::HttpRequest::get(source.text));
+            net::HttpRequest request = net::HttpRequest::get(source.text);
+            auto sending = client.send(std::move(request));
+            auto response = co_await std::move(sending);
             if (!response) co_return design_core::err(std::move(response).error());
             const std::uint16_t status = response->status;
             if (status < 200 || status > 299)
@@ -81,13 +86,16 @@ static async::Task<async::Done> run_image_job(WeakEditor weak, images::ImageSour
                                               std::function<void(EditorHandle, std::shared_ptr<net::AssetPermit>,
                                                                  BytesResult, ImageResult, ShaderResult)>
                                                   apply) {
-    auto permit = std::make_shared<net::AssetPermit>(co_await net::AssetPermit::acquire());
-    BytesResult bytes = co_await load_bytes(std::move(source));
+    auto acquiring = net::AssetPermit::acquire();
+    auto permit = std::make_shared<net::AssetPermit>(co_await std::move(acquiring));
+    auto loading = load_bytes(std::move(source));
+    BytesResult bytes = co_await std::move(loading);
     ImageResult image = design_core::err(std::string());
     ShaderResult shader = design_core::err(std::string());
     if (job.kind == ImageJob::Kind::Image) {
         if (bytes) {
-            auto decoded = co_await async::background([data = *bytes] { return images::decode(*data); });
+            auto work = async::background([data = *bytes] { return images::decode(*data); });
+            auto decoded = co_await std::move(work);
             if (decoded)
                 image = ImageResult(std::make_pair(decoded->image, decoded->natural));
             else
@@ -97,8 +105,9 @@ static async::Task<async::Done> run_image_job(WeakEditor weak, images::ImageSour
         }
     } else {
         if (bytes) {
-            shader = co_await async::background(
+            auto work = async::background(
                 [data = *bytes, processor = job.processor] { return prepare_shader_image(*data, processor); });
+            shader = co_await std::move(work);
         } else {
             shader = design_core::err(bytes.error());
         }
