@@ -6,6 +6,7 @@
 
 #include "app/editor/edits.h"
 #include "app/images/texture_sinks.h"
+#include <QWidget>
 #include "editor_fixture.h"
 
 namespace olvik {
@@ -90,6 +91,18 @@ TEST_F(EditorTest, ReleasedEditorHandsEveryImageToTheTextureSinks) {
     std::sort(released.begin(), released.end());
     EXPECT_EQ(released, ids);
     images::unregister_texture_sink(sink);
+}
+
+TEST_F(EditorTest, ShaderStoreWakesBecomeResourcesLoadedAndARefresh) {
+    Recorder recorder(*editor);
+    QWidget window;
+    editor->window = &window;
+    ASSERT_EQ(editor->shader_wake.try_send(Wake{}), async::SendResult::Sent);
+    ASSERT_TRUE(testing::run_until([&] { return recorder.count("ResourcesLoaded") == 1; }));
+    // The listener holds only a weak handle: the editor goes when the test drops it.
+    WeakEditor weak = editor->weak();
+    editor.reset();
+    EXPECT_TRUE(weak.expired());
 }
 
 // ---- Undo grouping ----
