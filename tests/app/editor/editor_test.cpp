@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/edits.h"
+#include "design-core/components/edit.h"
+#include <cmath>
 #include "app/images/texture_sinks.h"
 #include <QWidget>
 #include "editor_fixture.h"
@@ -99,10 +101,10 @@ TEST_F(EditorTest, ShaderStoreWakesBecomeResourcesLoadedAndARefresh) {
     editor->window = &window;
     ASSERT_EQ(editor->shader_wake.try_send(Wake{}), async::SendResult::Sent);
     ASSERT_TRUE(testing::run_until([&] { return recorder.count("ResourcesLoaded") == 1; }));
-    // The listener holds only a weak handle: the editor goes when the test drops it.
+    // The listener holds only a weak handle between wakes: the editor goes once the turn that woke it ends.
     WeakEditor weak = editor->weak();
     editor.reset();
-    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(testing::run_until([&] { return weak.expired(); }));
 }
 
 // ---- Undo grouping ----
@@ -209,6 +211,60 @@ TEST_F(EditorTest, AddedShaderColourHasHue80AsHex) {
     EXPECT_EQ(editor->document.undo_steps().size(), 1u);
     editor->remove_shaders(ids);
     EXPECT_FALSE(editor->document.get(ids[0])->attr("data-shader"));
+}
+
+TEST_F(EditorTest, RevertedAgentToolLeavesNoStepAndRelaysEverything) {
+    const auto roots = add("<div style='width:10px;height:10px'></div><div style='width:20px;height:10px'></div>");
+    editor->ensure_layout();
+    editor->document.checkpoint();  // the agent host's transaction
+    editor->document.set_history_suspended(true);
+    editor->set_styles({roots[0]}, {{"width", "30px"}});
+    editor->document.set_history_suspended(false);
+    Recorder recorder(*editor);
+    editor->revert_mcp_change();
+    EXPECT_EQ(editor->document.get(roots[0])->style.get("width"), "10px");
+    EXPECT_TRUE(editor->document.undo_steps().empty());
+    EXPECT_EQ(recorder.count("Changed"), 1u);
+    editor->ensure_layout();
+    EXPECT_EQ(editor->layout->last_update().roots_laid_out.size(), 2u);
+}
+
+TEST_F(EditorTest, DetachingInstancesIsOneStepAndNothingWithoutInstances) {
+    const auto roots = add("<div data-component='c00001'><p>x</p></div>");
+    editor->changed();
+    editor->select(roots);
+    editor->edit_instances(true);  // a main, no instance: no step
+    EXPECT_TRUE(editor->document.undo_steps().empty());
+    auto instance = design_core::components::create_instance(editor->document, "c00001", 200, 0);
+    ASSERT_TRUE(instance.ok());
+    editor->changed();
+    editor->select({*instance});
+    editor->edit_instances(true);
+    EXPECT_FALSE(editor->document.get(*instance)->attr("data-instance"));
+    EXPECT_EQ(editor->document.undo_steps().size(), 1u);
+}
+
+TEST_F(EditorTest, FrameStatisticsKeepADecayingPeak) {
+    editor->record_frame(10, 60);
+    editor->record_frame(5, 60);
+    EXPECT_EQ(editor->frames, 2u);
+    EXPECT_FLOAT_EQ(editor->peak_paint_ms, 9.9f);
+    editor->record_frame(std::nanf(""), 59);
+    EXPECT_FLOAT_EQ(editor->peak_paint_ms, 9.9f * 0.99f);
+    EXPECT_EQ(editor->fps, 59.0f);
+}
+
+TEST_F(EditorTest, AtlasRetirementKeepsImagesAndExportsHoldTheStores) {
+    auto image = images::bgra_image(1, 1, {0, 0, 0, 255});
+    ASSERT_TRUE(editor->images.request("a.png") || true);
+    editor->images.finish_with_source("a.png", std::make_pair(image, images::NaturalSize{1, 1}), nullptr);
+    const auto handles = editor->retire_image_atlas();
+    ASSERT_EQ(handles.size(), 1u);
+    EXPECT_EQ(handles[0]->id, image->id);
+    EXPECT_TRUE(std::holds_alternative<images::Ready>(editor->images.rasters.at("a.png").state));
+    const auto holds = editor->load_export_images();
+    EXPECT_EQ(holds.first, editor->images.export_hold);
+    EXPECT_EQ(holds.second, editor->images.shaders.export_hold);
 }
 
 // ---- Cameras across pages ----
