@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "design-core/color/mix.h"
+#include "images/parallel_rows.h"
 
 namespace olvik::images {
 
@@ -194,13 +195,15 @@ RgbaBuffer gradient_texture(const GradientSampler& sampler, float box_width, flo
     RgbaBuffer out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
     const float sx = box_width / float(width), sy = box_height / float(height);
     auto byte = [](float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    std::uint8_t* p = out.rgba.data();
-    for (std::uint32_t v = 0; v < height; ++v) {
-        for (std::uint32_t u = 0; u < width; ++u, p += 4) {
-            const Color c = sampler.at((float(u) + 0.5f) * sx, (float(v) + 0.5f) * sy);
-            p[0] = byte(c.r), p[1] = byte(c.g), p[2] = byte(c.b), p[3] = byte(c.a);
+    render_rows_in_parallel(height, std::uint64_t(width) * height, [&](std::uint32_t from, std::uint32_t to) {
+        std::uint8_t* p = out.rgba.data() + std::size_t(from) * width * 4;
+        for (std::uint32_t v = from; v < to; ++v) {
+            for (std::uint32_t u = 0; u < width; ++u, p += 4) {
+                const Color c = sampler.at((float(u) + 0.5f) * sx, (float(v) + 0.5f) * sy);
+                p[0] = byte(c.r), p[1] = byte(c.g), p[2] = byte(c.b), p[3] = byte(c.a);
+            }
         }
-    }
+    });
     return out;
 }
 

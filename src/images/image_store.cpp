@@ -5,7 +5,6 @@
 #include "design-core/base/check.h"
 #include "images/content_hash.h"
 #include "images/decode.h"
-#include "images/file_read.h"
 
 namespace olvik::images {
 
@@ -45,9 +44,9 @@ void background_urls(const design_core::Node& node, const std::function<void(con
 
 }  // namespace
 
-design_core::Result<SharedBytes, std::string> EmbedSource::read() const {
+design_core::Result<SharedBytes, std::string> EmbedSource::read(const FileReader& reader) const {
     if (kind == Kind::Bytes) return bytes;
-    auto read = file::read_bounded(path, max_embed_bytes);
+    auto read = reader(path, max_embed_bytes);
     if (!read) return design_core::err(std::move(read).error());
     if (!is_image(*read)) return design_core::err(path + " is not an image");
     return std::make_shared<const Bytes>(std::move(read).value());

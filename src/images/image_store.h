@@ -73,9 +73,12 @@ struct EmbedSource {
     SharedBytes bytes;
     std::string path;
 
-    // The bytes; a file is read up to 256 MiB and given only when it holds a picture, else
-    // "{path} is not an image".
-    design_core::Result<SharedBytes, std::string> read() const;
+    using FileReader =
+        std::function<design_core::Result<Bytes, std::string>(std::string_view path, std::uint64_t limit)>;
+
+    // The bytes; a file is read through `reader`, up to 256 MiB, and given only when it holds a picture,
+    // else "{path} is not an image".
+    design_core::Result<SharedBytes, std::string> read(const FileReader& reader) const;
 };
 
 struct GradientKey {

@@ -2,29 +2,16 @@
 
 #include <sodium.h>
 
+#include "design-core/html/writer.h"
 #include "images/decode.h"
-#include "images/file_read.h"
-#include "images/html_escape.h"
 #include "images/raster.h"
 #include "images/svg.h"
 
 namespace olvik::media {
 
+using design_core::html::escape_attr;
+
 namespace {
-
-constexpr std::uint64_t max_media_bytes = 268'435'456;
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : html::escape_text(text)) {
-        if (c == '"') {
-            out += "&quot;";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 bool ascii_alphanumeric(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -50,20 +37,13 @@ std::optional<std::string> extension_of(std::string_view path) {
     return extension;
 }
 
-std::string stem_of(std::string_view path) {
-    const std::string_view name = last_component(path);
-    if (name.empty() || name == "." || name == "..") return "image";
-    const std::size_t dot = name.rfind('.');
-    return file::lossy_utf8(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
-}
+}  // namespace
 
 std::optional<images::PixelSize> raster_size(std::span<const std::uint8_t> bytes) {
     const auto format = images::guess_format(bytes);
     if (!format || !images::has_decoder(*format)) return std::nullopt;
     return images::header_size(*format, bytes);
 }
-
-}  // namespace
 
 std::string content_hash(std::span<const std::uint8_t> bytes) {
     unsigned char digest[crypto_hash_sha256_BYTES];
@@ -118,30 +98,13 @@ std::optional<std::string> svg(std::string_view markup, std::string_view name) {
     const std::size_t close = markup.rfind("</svg>");
     // A last "</svg>" before the first "<svg" cuts nothing out: the element runs to the end of the text.
     const std::size_t end = close == std::string_view::npos || close < start ? markup.size() : close + 6;
-    return "<svg data-name=\"" + escaped(name) + "\"" +
+    return "<svg data-name=\"" + escape_attr(name) + "\"" +
            std::string(markup.substr(start + 4, end - start - 4));
 }
 
 std::string raster(std::string_view name, std::string_view src, std::uint32_t width, std::uint32_t height) {
-    return "<img data-name=\"" + escaped(name) + "\" src=\"" + escaped(src) +
+    return "<img data-name=\"" + escape_attr(name) + "\" src=\"" + escape_attr(src) +
            "\" style=\"width: " + std::to_string(width) + "px; height: " + std::to_string(height) + "px\">";
-}
-
-design_core::Result<Media, std::string> read_file(const std::string& path) {
-    auto bytes = file::read_bounded(path, max_media_bytes);
-    if (!bytes) return design_core::err(std::move(bytes).error());
-    const std::string stem = stem_of(path);
-    const std::string unreadable = file::file_name(path) + " is not an image Olvik can read";
-    if (extension_of(path) == "svg") {
-        if (!images::is_utf8(*bytes)) return design_core::err(unreadable);
-        auto element =
-            svg(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), stem);
-        if (!element) return design_core::err(unreadable);
-        return Media{std::move(*element), std::nullopt, std::nullopt};
-    }
-    const auto size = raster_size(*bytes);
-    if (!size) return design_core::err(unreadable);
-    return Media{raster(stem, file::lossy_utf8(path), size->width, size->height), std::nullopt, size};
 }
 
 std::optional<Media> from_clipboard(const ClipboardImage& image) {

@@ -38,6 +38,9 @@ std::optional<AssetName> asset_name(std::string_view hint, std::span<const std::
 // The first 8 bytes of the SHA-256 digest of the bytes as 16 lower-case hexadecimal digits.
 std::string content_hash(std::span<const std::uint8_t> bytes);
 
+// The pixel size a raster picture's header gives.
+std::optional<images::PixelSize> raster_size(std::span<const std::uint8_t> bytes);
+
 // A path whose extension is png, jpg, jpeg, gif, webp, bmp or svg, in any ASCII case.
 bool is_media_path(std::string_view path);
 
@@ -46,9 +49,6 @@ std::optional<std::string> svg(std::string_view markup, std::string_view name);
 
 // '<img data-name="…" src="…" style="width: Wpx; height: Hpx">'.
 std::string raster(std::string_view name, std::string_view src, std::uint32_t width, std::uint32_t height);
-
-// A picture file the img refers to by its path; nothing is embedded.
-design_core::Result<Media, std::string> read_file(const std::string& path);
 
 enum class ClipboardFormat { Png, Jpeg, WebP, Gif, Svg, Bmp, Tiff, Other };
 

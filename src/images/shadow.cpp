@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <thread>
+
+#include "images/parallel_rows.h"
 
 namespace olvik::images {
 
@@ -24,8 +25,17 @@ float erf_approx(float z) {
     return z < 0 ? -e : e;
 }
 
+// The normal distribution's CDF at z·√2; beyond ±3 it differs from 0 or 1 by less than 2·10⁻⁵, far below
+// one step of an 8-bit channel, so the tails skip the division.
 float phi(float z) {
+    if (z >= 3) return 1;
+    if (z <= -3) return 0;
     return 0.5f + 0.5f * erf_approx(z);
+}
+
+// Lengths here are CSS pixels, far from overflow, so the careful std::hypot is not needed.
+float length(float x, float y) {
+    return std::sqrt(x * x + y * y);
 }
 
 // Signed distance of a point from a rounded rectangle centred at the origin with half sizes (hw, hh),
@@ -33,7 +43,7 @@ float phi(float z) {
 float rounded_distance(float dx, float dy, float hw, float hh, float r) {
     const float qx = std::abs(dx) - hw + r, qy = std::abs(dy) - hh + r;
     if (r == 0) return std::max(qx, qy);
-    return std::min(std::max(qx, qy), 0.0f) + std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) - r;
+    return std::min(std::max(qx, qy), 0.0f) + length(std::max(qx, 0.0f), std::max(qy, 0.0f)) - r;
 }
 
 // The radius of the corner whose quadrant holds (dx, dy) relative to the centre.
@@ -171,20 +181,9 @@ RgbaBuffer render_shadow(const Radii& radii, const std::vector<Drop>& drops, con
         }
     };
     // Rows are independent: large images split them across threads.
-    const std::uint64_t work = std::uint64_t(out.width) * out.height * std::max<std::size_t>(drops.size(), 1);
-    const unsigned threads =
-        work < 200'000 ? 1 : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-    if (threads == 1) {
-        render_rows(0, out.height);
-    } else {
-        std::vector<std::thread> workers;
-        const std::uint32_t band = (out.height + threads - 1) / threads;
-        for (unsigned i = 0; i < threads; ++i) {
-            const std::uint32_t from = std::min(out.height, i * band), to = std::min(out.height, from + band);
-            workers.emplace_back(render_rows, from, to);
-        }
-        for (auto& worker : workers) worker.join();
-    }
+    render_rows_in_parallel(out.height,
+                            std::uint64_t(out.width) * out.height * std::max<std::size_t>(drops.size(), 1),
+                            render_rows);
     return out;
 }
 

@@ -3,17 +3,38 @@
 #include <cairo.h>
 #include <glib.h>
 #include <librsvg/rsvg.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "app/text/svg_fonts.h"
+
 namespace olvik::images {
 
 namespace {
 
 using design_core::err;
+
+// librsvg lays text out with the calling thread's default Pango font map: each thread that draws SVG
+// gets, once, a map over the program's SVG font configuration, so generic families resolve as they do
+// in browsers' SVG.
+void use_svg_fonts() {
+    thread_local const bool ready = [] {
+        FcConfig* config = text::svg_fonts();
+        if (config == nullptr) return false;
+        PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        if (map == nullptr) return false;
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+        pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));  // the thread's default keeps a reference
+        g_object_unref(map);
+        return true;
+    }();
+    (void)ready;
+}
 
 // Unicode White_Space characters (UCD PropList.txt) at the start of the text, and how many bytes they take.
 std::size_t leading_white_space(std::span<const std::uint8_t> b) {
@@ -92,8 +113,7 @@ bool is_utf8(std::span<const std::uint8_t> bytes) {
 }
 
 design_core::Result<SvgTree, std::string> svg_tree(std::span<const std::uint8_t> bytes) {
-    // FIXME: text inside SVG uses fontconfig's default database through Pango; the program's shared SVG
-    // font database (with its generic-family mapping) is handed to the renderer here once it exists.
+    use_svg_fonts();
     GError* error = nullptr;
     RsvgHandle* rsvg = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
     if (rsvg == nullptr) {
@@ -136,6 +156,7 @@ design_core::Result<std::vector<std::uint8_t>, std::string> SvgTree::render(std:
         cairo_surface_destroy(surface);
         return err(std::string("SVG is too large"));
     }
+    use_svg_fonts();
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
     const RsvgRectangle viewport{0, 0, size_.width, size_.height};

@@ -120,6 +120,10 @@ class Editor {
         "display: none",
         "order: -1; height: 5px",
         "font-size: 24px",
+        "float: left; width: 40px; height: 15px",
+        "float: right; width: 30%; height: 8px; margin: 2px",
+        "clear: both; height: 4px",
+        "overflow: hidden; padding: 2px",
     };
     inline static const std::vector<std::pair<const char*, std::vector<const char*>>> kStyleEdits = {
         {"width", {"10px", "25%", "auto", "120px"}},
@@ -131,6 +135,8 @@ class Editor {
         {"padding", {"0", "5px", "10%"}},
         {"white-space", {"nowrap", "normal"}},
         {"vertical-align", {"10px", "middle", "top"}},
+        {"float", {"left", "right", "none"}},
+        {"clear", {"left", "both", "none"}},
     };
 
     std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
@@ -213,7 +219,18 @@ void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, Fixed
         ASSERT_TRUE(a.layout == b.layout && a.text == b.text && a.display == b.display && a.order == b.order)
             << "step " << step << " computed " << id.to_string();
         ASSERT_TRUE(engine.tree().style(mine->platform_node) == fresh.tree().style(e.platform_node))
-            << "step " << step << " platform style " << id.to_string();
+            << "step " << step << " platform style " << id.to_string() << " margin top "
+            << engine.tree().style(mine->platform_node).margin.top.value << "/"
+            << fresh.tree().style(e.platform_node).margin.top.value << " min height "
+            << engine.tree().style(mine->platform_node).min_size.height.value << "/"
+            << fresh.tree().style(e.platform_node).min_size.height.value << " passes "
+            << engine.last_update().layout_passes << "/" << fresh.last_update().layout_passes << " fix "
+            << engine.float_fix().min_heights.size() << engine.float_fix().clearances.size()
+            << engine.float_fix().side_shifts.size() << engine.float_fix().exclusions.size()
+            << engine.float_fix().float_widths.size() << "/" << fresh.float_fix().min_heights.size()
+            << fresh.float_fix().clearances.size() << fresh.float_fix().side_shifts.size()
+            << fresh.float_fix().exclusions.size() << fresh.float_fix().float_widths.size() << " root "
+            << doc.root_of(id).to_string();
         ASSERT_TRUE(same_layout(*engine.layout(id), *fresh.layout(id)))
             << "step " << step << " layout " << id.to_string() << " kind " << kind_name(doc.get(id)->kind())
             << " parent " << (doc.get(id)->parent ? doc.get(id)->parent->to_string() : "-") << " ("

@@ -9,25 +9,16 @@
 
 #include "design-core/layout/engine.h"
 #include "design-core/layout/paint_order.h"
-#include "engine_fixtures.h"
-#include "fixed_shaper.h"
+#include "engine_test_fixture.h"
 
 using namespace design_core;
 using design_core::testing::add_node;
 using design_core::testing::add_root;
 using design_core::testing::add_text;
-using design_core::testing::FixedShaper;
-using design_core::testing::TableSizes;
 
 namespace {
 
-struct Fixture {
-    Document doc;
-    FixedShaper shaper;
-    TableSizes sizes;
-    LayoutEngine engine{"system-ui, sans-serif"};
-
-    void update() { engine.update(doc, shaper, sizes); }
+struct Fixture : design_core::testing::EngineFixture {
     Rect bounds(NodeId id) const { return engine.get(id)->bounds; }
     std::vector<NodeId> paint(NodeId id) const {
         const std::span<const NodeId> s = engine.paint_children(doc, id);

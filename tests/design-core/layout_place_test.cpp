@@ -10,32 +10,16 @@
 #include "design-core/layout/engine.h"
 #include "design-core/layout/text_place.h"
 #include "design-core/ops/geometry.h"
-#include "engine_fixtures.h"
-#include "fixed_shaper.h"
+#include "engine_test_fixture.h"
 
 using namespace design_core;
 using design_core::testing::add_node;
 using design_core::testing::add_root;
 using design_core::testing::add_text;
-using design_core::testing::FixedShaper;
-using design_core::testing::TableSizes;
 
 namespace {
 
-struct Fixture {
-    Document doc;
-    FixedShaper shaper;
-    TableSizes sizes;
-    LayoutEngine engine{"system-ui, sans-serif"};
-
-    void update() { engine.update(doc, shaper, sizes); }
-    const LayoutBox& box(NodeId id) const {
-        const LayoutBox* b = engine.get(id);
-        EXPECT_NE(b, nullptr) << id.to_string();
-        static const LayoutBox none{};
-        return b ? *b : none;
-    }
-};
+using Fixture = design_core::testing::EngineFixture;
 
 void expect_rect(const Rect& r, float x, float y, float w, float h, const char* what = "") {
     EXPECT_NEAR(r.x, x, 1e-3) << what;

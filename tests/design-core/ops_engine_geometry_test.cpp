@@ -9,31 +9,16 @@
 #include "design-core/layout/engine.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/wrap.h"
-#include "engine_fixtures.h"
-#include "fixed_shaper.h"
+#include "engine_test_fixture.h"
 
 using namespace design_core;
 using design_core::testing::add_node;
 using design_core::testing::add_root;
 using design_core::testing::add_text;
-using design_core::testing::FixedShaper;
-using design_core::testing::TableSizes;
 
 namespace {
 
-struct Fixture {
-    Document doc;
-    FixedShaper shaper;
-    TableSizes sizes;
-    LayoutEngine engine{"system-ui, sans-serif"};
-
-    void update() { engine.update(doc, shaper, sizes); }
-    Rect rect(NodeId id) const {
-        const LayoutBox* b = engine.get(id);
-        EXPECT_NE(b, nullptr) << id.to_string();
-        return b ? b->rect : Rect{};
-    }
-};
+using Fixture = design_core::testing::EngineFixture;
 
 void expect_near(Rect a, Rect b, const char* what) {
     EXPECT_NEAR(a.x, b.x, 0.01) << what;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "images/data_url.h"
 #include "images/format.h"
@@ -84,6 +85,27 @@ TEST(Decode, SvgEdgesAreStraightAlpha) {
     EXPECT_NEAR(p[1], 0x40, 1);
     EXPECT_NEAR(p[2], 0x20, 1);
     EXPECT_NEAR(p[3], 128, 1);
+}
+
+// Text inside SVG resolves generic families as browsers' SVG does: monospace is led by "Courier New" (here
+// its substitute), where the system's own configuration would pick another face. Every drawing thread
+// gets the same configuration.
+TEST(Decode, SvgTextUsesTheSvgFontConfiguration) {
+    auto pixels = [](std::string_view family) {
+        auto decoded = decode(text_bytes(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"30\"><text x=\"2\" y=\"22\" "
+            "font-size=\"20\" font-family=\"" +
+            std::string(family) + "\">Mgjy 0Il</text></svg>"));
+        EXPECT_TRUE(decoded.ok()) << decoded.error();
+        return decoded.ok() ? decoded->image->frames[0].bgra : std::vector<std::uint8_t>{};
+    };
+    const auto generic = pixels("monospace");
+    ASSERT_FALSE(generic.empty());
+    EXPECT_EQ(generic, pixels("Courier New"));
+    EXPECT_NE(generic, pixels("DejaVu Sans Mono"));
+    std::vector<std::uint8_t> other_thread;
+    std::thread([&] { other_thread = pixels("monospace"); }).join();
+    EXPECT_EQ(other_thread, generic);
 }
 
 TEST(Decode, InvalidSvgGivesTheParsersMessage) {

@@ -197,6 +197,84 @@ TEST(Formats, PngSixteenBitSamplesRoundToEightBits) {
               (std::vector<std::uint8_t>{128, 128, 128, 255, 127, 127, 127, 255, 1, 1, 1, 255}));
 }
 
+// An uncompressed one-strip TIFF (TIFF 6.0 §2) of 16-bit samples, written in either byte order.
+// One row of pixels.
+Bytes tiff16(bool big_endian, std::uint16_t samples, std::uint16_t photometric,
+             const std::vector<std::uint16_t>& pixels) {
+    const auto width = std::uint32_t(pixels.size() / samples);
+    auto put16 = [&](Bytes& out, std::uint32_t v) {
+        if (big_endian) out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+        else put_le16(out, v);
+    };
+    auto put32 = [&](Bytes& out, std::uint32_t v) {
+        if (big_endian) put_be32(out, v);
+        else put_le32(out, v);
+    };
+    const bool alpha = samples == 2 || samples == 4;
+    const std::uint16_t entries = alpha ? 10 : 9;
+    const std::uint32_t ifd = 8, bits_at = ifd + 2 + 12u * entries + 4;
+    const std::uint32_t data_at = bits_at + (samples > 2 ? 2u * samples : 0u);
+    Bytes out = text_bytes(big_endian ? "MM" : "II");
+    put16(out, 42);
+    put32(out, ifd);
+    put16(out, entries);
+    auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+        put16(out, tag);
+        put16(out, type);
+        put32(out, count);
+        if (type == 3 && count == 1) {
+            put16(out, value);
+            put16(out, 0);
+        } else {
+            put32(out, value);
+        }
+    };
+    const std::uint32_t height = 1;
+    entry(256, 4, 1, width);
+    entry(257, 4, 1, height);
+    if (samples <= 2) {  // values of up to four bytes lie in the entry itself
+        put16(out, 258);
+        put16(out, 3);
+        put32(out, samples);
+        put16(out, 16);
+        put16(out, samples == 2 ? 16 : 0);
+    } else {
+        entry(258, 3, samples, bits_at);
+    }
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, photometric);
+    entry(273, 4, 1, data_at);
+    entry(277, 3, 1, samples);
+    entry(278, 4, 1, height);
+    entry(279, 4, 1, std::uint32_t(pixels.size() * 2));
+    if (alpha) entry(338, 3, 1, 2);  // unassociated alpha
+    put32(out, 0);
+    if (samples > 2)
+        for (int i = 0; i < samples; ++i) put16(out, 16);
+    for (std::uint16_t v : pixels) put16(out, v);
+    return out;
+}
+
+TEST(Formats, TiffSixteenBitSamplesRoundInEitherByteOrder) {
+    const struct {
+        std::uint16_t samples, photometric;
+        std::vector<std::uint16_t> pixels;
+        std::vector<std::uint8_t> rgba;
+    } cases[] = {
+        {1, 1, {0x8080, 0x00FF}, {128, 128, 128, 255, 1, 1, 1, 255}},
+        {2, 1, {0xFFFF, 0x7F7F}, {255, 255, 255, 127}},
+        {3, 2, {0xFFFF, 0x8080, 0x0000}, {255, 128, 0, 255}},
+        // Unassociated alpha stays straight: the colour is not scaled by its alpha.
+        {4, 2, {0xFFFF, 0x8080, 0x00FF, 0x4040}, {255, 128, 1, 64}},
+    };
+    for (const auto& c : cases) {
+        for (bool big_endian : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.samples << " samples, big endian " << big_endian);
+            EXPECT_EQ(rgba_of(tiff16(big_endian, c.samples, c.photometric, c.pixels)), c.rgba);
+        }
+    }
+}
+
 TEST(Formats, TruncatedAndCorruptInputFailsWithAMessage) {
     RgbaBuffer image{8, 8, std::vector<std::uint8_t>(256, 90)};
     auto png = encode_png(image);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "images/raster.h"
 #include "support/fixtures.h"
 
@@ -169,35 +167,35 @@ TEST(ImageStore, GradientHashesFollowTheRevision) {
     EXPECT_EQ(store.gradient_content({6, 0}, 1, *red), first);  // content, not node
 }
 
-std::string write(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return path;
-}
-
-TEST(EmbedSource, ReadsOnlyPictures) {
-    const std::string folder = ::testing::TempDir() + "/embed-design";
-    std::system(("mkdir -p " + folder + "/sub").c_str());
-    write(folder + "/secret.txt", testing::text_bytes("ssh-ed25519 AAAA private"));
-    write(folder + "/sub/photo.png", testing::grey_png(2, 2, 1));
+TEST(ImageStore, FrameProtocolAdvancesEveryCounterThenTrimsWhatThisFrameDidNotDraw) {
     ImageStore store;
-    store.folder = folder + "/sub";
-    const std::string cases[] = {folder + "/secret.txt", "file://" + folder + "/secret.txt", "../secret.txt"};
-    for (const std::string& source : cases) {
-        auto embed = store.embed_source(source);
-        ASSERT_TRUE(embed.has_value()) << source;
-        auto read = embed->read();
-        ASSERT_FALSE(read.ok()) << source;
-        EXPECT_EQ(read.error(), embed->path + " is not an image");
-    }
-    auto photo = store.embed_source("photo.png");
-    ASSERT_TRUE(photo.has_value());
-    auto read = photo->read();
-    ASSERT_TRUE(read.ok()) << read.error();
-    EXPECT_EQ(**read, testing::grey_png(2, 2, 1));
-    EXPECT_FALSE(store.embed_source("data:image/png;base64,AAAA").has_value());
-    EXPECT_FALSE(store.embed_source("https://a/b.png").has_value());
-    store.sources["pasted-0123456789abcdef.png"] = bytes_of("asset bytes");
-    EXPECT_EQ(*store.embed_source("pasted-0123456789abcdef.png")->read().value(), *bytes_of("asset bytes"));
+    store.raster_budget = 0;
+    store.sources["a"] = bytes_of("a");
+    store.raster("a");
+    store.request("a");
+    store.finish_with_source("a", ready(2), nullptr);  // drawn in this frame: it stays over budget
+    EXPECT_TRUE(store.raster("a").has_value());
+    store.gradient_textures.insert({1, 1, 1}, image_of(1 << 21));
+    store.gradient_textures.insert({2, 1, 1}, image_of(1 << 21));  // 8 MiB each: within 16 MiB
+
+    // 1. hand over the retired handles, 2. advance, 3. paint, 4. trim, 5. take the wanted set.
+    EXPECT_TRUE(store.take_retired().empty());
+    const std::uint64_t frame = store.frame, cache_frame = store.gradient_textures.frame();
+    store.begin_frame();
+    EXPECT_EQ(store.frame, frame + 1);
+    EXPECT_EQ(store.gradient_textures.frame(), cache_frame + 1);
+    EXPECT_EQ(store.shadow_textures.frame(), cache_frame + 1);
+    EXPECT_EQ(store.vector_textures.frame(), cache_frame + 1);
+    store.gradient_textures.insert({3, 1, 1}, image_of(1 << 21));  // over budget, the older two still spared
+    EXPECT_EQ(store.gradient_textures.size(), 3u);
+    store.end_frame();  // neither "a" nor the two older textures were drawn in this frame
+    EXPECT_TRUE(std::holds_alternative<Wanted>(store.rasters.find("a")->second.state));
+    EXPECT_EQ(store.gradient_textures.size(), 2u);
+    EXPECT_TRUE(store.gradient_textures.contains({3, 1, 1}));
+    EXPECT_EQ(store.take_retired().size(), 2u);  // the decoded image and one texture
+    store.raster("a");
+    EXPECT_EQ(store.take_wanted(), (TextSet{"a"}));
+    EXPECT_TRUE(store.wanted.empty());
 }
 
 TEST(ImageStore, ShadowsWithEqualInputsShareOneImage) {

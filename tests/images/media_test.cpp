@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 
 #include "design-core/document/document.h"
-#include "images/file_read.h"
 #include "images/raster.h"
 #include "images/svg_size.h"
 #include "support/fixtures.h"
@@ -71,39 +69,6 @@ TEST(Svg, CutsTheElementOutWithTheNameFirst) {
 TEST(Raster, OneImgElementInItsExactForm) {
     EXPECT_EQ(raster("a\"b", "x&y.png", 30, 20),
               "<img data-name=\"a&quot;b\" src=\"x&amp;y.png\" style=\"width: 30px; height: 20px\">");
-}
-
-std::string write(const std::string& name, const Bytes& bytes) {
-    const std::string path = ::testing::TempDir() + "/" + name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return path;
-}
-
-TEST(ReadFile, RasterAndSvgFilesAndTheirFailures) {
-    auto raster_media = read_file(write("photo.png", png_bytes()));
-    ASSERT_TRUE(raster_media.ok()) << raster_media.error();
-    EXPECT_EQ(raster_media->html, raster("photo", ::testing::TempDir() + "/photo.png", 3, 2));
-    EXPECT_FALSE(raster_media->asset.has_value());
-
-    auto svg_media = read_file(write("logo.SVG", text_bytes("<svg width=\"4\"/>")));
-    ASSERT_TRUE(svg_media.ok());
-    EXPECT_EQ(svg_media->html, "<svg data-name=\"logo\" width=\"4\"/>");
-    EXPECT_FALSE(svg_media->size.has_value());
-
-    const std::pair<std::string, Bytes> failures[] = {
-        {"bad\xFF.SVG", text_bytes("<svg>\xFF</svg>")},
-        {"x.png", text_bytes("<svg/>")},
-        {"y.svg", png_bytes()},
-    };
-    for (const auto& [name, bytes] : failures) {
-        const std::string path = write(name, bytes);
-        auto media = read_file(path);
-        ASSERT_FALSE(media.ok()) << name;
-        EXPECT_EQ(media.error(), file::file_name(path) + " is not an image Olvik can read");
-    }
-    EXPECT_EQ(file::file_name("/a/bad\xFF.svg"), "bad\xEF\xBF\xBD.svg");
-    EXPECT_EQ(read_file(::testing::TempDir()).error(), ::testing::TempDir() + " is not a regular file");
-    EXPECT_TRUE(read_file("/no/such/file.png").error().starts_with("/no/such/file.png: "));
 }
 
 TEST(FromClipboard, KeepsWebFormatsAndReencodesTheRest) {

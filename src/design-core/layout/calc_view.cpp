@@ -6,6 +6,7 @@
 
 #include "box-layout/resolve.h"
 #include "design-core/css/math.h"
+#include "design-core/layout/table.h"
 #include "design-core/text/leaf.h"
 
 namespace design_core {
@@ -170,11 +171,6 @@ ObjectMetrics CalcView::object_metrics(PlatformNode node, AvailableSpace::Kind k
         m.below = 0;
     }
     return m;
-}
-
-void size_table_columns(CalcView&, PlatformNode, const LayoutInput&) {
-    // FIXME: table column sizing (css-tables-3 §3.9) comes with the table pass; until then a table is laid
-    // out as the grid its computed style describes.
 }
 
 }  // namespace design_core

@@ -58,7 +58,5 @@ class CalcView final : public box_layout::LayoutHost {
     TextShaper& shaper_;
 };
 
-// Sizes a table's columns before its grid layout; the column sizing itself is a later step of the engine.
-void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layout::LayoutInput& input);
 
 }  // namespace design_core

@@ -82,8 +82,9 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     // 9. Stale entries.
     remove_stale(touched, mirrored.visited);
 
-    // 10. Float reset: the first pass starts from the uncorrected styles.
-    if (!float_fix_.empty()) apply_float_fix(FloatFix{});
+    // 10. Float reset: the first pass starts from the uncorrected styles. AD-HOC: the corrections of roots
+    // that are not laid out again stay, as everything else of those roots does.
+    if (!float_fix_.empty()) apply_float_fix(clean_corrections(float_fix_, dirty_set));
 
     // 11. Layout passes, until the float fix settles.
     for (int pass = 0; pass < 4; ++pass) {
@@ -99,6 +100,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
                 view, platform, {box_layout::AvailableSpace::max_content(), box_layout::AvailableSpace::max_content()});
             last_update_.roots_laid_out.push_back(root);
         }
+        marker_values_.clear();
         for (NodeId root : dirty) {
             std::optional<Rect> clip;
             std::optional<RoundClip> round_clip;
@@ -107,7 +109,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
             compute_bounds(doc, root);
         }
         if (pass == 3) break;
-        FloatFix fix = float_pass();
+        FloatFix fix = float_pass(doc, dirty_set);
         if (fix == float_fix_) break;
         apply_float_fix(std::move(fix));
     }
@@ -174,15 +176,5 @@ std::unordered_set<std::uint64_t> LayoutEngine::table_set() const {
     return tables;
 }
 
-// FIXME: floats are not built yet; box-layout places them as absolutely positioned boxes.
-void LayoutEngine::place_floats(NodeId, const std::vector<NodeId>&) {}
-
-// FIXME: list markers are not built yet.
-void LayoutEngine::place_marker(const Document&, NodeId, TextShaper&) {}
-
-// FIXME: the float pass is not built yet; its fix stays empty, so one layout pass runs.
-FloatFix LayoutEngine::float_pass() { return FloatFix{}; }
-
-void LayoutEngine::apply_float_fix(FloatFix fix) { float_fix_ = std::move(fix); }
 
 }  // namespace design_core

@@ -106,6 +106,13 @@ class LayoutEngine {
     }
     const std::unordered_map<NodeId, std::optional<NaturalSize>>& natural_sizes() const { return natural_sizes_; }
     const UpdateStats& last_update() const { return last_update_; }
+    const std::unordered_map<NodeId, std::vector<PlacedFloat>>& container_floats() const { return container_floats_; }
+    const std::unordered_map<NodeId, Point>& float_offsets() const { return float_offsets_; }
+    const FloatFix& float_fix() const { return float_fix_; }
+
+    // Writes a fix into the platform styles and text leaves, marks what changed dirty and keeps it;
+    // the empty fix gives every corrected node its computed margins, sizes and exclusions back.
+    void apply_float_fix(FloatFix fix);
 
   private:
     void remove_stale(const std::unordered_set<NodeId>& touched, const std::unordered_set<NodeId>& visited);
@@ -125,8 +132,10 @@ class LayoutEngine {
     std::optional<NodeId> hit_node_at(const Document& doc, NodeId id, const std::function<bool(NodeId)>& skip,
                                       float x, float y, std::size_t depth) const;
     // Steps that later passes of the engine fill.
-    FloatFix float_pass();
-    void apply_float_fix(FloatFix fix);
+    FloatFix float_pass(const Document& doc, const std::unordered_set<NodeId>& dirty) const;
+    FloatFix clean_corrections(const FloatFix& fix, const std::unordered_set<NodeId>& dirty) const;
+    void flow_around(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats, FloatFix& fix,
+                     std::size_t depth) const;
     void build_paint_order(const Document& doc, NodeId id);
 
     box_layout::Tree tree_;
@@ -139,9 +148,11 @@ class LayoutEngine {
     std::unordered_map<NodeId, std::uint64_t> root_revisions_;
     std::unordered_map<NodeId, std::pair<NodeId, std::size_t>> inline_owners_;
     std::unordered_map<NodeId, Point> float_offsets_;
-    std::unordered_map<NodeId, std::vector<Rect>> container_floats_;
+    std::unordered_map<NodeId, std::vector<PlacedFloat>> container_floats_;
     FloatFix float_fix_;
     CalcMap calcs_;  // the calc map of the current layout pass
+    // The counter values of the lists placed in the current pass, by list.
+    std::unordered_map<NodeId, std::unordered_map<NodeId, std::int64_t>> marker_values_;
     std::uint64_t seen_revision_ = 0;
     StyleEnv env_;
     std::uint64_t generation_ = 0;

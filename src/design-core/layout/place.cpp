@@ -8,6 +8,7 @@
 
 #include "box-layout/resolve.h"
 #include "design-core/css/length.h"
+#include "design-core/css/value.h"
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
 #include "design-core/layout/text_place.h"
@@ -16,12 +17,6 @@
 namespace design_core {
 
 namespace {
-
-std::string_view trim(std::string_view v) {
-    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.remove_prefix(1);
-    while (!v.empty() && std::isspace(static_cast<unsigned char>(v.back()))) v.remove_suffix(1);
-    return v;
-}
 
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -84,14 +79,14 @@ std::optional<Rect> legacy_clip(const Style& style, const LengthContext& ctx, Re
     for (const auto& [name, v] : style.extras)
         if (name == "clip") value = &v;
     if (!value) return std::nullopt;
-    const std::string_view text = trim(*value);
+    const std::string_view text = trim_ws(*value);
     if (text.size() <= 5 || !text.starts_with("rect(") || !text.ends_with(")")) return std::nullopt;
     const std::string_view inner = text.substr(5, text.size() - 6);
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= inner.size(); ++i) {
         if (i == inner.size() || inner[i] == ',' || inner[i] == ' ') {
-            const std::string_view piece = trim(inner.substr(start, i - start));
+            const std::string_view piece = trim_ws(inner.substr(start, i - start));
             if (!piece.empty()) parts.push_back(piece);
             start = i + 1;
         }
@@ -235,7 +230,10 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
         for (box_layout::NodeId k : kids)
             if (const auto n = node_of_.find(platform_key(k)); n != node_of_.end()) children.push_back(n->second);
     }
-    if (children.empty()) return;
+    if (children.empty()) {
+        place_marker(doc, id, shaper);
+        return;
+    }
 
     // 10. Text-align share.
     float share = 0;

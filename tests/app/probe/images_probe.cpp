@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "images/data_url.h"
 #include "images/decode.h"
+#include "app/images/media_file.h"
 #include "images/media.h"
 
 namespace probe {

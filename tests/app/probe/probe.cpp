@@ -1,16 +1,21 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe settings get | set KEY VALUE;  updates newer A B | check --feed BASE
 //   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] | compare A B --threshold T
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 //   olvik-probe net get|api|client|assets ...
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
 //   olvik-probe gradient | shadow | hash | embed ...
+//   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
+//   olvik-probe bundle write-loop PATH [--cost m,t,p]
+//   olvik-probe load FILE
 //   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
 //   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
 //   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
 //   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
 //     (text_probe.cpp)
+//   olvik-probe shaders prepare IN [--processor NAME] OUT.png   (see shaders_probe.cpp)
 //   olvik-probe camera fit|zoom ... | undo-steps ... | agent ... | reorder ... | pages ... | image-jobs URL...
 //     (editor_probe.cpp)
 #include <cstdio>
@@ -39,6 +44,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keys", probe::keys},
         {"actions", probe::actions},
         {"keymap", probe::keymap},
+        {"settings", probe::settings},
+        {"updates", probe::updates},
         {"net", probe::net},
         {"decode", probe::decode},
         {"data-url", probe::data_url},
@@ -54,10 +61,14 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"file", probe::file},
         {"recent", probe::recent},
         {"jsx-host", probe::jsx_host},
+        {"keyring", probe::keyring},
+        {"bundle", probe::bundle},
+        {"load", probe::load},
         {"fonts", probe::fonts},
         {"shape", probe::shape},
         {"metrics", probe::metrics},
         {"webfonts", probe::webfonts},
+        {"shaders", probe::shaders},
         {"camera", probe::camera},
         {"undo-steps", probe::undo_steps},
         {"agent", probe::agent},

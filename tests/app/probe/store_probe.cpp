@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/images/embed.h"
 #include "commands.h"
 #include "design-core/color/color.h"
 #include "design-core/css/background.h"
@@ -136,7 +137,7 @@ int embed(const Arguments& arguments) {
     if (arguments.size() == 3) store.folder = arguments[2];
     auto embedded = store.embed_source(arguments[0]);
     if (!embedded) return fail(arguments[0] + " is not embedded: it stays a reference");
-    auto bytes = embedded->read();
+    auto bytes = olvik::images::embed_bytes(*embedded);
     if (!bytes) return fail(bytes.error());
     std::printf("bytes %zu\n", (*bytes)->size());
     return 0;

@@ -5,30 +5,19 @@
 // viewport. Each fixture's roots are absolutely positioned at their canvas positions inside a wrapper at
 // the page's origin; many fixtures share one page load.
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 
-import { BASE } from './base_sheet.mjs';
-
-const require = createRequire(import.meta.url);
-const { chromium } = require('playwright-core');
+import { baseDocument, runPage } from './chromium_page.mjs';
 
 const BATCH = 200;
 const input = JSON.parse(readFileSync(process.argv[2], 'utf8'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: 2 });
+await runPage({ deviceScaleFactor: 2 }, async (page) => {
   const results = [];
   for (let start = 0; start < input.fixtures.length; start += BATCH) {
     const batch = input.fixtures.slice(start, start + BATCH);
     const body = batch.map((f, i) =>
       `<div class="olvik-fx" id="olvik-fx${i}" style="position:absolute;left:0;top:0;width:0;height:0">${f.html}</div>`)
       .join('');
-    await page.setContent('<!doctype html><html><head><meta charset="utf-8"><style>' + BASE +
-      `html{font-family:${input.family}}` + '</style></head><body>' + body + '</body></html>');
+    await page.setContent(baseDocument(`html{font-family:${input.family}}`, body));
     const boxes = await page.evaluate((count) => {
       const out = [];
       for (let i = 0; i < count; i++) {
@@ -43,7 +32,5 @@ try {
     }, batch.length);
     results.push(...boxes);
   }
-  process.stdout.write(JSON.stringify(results));
-} finally {
-  await browser.close();
-}
+  return results;
+});

@@ -167,4 +167,145 @@ std::string LayoutGenerator::document() {
     return html;
 }
 
+void LayoutGenerator::hit_box(std::string& html, int depth, bool positioned_parent, bool flex_parent) {
+    std::string css;
+    auto add = [&css](const std::string& d) { css += (css.empty() ? "" : "; ") + d; };
+    bool positioned = false;
+    if (positioned_parent && chance(2)) {
+        positioned = true;
+        if (chance(2)) {
+            add("position: absolute; left: " + std::to_string(between(-4, 30) * 5) + "px; top: " +
+                std::to_string(between(-4, 30) * 5) + "px");
+        } else {
+            add("position: relative; left: " + std::to_string(between(-6, 6) * 5) + "px; top: " +
+                std::to_string(between(-6, 6) * 5) + "px");
+        }
+        add("z-index: " + std::to_string(between(-2, 3)));
+    } else if (flex_parent && chance(3)) {
+        add("order: " + std::to_string(between(-1, 2)));
+    }
+    add("width: " + std::to_string(between(2, 30) * 5) + "px");
+    // NOTE: a box that could overflow onto a later static sibling (a fixed height, a flex row) clips: CSS
+    // paints every in-flow block's text above all block backgrounds of its stacking context, where the
+    // engine stacks whole subtrees one level at a time.
+    const bool height = chance(2);
+    const bool flex = chance(4);
+    if (height) add("height: " + std::to_string(between(2, 30) * 5) + "px");
+    if (chance(3)) add("padding: " + std::to_string(between(0, 4) * 3) + "px");
+    if (chance(4)) add("border: " + std::to_string(between(1, 4)) + "px solid #123456");
+    if (height || flex || chance(3)) add("overflow: hidden");
+    if (flex) add("display: flex");
+    html += "<div style=\"" + css + "\">";
+    if (depth < 3) {
+        for (int i = between(0, 3); i > 0; --i) {
+            if (chance(4)) {
+                // NOTE: the text is clipped to its box: Chromium hits text that overflows its element, the
+                // engine only the element's border box.
+                html += "<p style=\"font-size: 14px; line-height: 18px; overflow: hidden\">" + words(between(1, 6)) +
+                        "</p>";
+            } else {
+                hit_box(html, depth + 1, positioned, flex);
+            }
+        }
+    }
+    html += "</div>";
+}
+
+std::string LayoutGenerator::hit_document() {
+    std::string html;
+    for (int i = between(1, 3), r = 0; r < i; ++r) {
+        const int x = between(0, 40) * 25;
+        const int y = between(0, 24) * 25;
+        html += "<div data-canvas-x=\"" + std::to_string(x) + "\" data-canvas-y=\"" + std::to_string(y) +
+                "\" style=\"width: " + std::to_string(between(8, 16) * 25) + "px; z-index: 0; line-height: 20px\">";
+        for (int k = between(1, 5); k > 0; --k) hit_box(html, 1, true, false);
+        html += "</div>\n";
+    }
+    return html;
+}
+
+void LayoutGenerator::float_content(std::string& html, int depth) {
+    for (int i = between(2, 6); i > 0; --i) {
+        switch (below(depth >= 2 ? 4 : 5)) {
+            case 0:
+            case 1: {
+                std::string css = std::string("float: ") + (chance(3) ? "right" : "left") + "; " +
+                                  (chance(4) ? "width: " + std::to_string(between(1, 4) * 10) + "%"
+                                             : "width: " + std::to_string(between(2, 16) * 10) + "px") +
+                                  "; height: " + std::to_string(between(1, 10) * 10) + "px";
+                if (chance(3)) css += "; margin: " + std::to_string(between(0, 3) * 5) + "px";
+                if (chance(5)) css += std::string("; clear: ") + (chance(2) ? "left" : "both");
+                html += "<div style=\"" + css + "\"></div>";
+                break;
+            }
+            case 2: {
+                static const int METRICS[][2] = {{12, 16}, {14, 18}, {16, 20}};
+                const auto& m = METRICS[below(3)];
+                html += "<p style=\"font-size: " + std::to_string(m[0]) + "px; line-height: " + std::to_string(m[1]) +
+                        "px\">" + words(between(3, 30)) + "</p>";
+                break;
+            }
+            case 3: {
+                std::string css = chance(2) ? std::string("clear: ") + (chance(2) ? "left" : chance(2) ? "right" : "both")
+                                            : std::string("overflow: hidden");
+                css += "; height: " + std::to_string(between(1, 6) * 5) + "px";
+                html += "<div style=\"" + css + "\"></div>";
+                break;
+            }
+            default:
+                html += "<div style=\"overflow: hidden; padding: " + std::to_string(between(0, 2) * 4) + "px\">";
+                float_content(html, depth + 1);
+                html += "</div>";
+                break;
+        }
+    }
+}
+
+std::string LayoutGenerator::float_document() {
+    std::string html;
+    for (int i = between(1, 2), r = 0; r < i; ++r) {
+        const int x = between(0, 30) * 25;
+        const int y = between(0, 20) * 25;
+        std::string css = "width: " + std::to_string(between(8, 24) * 25) + "px; line-height: 20px";
+        if (chance(2)) css += "; padding: " + std::to_string(between(1, 4) * 4) + "px";
+        if (chance(3)) css += "; border: 2px solid #123456";
+        html += "<div data-canvas-x=\"" + std::to_string(x) + "\" data-canvas-y=\"" + std::to_string(y) +
+                "\" style=\"" + css + "\">";
+        float_content(html, 0);
+        html += "</div>\n";
+    }
+    return html;
+}
+
+std::string LayoutGenerator::list_document() {
+    static const char* const TYPES[] = {"disc", "circle", "square", "decimal", "decimal-leading-zero",
+                                        "lower-alpha", "upper-alpha", "lower-latin", "upper-latin",
+                                        "lower-roman", "upper-roman", "'\u2192 '", "\"- \""};
+    std::string html = "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 400px; padding-left: 60px\">";
+    for (int l = between(1, 3); l > 0; --l) {
+        const std::string type = TYPES[below(std::size(TYPES))];
+        const bool counted = type.find("alpha") != std::string::npos || type.find("latin") != std::string::npos ||
+                             type.find("roman") != std::string::npos;
+        const int items = between(1, 8);
+        const bool reversed = chance(3);
+        std::string attributes;
+        int start = reversed ? items : 1;
+        if (chance(2)) {
+            start = counted ? between(reversed ? items : 1, 60) : between(-20, 60);
+            attributes += " start=\"" + std::to_string(start) + "\"";
+        }
+        if (reversed) attributes += " reversed";
+        const std::string tag = chance(2) ? "ol" : "ul";
+        html += "<" + tag + attributes + " style=\"list-style-type: " + type + "\">";
+        for (int i = 0; i < items; ++i) {
+            std::string value;
+            if (chance(5)) value = " value=\"" + std::to_string(counted ? between(items + 1, 3000) : between(-100, 100000)) + "\"";
+            html += "<li" + value + ">" + words(between(1, 3)) + "</li>";
+        }
+        html += "</" + tag + ">";
+    }
+    html += "</div>\n";
+    return html;
+}
+
 }  // namespace design_core::testing

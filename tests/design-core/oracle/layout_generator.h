@@ -17,6 +17,19 @@ class LayoutGenerator {
     explicit LayoutGenerator(std::uint32_t seed) : rng_(seed) {}
 
     std::string document();
+    // A document for hit tests: overlapping positioned and static siblings, every positioned box with an
+    // integer z-index under a positioned parent or a root, z-index only on positioned boxes and `order`
+    // only on flex items, nested clipping containers and text; no transform, radius or visibility.
+    std::string hit_document();
+    // A document of floats: left and right floats stacking, clearing blocks, boxes with their own
+    // formatting context beside floats, formatting-context and canvas roots enclosing floats, and
+    // paragraphs flowing around them. Line heights are pixels, no inline content precedes a float in its
+    // container and no clearing block has margins to collapse.
+    std::string float_document();
+    // A document of lists of every list-style-type with start, reversed and value attributes, within what
+    // the engine numbers as browsers do: alphabetic and roman values from 1, roman up to 3999, 32-bit
+    // values, well-formed attributes and outside markers.
+    std::string list_document();
 
   private:
     std::size_t below(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
@@ -24,6 +37,8 @@ class LayoutGenerator {
     bool chance(int in) { return below(static_cast<std::size_t>(in)) == 0; }
 
     void box(std::string& html, int depth, bool positioned_parent, bool flex_or_grid_parent);
+    void hit_box(std::string& html, int depth, bool positioned_parent, bool flex_parent);
+    void float_content(std::string& html, int depth);
     void text_element(std::string& html, bool flex_or_grid_parent);
     void text_run(std::string& html);
     void canvas(std::string& html, bool flex_or_grid_parent);

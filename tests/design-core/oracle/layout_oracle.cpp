@@ -20,6 +20,25 @@
 // - the static position of an absolutely positioned box whose containing block is not its parent: the
 //   engine hangs such a box under its containing block and places it at that block's content corner.
 //
+// With --hit, the fixtures and generated documents (overlapping positioned and static siblings with
+// z-indexes, nested clipping containers, text) are hit-tested instead: `LayoutEngine::hit_test` at 1,000
+// seeded points a document against Chromium's elementFromPoint (a hit on a bare text counts as its
+// parent, as in the browser), at every point farther than a pixel from an edge of a box or clip (Chromium hit-tests at whole pixels). That run
+// ends "N documents, P points, K points differ from Chromium".
+//
+// With --floats the generated documents are documents of floats (left and right stacking, clear, boxes
+// with their own formatting context beside floats, enclosing roots, paragraphs flowing around floats),
+// compared at 0.5 px: the engine settles floats in at most four layout passes.
+//
+// With --markers the fixtures and generated documents are lists of every list-style-type with start,
+// reversed and value attributes; each list item's marker text (a bullet by its shape) must match the name
+// Chromium's accessibility tree gives its marker (chromium_markers.mjs). That run ends "N fixtures, M
+// markers compared, K fixtures differ from Chromium".
+//
+// With --tables DIR each fixture holds a table twice: in the stored form's grid conversion, then, after a
+// line "<!-- chromium -->", as a real <table> for Chromium (automatic layout, separate borders); cells
+// are paired by their id attributes, and their border boxes must agree within 1 px.
+//
 // --known FILE lists fixtures (one name a line, `#` comments) that still differ; any other difference
 // fails, and a listed fixture that agrees is named. --boxes FILE prints every node's layout box as JSON.
 // Ends with "N fixtures, M boxes compared, K fixtures differ from Chromium"; exits 1 when an unlisted
@@ -55,8 +74,19 @@ using testing::rich_text_html;
 
 namespace {
 
+// Chromium's answer to `input` from the oracle script: a list of `count` items, or null, said on stderr,
+// when the script gave none.
+json ask_chromium(const char* script, const json& input, std::size_t count, const char* what) {
+    json theirs = json::parse(oracle::run_node(script, input.dump()), nullptr, false);
+    if (theirs.is_array() && theirs.size() == count) return theirs;
+    std::cerr << "Chromium gave no " << what << " (node, playwright-core and /usr/bin/chromium are needed)\n";
+    return nullptr;
+}
+
 constexpr const char* kFamily = "DejaVu Sans";
 constexpr std::string_view kPlaceholder = "\xEF\xBF\xBC";
+// How far a box may be from Chromium's: 0.5 px in runs of floats, whose corrections settle in passes.
+float box_tolerance = 0.05f;
 
 struct Fixture {
     std::string name;
@@ -286,7 +316,7 @@ std::optional<T> number(std::string_view text) {
 
 int usage() {
     std::cerr << "usage: design-core-layout-oracle [FILE|FOLDER]... [--random N --seed S] [--known FILE] "
-                 "[--boxes FILE] [--show]\n";
+                 "[--boxes FILE] [--hit] [--floats] [--markers] [--tables DIR] [--show]\n";
     return 2;
 }
 
@@ -305,6 +335,244 @@ bool displayed(const Document& doc, const LayoutEngine& engine, NodeId id) {
     return true;
 }
 
+// The elements whose border boxes differ from Chromium's `theirs` (by oracle id); `boxes` counts those
+// compared.
+std::vector<std::string> box_differences(const Laid& l, const json& theirs, std::size_t& boxes) {
+    std::vector<std::string> differences;
+    for (std::size_t k = 0; k < l.ids.size(); ++k) {
+        const NodeId id = l.ids[k];
+        if (!displayed(l.doc, *l.engine, id)) continue;
+        const std::string key = std::to_string(k);
+        const LayoutBox* ours = l.engine->get(id);
+        if (!theirs.contains(key) || !ours) {
+            differences.push_back("element " + key + " has no box");
+            continue;
+        }
+        ++boxes;
+        const json& t = theirs[key];
+        const float tolerance = placed_by_baseline(l.doc, *l.engine, id) ? 0.5f : box_tolerance;
+        const float mine[4] = {ours->rect.x, ours->rect.y, ours->rect.x + ours->rect.w, ours->rect.y + ours->rect.h};
+        const double other[4] = {t[0].get<double>(), t[1].get<double>(), t[0].get<double>() + t[2].get<double>(),
+                                 t[1].get<double>() + t[3].get<double>()};
+        bool same = true;
+        for (int e = 0; e < 4; ++e) same = same && std::fabs(mine[e] - other[e]) <= tolerance;
+        if (!same) {
+            char buf[256];
+            std::snprintf(buf, sizeof buf, "%s <%s> ours (%.3f, %.3f, %.3f, %.3f), Chromium (%.3f, %.3f, %.3f, %.3f)",
+                          id.to_string().c_str(), l.doc.get(id)->tag.c_str(), ours->rect.x, ours->rect.y, ours->rect.w,
+                          ours->rect.h, other[0], other[1], other[2] - other[0], other[3] - other[1]);
+            differences.push_back(buf);
+        }
+    }
+    return differences;
+}
+
+// Is the point within a pixel of an edge of any box or clip of the document? Chromium hit-tests at whole
+// pixels, so a point nearer than that may fall on the other side of a fractional edge there.
+bool near_an_edge(const Document& doc, const LayoutEngine& engine, float x, float y) {
+    constexpr float e = 1.0f;
+    auto near = [&](const Rect& r) {
+        const bool in_x = x >= r.x - e && x <= r.x + r.w + e;
+        const bool in_y = y >= r.y - e && y <= r.y + r.h + e;
+        return (in_y && (std::fabs(x - r.x) <= e || std::fabs(x - r.x - r.w) <= e)) ||
+               (in_x && (std::fabs(y - r.y) <= e || std::fabs(y - r.y - r.h) <= e));
+    };
+    for (NodeId root : doc.roots())
+        for (NodeId id : doc.descendants(root))
+            if (const LayoutBox* b = engine.get(id); b && (near(b->rect) || (b->clip && near(*b->clip)))) return true;
+    return false;
+}
+
+int run_hits(const std::vector<Fixture>& fixtures, TextShaper& shaper, std::uint32_t seed, bool show,
+             const std::set<std::string>& known) {
+    std::vector<Laid> laid(fixtures.size());
+    std::vector<std::vector<std::pair<float, float>>> points(fixtures.size());
+    json input = {{"family", std::string("'") + kFamily + "'"}, {"documents", json::array()}};
+    std::mt19937 rng(seed);
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        lay_out(fixtures[i], shaper, laid[i]);
+        Rect area{NAN, NAN, NAN, NAN};
+        for (NodeId root : laid[i].doc.roots())
+            if (const LayoutBox* b = laid[i].engine->get(root)) area = rect_join(area, b->bounds);
+        area = rect_intersect(rect_join(area, area), Rect{0, 0, 1439, 899});  // elementFromPoint sees the viewport only
+        json list = json::array();
+        std::uniform_real_distribution<float> ux(area.x, area.x + area.w);
+        std::uniform_real_distribution<float> uy(area.y, area.y + area.h);
+        while (points[i].size() < 1000 && !std::isnan(area.w) && area.w > 0 && area.h > 0) {
+            // NOTE: whole pixels, as Chromium hit-tests elementFromPoint's point rounded to them.
+            const float x = std::round(ux(rng));
+            const float y = std::round(uy(rng));
+            if (near_an_edge(laid[i].doc, *laid[i].engine, x, y)) continue;
+            points[i].emplace_back(x, y);
+            list.push_back({x, y});
+        }
+        input["documents"].push_back({{"html", laid[i].html}, {"points", list}});
+    }
+    json theirs = ask_chromium(OLVIK_HITS_ORACLE_SCRIPT, input, fixtures.size(), "hits");
+    if (theirs.is_null()) return 2;
+    std::size_t compared = 0;
+    std::size_t differ = 0;
+    std::size_t unlisted = 0;
+    std::size_t laid_out_otherwise = 0;
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        const Laid& l = laid[i];
+        // A document whose boxes Chromium lays out otherwise says nothing about hit testing.
+        std::size_t boxes = 0;
+        if (!box_differences(l, theirs[i]["boxes"], boxes).empty()) {
+            ++laid_out_otherwise;
+            continue;
+        }
+        std::unordered_map<NodeId, std::size_t> index;
+        for (std::size_t k = 0; k < l.ids.size(); ++k) index.emplace(l.ids[k], k);
+        std::size_t here = 0;
+        for (std::size_t p = 0; p < points[i].size(); ++p) {
+            const auto [x, y] = points[i][p];
+            std::optional<NodeId> hit = l.engine->hit_test(l.doc, {}, x, y);
+            if (hit && l.doc.get(*hit)->tag.empty()) hit = l.doc.get(*hit)->parent;
+            const std::string ours = hit && index.contains(*hit) ? std::to_string(index.at(*hit)) : "none";
+            const json& t = theirs[i]["hits"][p];
+            const std::string other = t.is_string() ? t.get<std::string>() : "none";
+            ++compared;
+            if (ours == other) continue;
+            const bool listed = known.contains(fixtures[i].name);
+            if (here++ == 0)
+                std::printf("%s%s:\n%s\n", fixtures[i].name.c_str(), listed ? " (known)" : "", show ? l.html.c_str() : "");
+            ++differ;
+            if (!listed) ++unlisted;
+            if (here > 5) continue;
+            auto describe = [&](const std::string& key) {
+                if (key == "none") return std::string("none");
+                const LayoutBox* b = l.engine->get(l.ids[std::stoul(key)]);
+                char buf[160];
+                std::snprintf(buf, sizeof buf, "%s (%.2f, %.2f, %.2f, %.2f; bounds %.2f, %.2f, %.2f, %.2f)", key.c_str(),
+                              b->rect.x, b->rect.y, b->rect.w, b->rect.h, b->bounds.x, b->bounds.y, b->bounds.w,
+                              b->bounds.h);
+                return std::string(buf);
+            };
+            std::printf("  (%.4f, %.4f): ours %s, Chromium %s\n", x, y, describe(ours).c_str(), describe(other).c_str());
+        }
+    }
+    if (laid_out_otherwise > 0)
+        std::printf("%zu documents left out: Chromium lays their boxes out otherwise\n", laid_out_otherwise);
+    std::printf("%zu documents, %zu points, %zu points differ from Chromium\n", fixtures.size() - laid_out_otherwise,
+                compared, differ);
+    return unlisted > 0 ? 1 : 0;
+}
+
+// The text Chromium's accessibility tree names a marker by: bullets by their shape.
+std::string marker_name(const ListMarker& m) {
+    if (const TextBox* t = m.text()) return *t->text;
+    switch (m.bullet()->shape) {
+        case BulletShape::Disc: return "\u2022 ";
+        case BulletShape::Circle: return "\u25E6 ";
+        case BulletShape::Square: return "\u25A0 ";
+    }
+    return "";
+}
+
+int run_markers(const std::vector<Fixture>& fixtures, TextShaper& shaper, bool show) {
+    std::vector<Laid> laid(fixtures.size());
+    json input = {{"family", std::string("'") + kFamily + "'"}, {"documents", json::array()}};
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        lay_out(fixtures[i], shaper, laid[i]);
+        input["documents"].push_back(laid[i].html);
+    }
+    json theirs = ask_chromium(OLVIK_MARKERS_ORACLE_SCRIPT, input, fixtures.size(), "markers");
+    if (theirs.is_null()) return 2;
+    std::size_t markers = 0;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        const Laid& l = laid[i];
+        std::vector<std::string> differences;
+        for (std::size_t k = 0; k < l.ids.size(); ++k) {
+            const LayoutBox* b = l.engine->get(l.ids[k]);
+            const std::string key = std::to_string(k);
+            const std::string ours = b && b->marker ? marker_name(*b->marker) : "(none)";
+            const std::string other = theirs[i].contains(key) ? theirs[i][key].get<std::string>() : "(none)";
+            if (ours == "(none)" && other == "(none)") continue;
+            ++markers;
+            if (ours != other)
+                differences.push_back("element " + key + " <" + l.doc.get(l.ids[k])->tag + ">: ours \"" + ours +
+                                      "\", Chromium \"" + other + "\"");
+        }
+        if (differences.empty()) continue;
+        ++differ;
+        std::printf("%s:\n%s\n", fixtures[i].name.c_str(), show ? l.html.c_str() : "");
+        for (const std::string& d : differences) std::printf("  %s\n", d.c_str());
+    }
+    std::printf("%zu fixtures, %zu markers compared, %zu fixtures differ from Chromium\n", fixtures.size(), markers, differ);
+    return differ > 0 ? 1 : 0;
+}
+
+int run_tables(const std::filesystem::path& folder, TextShaper& shaper, const std::set<std::string>& known) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".html") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) return usage();
+    std::vector<Laid> laid(files.size());
+    json input = {{"family", std::string("'") + kFamily + "'"}, {"fixtures", json::array()}};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::ifstream in(files[i]);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        const std::size_t split = all.find("<!-- chromium -->");
+        if (split == std::string::npos) {
+            std::cerr << files[i].string() << ": no \"<!-- chromium -->\" line\n";
+            return 2;
+        }
+        auto nodes = testing::read_html_fragment(all.substr(0, split));
+        if (!nodes) {
+            std::cerr << files[i].string() << ": " << nodes.error() << "\n";
+            return 2;
+        }
+        lay_out(Fixture{files[i].filename().string(), all, std::move(nodes).value()}, shaper, laid[i]);
+        std::string chromium = all.substr(split);
+        for (std::size_t at; (at = chromium.find(" id=\"")) != std::string::npos;) chromium.replace(at, 5, " data-oracle-id=\"");
+        input["fixtures"].push_back({{"id", files[i].filename().string()}, {"html", chromium}});
+    }
+    json theirs = ask_chromium(OLVIK_LAYOUT_ORACLE_SCRIPT, input, files.size(), "boxes");
+    if (theirs.is_null()) return 2;
+    std::size_t cells = 0;
+    std::size_t differ = 0;
+    std::size_t unlisted = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Laid& l = laid[i];
+        std::vector<std::string> differences;
+        for (NodeId root : l.doc.roots()) {
+            for (NodeId id : l.doc.descendants(root)) {
+                const std::string* cell = attribute(l.doc.get(id)->attributes, "id");
+                const LayoutBox* b = l.engine->get(id);
+                if (!cell || !b) continue;
+                ++cells;
+                if (!theirs[i].contains(*cell)) {
+                    differences.push_back("cell " + *cell + " is not in Chromium's table");
+                    continue;
+                }
+                const json& t = theirs[i][*cell];
+                const double x = t[0], y = t[1], w = t[2], h = t[3];
+                if (std::fabs(b->rect.x - x) > 1 || std::fabs(b->rect.y - y) > 1 ||
+                    std::fabs(b->rect.x + b->rect.w - x - w) > 1 || std::fabs(b->rect.y + b->rect.h - y - h) > 1) {
+                    char buf[200];
+                    std::snprintf(buf, sizeof buf, "cell %s ours (%.2f, %.2f, %.2f, %.2f), Chromium (%.2f, %.2f, %.2f, %.2f)",
+                                  cell->c_str(), b->rect.x, b->rect.y, b->rect.w, b->rect.h, x, y, w, h);
+                    differences.push_back(buf);
+                }
+            }
+        }
+        const bool listed = known.contains(files[i].filename().string());
+        if (differences.empty()) continue;
+        ++differ;
+        if (!listed) ++unlisted;
+        std::printf("%s%s:\n", files[i].filename().string().c_str(), listed ? " (known)" : "");
+        for (const std::string& d : differences) std::printf("  %s\n", d.c_str());
+    }
+    std::printf("%zu fixtures, %zu cells compared, %zu fixtures differ from Chromium\n", files.size(), cells, differ);
+    return unlisted > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,7 +581,11 @@ int main(int argc, char** argv) {
     std::uint32_t seed = 1;
     std::optional<std::string> known_path;
     std::optional<std::string> boxes_path;
+    std::optional<std::string> tables_path;
     bool show = false;
+    bool hits = false;
+    bool floats = false;
+    bool markers = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view a = argv[i];
         if (a == "--random" || a == "--seed") {
@@ -322,11 +594,20 @@ int main(int argc, char** argv) {
             if (!n || (a == "--random" && *n > 1000000)) return usage();
             if (a == "--random") random = *n;
             else seed = *n;
+        } else if (a == "--tables") {
+            if (i + 1 >= argc) return usage();
+            tables_path = argv[++i];
         } else if (a == "--known" || a == "--boxes") {
             if (i + 1 >= argc) return usage();
             (a == "--known" ? known_path : boxes_path) = argv[++i];
         } else if (a == "--show") {
             show = true;
+        } else if (a == "--hit") {
+            hits = true;
+        } else if (a == "--floats") {
+            floats = true;
+        } else if (a == "--markers") {
+            markers = true;
         } else if (!read_inputs(argv[i], fixtures)) {
             return 2;
         }
@@ -346,16 +627,22 @@ int main(int argc, char** argv) {
     }
     testing::LayoutGenerator generator(seed);
     for (std::size_t i = 0; i < random; ++i) {
-        std::string html = generator.document();
+        std::string html = hits      ? generator.hit_document()
+                           : floats  ? generator.float_document()
+                           : markers ? generator.list_document()
+                                     : generator.document();
         auto nodes = testing::read_html_fragment(html);
         if (!nodes) {
             std::cerr << "generated document " << i << ": " << nodes.error() << "\n";
             return 2;
         }
-        fixtures.push_back(Fixture{"random " + std::to_string(i) + " seed " + std::to_string(seed), html,
+        fixtures.push_back(Fixture{std::string(floats ? "random floats " : markers ? "random lists " : "random ") + std::to_string(i) + " seed " +
+                                       std::to_string(seed),
+                                   html,
                                    std::move(nodes).value()});
     }
-    if (fixtures.empty()) return usage();
+    if (fixtures.empty() && !tables_path) return usage();
+    if (floats) box_tolerance = 0.5f;
     std::set<std::string> known;
     if (known_path) {
         auto list = read_known(*known_path);
@@ -365,6 +652,9 @@ int main(int argc, char** argv) {
         }
         known = std::move(*list);
     }
+    if (tables_path) return run_tables(*tables_path, shaper, known);
+    if (hits) return run_hits(fixtures, shaper, seed, show, known);
+    if (markers) return run_markers(fixtures, shaper, show);
 
     std::vector<Laid> laid(fixtures.size());
     json input = {{"family", std::string("'") + kFamily + "'"}, {"fixtures", json::array()}};
@@ -376,42 +666,14 @@ int main(int argc, char** argv) {
         std::cerr << "design-core-layout-oracle: " << *shaper.error() << "\n";
         return 2;
     }
-    json theirs = json::parse(oracle::run_node(OLVIK_LAYOUT_ORACLE_SCRIPT, input.dump()), nullptr, false);
-    if (!theirs.is_array() || theirs.size() != fixtures.size()) {
-        std::cerr << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)\n";
-        return 2;
-    }
+    json theirs = ask_chromium(OLVIK_LAYOUT_ORACLE_SCRIPT, input, fixtures.size(), "boxes");
+    if (theirs.is_null()) return 2;
     std::size_t boxes = 0;
     std::size_t differ = 0;
     std::size_t unlisted = 0;
     for (std::size_t i = 0; i < fixtures.size(); ++i) {
         const Laid& l = laid[i];
-        std::vector<std::string> differences;
-        for (std::size_t k = 0; k < l.ids.size(); ++k) {
-            const NodeId id = l.ids[k];
-            if (!displayed(l.doc, *l.engine, id)) continue;
-            const std::string key = std::to_string(k);
-            const LayoutBox* ours = l.engine->get(id);
-            if (!theirs[i].contains(key) || !ours) {
-                differences.push_back("element " + key + " has no box");
-                continue;
-            }
-            ++boxes;
-            const json& t = theirs[i][key];
-            const float tolerance = placed_by_baseline(l.doc, *l.engine, id) ? 0.5f : 0.05f;
-            const float mine[4] = {ours->rect.x, ours->rect.y, ours->rect.x + ours->rect.w, ours->rect.y + ours->rect.h};
-            const double other[4] = {t[0].get<double>(), t[1].get<double>(), t[0].get<double>() + t[2].get<double>(),
-                                     t[1].get<double>() + t[3].get<double>()};
-            bool same = true;
-            for (int e = 0; e < 4; ++e) same = same && std::fabs(mine[e] - other[e]) <= tolerance;
-            if (!same) {
-                char buf[256];
-                std::snprintf(buf, sizeof buf, "%s <%s> ours (%.3f, %.3f, %.3f, %.3f), Chromium (%.3f, %.3f, %.3f, %.3f)",
-                              id.to_string().c_str(), l.doc.get(id)->tag.c_str(), ours->rect.x, ours->rect.y,
-                              ours->rect.w, ours->rect.h, other[0], other[1], other[2] - other[0], other[3] - other[1]);
-                differences.push_back(buf);
-            }
-        }
+        const std::vector<std::string> differences = box_differences(l, theirs[i], boxes);
         const bool listed = known.contains(fixtures[i].name);
         if (differences.empty()) {
             if (listed) std::printf("%s: agrees with Chromium now; take it off the known list\n", fixtures[i].name.c_str());

@@ -7,6 +7,7 @@ import os
 import random
 import struct
 import sys
+import zlib
 
 from PIL import Image
 
@@ -47,6 +48,34 @@ keep("grey-alpha.png", saved(gradient("LA"), "PNG"))
 palette = gradient("RGB").convert("P", palette=Image.ADAPTIVE, colors=16)
 keep("palette-trns.png", saved(palette, "PNG", transparency=3))
 keep("bits1.png", saved(gradient("L").convert("1"), "PNG"))
+
+def adam7_png(image):
+    """An interlaced PNG (PNG §8.2), byte by byte: Pillow writes none."""
+    width, height = image.size
+    pixels = image.tobytes()
+    channels = {"RGB": 3, "RGBA": 4}[image.mode]
+    colour_type = {"RGB": 2, "RGBA": 6}[image.mode]
+    passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+    raw = bytearray()
+    for x0, y0, dx, dy in passes:
+        for y in range(y0, height, dy):
+            row = bytearray()
+            for x in range(x0, width, dx):
+                row += pixels[(y * width + x) * channels:(y * width + x + 1) * channels]
+            if row:
+                raw += b"\0" + row
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 1)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw)))
+            + chunk(b"IEND", b""))
+
+
+keep("interlaced.png", adam7_png(gradient("RGB")))
+keep("interlaced-rgba.png", adam7_png(gradient("RGBA", (5, 3))))
+
 
 keep("baseline.jpg", saved(gradient("RGB"), "JPEG", quality=90))
 keep("progressive.jpg", saved(gradient("RGB"), "JPEG", quality=80, progressive=True))

@@ -1,0 +1,333 @@
+// Floats (css2 §9.5): placement beside earlier floats, the float pass that derives the corrections of
+// enclosing heights, clearances, boxes beside floats and text around them, and their application.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "box-layout/style.h"
+#include "design-core/document/document.h"
+#include "design-core/layout/engine.h"
+#include "design-core/text/leaf.h"
+
+namespace design_core {
+
+namespace {
+
+constexpr float kLowest = std::numeric_limits<float>::lowest();
+
+float bottom_of(const PlacedFloat& f) { return f.margin_box.y + f.margin_box.h; }
+
+// A margin grown by `v`: auto stays auto (unless `auto_as_zero`), a length grows, anything else becomes
+// the length v.
+box_layout::LengthPercentageAuto grown_margin(box_layout::LengthPercentageAuto m, float v, bool auto_as_zero = false) {
+    if (m.is_auto() && !auto_as_zero) return m;
+    if (m.kind == box_layout::LengthPercentageAuto::Kind::Length) return box_layout::LengthPercentageAuto::length(m.value + v);
+    return box_layout::LengthPercentageAuto::length(v);
+}
+
+// The indices from the canvas root down to the node: sorting by them is sorting in document order.
+std::vector<std::size_t> document_position(const Document& doc, NodeId id) {
+    std::vector<std::size_t> path;
+    for (std::optional<NodeId> at = id; at;) {
+        const Node* node = doc.get(*at);
+        if (!node) break;
+        if (node->parent) {
+            path.push_back(doc.index_in_parent(*at).value_or(0));
+        } else {
+            const std::vector<NodeId>& roots = doc.roots();
+            path.push_back(static_cast<std::size_t>(std::find(roots.begin(), roots.end(), *at) - roots.begin()));
+        }
+        at = node->parent;
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+}  // namespace
+
+// Float placement of one container (css2 §9.5.1, the float rules), in coordinates relative to the
+// container's border-box origin.
+void LayoutEngine::place_floats(NodeId container, const std::vector<NodeId>& children) {
+    const bool any = std::any_of(children.begin(), children.end(), [this](NodeId c) {
+        const Entry* e = entry(c);
+        return e && e->computed->float_side != FloatSide::None;
+    });
+    if (!any) return;
+    const LayoutBox& box = boxes_.at(container);
+    // 1. The content edges and the flow line.
+    const float cw = std::max(0.0f, std::max(0.0f, box.rect.w - box.border[3] - box.border[1]) - box.padding[3] -
+                                        box.padding[1]);
+    const float left_edge = box.border[3] + box.padding[3];
+    const float right_edge = left_edge + cw;
+    float flow = box.border[0] + box.padding[0];
+    float floor = flow;
+    std::vector<PlacedFloat> placed;
+    // NOTE: a float never starts above the floor, so the floats that end above it can meet no later one;
+    // only the others are searched, and the lowest bottoms of each side stand in for them in clearance.
+    std::vector<std::size_t> active;
+    float left_bottom = kLowest;
+    float right_bottom = kLowest;
+    // 2. The children in placement order.
+    for (NodeId child : children) {
+        const Entry* e = entry(child);
+        if (!e || !tree_.contains(e->platform_node)) continue;
+        const Computed& c = *e->computed;
+        const box_layout::Layout& l = tree_.unrounded_layout(e->platform_node);
+        if (c.float_side == FloatSide::None) {
+            if (c.out_of_flow || inline_owners_.contains(child)) continue;
+            flow = l.location.y + l.size.height + l.margin.bottom;
+            continue;
+        }
+        const bool right = c.float_side == FloatSide::Right;
+        const float ow = l.margin.left + l.size.width + l.margin.right;
+        const float oh = l.margin.top + l.size.height + l.margin.bottom;
+        // 2.1 Rules 5 and 6: no higher than the flow line or an earlier float.
+        float y = std::isnan(flow) ? floor : std::max(flow, floor);
+        // 2.2 Clearance (css2 §9.5.2).
+        if (c.clear_left) {
+            y = std::max(y, left_bottom);
+            if (c.clear_right) y = std::max(y, right_bottom);
+        } else if (c.clear_right) {
+            y = std::max(y, right_bottom);
+        }
+        // 2.3 Rules 2, 3 and 7: beside the overlapping floats, or below them until it fits. Each round
+        // moves y past the bottom of at least one earlier float, so the loop ends.
+        float x = 0;
+        for (std::size_t round = 0; round <= active.size() + 1; ++round) {
+            float left_limit = left_edge;
+            float right_limit = right_edge;
+            float lowest_bottom = std::numeric_limits<float>::infinity();
+            bool overlap = false;
+            for (std::size_t i : active) {
+                const PlacedFloat& f = placed[i];
+                if (!(f.margin_box.y < y + oh && bottom_of(f) > y)) continue;
+                overlap = true;
+                if (f.right) right_limit = std::min(right_limit, f.margin_box.x);
+                else left_limit = std::max(left_limit, f.margin_box.x + f.margin_box.w);
+                lowest_bottom = std::min(lowest_bottom, bottom_of(f));
+            }
+            if (!overlap) {
+                x = right ? right_edge - ow : left_edge;
+                break;
+            }
+            if (right_limit - left_limit >= ow - 0.01f) {
+                x = right ? right_limit - ow : left_limit;
+                break;
+            }
+            if (!(lowest_bottom > y)) {  // NaN sizes: nowhere further to go
+                x = right ? right_edge - ow : left_edge;
+                break;
+            }
+            y = lowest_bottom;
+        }
+        // 2.4 The record.
+        placed.push_back(PlacedFloat{child, Rect{x, y, ow, oh}, right});
+        (right ? right_bottom : left_bottom) = std::max(right ? right_bottom : left_bottom, y + oh);
+        floor = y;
+        float_offsets_[child] = Point{x + l.margin.left, y + l.margin.top};
+        active.push_back(placed.size() - 1);
+        std::erase_if(active, [&](std::size_t i) { return !(bottom_of(placed[i]) > floor); });
+    }
+    // 3. In canvas coordinates.
+    for (PlacedFloat& f : placed) {
+        f.margin_box.x += box.rect.x;
+        f.margin_box.y += box.rect.y;
+    }
+    container_floats_[container] = std::move(placed);
+}
+
+FloatFix LayoutEngine::clean_corrections(const FloatFix& fix, const std::unordered_set<NodeId>& dirty) const {
+    FloatFix out;
+    auto clean = [&](NodeId id) {
+        const Entry* e = entry(id);
+        return e && !dirty.contains(e->root);
+    };
+    auto copy = [&](const auto& from, auto& to) {
+        for (const auto& [id, v] : from)
+            if (clean(id)) to.emplace(id, v);
+    };
+    copy(fix.min_heights, out.min_heights);
+    copy(fix.clearances, out.clearances);
+    copy(fix.side_shifts, out.side_shifts);
+    copy(fix.exclusions, out.exclusions);
+    copy(fix.float_widths, out.float_widths);
+    return out;
+}
+
+// The corrections of the roots laid out in this update, from their placed floats, and those of the other
+// roots as they stand.
+FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<NodeId>& dirty) const {
+    FloatFix fix = clean_corrections(float_fix_, dirty);
+    // NOTE: containers in document order, so that the same document always gives the same fix.
+    std::vector<NodeId> containers;
+    containers.reserve(container_floats_.size());
+    for (const auto& [id, list] : container_floats_) {
+        const Entry* e = entry(id);
+        if (!list.empty() && e && dirty.contains(e->root)) containers.push_back(id);
+    }
+    std::vector<std::pair<std::vector<std::size_t>, NodeId>> keyed;
+    keyed.reserve(containers.size());
+    for (NodeId id : containers) keyed.emplace_back(document_position(doc, id), id);
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < keyed.size(); ++i) containers[i] = keyed[i].second;
+    for (NodeId container : containers) {
+        const std::vector<PlacedFloat>& floats = container_floats_.at(container);
+        const LayoutBox* box = get(container);
+        const Entry* e = entry(container);
+        const Node* node = doc.get(container);
+        if (!box || !e || !node) continue;
+        // 1. Percentage widths of floats against the container's content width.
+        const float cw = box->rect.w - box->border[3] - box->border[1] - box->padding[3] - box->padding[1];
+        for (const PlacedFloat& f : floats) {
+            const Entry* fe = entry(f.node);
+            if (!fe) continue;
+            const box_layout::Dimension& width = fe->computed->layout.size.width;
+            if (width.kind == box_layout::Dimension::Kind::Percent) fix.float_widths[f.node] = width.value * cw;
+        }
+        // 2. The floats' bottom.
+        float bottom = kLowest;
+        for (const PlacedFloat& f : floats) bottom = std::max(bottom, bottom_of(f));
+        // 3. Enclosing (css2 §10.6.7): formatting-context roots and canvas roots grow to their floats.
+        const Computed& c = *e->computed;
+        // AD-HOC: a container already held at the height its floats need keeps its correction; judged by
+        // its height alone it would lose it in the next pass, regain it in the one after, and never settle.
+        if (c.layout.size.height.is_auto() && (c.formatting_root || !node->parent)) {
+            const float needed = bottom - box->rect.y + box->padding[2] + box->border[2];
+            const bool held = float_fix_.min_heights.contains(container) && needed >= box->rect.h - 0.5f;
+            if (needed > box->rect.h + 0.5f || held) fix.min_heights[container] = needed;
+        }
+        // 4. Clearance and flow, from the first float on. AD-HOC: a child clears and flows around the
+        // floats that come before it in the document only (css2 §9.5.2), not those placed after it.
+        const std::span<const NodeId> children = doc.children(container);
+        std::vector<PlacedFloat> earlier;
+        for (NodeId child : children) {
+            if (const auto f = std::find_if(floats.begin(), floats.end(), [child](const PlacedFloat& p) { return p.node == child; });
+                f != floats.end()) {
+                earlier.push_back(*f);
+                continue;
+            }
+            if (earlier.empty()) continue;
+            const Entry* ce = entry(child);
+            const LayoutBox* cb = get(child);
+            if (!ce || !cb) continue;
+            const Computed& cc = *ce->computed;
+            if (cc.float_side != FloatSide::None || cc.out_of_flow) continue;
+            if (!cc.clear_left && !cc.clear_right) {
+                flow_around(doc, child, earlier, fix, 0);
+                continue;
+            }
+            float lowest = kLowest;
+            for (const PlacedFloat& f : earlier)
+                if ((f.right && cc.clear_right) || (!f.right && cc.clear_left)) lowest = std::max(lowest, bottom_of(f));
+            const float top = cb->rect.y - cb->margin[0];
+            if (lowest > top + 0.5f) fix.clearances[child] = lowest - top;
+        }
+    }
+    return fix;
+}
+
+void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats, FloatFix& fix,
+                               std::size_t depth) const {
+    if (depth > MAX_NESTING) return;
+    // 1, 2. The floats beside the border box.
+    const LayoutBox* box = get(node);
+    const Entry* e = entry(node);
+    if (!box || !e) return;
+    std::vector<const PlacedFloat*> beside;
+    for (const PlacedFloat& f : floats)
+        if (f.margin_box.y < box->rect.y + box->rect.h && box->rect.y < bottom_of(f)) beside.push_back(&f);
+    if (beside.empty()) return;
+    // 3. A box with its own formatting context keeps out of the floats (css2 §9.5).
+    if (e->computed->formatting_root) {
+        float left = 0;
+        float right = 0;
+        for (const PlacedFloat* f : beside) {
+            if (f->right)
+                right = std::max(right, box->rect.x + box->rect.w + box->margin[1] - f->margin_box.x);
+            else
+                left = std::max(left, f->margin_box.x + f->margin_box.w - (box->rect.x - box->margin[3]));
+        }
+        if (left > 0 || right > 0) fix.side_shifts[node] = {left, right};
+        return;
+    }
+    // 4.1 Its text flows around them.
+    if (const std::optional<TextBox>& text = box->text) {
+        std::vector<Exclusion> bands;
+        for (const PlacedFloat* f : beside) {
+            const float left = f->right ? 0.0f : std::max(0.0f, f->margin_box.x + f->margin_box.w - text->x);
+            const float right = f->right ? std::max(0.0f, text->x + text->width - f->margin_box.x) : 0.0f;
+            if (left > 0 || right > 0)
+                bands.push_back(Exclusion{f->margin_box.y - text->y, bottom_of(*f) - text->y, left, right});
+        }
+        if (!bands.empty()) fix.exclusions[node] = std::move(bands);
+    }
+    // 4.2 And so do its in-flow children.
+    for (NodeId child : doc.children(node)) {
+        const Entry* ce = entry(child);
+        if (!ce || ce->computed->float_side != FloatSide::None || ce->computed->out_of_flow) continue;
+        flow_around(doc, child, floats, fix, depth + 1);
+    }
+}
+
+void LayoutEngine::apply_float_fix(FloatFix fix) {
+    // 1. Style corrections, from the computed style of every node either fix names.
+    std::vector<NodeId> nodes;
+    for (const FloatFix* f : {&float_fix_, &fix}) {
+        for (const auto& [id, v] : f->min_heights) nodes.push_back(id);
+        for (const auto& [id, v] : f->clearances) nodes.push_back(id);
+        for (const auto& [id, v] : f->side_shifts) nodes.push_back(id);
+        for (const auto& [id, v] : f->float_widths) nodes.push_back(id);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    for (NodeId id : nodes) {
+        const Entry* e = entry(id);
+        if (!e) continue;
+        const box_layout::BoxStyle& computed = e->computed->layout;
+        box_layout::BoxStyle style = tree_.style(e->platform_node);
+        style.size.width = computed.size.width;
+        style.min_size.height = computed.min_size.height;
+        style.margin = computed.margin;
+        if (const auto it = fix.float_widths.find(id); it != fix.float_widths.end())
+            style.size.width = box_layout::Dimension::length(it->second);
+        if (const auto it = fix.min_heights.find(id); it != fix.min_heights.end())
+            style.min_size.height = box_layout::Dimension::length(it->second);
+        if (const auto it = fix.clearances.find(id); it != fix.clearances.end())
+            // AD-HOC: an automatic top margin of a block in flow is 0 (css2 §10.6.3), so the clearance
+            // becomes the margin; kept automatic, the block would never move below the floats.
+            style.margin.top = grown_margin(style.margin.top, it->second, true);
+        if (const auto it = fix.side_shifts.find(id); it != fix.side_shifts.end()) {
+            style.margin.left = grown_margin(style.margin.left, it->second.first);
+            style.margin.right = grown_margin(style.margin.right, it->second.second);
+        }
+        if (!(style == tree_.style(e->platform_node))) {
+            tree_.set_style(e->platform_node, style);
+            tree_.mark_dirty(e->platform_node);
+        }
+    }
+    // 2. Exclusions of text leaves.
+    std::vector<NodeId> texts;
+    for (const FloatFix* f : {&float_fix_, &fix})
+        for (const auto& [id, v] : f->exclusions) texts.push_back(id);
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    static const std::vector<Exclusion> none;
+    for (NodeId id : texts) {
+        const Entry* e = entry(id);
+        if (!e) continue;
+        Leaf* leaf = leaf_of(tree_, e->platform_node);
+        if (!leaf || !leaf->text_leaf()) continue;
+        const auto it = fix.exclusions.find(id);
+        const std::vector<Exclusion>& wanted = it == fix.exclusions.end() ? none : it->second;
+        TextLeaf& text = *leaf->text_leaf();
+        if (text.exclusions == wanted) continue;
+        text.exclusions = wanted;
+        text.line_layouts.clear();
+        tree_.mark_dirty(e->platform_node);
+    }
+    // 3. Keep it.
+    float_fix_ = std::move(fix);
+}
+
+}  // namespace design_core

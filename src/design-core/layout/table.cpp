@@ -1,0 +1,158 @@
+#include "design-core/layout/table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "box-layout/resolve.h"
+#include "design-core/layout/calc_view.h"
+
+namespace design_core {
+
+using box_layout::AvailableSpace;
+
+namespace {
+
+// A value that is not a number never replaces a column's value.
+void raise(float& to, float v) {
+    if (!std::isnan(v)) to = std::max(to, v);
+}
+
+// The number of columns of a template (a repeat counts its tracks as many times as it repeats; auto-fill
+// and auto-fit once), or 0 past the limit.
+std::size_t column_count(const std::vector<box_layout::TemplateComponent>& columns) {
+    std::size_t n = 0;
+    for (const box_layout::TemplateComponent& c : columns) {
+        std::size_t k = 1;
+        if (c.kind == box_layout::TemplateComponent::Kind::Repeat) {
+            const std::size_t times = c.repeat.kind == box_layout::RepeatCount::Kind::Count ? c.repeat.count : 1;
+            if (!c.tracks.empty() && times > MAX_TABLE_COLUMNS / c.tracks.size()) return 0;
+            k = times * c.tracks.size();
+        }
+        n += k;
+        if (n > MAX_TABLE_COLUMNS) return 0;
+    }
+    return n;
+}
+
+struct ColumnSpan {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    float min = 0;
+    float max = 0;
+};
+
+}  // namespace
+
+void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layout::LayoutInput& input) {
+    box_layout::Tree& tree = view.tree();
+    const box_layout::BoxStyle& style = tree.style(table);
+    // 1. Column count.
+    const std::size_t n = column_count(style.grid_template_columns);
+    if (n == 0) return;
+    // 2. Table insets, and 3. the gap, against the parent width.
+    const std::optional<float> parent = input.parent_size.width;
+    const box_layout::Rect<float> padding = box_layout::resolve_or_zero(style.padding, parent, view);
+    const float pb = padding.left + padding.right + style.border.left + style.border.right;
+    const float gap = box_layout::resolve_or_zero(style.gap.width, parent, view);
+    // 4. Cells: each measured at its min-content and max-content width.
+    std::vector<float> mins(n, 0.0f);
+    std::vector<float> maxes(n, 0.0f);
+    std::vector<ColumnSpan> spans;
+    const std::vector<box_layout::NodeId> cells(tree.children(table).begin(), tree.children(table).end());
+    for (box_layout::NodeId cell : cells) {
+        const box_layout::GridPlacement placement = tree.style(cell).grid_column;
+        if (placement.start.kind != box_layout::GridLine::Kind::Line) continue;
+        const std::size_t index = placement.start.value > 0 ? static_cast<std::size_t>(placement.start.value - 1) : 0;
+        if (index >= n) continue;
+        const std::size_t span = placement.end.kind == box_layout::GridLine::Kind::Span && placement.end.value >= 2
+                                     ? static_cast<std::size_t>(placement.end.value)
+                                     : 1;
+        const box_layout::Rect<float> margin = box_layout::resolve_or_zero(tree.style(cell).margin, parent, view);
+        box_layout::LayoutInput request;
+        request.run_mode = box_layout::RunMode::ComputeSize;
+        request.sizing_mode = box_layout::SizingMode::InherentSize;
+        request.axis = box_layout::RequestedAxis::Horizontal;
+        request.available_space = {AvailableSpace::min_content(), AvailableSpace::max_content()};
+        const float min = margin.left + margin.right + view.layout_child(cell, request, nullptr).size.width;
+        request.available_space.width = AvailableSpace::max_content();
+        const float max = margin.left + margin.right + view.layout_child(cell, request, nullptr).size.width;
+        if (span == 1) {
+            raise(mins[index], min);
+            raise(maxes[index], std::isnan(min) ? max : std::isnan(max) ? min : std::max(min, max));
+        } else {
+            spans.push_back(ColumnSpan{index, std::min(n, index + span), min, max});
+        }
+    }
+    // 5. Spanning cells share out what their columns lack.
+    for (const ColumnSpan& s : spans) {
+        const std::size_t c = s.end - s.first;
+        const float inner = static_cast<float>(c - 1) * gap;
+        float smin = 0;
+        float smax = 0;
+        for (std::size_t i = s.first; i < s.end; ++i) {
+            smin += mins[i];
+            smax += maxes[i];
+        }
+        if (smin < s.min - inner)
+            for (std::size_t i = s.first; i < s.end; ++i) mins[i] += (s.min - inner - smin) / static_cast<float>(c);
+        if (smax < s.max - inner)
+            for (std::size_t i = s.first; i < s.end; ++i) maxes[i] += (s.max - inner - smax) / static_cast<float>(c);
+    }
+    // 6, 7. Totals.
+    float sum_min = 0;
+    float sum_max = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        maxes[i] = std::max(maxes[i], mins[i]);
+        sum_min += mins[i];
+        sum_max += maxes[i];
+    }
+    const float insets = static_cast<float>(n - 1) * gap + pb;
+    // 8. The target width of the columns.
+    std::optional<float> width = input.known_dimensions.width;
+    if (!width) {
+        if (style.size.width.kind == box_layout::Dimension::Kind::Length) width = style.size.width.value;
+        else if (style.size.width.kind == box_layout::Dimension::Kind::Percent && parent)
+            width = style.size.width.value * *parent;
+        if (width && style.box_sizing == box_layout::BoxSizing::ContentBox) *width += pb;
+    }
+    float target = 0;
+    if (width) {
+        target = *width - insets;
+    } else {
+        switch (input.available_space.width.kind) {
+            case AvailableSpace::Kind::MaxContent:
+                target = sum_max;
+                break;
+            case AvailableSpace::Kind::MinContent:
+                target = std::min(sum_max, sum_min);
+                break;
+            case AvailableSpace::Kind::Definite: {
+                const float room = input.available_space.width.value - insets;
+                target = std::isnan(room) ? sum_max : std::min(sum_max, room);
+                break;
+            }
+        }
+    }
+    target = std::isnan(target) ? sum_min : std::max(target, sum_min);
+    // 9. Column widths: the extra above the maximums in proportion to them, or the room above the
+    // minimums in proportion to their ranges.
+    std::vector<box_layout::TemplateComponent> tracks;
+    tracks.reserve(n);
+    const float range = sum_max - sum_min;
+    for (std::size_t i = 0; i < n; ++i) {
+        float w = 0;
+        if (target >= sum_max) w = sum_max > 0 ? maxes[i] + (target - sum_max) * maxes[i] / sum_max : target / static_cast<float>(n);
+        else w = range > 0 ? mins[i] + (maxes[i] - mins[i]) * (target - sum_min) / range : mins[i];
+        tracks.push_back(box_layout::TemplateComponent::track(
+            box_layout::TrackSizing::fixed(box_layout::LengthPercentage::length(w))));
+    }
+    // 10. Write-back, only when the tracks changed.
+    if (tracks == style.grid_template_columns) return;
+    box_layout::BoxStyle updated = style;
+    updated.grid_template_columns = std::move(tracks);
+    tree.set_style(table, std::move(updated));
+    tree.mark_dirty(table);
+}
+
+}  // namespace design_core

@@ -1,0 +1,215 @@
+// Floats over the fixed-advance shaper (10 px a character): placement beside earlier floats, clearance,
+// enclosing heights, boxes and text beside floats, and the passes that settle them.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "design-core/layout/engine.h"
+#include "design-core/text/leaf.h"
+#include "engine_test_fixture.h"
+
+using namespace design_core;
+using design_core::testing::add_node;
+using design_core::testing::add_root;
+using design_core::testing::add_text;
+
+namespace {
+
+struct Fixture : design_core::testing::EngineFixture {
+    Point offset(NodeId id) const { return engine.float_offsets().at(id); }
+};
+
+}  // namespace
+
+TEST(Floats, LeftFloatsBesideAndBelowEachOther) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 250px", {10, 20});
+    const NodeId a = add_node(f.doc, root, "div", "float: left; width: 100px; height: 50px");
+    const NodeId b = add_node(f.doc, root, "div", "float: left; width: 100px; height: 80px");
+    const NodeId c = add_node(f.doc, root, "div", "float: left; width: 100px; height: 30px");
+    f.update();
+    EXPECT_EQ(f.offset(a), (Point{0, 0}));
+    EXPECT_EQ(f.offset(b), (Point{100, 0}));
+    EXPECT_EQ(f.offset(c), (Point{0, 80}));
+    EXPECT_EQ(f.rect(c), (Rect{10, 100, 100, 30}));
+    ASSERT_EQ(f.engine.container_floats().at(root).size(), 3u);
+    EXPECT_EQ(f.engine.container_floats().at(root)[2].margin_box, (Rect{10, 100, 100, 30}));
+    // The canvas root encloses its floats.
+    EXPECT_FLOAT_EQ(f.rect(root).h, 110);
+}
+
+TEST(Floats, RightFloatsAndWideFloats) {
+    struct Case {
+        const char* container;
+        const char* style;
+        Point offset;
+    };
+    const Case cases[] = {
+        {"width: 300px", "float: right; width: 80px; margin: 0 10px; height: 5px", {210, 0}},
+        {"width: 300px; padding: 0 7px", "float: left; width: 400px; height: 5px", {7, 0}},
+        {"width: 300px", "float: right; width: 400px; height: 5px", {-100, 0}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, c.container);
+        const NodeId fl = add_node(f.doc, root, "div", c.style);
+        f.update();
+        EXPECT_EQ(f.offset(fl), c.offset) << c.style;
+    }
+}
+
+TEST(Floats, FitToleranceAndFloors) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 250px");
+    add_node(f.doc, root, "div", "float: left; width: 100px; height: 50px");
+    const NodeId close = add_node(f.doc, root, "div", "float: left; width: 150.005px; height: 20px");
+    const NodeId para = add_text(f.doc, root, "text", "height: 60px; margin-bottom: 5px; clear: both");
+    const NodeId after = add_node(f.doc, root, "div", "float: right; width: 10px; height: 10px");
+    const NodeId next = add_node(f.doc, root, "div", "float: left; width: 300px; height: 10px");
+    f.update();
+    EXPECT_EQ(f.offset(close), (Point{100, 0}));
+    const float below_para = f.rect(para).y + f.rect(para).h + 5 - f.rect(root).y;
+    EXPECT_FLOAT_EQ(f.offset(after).y, below_para);
+    // The wide float does not fit beside the right one and goes below it, never above it.
+    EXPECT_FLOAT_EQ(f.offset(next).y, below_para + 10);
+}
+
+TEST(Floats, ClearLeftAndClearRight) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 400px");
+    add_node(f.doc, root, "div", "float: left; width: 100px; height: 80px");
+    add_node(f.doc, root, "div", "float: left; width: 100px; height: 30px");
+    const NodeId left = add_node(f.doc, root, "div", "float: left; clear: left; width: 50px; height: 10px");
+    const NodeId right = add_node(f.doc, root, "div", "float: left; clear: right; width: 50px; height: 10px");
+    f.update();
+    EXPECT_EQ(f.offset(left), (Point{0, 80}));
+    EXPECT_EQ(f.offset(right), (Point{50, 80}));
+}
+
+TEST(Floats, EnclosingHeights) {
+    struct Case {
+        const char* root;
+        float height;
+    };
+    const Case cases[] = {{"width: 200px", 300},
+                          {"width: 200px; padding: 10px; border: 2px solid #000", 324},
+                          {"width: 200px; height: 40px", 40}};
+    for (const Case& c : cases) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, c.root);
+        add_node(f.doc, root, "div", "float: left; width: 50px; height: 280px; margin: 10px 0");
+        f.update();
+        EXPECT_FLOAT_EQ(f.rect(root).h, c.height) << c.root;
+    }
+    // A block without its own formatting context does not grow; one that clips does.
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 200px");
+    const NodeId plain = add_node(f.doc, root, "div", "");
+    add_node(f.doc, plain, "div", "float: left; width: 50px; height: 100px");
+    const NodeId clipping = add_node(f.doc, root, "div", "overflow: hidden");
+    add_node(f.doc, clipping, "div", "float: left; width: 50px; height: 100px");
+    f.update();
+    EXPECT_FLOAT_EQ(f.rect(plain).h, 0);
+    EXPECT_FLOAT_EQ(f.rect(clipping).h, 100);
+}
+
+TEST(Floats, TextFlowsAroundAFloat) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px; line-height: 20px");
+    add_node(f.doc, root, "div", "float: left; width: 100px; height: 30px; margin-right: 20px");
+    const NodeId text = add_text(f.doc, root, "aaaa bbbb cccc dddd eeee ffff gggg", "padding-left: 20px");
+    f.update();
+    const std::vector<Exclusion>& bands = f.engine.float_fix().exclusions.at(text);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0], (Exclusion{0, 30, 100, 0}));
+    // The first two lines start right of the float; the third is below it.
+    const TextBox& t = *f.engine.get(text)->text;
+    ASSERT_GE(t.layout->lines.size(), 3u);
+    EXPECT_FLOAT_EQ(t.layout->lines[0].x, 100);
+    EXPECT_FLOAT_EQ(t.layout->lines[1].x, 100);
+    EXPECT_FLOAT_EQ(t.layout->lines[2].x, 0);
+    EXPECT_EQ(f.engine.last_update().layout_passes, 2);
+}
+
+TEST(Floats, OwnFormattingContextShiftsBeside) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px; padding-left: 50px");
+    add_node(f.doc, root, "div", "float: left; width: 100px; height: 30px");
+    const NodeId box = add_node(f.doc, root, "div", "overflow: hidden; height: 20px");
+    add_text(f.doc, box, "inside");
+    f.update();
+    EXPECT_EQ(f.engine.float_fix().side_shifts.at(box), (std::pair<float, float>{100, 0}));
+    EXPECT_FLOAT_EQ(f.rect(box).x, 150);
+    EXPECT_FLOAT_EQ(f.rect(box).w, 150);
+    EXPECT_TRUE(f.engine.float_fix().exclusions.empty());
+}
+
+TEST(Floats, ClearanceOverPercentageAndAutoMargins) {
+    for (const char* margin : {"10%", "auto", "4px"}) {
+        Fixture f;
+        const NodeId root = add_root(f.doc, "width: 300px");
+        add_node(f.doc, root, "div", "float: left; width: 100px; height: 50px");
+        const NodeId block = add_node(f.doc, root, "div", std::string("clear: left; height: 10px; margin-top: ") + margin);
+        f.update();
+        const float clearance = f.engine.float_fix().clearances.at(block);
+        const box_layout::BoxStyle& style = f.engine.tree().style(f.engine.entry(block)->platform_node);
+        // A percentage margin, and an automatic one (0 in block flow), give way to the clearance.
+        EXPECT_EQ(style.margin.top.kind, box_layout::Dimension::Kind::Length) << margin;
+        if (std::string(margin) == "4px") EXPECT_FLOAT_EQ(style.margin.top.value, 4 + clearance);
+        else EXPECT_FLOAT_EQ(style.margin.top.value, clearance) << margin;
+        EXPECT_GE(f.rect(block).y, 50 - 0.5f) << margin;
+    }
+}
+
+TEST(Floats, PercentageWidthOfAFloat) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px; padding: 0 10px");
+    const NodeId fl = add_node(f.doc, root, "div", "float: left; width: 50%; height: 10px");
+    f.update();
+    EXPECT_FLOAT_EQ(f.rect(fl).w, 140);
+}
+
+TEST(Floats, PassesAndTheReset) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px");
+    const NodeId plain = add_node(f.doc, root, "div", "height: 10px");
+    f.update();
+    EXPECT_EQ(f.engine.last_update().layout_passes, 1);
+    const NodeId fl = add_node(f.doc, root, "div", "float: left; width: 10px; height: 100px");
+    f.update();
+    EXPECT_FLOAT_EQ(f.rect(root).h, 110);
+    EXPECT_EQ(f.engine.last_update().layout_passes, 2);
+    // An edit elsewhere with the fix settled: the reset, then two passes.
+    f.doc.node_mut(plain)->style.set("height", "12px");
+    f.update();
+    EXPECT_EQ(f.engine.last_update().layout_passes, 2);
+    EXPECT_FLOAT_EQ(f.rect(root).h, 112);
+    // Without floats the fix empties and the root shrinks back.
+    f.doc.remove(fl);
+    f.update();
+    EXPECT_TRUE(f.engine.float_fix().empty());
+    EXPECT_FLOAT_EQ(f.rect(root).h, 12);
+}
+
+TEST(Floats, TenThousandFloatsInBoundedTime) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 1000px");
+    for (int i = 0; i < 10000; ++i)
+        add_node(f.doc, root, "div", "float: " + std::string(i % 3 ? "left" : "right") + "; width: " +
+                                         std::to_string(10 + i % 7 * 10) + "px; height: " + std::to_string(5 + i % 5) + "px");
+    f.update();
+    EXPECT_EQ(f.engine.container_floats().at(root).size(), 10000u);
+    EXPECT_GT(f.rect(root).h, 100);
+}
+
+TEST(Floats, NaNSizesMakeNoCorrection) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px");
+    add_node(f.doc, root, "div", "float: left; width: 10px; height: calc(1px * 1e39)");
+    add_node(f.doc, root, "div", "float: left; width: 10px; height: 10px");
+    f.update();
+    EXPECT_LE(f.engine.last_update().layout_passes, 4);
+}

@@ -1,0 +1,296 @@
+// Table column sizing over platform trees of fixed-width cells, and list markers over the engine with the
+// fixed-advance shaper (10 px a character; ascent 12).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "box-layout/root.h"
+#include "design-core/layout/calc_view.h"
+#include "design-core/layout/engine.h"
+#include "design-core/layout/list_marker.h"
+#include "design-core/layout/table.h"
+#include "engine_fixtures.h"
+#include "fixed_shaper.h"
+
+using namespace design_core;
+using design_core::testing::add_node;
+using design_core::testing::add_root;
+using design_core::testing::FixedShaper;
+using design_core::testing::TableSizes;
+namespace bl = box_layout;
+
+namespace {
+
+// A table of `columns` auto columns whose cells have min-content and max-content widths (a flex row of
+// two fixed boxes that may wrap gives min = the wider box, max = their sum).
+struct Table {
+    bl::Tree tree;
+    FixedShaper shaper;
+    CalcMap calcs;
+    std::unordered_set<std::uint64_t> tables;
+    CalcView view{tree, calcs, tables, shaper};
+    bl::NodeId table;
+
+    explicit Table(std::size_t columns, float gap = 0) {
+        bl::BoxStyle style;
+        style.display = bl::Display::Grid;
+        for (std::size_t i = 0; i < columns; ++i)
+            style.grid_template_columns.push_back(bl::TemplateComponent::track(bl::TrackSizing::auto_()));
+        style.gap.width = bl::LengthPercentage::length(gap);
+        table = tree.new_leaf(style);
+        tables.insert(platform_key(table));
+    }
+    // A cell at line `start` spanning `span` columns, `min` wide at its narrowest and `max` at its widest:
+    // a wrapping flex row of max / min boxes `min` wide.
+    void cell(std::int16_t start, float min, float max, std::int16_t span = 1) {
+        bl::BoxStyle style;
+        style.display = bl::Display::Flex;
+        style.flex_wrap = bl::FlexWrap::Wrap;
+        style.grid_column = {bl::GridLine::line(start), span > 1 ? bl::GridLine::span(span) : bl::GridLine::auto_()};
+        bl::BoxStyle box;
+        box.size.width = bl::Dimension::length(min);
+        box.flex_shrink = 0;
+        std::vector<bl::NodeId> kids;
+        for (int i = 0, n = static_cast<int>(std::lround(max / min)); i < n; ++i) kids.push_back(tree.new_leaf(box));
+        tree.add_child(table, tree.new_with_children(style, kids));
+    }
+    std::vector<float> size(std::optional<float> known, bl::AvailableSpace available = bl::AvailableSpace::max_content()) {
+        bl::LayoutInput input;
+        input.known_dimensions.width = known;
+        input.available_space = {available, bl::AvailableSpace::max_content()};
+        size_table_columns(view, table, input);
+        std::vector<float> out;
+        for (const bl::TemplateComponent& c : tree.style(table).grid_template_columns)
+            out.push_back(c.single.min.fixed.value);
+        return out;
+    }
+};
+
+void expect_widths(const std::vector<float>& got, const std::vector<float>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 0.01) << i;
+}
+
+}  // namespace
+
+TEST(TableColumns, SharesOfTheTargetWidth) {
+    {
+        Table t(2);
+        t.cell(1, 100, 100);
+        t.cell(2, 300, 300);
+        expect_widths(t.size(600.0f), {150, 450});
+    }
+    {
+        Table t(2);
+        t.cell(1, 50, 100);
+        t.cell(2, 50, 300);
+        expect_widths(t.size(200.0f), {66.67f, 133.33f});
+    }
+    {
+        Table t(3);
+        expect_widths(t.size(300.0f), {100, 100, 100});
+    }
+    {
+        // T = 500 − 20 of gaps = 480; Σmin 200 and Σmax 800 share 280 by their ranges (100 and 500).
+        Table t(3, 10);
+        t.cell(1, 100, 200);
+        t.cell(2, 100, 600);
+        expect_widths(t.size(std::nullopt, bl::AvailableSpace::definite(500)), {146.67f, 333.33f, 0});
+    }
+}
+
+TEST(TableColumns, SpansAndStartLines) {
+    Table t(3, 10);
+    t.cell(1, 20, 20);
+    t.cell(2, 50, 50);
+    t.cell(3, 50, 50);
+    t.cell(2, 210, 210, 2);  // (210 − 10 − 100) / 2 = 50 more for columns 2 and 3
+    expect_widths(t.size(std::nullopt, bl::AvailableSpace::min_content()), {20, 100, 100});
+    for (std::int16_t line : {0, -1}) {
+        Table u(2);
+        u.cell(line, 40, 40);
+        u.cell(3, 500, 500);  // past the last column
+        expect_widths(u.size(std::nullopt), {40, 0});
+    }
+}
+
+TEST(TableColumns, SecondLayoutWritesNothing) {
+    Table t(2);
+    t.cell(1, 30, 60);
+    t.cell(2, 40, 40);
+    t.size(std::nullopt);
+    bl::LayoutInput input;
+    box_layout::compute_root_layout(t.view, t.table, {bl::AvailableSpace::max_content(), bl::AvailableSpace::max_content()});
+    ASSERT_FALSE(t.tree.cache_is_empty(t.table));
+    t.size(std::nullopt);
+    EXPECT_FALSE(t.tree.cache_is_empty(t.table));
+}
+
+TEST(TableColumns, HugeRepeatCountsLayOutAsAPlainGrid) {
+    Table t(0);
+    bl::BoxStyle style = t.tree.style(t.table);
+    style.grid_template_columns = {bl::TemplateComponent::repetition(
+        bl::RepeatCount{bl::RepeatCount::Kind::Count, 100000000}, {bl::TrackSizing::auto_()})};
+    t.tree.set_style(t.table, style);
+    t.cell(1, 10, 10);
+    const auto started = std::chrono::steady_clock::now();
+    t.size(300.0f);
+    EXPECT_EQ(t.tree.style(t.table).grid_template_columns, style.grid_template_columns);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
+TEST(ListMarkers, Texts) {
+    struct Case {
+        const char* type;
+        std::int64_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"decimal", 3, "3. "},
+        {"decimal-leading-zero", 1, "01. "},
+        {"decimal-leading-zero", 10, "10. "},
+        {"decimal-leading-zero", -5, "-5. "},
+        {"upper-roman", 4, "IV. "},
+        {"upper-roman", 5000, "MMMCMXCIX. "},
+        {"lower-roman", 1994, "mcmxciv. "},
+        {"lower-roman", 0, "i. "},
+        {"lower-alpha", 28, "ab. "},
+        {"lower-alpha", 703, "aaa. "},
+        {"upper-alpha", 0, "A. "},
+        {"'\xE2\x86\x92 '", 1, "\xE2\x86\x92 "},
+        {"\"x\"", 1, "x"},
+        {"Decimal", 2, "\xE2\x80\xA2 "},
+        {"circle", 2, "\xE2\x97\xA6 "},
+        {"", 2, "\xE2\x80\xA2 "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(marker_text(c.type, c.value), c.text) << c.type << " " << c.value;
+    // Extreme values stay bounded.
+    EXPECT_EQ(marker_text("lower-alpha", std::numeric_limits<std::int64_t>::max()).size(), 16u);
+    EXPECT_EQ(marker_text("upper-roman", std::numeric_limits<std::int64_t>::min()), "I. ");
+}
+
+TEST(ListMarkers, AttributeIntegers) {
+    EXPECT_EQ(attribute_integer(" +12 "), 12);
+    EXPECT_EQ(attribute_integer("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(attribute_integer("9223372036854775808"), std::nullopt);
+    EXPECT_EQ(attribute_integer("5x"), std::nullopt);
+    EXPECT_EQ(attribute_integer("-"), std::nullopt);
+    EXPECT_EQ(attribute_integer(""), std::nullopt);
+}
+
+namespace {
+
+struct List {
+    Document doc;
+    FixedShaper shaper;
+    TableSizes sizes;
+    LayoutEngine engine{"system-ui, sans-serif"};
+    NodeId list;
+    std::vector<NodeId> items;
+
+    List(const char* list_style, Attributes attributes, std::vector<const char*> item_styles,
+         std::vector<Attributes> item_attributes = {}) {
+        const NodeId root = add_root(doc, "width: 300px; line-height: 20px; padding-left: 40px");
+        list = add_node(doc, root, "ol", list_style);
+        doc.node_mut(list)->attributes = std::move(attributes);
+        for (std::size_t i = 0; i < item_styles.size(); ++i) {
+            const NodeId item = add_node(doc, list, "li", item_styles[i], Content::text("item"));
+            if (i < item_attributes.size()) doc.node_mut(item)->attributes = item_attributes[i];
+            items.push_back(item);
+        }
+        engine.update(doc, shaper, sizes);
+    }
+    std::string text(std::size_t i) const {
+        const LayoutBox* b = engine.get(items[i]);
+        if (!b || !b->marker || !b->marker->text()) return "-";
+        return *b->marker->text()->text;
+    }
+};
+
+}  // namespace
+
+TEST(ListMarkers, CountersOfLists) {
+    {
+        List l("list-style-type: decimal", {{"reversed", ""}}, {"", "", ""});
+        EXPECT_EQ(l.text(0) + l.text(1) + l.text(2), "3. 2. 1. ");
+    }
+    {
+        List l("list-style-type: decimal", {{"reversed", ""}, {"start", "10"}}, {"", "", ""});
+        EXPECT_EQ(l.text(0) + l.text(1) + l.text(2), "10. 9. 8. ");
+    }
+    {
+        List l("list-style-type: decimal", {}, {"", "", ""}, {{}, {{"value", "7"}}, {}});
+        EXPECT_EQ(l.text(0) + l.text(1) + l.text(2), "1. 7. 8. ");
+    }
+    {
+        List l("list-style-type: decimal", {{"start", "9223372036854775807"}}, {"", ""});
+        EXPECT_EQ(l.text(1), "9223372036854775807. ");
+    }
+    {
+        List l("list-style-type: decimal", {{"reversed", ""}, {"start", "-9223372036854775808"}}, {"", ""});
+        EXPECT_EQ(l.text(1), "-9223372036854775808. ");
+    }
+    {
+        List l("list-style-type: decimal", {}, {"display: flex", "", "display: block"});
+        EXPECT_EQ(l.text(0) + l.text(1) + l.text(2), "-1. -");
+    }
+    {
+        List l("list-style-type: decimal; list-style-position: inside", {}, {""});
+        EXPECT_EQ(l.text(0), "-");
+    }
+    {
+        List l("", {}, {""});
+        EXPECT_FALSE(l.engine.get(l.items[0])->marker);
+    }
+}
+
+TEST(ListMarkers, ListItemDisplayOnADiv) {
+    Document doc;
+    const NodeId root = add_root(doc, "width: 300px; list-style-type: lower-alpha");
+    const NodeId a = add_node(doc, root, "div", "display: list-item", Content::text("a"));
+    add_node(doc, root, "div", "", Content::text("not an item"));
+    const NodeId b = add_node(doc, root, "div", "display: list-item", Content::text("b"));
+    EXPECT_TRUE(is_list_item(*doc.get(a)));
+    EXPECT_EQ(list_item_value(doc, b), 2);
+}
+
+TEST(ListMarkers, TextMarkerEndsAtTheBorderBoxAndBulletsInDevicePixels) {
+    List decimal("list-style-type: decimal", {}, {""});
+    const LayoutBox& box = *decimal.engine.get(decimal.items[0]);
+    const TextBox& t = *box.marker->text();
+    EXPECT_FLOAT_EQ(t.x + t.width, box.rect.x);
+    EXPECT_FLOAT_EQ(t.width, 30);  // "1. " at 10 px a character
+    EXPECT_FLOAT_EQ(t.y + t.layout->lines[0].baseline, *decimal.engine.first_baseline(decimal.doc, decimal.items[0]));
+
+    List disc("list-style-type: disc", {}, {""});
+    const LayoutBox& item = *disc.engine.get(disc.items[0]);
+    ASSERT_TRUE(item.marker && item.marker->bullet());
+    const ListMarker::Bullet& bullet = *item.marker->bullet();
+    // The fixed shaper's ascent is 12 px: B = 24 device pixels, q 16, S 8, E 12.
+    const float baseline = *disc.engine.first_baseline(disc.doc, disc.items[0]);
+    EXPECT_FLOAT_EQ(bullet.rect.x, item.rect.x - 11.5f);
+    EXPECT_FLOAT_EQ(bullet.rect.y, baseline - 6);
+    EXPECT_FLOAT_EQ(bullet.rect.w, 4);
+    EXPECT_EQ(bullet.shape, BulletShape::Disc);
+
+    List quoted("list-style-type: '\xE2\x80\xA2 '", {}, {""});
+    EXPECT_EQ(quoted.engine.get(quoted.items[0])->marker->bullet()->shape, BulletShape::Disc);
+}
+
+TEST(ListMarkers, FiveThousandItems) {
+    Document doc;
+    FixedShaper shaper;
+    TableSizes sizes;
+    LayoutEngine engine{"system-ui, sans-serif"};
+    const NodeId root = add_root(doc, "width: 300px");
+    const NodeId list = add_node(doc, root, "ol", "list-style-type: decimal");
+    std::vector<NodeId> items;
+    for (int i = 0; i < 5000; ++i) items.push_back(add_node(doc, list, "li", "height: 2px"));
+    engine.update(doc, shaper, sizes);
+    EXPECT_EQ(*engine.get(items.back())->marker->text()->text, "5000. ");
+}
