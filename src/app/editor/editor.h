@@ -262,7 +262,7 @@ class Editor {
     export_::Format export_format = export_::Format::Png;
     Tool tool = Tool::Move;
     Clock clock;
-    ShaderFills shader_fills;
+    ShaderFills shader_fills = ShaderFills::from_catalog();
 
   private:
     struct Listeners;

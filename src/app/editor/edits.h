@@ -46,7 +46,7 @@ Change switch_preset(const ShaderFills& fills, std::size_t shader, std::size_t p
 Change apply_preset(const ShaderFills& fills, std::size_t shader, std::size_t preset);
 // The number, or null when it is not finite.
 Change set_number(std::string name, double value);
-Change set_value(std::string name, nlohmann::ordered_json value);
+Change set_value(std::string name, ::shaders::Json value);
 
 }  // namespace shader_changes
 

@@ -14,7 +14,7 @@
 #include "app/net/permits.h"
 #include "images/data_url.h"
 #include "images/decode.h"
-#include "images/file_read.h"
+#include "app/file/disk.h"
 
 namespace olvik {
 

@@ -6,7 +6,7 @@
 #include "app/editor/editor.h"
 #include "design-core/ops/insert.h"
 #include "design-core/style/theme.h"
-#include "images/file_read.h"
+#include "app/file/paths.h"
 
 namespace olvik {
 
@@ -99,7 +99,7 @@ void Editor::move_to_page(const std::vector<NodeId>& ids, std::size_t page) {
 void Editor::move_selection_to_page(std::size_t page) { move_to_page(std::vector<NodeId>(selection), page); }
 
 std::string Editor::title() const {
-    if (path && path->has_filename()) return file::lossy_utf8(path->stem().native());
+    if (path && path->has_filename()) return file::display(file::stem(path->native()));
     if (name) return *name;
     return "Untitled";
 }

@@ -352,9 +352,9 @@ void Editor::remove_shaders(const std::vector<NodeId>& ids) {
 namespace shader_changes {
 namespace {
 
-nlohmann::ordered_json& colors_of(ShaderSpec& spec) {
+::shaders::Json& colors_of(ShaderSpec& spec) {
     if (!spec.params.contains("colors") || !spec.params["colors"].is_array()) {
-        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        ::shaders::Json list = ::shaders::Json::array();
         for (const std::string& c : spec.colors()) list.push_back(c);
         spec.set("colors", std::move(list));
     }
@@ -406,11 +406,11 @@ Change apply_preset(const ShaderFills& fills, std::size_t shader, std::size_t pr
 
 Change set_number(std::string name, double value) {
     return [name = std::move(name), value](ShaderSpec& spec) {
-        spec.set(name, std::isfinite(value) ? nlohmann::ordered_json(value) : nlohmann::ordered_json());
+        spec.set(name, std::isfinite(value) ? ::shaders::Json(value) : ::shaders::Json());
     };
 }
 
-Change set_value(std::string name, nlohmann::ordered_json value) {
+Change set_value(std::string name, ::shaders::Json value) {
     return [name = std::move(name), value = std::move(value)](ShaderSpec& spec) { spec.set(name, value); };
 }
 

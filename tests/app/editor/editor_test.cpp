@@ -6,6 +6,7 @@
 
 #include "app/editor/edits.h"
 #include "design-core/components/edit.h"
+#include "shaders/catalog.h"
 #include <cmath>
 #include "app/images/texture_sinks.h"
 #include <QWidget>
@@ -190,19 +191,16 @@ TEST_F(EditorTest, FailingSecondTokenEditLeavesTheThemeAndNoStep) {
 }
 
 TEST_F(EditorTest, AddedShaderColourHasHue80AsHex) {
-    editor->shader_fills.from_attrs = [](const design_core::Attributes& attrs) -> std::optional<ShaderSpec> {
-        ShaderSpec spec;
-        for (const auto& [name, value] : attrs) {
-            if (name == "data-shader") spec.id = value;
-            if (name == "data-colors") spec.params["colors"] = nlohmann::ordered_json::parse(value);
+    // A catalog shader whose fill lists colours.
+    const ::shaders::Shader* mesh = nullptr;
+    for (const auto& shader : ::shaders::catalog().shaders)
+        if (shader.default_preset().params.contains("colors") && shader.default_preset().params["colors"].is_array()) {
+            mesh = &shader;
+            break;
         }
-        if (spec.id.empty()) return std::nullopt;
-        return spec;
-    };
-    editor->shader_fills.is_shader_attr = [](std::string_view name) {
-        return name == "data-shader" || name == "data-colors";
-    };
-    auto ids = add(R"(<div data-shader="mesh" data-colors='["#ff0000","#00ff00"]' style="width:10px"></div>)");
+    ASSERT_TRUE(mesh);
+    auto ids = add("<div data-shader=\"" + mesh->id + "\" data-colors='[\"#ff0000\",\"#00ff00\"]' style='width:10px'></div>");
+    ASSERT_EQ(editor->shader_fills.from_attrs(editor->document.get(ids[0])->attributes)->colors().size(), 2u);
     editor->edit_shaders(ids, std::nullopt, shader_changes::add_color());
     auto spec = editor->shader_fills.from_attrs(editor->document.get(ids[0])->attributes);
     ASSERT_TRUE(spec);
@@ -211,6 +209,7 @@ TEST_F(EditorTest, AddedShaderColourHasHue80AsHex) {
     EXPECT_EQ(editor->document.undo_steps().size(), 1u);
     editor->remove_shaders(ids);
     EXPECT_FALSE(editor->document.get(ids[0])->attr("data-shader"));
+    EXPECT_FALSE(editor->document.get(ids[0])->attr("data-colors"));
 }
 
 TEST_F(EditorTest, RevertedAgentToolLeavesNoStepAndRelaysEverything) {
