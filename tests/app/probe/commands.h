@@ -40,5 +40,11 @@ int shaders(const Arguments& arguments);
 int bg_layer(const Arguments& arguments);
 int html_export(const Arguments& arguments);
 int font_face(const Arguments& arguments);
+int camera(const Arguments& arguments);
+int undo_steps(const Arguments& arguments);
+int agent(const Arguments& arguments);
+int reorder(const Arguments& arguments);
+int pages(const Arguments& arguments);
+int image_jobs(const Arguments& arguments);
 
 }  // namespace probe

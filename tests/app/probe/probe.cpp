@@ -21,6 +21,8 @@
 //   olvik-probe gradient | shadow | hash | embed ...
 //   olvik-probe html-export FILE.html OUT.html [--layer CELL] | font-face FONT --family F
 //   olvik-probe bg-layer --box W,H [--borders T,R,B,L] [--padding T,R,B,L] [--decl 'NAME: VALUE']... --layer CSS
+//   olvik-probe camera fit|zoom ... | undo-steps ... | agent ... | reorder ... | pages ... | image-jobs URL...
+//     (editor_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -75,6 +77,12 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"bg-layer", probe::bg_layer},
         {"html-export", probe::html_export},
         {"font-face", probe::font_face},
+        {"camera", probe::camera},
+        {"undo-steps", probe::undo_steps},
+        {"agent", probe::agent},
+        {"reorder", probe::reorder},
+        {"pages", probe::pages},
+        {"image-jobs", probe::image_jobs},
     };
     return table;
 }

@@ -1,0 +1,135 @@
+// Pages (add, delete, rename, reorder, show, duplicate, move layers to another page), the document's
+// title and the index of which layers use which design token.
+
+#include <unordered_set>
+
+#include "app/editor/editor.h"
+#include "design-core/ops/insert.h"
+#include "design-core/style/theme.h"
+#include "app/file/paths.h"
+
+namespace olvik {
+
+using design_core::NodeId;
+
+std::size_t Editor::add_page() {
+    Update update(*this);
+    document.checkpoint();
+    const std::size_t index = document.add_page(document.new_page_name(), std::nullopt);
+    document.set_current_page(index);
+    changed();
+    emit_event(EditorEvent::SelectionChanged);
+    return index;
+}
+
+void Editor::delete_page(std::size_t index) {
+    Update update(*this);
+    document.checkpoint();
+    if (!document.remove_page(index)) {
+        document.discard_checkpoint();
+        return;
+    }
+    changed();
+    emit_event(EditorEvent::SelectionChanged);
+}
+
+void Editor::rename_page(std::size_t index, std::string_view page_name) {
+    Update update(*this);
+    document.checkpoint();
+    if (!document.rename_page(index, page_name)) {
+        document.discard_checkpoint();
+        return;
+    }
+    changed();
+}
+
+void Editor::move_page(std::size_t from, std::size_t to) {
+    Update update(*this);
+    document.checkpoint();
+    if (!document.move_page(from, to)) {
+        document.discard_checkpoint();
+        return;
+    }
+    changed();
+}
+
+void Editor::show_page(std::size_t index) {
+    Update update(*this);
+    if (index == document.current_page() || !document.set_current_page(index)) return;
+    last_edit.reset();
+    changed();
+    emit_event(EditorEvent::SelectionChanged);
+}
+
+void Editor::duplicate_page(std::size_t index) {
+    Update update(*this);
+    document.checkpoint();
+    const std::optional<std::size_t> copy = design_core::ops::duplicate_page(document, index);
+    if (!copy) {
+        document.discard_checkpoint();
+        return;
+    }
+    // The copy opens with the view its source had.
+    const std::uint64_t source = document.pages()[index].id;
+    std::optional<Camera> view;
+    if (source == camera_page)
+        view = camera;
+    else if (auto found = cameras.find(source); found != cameras.end())
+        view = found->second;
+    if (view) cameras[document.pages()[*copy].id] = *view;
+    document.set_current_page(*copy);
+    changed();
+    emit_event(EditorEvent::SelectionChanged);
+}
+
+void Editor::move_to_page(const std::vector<NodeId>& ids, std::size_t page) {
+    Update update(*this);
+    const std::vector<NodeId> list = design_core::ops::normalize_selection(document, ids);
+    if (list.empty() || page == document.current_page() || page >= document.pages().size()) return;
+    document.checkpoint();
+    std::vector<NodeId> nested;
+    for (NodeId id : list)
+        if (const design_core::Node* node = document.get(id); node && node->parent) nested.push_back(id);
+    if (!nested.empty()) reparent(nested, std::nullopt, std::nullopt);
+    document.move_to_page(list, page);
+    changed();
+    emit_event(EditorEvent::SelectionChanged);
+}
+
+void Editor::move_selection_to_page(std::size_t page) { move_to_page(std::vector<NodeId>(selection), page); }
+
+std::string Editor::title() const {
+    if (path && path->has_filename()) return file::display(file::stem(path->native()));
+    if (name) return *name;
+    return "Untitled";
+}
+
+std::unordered_map<std::string, std::vector<NodeId>> Editor::token_usage() const {
+    std::unordered_map<std::string, std::vector<NodeId>> usage;
+    const design_core::Theme& theme = document.theme();
+    for (NodeId id : document.all_pages_in_order()) {
+        const design_core::Node* node = document.get(id);
+        if (!node) continue;
+        // The names the node's token links refer to, then their aliases, each once.
+        std::vector<std::string> work;
+        auto add_links = [&](const design_core::Style& style) {
+            for (const auto& [property, text] : style.token_links)
+                for (std::string& name : design_core::references(text)) work.push_back(std::move(name));
+        };
+        add_links(node->style);
+        for (const design_core::Span& span : node->spans) add_links(span.style);
+        std::unordered_set<std::string> gathered;
+        while (!work.empty()) {
+            std::string token = std::move(work.back());
+            work.pop_back();
+            if (gathered.contains(token)) continue;
+            if (auto value = theme.get(token))
+                for (std::string& name : design_core::references(*value)) work.push_back(std::move(name));
+            usage[token].push_back(id);
+            gathered.insert(std::move(token));
+        }
+    }
+    return usage;
+}
+
+}  // namespace olvik

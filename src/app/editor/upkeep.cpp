@@ -1,0 +1,122 @@
+// Keeping the layout current and fed: the stores brought in line with the document's assets, the layout
+// pass with the process's text system and the image store's natural sizes, the document's web fonts,
+// the reset of every per-document cache, and the images an export needs.
+
+#include <chrono>
+
+#include "app/editor/editor.h"
+#include "app/webfonts.h"
+#include "images/svg_size.h"
+
+namespace olvik {
+
+using design_core::NodeId;
+
+namespace {
+
+// The natural sizes of replaced content for one layout pass.
+class Replaced final : public design_core::ReplacedSizes {
+  public:
+    explicit Replaced(const images::ImageStore& store) : store_(store) {}
+
+    std::optional<design_core::NaturalSize> natural_size(const design_core::Document& document, NodeId id) override {
+        const design_core::Node* node = document.get(id);
+        if (!node) return std::nullopt;
+        if (const std::string* src = node->content.image_src()) {
+            auto entry = store_.rasters.find(*src);
+            if (entry == store_.rasters.end() || !entry->second.size) return std::nullopt;
+            return design_core::NaturalSize{entry->second.size->width, entry->second.size->height};
+        }
+        if (node->kind() == design_core::NodeKind::Svg) {
+            auto size = images::svg_natural_size(document, id);
+            if (!size) return std::nullopt;
+            return design_core::NaturalSize{size->width, size->height};
+        }
+        return std::nullopt;
+    }
+
+  private:
+    const images::ImageStore& store_;
+};
+
+}  // namespace
+
+void Editor::prune_stores() {
+    assets_seen = document.assets_revision();
+    images.prune(document);
+    effects.prune(document);
+    request_images();
+}
+
+void Editor::ensure_layout() {
+    Update update(*this);
+    // 1. The stores follow the assets only when they moved.
+    if (document.assets_revision() != assets_seen) prune_stores();
+    // 2 to 4.
+    ToolkitShaper shaper(process_text_system(), shapes, fonts);
+    Replaced replaced(images);
+    const std::uint64_t passes = layout->generation();
+    const auto t0 = std::chrono::steady_clock::now();
+    layout->update(document, shaper, replaced);
+    // 5, 6.
+    if (layout->generation() == passes) return;
+    const auto elapsed = std::chrono::steady_clock::now() - t0;
+    layout_ms = elapsed.count() < 0 ? 0.0f
+                                    : static_cast<float>(std::chrono::duration<double>(elapsed).count()) * 1000.0f;
+    emit_event(EditorEvent::LayoutChanged);
+}
+
+void Editor::add_web_fonts(std::vector<WebFont> fonts_in) {
+    Update update(*this);
+    // 1. A font already here under the same family with data of the same length is the same font.
+    std::erase_if(fonts_in, [&](const WebFont& font) {
+        return std::any_of(web_fonts.begin(), web_fonts.end(), [&](const WebFont& have) {
+            return have.family == font.family && have.data->size() == font.data->size();
+        });
+    });
+    if (fonts_in.empty()) return;
+    // 3, 4.
+    if (webfonts::register_fonts(fonts_in, process_text_system())) forget_process_font_names();
+    fonts.set_installed(process_font_names());
+    // 5, 6.
+    web_fonts.insert(web_fonts.end(), std::make_move_iterator(fonts_in.begin()), std::make_move_iterator(fonts_in.end()));
+    for (const WebFont& font : web_fonts) fonts.add_web_font(font);
+    // 7, 8. Text shaped with the old fonts goes, and every root is laid out again.
+    shapes = ShapeCache{};
+    layout->invalidate();
+    notify();
+}
+
+void Editor::reset_caches() {
+    Update update(*this);
+    // 1, 2. Jobs of the old document end; a result that still arrives is of an older generation.
+    ++image_generation;
+    image_tasks.clear();
+    image_queue.clear();
+    queued_images.clear();
+    wanted_images.clear();
+    images_in_flight = 0;
+    // 3 to 5.
+    shapes = ShapeCache{};
+    fonts.reset_document();
+    web_fonts.clear();
+    // 6, 7.
+    images.retire_all();
+    images.sources.clear();
+    images.shaders.reset();
+    // 8.
+    effects.retire_all();
+    effects.pending.clear();
+    // 9.
+    assets_seen = UINT64_MAX;
+}
+
+std::pair<std::shared_ptr<int>, std::shared_ptr<int>> Editor::load_export_images() {
+    Update update(*this);
+    std::pair<std::shared_ptr<int>, std::shared_ptr<int>> holds{images.export_hold, images.shaders.export_hold};
+    if (document.assets_revision() != assets_seen) prune_stores();
+    request_images();
+    return holds;
+}
+
+}  // namespace olvik

@@ -1,0 +1,58 @@
+#pragma once
+// Editors for the tests: no installed fonts unless a test names some, a clock held at a known time,
+// documents built from HTML fragments, and a recorder of the events and notifications an editor sends.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/editor/editor.h"
+#include "design-core/ops/insert.h"
+#include "html_fragment.h"
+#include "qt_loop.h"
+
+namespace olvik::testing {
+
+// One delivered event, or "notify".
+struct Recorder {
+    std::vector<std::string> log;
+    Subscription events;
+    Subscription notes;
+
+    explicit Recorder(Editor& editor) {
+        events = editor.subscribe([this](EditorEvent e) {
+            static const char* names[] = {"Changed", "SelectionChanged", "ToolChanged", "LayoutChanged",
+                                          "ResourcesLoaded"};
+            log.push_back(names[static_cast<int>(e)]);
+        });
+        notes = editor.observe([this] { log.push_back("notify"); });
+    }
+    std::size_t count(std::string_view what) const { return std::count(log.begin(), log.end(), what); }
+};
+
+class EditorTest : public QtTest {
+  protected:
+    void SetUp() override {
+        QtTest::SetUp();
+        editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+        editor->clock.set(Instant{} + std::chrono::hours(1));
+    }
+
+    // Inserts the fragment's elements as canvas roots of the current page; their ids in order.
+    std::vector<design_core::NodeId> add(std::string_view html, design_core::Point at = {0, 0}) {
+        auto parsed = design_core::testing::read_html_fragment(html);
+        EXPECT_TRUE(parsed.ok()) << html;
+        auto ids = design_core::ops::insert_nodes(editor->document, std::nullopt, design_core::ops::InsertMode::Append,
+                                                  parsed.value(), at);
+        EXPECT_TRUE(ids.ok());
+        return ids.value();
+    }
+
+    void at(double seconds) { editor->clock.set(Instant{} + std::chrono::hours(1) + olvik::seconds(seconds)); }
+
+    EditorHandle editor;
+};
+
+}  // namespace olvik::testing
