@@ -26,6 +26,7 @@ packages=(
   chromium
   clang
   python3 curl
+  python3-pil pngcheck librsvg2-bin python3-cairo
 )
 
 missing=()

@@ -216,4 +216,17 @@ void QPainterScene::triangles(std::span<const Point> points, Hsla color) {
     state_->painter.fillPath(path, to_qcolor(color));
 }
 
+void QPainterScene::image(Rect bounds, const effects::SharedImage& image) {
+    if (!image || image->frames.empty() || !(bounds.w > 0 && bounds.h > 0)) return;
+    const effects::Frame& frame = image->frames.front();
+    if (frame.width == 0 || frame.height == 0 || frame.bgra.size() < std::size_t(frame.width) * frame.height * 4) return;
+    // BGRA bytes with straight alpha are Format_ARGB32 words on a little-endian machine.
+    QImage view(frame.bgra.data(), int(frame.width), int(frame.height), int(frame.width) * 4, QImage::Format_ARGB32);
+    QPainter& p = state_->painter;
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.drawImage(QRectF(bounds.x, bounds.y, bounds.w, bounds.h), view);
+    p.restore();
+}
+
 }  // namespace olvik::paint

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/effects/image.h"
 #include "design-core/base/geometry.h"
 
 namespace olvik::paint {
@@ -54,6 +55,8 @@ public:
     virtual void quad(const Quad& quad) = 0;
     // Triangles, three points each, filled as one path in one colour.
     virtual void triangles(std::span<const Point> points, Hsla color) = 0;
+    // A shared image's first frame stretched over `bounds`, square corners.
+    virtual void image(Rect bounds, const effects::SharedImage& image) = 0;
 
 protected:
     virtual void mask_changed() {}
@@ -78,8 +81,13 @@ public:
         Quad quad;
         std::optional<Rect> mask;
     };
+    struct Image {
+        Rect bounds;
+        effects::SharedImage image;
+        std::optional<Rect> mask;
+    };
     struct LayerEnd {};
-    using Op = std::variant<Layer, LayerEnd, MaskedQuad, Triangles>;
+    using Op = std::variant<Layer, LayerEnd, MaskedQuad, Triangles, Image>;
 
     std::vector<Op> ops;
 
@@ -89,6 +97,7 @@ public:
     void triangles(std::span<const Point> points, Hsla color) override {
         ops.push_back(Triangles{std::vector<Point>(points.begin(), points.end()), color, mask()});
     }
+    void image(Rect bounds, const effects::SharedImage& image) override { ops.push_back(Image{bounds, image, mask()}); }
 
     template <typename T>
     std::vector<T> all() const {
@@ -111,6 +120,7 @@ public:
     void pop_layer() override {}
     void quad(const Quad& quad) override;
     void triangles(std::span<const Point> points, Hsla color) override;
+    void image(Rect bounds, const effects::SharedImage& image) override;
 
 protected:
     void mask_changed() override;

@@ -9,6 +9,7 @@
 //   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
 //   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
 //     (text_probe.cpp)
+//   olvik-probe filter IN.png OUT.png --scale S 'FUNCTION'... | effect-key FILE.html CELL   (effects_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -46,6 +47,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"shape", probe::shape},
         {"metrics", probe::metrics},
         {"webfonts", probe::webfonts},
+        {"filter", probe::filter_command},
+        {"effect-key", probe::effect_key_command},
     };
     return table;
 }
