@@ -54,6 +54,9 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
         paint::Painter painter(source.document, source.layout, scene);
         if (options.isolate && options.node) painter.effect_root = options.node;
         painter.glyphs_only = options.stop_at;
+        painter.effects = source.effects;
+        painter.images = source.images;
+        painter.snapshot = true;
         painter.viewport = options.region;
         painter.origin = paint::Point{0, 0};
         painter.zoom = options.scale / window_scale;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/compare.h"
+#include "app/effects/keys.h"
+#include "app/effects/store.h"
 #include "design-core/base/geometry.h"
 #include "design-core/base/result.h"
 #include "design-core/document/document.h"
@@ -14,10 +16,17 @@
 
 namespace olvik::exports {
 
-// What a snapshot paints: a document and its layout, brought up to date by the caller.
+// What a snapshot paints: a document and its layout, brought up to date by the caller, and the design's
+// effect images (none: every node is painted directly, without the effects the scene cannot compose).
 struct SnapshotSource {
     const design_core::Document& document;
     const design_core::LayoutEngine& layout;
+    effects::EffectStore* effects = nullptr;
+    effects::ImageReadiness* images = nullptr;
+
+    SnapshotSource(const design_core::Document& document, const design_core::LayoutEngine& layout,
+                   effects::EffectStore* effects = nullptr, effects::ImageReadiness* images = nullptr)
+        : document(document), layout(layout), effects(effects), images(images) {}
 };
 
 struct SnapshotOptions {
