@@ -21,6 +21,8 @@ int fonts(const Arguments& arguments);
 int shape(const Arguments& arguments);
 int metrics(const Arguments& arguments);
 int webfonts(const Arguments& arguments);
+int encode(const Arguments& arguments);
+int copy_png(const Arguments& arguments);
 int filter_command(const Arguments& arguments);
 int effect_key_command(const Arguments& arguments);
 

@@ -1,7 +1,8 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
-//   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] | compare A B --threshold T
+//   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] [--alone] | compare A B --threshold T
+//   olvik-probe encode IN.png OUT --format png|jpg | copy-png FILE.html OUT.png --select CELL...   (paint_probe.cpp)
 //   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 //   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
@@ -48,6 +49,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"metrics", probe::metrics},
         {"webfonts", probe::webfonts},
         {"filter", probe::filter_command},
+        {"encode", probe::encode},
+        {"copy-png", probe::copy_png},
         {"effect-key", probe::effect_key_command},
     };
     return table;
