@@ -24,7 +24,8 @@ SharedImage to_render_image(RgbaImage picture) {
 
 }  // namespace
 
-async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact) {
+async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact,
+                                    std::optional<float> scale) {
     // 1. Read the node; anything missing finishes the request without an image.
     const design_core::LayoutBox* box = context.layout.get(node);
     const design_core::Computed* computed = context.layout.computed(node);
@@ -41,7 +42,8 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
     job.text_shadows = blurred_text_shadows(context.layout, node);
     job.round_clip = box->round_clip;
     // 2. The scale, the opacity and the offscreen renders.
-    job.scale = render_scale(job.region, job.box, job.effects.get(), job.text_shadows, exact, level_scale(key.quality));
+    job.scale = render_scale(job.region, job.box, job.effects.get(), job.text_shadows, exact,
+                             scale.value_or(level_scale(key.quality)));
     job.opacity = float(key.opacity) / 1000.0f;
     exports::SnapshotSource source(context.document, context.layout, &context.store, context.images);
     exports::SnapshotOptions options;

@@ -3,6 +3,8 @@
 // glyphs for text shadows, what lies behind it for backdrops and blend modes), the effect stage on the
 // background pool, and the result finished into the store.
 
+#include <optional>
+
 #include "app/async/task.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
@@ -26,6 +28,8 @@ struct EffectContext {
 
 // Renders the request (node, key) and finishes it in the store: with the image, without one after a failure
 // (reported as "effect layer {}: {}" on the error stream), or not at all when the store no longer asks for it.
-async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact);
+// `scale`: the pixel scale asked for; none renders at the scale of the key's quality level, 1.25^level.
+async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact,
+                                    std::optional<float> scale = std::nullopt);
 
 }  // namespace olvik::effects

@@ -1,5 +1,7 @@
 #include "app/effects/schedule.h"
 
+#include <cmath>
+
 namespace olvik::effects {
 
 namespace {
@@ -71,7 +73,10 @@ async::Task<async::Done> canvas_task(EffectContext context, std::vector<std::pai
 async::Task<async::Done> prepare_with_quality(EffectContext context, std::optional<design_core::NodeId> target,
                                               float scale, bool exact) {
     auto requests = build_requests(context, target, scale, exact);
-    for (const auto& [node, key] : requests) co_await render_one(context, node, key, exact);
+    // AD-HOC: an exact preparation renders at the scale asked for rather than at its quality level's
+    // 1.25^level, which the export's picture would otherwise resample by up to 25 % and soften.
+    std::optional<float> at = exact && std::isfinite(scale) && scale > 0 ? std::optional<float>(scale) : std::nullopt;
+    for (const auto& [node, key] : requests) co_await render_one(context, node, key, exact, at);
     co_return async::Done{};
 }
 

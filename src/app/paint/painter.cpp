@@ -57,8 +57,18 @@ Painter::EffectOutcome Painter::paint_effect_image(NodeId id, const LayoutBox& b
     // 2. The held image, of whatever key; a miss records the request and shows nothing this frame.
     std::optional<effects::EffectImage> held = effects->lookup_with_quality(id, key, snapshot);
     if (!held) return effects->failed_without_image(id, key) ? EffectOutcome::Direct : EffectOutcome::Shown;
-    // 3. The image in place of the subtree, under the node's clip rectangle.
+    // 3. The image in place of the subtree, under the node's clip rectangle. An image made at this painter's
+    // pixel scale is drawn at its own pixel size from the rectangle's origin, so that it lands one to one
+    // instead of being resampled across a fraction of a pixel (its pixel count rounds the rectangle up).
     Rect bounds = to_window(held->rect);
+    if (held->image && !held->image->frames.empty()) {
+        const effects::Frame& frame = held->image->frames.front();
+        float w = float(frame.width) / device_scale, h = float(frame.height) / device_scale;
+        if (std::abs(w - bounds.w) < 1.5f / device_scale && std::abs(h - bounds.h) < 1.5f / device_scale) {
+            bounds.w = w;
+            bounds.h = h;
+        }
+    }
     std::optional<Rect> mask;
     if (box.clip) mask = to_window(*box.clip);
     with_mask(scene, mask, [&] { with_layer(scene, bounds, [&] { scene.image(bounds, held->image); }); });

@@ -50,25 +50,48 @@ Rgba mix(const Rgba& a, const Rgba& b, float t) {
 }
 
 // Bilinear resampling into the output grid: output pixel centres mapped back through the transform to the
-// source grid laid over `source_rect` at `scale`; `sample` gives a source pixel or nothing outside.
+// source grid (`sw` × `sh` pixels laid over `source_rect` at `scale`). AD-HOC: samples clamp to the source's
+// edge pixels and the result is weighted by how much of the output pixel's footprint the source covers, so
+// edges are anti-aliased as browsers draw them instead of fading over a whole pixel towards transparency.
 template <typename Sample, typename Write>
-void resample(const Affine& back, Rect source_rect, Rect out_rect, float scale, std::uint32_t ow, std::uint32_t oh,
-              Sample&& sample, Write&& write) {
-    auto at = [&](std::int64_t x, std::int64_t y) { return sample(x, y).value_or(Rgba{0, 0, 0, 0}); };
+void resample(const Affine& back, Rect source_rect, std::uint32_t sw, std::uint32_t sh, Rect out_rect, float scale,
+              std::uint32_t ow, std::uint32_t oh, Sample&& sample, Write&& write) {
+    if (sw == 0 || sh == 0) {
+        for (std::uint32_t j = 0; j < oh; ++j) {
+            for (std::uint32_t i = 0; i < ow; ++i) write(i, j, Rgba{0, 0, 0, 0});
+        }
+        return;
+    }
+    auto at = [&](std::int64_t x, std::int64_t y) {
+        x = std::clamp<std::int64_t>(x, 0, std::int64_t(sw) - 1);
+        y = std::clamp<std::int64_t>(y, 0, std::int64_t(sh) - 1);
+        return sample(x, y).value_or(Rgba{0, 0, 0, 0});
+    };
+    // Half the footprint of one output pixel in source pixels, along each source axis.
+    const double hx = 0.5 * (std::abs(double(back.a)) + std::abs(double(back.c)));
+    const double hy = 0.5 * (std::abs(double(back.b)) + std::abs(double(back.d)));
+    auto cover = [](double u, double extent, double half) {
+        double inside = std::min(u, extent - u);
+        return half > 0 ? std::clamp(inside / (2 * half) + 0.5, 0.0, 1.0) : (inside >= 0 ? 1.0 : 0.0);
+    };
     for (std::uint32_t j = 0; j < oh; ++j) {
         for (std::uint32_t i = 0; i < ow; ++i) {
             design_core::Point centre{(float(i) + 0.5f) / scale + out_rect.x, (float(j) + 0.5f) / scale + out_rect.y};
             design_core::Point q = back.apply(centre);
-            double sx = (double(q.x) - source_rect.x) * scale - 0.5, sy = (double(q.y) - source_rect.y) * scale - 0.5;
-            double fx0 = std::floor(sx), fy0 = std::floor(sy);
-            if (!std::isfinite(fx0) || !std::isfinite(fy0) || std::abs(fx0) > 1e9 || std::abs(fy0) > 1e9) {
+            double u = (double(q.x) - source_rect.x) * scale, v = (double(q.y) - source_rect.y) * scale;
+            double coverage = cover(u, sw, hx) * cover(v, sh, hy);
+            if (!(coverage > 0) || !std::isfinite(u) || !std::isfinite(v)) {
                 write(i, j, Rgba{0, 0, 0, 0});
                 continue;
             }
+            double sx = u - 0.5, sy = v - 0.5;
+            double fx0 = std::floor(sx), fy0 = std::floor(sy);
             auto x = std::int64_t(fx0), y = std::int64_t(fy0);
             auto fx = float(sx - fx0), fy = float(sy - fy0);
             Rgba top = mix(at(x, y), at(x + 1, y), fx), bottom = mix(at(x, y + 1), at(x + 1, y + 1), fx);
-            write(i, j, mix(top, bottom, fy));
+            Rgba value = mix(top, bottom, fy);
+            for (float& c : value) c *= float(coverage);
+            write(i, j, value);
         }
     }
 }
@@ -209,7 +232,7 @@ design_core::Result<EffectOutput, std::string> simple_path(const EffectJob& job,
             for (std::uint32_t i = 0; i < ow; ++i) write(i, j, sample(i, j).value_or(Rgba{0, 0, 0, 0}));
         }
     } else {
-        resample(*back, job.region, out_rect, job.scale, ow, oh, sample, write);
+        resample(*back, job.region, job.node.width, job.node.height, out_rect, job.scale, ow, oh, sample, write);
     }
     return out;
 }
@@ -314,7 +337,7 @@ design_core::Result<EffectOutput, std::string> full_path(const EffectJob& job, R
             if (x < 0 || y < 0 || x >= std::int64_t(canvas.width) || y >= std::int64_t(canvas.height)) return std::nullopt;
             return canvas.at(std::uint32_t(x), std::uint32_t(y));
         };
-        resample(*back, job.region, out_rect, job.scale, ow, oh, sample,
+        resample(*back, job.region, canvas.width, canvas.height, out_rect, job.scale, ow, oh, sample,
                  [&](std::uint32_t i, std::uint32_t j, Rgba v) { placed.at(i, j) = v; });
         canvas = std::move(placed);
     }
