@@ -62,14 +62,31 @@ enum class ShadowBlur : std::uint8_t { Deviation, TextShadow };
 Canvas shadow_of(const Canvas& source, const Rgba& color, float x, float y, float blur, float scale,
                  ShadowBlur kind = ShadowBlur::Deviation);
 
-// Whether a document point lies inside a clip path laid on the reference box. Lengths resolve in the
-// renderer's fixed context (a 1440 × 900 viewport, 16 px fonts); path() keeps every point.
+// A clip path laid on a reference box, its lengths resolved once in the renderer's fixed context (a
+// 1440 × 900 viewport, 16 px fonts; a length that does not resolve counts as 0), for testing many points.
+// path() keeps every point.
+class ClipShape {
+public:
+    ClipShape(const design_core::ClipPath& clip, design_core::Rect box);
+    bool contains(design_core::Point point) const;
+
+private:
+    enum class Kind : std::uint8_t { Inset, Circle, Ellipse, Polygon, Everything, Nothing };
+    Kind kind_ = Kind::Everything;
+    design_core::Rect inner_;  // inset: the inner rectangle
+    float radius_ = 0;         // inset rounding, circle radius
+    design_core::Point centre_;
+    float rx_ = 0, ry_ = 0;
+    std::vector<design_core::Point> vertices_;
+};
+
+// Whether a document point lies inside a clip path laid on the reference box.
 bool clip_inside(const design_core::ClipPath& clip, design_core::Rect box, design_core::Point point);
 
 // Coverage of pixel (column, row) by the clip: four samples at the quarter points, each mapped to document
 // units as origin + position ÷ scale; 0, 0.25, 0.5, 0.75 or 1.
-float clip_coverage(const design_core::ClipPath& clip, design_core::Rect box, design_core::Point origin, float scale,
-                    std::uint32_t column, std::uint32_t row);
+float clip_coverage(const ClipShape& clip, design_core::Point origin, float scale, std::uint32_t column,
+                    std::uint32_t row);
 
 // An 8-bit RGBA picture with straight alpha, as the node render arrives.
 struct RgbaView {
@@ -82,9 +99,8 @@ struct RgbaView {
 struct SimpleSampler {
     RgbaView render;
     float opacity = 1;
-    const design_core::ClipPath* clip = nullptr;
-    design_core::Rect box;     // the clip's reference box
-    design_core::Point origin;  // the render's top left, document units
+    const ClipShape* clip = nullptr;  // laid on the node's border box
+    design_core::Point origin;        // the render's top left, document units
     float scale = 1;
 
     // The premultiplied pixel, or nothing outside the render.

@@ -220,8 +220,9 @@ design_core::Result<EffectOutput, std::string> simple_path(const EffectJob& job,
     SimpleSampler sample;
     sample.render = RgbaView{job.node.pixels, job.node.width, job.node.height};
     sample.opacity = job.opacity;
-    sample.clip = job.effects && job.effects->clip_path ? &*job.effects->clip_path : nullptr;
-    sample.box = job.box.rect;
+    std::optional<ClipShape> clip;
+    if (job.effects && job.effects->clip_path) clip.emplace(*job.effects->clip_path, job.box.rect);
+    sample.clip = clip ? &*clip : nullptr;
     sample.origin = {job.region.x, job.region.y};
     sample.scale = job.scale;
     auto write = [&](std::uint32_t i, std::uint32_t j, Rgba v) {
@@ -270,10 +271,10 @@ void text_shadows(const EffectJob& job, Canvas& node) {
 }
 
 void clip_path_coverage(const EffectJob& job, Canvas& canvas) {
-    const design_core::ClipPath& clip = *job.effects->clip_path;
+    const ClipShape clip(*job.effects->clip_path, job.box.rect);
     for (std::uint32_t j = 0; j < canvas.height; ++j) {
         for (std::uint32_t i = 0; i < canvas.width; ++i) {
-            float coverage = clip_coverage(clip, job.box.rect, {job.region.x, job.region.y}, job.scale, i, j);
+            float coverage = clip_coverage(clip, {job.region.x, job.region.y}, job.scale, i, j);
             if (coverage < 1) {
                 for (float& c : canvas.at(i, j)) c *= coverage;
             }

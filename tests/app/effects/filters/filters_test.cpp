@@ -238,10 +238,9 @@ TEST(Filters, SimpleSampler) {
     EXPECT_EQ(sample(4, 0), std::nullopt);
     EXPECT_EQ(sample(1, 1), (Rgba{0.5f, 0.5f, 0.5f, 0.5f}));
     // A circle of radius 2 around (2, 2): the corner pixel keeps one sample of four.
-    ClipPath circle = ClipPath::Circle{Dim::px(2)};
+    ClipShape circle(ClipPath::Circle{Dim::px(2)}, {0, 0, 4, 4});
     sample.opacity = 1;
     sample.clip = &circle;
-    sample.box = {0, 0, 4, 4};
     EXPECT_EQ(sample(0, 0), (Rgba{0.25f, 0.25f, 0.25f, 0.25f}));
     EXPECT_EQ(sample(1, 1), (Rgba{1, 1, 1, 1}));
 }
