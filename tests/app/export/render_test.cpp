@@ -103,6 +103,39 @@ TEST(ExportRender, LayersWithTheirEffects) {
     EXPECT_EQ(pixel(alone.value().picture, 0, 0)[3], 0);
 }
 
+// Loading pictures are waited for; a document replaced meanwhile ends the render.
+TEST(ExportRender, AReplacedDocumentEndsTheWait) {
+    Design design("<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 10px; height: 10px\"></div>");
+    int polls = 0;
+    RenderSource source = design.source();
+    source.images_pending = [&] {
+        if (++polls == 3) design.generation += 1;
+        return true;
+    };
+    auto task = exports::render(source, std::nullopt, 1, false);
+    auto result = testing::run_task(task);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "the document was replaced during export");
+    EXPECT_EQ(polls, 3);
+}
+
+// Descendants before ancestors: the outer node's render finds the inner node's image.
+TEST(EffectSchedule, InnerImagesAreRenderedFirst) {
+    Design design("<div data-cell=\"outer\" data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 40px; height: "
+                  "40px; filter: blur(1px)\"><div data-cell=\"inner\" style=\"width: 20px; height: 20px; "
+                  "background-color: red; transform: rotate(10deg)\"></div></div>");
+    auto task = effects::prepare({design.page->document, *design.page->layout, design.store}, design.cell("outer"), 1);
+    testing::run_task(task);
+    const effects::Entry* inner = design.store.entry(design.cell("inner"));
+    const effects::Entry* outer = design.store.entry(design.cell("outer"));
+    ASSERT_TRUE(inner && outer && inner->image && outer->image);
+    EXPECT_TRUE(inner->exact);
+    EXPECT_TRUE(outer->exact);
+    // Both were registered, inner first; the outer node's render then looked the inner image up.
+    EXPECT_GT(inner->last_used, outer->last_used);
+    EXPECT_TRUE(design.store.pending.empty());
+}
+
 TEST(EffectRegions, GrowByTheReach) {
     struct Case {
         std::string style;
