@@ -136,3 +136,29 @@ export async function runShapes(generators, shapes, args) {
     await timeShapes(generators, shapes, Number(args[0] || 5));
   }
 }
+
+// The median milliseconds Chromium takes to parse `html` into a fresh document of a same-origin frame
+// (document.open, write, close) and compute the style of the whole document (a computed value of its
+// last element), over `rounds` rounds after `warmup` discarded ones. `page` is a playwright page.
+export async function timeParseAndStyle(page, html, rounds = 15, warmup = 3) {
+  await page.setContent('<!doctype html><iframe id="f" style="width:1440px;height:900px"></iframe>');
+  const times = await page.evaluate(({ html, rounds, warmup }) => {
+    const frame = document.getElementById('f');
+    const out = [];
+    for (let r = 0; r < rounds; r++) {
+      const t0 = performance.now();
+      const doc = frame.contentDocument;
+      doc.open();
+      doc.write(html);
+      doc.close();
+      const all = doc.getElementsByTagName('*');
+      void frame.contentWindow.getComputedStyle(all[all.length - 1]).color;
+      const ms = performance.now() - t0;
+      if (r >= warmup) out.push(ms);
+    }
+    return out;
+  }, { html, rounds, warmup });
+  return median(times);
+}
+
+export { median };

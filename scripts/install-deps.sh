@@ -14,9 +14,11 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-wayland qt6-image-formats-plugins qcoro-qt6-dev
   libboost-dev libcurl4-openssl-dev libsodium-dev libargon2-dev zlib1g-dev
   libsecret-1-dev gnome-keyring dbus
+  json-schema-test-suite curl
   python3-pycryptodome python3-argon2 argon2 libsecret-tools python3-secretstorage dbus-daemon trash-cli
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev libopenexr-dev libqoi-dev libstb-dev
   librsvg2-dev
+  libpango1.0-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev
   libtree-sitter-dev libpcre2-dev
   fonts-dejavu-core fonts-liberation2 fonts-inter fonts-noto-core fonts-noto-color-emoji fonts-urw-base35
@@ -26,7 +28,8 @@ packages=(
   chromium
   clang
   python3 curl
-  python3-pil pngcheck librsvg2-bin python3-cairo
+  python3-pil
+  pngcheck librsvg2-bin python3-cairo
 )
 
 missing=()

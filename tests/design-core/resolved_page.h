@@ -65,11 +65,7 @@ struct ResolvedPage {
         const RegisteredProperties& registered = cascade.sheets.properties;
         elements.clear();
         resolved.assign(dom.size(), std::nullopt);
-        *cascade.theme.borrow_mut() = design_core::Theme{};
-        Resolved& top = resolved[root].emplace(
-            cascade.resolve(root, std::nullopt, Inherit::root(cascade.page_import), registered));
-        declared_theme = design_core::import::declared_theme(top.own_custom, cascade.sheets.rules);
-        *cascade.theme.borrow_mut() = resolved_theme(declared_theme, *top.inherit.custom);
+        resolved[root].emplace(resolve_root());
 
         std::vector<NodeIndex> stack{root};
         while (!stack.empty()) {
@@ -86,6 +82,18 @@ struct ResolvedPage {
                 if (!dom[*it].is_text()) stack.push_back(*it);
             }
         }
+    }
+
+    // The html element resolved while the theme is empty, and the page's tokens it declares taken into
+    // the cascade's theme.
+    design_core::import::Resolved resolve_root() {
+        using namespace design_core::import;
+        *cascade.theme.borrow_mut() = design_core::Theme{};
+        Resolved top = cascade.resolve(root, std::nullopt, Inherit::root(cascade.page_import),
+                                       cascade.sheets.properties);
+        declared_theme = design_core::import::declared_theme(top.own_custom, cascade.sheets.rules);
+        *cascade.theme.borrow_mut() = resolved_theme(declared_theme, *top.inherit.custom);
+        return top;
     }
 
     const design_core::import::DNode& node(design_core::import::NodeIndex at) const { return parsed->dom[at]; }

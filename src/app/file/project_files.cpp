@@ -12,7 +12,7 @@
 
 #include "app/file/disk.h"
 #include "app/file/paths.h"
-#include "app/net/get_as.h"
+#include "app/net/api.h"
 #include "design-core/style/theme.h"
 
 namespace olvik::file {

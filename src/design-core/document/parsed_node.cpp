@@ -42,7 +42,11 @@ Content content_of(const ParsedContent& content) {
 
 }  // namespace
 
-NodeId build_parsed(Document& doc, const ParsedNode& parsed) {
+namespace {
+
+// Builds the tree; a child whose attachment is refused (nesting too deep) is removed before its own
+// children are made, and counted in `refused`.
+NodeId build_counted(Document& doc, const ParsedNode& parsed, std::size_t& refused) {
     // Depth first with an explicit stack, so a deep tree never reaches the call stack's limit.
     struct Pending {
         const ParsedNode* node;
@@ -64,7 +68,11 @@ NodeId build_parsed(Document& doc, const ParsedNode& parsed) {
         erase_attr(node->attributes, "data-locked");
         node->spans = p.spans;
         if (item.parent) {
-            doc.attach(id, item.parent, std::nullopt, {});
+            if (!doc.attach(id, item.parent, std::nullopt, {})) {
+                doc.remove(id);
+                ++refused;
+                continue;
+            }
         } else {
             top = id;
         }
@@ -75,14 +83,22 @@ NodeId build_parsed(Document& doc, const ParsedNode& parsed) {
     return *top;
 }
 
+}  // namespace
+
+NodeId build_parsed(Document& doc, const ParsedNode& parsed) {
+    std::size_t refused = 0;
+    return build_counted(doc, parsed, refused);
+}
+
 std::vector<NodeId> insert_parsed(Document& doc, std::optional<NodeId> parent,
                                   std::optional<std::size_t> index, Point at,
-                                  std::span<const ParsedNode> nodes) {
+                                  std::span<const ParsedNode> nodes, std::size_t* refused) {
+    std::size_t not_attached = 0;
     std::vector<NodeId> ids;
     ids.reserve(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const ParsedNode& parsed = nodes[i];
-        NodeId id = build_parsed(doc, parsed);
+        NodeId id = build_counted(doc, parsed, not_attached);
         Point place{at.x, at.y + ROOT_SPACING * static_cast<float>(i)};
         std::optional<std::size_t> slot = index ? std::optional(*index + i) : std::nullopt;
         if (!parent) {
@@ -101,9 +117,15 @@ std::vector<NodeId> insert_parsed(Document& doc, std::optional<NodeId> parent,
                 }
             }
         }
-        doc.attach(id, parent, slot, place);
+        // A node the document refuses to attach would stay on no page and vanish at the next save.
+        if (!doc.attach(id, parent, slot, place)) {
+            doc.remove(id);
+            ++not_attached;
+            continue;
+        }
         ids.push_back(id);
     }
+    if (refused) *refused = not_attached;
     return ids;
 }
 

@@ -56,16 +56,19 @@ struct ParsedNode {
 };
 
 // Builds one parsed node and its subtree as a detached node of the document: data-hidden and
-// data-locked become the node's flags and leave its attributes.
+// data-locked become the node's flags and leave its attributes. A descendant that would nest too deep
+// is left out with its subtree.
 NodeId build_parsed(Document& doc, const ParsedNode& parsed);
 
 // Builds each parsed node and attaches it: under `parent` at index, index + 1, ... (appended without an
 // index), or as canvas roots of the current page. The i-th root stands at (at.x, at.y + 40 i) unless
 // its data-canvas-x and data-canvas-y both read as numbers; it then stands there and loses those
 // attributes and data-page, and a root written as absolute also loses its position, top and left.
-// Gives one id per parsed node, in order, also for a node whose attachment was refused.
+// Gives the ids of the attached nodes, in order. A node (or descendant) the document refuses to attach
+// (the parent is missing or holds no children, or the nesting grows too deep) is removed again and
+// counted in `refused` when given.
 std::vector<NodeId> insert_parsed(Document& doc, std::optional<NodeId> parent,
                                   std::optional<std::size_t> index, Point at,
-                                  std::span<const ParsedNode> nodes);
+                                  std::span<const ParsedNode> nodes, std::size_t* refused = nullptr);
 
 }  // namespace design_core

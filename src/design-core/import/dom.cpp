@@ -226,6 +226,15 @@ void Dom::append_text(NodeIndex parent, std::string_view text) {
     append(parent, node);
 }
 
+void Dom::set_children(NodeIndex parent, const std::vector<NodeIndex>& children) {
+    OLVIK_CHECK(parent < nodes_.size(), "node index outside the import tree");
+    nodes_[parent].children = ChildList::store(arena_, children.data(), children.size());
+    for (NodeIndex child : children) {
+        OLVIK_CHECK(child < nodes_.size(), "node index outside the import tree");
+        nodes_[child].parent = parent;
+    }
+}
+
 void Dom::link_siblings() {
     for (DNode& node : nodes_) {
         node.prev.reset();

@@ -276,6 +276,9 @@ public:
     // Extends `parent`'s last child when that is a text node; otherwise adds a text node (an empty one
     // too when there is nothing to extend).
     void append_text(NodeIndex parent, std::string_view text);
+    // Makes `children` (in order) the child list of `parent`, each of them now its child; the lists the
+    // children were taken from are the caller's to set. Sibling links are left to `link_siblings`.
+    void set_children(NodeIndex parent, const std::vector<NodeIndex>& children);
     // Sets `first_child`, `prev` and `next` anew from the element children of every node (as `append`
     // keeps them, for a tree whose links were edited).
     void link_siblings();

@@ -7,6 +7,7 @@
 #include "design-core/components/components.h"
 #include "design-core/components/guards.h"
 #include "design-core/css/value.h"
+#include "design-core/html/parse.h"
 #include "design-core/ops/geometry.h"
 
 namespace design_core::ops {
@@ -76,10 +77,26 @@ std::vector<NodeId> normalize_selection(const Document& doc, std::span<const Nod
     return top;
 }
 
+namespace {
+
+// Inserts, answering with an error when the document refused to attach any node.
+OpResult<std::vector<NodeId>> attach_all(Document& doc, std::optional<NodeId> parent, std::optional<std::size_t> index,
+                                         Point at, std::span<const ParsedNode> nodes) {
+    std::size_t refused = 0;
+    std::vector<NodeId> ids = insert_parsed(doc, parent, index, at, nodes, &refused);
+    if (refused > 0) {
+        return err(OpError(std::to_string(refused) +
+                           " of the inserted elements could not be attached: they would nest too deeply"));
+    }
+    return ids;
+}
+
+}  // namespace
+
 OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> target, InsertMode mode,
                                            std::span<const ParsedNode> nodes, Point at) {
     if (nodes.empty()) return err(OpError("the HTML contained no elements"));
-    if (!target) return insert_parsed(doc, std::nullopt, std::nullopt, at, nodes);
+    if (!target) return attach_all(doc, std::nullopt, std::nullopt, at, nodes);
     const NodeId t = *target;
     const Node* node = doc.get(t);
     if (!node) return err(OpError::no_node(t));
@@ -91,8 +108,9 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
         }
         if (auto refusal = components::insertion_refusal(doc, t)) return err(OpError(std::move(*refusal)));
         const auto index = mode == InsertMode::Prepend ? std::optional<std::size_t>(0) : std::nullopt;
-        std::vector<NodeId> inserted = insert_parsed(doc, t, index, at, nodes);
-        if (auto refusal = refuse_cycle(doc, inserted)) return err(std::move(*refusal));
+        auto inserted = attach_all(doc, t, index, at, nodes);
+        if (!inserted) return inserted;
+        if (auto refusal = refuse_cycle(doc, *inserted)) return err(std::move(*refusal));
         return inserted;
     }
     if (auto refusal = components::structural_edit_refusal(doc, t)) return err(OpError(std::move(*refusal)));
@@ -100,12 +118,18 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
     const std::size_t i = doc.index_in_parent(t).value_or(0);
     const std::size_t index = mode == InsertMode::After ? i + 1 : i;
     const std::optional<NodeId> parent = node->parent;
-    std::vector<NodeId> inserted = parent
-                                       ? insert_parsed(doc, parent, index, at, nodes)
-                                       : insert_parsed(doc, std::nullopt, index, doc.root_position(t), nodes);
-    if (auto refusal = refuse_cycle(doc, inserted)) return err(std::move(*refusal));
+    auto inserted = parent ? attach_all(doc, parent, index, at, nodes)
+                           : attach_all(doc, std::nullopt, index, doc.root_position(t), nodes);
+    if (!inserted) return inserted;
+    if (auto refusal = refuse_cycle(doc, *inserted)) return err(std::move(*refusal));
     if (mode == InsertMode::Replace) doc.remove(t);
     return inserted;
+}
+
+OpResult<std::vector<NodeId>> insert_html(Document& doc, std::optional<NodeId> target, InsertMode mode,
+                                          std::string_view html, Point at) {
+    auto [nodes, theme] = html::parse_html_in(html, doc.theme());
+    return insert_themed(doc, target, mode, nodes, theme, at);
 }
 
 OpResult<std::vector<NodeId>> insert_themed(Document& doc, std::optional<NodeId> target, InsertMode mode,

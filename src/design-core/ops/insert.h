@@ -59,6 +59,11 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
 OpResult<std::vector<NodeId>> insert_themed(Document& doc, std::optional<NodeId> target, InsertMode mode,
                                             std::span<const ParsedNode> nodes, const Theme& theme, Point at);
 
+// Parses `html` as HTML inserted into this design (its theme in force, authored inline blocks kept)
+// and inserts the nodes with the tokens the text declares, as `insert_themed`.
+OpResult<std::vector<NodeId>> insert_html(Document& doc, std::optional<NodeId> target, InsertMode mode,
+                                          std::string_view html, Point at);
+
 // Removes the selected nodes with their subtrees. Every id must name a node: otherwise nothing is
 // removed and the error names the first that does not.
 OpResult<Unit> delete_nodes(Document& doc, std::span<const NodeId> ids);

@@ -144,6 +144,8 @@ std::string unseal_value(std::string_view value) {
     return out;
 }
 
+}  // namespace
+
 void write_tokens(std::string& out, const std::vector<Token>& tokens) {
     for (const Token& t : tokens) {
         // Neither can come in through `set`; a theme built by hand must still not break its block.
@@ -169,6 +171,8 @@ std::string quote_mode_name(std::string_view name) {
     out.push_back('"');
     return out;
 }
+
+namespace {
 
 // The mode of a '[data-theme="name"]' selector (double or single quotes, or a bare name); nothing for
 // any other selector.

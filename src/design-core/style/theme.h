@@ -78,6 +78,11 @@ struct Theme {
     bool operator==(const Theme&) const = default;
 };
 
+// One "  name: value;" line per token, leaving out any token whose name or value would end its block.
+void write_tokens(std::string& out, const std::vector<Token>& tokens);
+// The mode name as a double-quoted CSS string that ends neither itself nor a style element.
+std::string quote_mode_name(std::string_view name);
+
 // What a token holds, judged from its name first and its value second; the application groups tokens
 // by kind and offers the fitting ones in each property's picker.
 struct TokenKind {

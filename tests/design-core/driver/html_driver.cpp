@@ -9,6 +9,11 @@
 //   html-driver substitute ...  one value with its var() references substituted
 //   html-driver resolve ...     every element's resolved values, one JSON line each, in document order
 //   html-driver emit TAG DECLS  the node style written for resolved values, as CSS text
+//   html-driver convert ...     the top-level nodes the import makes of a page, one JSON line each
+//   html-driver import ...      the whole import result: page frame, nodes, theme, font faces, title
+//   html-driver parse FILE      what the paste entry point makes of the text
+//   html-driver store ...       a stored form read back into a design and written again
+//   html-driver node ...        one node of a stored design written alone
 //   html-driver expand PROP VALUE   the longhands of a shorthand declaration as [[name,value],...], or null
 //   html-driver physical NAME       the physical property of a logical name, or null
 //   html-driver property PROP [TAG] {"initial","inherits","baseline"} of a property (on TAG, default div)
@@ -27,10 +32,13 @@
 #include <nlohmann/json.hpp>
 
 #include "cascade_commands.h"
+#include "convert_command.h"
+#include "design-core/css/value.h"
 #include "design-core/html/entities.h"
 #include "design-core/import/html_parser.h"
 #include "design-core/import/property_defaults.h"
 #include "design-core/import/shorthand.h"
+#include "design-core/react/class_for.h"
 #include "tailwind_command.h"
 
 namespace {
@@ -127,6 +135,12 @@ int property_command(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The Tailwind classes of one declaration, as a JSON list.
+int class_command(const std::vector<std::string>& args) {
+    print_json(design_core::react::class_for(args[0], design_core::trim_ws(args[1])));
+    return 0;
+}
+
 // A subcommand over a file (FILE, or standard input where it is optional) or over its arguments.
 struct Command {
     std::string_view name;
@@ -152,9 +166,20 @@ constexpr Command COMMANDS[] = {
     {"resolve", "resolve FILE [--page] [--dark] [--id ID]", nullptr, false, nullptr, 0, 0,
      design_core::driver::run_resolve_command},
     {"emit", "emit TAG 'DECLS' [--page]", nullptr, false, nullptr, 0, 0, design_core::driver::run_emit_command},
+    {"convert", "convert FILE [--page] [--keep-inline]", nullptr, false, nullptr, 0, 0,
+     design_core::driver::run_convert_command},
+    {"import", "import FILE [--page] [--fit-content] [--keep-inline] [--viewport W,H,R] [--dark] [--base DIR]",
+     nullptr, false, nullptr, 0, 0, design_core::driver::run_import_command},
+    {"parse", "parse FILE", nullptr, false, nullptr, 0, 0, design_core::driver::run_parse_command},
+    {"store", "store FILE [--page] [--ids]", nullptr, false, nullptr, 0, 0, design_core::driver::run_store_command},
+    {"node", "node FILE --index K [--standalone|--fragment]", nullptr, false, nullptr, 0, 0,
+     design_core::driver::run_node_command},
+    {"react", "react FILE --index K [--font F] --out DIR", nullptr, false, nullptr, 0, 0,
+     design_core::driver::run_react_command},
     {"expand", "expand PROP VALUE", nullptr, false, expand_command, 2, 2},
     {"physical", "physical NAME", nullptr, false, physical_command, 1, 1},
     {"property", "property PROP [TAG]", nullptr, false, property_command, 1, 2},
+    {"class", "class PROP VALUE", nullptr, false, class_command, 2, 2},
 };
 
 int usage() {

@@ -1,0 +1,25 @@
+#pragma once
+// The HTML import with the fixed options of pasted, inserted and stored HTML: no linked sheet is
+// loaded, the viewport is 1440 by 900 at twice the pixel density in a light scheme, and no whole page
+// is assumed.
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "design-core/document/parsed_node.h"
+#include "design-core/style/theme.h"
+
+namespace design_core::html {
+
+// The import's top-level nodes.
+std::vector<ParsedNode> parse_html(std::string_view html);
+
+// The top-level nodes and the theme the text declares.
+std::pair<std::vector<ParsedNode>, Theme> parse_html_with_theme(std::string_view html);
+
+// As `parse_html_with_theme` for HTML inserted into a design with the theme `theme`: the design's
+// tokens are in force for the text's var() references, and author-declared inline blocks stay inline.
+std::pair<std::vector<ParsedNode>, Theme> parse_html_in(std::string_view html, const Theme& theme);
+
+}  // namespace design_core::html

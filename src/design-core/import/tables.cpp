@@ -1,0 +1,220 @@
+// Tables of whole pages as CSS grids: every cell placed by explicit lines with its spans (HTML Standard
+// §4.9.12 forming a table; css-grid-2 §8.3 line-based placement), row and group backgrounds and borders
+// copied onto the cells, vertical alignment as flexbox alignment, border spacing as the grid gap.
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "design-core/css/value.h"
+#include "design-core/import/convert.h"
+#include "design-core/import/emit.h"
+#include "design-core/import/property_defaults.h"
+
+namespace design_core::import {
+
+namespace {
+
+// HTML Standard §4.9.11: colspan is clamped to 1..1000, rowspan to 0..65534 (0 counts as 1 here).
+constexpr std::uint64_t MAX_COLSPAN = 1000;
+constexpr std::uint64_t MAX_ROWSPAN = 65534;
+
+constexpr std::string_view COPIED_FROM_ROWS[] = {
+    "background-color",    "background-image",    "border-top-width",    "border-top-style",
+    "border-top-color",    "border-bottom-width", "border-bottom-style", "border-bottom-color"};
+
+// A span attribute: trimmed, one optional "+", then decimal digits only; 0, a missing, empty or
+// malformed value, or one too large for 64 bits counts as 1; larger than `max` counts as `max`.
+std::uint64_t span_of(std::optional<std::string_view> attr, std::uint64_t max) {
+    if (!attr) return 1;
+    std::string_view v = trim_ws(*attr);
+    if (v.starts_with('+')) v.remove_prefix(1);
+    if (v.empty() || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) return 1;
+    std::uint64_t n = 0;
+    auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), n);
+    if (error != std::errc() || end != v.data() + v.size() || n == 0) return 1;
+    return std::min(n, max);
+}
+
+struct RowEntry {
+    int rank = 1;                            // 0 header, 1 body or direct, 2 footer
+    std::shared_ptr<const Resolved> group;   // the row group's values
+    NodeIndex row = 0;
+};
+
+// The columns that cells of earlier rows still cover, as ranges sorted by their first column: memory and
+// time in proportion to the cells and rows, whatever area their spans cover.
+class Occupancy {
+  public:
+    // Forgets the ranges whose cells end above `row`.
+    void enter_row(std::size_t row) {
+        std::erase_if(ranges_, [&](const Range& r) { return r.last_row < row; });
+        next_ = 0;
+    }
+    // The first column at or after `from` that no range covers (calls within a row ask in increasing
+    // order, so each range is passed once per row).
+    std::uint64_t first_free(std::uint64_t from) {
+        while (next_ < ranges_.size() && ranges_[next_].end <= from) ++next_;
+        // Cells that overlap (a table model error) may leave ranges that overlap too.
+        while (next_ < ranges_.size() && ranges_[next_].start <= from) from = std::max(from, ranges_[next_++].end);
+        return from;
+    }
+    // A cell of the current row covering the columns [start, end) down to `last_row` (below this row).
+    void cover(std::uint64_t start, std::uint64_t end, std::size_t last_row) {
+        Range r{start, end, last_row};
+        auto at = std::lower_bound(ranges_.begin(), ranges_.end(), r,
+                                   [](const Range& a, const Range& b) { return a.start < b.start; });
+        const auto index = static_cast<std::size_t>(at - ranges_.begin());
+        ranges_.insert(at, r);
+        if (index < next_) ++next_;
+    }
+
+  private:
+    struct Range {
+        std::uint64_t start, end;
+        std::size_t last_row;
+    };
+    std::vector<Range> ranges_;
+    std::size_t next_ = 0;
+};
+
+std::string keyword(const Resolved& r, std::string_view property) {
+    auto it = r.props.find(property);
+    return it == r.props.end() ? std::string() : ascii_lower(trim_ws(it->second));
+}
+
+// A length above zero, as CSS text.
+std::optional<std::string> positive_length(const Dim* d) {
+    if (!d || !d->is_plain() || d->is(Dim::Kind::Pct) || d->number() <= 0) return std::nullopt;
+    return d->to_css();
+}
+
+}  // namespace
+
+std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& values) {
+    const DNode& table_node = dom_[element];
+    // 1.
+    ParsedNode out = ParsedNode::frame("table");
+    out.style = emit_linked("table", values, page_import());
+
+    // 2. Rows and captions.
+    std::vector<ParsedNode> captions;
+    std::vector<RowEntry> rows;
+    for (NodeIndex child : table_node.children) {
+        if (dom_[child].is_text()) continue;
+        const std::shared_ptr<const Resolved> own = resolve(child, std::nullopt, values.inherit);
+        const std::string shown = display(child, *own);
+        if (shown == "table-row") {
+            rows.push_back(RowEntry{1, nullptr, child});
+        } else if (shown == "table-caption") {
+            for (ParsedNode& n : this->element(child, values.inherit, true, false)) captions.push_back(std::move(n));
+        } else if (shown == "table-header-group" || shown == "table-row-group" || shown == "table-footer-group") {
+            const int rank = shown == "table-header-group" ? 0 : shown == "table-row-group" ? 1 : 2;
+            for (NodeIndex row : dom_[child].children) {
+                if (dom_[row].tag == "tr") rows.push_back(RowEntry{rank, own, row});
+            }
+        }
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const RowEntry& a, const RowEntry& b) { return a.rank < b.rank; });
+
+    // 3. Spacing.
+    const bool collapse = keyword(values, "border-collapse") == "collapse";
+    std::string spacing = "2px";
+    if (collapse) {
+        spacing = "0px";
+    } else if (auto it = values.props.find("border-spacing"); it != values.props.end()) {
+        auto tokens = split_ws(it->second);
+        if (!tokens.empty()) spacing = std::string(tokens.front());
+    }
+
+    // 4. The cells, row by row.
+    std::vector<ParsedNode> cells;
+    Occupancy occupancy;
+    std::uint64_t columns = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const RowEntry& entry = rows[r];
+        const Inherit& row_parent = entry.group ? entry.group->inherit : values.inherit;
+        const std::shared_ptr<const Resolved> row = resolve(entry.row, std::nullopt, row_parent);
+        occupancy.enter_row(r);
+        std::uint64_t cursor = 0;
+        for (NodeIndex cell : dom_[entry.row].children) {
+            const DNode& cell_node = dom_[cell];
+            if (cell_node.tag != "td" && cell_node.tag != "th") continue;
+            const El el(dom_, cell);
+            // 1-3. Placement; a row span ends at the table's last row.
+            const std::uint64_t column = occupancy.first_free(cursor);
+            const std::uint64_t colspan = span_of(el.attr("colspan"), MAX_COLSPAN);
+            const std::uint64_t rowspan =
+                std::min<std::uint64_t>(span_of(el.attr("rowspan"), MAX_ROWSPAN), rows.size() - r);
+            cursor = column + colspan;
+            if (rowspan > 1) occupancy.cover(column, cursor, r + rowspan - 1);
+            columns = std::max(columns, cursor);
+            // 4.
+            const std::shared_ptr<const Resolved> own = resolve(cell, std::nullopt, row->inherit);
+            std::vector<ParsedNode> converted = this->element(cell, row->inherit, true, false);
+            if (!converted.empty()) {
+                Style& style = converted.front().style;
+                style.set("grid-row", std::to_string(r + 1) + " / span " + std::to_string(rowspan));
+                style.set("grid-column", std::to_string(column + 1) + " / span " + std::to_string(colspan));
+                for (const Resolved* source : {row.get(), entry.group.get()}) {
+                    if (!source) continue;
+                    for (std::string_view property : COPIED_FROM_ROWS) {
+                        auto it = source->props.find(property);
+                        if (it == source->props.end() || own->props.find(property) != own->props.end()) continue;
+                        if (style.get(property) || it->second == "initial" || it->second == "inherit") continue;
+                        style.set(property, it->second);
+                    }
+                }
+                style.set("display", "flex");
+                style.set("flex-direction", "column");
+                const std::string align = keyword(*own, "vertical-align");
+                style.set("justify-content", align == "top" || align == "baseline" || align == "text-top" ? "flex-start"
+                                             : align == "bottom" || align == "text-bottom"                 ? "flex-end"
+                                                                                                           : "center");
+                if (collapse) {
+                    if (auto width = positive_length(style.border_left_width()); width && column != 0)
+                        style.set("margin-left", "-" + *width);
+                    if (auto width = positive_length(style.border_top_width()); width && r != 0)
+                        style.set("margin-top", "-" + *width);
+                }
+            }
+            for (ParsedNode& n : converted) cells.push_back(std::move(n));
+        }
+    }
+
+    // 5. The grid.
+    out.style.set("display", "grid");
+    out.style.set("grid-template-columns", "repeat(" + std::to_string(std::max<std::uint64_t>(columns, 1)) + ", auto)");
+    out.style.set("gap", spacing);
+    if (!collapse && spacing != "0px") {
+        for (std::string_view side : {"top", "right", "bottom", "left"}) {
+            const std::string property = "padding-" + std::string(side);
+            auto it = values.props.find(property);
+            const std::string padding = it == values.props.end() ? "0px" : it->second;
+            out.style.set(property, "calc(" + padding + " + " + spacing + ")");
+        }
+    }
+    if (values.props.find("width") == values.props.end()) out.style.set("width", "fit-content");
+
+    // 6.
+    auto& children = std::get<ParsedContent::Children>(out.content.payload).nodes;
+    children.reserve(captions.size() + cells.size());
+    for (ParsedNode& caption : captions) {
+        caption.style.set("grid-column", "1 / -1");
+        children.push_back(std::move(caption));
+    }
+    for (ParsedNode& cell : cells) children.push_back(std::move(cell));
+    for (const auto& [name, value] : table_node.attrs) {
+        if (name == "data-name") {
+            if (!out.name) out.name = value.str();
+        } else if (name != "style") {
+            out.attributes.emplace_back(name.str(), value.str());
+        }
+    }
+    return out;
+}
+
+}  // namespace design_core::import

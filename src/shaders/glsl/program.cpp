@@ -1,0 +1,153 @@
+#include "shaders/glsl/program.h"
+
+#include <charconv>
+
+#include "shaders/check.h"
+#include "shaders/glsl/regex.h"
+#include "shaders/glsl/sources.h"
+
+namespace shaders::glsl {
+namespace {
+
+const Regex& uniform_pattern() {
+    static const Regex re(R"((?m)^[ \t]*uniform\s+(?:(?:lowp|mediump|highp)\s+)?(\w+)\s+(\w+)\s*(?:\[\s*(\d+)\s*\])?\s*;[^\n]*)");
+    return re;
+}
+const Regex& precision_pattern() {
+    static const Regex re(R"((?m)^[ \t]*precision\s+\w+\s+\w+\s*;[^\n]*)");
+    return re;
+}
+const Regex& qualifier_pattern() {
+    static const Regex re(R"(\b(?:lowp|mediump|highp)\s+)");
+    return re;
+}
+
+// Every stage computes at highp: llvmpipe honours lowp and mediump, and the sources are written for
+// browsers, whose GPUs mostly compute at full precision whatever is declared.
+constexpr std::string_view PRECISION = "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
+
+std::string replace_first(std::string text, std::string_view from, std::string_view to) {
+    if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// The rewriting both stages share: no precision statements, uniforms or precision qualifiers of the
+// source's own; the header (precision, block, samplers, defines) after the "#version" line.
+std::string base(std::string_view source, std::string_view header) {
+    std::string text = precision_pattern().replace(source, "");
+    text = uniform_pattern().replace(text, "");
+    text = qualifier_pattern().replace(text, "");
+    const auto line_end = text.find('\n');
+    text.insert(line_end == std::string::npos ? text.size() : line_end + 1, header);
+    return text;
+}
+
+std::string wrapper(RenderMode mode) {
+    const bool opacity = mode == RenderMode::StraightWithOpacity;
+    const std::string a = opacity ? "fragColor.a = floor(255.0 * u_olvik_opacity + 0.5) / 255.0;" : "";
+    const std::string b = opacity ? "fragColor.a = floor(p.a * u_olvik_opacity + 0.5) / 255.0;" : "";
+    return "\nvoid main() {\n"
+           "    olvik_shader_main();\n"
+           "    if (fragColor.a >= 1.0) {\n"
+           "        " + a + "\n"
+           "        return;\n"
+           "    }\n"
+           "    vec4 p = floor(clamp(fragColor, 0.0, 1.0) * 255.0 + 0.5);\n"
+           "    if (p.a == 0.0) {\n"
+           "        fragColor = vec4(0.0);\n"
+           "    } else {\n"
+           "        vec3 rgb = min(floor((p.rgb * 255.0 + floor(p.a / 2.0)) / p.a), vec3(255.0));\n"
+           "        fragColor = vec4(rgb, p.a) / 255.0;\n"
+           "    }\n"
+           "    " + b + "\n"
+           "}\n";
+}
+
+}  // namespace
+
+const Member* Program::member(std::string_view name) const {
+    for (const Member& m : members) {
+        if (m.name == name) return &m;
+    }
+    return nullptr;
+}
+
+std::vector<Declaration> uniforms(std::string_view source) {
+    std::vector<Declaration> out;
+    for (const auto& groups : uniform_pattern().matches(source)) {
+        Declaration d{groups[1], groups[2], std::nullopt};
+        if (!groups[3].empty()) {
+            std::uint32_t n = 0;
+            std::from_chars(groups[3].data(), groups[3].data() + groups[3].size(), n);
+            d.count = n;
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+Program program(std::string_view fragment_source) {
+    // 1. The vertex source's uniforms first, then the fragment's; the first declaration of a name wins.
+    std::vector<Declaration> list = uniforms(vertex_source());
+    for (Declaration& d : uniforms(fragment_source)) {
+        bool seen = false;
+        for (const Declaration& e : list) seen |= e.name == d.name;
+        if (!seen) list.push_back(std::move(d));
+    }
+
+    // 2. Block members by the std140 rules (OpenGL ES 3.0 §2.12.6.4): scalars align to 4, vec2 to 8,
+    // vec4 and every array element to 16.
+    Program p;
+    std::uint32_t offset = 0;
+    std::string block = "layout(std140) uniform PaperUniforms {\n";
+    std::string defines;
+    for (const Declaration& d : list) {
+        if (d.type == "sampler2D") {
+            p.samplers.push_back(d.name);
+            continue;
+        }
+        MemberKind kind;
+        std::uint32_t align, size;
+        if (d.type == "float" || d.type == "bool") {
+            kind = d.type == "float" ? MemberKind::Float : MemberKind::Bool;
+            align = size = 4;
+        } else if (d.type == "vec2") {
+            kind = MemberKind::Vec2;
+            align = size = 8;
+        } else if (d.type == "vec4") {
+            kind = MemberKind::Vec4;
+            align = size = 16;
+        } else {
+            invariant_failed("Paper shaders use no " + d.type + " uniforms");
+        }
+        if (d.count) align = 16, size = 16 * *d.count;
+        offset = (offset + align - 1) / align * align;
+        p.members.push_back({d.name, kind, offset, d.count});
+        offset += size;
+        const bool boolean = kind == MemberKind::Bool;
+        block += std::string("  ") + (boolean ? "float" : d.type) + " " + d.name + (boolean ? "_b" : "") +
+                 (d.count ? "[" + std::to_string(*d.count) + "]" : "") + ";\n";
+        if (boolean) defines += "#define " + d.name + " (" + d.name + "_b > 0.5)\n";
+    }
+    block += "};\n";
+    p.size = std::max<std::uint32_t>(16, (offset + 15) / 16 * 16);
+
+    std::string samplers;
+    for (const std::string& name : p.samplers) samplers += "uniform sampler2D " + name + ";\n";
+    const std::string header = std::string(PRECISION) + block + defines;
+    p.vertex = base(vertex_source(), header);
+    p.fragment = base(fragment_source, std::string(PRECISION) + block + samplers + defines);
+    return p;
+}
+
+std::shared_ptr<const Program> program_for(std::string_view shader_fragment_source, RenderMode mode) {
+    std::string source(shader_fragment_source);
+    if (mode == RenderMode::StraightWithOpacity) source += "\nuniform float u_olvik_opacity;\n";
+    Program p = program(source);
+    if (mode != RenderMode::Premultiplied) {
+        p.fragment = replace_first(std::move(p.fragment), "void main()", "void olvik_shader_main()") + wrapper(mode);
+    }
+    return std::make_shared<const Program>(std::move(p));
+}
+
+}  // namespace shaders::glsl

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/shaders/prepare.h"
+#include "app/shaders/siphash.h"
+#include "app/support/picture_decoders.h"
+#include "shaders/catalog.h"
+
+namespace olvik::shaders {
+namespace {
+
+Bytes bytes_of(std::string_view text) { return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}; }
+
+std::vector<std::uint8_t> png_of(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr));
+    std::vector<std::uint8_t> out(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr));
+    out.resize(size);
+    return out;
+}
+
+std::string svg_of_size(std::string_view width, std::string_view height, std::string_view body = "") {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::string(width) + "\" height=\"" +
+           std::string(height) + "\" viewBox=\"0 0 " + std::string(width) + " " + std::string(height) + "\">" +
+           std::string(body) + "</svg>";
+}
+
+Result<ImageData> prepare(Bytes bytes, std::optional<std::string_view> processor = std::nullopt) {
+    return prepare_image(bytes, processor, testing::decoders());
+}
+
+const std::uint8_t* pixel(const ImageData& image, std::uint32_t x, std::uint32_t y) {
+    return image.pixels->data() + (std::size_t(y) * image.width + x) * 4;
+}
+
+// Reference values: CPython's bytes hash, which is SipHash-1-3 under the zero key when PYTHONHASHSEED=0.
+TEST(SipHash13, MatchesReferenceValuesWhateverTheWriteSplit) {
+    const struct {
+        std::string_view input;
+        std::uint64_t hash;
+    } cases[] = {{"a", 0x407448d2b89b1813ull},
+                 {"abcdefg", 0x6db12aae9070f506ull},
+                 {"abcdefgh", 0x3f7b849c0b8e35eaull},
+                 {"0123456789abcdef0", 0xf738bb4f30801228ull}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(siphash13(bytes_of(c.input)), c.hash) << c.input;
+        for (std::size_t split = 0; split <= c.input.size(); ++split) {
+            SipHash13 hasher;
+            hasher.write(bytes_of(c.input.substr(0, split)));
+            hasher.write(bytes_of(c.input.substr(split)));
+            EXPECT_EQ(hasher.finish(), c.hash) << c.input << " split at " << split;
+        }
+    }
+}
+
+TEST(PrepareImage, ContentHashReadsEveryByte) {
+    std::vector<std::uint8_t> a(8192, 0x42), b = a;
+    b.back() = 0x43;
+    EXPECT_NE(content_hash(a), content_hash(b));
+    EXPECT_EQ(content_hash(a), content_hash(std::vector<std::uint8_t>(8192, 0x42)));
+    EXPECT_NE(content_hash(std::vector<std::uint8_t>(8191, 0x42)), content_hash(a));
+}
+
+TEST(PrepareImage, SizesSvgDocumentsAndKeepsRasters) {
+    const struct {
+        std::string_view width, height;
+        std::uint32_t out_width, out_height;
+    } cases[] = {
+        {"100", "50", 2048, 1024},   {"50", "100", 1024, 2048},   {"300", "200", 1536, 1024},
+        {"2000", "10", 2000, 10},    {"0.5", "0.5", 1, 1},        {"1000", "1000", 1024, 1024},
+        {"1", "1000", 8, 8192},      {"20000", "100", 8192, 41},  {"1023", "1", 8192, 8},      {"1024", "10", 1024, 10},
+    };
+    for (const auto& c : cases) {
+        auto svg = testing::svg_tree(bytes_of(svg_of_size(c.width, c.height)));
+        ASSERT_TRUE(svg) << svg.error();
+        EXPECT_EQ(output_size(Source(*svg)), std::make_pair(c.out_width, c.out_height)) << c.width << " × " << c.height;
+    }
+    ImageData raster{std::make_shared<std::vector<std::uint8_t>>(2000 * 10 * 4), 0, 2000, 10};
+    EXPECT_EQ(output_size(Source(raster)), std::make_pair(2000u, 10u));
+}
+
+TEST(PrepareImage, DrawsSvgStretchedWithStraightAlpha) {
+    // The left half opaque red, the right half orange at half opacity.
+    const auto svg = svg_of_size("100", "50",
+                                 "<rect width=\"50\" height=\"50\" fill=\"#f00\"/>"
+                                 "<rect x=\"50\" width=\"50\" height=\"50\" fill=\"#ff8000\" fill-opacity=\"0.5\"/>");
+    auto image = prepare(bytes_of(svg));
+    ASSERT_TRUE(image) << image.error();
+    ASSERT_EQ(image->width, 2048u);
+    ASSERT_EQ(image->height, 1024u);
+    const std::uint8_t* red = pixel(*image, 100, 500);
+    EXPECT_EQ(std::vector<int>(red, red + 4), (std::vector<int>{255, 0, 0, 255}));
+    const std::uint8_t* orange = pixel(*image, 1500, 500);
+    EXPECT_EQ(orange[0], 255);
+    EXPECT_NEAR(orange[1], 128, 1);
+    EXPECT_EQ(orange[2], 0);
+    EXPECT_NEAR(orange[3], 128, 1);
+    EXPECT_EQ(image->hash, content_hash(bytes_of(svg)));
+}
+
+TEST(PrepareImage, CopiesARasterAtItsOwnSize) {
+    std::vector<std::uint8_t> rgba(10 * 10 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::uint8_t(i * 7);
+    const auto png = png_of(rgba, 10, 10);
+    auto image = prepare(png);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, 10u);
+    EXPECT_EQ(*image->pixels, rgba);
+    EXPECT_EQ(image->hash, content_hash(png));
+}
+
+TEST(PrepareImage, LongThinPicturesStayBounded) {
+    auto svg = prepare(bytes_of(svg_of_size("1", "1000", "<rect width=\"1\" height=\"1000\" fill=\"#000\"/>")));
+    ASSERT_TRUE(svg) << svg.error();
+    EXPECT_EQ(svg->width, 8u);
+    EXPECT_EQ(svg->height, 8192u);
+    EXPECT_EQ(pixel(*svg, 4, 4096)[3], 255);
+
+    const auto png = png_of(std::vector<std::uint8_t>(20000 * 4, 255), 1, 20000);
+    auto field = prepare(png, "liquid-metal");
+    ASSERT_TRUE(field) << field.error();
+    EXPECT_EQ(field->width, 1u);  // the field keeps the picture's size; only its working canvas is capped
+    EXPECT_EQ(field->height, 20000u);
+}
+
+TEST(PrepareImage, Failures) {
+    const struct {
+        std::string_view input;
+        std::optional<std::string_view> processor;
+        std::string_view starts;
+    } cases[] = {
+        {"not a picture at all", std::nullopt, "unsupported image format"},
+        {"<!-- only a comment, no document -->", std::nullopt, "invalid SVG: "},
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>", "swirl", "unknown processor swirl"},
+    };
+    for (const auto& c : cases) {
+        auto result = prepare(bytes_of(c.input), c.processor);
+        ASSERT_FALSE(result) << c.input;
+        EXPECT_TRUE(result.error().starts_with(c.starts)) << result.error();
+    }
+}
+
+TEST(PrepareImage, ProcessorsPrepareThePicture) {
+    const auto png = png_of(std::vector<std::uint8_t>(64 * 32 * 4, 200), 64, 32);
+    for (std::string_view processor : {"heatmap", "liquid-metal", "gem-smoke"}) {
+        auto image = prepare(png, processor);
+        ASSERT_TRUE(image) << processor << ": " << image.error();
+        EXPECT_GT(image->width, 0u);
+        EXPECT_EQ(image->pixels->size(), std::size_t(image->width) * image->height * 4);
+    }
+}
+
+TEST(SampleSrc, DiamondIsAnSvgDataUrlAndOthersHaveNone) {
+    const ::shaders::Shader* with_diamond = nullptr;
+    const ::shaders::Shader* without = nullptr;
+    for (const auto& shader : ::shaders::catalog().shaders) {
+        if (shader.sample == "diamond" && !with_diamond) with_diamond = &shader;
+        if (!shader.sample && !without) without = &shader;
+    }
+    ASSERT_NE(with_diamond, nullptr);
+    ASSERT_NE(without, nullptr);
+    const auto src = sample_src(*with_diamond);
+    ASSERT_TRUE(src);
+    const std::string_view prefix = "data:image/svg+xml;base64,";
+    ASSERT_TRUE(src->starts_with(prefix)) << *src;
+    EXPECT_EQ(src->size(), prefix.size() + 224);  // the 167 bytes, one "=" of fill
+    EXPECT_TRUE(src->substr(prefix.size()).starts_with("PHN2ZyB4bWxucz0iaHR0cDovL3d3dy"));
+    EXPECT_TRUE(src->ends_with("ZnPgo="));
+    EXPECT_FALSE(sample_src(*without));
+}
+
+TEST(SampleSrc, TheDiamondPreparesAsABlackDiamond) {
+    const auto bytes = sample_bytes("diamond");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), 167u);
+    auto image = prepare(*bytes);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, 1024u);  // 1000 units: scaled up to 1024
+    EXPECT_EQ(image->height, 1024u);
+    EXPECT_EQ(std::vector<int>(pixel(*image, 512, 512), pixel(*image, 512, 512) + 4), (std::vector<int>{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(*image, 200, 200)[3], 0);  // outside the upper-left edge
+    EXPECT_EQ(pixel(*image, 200, 512)[3], 255);  // inside, near the left corner (x ≈ 129)
+}
+
+}  // namespace
+}  // namespace olvik::shaders

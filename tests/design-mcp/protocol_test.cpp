@@ -1,0 +1,76 @@
+#include "design-mcp/protocol.h"
+
+#include <gtest/gtest.h>
+
+namespace design_mcp {
+namespace {
+
+std::string nested(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(Protocol, ParseRefusesDeepNestingAndBadText) {
+    EXPECT_TRUE(parse_json(nested(64)).ok());
+    EXPECT_EQ(parse_json(nested(65)).error(), "JSON nested deeper than 64 levels");
+    // Brackets inside strings are text, not nesting.
+    EXPECT_TRUE(parse_json("[\"" + nested(100) + "\"]").ok());
+    EXPECT_FALSE(parse_json("{\"a\": \"\xff\"}").ok());
+    EXPECT_FALSE(parse_json("{\"jsonrpc\":").ok());
+    EXPECT_EQ(parse_json("").error().find("[json.exception"), std::string::npos);
+}
+
+TEST(Protocol, Classify) {
+    struct Case {
+        const char* text;
+        Message::Kind kind;
+    };
+    using K = Message::Kind;
+    const Case cases[] = {
+        {R"({"jsonrpc":"2.0","id":1,"method":"ping"})", K::Request},
+        {R"({"jsonrpc":"2.0","id":"x","method":"tools/list","params":{}})", K::Request},
+        {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", K::Notification},
+        {R"({"jsonrpc":"2.0","id":1,"result":{}})", K::Response},
+        {R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"m"}})", K::Response},
+        {R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"m"}})", K::Response},
+        {R"({"jsonrpc":"1.0","id":1,"method":"ping"})", K::Invalid},
+        {R"({"id":1,"method":"ping"})", K::Invalid},
+        {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", K::Invalid},
+        {R"({"jsonrpc":"2.0","id":{},"method":"ping"})", K::Invalid},
+        {R"({"jsonrpc":"2.0","id":1,"method":7})", K::Invalid},
+        {R"({"jsonrpc":"2.0","id":1,"method":"ping","params":3})", K::Invalid},
+        {R"({"jsonrpc":"2.0","id":1,"result":{},"error":{}})", K::Invalid},
+        {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", K::Invalid},
+        {R"("text")", K::Invalid},
+    };
+    for (const auto& c : cases) EXPECT_EQ(classify(*parse_json(c.text)).kind, c.kind) << c.text;
+}
+
+TEST(Protocol, IdsAreEchoedAsSent) {
+    for (const char* id : {"1", "\"abc\"", "18446744073709551615", "-5", "\"\""}) {
+        auto message =
+            classify(*parse_json(std::string(R"({"jsonrpc":"2.0","method":"ping","id":)") + id + "}"));
+        EXPECT_EQ(result_response_text(message.id, "{}"),
+                  std::string(R"({"jsonrpc":"2.0","id":)") + id + R"(,"result":{}})");
+    }
+}
+
+TEST(Protocol, InvalidUtf8IsReplacedOnOutput) {
+    ordered_json value = std::string(
+        "a\xff"
+        "b");
+    EXPECT_EQ(dump(value),
+              "\"a\xef\xbf\xbd"
+              "b\"");
+    EXPECT_EQ(error_response(1, internal_error, "bad \xc3"),
+              "{\"jsonrpc\":\"2.0\",\"id\":1,\"error\":{\"code\":-32603,\"message\":\"bad \xef\xbf\xbd\"}}");
+}
+
+TEST(Protocol, VersionNegotiation) {
+    for (auto version : protocol_versions) EXPECT_EQ(negotiate_version(std::string(version)), version);
+    EXPECT_EQ(negotiate_version("2026-07-28"), "2025-11-25");
+    EXPECT_EQ(negotiate_version("1999-01-01"), "2025-11-25");
+    EXPECT_EQ(negotiate_version(20251125), "2025-11-25");
+}
+
+}  // namespace
+}  // namespace design_mcp
