@@ -15,11 +15,8 @@ bool still_requested(const EffectStore& store, design_core::NodeId node, const E
     return entry != nullptr && entry->requested == key && entry->requested_exact == exact;
 }
 
-// Straight RGBA as the toolkit's BGRA image.
 SharedImage to_render_image(RgbaImage picture) {
-    std::vector<std::uint8_t>& bytes = picture.pixels;
-    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) std::swap(bytes[i], bytes[i + 2]);
-    return bgra_image(picture.width, picture.height, std::move(bytes));
+    return images::to_render_image(images::RgbaBuffer{picture.width, picture.height, std::move(picture.pixels)});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "app/effects/keys.h"
+#include "app/effects/image_readiness.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,23 @@ TEST(EffectTests, ContentKeysFollowWhatChangesThePixels) {
     std::uint64_t before = content_key(blended.doc(), blended.layout(), images, blended.cell("root"));
     blended.restyle("other", "background-color", "blue");
     EXPECT_NE(content_key(blended.doc(), blended.layout(), images, blended.cell("root")), before);
+}
+
+}  // namespace
+}  // namespace olvik::effects
+
+namespace olvik::effects {
+namespace {
+
+// The image store seen by the keys: painting a key asks for the pictures it meets; a decoded one is ready.
+TEST(EffectTests, TheImageStoreAsReadiness) {
+    images::ImageStore store;
+    StoreReadiness readiness(store);
+    EXPECT_FALSE(readiness.ready("a.png"));
+    readiness.mark_used("a.png");
+    EXPECT_TRUE(store.wanted.contains("a.png"));
+    store.rasters.at("a.png").state = images::Ready{images::bgra_image(1, 1, {0, 0, 0, 255}), {1, 1}};
+    EXPECT_TRUE(readiness.ready("a.png"));
 }
 
 }  // namespace
