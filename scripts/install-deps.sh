@@ -29,6 +29,7 @@ packages=(
   clang
   python3 curl
   python3-pil
+  pngcheck librsvg2-bin python3-cairo
 )
 
 missing=()

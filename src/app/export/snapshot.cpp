@@ -105,6 +105,8 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
         painter.images = store;
         if (options.isolate && options.node) painter.effect_root = options.node;
         painter.glyphs_only = options.stop_at;
+        painter.effects = source.effects;
+        painter.snapshot = true;
         painter.viewport = options.region;
         painter.origin = paint::Point{0, 0};
         painter.zoom = options.scale / window_scale;

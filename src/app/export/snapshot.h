@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/compare.h"
+#include "app/effects/keys.h"
+#include "app/effects/store.h"
 #include "design-core/base/geometry.h"
 #include "design-core/base/result.h"
 #include "design-core/document/document.h"
@@ -29,6 +31,7 @@ struct SnapshotSource {
     const design_core::LayoutEngine& layout;
     images::ImageStore* images = nullptr;
     paint::SceneCache* cache = nullptr;  // what the scene keeps between renders
+    effects::EffectStore* effects = nullptr;  // the design's effect images; none: every node is painted directly
 };
 
 struct SnapshotOptions {

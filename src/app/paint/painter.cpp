@@ -1,5 +1,7 @@
 #include "app/paint/painter.h"
 
+#include "app/effects/image_readiness.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,7 +41,45 @@ Rect inverse_viewport(Rect viewport, const design_core::Affine& t) {
     return inverse.map_rect(viewport);
 }
 
+// The readiness of a painter without picture store: nothing is ready, nothing is marked.
+class NoImages final : public effects::ImageReadiness {
+public:
+    bool ready(std::string_view) const override { return false; }
+    bool shader_frame_ready(NodeId) const override { return false; }
+    void mark_used(std::string_view) override {}
+};
+
 }  // namespace
+
+Painter::EffectOutcome Painter::paint_effect_image(NodeId id, const LayoutBox& box, float opacity) {
+    static NoImages no_images;
+    std::optional<effects::StoreReadiness> store_readiness;
+    if (images) store_readiness.emplace(*images);
+    effects::ImageReadiness& readiness = store_readiness ? static_cast<effects::ImageReadiness&>(*store_readiness)
+                                                         : static_cast<effects::ImageReadiness&>(no_images);
+    // 1. The key: content, quality level of the device scale, opacity in thousandths.
+    effects::EffectKey key{effects::paint_content_key(document, layout, readiness, id),
+                           effects::quality_level(px()), effects::opacity_thousandths(opacity)};
+    // 2. The held image, of whatever key; a miss records the request and shows nothing this frame.
+    std::optional<effects::EffectImage> held = effects->lookup_with_quality(id, key, snapshot);
+    if (!held) return effects->failed_without_image(id, key) ? EffectOutcome::Direct : EffectOutcome::Shown;
+    // 3. The image in place of the subtree, under the node's clip rectangle. An image made at this painter's
+    // pixel scale is drawn at its own pixel size from the rectangle's origin, so that it lands one to one
+    // instead of being resampled across a fraction of a pixel (its pixel count rounds the rectangle up).
+    Rect bounds = to_window(held->rect);
+    if (held->image && !held->image->frames.empty()) {
+        const effects::Frame& frame = held->image->frames.front();
+        float w = float(frame.width) / device_scale, h = float(frame.height) / device_scale;
+        if (std::abs(w - bounds.w) < 1.5f / device_scale && std::abs(h - bounds.h) < 1.5f / device_scale) {
+            bounds.w = w;
+            bounds.h = h;
+        }
+    }
+    std::optional<Rect> mask;
+    if (box.clip) mask = to_window(*box.clip);
+    with_mask(scene, mask, [&] { with_layer(scene, bounds, [&] { scene.image(bounds, {}, held->image, std::nullopt); }); });
+    return EffectOutcome::Shown;
+}
 
 void Painter::paint_node(NodeId id, float inherited_opacity) {
     // 1. Glyph-only snapshots paint one text node's glyphs and nothing after them.
@@ -67,9 +107,14 @@ void Painter::paint_node(NodeId id, float inherited_opacity) {
     // 7. A transform the painter can apply by itself.
     bool is_root = effect_root == id;
     bool simple = box->transform && is_simple(*box->transform) && !is_root;
-    // 8-9. FIXME: nodes with filters, blend modes, clip paths, general transforms or rounded clips that cut
-    // content are shown through effect images once the effect store exists; until then they are painted
-    // directly.
+    // 8-9. Nodes whose effects the scene cannot compose are shown through their effect image.
+    if (!is_root && effects != nullptr && effects::needs_effect_image(document, layout, id, inherited_opacity)) {
+        // AD-HOC: a key that is known to fail while no image is held would hide the node for good, on the
+        // canvas and in exports; it is painted directly instead, without the effects it cannot show.
+        if (paint_effect_image(id, *box, inherited_opacity * computed->paint.opacity) == EffectOutcome::Shown) {
+            return;
+        }
+    }
 
     // 10. Direct painting.
     float opacity = is_root ? inherited_opacity : inherited_opacity * computed->paint.opacity;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "app/effects/keys.h"
+#include "app/effects/store.h"
 #include "app/paint/scene.h"
 #include "design-core/color/color.h"
 #include "design-core/document/document.h"
@@ -47,6 +49,9 @@ public:
     // Pictures, shadow images and gradient textures; without a store, image layers, gradients and the
     // shadows that need a picture are not painted.
     images::ImageStore* images = nullptr;
+    // The document's effect images; none: effect images are never used and every node is painted directly.
+    effects::EffectStore* effects = nullptr;
+    bool snapshot = false;  // an offscreen snapshot is painting (exports find exact images as plain hits)
     Point origin;   // window position of the painted area's top left
     Rect viewport;  // the visible part of the document, for culling
     Point offset;   // camera offset, window units
@@ -92,6 +97,12 @@ public:
         return Rect{p.x, p.y, r.w * zoom, r.h * zoom};
     }
     float px() const { return zoom * device_scale; }
+
+private:
+    enum class EffectOutcome : std::uint8_t { Shown, Direct };
+    // Steps 9.1 to 9.3: the node's key, its held image, the image under the node's clip mask. `Direct` when
+    // the key is known to give no image and none is held.
+    EffectOutcome paint_effect_image(NodeId node, const LayoutBox& box, float opacity);
 };
 
 // Whether the node's backgrounds are clipped to its text ("background-clip: text").

@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/effects/image.h"
 #include "design-core/base/geometry.h"
 #include "images/render_image.h"
 

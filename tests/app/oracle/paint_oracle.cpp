@@ -5,6 +5,7 @@
 // ink each side carries. With OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and the overlay of every cell over
 // tolerance are kept there. Prints the cells over tolerance and "N cells, M over tolerance"; fails when M > 0.
 #include <QGuiApplication>
+#include <QEventLoop>
 #include <QImage>
 
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/compare.h"
+#include "app/effects/schedule.h"
 #include "app/export/snapshot.h"
 #include "oracle_run.h"
 #include "paint_fixture.h"
@@ -47,6 +49,9 @@ const std::map<std::string, Tolerance>& tolerances() {
         {"shadows", {0.1f, 0.02, 0.01, false}},
         {"backgrounds", {0.1f, 0.01, 0.005, false}},
         {"content", {0.1f, 0.02, 0.01, false}},
+        // Effect images: filters, clip paths and transforms, then blend modes and backdrop filters.
+        {"effects", {0.1f, 0.02, 0.01, false}},
+        {"blends", {0.1f, 0.01, 0.005, false}},
     };
     return table;
 }
@@ -145,6 +150,7 @@ int main(int argc, char** argv) {
         json entry = {{"html", html.str()}, {"shots", json::array()}};
         const auto& doc = page.value()->document;
         const auto& layout = *page.value()->layout;
+        olvik::effects::EffectStore store;
         for (NodeId root : doc.roots()) {
             for (NodeId id : doc.descendants(root)) {
                 for (const auto& [key, cell] : doc.get(id)->attributes) {
@@ -162,7 +168,16 @@ int main(int argc, char** argv) {
                         olvik::exports::SnapshotOptions options;
                         options.region = region;
                         options.scale = scale;
-                        auto picture = olvik::exports::render_region({doc, layout}, options);
+                        // The page's effect images at this scale, as an export prepares them.
+                        auto prepared = olvik::effects::prepare({doc, layout, store}, std::nullopt, scale);
+                        QEventLoop loop;
+                        bool finished = false;
+                        prepared.start([&] {
+                            finished = true;
+                            loop.quit();
+                        });
+                        if (!finished) loop.exec();
+                        auto picture = olvik::exports::render_region({doc, layout, nullptr, nullptr, &store}, options);
                         if (!picture.ok()) {
                             std::fprintf(stderr, "%s: %s\n", cell.c_str(), picture.error().c_str());
                             return 1;

@@ -1,8 +1,16 @@
-// `render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H]`: the page (stored-form HTML) laid
-// out and rendered offscreen; the whole page's painted bounds unless a region or a data-cell node is given.
+// `render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] [--alone]`: the page (stored-form HTML)
+// laid out and its layer (the data-cell node, else the first top-level node) rendered through the export's
+// layer picture entry point, effect images included; with a region, that rectangle of the page offscreen.
+// Prints the picture's size and the scale used.
+// `encode IN.png OUT --format png|jpg`: the picture through the program's one encoder.
+// `copy-png FILE.html OUT.png --select CELL...`: Copy as PNG of the selection, then the clipboard's
+// "image/png" bytes written to OUT.png.
 // `compare A.png B.png --threshold T [--overlay OUT.png]`: the share of differing pixels, the mean
 // difference and the bounds, as JSON.
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QEventLoop>
 #include <QImage>
 
 #include <charconv>
@@ -12,6 +20,10 @@
 #include <string>
 
 #include "app/compare.h"
+#include "app/effects/schedule.h"
+#include "app/export/copy_png.h"
+#include "app/export/encode.h"
+#include "app/export/render.h"
 #include "app/export/snapshot.h"
 #include "commands.h"
 #include "paint_fixture.h"
@@ -50,6 +62,19 @@ bool save_png(const olvik::RgbaImage& image, const std::string& path) {
     return out.save(QString::fromStdString(path), "PNG");
 }
 
+// Turns the event loop until the task ends.
+template <typename T>
+T& run_to_end(olvik::async::Task<T>& task) {
+    QEventLoop loop;
+    bool finished = false;
+    task.start([&] {
+        finished = true;
+        loop.quit();
+    });
+    if (!finished) loop.exec();
+    return task.result();
+}
+
 int application(int (*run)(const Arguments&), const Arguments& arguments) {
     int argc = 1;
     char name[] = "olvik-probe";
@@ -61,7 +86,8 @@ int application(int (*run)(const Arguments&), const Arguments& arguments) {
 
 int run_render(const Arguments& arguments) {
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H]\n");
+        std::fprintf(stderr,
+                     "usage: olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] [--alone]\n");
         return 2;
     }
     std::ifstream in(arguments[0], std::ios::binary);
@@ -78,16 +104,21 @@ int run_render(const Arguments& arguments) {
     }
     const design_core::Document& document = page.value()->document;
     const design_core::LayoutEngine& layout = *page.value()->layout;
-    olvik::exports::SnapshotOptions options;
-    options.scale = number(option(arguments, "--scale").value_or("1")).value_or(1);
+    float scale = number(option(arguments, "--scale").value_or("1")).value_or(1);
+    std::optional<design_core::NodeId> node;
     if (auto cell = option(arguments, "--node")) {
-        options.node = olvik::testing::find_cell(document, *cell);
-        if (!options.node) {
+        node = olvik::testing::find_cell(document, *cell);
+        if (!node) {
             std::fprintf(stderr, "olvik-probe: no element has data-cell=\"%s\"\n", cell->c_str());
             return 1;
         }
     }
+    olvik::effects::EffectStore store;
+    olvik::effects::EffectContext design(document, layout, store);
+    olvik::RgbaImage picture;
+    float used = scale;
     if (auto region = option(arguments, "--region")) {
+        olvik::exports::SnapshotOptions options;
         float values[4];
         std::stringstream parts(*region);
         std::string part;
@@ -96,35 +127,31 @@ int run_render(const Arguments& arguments) {
             value = number(part).value_or(0);
         }
         options.region = design_core::Rect{values[0], values[1], values[2], values[3]};
-    } else if (options.node) {
-        options.region = layout.get(*options.node)->rect;
-    } else {
-        bool first = true;
-        for (design_core::NodeId root : document.roots()) {
-            const design_core::LayoutBox* box = layout.get(root);
-            if (box == nullptr) continue;
-            design_core::Rect b = box->bounds;
-            if (first) {
-                options.region = b;
-                first = false;
-                continue;
-            }
-            float x0 = std::min(options.region.x, b.x), y0 = std::min(options.region.y, b.y);
-            float x1 = std::max(options.region.x + options.region.w, b.x + b.w);
-            float y1 = std::max(options.region.y + options.region.h, b.y + b.h);
-            options.region = design_core::Rect{x0, y0, x1 - x0, y1 - y0};
+        options.scale = scale;
+        auto prepared = olvik::effects::prepare(design, std::nullopt, scale);
+        run_to_end(prepared);
+        auto rendered = olvik::exports::render_region({document, layout, nullptr, nullptr, &store}, options);
+        if (!rendered.ok()) {
+            std::fprintf(stderr, "render failed: %s\n", rendered.error().c_str());
+            return 1;
         }
+        picture = std::move(rendered).value();
+    } else {
+        bool alone = std::find(arguments.begin(), arguments.end(), "--alone") != arguments.end();
+        auto task = olvik::exports::render(olvik::exports::RenderSource{design, {}, {}}, node, scale, alone);
+        auto& rendered = run_to_end(task);
+        if (!rendered.ok()) {
+            std::fprintf(stderr, "render failed: %s\n", rendered.error().c_str());
+            return 1;
+        }
+        picture = std::move(rendered.value().picture);
+        used = rendered.value().scale;
     }
-    auto picture = olvik::exports::render_region({document, layout}, options);
-    if (!picture.ok()) {
-        std::fprintf(stderr, "render failed: %s\n", picture.error().c_str());
-        return 1;
-    }
-    if (!save_png(picture.value(), arguments[1])) {
+    if (!save_png(picture, arguments[1])) {
         std::fprintf(stderr, "olvik-probe: cannot write %s\n", arguments[1].c_str());
         return 1;
     }
-    std::printf("%u %u\n", picture.value().width, picture.value().height);
+    std::printf("%u %u %g\n", picture.width, picture.height, double(used));
     return 0;
 }
 
@@ -150,7 +177,91 @@ int run_compare(const Arguments& arguments) {
     return 0;
 }
 
+bool write_bytes(const std::string& path, const char* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(data, std::streamsize(size));
+    return bool(out);
+}
+
+int run_encode(const Arguments& arguments) {
+    auto format = option(arguments, "--format");
+    if (arguments.size() < 2 || !format || (*format != "png" && *format != "jpg")) {
+        std::fprintf(stderr, "usage: olvik-probe encode IN.png OUT --format png|jpg\n");
+        return 2;
+    }
+    bool ok = false;
+    olvik::RgbaImage picture = load_png(arguments[0], ok);
+    if (!ok) {
+        std::fprintf(stderr, "olvik-probe: cannot read %s\n", arguments[0].c_str());
+        return 1;
+    }
+    auto bytes = olvik::exports::encode(std::move(picture), *format == "png" ? olvik::exports::Format::Png
+                                                                              : olvik::exports::Format::Jpg);
+    if (!bytes.ok()) {
+        std::fprintf(stderr, "encode failed: %s\n", bytes.error().c_str());
+        return 1;
+    }
+    if (!write_bytes(arguments[1], reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size())) {
+        std::fprintf(stderr, "olvik-probe: cannot write %s\n", arguments[1].c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int run_copy_png(const Arguments& arguments) {
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: olvik-probe copy-png FILE.html OUT.png --select CELL... [--scale S]\n");
+        return 2;
+    }
+    std::ifstream in(arguments[0], std::ios::binary);
+    std::stringstream html;
+    html << in.rdbuf();
+    auto page = olvik::testing::lay_out_page(html.str());
+    if (!in || !page.ok()) {
+        std::fprintf(stderr, "olvik-probe: cannot lay out %s\n", arguments[0].c_str());
+        return 1;
+    }
+    const design_core::Document& document = page.value()->document;
+    std::vector<design_core::NodeId> selection;
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+        if (arguments[i] == "--select") {
+            for (++i; i < arguments.size() && arguments[i].rfind("--", 0) != 0; ++i) {
+                if (auto id = olvik::testing::find_cell(document, arguments[i])) selection.push_back(*id);
+            }
+            --i;
+        }
+    }
+    float scale = number(option(arguments, "--scale").value_or("2")).value_or(2);
+    olvik::effects::EffectStore store;
+    olvik::effects::EffectContext design(document, *page.value()->layout, store);
+    QEventLoop loop;
+    std::optional<std::pair<olvik::NoticeKind, std::string>> notice;
+    olvik::exports::copy_png(olvik::exports::RenderSource{design, {}, {}}, selection, scale,
+                             [&](olvik::NoticeKind kind, std::string text) {
+                                 notice.emplace(kind, std::move(text));
+                                 loop.quit();
+                             });
+    if (!notice) {
+        if (selection.empty()) {
+            std::fprintf(stderr, "nothing selected\n");
+            return 1;
+        }
+        loop.exec();
+    }
+    std::printf("%s\n", notice->second.c_str());
+    if (notice->first != olvik::NoticeKind::Success) return 1;
+    QByteArray png = QGuiApplication::clipboard()->mimeData()->data("image/png");
+    if (!write_bytes(arguments[1], png.constData(), std::size_t(png.size()))) {
+        std::fprintf(stderr, "olvik-probe: cannot write %s\n", arguments[1].c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
+
+int encode(const Arguments& arguments) { return application(run_encode, arguments); }
+int copy_png(const Arguments& arguments) { return application(run_copy_png, arguments); }
 
 int render(const Arguments& arguments) { return application(run_render, arguments); }
 int compare(const Arguments& arguments) { return application(run_compare, arguments); }

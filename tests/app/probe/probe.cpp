@@ -2,7 +2,8 @@
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
 //   olvik-probe settings get | set KEY VALUE;  updates newer A B | check --feed BASE
-//   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] | compare A B --threshold T
+//   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] [--alone] | compare A B --threshold T
+//   olvik-probe encode IN.png OUT --format png|jpg | copy-png FILE.html OUT.png --select CELL...   (paint_probe.cpp)
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
 //   olvik-probe net get|api|client|assets ...
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
@@ -15,6 +16,7 @@
 //   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
 //   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
 //     (text_probe.cpp)
+//   olvik-probe filter IN.png OUT.png --scale S 'FUNCTION'... | effect-key FILE.html CELL   (effects_probe.cpp)
 //   olvik-probe shaders prepare IN [--processor NAME] OUT.png   (see shaders_probe.cpp)
 //   olvik-probe net get|api|client|assets ...
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
@@ -73,6 +75,10 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"shape", probe::shape},
         {"metrics", probe::metrics},
         {"webfonts", probe::webfonts},
+        {"filter", probe::filter_command},
+        {"encode", probe::encode},
+        {"copy-png", probe::copy_png},
+        {"effect-key", probe::effect_key_command},
         {"shaders", probe::shaders},
         {"bg-layer", probe::bg_layer},
         {"html-export", probe::html_export},

@@ -61,6 +61,12 @@ Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view 
     return page;
 }
 
+void lay_out_again(LaidOutPage& page) {
+    static design_core::testing::FontShaper shaper;
+    CanvasSizes sizes;
+    page.layout->update(page.document, shaper, sizes);
+}
+
 std::optional<NodeId> find_cell(const Document& document, std::string_view name) {
     for (NodeId root : document.roots()) {
         for (NodeId id : document.descendants(root)) {

@@ -23,6 +23,9 @@ struct LaidOutPage {
 
 design_core::Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view html);
 
+// Brings the page's layout up to date after an edit of its document.
+void lay_out_again(LaidOutPage& page);
+
 // The element whose data-cell attribute is `name`.
 std::optional<design_core::NodeId> find_cell(const design_core::Document& document, std::string_view name);
 

@@ -1,0 +1,222 @@
+#include "app/effects/keys.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "app/effects/filters/filters.h"
+#include "app/hash.h"
+#include "design-core/layout/hit_test.h"
+
+namespace olvik::effects {
+
+namespace {
+
+using design_core::LayoutBox;
+using design_core::NodeId;
+using design_core::Rect;
+
+bool plain_scale(const design_core::Affine& t) {
+    // Any comparison with NaN fails, so NaN coefficients are not plain.
+    return std::abs(t.b) < 0.000001f && std::abs(t.c) < 0.000001f && t.a > 0 && std::abs(t.a - t.d) < 0.000001f;
+}
+
+bool reads_backdrop(const design_core::Effects& effects) {
+    return !effects.backdrop_filters.empty() || effects.blend_mode != design_core::BlendMode::Normal;
+}
+
+bool any_cut(const design_core::RoundClip& clip, Rect r) {
+    auto cut = clip.cut_corners(r);
+    return cut[0] || cut[1] || cut[2] || cut[3];
+}
+
+// Where a line starts within the text's width (css-text-3 §7.1).
+float alignment_offset(const design_core::TextBox& text, const design_core::TextLine& line) {
+    using A = design_core::TextAlign;
+    float free = std::max(text.width - line.x - line.width, 0.0f);
+    bool rtl = text.style && text.style->text_extras().rtl;
+    A align = text.style ? text.style->text_align : A::Start;
+    if (align == A::Right) return free;
+    if (align == A::Center) return free / 2;
+    if (align == A::Start) return rtl ? free : 0;
+    if (align == A::End) return rtl ? 0 : free;
+    return 0;
+}
+
+bool elliptical_corners(const LayoutBox& box) {
+    if (!box.elliptical_radii) return false;
+    const auto& r = *box.elliptical_radii;
+    for (int k = 0; k < 4; ++k) {
+        if (!(std::abs(r[2 * k] - r[2 * k + 1]) < 0.01f)) return true;
+    }
+    return false;
+}
+
+// The picture sources a node shows: its own image, then each url() layer of its background.
+template <typename F>
+void each_source(const design_core::Node& node, F&& visit) {
+    if (const std::string* src = node.content.image_src()) visit(std::string_view(*src));
+    if (const design_core::BgImages* layers = node.style.background_image()) {
+        for (const design_core::BgImage& layer : layers->layers) {
+            if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer)) visit(std::string_view(url->url));
+        }
+    }
+}
+
+void write_f32(SipHasher13& h, float v) { h.write_u64(std::bit_cast<std::uint32_t>(v)); }
+void write_bool(SipHasher13& h, bool v) {
+    std::uint8_t byte = v ? 1 : 0;
+    h.write({&byte, 1});
+}
+void write_rect(SipHasher13& h, const Rect& r) {
+    write_f32(h, r.x);
+    write_f32(h, r.y);
+    write_f32(h, r.w);
+    write_f32(h, r.h);
+}
+
+// Both key functions: `marker` sees every source in hashing order (painting marks them as used).
+template <typename Marker>
+std::uint64_t hash_content(const design_core::Document& document, const design_core::LayoutEngine& layout,
+                           const ImageReadiness& images, NodeId id, Marker&& marker) {
+    SipHasher13 h;
+    // 1.
+    h.write_u64(layout.epoch());
+    // 2. What lies behind the node is part of its pixels.
+    const design_core::Computed* computed = layout.computed(id);
+    if (computed != nullptr && computed->paint.effects && reads_backdrop(*computed->paint.effects)) {
+        h.write_u64(document.layout_revision());
+        h.write_u64(layout.generation());
+    }
+    // 3. Parent first, up to the root.
+    std::vector<NodeId> ancestors = document.ancestors(id);
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) h.write_u64(document.node_layout_revision(*it));
+    // 4.
+    const LayoutBox* box = layout.get(id);
+    if (box != nullptr && box->round_clip) {
+        write_rect(h, box->round_clip->rect);
+        for (float r : box->round_clip->radii) write_f32(h, r);
+    }
+    // 5. The subtree, every node before its children. A node's shader frame counts like a picture's
+    // readiness: an image made before the frame landed lacks the fill.
+    for (NodeId n : document.descendants(id)) {
+        h.write_u64(n.value);
+        if (const design_core::Node* node = document.get(n)) {
+            h.write_u64(document.node_layout_revision(n));
+            each_source(*node, [&](std::string_view source) {
+                marker(source);
+                write_bool(h, images.ready(source));
+            });
+            if (node->attr("data-shader")) write_bool(h, images.shader_frame_ready(n));
+        }
+        if (const LayoutBox* b = layout.get(n)) write_rect(h, b->rect);
+    }
+    return h.finish();
+}
+
+}  // namespace
+
+bool needs_effects(const design_core::LayoutEngine& layout, NodeId id) {
+    // 1.
+    const design_core::Computed* computed = layout.computed(id);
+    if (computed != nullptr && computed->paint.effects) {
+        const design_core::Effects& e = *computed->paint.effects;
+        if (!e.filters.empty() || e.clip_path || reads_backdrop(e)) return true;
+    }
+    const LayoutBox* box = layout.get(id);
+    if (box == nullptr) return false;
+    // 2.
+    if (box->transform && !plain_scale(*box->transform)) return true;
+    // 3.
+    if (box->text && box->text->style) {
+        const auto& shadows = box->text->style->text_extras().text_shadows;
+        if (std::any_of(shadows.begin(), shadows.end(), [](const auto& s) { return s.blur > 0; })) return true;
+    }
+    return false;
+}
+
+bool needs_round_mask(const design_core::Document& document, const design_core::LayoutEngine& layout, NodeId id) {
+    // 1.
+    const design_core::Computed* computed = layout.computed(id);
+    const LayoutBox* box = layout.get(id);
+    if (computed == nullptr || box == nullptr || !box->round_clip) return false;
+    const design_core::RoundClip& clip = *box->round_clip;
+    // 2. Text lines.
+    if (box->text && box->text->layout) {
+        const design_core::TextBox& text = *box->text;
+        for (const design_core::TextLine& line : text.layout->lines) {
+            Rect r{text.x + line.x + alignment_offset(text, line), text.y + line.top, line.width, line.height};
+            if (any_cut(clip, r)) return true;
+        }
+    }
+    // 3. Outer shadows.
+    for (const design_core::Shadow& s : computed->paint.box_shadows) {
+        if (s.inset) continue;
+        float e = std::max(s.spread, 0.0f) + 1.5f * s.blur;
+        Rect r{box->rect.x + s.x - e, box->rect.y + s.y - e, box->rect.w + 2 * e, box->rect.h + 2 * e};
+        if (any_cut(clip, r)) return true;
+    }
+    // 4. The visible box.
+    Rect visible = design_core::rect_intersect(box->rect, clip.rect);
+    visible.w = std::max(visible.w, 0.0f);
+    visible.h = std::max(visible.h, 0.0f);
+    std::array<bool, 4> cut = clip.cut_corners(visible);
+    if (!(cut[0] || cut[1] || cut[2] || cut[3])) return false;
+    // 5. Decorations corner radii cannot follow.
+    const design_core::Node* node = document.get(id);
+    bool vector = node != nullptr && node->kind() == design_core::NodeKind::Svg;
+    bool inset_shadow = std::any_of(computed->paint.box_shadows.begin(), computed->paint.box_shadows.end(),
+                                    [](const auto& s) { return s.inset; });
+    if (std::any_of(box->border.begin(), box->border.end(), [](float w) { return w != 0; }) || inset_shadow || vector) {
+        return true;
+    }
+    // 6. A fill of its own, or a shader fill.
+    bool fill = (computed->paint.background_color && computed->paint.background_color->a > 0) ||
+                (node != nullptr && node->kind() == design_core::NodeKind::Image) ||
+                !computed->paint.background_images.empty();
+    if (!fill && !(node != nullptr && node->attr("data-shader"))) return false;
+    if (elliptical_corners(*box) || !clip.is_circular()) return true;
+    // 7. A cut corner is drawable with the clip's radius when the visible corner is the clip's corner and the
+    // radius fits the visible rectangle.
+    const Rect& c = clip.rect;
+    for (int k = 0; k < 4; ++k) {
+        if (!cut[k]) continue;
+        bool right = k == 1 || k == 2, bottom = k == 2 || k == 3;
+        float vx = right ? visible.x + visible.w : visible.x, vy = bottom ? visible.y + visible.h : visible.y;
+        float cx = right ? c.x + c.w : c.x, cy = bottom ? c.y + c.h : c.y;
+        float rx = clip.radii[2 * k];
+        bool drawable = std::abs(vx - cx) <= 0.01f && std::abs(vy - cy) <= 0.01f && rx <= visible.w && rx <= visible.h;
+        if (!drawable) return true;
+    }
+    return false;
+}
+
+bool needs_effect_image(const design_core::Document& document, const design_core::LayoutEngine& layout, NodeId node,
+                        float opacity) {
+    return needs_effects(layout, node) || needs_round_mask(document, layout, node) ||
+           translucent_image(document, layout, node, opacity);
+}
+
+float inherited_opacity(const design_core::Document& document, const design_core::LayoutEngine& layout, NodeId id) {
+    float opacity = 1;
+    for (NodeId ancestor : document.ancestors(id)) {
+        if (needs_effect_image(document, layout, ancestor, opacity)) {
+            opacity = 1;
+        } else if (const design_core::Computed* computed = layout.computed(ancestor)) {
+            opacity *= computed->paint.opacity;
+        }
+    }
+    return opacity;
+}
+
+std::uint64_t content_key(const design_core::Document& document, const design_core::LayoutEngine& layout,
+                          const ImageReadiness& images, NodeId node) {
+    return hash_content(document, layout, images, node, [](std::string_view) {});
+}
+
+std::uint64_t paint_content_key(const design_core::Document& document, const design_core::LayoutEngine& layout,
+                                ImageReadiness& images, NodeId node) {
+    return hash_content(document, layout, images, node, [&](std::string_view source) { images.mark_used(source); });
+}
+
+}  // namespace olvik::effects

@@ -1,0 +1,97 @@
+#include "app/effects/render.h"
+
+#include <cstdio>
+
+#include "app/async/executor.h"
+#include "app/effects/filters/stage.h"
+#include "app/export/snapshot.h"
+
+namespace olvik::effects {
+
+namespace {
+
+bool still_requested(const EffectStore& store, design_core::NodeId node, const EffectKey& key, bool exact) {
+    const Entry* entry = store.entry(node);
+    return entry != nullptr && entry->requested == key && entry->requested_exact == exact;
+}
+
+SharedImage to_render_image(RgbaImage picture) {
+    return images::to_render_image(images::RgbaBuffer{picture.width, picture.height, std::move(picture.pixels)});
+}
+
+}  // namespace
+
+async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact,
+                                    std::optional<float> scale) {
+    // 1. Read the node; anything missing finishes the request without an image.
+    const design_core::LayoutBox* box = context.layout.get(node);
+    const design_core::Computed* computed = context.layout.computed(node);
+    std::optional<design_core::Rect> area = region(context.document, context.layout, node);
+    if (!still_requested(context.store, node, key, exact) || box == nullptr || computed == nullptr || !area) {
+        context.store.finish_with_quality(node, key, std::nullopt, false);
+        co_return async::Done{};
+    }
+    EffectJob job;
+    job.box = *box;
+    job.region = *area;
+    job.effects = computed->paint.effects;
+    job.color = {computed->paint.color.r, computed->paint.color.g, computed->paint.color.b, computed->paint.color.a};
+    job.text_shadows = blurred_text_shadows(context.layout, node);
+    job.round_clip = box->round_clip;
+    // 2. The scale, the opacity and the offscreen renders.
+    job.scale = render_scale(job.region, job.box, job.effects.get(), job.text_shadows, exact,
+                             scale.value_or(level_scale(key.quality)));
+    job.opacity = float(key.opacity) / 1000.0f;
+    exports::SnapshotSource source{context.document, context.layout, nullptr, nullptr, &context.store};
+    exports::SnapshotOptions options;
+    options.node = node;
+    options.region = job.region;
+    options.scale = job.scale;
+    options.isolate = true;
+    auto rendered = exports::render_region(source, options);
+    std::optional<std::string> failure;
+    if (!rendered.ok()) {
+        failure = rendered.error();
+    } else {
+        job.node = std::move(rendered).value();
+        if (!job.text_shadows.empty()) {
+            options.stop_at = node;
+            if (auto text = exports::render_region(source, options); text.ok()) job.text = std::move(text).value();
+            options.stop_at.reset();
+        }
+        const design_core::Effects* e = job.effects.get();
+        if (e != nullptr && (!e->backdrop_filters.empty() || e->blend_mode != design_core::BlendMode::Normal)) {
+            // What lies behind the node, over its output rectangle (after its transform) and the backdrop
+            // filters' reach: every canvas root painted up to the node.
+            design_core::Rect out = job.region;
+            if (job.box.transform) out = job.box.transform->map_rect(out);
+            float reach = backdrop_reach(*e);
+            exports::SnapshotOptions behind;
+            behind.stop_at = node;
+            behind.region = {out.x - reach, out.y - reach, out.w + 2 * reach, out.h + 2 * reach};
+            behind.scale = job.scale;
+            if (auto backdrop = exports::render_region(source, behind); backdrop.ok()) {
+                job.backdrop = PlacedPicture{std::move(backdrop).value(), behind.region};
+            }
+        }
+    }
+    // 3-4. The effect stage, off the UI thread.
+    std::optional<EffectImage> outcome;
+    if (!failure) {
+        // NOTE: the awaitable is a named local; GCC 12 destroys a lambda temporary inside a co_await twice.
+        auto stage = async::background([job = std::move(job)]() mutable { return run_effect_stage(std::move(job)); });
+        auto staged = co_await stage;
+        if (staged.ok()) {
+            EffectOutput out = std::move(staged).value();
+            outcome = EffectImage{to_render_image(std::move(out.picture)), out.rect};
+        } else {
+            failure = staged.error();
+        }
+    }
+    if (failure) std::fprintf(stderr, "effect layer %s: %s\n", node.to_string().c_str(), failure->c_str());
+    // 5. The store takes the image only for the key it was made for.
+    context.store.finish_with_quality(node, key, std::move(outcome), exact);
+    co_return async::Done{};
+}
+
+}  // namespace olvik::effects

@@ -1,0 +1,35 @@
+#pragma once
+// One effect image made: the node read on the UI thread, its offscreen renders (the node alone, its bare
+// glyphs for text shadows, what lies behind it for backdrops and blend modes), the effect stage on the
+// background pool, and the result finished into the store.
+
+#include <optional>
+
+#include "app/async/task.h"
+#include "app/effects/keys.h"
+#include "app/effects/store.h"
+#include "design-core/document/document.h"
+#include "design-core/layout/engine.h"
+
+namespace olvik::effects {
+
+// What the effect pipeline reads and writes of one open design. The caller keeps the layout current and
+// all four alive until the tasks that use them end.
+struct EffectContext {
+    const design_core::Document& document;
+    const design_core::LayoutEngine& layout;
+    EffectStore& store;
+    ImageReadiness* images = nullptr;
+
+    EffectContext(const design_core::Document& document, const design_core::LayoutEngine& layout, EffectStore& store,
+                  ImageReadiness* images = nullptr)
+        : document(document), layout(layout), store(store), images(images) {}
+};
+
+// Renders the request (node, key) and finishes it in the store: with the image, without one after a failure
+// (reported as "effect layer {}: {}" on the error stream), or not at all when the store no longer asks for it.
+// `scale`: the pixel scale asked for; none renders at the scale of the key's quality level, 1.25^level.
+async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact,
+                                    std::optional<float> scale = std::nullopt);
+
+}  // namespace olvik::effects

@@ -1,0 +1,71 @@
+#include "app/export/render.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "app/async/timer.h"
+#include "app/effects/schedule.h"
+#include "app/export/snapshot.h"
+
+namespace olvik::exports {
+
+namespace {
+
+constexpr const char* kReplaced = "the document was replaced during export";
+
+}  // namespace
+
+std::optional<design_core::Rect> capture_rect(const design_core::Document& document,
+                                              const design_core::LayoutEngine& layout, design_core::NodeId node) {
+    const design_core::LayoutBox* box = layout.get(node);
+    if (box == nullptr) return std::nullopt;
+    const design_core::Node* n = document.get(node);
+    return n != nullptr && n->parent ? box->bounds : box->rect;
+}
+
+float export_scale(float requested, design_core::Rect rect) {
+    // AD-HOC: a scale that is not a number would otherwise escape the clamp and reach the size limits alone
+    // (81.92 for a 100-pixel layer); it counts as 1 before the limits.
+    if (!std::isfinite(requested)) requested = 1;
+    float s = std::clamp(requested, 0.1f, 8.0f);
+    return std::fmin(s, std::fmin(8192 / std::max(rect.w, 1.0f), 8192 / std::max(rect.h, 1.0f)));
+}
+
+async::Task<design_core::Result<Rendered, std::string>> render(RenderSource source,
+                                                               std::optional<design_core::NodeId> node, float scale,
+                                                               bool alone) {
+    using Outcome = design_core::Result<Rendered, std::string>;
+    // 1. The stamp.
+    auto generation = [&] { return source.cache_generation ? source.cache_generation() : 0; };
+    const std::uint64_t stamp = generation();
+    // 3. Wait for pictures, polling every 5 ms.
+    while (source.images_pending && source.images_pending()) {
+        co_await async::sleep_for(std::chrono::milliseconds(5));
+        if (generation() != stamp) co_return Outcome(design_core::err(std::string(kReplaced)));
+    }
+    // 4. The layer and its rectangle.
+    const design_core::Document& document = source.design.document;
+    const design_core::LayoutEngine& layout = source.design.layout;
+    if (!node) {
+        if (document.roots().empty()) co_return Outcome(design_core::err(std::string("the canvas is empty")));
+        node = document.roots().front();
+    }
+    std::optional<design_core::Rect> rect = capture_rect(document, layout, *node);
+    if (!rect) co_return Outcome(design_core::err(std::string("layer has no layout")));
+    // 5-6. The layer's effect images, exactly, at the requested scale.
+    co_await effects::prepare(source.design, *node, scale);
+    if (generation() != stamp) co_return Outcome(design_core::err(std::string(kReplaced)));
+    // 7-9.
+    float effective = export_scale(scale, *rect);
+    SnapshotSource snapshot{document, layout, nullptr, nullptr, &source.design.store};
+    SnapshotOptions options;
+    if (alone) options.node = *node;
+    options.region = *rect;
+    options.scale = effective;
+    auto picture = render_region(snapshot, options);
+    if (!picture.ok()) co_return Outcome(design_core::err(std::move(picture).error()));
+    co_return Outcome(Rendered{std::move(picture).value(), *rect, effective});
+}
+
+}  // namespace olvik::exports
