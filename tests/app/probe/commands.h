@@ -22,5 +22,6 @@ int shape(const Arguments& arguments);
 int metrics(const Arguments& arguments);
 int webfonts(const Arguments& arguments);
 int shaders(const Arguments& arguments);
+int capture(const Arguments& arguments);
 
 }  // namespace probe

@@ -10,6 +10,7 @@
 //   olvik-probe webfonts FILE.css [--base DIR] | webfonts ranges VALUE | webfonts register FILE...
 //     (text_probe.cpp)
 //   olvik-probe shaders prepare IN [--processor NAME] OUT.png   (see shaders_probe.cpp)
+//   olvik-probe capture URL [--width W --height H --scale S --dark]   (see capture_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -48,6 +49,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"metrics", probe::metrics},
         {"webfonts", probe::webfonts},
         {"shaders", probe::shaders},
+        {"capture", probe::capture},
     };
     return table;
 }
