@@ -49,15 +49,15 @@ struct Site {
             links += "<link rel=\"stylesheet\" href=\"" + name.substr(1) + "\">";
             from = to;
         }
-        server.serve("/page.html", "<!doctype html><html><head>" + links + "</head>" + body);
+        server.serve("/page.html", "<!doctype html><html><head>" + links + "<style>body { font-family: 'DejaVu Sans' }</style></head>" + body);
         url = server.base() + "/page.html";
     }
     ~Site() { std::filesystem::remove_all(dir); }
 };
 
 Site& site() {
-    static Site* instance = new Site();
-    return *instance;
+    static Site instance;  // its server stops at exit
+    return instance;
 }
 
 olvik::capture::CaptureOptions options() {
