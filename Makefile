@@ -35,8 +35,9 @@ test-tsan: deps
 bench: build
 	@for b in $(BUILD)/bench/bench-*; do echo "== $$b"; $$b; done
 
+# `make run ARGS="--render page.html out.png --boxes boxes.json"` passes its arguments on.
 run: build
-	@echo "olvik: there is no application to run yet; 'make test' builds and tests the libraries."
+	@$(BUILD)/olvik $(ARGS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

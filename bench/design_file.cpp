@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -66,6 +67,10 @@ struct Design {
         randombytes_buf(noise.data(), noise.size());
         std::ofstream(plaintext_path, std::ios::binary) << html << noise;
         std::system(("gzip -6 -c " + plaintext_path + " > " + gzip_path).c_str());
+    }
+    ~Design() {
+        std::remove(plaintext_path.c_str());
+        std::remove(gzip_path.c_str());
     }
     std::vector<EntryView> entries() const {
         return {{"document.html", {reinterpret_cast<const std::uint8_t*>(html.data()), html.size()}},

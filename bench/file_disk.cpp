@@ -17,6 +17,14 @@ namespace {
 
 const std::string folder = "/tmp/olvik-bench-file-disk";
 
+// The half gigabyte of files the benchmarks make goes when the program ends.
+struct RemoveFolderAtExit {
+    ~RemoveFolderAtExit() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+} remove_folder_at_exit;
+
 const std::string& big_file() {
     static const std::string path = [] {
         std::filesystem::create_directories(folder);

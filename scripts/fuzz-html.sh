@@ -22,3 +22,17 @@ for target in entities-fuzz html-parser-fuzz; do
   ASAN_OPTIONS=detect_leaks=1 "$out/$target" -runs="$runs" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
     -seed=1 -print_final_stats=0 "$corpus" tests/design-core/data/html 2>&1 | tail -n 3
 done
+
+# The TSX reader of the JSX evaluator, over the grammar compiled from node_modules (npm ci), seeded with the
+# syntax fixtures and the React components.
+tsx="node_modules/tree-sitter-typescript/tsx/src"
+clang -O1 -g -w -fsanitize=address,undefined -I"$tsx" -c "$tsx/parser.c" -o "$out/tsx-parser.o"
+clang -O1 -g -w -fsanitize=address,undefined -I"$tsx" -c "$tsx/scanner.c" -o "$out/tsx-scanner.o"
+clang++ "${flags[@]}" tests/design-core/fuzz/tsx_reader_fuzz.cpp "${common[@]}" src/design-core/jsx/syntax.cpp \
+  src/design-core/jsx/text.cpp "$out/tsx-parser.o" "$out/tsx-scanner.o" $(pkg-config --libs tree-sitter) -licuuc \
+  -o "$out/tsx-reader-fuzz"
+mkdir -p "$out/corpus-tsx-reader-fuzz"
+echo "== tsx-reader-fuzz: $runs inputs"
+ASAN_OPTIONS=detect_leaks=1 "$out/tsx-reader-fuzz" -runs="$runs" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+  -seed=1 -print_final_stats=0 "$out/corpus-tsx-reader-fuzz" tests/design-core/jsx/data/syntax \
+  tests/design-core/jsx/react 2>&1 | tail -n 3

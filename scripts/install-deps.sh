@@ -18,6 +18,7 @@ packages=(
   python3-pycryptodome python3-argon2 argon2 libsecret-tools python3-secretstorage dbus-daemon trash-cli
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgif-dev libtiff-dev libopenexr-dev libqoi-dev libstb-dev
   librsvg2-dev
+  libpango1.0-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm-dev
   libtree-sitter-dev libpcre2-dev
   fonts-dejavu-core fonts-liberation2 fonts-inter fonts-noto-core fonts-noto-color-emoji fonts-urw-base35
@@ -27,6 +28,7 @@ packages=(
   chromium
   clang
   python3 curl
+  python3-pil
 )
 
 missing=()

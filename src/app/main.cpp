@@ -1,28 +1,101 @@
-#include <cstdio>
-#include <cstring>
-#include <optional>
-#include <string_view>
+// The entry point: the JSX-to-HTML converter, the stdio MCP bridge, or the program (with its headless
+// render and snapshot runs), chosen from the command line.
+#include <QApplication>
+#include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/file/component_html.h"
+#include "app/file/disk.h"
+#include "app/file/paths.h"
+#include "app/start/args.h"
+#include "app/start/startup.h"
+#include "app/settings.h"
 #include "app/version.h"
 #include "design-mcp/bridge.h"
 
-// The entry point. The modes, start-up and headless runs come with the command line's own code; until
-// then the program answers for its version and says what it cannot do yet.
-int main(int argc, char** argv) {
-  // `olvik mcp-stdio [PORT]`: the stdio MCP bridge to a running instance; no window, nothing else on
-  // standard output.
-  if (argc > 1 && std::strcmp(argv[1], "mcp-stdio") == 0) {
-    auto bridged = design_mcp::run_stdio_bridge_mode(argc > 2 ? std::optional<std::string_view>(argv[2]) : std::nullopt);
-    if (!bridged) {
-      std::fprintf(stderr, "mcp bridge: %s\n", bridged.error().c_str());
-      return 1;
+namespace {
+
+using namespace olvik;
+
+int convert_jsx(const start::ConvertJsx& convert) {
+    auto source = file::read_bounded(convert.source, 64ull * 1024 * 1024);
+    if (!source.ok()) {
+        std::fprintf(stderr, "%s\n", source.error().c_str());
+        return 1;
+    }
+    const std::string text(source.value().begin(), source.value().end());
+    auto page = file::component_html_with(text, convert.source, settings::read().fetch_from_web);
+    if (!page.ok()) {
+        std::fprintf(stderr, "%s\n", page.error().c_str());
+        return 1;
+    }
+    auto written = file::write_atomic(convert.output, std::span(reinterpret_cast<const std::uint8_t*>(page.value().data()),
+                                                                page.value().size()));
+    if (!written.ok()) {
+        std::fprintf(stderr, "%s\n", written.error().c_str());
+        return 1;
     }
     return 0;
-  }
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("olvik %.*s\n", static_cast<int>(olvik::version().size()), olvik::version().data());
+}
+
+int bridge(const start::StdioBridge& bridge) {
+    auto bridged = design_mcp::run_stdio_bridge_mode(bridge.port ? std::optional<std::string_view>(*bridge.port)
+                                                                 : std::nullopt);
+    if (!bridged) {
+        std::fprintf(stderr, "mcp bridge: %s\n", bridged.error().c_str());
+        return 1;
+    }
     return 0;
-  }
-  std::fprintf(stderr, "olvik: the window is not built yet\n");
-  return 1;
+}
+
+// Headless runs keep the toolkit's notices off the error stream, which holds only the program's own
+// messages.
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+int program(int argc, char** argv, start::Args args) {
+    const bool headless = args.headless();
+    if (headless) {
+        // Render runs draw offscreen unless the platform was chosen.
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        qInstallMessageHandler(quiet);
+    } else if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+               std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        std::fprintf(stderr, "could not open a window: no display\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    int status = 0;
+    start::Startup startup(std::move(args));
+    QTimer::singleShot(0, &app, [&] {
+        const start::Outcome outcome = startup.run([&](int finished) {
+            status = finished;
+            QCoreApplication::quit();
+        });
+        if (outcome.quit) {
+            status = outcome.status;
+            QCoreApplication::quit();
+        }
+    });
+    app.exec();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    if (!arguments.empty() && arguments.front() == "--version") {
+        std::printf("olvik %.*s\n", int(version().size()), version().data());
+        return 0;
+    }
+    start::Mode mode = start::select_mode(arguments);
+    if (std::holds_alternative<start::NothingToDo>(mode)) return 0;
+    if (auto* convert = std::get_if<start::ConvertJsx>(&mode)) return convert_jsx(*convert);
+    if (auto* stdio = std::get_if<start::StdioBridge>(&mode)) return bridge(*stdio);
+    return program(argc, argv, std::move(std::get<start::Args>(mode)));
 }

@@ -8,12 +8,13 @@
 #include <QStandardPaths>
 
 #include <chrono>
+#include <thread>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "app/documents/window_side.h"
-#include "app/file/background.h"
+#include "app/async/executor.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/globals.h"
@@ -82,7 +83,7 @@ void Recents::change(std::vector<std::string> changed) {
     paths = std::move(changed);
     if (!file) return;
     ++generation;
-    run_in_background([target = *file, list = paths, last = last_written, sequence = generation] {
+    async::run_in_background([target = *file, list = paths, last = last_written, sequence = generation] {
         write_task(target, list, last, sequence);
     });
 }
@@ -97,6 +98,17 @@ void Recents::add(std::string_view path) {
     if (changed.size() > max_entries) changed.resize(max_entries);
     recents->change(std::move(changed));
     Globals::of_app().notify<Recents>();
+}
+
+void Recents::flush() const {
+    if (!file) return;
+    while (true) {
+        {
+            std::lock_guard lock(last_written->mutex);
+            if (last_written->generation >= generation) return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void Recents::remove(std::string_view path) {

@@ -44,6 +44,9 @@ public:
     // are not UTF-8 are left out.
     static std::string to_json(const std::vector<std::string>& paths);
 
+    // Blocks until the write of the newest list has ended (command-line tools and tests).
+    void flush() const;
+
 private:
     void change(std::vector<std::string> changed);
 };

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "design-file/support/process.h"
+#include "support/scratch_dir.h"
 
 namespace olvik::file {
 namespace {
@@ -21,9 +22,7 @@ namespace fs = std::filesystem;
 class FileDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("olvik-disk-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testing::scratch_dir("disk");
         fs::permissions(dir_, fs::perms::all);
     }
     void TearDown() override {

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
-#include "app/net/get_as.h"
+#include "app/net/agent.h"
 #include "support/loopback_server.h"
+#include "support/scratch_dir.h"
 
 namespace olvik::file {
 namespace {
@@ -19,8 +21,7 @@ namespace fs = std::filesystem;
 class ProjectFilesHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("olvik-project-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
+        dir_ = testing::scratch_dir("project");
         fs::create_directories(dir_ / "app" / "src" / "components");
         put("app/package.json", "{}");
         put("app/src/components/Button.tsx", "export const Button = () => <button/>;");
@@ -94,6 +95,8 @@ TEST_F(ProjectFilesHost, ReadsStayInsideTheProjectRoot) {
 }
 
 TEST_F(ProjectFilesHost, IconsAskOncePerPairAndOnlyWithFetch) {
+    // Requests wait for their permits, which the UI thread never does: the body runs off it.
+    std::thread([&] {
     server_->serve("/cdn/lucide-static@latest/icons/house.svg", "<svg id=\"house\"/>");
     server_->serve("/cdn/@tabler/icons@latest/icons/outline/home.svg", "<svg id=\"tabler\"/>");
     server_->serve("/cdn/heroicons@2/24/outline/home.svg", "<svg id=\"hero\"/>");
@@ -131,10 +134,13 @@ TEST_F(ProjectFilesHost, IconsAskOncePerPairAndOnlyWithFetch) {
                                                "/cdn/heroicons@2/24/outline/home.svg",
                                                "/cdn/lucide-static@latest/icons/not-svg.svg",
                                                "/cdn/lucide-static@latest/icons/missing.svg"}));
-    EXPECT_EQ(requests[0].substr(requests[0].find('\t') + 1), net::default_user_agent);
+    EXPECT_EQ(requests[0].substr(requests[0].find('\t') + 1), net::user_agent);
+    }).join();
 }
 
 TEST_F(ProjectFilesHost, RegistryItemsFromTheWebThenFromDisk) {
+    // Requests wait for their permits, which the UI thread never does: the body runs off it.
+    std::thread([&] {
     server_->serve("/registry/r/styles/new-york-v4/button.json",
                    R"({"name":"button","files":[{"path":"ui/button.tsx","content":"export function Button() {}"}]})");
     server_->serve("/registry/r/styles/new-york-v4/empty.json", R"({"files":[]})");
@@ -158,6 +164,7 @@ TEST_F(ProjectFilesHost, RegistryItemsFromTheWebThenFromDisk) {
     EXPECT_EQ(host(false).registry_item("button"), "export function Button() {}");
     EXPECT_EQ(host(false).registry_item("card"), std::nullopt);
     EXPECT_TRUE(server_->requests().empty());
+    }).join();
 }
 
 class FakePaper : public PaperSession {

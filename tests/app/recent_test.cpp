@@ -12,10 +12,10 @@
 #include <iterator>
 
 #include "app/documents/window_side.h"
-#include "app/file/background.h"
 #include "app/globals.h"
 #include "design-file/support/process.h"
 #include "support/qt_loop.h"
+#include "support/scratch_dir.h"
 
 namespace olvik {
 namespace {
@@ -26,14 +26,15 @@ class RecentFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::qt_application();
-        dir_ = fs::temp_directory_path() / ("olvik-recent-" + std::to_string(getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = testing::scratch_dir("recent");
         file_ = (dir_ / "config" / "olvik" / "recent.json").string();
         set_cloud_paths({});
     }
+    static void flush() {
+        if (const auto* recents = Globals::of_app().get<Recents>()) recents->flush();
+    }
     void TearDown() override {
-        wait_for_background();
+        flush();
         Globals::of_app().remove<Recents>();
         set_cloud_paths({});
         fs::remove_all(dir_);
@@ -41,7 +42,7 @@ protected:
     void install() { Globals::of_app().set(Recents::load(file_)); }
     const Recents& recents() const { return *Globals::of_app().get<Recents>(); }
     std::string stored() {
-        wait_for_background();
+        flush();
         std::ifstream in(file_, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
@@ -68,7 +69,7 @@ TEST_F(RecentFiles, AddMovesToTheFrontKeepsTwelveAndWritesOnlyChanges) {
     EXPECT_EQ(recents().paths.size(), 12u);
     EXPECT_EQ(recents().paths.front(), "/d/12.olvik");
     EXPECT_EQ(recents().paths.back(), "/d/1.olvik");
-    wait_for_background();
+    flush();
     auto reloaded = Recents::load(file_);
     EXPECT_EQ(reloaded.paths, recents().paths);
     Recents::remove("/d/not-listed.olvik");

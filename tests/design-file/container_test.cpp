@@ -10,6 +10,7 @@
 
 #include "design-file/decode.h"
 #include "design-file/primitives.h"
+#include "support/hex.h"
 #include "support/process.h"
 
 namespace design_file {
@@ -19,20 +20,8 @@ constexpr KeyParams cheap{8, 1, 1};
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-std::vector<std::uint8_t> unhex(std::string_view hex) {
-    std::vector<std::uint8_t> out(hex.size() / 2);
-    std::size_t length = 0;
-    sodium_hex2bin(out.data(), out.size(), hex.data(), hex.size(), nullptr, &length, nullptr);
-    out.resize(length);
-    return out;
-}
-
-std::string hex(std::span<const std::uint8_t> bytes) {
-    std::string out(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
-    out.pop_back();
-    return out;
-}
+using testing::hex;
+using testing::unhex;
 
 FileKey cheap_key(std::string_view passphrase = "correct horse") {
     auto key = FileKey::generate(passphrase, cheap);

@@ -1,7 +1,12 @@
 #include "design-file/secret.h"
 
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -49,18 +54,28 @@ bool in_writable_memory(const std::vector<std::uint8_t>& needle) {
         regions.emplace_back(std::stoull(range.substr(0, dash), nullptr, 16),
                              std::stoull(range.substr(dash + 1), nullptr, 16));
     }
-    const std::uint8_t first = needle[0] ^ mask;
+    // Read through /proc/self/mem, which answers an unreadable page with an error rather than a fault,
+    // and pass over the terabyte reservations a sanitizer's shadow memory makes.
+    int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (mem < 0) return false;
+    constexpr std::size_t chunk = 1 << 20;
+    constexpr std::uintptr_t largest_region = std::uintptr_t{1} << 36;
+    std::vector<std::uint8_t> buffer(chunk + needle.size());
+    bool found = false;
     for (auto [begin, end] : regions) {
-        auto* bytes = reinterpret_cast<const volatile std::uint8_t*>(begin);
-        std::size_t size = end - begin;
-        for (std::size_t i = 0; i + needle.size() <= size; ++i) {
-            if (bytes[i] != first) continue;
-            std::size_t k = 1;
-            while (k < needle.size() && bytes[i + k] == (needle[k] ^ mask)) ++k;
-            if (k == needle.size()) return true;
+        if (found || end - begin > largest_region) continue;
+        for (std::uintptr_t at = begin; at < end && !found; at += chunk) {
+            std::size_t want = std::min<std::uintptr_t>(chunk + needle.size() - 1, end - at);
+            ssize_t got = ::pread(mem, buffer.data(), want, static_cast<off_t>(at));
+            if (got < static_cast<ssize_t>(needle.size())) continue;
+            auto unmasks = [](std::uint8_t seen, std::uint8_t kept) { return seen == (kept ^ mask); };
+            found = std::search(buffer.begin(), buffer.begin() + got, needle.begin(), needle.end(), unmasks) !=
+                    buffer.begin() + got;
         }
     }
-    return false;
+    ::close(mem);
+    sodium_memzero(buffer.data(), buffer.size());  // what it read may be the very bytes sought
+    return found;
 }
 
 TEST(Secret, GrowthCopiesAndKeepsContents) {

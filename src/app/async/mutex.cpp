@@ -52,7 +52,14 @@ AsyncMutex::Guard& AsyncMutex::Guard::operator=(Guard&& other) noexcept {
     return *this;
 }
 AsyncMutex::Guard::~Guard() {
-    if (state_) state_->release(state_);
+    if (!state_) return;
+    // A guard may travel into background work (a save's document lock) and be dropped there: the
+    // hand-over to the next waiter happens on the UI thread.
+    if (on_ui_thread()) {
+        state_->release(state_);
+    } else {
+        post_to_ui([state = std::move(state_)] { state->release(state); });
+    }
 }
 
 AsyncMutex::Lock::~Lock() {

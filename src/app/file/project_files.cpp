@@ -12,7 +12,7 @@
 
 #include "app/file/disk.h"
 #include "app/file/paths.h"
-#include "app/net/get_as.h"
+#include "app/net/api.h"
 #include "design-core/style/theme.h"
 
 namespace olvik::file {
@@ -136,7 +136,7 @@ std::optional<std::string> ProjectFiles::inside_root(std::string_view path) cons
     return real;
 }
 
-std::optional<std::string> ProjectFiles::read(std::string_view path) {
+std::optional<std::string> ProjectFiles::read(const std::string& path) {
     auto real = inside_root(path);
     if (!real) return std::nullopt;
     auto bytes = read_bounded(*real, read_limit);
@@ -144,7 +144,7 @@ std::optional<std::string> ProjectFiles::read(std::string_view path) {
     return utf8_text(std::move(bytes.value()));
 }
 
-bool ProjectFiles::exists(std::string_view path) {
+bool ProjectFiles::exists(const std::string& path) {
     auto real = inside_root(path);
     return real && is_file(*real);
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/file/jsx_host.h"
+#include "design-core/jsx/host.h"
 #include "design-core/base/result.h"
 
 namespace olvik::file {
@@ -28,7 +28,7 @@ public:
     virtual std::optional<std::string> theme(const std::string& file_id) = 0;
 };
 
-class ProjectFiles : public jsx::JsxHost {
+class ProjectFiles : public design_core::jsx::JsxHost {
 public:
     static constexpr std::uint64_t read_limit = 16u << 20;
 
@@ -52,8 +52,8 @@ public:
 
     explicit ProjectFiles(Options options);
 
-    std::optional<std::string> read(std::string_view path) override;
-    bool exists(std::string_view path) override;
+    std::optional<std::string> read(const std::string& path) override;
+    bool exists(const std::string& path) override;
     std::optional<std::string> icon(std::string_view set, std::string_view name) override;
     std::optional<std::string> snippet_theme(std::string_view source) override;
     std::optional<std::string> registry_item(std::string_view name) override;

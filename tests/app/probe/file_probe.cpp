@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/file/background.h"
+#include "app/globals.h"
 #include "app/file/disk.h"
 #include "app/file/project_files.h"
 #include "app/recent.h"
@@ -73,7 +73,7 @@ int recent(const Arguments& arguments) {
     QCoreApplication app(argc, argv);
     olvik::Recents::init();
     for (std::size_t i = 1; i < arguments.size(); ++i) olvik::Recents::add(arguments[i]);
-    olvik::wait_for_background();
+    olvik::Globals::of_app().get<olvik::Recents>()->flush();
     for (const auto& path : olvik::Recents::list()) std::printf("%s\n", path.c_str());
     return 0;
 }

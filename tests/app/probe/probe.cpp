@@ -1,9 +1,15 @@
 // olvik-probe: prints what the application's libraries answer. One subcommand per question:
 //   olvik-probe version
 //   olvik-probe keys | actions | keymap [--text-edit]
+//   olvik-probe settings get | set KEY VALUE;  updates newer A B | check --feed BASE
 //   olvik-probe render FILE.html OUT.png --scale S [--node CELL] [--region X,Y,W,H] | compare A B --threshold T
-//   olvik-probe net get|api|client|assets ...   (see net_commands.cpp)
 //   olvik-probe file read|write ... | recent add ... | jsx-host ...   (see file_probe.cpp)
+//   olvik-probe net get|api|client|assets ...
+//   olvik-probe decode | data-url | asset-name | media | is-image ...
+//   olvik-probe gradient | shadow | hash | embed ...
+//   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
+//   olvik-probe bundle write-loop PATH [--cost m,t,p]
+//   olvik-probe load FILE
 //   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
 //   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
 //   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
@@ -19,7 +25,6 @@
 
 #include "app/version.h"
 #include "commands.h"
-#include "net_commands.h"
 
 namespace {
 
@@ -38,12 +43,26 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"keys", probe::keys},
         {"actions", probe::actions},
         {"keymap", probe::keymap},
+        {"settings", probe::settings},
+        {"updates", probe::updates},
+        {"net", probe::net},
+        {"decode", probe::decode},
+        {"data-url", probe::data_url},
+        {"asset-name", probe::asset_name},
+        {"media", probe::media},
+        {"is-image", probe::is_image},
+        {"gradient", probe::gradient},
+        {"shadow", probe::shadow},
+        {"hash", probe::hash},
+        {"embed", probe::embed},
         {"render", probe::render},
         {"compare", probe::compare},
-        {"net", olvik::probe::net_command},
         {"file", probe::file},
         {"recent", probe::recent},
         {"jsx-host", probe::jsx_host},
+        {"keyring", probe::keyring},
+        {"bundle", probe::bundle},
+        {"load", probe::load},
         {"fonts", probe::fonts},
         {"shape", probe::shape},
         {"metrics", probe::metrics},

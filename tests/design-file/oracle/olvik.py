@@ -83,7 +83,7 @@ def compress_with_zeros(plain, n):
     return b"".join(out)
 
 
-def open_file(path):
+def open_file(path, secret=None):
     data = open(path, "rb").read()
     if len(data) < 8 or data[:8] != MAGIC:
         raise Damaged("this is not a .olvik file")
@@ -95,7 +95,7 @@ def open_file(path):
     if not (1 <= p <= 16 and 1 <= t <= 32 and 8 * p <= m <= 1048576):
         raise Damaged("the file is damaged (unreasonable key settings)")
     salt, nonce = data[20:36], data[37:61]
-    cipher = ChaCha20_Poly1305.new(key=derive(passphrase(), salt, m, t, p), nonce=nonce)
+    cipher = ChaCha20_Poly1305.new(key=derive(passphrase() if secret is None else secret, salt, m, t, p), nonce=nonce)
     cipher.update(data[:HEADER])
     try:
         plain = cipher.decrypt_and_verify(data[HEADER:-TAG], data[-TAG:])

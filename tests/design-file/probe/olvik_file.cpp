@@ -19,6 +19,7 @@
 
 #include "design-file/container.h"
 #include "design-file/passphrase.h"
+#include "../support/hex.h"
 
 namespace {
 
@@ -63,12 +64,7 @@ bool parse_costs(std::string_view text, KeyParams& params) {
     return true;
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-    std::string out(bytes.size() * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), bytes.data(), bytes.size());
-    out.pop_back();
-    return out;
-}
+using design_file::testing::hex;
 
 int seal(const std::vector<std::string>& args) {
     if (args.empty()) return fail("usage: olvik-file seal OUT NAME=FILE... [--cost m,t,p]");

@@ -1,0 +1,54 @@
+#include "app/file/read.h"
+
+#include <cstring>
+
+#include "app/file/component_html.h"
+#include "app/file/disk.h"
+#include "app/file/import.h"
+#include "app/file/paths.h"
+
+namespace olvik::file {
+namespace {
+
+ComponentRenderer& component_renderer() {
+    static ComponentRenderer renderer;
+    return renderer;
+}
+
+constexpr std::uint8_t magic[8] = {'O', 'L', 'V', 'I', 'K', 0x0D, 0x0A, 0x1A};
+
+}  // namespace
+
+void set_component_renderer(ComponentRenderer renderer) { component_renderer() = std::move(renderer); }
+
+Result<Contents> read(std::string_view path, bool fetch) {
+    auto bytes = read_bounded(path, design_file_limit);
+    if (!bytes.ok()) return design_core::err(bytes.error());
+    std::vector<std::uint8_t>& data = bytes.value();
+    if (data.size() >= 8 && std::memcmp(data.data(), magic, 8) == 0) return Contents{Contents::Sealed{std::move(data)}};
+    std::string name = file_name(path);
+    if (is_olvik_path(path)) return design_core::err(name + " is damaged: it doesn't start like a .olvik file");
+    std::string text(data.begin(), data.end());
+    if (display(text) != text) return design_core::err(name + " is not an HTML or .olvik file");
+    if (is_component_path(path)) {
+        auto html = component_renderer() ? component_renderer()(text, path, fetch) : component_html_with(text, path, fetch);
+        if (!html.ok()) return design_core::err(html.error());
+        return Contents{Contents::Html{std::move(html.value())}};
+    }
+    return Contents{Contents::Html{std::move(text)}};
+}
+
+Result<Loaded> load_blocking(std::string_view path, const design_file::SecretBytes* passphrase) {
+    auto contents = read(path, true);
+    if (!contents.ok()) return design_core::err(contents.error());
+    if (auto* html = std::get_if<Contents::Html>(&contents.value().value)) return Loaded{std::move(*html)};
+    const auto& sealed = std::get<Contents::Sealed>(contents.value().value);
+    if (passphrase == nullptr) return design_core::err(std::string("no document key is set up on this computer"));
+    auto opened = design_file::open_with_passphrase(sealed.bytes, passphrase->text());
+    if (!opened.ok()) return design_core::err(opened.error().display());
+    auto prepared = prepare_entries(std::move(opened.value().bundle));
+    if (!prepared.ok()) return design_core::err(prepared.error());
+    return Loaded{LoadedDesign{std::move(prepared.value()), std::move(opened.value().key)}};
+}
+
+}  // namespace olvik::file

@@ -1,0 +1,67 @@
+#pragma once
+// The command line: which of the three modes a run is (the JSX-to-HTML converter, the stdio MCP bridge
+// or the program), and the options of the program, read without ever failing.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace olvik::start {
+
+inline constexpr std::uint16_t kDefaultPort = 7331;
+
+struct RenderArgs {
+    std::string out;                   // the picture to write
+    float scale = 1;                   // the render scale
+    std::optional<std::string> boxes;  // the layout-box file
+};
+
+struct SnapshotArgs {
+    std::string out;
+    std::vector<std::string> states;
+    bool hide_panels = false;
+};
+
+struct Args {
+    std::vector<std::string> paths;   // designs, in command-line order
+    std::vector<std::string> states;  // UI-state words and selected layer ids
+    std::optional<RenderArgs> render;
+    std::optional<std::string> export_html;  // `--export`: the standalone HTML page to write
+    std::optional<std::string> react;        // `--react`: the folder for the components
+    std::optional<SnapshotArgs> snapshot;
+    std::uint16_t port = kDefaultPort;
+
+    bool headless() const { return render.has_value() || snapshot.has_value(); }
+};
+
+// `--jsx-html SOURCE OUT`.
+struct ConvertJsx {
+    std::string source;
+    std::string output;
+};
+
+// `mcp-stdio [PORT]`.
+struct StdioBridge {
+    std::optional<std::string> port;
+};
+
+// `--jsx-html` with fewer than two paths: the run ends at once, silently, with status 0.
+struct NothingToDo {};
+
+using Mode = std::variant<NothingToDo, ConvertJsx, StdioBridge, Args>;
+
+// The mode of a run from its arguments after the program's name.
+Mode select_mode(std::span<const std::string> arguments);
+
+// The program's options, read left to right (an option's values are the next arguments whatever they
+// look like; every other argument is a design path).
+Args parse_options(std::span<const std::string> arguments);
+
+// A port as the command line writes it: decimal digits with an optional leading "+", 0 to 65535.
+std::optional<std::uint16_t> parse_port(std::string_view text);
+
+}  // namespace olvik::start

@@ -1,0 +1,130 @@
+#include "app/start/startup.h"
+
+#include <QCoreApplication>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "app/actions/keymap.h"
+#include "app/file/disk.h"
+#include "app/keys/installed.h"
+#include "app/recent.h"
+#include "app/start/headless.h"
+#include "app/start/paths.h"
+#include "app/updates.h"
+#include "design-core/html/writer.h"
+#include "design-core/react/export.h"
+
+namespace olvik::start {
+
+namespace {
+
+void print_error(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+// Creates or replaces `path` with `text`; failures are the caller's to ignore.
+void write_quietly(const std::string& path, std::string_view text) {
+    (void)file::write_atomic(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+// `folder` and its missing parents, 0777 before the user's mask; failures are ignored.
+void make_folders(const std::string& folder) {
+    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        ::mkdir(folder.substr(0, slash).c_str(), 0777);
+        if (slash == std::string::npos) break;
+    }
+}
+
+}  // namespace
+
+Outcome Startup::run(std::function<void(int status)> finish) {
+    // 1. The shared pieces of the user interface. FIXME: window decorations, the palette and the menu
+    // bar come with the window shell.
+    step("widgets");
+    step("chrome");
+    step("palette");
+    step("keys");
+    actions::bind_keys();
+    step("menus");
+    // 2. The program-wide actions. FIXME: new, open, new window, settings and the update check come with
+    // the documents list and the window shell; quitting ends the event loop.
+    step("actions");
+    actions::on_app(actions::ActionId::Quit, [] { QCoreApplication::quit(); });
+    // 3.–5. The document key store, read once: the desktop keyring, except for a headless run of no
+    // design or of a page, which gets an empty memory store and never touches the keyring.
+    step("key store");
+    auto store = keys::choose_store(args_.headless(), args_.paths.empty()
+                                                          ? std::nullopt
+                                                          : std::optional<std::string_view>(args_.paths.front()));
+    step("keyring");
+    keys::install_keyring(std::move(store));
+    return args_.headless() ? headless(std::move(finish)) : windowed();
+}
+
+Outcome Startup::headless(std::function<void(int status)> finish) {
+    step("editor");
+    auto design = std::make_shared<HeadlessDesign>();
+    if (!args_.paths.empty()) {
+        step("load");
+        const std::string& path = args_.paths.front();
+        std::optional<keys::KeyCopy> key = keys::current_key();  // wiped when it goes
+        if (auto loaded = headless_load(*design, path, key ? &key->passphrase : nullptr); !loaded.ok()) {
+            print_error("could not open " + paths::display(path) + ": " + loaded.error());
+            return Outcome{true, 1};
+        }
+    }
+    if (!args_.render) {
+        step("ui snapshot");
+        print_error("ui snapshot: not built");
+        return Outcome{true, 1};
+    }
+    // The standalone page and the components are written before the render, failures ignored.
+    // FIXME: the page's font family comes from the editor.
+    const std::string font_family;
+    if (args_.export_html) {
+        step("export");
+        write_quietly(*args_.export_html, design_core::html::document_to_html(design->document, {}, font_family, "Export", true));
+    }
+    if (args_.react) {
+        step("react");
+        make_folders(*args_.react);
+        for (design_core::NodeId root : design->document.roots()) {
+            const design_core::react::ReactExport component = design_core::react::layer_to_react(design->document, root, font_family);
+            write_quietly(*args_.react + "/" + component.name + ".tsx", component.tsx);
+            write_quietly(*args_.react + "/theme.css", component.css);
+        }
+    }
+    step("render run");
+    RenderRun run{args_.render->out, args_.render->scale, args_.render->boxes, std::nullopt};
+    if (!args_.states.empty()) run.layer = args_.states.front();
+    // FIXME: the editor's image jobs tell what is still loading; without them nothing is.
+    auto task = std::make_shared<async::Task<Result<design_core::Unit>>>(render(*design, std::move(run), [] { return false; }));
+    task->start([task, design, finish = std::move(finish)] {
+        const auto& outcome = task->result();
+        if (!outcome.ok()) print_error("render failed: " + outcome.error());
+        finish(outcome.ok() ? 0 : 1);
+    });
+    return Outcome{};
+}
+
+Outcome Startup::windowed() {
+    // FIXME: the documents list, the settings global, the MCP host, the account and the cloud service
+    // are installed here as they are built.
+    step("documents");
+    step("recents");
+    Recents::init();
+    step("settings");
+    step("mcp");
+    step("updates");
+    updates::start();
+    step("account");
+    step("cloud");
+    step("window");
+    print_error("could not open a window: the window is not built");
+    // Without a window there is nothing to open the designs in and nothing to show.
+    return Outcome{true, 1};
+}
+
+}  // namespace olvik::start

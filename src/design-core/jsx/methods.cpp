@@ -1,0 +1,367 @@
+#include "design-core/jsx/methods.h"
+
+#include <unicode/uchar.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "design-core/jsx/interp.h"
+#include "design-core/jsx/text.h"
+
+namespace design_core::jsx {
+
+namespace {
+
+// A count: negatives and NaN 0, fractions cut, saturating at the largest count.
+uint64_t count_of(const V& v) {
+    double n = to_num(v);
+    if (!(n > 0)) return 0;
+    if (n >= 18446744073709551615.0) return std::numeric_limits<uint64_t>::max();
+    return static_cast<uint64_t>(n);
+}
+
+bool trim_space(char32_t c) { return c == 0xFEFF || (c < 0x80 ? (c == ' ' || (c >= '\t' && c <= '\r')) : u_isUWhiteSpace(static_cast<UChar32>(c))); }
+
+std::string_view trim(std::string_view text, bool start, bool end) {
+    if (start) {
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t at = pos;
+            if (!trim_space(decode_character(text, pos))) {
+                pos = at;
+                break;
+            }
+        }
+        text.remove_prefix(pos);
+    }
+    if (end) {
+        size_t keep = 0;
+        for (size_t pos = 0; pos < text.size();)
+            if (!trim_space(decode_character(text, pos))) keep = pos;
+        text = text.substr(0, keep);
+    }
+    return text;
+}
+
+// The byte offset of each character boundary: offsets[i] starts character i, offsets.back() is the size.
+std::vector<size_t> boundaries(std::string_view text) {
+    std::vector<size_t> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        out.push_back(pos);
+        decode_character(text, pos);
+    }
+    out.push_back(text.size());
+    return out;
+}
+
+std::string case_mapped(std::string_view text, bool upper) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    if (upper) u.toUpper(icu::Locale::getRoot());
+    else u.toLower(icu::Locale::getRoot());
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+// The equality of indexOf and includes: strict equality, but built-ins and elements equal nothing.
+bool same_item(const V& a, const V& b) {
+    if (a.is(V::Tag::Native) || a.is(V::Tag::Element) || b.is(V::Tag::Native) || b.is(V::Tag::Element)) return false;
+    return strict_eq(a, b);
+}
+
+std::optional<size_t> find_text(std::string_view s, std::string_view t) {
+    size_t at = s.find(t);
+    return at == std::string_view::npos ? std::nullopt : std::optional<size_t>(at);
+}
+
+}  // namespace
+
+std::pair<uint64_t, uint64_t> slice_range(uint64_t length, const V& start, const V& end) {
+    auto position = [&](const V& v, uint64_t absent) -> uint64_t {
+        if (v.is(V::Tag::Undefined)) return absent;
+        int64_t p = to_int64(to_num(v));
+        if (p < 0) {
+            uint64_t back = p == std::numeric_limits<int64_t>::min() ? uint64_t(1) << 63 : static_cast<uint64_t>(-p);
+            return back >= length ? 0 : length - back;
+        }
+        return std::min<uint64_t>(static_cast<uint64_t>(p), length);
+    };
+    uint64_t a = position(start, 0);
+    uint64_t b = position(end, length);
+    return {a, std::max(a, b)};
+}
+
+std::string to_fixed(double x, uint64_t digits) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+    if (x == 0) x = 0;  // -0 is written without its sign
+    int d = static_cast<int>(std::min<uint64_t>(digits, 100));
+    char buffer[512];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, d);
+    return std::string(buffer, r.ptr);
+}
+
+V Interp::method(const V& receiver, std::string_view name, std::vector<V> arguments) {
+    V first = arguments.empty() ? V() : arguments[0];
+    V second = arguments.size() < 2 ? V() : arguments[1];
+    switch (receiver.tag()) {
+    case V::Tag::Str: {
+        const std::string& text = receiver.as_str();
+        for (std::string_view ns : {"Array", "Object", "Number", "String", "Promise", "Math", "JSON", "Intl"})
+            if (text == ns) return namespace_call(ns, name, std::move(arguments));
+        return string_method(receiver, name, first, second, arguments);
+    }
+    case V::Tag::Num:
+        if (name == "toFixed") return s(to_fixed(receiver.as_num(), count_of(first)));
+        if (name == "toLocaleString") return s(with_thousands(receiver.as_num()));
+        return s(num_to_string(receiver.as_num()));
+    case V::Tag::Arr: return array_method(receiver, name, first, second, arguments);
+    case V::Tag::Obj:
+        if (name == "hasOwnProperty") return V::boolean(!get(receiver, to_string(first)).is(V::Tag::Undefined));
+        return s("[object Object]");
+    case V::Tag::Native:
+        if (receiver.as_native().kind == NativeKind::Namespace && receiver.as_native().name == "date")
+            return name == "getFullYear" ? V::num(2026) : s("Oct 24, 2026");
+        return V();
+    default: return s(to_string(receiver));
+    }
+}
+
+// A text of `bytes` bytes, unless the budget cannot hold it (the run is then wound down).
+bool Interp::room_for(uint64_t bytes) {
+    if (bytes <= budget.value_bytes_left()) return true;
+    budget.spend();
+    return false;
+}
+
+V Interp::string_method(const V& receiver, std::string_view name, const V& first, const V& second,
+                        const std::vector<V>& arguments) {
+    const std::string& str = receiver.as_str();
+    auto t = [&] { return to_string(first); };
+    if (name == "at" || name == "charAt") {
+        std::vector<size_t> b = boundaries(str);
+        uint64_t i = count_of(first);
+        return i + 1 < b.size() ? s(std::string_view(str).substr(b[i], b[i + 1] - b[i])) : s("");
+    }
+    if (name == "trim") return s(trim(str, true, true));
+    if (name == "trimStart") return s(trim(str, true, false));
+    if (name == "trimEnd") return s(trim(str, false, true));
+    if (name == "split") {
+        if (first.is(V::Tag::Undefined)) return arr({receiver});
+        std::string sep = t();
+        std::vector<V> items;
+        if (sep.empty()) {
+            for (auto& c : characters(str)) items.push_back(s(std::move(c)));
+        } else {
+            std::string_view rest = str;
+            for (size_t at; (at = rest.find(sep)) != std::string_view::npos; rest.remove_prefix(at + sep.size()))
+                items.push_back(s(rest.substr(0, at)));
+            items.push_back(s(rest));
+        }
+        return arr(std::move(items));
+    }
+    if (name == "slice" || name == "substring") {
+        std::vector<size_t> b = boundaries(str);
+        auto [from, to] = slice_range(b.size() - 1, first, second);
+        return s(std::string_view(str).substr(b[from], b[to] - b[from]));
+    }
+    if (name == "repeat") {
+        uint64_t n = count_of(first);
+        if (str.empty() || n == 0) return s("");
+        if (n > budget.value_bytes_left() / str.size() || !room_for(n * str.size())) return budget.spend(), V();
+        std::string out;
+        out.reserve(n * str.size());
+        for (uint64_t i = 0; i < n; ++i) out += str;
+        return s(std::move(out));
+    }
+    if (name == "padStart" || name == "padEnd") {
+        uint64_t n = count_of(first);
+        std::string filler = second.is(V::Tag::Undefined) ? " " : to_string(second);
+        size_t length = character_count(str);
+        if (length >= n || filler.empty()) return receiver;
+        uint64_t missing = n - length;
+        std::vector<std::string> fill = characters(filler);
+        if (missing > budget.value_bytes_left()) return budget.spend(), V();
+        std::string pad;
+        for (uint64_t i = 0; i < missing; ++i) pad += fill[i % fill.size()];
+        return s(name == "padStart" ? pad + str : str + pad);
+    }
+    if (name == "concat") {
+        std::string out = str;
+        for (const V& a : arguments) {
+            std::string piece = to_string(a);
+            if (!room_for(out.size() + piece.size())) return V();
+            out += piece;
+        }
+        return s(std::move(out));
+    }
+    if (name == "indexOf") {
+        auto at = find_text(str, t());
+        return V::num(at ? static_cast<double>(character_count(std::string_view(str).substr(0, *at))) : -1);
+    }
+    if (name == "includes") return V::boolean(find_text(str, t()).has_value());
+    if (name == "startsWith") return V::boolean(str.starts_with(t()));
+    if (name == "endsWith") return V::boolean(str.ends_with(t()));
+    if (name == "replace" || name == "replaceAll") {
+        std::string from = t();
+        std::string to = to_string(second);
+        std::string out;
+        if (name == "replace") {
+            size_t at = str.find(from);
+            if (at == std::string::npos) return receiver;
+            out = str.substr(0, at) + to + str.substr(at + from.size());
+        } else if (from.empty()) {
+            for (auto& c : characters(str)) {
+                if (!room_for(out.size() + to.size() + c.size())) return V();
+                out += to + c;
+            }
+            out += to;
+        } else {
+            std::string_view rest = str;
+            for (size_t at; (at = rest.find(from)) != std::string_view::npos; rest.remove_prefix(at + from.size())) {
+                if (!room_for(out.size() + at + to.size())) return V();
+                out += rest.substr(0, at);
+                out += to;
+            }
+            out += rest;
+        }
+        return s(std::move(out));
+    }
+    if (name == "toUpperCase" || name == "toLocaleUpperCase") return s(case_mapped(str, true));
+    if (name == "toLowerCase" || name == "toLocaleLowerCase") return s(case_mapped(str, false));
+    if (name == "localeCompare") {
+        int c = str.compare(t());
+        return V::num(c < 0 ? -1 : c > 0 ? 1 : 0);
+    }
+    if (name == "toString" || name == "valueOf" || name == "normalize") return receiver;
+    return V();
+}
+
+V Interp::array_method(const V& receiver, std::string_view name, const V& f, const V& second,
+                       const std::vector<V>& arguments) {
+    if (name == "push") {
+        for (const V& a : arguments) set_prop(receiver, std::to_string(receiver.as_arr().items.size()), a);
+        return V::num(static_cast<double>(receiver.as_arr().items.size()));
+    }
+    if (name == "values") return receiver;
+    // A snapshot: callbacks that change the receiver do not change what is visited.
+    const std::vector<V> items = receiver.as_arr().items;
+    const size_t n = items.size();
+    auto visit = [&](size_t i) { return call(f, {items[i], V::num(static_cast<double>(i)), receiver}, nullptr); };
+    if (name == "at") {
+        int64_t i = to_int64(to_num(f));
+        if (i < 0) i += static_cast<int64_t>(n);
+        return i >= 0 && static_cast<uint64_t>(i) < n ? items[static_cast<size_t>(i)] : V();
+    }
+    if (name == "map" || name == "filter" || name == "flatMap") {
+        std::vector<V> out;
+        for (size_t i = 0; i < n && !spent(); ++i) {
+            V r = visit(i);
+            if (name == "map") out.push_back(std::move(r));
+            else if (name == "filter") { if (truthy(r)) out.push_back(items[i]); }
+            else for (V& v : spread_items(r)) out.push_back(std::move(v));
+        }
+        return arr(std::move(out));
+    }
+    if (name == "find" || name == "findIndex") {
+        for (size_t i = 0; i < n && !spent(); ++i)
+            if (truthy(visit(i))) return name == "find" ? items[i] : V::num(static_cast<double>(i));
+        return name == "find" ? V() : V::num(-1);
+    }
+    if (name == "some" || name == "every") {
+        bool want = name == "some";
+        for (size_t i = 0; i < n && !spent(); ++i)
+            if (truthy(visit(i)) == want) return V::boolean(want);
+        return V::boolean(!want);
+    }
+    if (name == "forEach") {
+        for (size_t i = 0; i < n && !spent(); ++i) visit(i);
+        return V();
+    }
+    if (name == "flat") {
+        std::vector<V> out;
+        for (const V& item : items)
+            for (V& v : spread_items(item)) out.push_back(std::move(v));
+        return arr(std::move(out));
+    }
+    if (name == "reduce") {
+        size_t i = 0;
+        V acc;
+        if (arguments.size() >= 2) acc = second;
+        else if (n == 0) return V();
+        else acc = items[i++];
+        for (; i < n && !spent(); ++i) acc = call(f, {acc, items[i], V::num(static_cast<double>(i))}, nullptr);
+        return acc;
+    }
+    if (name == "join") {
+        std::string sep = f.is(V::Tag::Undefined) ? "," : to_string(f);
+        std::string out;
+        for (size_t i = 0; i < n; ++i) {
+            if (i) out += sep;
+            if (!items[i].is_nullish()) out += to_string(items[i]);
+            if (!room_for(out.size())) return V();
+        }
+        return s(std::move(out));
+    }
+    if (name == "sort" || name == "toSorted") {
+        std::vector<V> out = items;
+        if (f.is(V::Tag::Fun)) {
+            // Merge sort through a buffer: the comparator is script and may answer inconsistently.
+            std::vector<V> buffer(out.size());
+            for (size_t width = 1; width < out.size() && !spent(); width *= 2) {
+                for (size_t lo = 0; lo < out.size(); lo += 2 * width) {
+                    size_t mid = std::min(lo + width, out.size()), hi = std::min(lo + 2 * width, out.size());
+                    size_t a = lo, b = mid, k = lo;
+                    while (a < mid && b < hi)
+                        buffer[k++] = to_num(call(f, {out[b], out[a]}, nullptr)) < 0 ? out[b++] : out[a++];
+                    while (a < mid) buffer[k++] = out[a++];
+                    while (b < hi) buffer[k++] = out[b++];
+                }
+                out.swap(buffer);
+            }
+        } else {
+            std::vector<std::pair<std::string, V>> keyed;
+            for (V& v : out) keyed.emplace_back(to_string(v), std::move(v));
+            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            out.clear();
+            for (auto& [k, v] : keyed) out.push_back(std::move(v));
+        }
+        return arr(std::move(out));
+    }
+    if (name == "reverse" || name == "toReversed") return arr(std::vector<V>(items.rbegin(), items.rend()));
+    if (name == "keys") {
+        std::vector<V> out;
+        for (size_t i = 0; i < n; ++i) out.push_back(V::num(static_cast<double>(i)));
+        return arr(std::move(out));
+    }
+    if (name == "entries") {
+        std::vector<V> out;
+        for (size_t i = 0; i < n; ++i) out.push_back(arr({V::num(static_cast<double>(i)), items[i]}));
+        return arr(std::move(out));
+    }
+    if (name == "fill") return arr(std::vector<V>(n, f));
+    if (name == "slice") {
+        auto [from, to] = slice_range(n, f, second);
+        return arr(std::vector<V>(items.begin() + static_cast<ptrdiff_t>(from), items.begin() + static_cast<ptrdiff_t>(to)));
+    }
+    if (name == "concat") {
+        std::vector<V> out = items;
+        for (const V& a : arguments)
+            for (V& v : spread_items(a)) out.push_back(std::move(v));
+        return arr(std::move(out));
+    }
+    if (name == "indexOf" || name == "includes" || name == "has") {
+        for (size_t i = 0; i < n; ++i)
+            if (same_item(items[i], f)) return name == "indexOf" ? V::num(static_cast<double>(i)) : V::boolean(true);
+        return name == "indexOf" ? V::num(-1) : V::boolean(false);
+    }
+    if (name == "toString") return s(to_string(receiver));
+    return V();
+}
+
+}  // namespace design_core::jsx

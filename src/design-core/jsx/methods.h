@@ -1,0 +1,21 @@
+#pragma once
+// Built-in methods of values (strings, arrays, numbers, objects, the fixed date) and the static functions
+// of the global namespaces. `Interp::method` and `Interp::namespace_call` are defined with these.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "design-core/jsx/value.h"
+
+namespace design_core::jsx {
+
+// The [start, end) positions that slice(start, end) picks from `length` items: negative positions count from
+// the end, `Undefined` is the whole range, and an end below the start is raised to it.
+std::pair<uint64_t, uint64_t> slice_range(uint64_t length, const V& start, const V& end);
+
+// x in fixed-point notation with `digits` decimals (at most 100), the exact value rounded half to even;
+// never in exponent form; inf, -inf and NaN as words.
+std::string to_fixed(double x, uint64_t digits);
+
+}  // namespace design_core::jsx

@@ -1,0 +1,43 @@
+#pragma once
+// SVG pictures: sniffing, parsing through librsvg and rendering through cairo. A tree is parsed with no
+// base file, so it loads no file or web resource; only `data:` URLs inside it resolve.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "design-core/base/result.h"
+#include "images/render_image.h"
+
+namespace olvik::images {
+
+// The first 512 bytes, white space trimmed, start "<svg" or "<!--", or "<?xml" with "<svg" among them.
+bool looks_like_svg(std::span<const std::uint8_t> bytes);
+
+// True when the bytes are valid UTF-8 as a whole.
+bool is_utf8(std::span<const std::uint8_t> bytes);
+
+class SvgTree {
+  public:
+    struct Handle;
+    explicit SvgTree(std::shared_ptr<Handle> handle, NaturalSize size)
+        : handle_(std::move(handle)), size_(size) {}
+
+    // Width and height, else the viewBox, else 300 × 150.
+    NaturalSize size() const { return size_; }
+
+    // Renders the tree scaled by `scale` into premultiplied BGRA pixels of the given size.
+    design_core::Result<std::vector<std::uint8_t>, std::string> render(std::uint32_t width,
+                                                                       std::uint32_t height,
+                                                                       double scale) const;
+
+  private:
+    std::shared_ptr<Handle> handle_;
+    NaturalSize size_;
+};
+
+// Parses SVG text: "invalid SVG: {}" with the parser's message on failure.
+design_core::Result<SvgTree, std::string> svg_tree(std::span<const std::uint8_t> bytes);
+
+}  // namespace olvik::images

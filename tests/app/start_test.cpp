@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/mcp_host/results.h"
+#include "app/start/args.h"
+#include "app/start/headless.h"
+#include "app/start/paths.h"
+#include "app/start/startup.h"
+#include "support/qt_loop.h"
+
+namespace olvik::start {
+namespace {
+
+Args parse(std::vector<std::string> arguments) { return parse_options(arguments); }
+
+TEST(CommandLine, Modes) {
+    using Arguments = std::vector<std::string>;
+    EXPECT_TRUE(std::holds_alternative<NothingToDo>(select_mode(Arguments{"--jsx-html"})));
+    EXPECT_TRUE(std::holds_alternative<NothingToDo>(select_mode(Arguments{"--jsx-html", "a.tsx"})));
+    auto convert = select_mode(Arguments{"--jsx-html", "a.tsx", "out.html", "more"});
+    ASSERT_TRUE(std::holds_alternative<ConvertJsx>(convert));
+    EXPECT_EQ(std::get<ConvertJsx>(convert).output, "out.html");
+    auto bridge = select_mode(Arguments{"mcp-stdio", "+7331", "x"});
+    ASSERT_TRUE(std::holds_alternative<StdioBridge>(bridge));
+    EXPECT_EQ(std::get<StdioBridge>(bridge).port, "+7331");
+    EXPECT_FALSE(std::get<StdioBridge>(select_mode(Arguments{"mcp-stdio"})).port);
+    // Only the first argument selects a mode; later it is a design path.
+    auto later = select_mode(Arguments{"a.olvik", "--jsx-html", "b", "c"});
+    ASSERT_TRUE(std::holds_alternative<Args>(later));
+    EXPECT_EQ(std::get<Args>(later).paths, (Arguments{"a.olvik", "--jsx-html", "b", "c"}));
+    auto none = std::get<Args>(select_mode(Arguments{}));
+    EXPECT_EQ(none.port, 7331);
+    EXPECT_TRUE(none.paths.empty());
+    EXPECT_FALSE(none.headless());
+}
+
+TEST(CommandLine, Ports) {
+    for (auto [text, port] : std::vector<std::pair<std::string, std::optional<std::uint16_t>>>{
+             {"7331", 7331}, {"+7331", 7331}, {"0", 0}, {"65535", 65535}, {"0065535", 65535}, {"70000", std::nullopt},
+             {"-1", std::nullopt}, {"80x", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {" 80", std::nullopt},
+             {"99999999999999999999", std::nullopt}}) {
+        EXPECT_EQ(parse_port(text), port) << text;
+    }
+    EXPECT_EQ(parse({"--port", "99999", "--port"}).port, 7331);
+    EXPECT_EQ(parse({"--port", "8000", "--port", "x"}).port, 8000);
+}
+
+TEST(CommandLine, RenderOptions) {
+    Args scaled = parse({"--render", "a.html", "out.png", "--scale", "2", "--scale", "big", "--boxes", "b.json"});
+    ASSERT_TRUE(scaled.render);
+    EXPECT_EQ(scaled.render->scale, 1.0f);
+    EXPECT_EQ(scaled.render->boxes, "b.json");
+    EXPECT_EQ(parse({"--scale", "2.5e0", "--render", "a", "o"}).render->scale, 2.5f);
+    // Without an output the design still opens, in the window.
+    Args no_output = parse({"--render", "a.html"});
+    EXPECT_FALSE(no_output.render);
+    EXPECT_EQ(no_output.paths, std::vector<std::string>{"a.html"});
+    EXPECT_TRUE(parse({"--render"}).paths.empty());
+    Args order = parse({"b.html", "--render", "a.html", "out.png"});
+    EXPECT_EQ(order.paths, (std::vector<std::string>{"b.html", "a.html"}));
+    // Values are taken whatever they look like.
+    EXPECT_EQ(parse({"--render", "--x", "--y"}).render->out, "--y");
+    EXPECT_EQ(parse({"--unknown"}).paths, std::vector<std::string>{"--unknown"});
+    Args snapshot = parse({"--home", "--ui-snapshot", "a", "shot.png", "--hide-panels", "--tab", "2"});
+    ASSERT_TRUE(snapshot.snapshot);
+    EXPECT_TRUE(snapshot.snapshot->hide_panels);
+    EXPECT_EQ(snapshot.snapshot->states, (std::vector<std::string>{"home", "tab:2"}));
+    EXPECT_FALSE(parse({"--hide-panels"}).snapshot);
+    EXPECT_EQ(parse({"--export", "x.html"}).export_html, "x.html");
+    EXPECT_FALSE(parse({"--export", "x.html", "--export"}).export_html);
+}
+
+TEST(CommandLine, States) {
+    EXPECT_EQ(parse({"--select", "a,,b"}).states, (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(parse({"--connect-agent", "claude", "--onboarding", "--import-paper", "--ui-size", "s"}).states,
+              (std::vector<std::string>{"agent:claude", "onboarding", "paper", "size:s"}));
+    EXPECT_TRUE(parse({"--tab"}).states.empty());
+    EXPECT_TRUE(parse({"--select"}).states.empty());
+}
+
+TEST(Paths, DocumentsFromUserDirs) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> documents;
+    };
+    for (const Case& c : {
+             Case{"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "/home/u/Docs"},
+             Case{"# comment\nXDG_DOWNLOAD_DIR=\"$HOME/D\"\nXDG_DOCUMENTS_DIR=\"/srv/papers\"", "/srv/papers"},
+             Case{"XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Work\\\"\"", "/home/u/My \"Work\""},
+             Case{"XDG_DOCUMENTS_DIR=\"$HOME\"", "/home/u"},
+             Case{"XDG_DOCUMENTS_DIR=\"relative/path\"", std::nullopt},
+             Case{"XDG_DOCUMENTS_DIR=\"$HOMEWORK/x\"", std::nullopt},
+             Case{"XDG_DOCUMENTS_DIR=\"$HOME/unclosed", std::nullopt},
+             Case{"XDG_DOCUMENTS_DIR=\"/a\"\nXDG_DOCUMENTS_DIR=\"/b\"", "/b"},
+             Case{"", std::nullopt},
+         }) {
+        EXPECT_EQ(paths::documents_from_user_dirs(c.text, "/home/u"), c.documents) << c.text;
+    }
+}
+
+TEST(Paths, DocumentsAndDisplay) {
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / ("olvik-home-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home / ".config");
+    const std::string saved_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(paths::documents(), home.string() + "/Documents");
+    std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+    EXPECT_EQ(paths::documents(), home.string() + "/Papers");
+    EXPECT_EQ(paths::display(home.string()), "~");
+    EXPECT_EQ(paths::display(home.string() + "/a/b.olvik"), "~/a/b.olvik");
+    EXPECT_EQ(paths::display(home.string() + "x/b"), home.string() + "x/b");
+    EXPECT_EQ(paths::display("/elsewhere/\xff.olvik"), "/elsewhere/\xef\xbf\xbd.olvik");
+    setenv("HOME", "", 1);
+    EXPECT_EQ(paths::documents(), std::nullopt);
+    EXPECT_EQ(paths::display("/x"), "/x");
+    setenv("HOME", saved_home.c_str(), 1);
+    std::filesystem::remove_all(home);
+}
+
+TEST(Headless, OutputFormats) {
+    struct Case {
+        std::string out;
+        bool layer;
+        OutputFormat format;
+    };
+    for (const Case& c : {Case{"a.jpg", false, OutputFormat::Png}, Case{"a.jpg", true, OutputFormat::Jpeg},
+                          Case{"a.jpeg", true, OutputFormat::Jpeg}, Case{"a.JPG", true, OutputFormat::Png},
+                          Case{"a.html", true, OutputFormat::Html}, Case{"a.Html", true, OutputFormat::Png},
+                          Case{"dir.jpg/a", true, OutputFormat::Png}, Case{".jpg", true, OutputFormat::Png},
+                          Case{"a", true, OutputFormat::Png}, Case{"a.\xff", true, OutputFormat::Png}}) {
+        EXPECT_EQ(output_format(c.out, c.layer), c.format) << c.out;
+    }
+}
+
+// A page written to a temporary file, loaded as a headless run loads it.
+struct LoadedPage {
+    std::filesystem::path file;
+    HeadlessDesign design;
+    explicit LoadedPage(const std::string& html) {
+        file = std::filesystem::temp_directory_path() / ("olvik-page-" + std::to_string(::getpid()) + ".html");
+        std::ofstream(file) << html;
+        auto loaded = headless_load(design, file.string());
+        EXPECT_TRUE(loaded.ok()) << (loaded.ok() ? "" : loaded.error());
+        design.ensure_layout();
+    }
+    ~LoadedPage() { std::filesystem::remove(file); }
+};
+
+TEST(Headless, LayoutBoxes) {
+    {
+        HeadlessDesign empty;
+        EXPECT_EQ(mcp_host::layout_boxes(empty.document, empty.layout).dump(), "{}");
+    }
+    LoadedPage page(R"(<body style="margin: 0"><div data-probe="hero" style="margin: 10px; width: 200px; height: 50px">
+        <p data-probe="t" style="margin: 0">two words</p></div><div data-probe="hero" style="transform: rotate(90deg);
+        width: 100px; height: 20px"></div></body>)");
+    auto boxes = mcp_host::layout_boxes(page.design.document, page.design.layout);
+    ASSERT_GE(boxes.size(), 3u);
+    auto first = boxes.begin();
+    // The page frame first, at the origin.
+    EXPECT_EQ(first.value()[0], 0.0);
+    EXPECT_EQ(first.value()[1], 0.0);
+    EXPECT_EQ(first.key().front(), 'n');
+    // A later layer with the same key takes the first one's place; its rotated box is the bounding box.
+    std::vector<std::string> keys;
+    for (auto it = boxes.begin(); it != boxes.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys[1], "phero");
+    EXPECT_NEAR(boxes["phero"][2].get<double>(), 20, 1e-3);
+    EXPECT_NEAR(boxes["phero"][3].get<double>(), 100, 1e-3);
+    const auto& text = boxes["pt"];
+    ASSERT_EQ(text.size(), 6u);
+    EXPECT_EQ(text[4], 1);
+    EXPECT_GT(text[5].get<double>(), 10);
+    EXPECT_NEAR(text[0].get<double>(), 10, 1e-3);
+}
+
+TEST(Headless, RenderRunFailsInItsOrder) {
+    testing::qt_application();
+    LoadedPage page("<div data-probe=\"a\" style=\"width: 10px; height: 10px\"></div>");
+    const std::filesystem::path boxes = page.file.string() + ".json";
+    struct Case {
+        std::optional<std::string> boxes;
+        std::optional<std::string> layer;
+        std::string failure;
+        bool boxes_written;
+    };
+    for (const Case& c : {
+             Case{boxes.string(), "abc", "`abc` is not a layer id", true},
+             Case{"/nonexistent-folder/b.json", std::nullopt, "No such file or directory (os error 2)", false},
+             Case{std::nullopt, "n1", "the renderer is not built", false},
+             Case{std::nullopt, "n1", "the renderer is not built", false},
+         }) {
+        std::filesystem::remove(boxes);
+        auto task = render(page.design, RenderRun{"out.png", 1, c.boxes, c.layer}, [] { return false; });
+        auto result = testing::run_task(task);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(), c.failure);
+        EXPECT_EQ(std::filesystem::exists(boxes), c.boxes_written);
+        if (!c.boxes_written) continue;
+        // Two-space JSON without a line break at the end.
+        std::ifstream written(boxes);
+        std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.substr(0, 4), "{\n  ");
+        EXPECT_NE(text.back(), '\n');
+    }
+    std::filesystem::remove(boxes);
+}
+
+TEST(Headless, WaitsForPicturesAtMostTenSeconds) {
+    testing::qt_application();
+    HeadlessDesign design;
+    for (auto [answers_after, lower, upper] : {std::tuple{0, 0.29, 0.6}, std::tuple{1000000, 10.2, 11.5}}) {
+        const auto start = std::chrono::steady_clock::now();
+        auto pending = [&, answers_after = answers_after] {
+            return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(answers_after);
+        };
+        auto task = render(design, RenderRun{"out.png", 1, std::nullopt, std::nullopt}, pending);
+        (void)testing::run_task(task, std::chrono::seconds(30));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(seconds, lower);
+        EXPECT_LE(seconds, upper);
+    }
+}
+
+TEST(Startup, HeadlessRoadInOrder) {
+    testing::qt_application();
+    Startup missing(parse({"--render", "/nonexistent/page.html", "out.png"}));
+    Outcome outcome = missing.run([](int) {});
+    EXPECT_TRUE(outcome.quit);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(missing.steps(), (std::vector<std::string_view>{"widgets", "chrome", "palette", "keys", "menus", "actions",
+                                                                "key store", "keyring", "editor", "load"}));
+    // A render run with no design renders the empty document, after writing the page and components.
+    const std::filesystem::path react = std::filesystem::temp_directory_path() / ("olvik-react-" + std::to_string(::getpid()));
+    int finished = -1;
+    Startup headless_empty([&] {
+        Args args;
+        args.render = RenderArgs{"out.png", 1, std::nullopt};
+        args.export_html = react.string() + "-page.html";
+        args.react = (react / "components").string();
+        return args;
+    }());
+    EXPECT_FALSE(headless_empty.run([&](int status) { finished = status; }).quit);
+    EXPECT_EQ(headless_empty.steps().back(), "render run");
+    EXPECT_TRUE(std::filesystem::exists(react.string() + "-page.html"));
+    EXPECT_TRUE(std::filesystem::is_directory(react / "components"));
+    ASSERT_TRUE(testing::run_until([&] { return finished >= 0; }));
+    EXPECT_EQ(finished, 1);  // the renderer is not built
+    std::filesystem::remove_all(react);
+    std::filesystem::remove(react.string() + "-page.html");
+}
+
+}  // namespace
+}  // namespace olvik::start

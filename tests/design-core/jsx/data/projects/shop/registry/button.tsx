@@ -1,0 +1,1 @@
+export function Button({ children }) { return <button className="btn">{children}</button>; }

@@ -1,0 +1,3 @@
+export interface CardProps { title: string }
+export const Card = ({ title, children }: CardProps) => <section><h2>{title}</h2>{children}</section>;
+export const tone = "light";

@@ -1,0 +1,144 @@
+// Statements and expressions: the evaluation rules, their departures from ECMAScript and the bounds.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "design-core/jsx/interp.h"
+
+namespace design_core::jsx {
+namespace {
+
+struct Snippet {
+    DirHost host{std::filesystem::temp_directory_path()};
+    Interp interp;
+    explicit Snippet(Limits limits = {}) : interp(host, std::nullopt, limits) {}
+    std::string json(std::string source) {
+        auto m = interp.load_source(std::move(source), "/snippet.tsx");
+        EXPECT_TRUE(m.ok()) << (m.ok() ? "" : m.error());
+        return to_json(interp.last_value);
+    }
+};
+
+std::string eval_json(const std::string& source) { return Snippet().json(source); }
+
+TEST(JsxEval, EdgeCases) {
+    struct Case {
+        const char* source;
+        const char* json;
+    } cases[] = {
+        {"let n = 0; while (true) { n++ } n", "100000"},
+        {"function f(n) { return f(n + 1) } [f(0), 1]", "[1]"},
+        {"const fns = []; for (let i = 0; i < 3; i++) fns.push(() => i); [fns.length, fns[0](), fns[2]()]", "[3,3,3]"},
+        {"let x = 1; do { x++ } while (false); x", "1"},
+        {"let y = 1; throw new Error('x'); y = 2; y", "2"},
+        {"function f() { try { return 1 } finally { return 2 } } f()", "1"},
+        {"let r = ''; switch (9) { case 1: r += 'a'; default: r += 'd'; case 2: r += 'b' } r", "\"d\""},
+        {"let r = ''; switch (1) { case 1: r += 'a'; default: r += 'd'; case 2: r += 'b'; break; case 3: r += 'c' } r",
+         "\"adb\""},
+        {"function g() { undeclared = 5; return undeclared } [g(), typeof undeclared]", "[5,\"undefined\"]"},
+        {"let x = 10; x %= 3; x", "3"},
+        {"let x = 1; x += 2; x *= 3; x -= 1; x /= 2; x", "4"},
+        {"let a = 0; a ||= 5; let b = 1; b &&= 7; let c = null; c ??= 3; [a, b, c]", "[5,7,3]"},
+        {"[\"héllo\".length, \"abc\"[1], \"abc\"[5]]", "[5,\"b\"]"},
+        {"[typeof ({a: 1}).toString, ({}).missing, typeof null]", "[\"function\",\"object\"]"},
+        {"const {a, ...rest} = {a: 1, b: 2, c: 3}; rest", "{\"b\":2,\"c\":3}"},
+        {"const [x, , y = 9] = [1, 2]; [x, y]", "[1,9]"},
+        {"[...\"ab\", ...[1, 2]]", "[\"a\",\"b\",1,2]"},
+        {"({...[\"x\", \"y\"]})", "{\"0\":\"x\",\"1\":\"y\"}"},
+        {"new Set([1, 2]).length", "2"},
+        {"let a; a?.b.c", "null"},
+        {"tag`a${1}b`", "\"a1b\""},
+        {"`x${[1, [2, 3]]}y${null}`", "\"x1,2,3ynull\""},
+        {"let [a, b] = [1, 2]; [a, b] = [b, a]; [a, b]", "[1,2]"},
+        {"const o = {a: 1, a: 2, b: 3}; Object.keys; o", "{\"a\":2,\"b\":3}"},
+        {"let s = 0; for (const x of [1, 2, 3]) { if (x == 2) continue; s += x } s", "4"},
+        {"let ks = ''; for (const k in {a: 1, b: 2}) ks += k; for (const i in [5, 6]) ks += i; ks", "\"ab01\""},
+        {"let s = ''; for (const c of 'hé') s = c + s; s", "\"éh\""},
+        {"enum E { A, B = 5, C, D = 'x' } E", "{\"A\":0,\"B\":5,\"C\":6,\"D\":\"x\"}"},
+        {"function f(a, b = a + 1, ...r) { return [a, b, r] } f(1)", "[1,2,[]]"},
+        {"const f = ({x = 4} = {}) => x; [f(), f({x: 2})]", "[4,2]"},
+        {"outer: for (let i = 0; i < 3; i++) { break outer } 1", "1"},
+        {"let i = 0; for (;;) { if (++i > 4) break } i", "5"},
+        {"hoisted(); function hoisted() { return 1 } hoisted()", "1"},
+        {"let x = 5; { let x = 6 } x", "5"},
+        {"(1, 2, 3)", "3"},
+        {"[void 0, delete x, !0, ~5, -'3', +true]", "[true,-6,-3,1]"},
+        {"[1 < 2 ? 'y' : 'n', null ?? 'd', 0 || 'e', 1 && 'f']", "[\"y\",\"d\",\"e\",\"f\"]"},
+        {"let o = {n: {m: 1}}; o.n.m = 2; o['k'] = 3; o", "{\"n\":{\"m\":2},\"k\":3}"},
+        {"let a = []; a[2] = 1; [a.length, a]", "[3,[1]]"},
+        {"(x as any)!", "null"},
+        {"class A {} [typeof A, this]", "[\"undefined\"]"},
+        {"[/re/g, 10n, import.meta]", "[]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
+}
+
+TEST(JsxEval, ClosuresOverLoopVariables) {
+    // The loop variable of a for statement is shared; for-of binds each iteration anew.
+    Snippet run;
+    EXPECT_EQ(run.json("let fns = []; for (var i = 0; i < 3; i++) fns = [...fns, () => i]; "
+                       "[fns[0](), fns[1](), fns[2]()]"),
+              "[3,3,3]");
+    EXPECT_EQ(run.json("let gs = []; for (const x of [1, 2, 3]) gs = [...gs, () => x]; [gs[0](), gs[1](), gs[2]()]"),
+              "[1,2,3]");
+}
+
+TEST(JsxEval, CallDepthLimitEndsDeepRecursion) {
+    Snippet run;
+    EXPECT_EQ(run.json("let deepest = 0; function f(n) { deepest = n; return f(n + 1) } f(1); deepest"), "301");
+    EXPECT_FALSE(run.interp.spent());
+}
+
+TEST(JsxEval, SpentStepsWindTheRunDown) {
+    Limits limits;
+    Snippet run(limits);
+    run.json("for (let a = 0; a < 100000; a++) { for (let b = 0; b < 100000; b++) {} }");
+    EXPECT_TRUE(run.interp.spent());
+    EXPECT_EQ(run.json("1 + 1"), "null");
+}
+
+TEST(JsxEval, DeadlineWindsTheRunDown) {
+    Limits limits;
+    limits.deadline = std::chrono::milliseconds(200);
+    Snippet run(limits);
+    auto start = std::chrono::steady_clock::now();
+    run.json("function spin() { while (true) {} } for (let i = 0; i < 100000; i++) spin()");
+    EXPECT_TRUE(run.interp.spent());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST(JsxEval, MemoryBudgetStopsDoubling) {
+    Snippet run;
+    run.json("let s = 'ab'; for (let i = 0; i < 64; i++) s += s;");
+    EXPECT_TRUE(run.interp.spent());
+    EXPECT_LE(run.interp.budget.value_bytes(), Budget::default_value_bytes);
+    Snippet big_index;
+    big_index.json("const a = []; a[1e12] = 1;");
+    EXPECT_TRUE(big_index.interp.spent());
+    Snippet shared;
+    shared.json("let a = [1]; for (let i = 0; i < 60; i++) a = [a, a]; const t = `${a}`;");
+    EXPECT_TRUE(shared.interp.spent());
+}
+
+TEST(JsxEval, NativeStackReserveIsKept) {
+    // Nesting at the parser's bound evaluates without overflowing the stack.
+    std::string source = "x = ";
+    for (int i = 0; i < 480; ++i) source += "[(";
+    source += "1";
+    for (int i = 0; i < 480; ++i) source += ")]";
+    Snippet deep;
+    deep.json(source);
+    EXPECT_FALSE(deep.interp.spent());
+    // With no room left at all, nothing is read, and the answer says why.
+    Limits limits;
+    limits.native_stack_reserve = size_t(1) << 40;
+    DirHost host(std::filesystem::temp_directory_path());
+    Interp interp(host, std::nullopt, limits);
+    auto m = interp.load_source("1", "/snippet.tsx");
+    ASSERT_FALSE(m.ok());
+    EXPECT_EQ(m.error(), "imports nested too deeply at /snippet.tsx");
+}
+
+}  // namespace
+}  // namespace design_core::jsx

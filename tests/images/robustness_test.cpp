@@ -1,0 +1,96 @@
+// Damaged pictures of every format fail with a message or decode; none crashes, hangs or reads out of
+// bounds (the sanitizer build runs these too). A header that claims more pixels than the file could
+// hold fails before any pixel buffer is made.
+#include <gtest/gtest.h>
+#include <qoi.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "images/decode.h"
+#include "images/format.h"
+#include "images/raster.h"
+#include "support/fixtures.h"
+
+namespace olvik::images {
+namespace {
+
+using testing::Bytes;
+using testing::text_bytes;
+
+std::vector<Bytes> seeds() {
+    std::vector<Bytes> out;
+    RgbaBuffer image{5, 3, {}};
+    for (int i = 0; i < 60; ++i) image.rgba.push_back(static_cast<std::uint8_t>(i * 37));
+    out.push_back(encode_png(image).value());
+    qoi_desc description{5, 3, 4, 0};
+    int length = 0;
+    void* qoi = qoi_encode(image.rgba.data(), &description, &length);
+    out.emplace_back(static_cast<std::uint8_t*>(qoi), static_cast<std::uint8_t*>(qoi) + length);
+    std::free(qoi);
+    out.push_back(testing::gif_frames(3));
+    out.push_back(text_bytes("P3 2 2 255 1 2 3 4 5 6 7 8 9 10 11 12"));
+    out.push_back(text_bytes("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 65535\nENDHDR\n0123456789abcdef"));
+    Bytes ff = text_bytes("farbfeld");
+    testing::put_be32(ff, 2);
+    testing::put_be32(ff, 1);
+    ff.resize(32, 0x80);
+    out.push_back(ff);
+    Bytes bmp = text_bytes("BM");
+    testing::put_le32(bmp, 62);
+    testing::put_le32(bmp, 0);
+    testing::put_le32(bmp, 54);
+    testing::put_le32(bmp, 40);
+    testing::put_le32(bmp, 2);
+    testing::put_le32(bmp, 1);
+    testing::put_le16(bmp, 1);
+    testing::put_le16(bmp, 24);
+    bmp.resize(54, 0);
+    bmp.insert(bmp.end(), {1, 2, 3, 4, 5, 6, 0, 0});
+    out.push_back(bmp);
+    Bytes dds = text_bytes("DDS ");
+    testing::put_le32(dds, 124);
+    testing::put_le32(dds, 0x1007);
+    testing::put_le32(dds, 4);
+    testing::put_le32(dds, 4);
+    dds.resize(80, 0);
+    testing::put_le32(dds, 0x4);
+    testing::put_le32(dds, 0x35545844);
+    dds.resize(128 + 16, 0x5A);
+    out.push_back(dds);
+    out.push_back(
+        text_bytes("<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' "
+                   "height='8' fill='red'/></svg>"));
+    return out;
+}
+
+TEST(Robustness, DamagedPicturesNeverCrash) {
+    std::mt19937 random(5);
+    for (const Bytes& seed : seeds()) {
+        ASSERT_TRUE(decode(seed).ok()) << "seed " << seed.size();
+        for (int round = 0; round < 150; ++round) {
+            Bytes damaged = seed;
+            switch (round % 3) {
+                case 0:  // flip a few bytes
+                    for (int k = 0; k < 3; ++k)
+                        damaged[random() % damaged.size()] = static_cast<std::uint8_t>(random());
+                    break;
+                case 1:  // cut it short
+                    damaged.resize(random() % damaged.size());
+                    break;
+                default:  // claim a huge size in the header
+                    for (std::size_t at = 4; at + 4 <= damaged.size() && at < 24; at += 4) {
+                        if (random() % 2) damaged[at] = 0x7F;
+                    }
+            }
+            auto decoded = decode(damaged);
+            if (!decoded.ok()) {
+                EXPECT_FALSE(decoded.error().empty());
+            }
+            (void)is_image(damaged);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace olvik::images
