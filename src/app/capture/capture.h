@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/async/task.h"
+#include "app/file/import.h"
 #include "app/text/web_font.h"
 #include "design-core/base/result.h"
 #include "design-core/css/syntax.h"
@@ -22,10 +23,9 @@
 
 namespace olvik::capture {
 
-// The page is requested as this desktop browser, so that sites serve it what they serve people.
-inline constexpr std::string_view browser_user_agent =
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/156.0.0.0 Safari/537.36";
+// The page is requested as this desktop browser, so that sites serve it what they serve people: the
+// same one the import of files names for font services.
+inline constexpr std::string_view browser_user_agent = file::desktop_browser_agent;
 
 // How long the page and everything it pulls in (style sheets, fonts) may take together. Each request
 // keeps the HTTP client's own time limit as well; once this one has passed, no further sheet or font is
