@@ -156,16 +156,19 @@ Result<Reply, std::string> Agent::send(const Request& request) const {
     const CURLcode code = curl_easy_perform(handle);
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    const char* effective = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effective);
+    std::string final_url = effective != nullptr ? effective : request.url;
     if (transfer.stopped_at_status ||
         (code == CURLE_OK && request.body_only_on_success && !is_success(status))) {
-        return Reply{static_cast<std::uint16_t>(status), {}};
+        return Reply{static_cast<std::uint16_t>(status), {}, std::move(final_url)};
     }
     if (transfer.over_limit || code == CURLE_FILESIZE_EXCEEDED)
         return design_core::err(std::string(too_large));
     if (code != CURLE_OK) {
         return design_core::err(std::string(error[0] != '\0' ? error : curl_easy_strerror(code)));
     }
-    return Reply{static_cast<std::uint16_t>(status), std::move(transfer.body)};
+    return Reply{static_cast<std::uint16_t>(status), std::move(transfer.body), std::move(final_url)};
 }
 
 const Agent& agent() {

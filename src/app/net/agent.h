@@ -43,6 +43,7 @@ struct Request {
 struct Reply {
     std::uint16_t status = 0;
     Bytes body;
+    std::string url;  // the address the answer finally came from, after redirects
 };
 
 class Agent {

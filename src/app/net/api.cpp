@@ -51,6 +51,13 @@ Result<ApiReply, std::string> api(std::string_view method, const std::string& ur
 
 Result<Bytes, std::string> get_as(std::string_view url, const std::optional<std::string>& user_agent,
                                   const Agent& through) {
+    auto got = get_as_located(url, user_agent, through);
+    if (!got) return design_core::err(std::move(got).error());
+    return std::move(got->body);
+}
+
+Result<Located, std::string> get_as_located(std::string_view url, const std::optional<std::string>& user_agent,
+                                            const Agent& through) {
     HttpPermit permit = HttpPermit::acquire();
     std::string resolved = url.starts_with("//") ? "https://" + std::string(url.substr(2)) : std::string(url);
 
@@ -64,7 +71,7 @@ Result<Bytes, std::string> get_as(std::string_view url, const std::optional<std:
         return design_core::err(resolved + ": HTTP " + std::to_string(sent->status) + " " +
                                 std::string(reason_phrase(sent->status)));
     }
-    return std::move(sent->body);
+    return Located{std::move(sent->body), std::move(sent->url)};
 }
 
 std::string_view reason_phrase(std::uint16_t status) {

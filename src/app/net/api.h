@@ -35,6 +35,18 @@ Result<Bytes, std::string> get_as(std::string_view url,
                                   const std::optional<std::string>& user_agent = std::nullopt,
                                   const Agent& through = agent());
 
+// A download with the address it finally came from (after redirects), against which the references
+// in a downloaded page or style sheet resolve.
+struct Located {
+    Bytes body;
+    std::string url;
+};
+
+// `get_as`, keeping the final address.
+Result<Located, std::string> get_as_located(std::string_view url,
+                                            const std::optional<std::string>& user_agent = std::nullopt,
+                                            const Agent& through = agent());
+
 // The standard reason phrase of a status code (RFC 9110 §15), or "<unknown status code>".
 std::string_view reason_phrase(std::uint16_t status);
 

@@ -50,5 +50,6 @@ int agent(const Arguments& arguments);
 int reorder(const Arguments& arguments);
 int pages(const Arguments& arguments);
 int image_jobs(const Arguments& arguments);
+int capture(const Arguments& arguments);
 
 }  // namespace probe

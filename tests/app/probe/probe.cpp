@@ -25,6 +25,7 @@
 //   olvik-probe bg-layer --box W,H [--borders T,R,B,L] [--padding T,R,B,L] [--decl 'NAME: VALUE']... --layer CSS
 //   olvik-probe camera fit|zoom ... | undo-steps ... | agent ... | reorder ... | pages ... | image-jobs URL...
 //     (editor_probe.cpp)
+//   olvik-probe capture URL [--width W --height H --scale S --dark]   (see capture_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -89,6 +90,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"reorder", probe::reorder},
         {"pages", probe::pages},
         {"image-jobs", probe::image_jobs},
+        {"capture", probe::capture},
     };
     return table;
 }

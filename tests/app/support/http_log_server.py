@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A loopback HTTP server for tests: serves the files under ROOT by their paths (the query left out),
 404 for anything else, and appends each request's path and User-Agent, tab-separated, to LOG.
-Prints its port on the first line of standard output.
+A path with no file of its own but a file of its name plus ".302" is redirected (302) to the address
+that file holds. Prints its port on the first line of standard output.
 
   http_log_server.py ROOT LOG
 """
@@ -18,7 +19,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         with open(log, "a") as f:
             f.write("%s\t%s\n" % (self.path, self.headers.get("User-Agent", "")))
         local = os.path.join(root, urllib.parse.unquote(urllib.parse.urlsplit(self.path).path).lstrip("/"))
-        if not os.path.realpath(local).startswith(os.path.realpath(root)) or not os.path.isfile(local):
+        inside = os.path.realpath(local).startswith(os.path.realpath(root))
+        if inside and not os.path.isfile(local) and os.path.isfile(local + ".302"):
+            self.send_response(302)
+            self.send_header("Location", open(local + ".302").read().strip())
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if not inside or not os.path.isfile(local):
             self.send_response(404)
             self.end_headers()
             return

@@ -1,0 +1,293 @@
+#include "app/capture/capture.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "app/async/executor.h"
+#include "app/file/paths.h"
+#include "app/net/api.h"
+#include "app/webfonts.h"
+#include "design-core/css/quote.h"
+#include "design-core/css/value.h"
+#include "design-core/import/import.h"
+#include "design-core/import/urls.h"
+
+namespace olvik::capture {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using design_core::Declaration;
+using design_core::trim_ws;
+
+bool starts_with_ci(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && design_core::ascii_iequals(text.substr(0, prefix.size()), prefix);
+}
+
+// The first "url(" at or after `from`, in any ASCII case (css-syntax-3 §4.3.4 compares function names
+// that way).
+std::size_t find_url_call(std::string_view text, std::size_t from) {
+    for (std::size_t at = from; at + 4 <= text.size(); ++at) {
+        if (starts_with_ci(text.substr(at), "url(")) return at;
+    }
+    return std::string_view::npos;
+}
+
+// Does the reference begin with a scheme (RFC 3986 §3.1: a letter, then letters, digits, "+", "-" or
+// ".", then ":")?
+bool has_scheme(std::string_view reference) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (reference.empty() || !letter(reference[0])) return false;
+    for (char c : reference.substr(1)) {
+        if (c == ':') return true;
+        if (!letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    }
+    return false;
+}
+
+// Encoding §6 "UTF-8 decode": a leading byte order mark dropped, every ill-formed sequence replaced by
+// U+FFFD (one for each maximal subpart).
+std::string utf8_text(const net::Bytes& bytes) {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return file::display(text);
+}
+
+// An agent whose time limit ends at the deadline at the latest (and at the client's own limit before
+// it); none once the deadline has passed. Bodies are read up to `body_limit`.
+std::optional<net::Agent> agent_until(Clock::time_point deadline, std::size_t body_limit) {
+    const auto now = Clock::now();
+    if (now >= deadline) return std::nullopt;
+    net::AgentSettings settings;
+    // A remaining time of less than a millisecond still gets one: libcurl reads zero as no limit at all.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    settings.timeout = std::clamp(left, std::chrono::milliseconds(1), settings.timeout);
+    settings.body_limit = body_limit;
+    return net::Agent(settings);
+}
+
+Clock::time_point deadline_after(std::chrono::milliseconds limit) {
+    const auto now = Clock::now();
+    if (limit >= std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now))
+        return Clock::time_point::max();
+    return now + limit;
+}
+
+// The unicode-range pairs of each family, gathered over the rules that name it.
+webfonts::RangesMap declared_ranges(const std::vector<std::vector<Declaration>>& rules) {
+    webfonts::RangesMap ranges;
+    for (const auto& rule : rules) {
+        const Declaration* family = nullptr;
+        const Declaration* range = nullptr;
+        for (const Declaration& d : rule) {
+            if (d.name == "font-family") family = &d;
+            if (d.name == "unicode-range") range = &d;
+        }
+        if (family == nullptr || range == nullptr) continue;
+        auto pairs = webfonts::unicode_ranges(range->value);
+        auto& entry = ranges[std::string(webfonts::descriptor_family(family->value))];
+        entry.insert(entry.end(), pairs.begin(), pairs.end());
+    }
+    return ranges;
+}
+
+// The fonts of the rules, one rule at a time so that the deadline is looked at between them; a source
+// that an earlier rule already tried is not fetched again.
+std::vector<WebFont> download_fonts(const std::vector<std::vector<Declaration>>& rules,
+                                    Clock::time_point deadline) {
+    const webfonts::RangesMap ranges = declared_ranges(rules);
+    std::vector<WebFont> fonts;
+    std::set<std::string, std::less<>> tried;
+    for (const auto& rule : rules) {
+        if (Clock::now() >= deadline) break;
+        std::vector<std::string> sources;
+        for (const Declaration& d : rule) {
+            if (d.name == "src") sources = webfonts::candidates(trim_ws(d.value));
+        }
+        bool fresh = false;
+        for (std::string& source : sources) fresh = tried.insert(std::move(source)).second || fresh;
+        if (!fresh) continue;
+        // No base folder: a page from the web never reads files of this machine.
+        for (WebFont& font : webfonts::download({rule}, std::nullopt, ranges))
+            fonts.push_back(std::move(font));
+    }
+    return fonts;
+}
+
+}  // namespace
+
+std::optional<std::string> resolve(std::string_view base, std::string_view reference) {
+    // 1. An empty reference stays.
+    reference = trim_ws(reference);
+    if (reference.empty()) return std::nullopt;
+    // 2. Fragments and references usable as they stand stay.
+    if (reference.starts_with('#')) return std::nullopt;
+    for (std::string_view kept : {"data:", "javascript:", "http://", "https://"}) {
+        if (starts_with_ci(reference, kept)) return std::nullopt;
+    }
+    // 3. The base without its query and fragment, split into scheme and the rest.
+    base = base.substr(0, base.find_first_of("#?"));
+    const std::size_t separator = base.find("://");
+    if (separator == std::string_view::npos) return std::nullopt;
+    const std::string_view scheme = base.substr(0, separator);
+    const std::string_view rest = base.substr(separator + 3);
+    // 4. A network-path reference takes the base's scheme.
+    if (reference.starts_with("//")) return std::string(scheme) + "://" + std::string(reference.substr(2));
+    // 5. The origin.
+    const std::string_view host = rest.substr(0, rest.find('/'));
+    // 6. The path: absolute, or joined to the base's directory.
+    std::string path;
+    if (reference.starts_with('/')) {
+        path = reference;
+    } else {
+        const std::size_t last = rest.rfind('/');
+        path = last == std::string_view::npos ? "/"
+                                              : std::string(rest.substr(host.size(), last + 1 - host.size()));
+        path += reference;
+    }
+    // 7. The query and fragment are kept as written.
+    const std::size_t split = path.find_first_of("?#");
+    const std::string_view part = std::string_view(path).substr(0, split);
+    const std::string_view suffix =
+        split == std::string::npos ? std::string_view() : std::string_view(path).substr(split);
+    // 8. Dot segments: "." is dropped, ".." drops the last kept piece (never climbing above the root).
+    std::vector<std::string_view> kept;
+    std::size_t start = part.find('/') + 1;
+    for (;;) {
+        const std::size_t slash = part.find('/', start);
+        const std::string_view piece =
+            part.substr(start, slash == std::string_view::npos ? slash : slash - start);
+        if (piece == "..") {
+            if (!kept.empty()) kept.pop_back();
+        } else if (piece != ".") {
+            kept.push_back(piece);
+        }
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    // 9. A path ending in a dot segment names a directory.
+    // AD-HOC: not when nothing is kept, where the root's own "/" already ends the path ("O/" for "..",
+    // where a second mark would make "O//", another address).
+    const bool directory = !kept.empty() && (part.ends_with("/.") || part.ends_with("/.."));
+    // 10. Joined.
+    std::string out(scheme);
+    out.append("://").append(host).push_back('/');
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) out.push_back('/');
+        out.append(kept[i]);
+    }
+    if (directory) out.push_back('/');
+    out.append(suffix);
+    return out;
+}
+
+std::string absolute_font_sources(std::string_view src, std::string_view base) {
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t open = find_url_call(src, pos);
+        if (open == std::string_view::npos) {
+            out.append(src.substr(pos));
+            return out;
+        }
+        open += 4;
+        out.append(src.substr(pos, open - pos));
+        const std::size_t close = src.find(')', open);
+        // An unclosed call takes the rest of the value, and stays unclosed.
+        const std::string_view inner =
+            src.substr(open, close == std::string_view::npos ? close : close - open);
+        const std::string_view reference = design_core::strip_quotes(trim_ws(inner));
+        out.push_back('"');
+        if (auto absolute = resolve(base, reference)) {
+            out.append(*absolute);
+        } else {
+            out.append(reference);
+        }
+        out.push_back('"');
+        if (close == std::string_view::npos) return out;
+        pos = close;
+    }
+}
+
+WebLoader::WebLoader(std::string page_url, Clock::time_point deadline)
+    : page_url_(std::move(page_url)), deadline_(deadline) {}
+
+std::optional<design_core::LoadedSheet> WebLoader::stylesheet(std::string_view url, std::string_view base) {
+    // 1. Against the sheet that names it; the import gives no base for the page's own links and styles.
+    // NOTE: an imported sheet's references are relative to that sheet (css-cascade-5 §2.1), not to the page.
+    const std::string_view reference = trim_ws(url);
+    if (reference.empty()) return std::nullopt;
+    // AD-HOC: `resolve` reads "file:..." as a path on the page's server; a sheet named by another
+    // scheme is not requested at all.
+    if (has_scheme(reference) && !starts_with_ci(reference, "http://") &&
+        !starts_with_ci(reference, "https://"))
+        return std::nullopt;
+    const std::string address =
+        resolve(base.empty() ? page_url_ : base, reference).value_or(std::string(reference));
+    // 2. Only the web: never file: or any other scheme.
+    if (!address.starts_with("http://") && !address.starts_with("https://")) return std::nullopt;
+    // 3. The program's own user agent; a sheet larger than the import's whole budget would be dropped
+    // anyway, so it is not read further.
+    auto agent = agent_until(deadline_, design_core::MAX_IMPORTED_BYTES);
+    if (!agent || requests_ >= design_core::MAX_IMPORTED_SHEETS) return std::nullopt;
+    ++requests_;
+    auto got = net::get_as_located(address, std::nullopt, *agent);
+    if (!got) return std::nullopt;
+    return design_core::LoadedSheet{utf8_text(got->body), got->url.empty() ? address : std::move(got->url)};
+}
+
+design_core::Result<Capture, std::string> fetch(std::string_view url, const CaptureOptions& options) {
+    const Clock::time_point deadline = deadline_after(options.time_limit);
+    // 1. The page, as a desktop browser asks for it.
+    auto agent = agent_until(deadline, net::body_limit);
+    if (!agent) return design_core::err(std::string(url) + ": the capture's time limit has passed");
+    auto page = net::get_as_located(url, std::string(browser_user_agent), *agent);
+    if (!page) return design_core::err(std::move(page).error());
+    // The page's references resolve against the address it finally came from (HTML §2.4.1, the
+    // document's URL after redirects).
+    std::string page_url = std::move(page->url);
+    if (page_url.empty()) page_url = url.starts_with("//") ? "https:" + std::string(url) : std::string(url);
+
+    // 2. and 3. Read as UTF-8 and imported as a whole page under the browser's default sheet.
+    design_core::import::ImportOptions import_options;
+    import_options.loader = std::make_shared<WebLoader>(page_url, deadline);
+    import_options.media.width = options.width;
+    import_options.media.height = options.height;
+    import_options.media.resolution = options.scale;
+    import_options.media.dark = options.dark;
+    import_options.page_import = true;
+    design_core::import::Imported imported =
+        design_core::import::import(utf8_text(page->body), import_options);
+
+    // 4. Font sources made absolute.
+    for (auto& rule : imported.font_faces) {
+        for (Declaration& d : rule) {
+            if (d.name == "src") d.value = absolute_font_sources(d.value, page_url);
+        }
+    }
+    // 5. The fonts.
+    std::vector<WebFont> fonts = download_fonts(imported.font_faces, deadline);
+
+    // 6. The nodes, their references made absolute.
+    std::vector<design_core::ParsedNode> nodes;
+    if (imported.page) {
+        nodes.push_back(std::move(*imported.page));
+    } else {
+        nodes = std::move(imported.nodes);
+    }
+    design_core::import::rewrite_urls(
+        nodes, [&](std::string_view reference) { return resolve(page_url, reference); });
+
+    // 7.
+    return Capture{std::move(nodes), std::move(imported.theme), std::move(fonts), std::move(imported.title),
+                   std::move(imported.font_faces)};
+}
+
+async::Task<design_core::Result<Capture, std::string>> fetch_in_background(std::string url,
+                                                                           CaptureOptions options) {
+    co_return co_await async::background([url = std::move(url), options] { return fetch(url, options); });
+}
+
+}  // namespace olvik::capture
