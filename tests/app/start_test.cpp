@@ -187,17 +187,18 @@ TEST(Headless, RenderRunFailsInItsOrder) {
     struct Case {
         std::optional<std::string> boxes;
         std::optional<std::string> layer;
+        std::string out;
         std::string failure;
         bool boxes_written;
     };
     for (const Case& c : {
-             Case{boxes.string(), "abc", "`abc` is not a layer id", true},
-             Case{"/nonexistent-folder/b.json", std::nullopt, "No such file or directory (os error 2)", false},
-             Case{std::nullopt, "n1", "the renderer is not built", false},
-             Case{std::nullopt, "n1", "the renderer is not built", false},
+             Case{boxes.string(), "abc", "out.png", "`abc` is not a layer id", true},
+             Case{"/nonexistent-folder/b.json", std::nullopt, "out.png", "No such file or directory (os error 2)", false},
+             Case{std::nullopt, "n99", "out.png", "layer has no layout", false},
+             Case{std::nullopt, std::nullopt, "/nonexistent-folder/out.png", "No such file or directory (os error 2)", false},
          }) {
         std::filesystem::remove(boxes);
-        auto task = render(page.design, RenderRun{"out.png", 1, c.boxes, c.layer}, [] { return false; });
+        auto task = render(page.design, RenderRun{c.out, 1, c.boxes, c.layer}, [] { return false; });
         auto result = testing::run_task(task);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error(), c.failure);
@@ -210,6 +211,22 @@ TEST(Headless, RenderRunFailsInItsOrder) {
         EXPECT_NE(text.back(), '\n');
     }
     std::filesystem::remove(boxes);
+}
+
+TEST(Headless, RenderRunWritesThePageAndALayerAsPictures) {
+    testing::qt_application();
+    LoadedPage page("<div style=\"width: 30px; height: 20px; background-color: rgb(255, 0, 0)\"></div>");
+    const std::string base = page.file.string();
+    for (auto [out, layer, magic] : {std::tuple{base + ".png", std::optional<std::string>{}, std::string("\x89PNG")},
+                                     std::tuple{base + ".jpg", std::optional<std::string>{"n1"}, std::string("\xff\xd8\xff")}}) {
+        auto task = render(page.design, RenderRun{out, 2, std::nullopt, layer}, [] { return false; });
+        auto result = testing::run_task(task);
+        ASSERT_TRUE(result.ok()) << result.error();
+        std::ifstream written(out, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.substr(0, magic.size()), magic) << out;
+        std::filesystem::remove(out);
+    }
 }
 
 TEST(Headless, WaitsForPicturesAtMostTenSeconds) {
@@ -251,7 +268,7 @@ TEST(Startup, HeadlessRoadInOrder) {
     EXPECT_TRUE(std::filesystem::exists(react.string() + "-page.html"));
     EXPECT_TRUE(std::filesystem::is_directory(react / "components"));
     ASSERT_TRUE(testing::run_until([&] { return finished >= 0; }));
-    EXPECT_EQ(finished, 1);  // the renderer is not built
+    EXPECT_EQ(finished, 1);  // the canvas is empty
     std::filesystem::remove_all(react);
     std::filesystem::remove(react.string() + "-page.html");
 

@@ -7,6 +7,8 @@
 #include <chrono>
 
 #include "app/async/timer.h"
+#include "app/export/encode.h"
+#include "app/export/render.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/file/read.h"
@@ -112,16 +114,30 @@ async::Task<Result<Unit>> render(HeadlessDesign& design, RenderRun run, Pending 
         const std::string text = mcp_host::layout_boxes(design.document, design.layout).dump(2);
         if (auto written = write_text(*run.boxes, text); !written.ok()) co_return design_core::err(std::move(written).error());
     }
+    std::optional<design_core::NodeId> layer;
     if (run.layer) {
-        if (!design_core::NodeId::parse(*run.layer)) co_return design_core::err("`" + *run.layer + "` is not a layer id");
+        layer = design_core::NodeId::parse(*run.layer);
+        if (!layer) co_return design_core::err("`" + *run.layer + "` is not a layer id");
         if (output_format(run.out, true) == OutputFormat::Html) {
             // FIXME: the standalone HTML export of one layer.
             co_return design_core::err(std::string("the HTML export is not built"));
         }
     }
-    // FIXME: the layer picture and its PNG or JPEG encoding, and the default render through the
-    // agents' screenshot.
-    co_return design_core::err(std::string("the renderer is not built"));
+    // The layer alone on transparency, or what the canvas shows over the first page's rectangle.
+    design.ensure_layout();
+    exports::RenderSource source{effects::EffectContext(design.document, design.layout, design.effects), {}, {}};
+    auto rendered = co_await exports::render(std::move(source), layer, run.scale, layer.has_value());
+    if (!rendered.ok()) co_return design_core::err(std::move(rendered).error());
+    const exports::Format format =
+        output_format(run.out, layer.has_value()) == OutputFormat::Jpeg ? exports::Format::Jpg : exports::Format::Png;
+    auto bytes = exports::encode(std::move(rendered).value().picture, format);
+    if (!bytes.ok()) co_return design_core::err(std::move(bytes).error());
+    const std::vector<std::uint8_t>& data = bytes.value();
+    if (auto written = write_text(run.out, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        !written.ok()) {
+        co_return design_core::err(std::move(written).error());
+    }
+    co_return Unit{};
 }
 
 }  // namespace olvik::start

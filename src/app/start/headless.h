@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/async/task.h"
+#include "app/effects/store.h"
 #include "app/text/font_resolver.h"
 #include "app/text/shaper.h"
 #include "app/text/text_system.h"
@@ -31,6 +32,7 @@ struct HeadlessDesign {
     ShapeCache shapes;
     ToolkitShaper shaper{text_system, shapes, resolver};
     design_core::LayoutEngine layout{"sans-serif"};
+    effects::EffectStore effects;
 
     HeadlessDesign();
 
