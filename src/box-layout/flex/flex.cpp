@@ -300,6 +300,9 @@ struct FlexLayout {
             }
         }
         line_limit = main_of(container, container.inner);
+        // CSS Box Sizing 4 §5: a column container's preferred height through its aspect ratio is definite,
+        // and its lines break there.
+        if (!line_limit && !container.axes.row) line_limit = ratio_inner_height;
         if (!line_limit) line_limit = auto_line_limit;
     }
 
