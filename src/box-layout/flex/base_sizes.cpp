@@ -226,6 +226,17 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
                 ? AvailableSpace::min_content()
                 : AvailableSpace::max_content();
         item.flex_base_size = measure_content_main_size(host, item, container, main_space);
+        // CSS Box Sizing 4 §5.1: the max-content size of a box with an aspect ratio stays within the limits
+        // its cross-axis min and max sizes give through the ratio.
+        if (item.ratio && !item.replaced) {
+            const float pb_cross = axes.cross(item.pb_sum);
+            auto transferred = [&](std::optional<float> cross_limit) -> std::optional<float> {
+                if (!cross_limit) return std::nullopt;
+                return transfer_through_ratio(item, f32_max(*cross_limit, pb_cross), axes.row);
+            };
+            item.flex_base_size = clamp_min_max(item.flex_base_size, transferred(item.stretch_min_cross),
+                                                transferred(item.stretch_max_cross));
+        }
     }
     // AD-HOC: the text says the content box is not floored at zero here (a zero border-box basis with padding
     // gives a negative inner flex base size); browsers floor it, and the free space follows them.
