@@ -63,6 +63,10 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
 float used_minimum_size(LayoutHost& host, const GridItem& item, const GridAxis& axis, int a,
                         const SizeStyles& s, float content_size, OptSize basis) {
     if (a == kColumns ? item.auto_min_size.width : item.auto_min_size.height) {
+        // NOTE: browsers clamp the content-based minimum of an item with an aspect ratio by its own maximum
+        // size, not by one its other axis's maximum gives through the ratio.
+        if (item.ratio && !item.replaced)
+            return automatic_minimum_size(item, axis, a, own_size_styles(host, item, basis), content_size);
         return automatic_minimum_size(item, axis, a, s, content_size);
     }
     if (item.ratio && !item.replaced) {

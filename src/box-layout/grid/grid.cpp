@@ -49,6 +49,10 @@ struct GridLayout {
     // whether its width follows a definite height through it with the automatic minimum still to come.
     std::optional<RatioSizing> ratio;
     bool ratio_minimum_pending = false;
+    // The content-box height of an automatic height that the aspect ratio prefers: definite for the rows.
+    std::optional<float> ratio_inner_height;
+    // The content-box height the rows are sized in: the definite one, else the one the ratio prefers.
+    std::optional<float> rows_inner_height() const { return c.inner.height ? c.inner.height : ratio_inner_height; }
     float column_gap = 0, row_gap = 0;
     // The rows' sum from css-grid-2 §12.1 step 2, and the auto height it gives.
     float first_rows_size = 0, auto_height = 0;
@@ -137,6 +141,7 @@ std::optional<LayoutOutput> GridLayout::resolve_container_box() {
         if (ratio->automatic_minimum_height) {
             c.min_size.height = limits.min;
             c.max_size.height = limits.max;
+            ratio_inner_height = f32_max(*limits.min - c.pb_sum.height, 0);
         } else {
             known.height = f32_max(*limits.min, c.pb_sum.height);
         }
@@ -194,7 +199,7 @@ void GridLayout::collect_grid_items() {
 // content box, as 0 while it is indefinite.
 void GridLayout::resolve_explicit_grid() {
     column_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
-    row_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, c.inner.height, host));
+    row_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, rows_inner_height(), host));
     auto inner_limit = [](std::optional<float> v, float pb) {
         return v ? std::optional<float>(f32_max(*v - pb, 0)) : v;
     };
@@ -203,7 +208,7 @@ void GridLayout::resolve_explicit_grid() {
                        inner_limit(repeat_min.width, c.pb_sum.width)},
                       column_gap, host, scratch.explicit_columns);
     expand_track_list(scratch.template_rows,
-                      {c.inner.height, inner_limit(repeat_max.height, c.pb_sum.height),
+                      {rows_inner_height(), inner_limit(repeat_max.height, c.pb_sum.height),
                        inner_limit(repeat_min.height, c.pb_sum.height)},
                       row_gap, host, scratch.explicit_rows);
 }
@@ -296,7 +301,7 @@ void GridLayout::size_rows(std::optional<float> basis, std::optional<float> avai
 // columns sized in it. Gives the answer when a size-only request needs nothing more.
 std::optional<LayoutOutput> GridLayout::resolve_column_sizes(SizedColumns* sized_columns) {
     // The rows' track sizing functions, which the column contributions read (fixed rows), resolved first.
-    resolve_track_sizing_functions(rows, c.inner.height, host);
+    resolve_track_sizing_functions(rows, rows_inner_height(), host);
     note_item_track_kinds(items, rows, kRows);
     // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
     // column sizes under those constraints, measured again at the row sizes as in steps 3 and 4 when items'
@@ -371,7 +376,7 @@ std::optional<LayoutOutput> GridLayout::resolve_row_sizes() {
     // AD-HOC: steps 3 and 4 measure the items at flexible rows that an indefinite height does not grow to the
     // min height either (auto rows still stretch to it); the min height only clamps the auto height
     // (grid/sizing/ratio-flexible-rows-min-height.html).
-    size_rows(c.inner.height, c.inner.height, false);
+    size_rows(rows_inner_height(), rows_inner_height(), false);
     // The rows' sum from step 2 gives an auto height (below), unless the caller told it.
     first_rows_size = grid_size(rows);
     auto_height = indefinite_height.value_or(
