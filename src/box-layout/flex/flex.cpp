@@ -520,6 +520,14 @@ struct FlexLayout {
     LayoutOutput final_layout(const FlexItem& item) {
         std::optional<float> cross;
         if (item.stretched || !container.axes.row || item.definite_cross) cross = item.target_cross_size;
+        // NOTE: browsers lay an item with an aspect ratio that stretches to its own hypothetical height out
+        // as it was measured, so percentages inside it keep resolving against its preferred height through
+        // the ratio.
+        if (container.axes.row && item.stretched && !item.definite_cross && !item.stretched_cross &&
+            item.ratio && !item.replaced &&
+            same_bits(item.target_cross_size, item.hypothetical_cross_size)) {
+            cross.reset();
+        }
         // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the item's
         // flex basis is. An item of a column container is told its height either way, marked as not definite
         // for its contents where it is not; a row container's unflexed item of indefinite main size is left

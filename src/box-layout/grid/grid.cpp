@@ -136,11 +136,17 @@ std::optional<LayoutOutput> GridLayout::resolve_container_box() {
         known.width = width_through_ratio(*ratio, *known.height, std::nullopt);
         ratio_minimum_pending = ratio->automatic_minimum_width;
     }
-    if (ratio && known.width && !known.height) {
+    // A height the caller tells as not definite leaves the preferred height through the ratio definite for
+    // the rows.
+    const bool height_told_indefinite = input.known_dimensions.height && input.known_indefinite.height &&
+                                        tree.style(node).size.height.is_auto();
+    if (ratio && known.width && (!known.height || height_told_indefinite)) {
         const HeightLimits limits = ratio_height_limits(*ratio, height_through_ratio(*ratio, *known.width));
         if (ratio->automatic_minimum_height) {
             c.min_size.height = limits.min;
             c.max_size.height = limits.max;
+            ratio_inner_height = f32_max(*limits.min - c.pb_sum.height, 0);
+        } else if (height_told_indefinite) {
             ratio_inner_height = f32_max(*limits.min - c.pb_sum.height, 0);
         } else {
             known.height = f32_max(*limits.min, c.pb_sum.height);
