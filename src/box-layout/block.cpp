@@ -315,8 +315,19 @@ struct BlockChild {
         const float min_content = host.layout_child(item.node, measure, nullptr).size.width;
         measure.available_space.width = AvailableSpace::max_content();
         const float max_content = host.layout_child(item.node, measure, nullptr).size.width;
-        width = clamp_min_max(f32_min(f32_max(min_content, fill), max_content), sizes.min_size.width,
-                              sizes.max_size.width);
+        // A child with an aspect ratio and a definite height answers with the width through the ratio,
+        // within the limits it carries over and at least its automatic minimum (CSS Box Sizing 4 §5.1):
+        // only its own limits clamp that answer.
+        const SizeStyles* limits = &sizes;
+        SizeStyles own;
+        if (usable_ratio(item.sizing.aspect_ratio) && measure.known_dimensions.height) {
+            SizingFields own_limits = item.sizing;
+            own_limits.aspect_ratio = std::nullopt;
+            own = resolve_size_styles(own_limits, {cb_width, cb_height}, child.pb, host);
+            limits = &own;
+        }
+        width = clamp_min_max(f32_min(f32_max(min_content, fill), max_content), limits->min_size.width,
+                              limits->max_size.width);
     } else if (!width && usable_ratio(item.sizing.aspect_ratio) && sizes.size.height) {
         // The width follows the height through the aspect ratio: the child decides.
     } else if (!width) {
