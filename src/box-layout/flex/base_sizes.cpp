@@ -160,7 +160,10 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item,
         const std::optional<float> max_cross = cross_of(container, item.sizes.max_size);
         // The limits are border-box sizes, never below the padding and border.
         const float pb_cross = axes.cross(item.pb_sum);
-        if (max_cross) {
+        // NOTE: browsers leave the maximum out where the main axis is the inline one and the cross size is
+        // definite: the min-content width of a box whose height is definite is at least its content's
+        // min-content width whatever its max-height gives through the ratio (CSS Box Sizing 4 §5.1).
+        if (max_cross && !(axes.row && (item.definite_cross || item.stretched_cross))) {
             content = f32_min(content, transfer_through_ratio(item, f32_max(*max_cross, pb_cross), axes.row));
         }
         if (min_cross) {
@@ -184,7 +187,11 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item,
     else if (transferred)
         result = f32_min(*transferred, content);
     // In all cases, the size is clamped by the maximum main size if it's definite.
-    if (auto max = main_of(container, item.sizes.max_size)) result = f32_min(result, *max);
+    // NOTE: for an item with an aspect ratio, browsers take its own maximum here, not one its cross-axis
+    // maximum gives through the ratio (which bounds only the content size suggestion, above).
+    std::optional<float> max = main_of(container, item.sizes.max_size);
+    if (item.ratio && !item.replaced) max = item.own_max_main;
+    if (max) result = f32_min(result, *max);
     return result;
 }
 
