@@ -219,9 +219,10 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
         item.basis_is_definite = true;
         item.flex_base_size = *basis;
     } else if (item.ratio && cross_size_for_main_sizing(item, container) &&
-               (item.definite_cross || item.stretched_cross)) {
+               (item.definite_cross || item.stretched_cross || (!axes.row && !item.replaced))) {
         // B. A preferred aspect ratio, a used flex basis of content and a definite cross size: the flex base
         // size is calculated from the used cross size and the aspect ratio.
+        // NOTE: browsers take a column item's fit-content width (step 3E) for that cross size too.
         item.flex_base_size =
             transfer_through_ratio(item, *cross_size_for_main_sizing(item, container), axes.row);
     } else {
