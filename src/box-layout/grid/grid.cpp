@@ -74,6 +74,7 @@ struct GridLayout {
     void place_grid_items_in_implicit_grid();
     void size_columns(AvailableSpace space, std::optional<float> basis, bool rows_known);
     void size_rows(std::optional<float> basis, std::optional<float> available, bool flexible_fill_min = true);
+    void leave_cyclic_items_out_of_baseline_alignment();
     std::optional<LayoutOutput> resolve_column_sizes(SizedColumns* sized_columns);
     void size_columns_in_definite_width(float inner_w, SizedColumns* sized_columns);
     std::optional<LayoutOutput> resolve_row_sizes();
@@ -288,7 +289,7 @@ void GridLayout::size_rows(std::optional<float> basis, std::optional<float> avai
         item.baseline_shim = 0;
         resolve_item_edges(host, item, area_size(columns, item, kColumns));
     }
-    if (any_baseline) shim_baseline_aligned_items(host, items, columns);
+    if (any_baseline) shim_baseline_aligned_items(host, items, columns, rows);
     // The rows of a grid whose height is not definite are sized as for an indefinite available space, which
     // is no intrinsic sizing constraint unless the caller asks for its min-content height.
     const bool min_content = input.available_space.height.kind == AvailableSpace::Kind::MinContent;
@@ -303,12 +304,32 @@ void GridLayout::size_rows(std::optional<float> basis, std::optional<float> avai
     run_track_sizing_algorithm(pass, items, c.align_content, RowContributions{host, columns, rows});
 }
 
+// css-grid-2, Column-axis Alignment (align-self): an item whose height depends on the size of an
+// intrinsically sized row (a percentage of its grid area, where the container's height is indefinite and a
+// row it spans is intrinsic or flexible) does not take part in baseline alignment and uses its fallback
+// alignment, start.
+void GridLayout::leave_cyclic_items_out_of_baseline_alignment() {
+    for (GridItem& item : items) {
+        if (item.align != AlignItems::Baseline) continue;
+        const Dimension::Kind h = item.details->sizing.size.height.kind;
+        if (h != Dimension::Kind::Percent && h != Dimension::Kind::Calc) continue;
+        for (std::size_t i = item.set_begin[kRows]; i < item.set_end[kRows]; ++i) {
+            const TrackSet& t = rows.sets[i];
+            if (t.has_intrinsic_min() || !t.has_fixed_max() || t.is_flexible()) {
+                item.align = AlignItems::Start;
+                break;
+            }
+        }
+    }
+}
+
 // css-grid-2 §12.1 step 1 and §12.2: the container's width, from its content when not decided, and the
 // columns sized in it. Gives the answer when a size-only request needs nothing more.
 std::optional<LayoutOutput> GridLayout::resolve_column_sizes(SizedColumns* sized_columns) {
     // The rows' track sizing functions, which the column contributions read (fixed rows), resolved first.
     resolve_track_sizing_functions(rows, rows_inner_height(), host);
     note_item_track_kinds(items, rows, kRows);
+    if (any_baseline && !rows_inner_height()) leave_cyclic_items_out_of_baseline_alignment();
     // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
     // column sizes under those constraints, measured again at the row sizes as in steps 3 and 4 when items'
     // widths follow their heights.
