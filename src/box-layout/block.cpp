@@ -254,12 +254,15 @@ struct StackedChildren {
 };
 
 // CSS Positioned Layout 3 §3.5.1: where an absolutely positioned child would be if it were static, aligned
-// across the line by its justify-self (css-align-3 §6.1).
+// across the line by its justify-self and, in the zero-height static-position rectangle, by its align-self
+// (css-align-3 §6.1: `auto` is `normal` for such a box).
 AbsoluteChild static_position_of(const BlockItem& item, const BlockContainer& container, float cb_width,
-                                 float y) {
+                                 float y, std::optional<AlignItems> align_self) {
     const float share =
         self_alignment_share(item.justify_self ? item.justify_self : container.style.justify_items);
-    return AbsoluteChild{item.node, StaticPosition{{container.pb.left, y}, {cb_width, 0}, {share, 0}}};
+    return AbsoluteChild{item.node, StaticPosition{{container.pb.left, y},
+                                                   {cb_width, 0},
+                                                   {share, self_alignment_share(align_self)}}};
 }
 
 // What an in-flow child's own layout starts from, resolved against the containing block (this box's
@@ -315,8 +318,19 @@ struct BlockChild {
         const float min_content = host.layout_child(item.node, measure, nullptr).size.width;
         measure.available_space.width = AvailableSpace::max_content();
         const float max_content = host.layout_child(item.node, measure, nullptr).size.width;
-        width = clamp_min_max(f32_min(f32_max(min_content, fill), max_content), sizes.min_size.width,
-                              sizes.max_size.width);
+        // A child with an aspect ratio and a definite height answers with the width through the ratio,
+        // within the limits it carries over and at least its automatic minimum (CSS Box Sizing 4 §5.1):
+        // only its own limits clamp that answer.
+        const SizeStyles* limits = &sizes;
+        SizeStyles own;
+        if (usable_ratio(item.sizing.aspect_ratio) && measure.known_dimensions.height) {
+            SizingFields own_limits = item.sizing;
+            own_limits.aspect_ratio = std::nullopt;
+            own = resolve_size_styles(own_limits, {cb_width, cb_height}, child.pb, host);
+            limits = &own;
+        }
+        width = clamp_min_max(f32_min(f32_max(min_content, fill), max_content), limits->min_size.width,
+                              limits->max_size.width);
     } else if (!width && usable_ratio(item.sizing.aspect_ratio) && sizes.size.height) {
         // The width follows the height through the aspect ratio: the child decides.
     } else if (!width) {
@@ -402,7 +416,8 @@ Point<float> offset_relatively(LayoutHost& host, Point<float> static_location,
         }
         if (item.position == Position::Absolute) {
             stacked.absolute_children.push_back(
-                static_position_of(item, container, cb_width, flow.static_position_y()));
+                static_position_of(item, container, cb_width, flow.static_position_y(),
+                                   host.tree().style(item.node).align_self));
             continue;
         }
 

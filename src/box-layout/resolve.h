@@ -70,7 +70,8 @@ inline bool usable_ratio(std::optional<float> ratio) {
     return ratio && *ratio > 0 && std::isfinite(*ratio);
 }
 // The largest length a ratio gives: a huge but finite ratio saturates here instead of reaching infinity.
-inline constexpr float kLargestRatioLength = 3.0e38f;
+// AD-HOC: at 2^25 px, the largest length browsers lay out, as they answer such a ratio.
+inline constexpr float kLargestRatioLength = 33554432.0f;
 inline float saturate_ratio_length(float v) {
     return v < kLargestRatioLength ? v : kLargestRatioLength;
 }

@@ -160,7 +160,10 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item,
         const std::optional<float> max_cross = cross_of(container, item.sizes.max_size);
         // The limits are border-box sizes, never below the padding and border.
         const float pb_cross = axes.cross(item.pb_sum);
-        if (max_cross) {
+        // NOTE: browsers leave the maximum out where the main axis is the inline one and the cross size is
+        // definite: the min-content width of a box whose height is definite is at least its content's
+        // min-content width whatever its max-height gives through the ratio (CSS Box Sizing 4 §5.1).
+        if (max_cross && !(axes.row && (item.definite_cross || item.stretched_cross))) {
             content = f32_min(content, transfer_through_ratio(item, f32_max(*max_cross, pb_cross), axes.row));
         }
         if (min_cross) {
@@ -184,7 +187,11 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item,
     else if (transferred)
         result = f32_min(*transferred, content);
     // In all cases, the size is clamped by the maximum main size if it's definite.
-    if (auto max = main_of(container, item.sizes.max_size)) result = f32_min(result, *max);
+    // NOTE: for an item with an aspect ratio, browsers take its own maximum here, not one its cross-axis
+    // maximum gives through the ratio (which bounds only the content size suggestion, above).
+    std::optional<float> max = main_of(container, item.sizes.max_size);
+    if (item.ratio && !item.replaced) max = item.own_max_main;
+    if (max) result = f32_min(result, *max);
     return result;
 }
 
@@ -212,9 +219,10 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
         item.basis_is_definite = true;
         item.flex_base_size = *basis;
     } else if (item.ratio && cross_size_for_main_sizing(item, container) &&
-               (item.definite_cross || item.stretched_cross)) {
+               (item.definite_cross || item.stretched_cross || (!axes.row && !item.replaced))) {
         // B. A preferred aspect ratio, a used flex basis of content and a definite cross size: the flex base
         // size is calculated from the used cross size and the aspect ratio.
+        // NOTE: browsers take a column item's fit-content width (step 3E) for that cross size too.
         item.flex_base_size =
             transfer_through_ratio(item, *cross_size_for_main_sizing(item, container), axes.row);
     } else {
@@ -226,6 +234,17 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
                 ? AvailableSpace::min_content()
                 : AvailableSpace::max_content();
         item.flex_base_size = measure_content_main_size(host, item, container, main_space);
+        // CSS Box Sizing 4 §5.1: the max-content size of a box with an aspect ratio stays within the limits
+        // its cross-axis min and max sizes give through the ratio.
+        if (item.ratio && !item.replaced) {
+            const float pb_cross = axes.cross(item.pb_sum);
+            auto transferred = [&](std::optional<float> cross_limit) -> std::optional<float> {
+                if (!cross_limit) return std::nullopt;
+                return transfer_through_ratio(item, f32_max(*cross_limit, pb_cross), axes.row);
+            };
+            item.flex_base_size = clamp_min_max(item.flex_base_size, transferred(item.stretch_min_cross),
+                                                transferred(item.stretch_max_cross));
+        }
     }
     // AD-HOC: the text says the content box is not floored at zero here (a zero border-box basis with padding
     // gives a negative inner flex base size); browsers floor it, and the free space follows them.

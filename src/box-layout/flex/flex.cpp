@@ -81,9 +81,6 @@ struct FlexLayout {
     std::optional<RatioSizing> ratio;
     // The content-box height the ratio gives from the width: definite for the items' percentages.
     std::optional<float> ratio_inner_height;
-    // The width follows a definite height through the ratio, and its automatic minimum (the min-content
-    // width) is still to come.
-    bool ratio_minimum_pending = false;
     std::optional<float> content_line_limit;  // where a content-size request breaks the lines
     std::vector<NodeId> absolute_children;
     std::vector<NodeId> hidden_children;
@@ -188,7 +185,7 @@ struct FlexLayout {
         // percentages; its automatic minimum waits for the items.
         if (!known.width && known.height) {
             known.width = width_through_ratio(*ratio, *known.height, std::nullopt);
-            ratio_minimum_pending = ratio->automatic_minimum_width;
+            if (ratio->automatic_minimum_width) apply_ratio_minimum_width();
         }
         const bool height_told_indefinite = input.known_dimensions.height && input.known_indefinite.height;
         if (known.width && (!known.height || (height_told_indefinite && style.size.height.is_auto())))
@@ -196,24 +193,16 @@ struct FlexLayout {
     }
 
     // CSS Box Sizing 4 §5.1: the automatic minimum width of a width that follows the height through the
-    // aspect ratio is the min-content width. Whether it answers the request.
-    bool apply_ratio_minimum_width() {
-        const float min_content =
-            (container.axes.row
-                 ? determine_intrinsic_main_size(host, items, container, AvailableSpace::min_content())
-                 : determine_intrinsic_cross_size_of_column(host, items, container,
-                                                            AvailableSpace::min_content(), line_limit,
-                                                            scratch.outer_widths)) +
-            container.pb_sum.width;
-        const float w = f32_max(*known.width, ratio_minimum_width(*ratio, min_content));
-        known.width = w;
-        container.inner.width = f32_max(w - container.pb_sum.width, 0);
-        container.available.width = AvailableSpace::definite(*container.inner.width);
-        if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal) {
-            output.size = {w, *known.height};
-            return true;
-        }
-        return false;
+    // aspect ratio is the min-content width: the container's content measured at that height as for an
+    // automatic width, so that the items' percentages of the width count as they do in any min-content
+    // contribution and then resolve against the width it gives.
+    void apply_ratio_minimum_width() {
+        LayoutInput measure = size_request(RequestedAxis::Horizontal, SizingMode::ContentSize,
+                                           {std::nullopt, known.height}, input.parent_size,
+                                           {AvailableSpace::min_content(), AvailableSpace::definite(*known.height)});
+        measure.known_indefinite.height = input.known_dimensions.height && input.known_indefinite.height;
+        const float min_content = compute_flexbox_layout(host, node, measure).size.width;
+        known.width = f32_max(*known.width, ratio_minimum_width(*ratio, min_content));
     }
 
     // CSS Box Sizing 4 §5 and §5.1: with an automatic height, the width gives a preferred height through the
@@ -234,7 +223,7 @@ struct FlexLayout {
 
     // A size-only request of a container whose size is known in both axes is answered by that size.
     bool size_is_known() {
-        if (input.run_mode != RunMode::ComputeSize || !known.width || !known.height || ratio_minimum_pending)
+        if (input.run_mode != RunMode::ComputeSize || !known.width || !known.height)
             return false;
         output.size = {*known.width, *known.height};
         return true;
@@ -311,6 +300,9 @@ struct FlexLayout {
             }
         }
         line_limit = main_of(container, container.inner);
+        // CSS Box Sizing 4 §5: a column container's preferred height through its aspect ratio is definite,
+        // and its lines break there.
+        if (!line_limit && !container.axes.row) line_limit = ratio_inner_height;
         if (!line_limit) line_limit = auto_line_limit;
     }
 
@@ -528,6 +520,14 @@ struct FlexLayout {
     LayoutOutput final_layout(const FlexItem& item) {
         std::optional<float> cross;
         if (item.stretched || !container.axes.row || item.definite_cross) cross = item.target_cross_size;
+        // NOTE: browsers lay an item with an aspect ratio that stretches to its own hypothetical height out
+        // as it was measured, so percentages inside it keep resolving against its preferred height through
+        // the ratio.
+        if (container.axes.row && item.stretched && !item.definite_cross && !item.stretched_cross &&
+            item.ratio && !item.replaced &&
+            same_bits(item.target_cross_size, item.hypothetical_cross_size)) {
+            cross.reset();
+        }
         // css-flexbox-1 §9.8: the flexed main size is definite when the container's main size or the item's
         // flex basis is. An item of a column container is told its height either way, marked as not definite
         // for its contents where it is not; a row container's unflexed item of indefinite main size is left
@@ -831,7 +831,7 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
     // A final layout over the items the last one left, where it stands for all but a few of them.
     flex.clear_items();
     FlexMemory memory(host, node, input, flex.container,
-                      flex.known.width.has_value() && !flex.ratio_minimum_pending, flex.children.size());
+                      flex.known.width.has_value(), flex.children.size());
     if (std::optional<LayoutOutput> patched = patch_flex_layout(flex, memory)) return *patched;
 
     // css-flexbox-1 §9.1 step 1 and §4: generate anonymous flex items: in-flow children become flex items
@@ -846,8 +846,6 @@ LayoutOutput compute_flexbox_layout(LayoutHost& host, NodeId node, const LayoutI
 
     // css-flexbox-1 §9.9: the container's intrinsic width, where the caller asks for it.
     if (!flex.known.width && flex.determine_intrinsic_width()) return flex.output;
-    // CSS Box Sizing 4 §5.1: or the automatic minimum of a width through the aspect ratio.
-    if (flex.ratio_minimum_pending && flex.apply_ratio_minimum_width()) return flex.output;
     // css-flexbox-1 §9.2 step 3E: a column container's items are sized across at fit-content.
     if (!flex.container.axes.row) {
         for (FlexItem& item : items) flex.determine_fit_content_cross_size(item);

@@ -117,6 +117,13 @@ PlacedItem place_item_in_area(LayoutHost& host, GridItem& item, const GridAxis& 
                                     !item_sizes(host, item, {area_w, area_h}).size.height;
         request.known_dimensions = {item.width,
                                     content_height ? std::nullopt : std::optional<float>(item.height)};
+        // CSS Box Sizing 4 §5: an item with an aspect ratio whose height is its own (not stretched, no
+        // preferred height) is told it as not definite, so that percentages inside resolve against the
+        // preferred height through the ratio, as for any such box.
+        if (item.ratio && !item.replaced && (!is_stretched(item, kRows) || item.align_normal) &&
+            !item_sizes(host, item, {area_w, area_h}).size.height) {
+            request.known_indefinite.height = true;
+        }
         request.parent_size = {area_w, area_h};
         request.available_space = {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)};
         out = host.layout_child(item.node, request, nullptr);

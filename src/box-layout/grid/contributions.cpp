@@ -63,6 +63,10 @@ float automatic_minimum_size(const GridItem& item, const GridAxis& axis, int a, 
 float used_minimum_size(LayoutHost& host, const GridItem& item, const GridAxis& axis, int a,
                         const SizeStyles& s, float content_size, OptSize basis) {
     if (a == kColumns ? item.auto_min_size.width : item.auto_min_size.height) {
+        // NOTE: browsers clamp the content-based minimum of an item with an aspect ratio by its own maximum
+        // size, not by one its other axis's maximum gives through the ratio.
+        if (item.ratio && !item.replaced)
+            return automatic_minimum_size(item, axis, a, own_size_styles(host, item, basis), content_size);
         return automatic_minimum_size(item, axis, a, s, content_size);
     }
     if (item.ratio && !item.replaced) {
@@ -343,7 +347,8 @@ bool width_contribution_measured(const GridItem& item, const GridAxis& columns) 
     return (intrinsic_max && !item.crosses_flexible[kColumns]) || content_min || content_minimum;
 }
 
-void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items, const GridAxis& columns) {
+void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items, const GridAxis& columns,
+                                 const GridAxis& rows) {
     std::vector<std::size_t> baseline_items;
     for (std::size_t i = 0; i < items.size(); ++i) {
         GridItem& item = items[i];
@@ -352,8 +357,15 @@ void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items,
         item.width = item_width_in_area(host, item, area_w, std::nullopt);
         // NOTE: laid out, not only measured: a size-only request lets boxes of decided size inside the item
         // skip their children, and so their baselines.
+        // Rows of a fixed size give the grid area a definite height for the item's percentages already.
+        std::optional<float> area_h;
+        if (std::all_of(rows.sets.begin() + static_cast<std::ptrdiff_t>(item.set_begin[kRows]),
+                        rows.sets.begin() + static_cast<std::ptrdiff_t>(item.set_end[kRows]),
+                        [](const TrackSet& t) { return !t.has_intrinsic_min() && t.has_fixed_max(); })) {
+            area_h = fixed_max_limit(rows, item, kRows, false);
+        }
         LayoutInput request =
-            size_request(RequestedAxis::Both, {item.width, std::nullopt}, {area_w, std::nullopt},
+            size_request(RequestedAxis::Both, {item.width, std::nullopt}, {area_w, area_h},
                          {AvailableSpace::definite(area_w), AvailableSpace::max_content()});
         request.run_mode = RunMode::PerformLayout;
         const LayoutOutput out = host.layout_child(item.node, request, nullptr);

@@ -123,7 +123,8 @@ bool width_contribution_measured(const GridItem& item, const GridAxis& columns);
 // css-grid-2 §12.5 step 1: shim baseline-aligned items so that their contributions reflect their
 // alignment: the items sharing a start row align their baselines, each shifted down by the difference of
 // its ascent from the largest.
-void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items, const GridAxis& columns);
+void shim_baseline_aligned_items(LayoutHost& host, std::vector<GridItem>& items, const GridAxis& columns,
+                                 const GridAxis& rows);
 
 // What the track sizing reads of an item in the columns: its column contributions. css-grid-2 §12.1 step 1:
 // before the rows are sized, rows with a fixed max track sizing function count as that size for items whose

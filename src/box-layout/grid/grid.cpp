@@ -49,6 +49,10 @@ struct GridLayout {
     // whether its width follows a definite height through it with the automatic minimum still to come.
     std::optional<RatioSizing> ratio;
     bool ratio_minimum_pending = false;
+    // The content-box height of an automatic height that the aspect ratio prefers: definite for the rows.
+    std::optional<float> ratio_inner_height;
+    // The content-box height the rows are sized in: the definite one, else the one the ratio prefers.
+    std::optional<float> rows_inner_height() const { return c.inner.height ? c.inner.height : ratio_inner_height; }
     float column_gap = 0, row_gap = 0;
     // The rows' sum from css-grid-2 §12.1 step 2, and the auto height it gives.
     float first_rows_size = 0, auto_height = 0;
@@ -70,6 +74,7 @@ struct GridLayout {
     void place_grid_items_in_implicit_grid();
     void size_columns(AvailableSpace space, std::optional<float> basis, bool rows_known);
     void size_rows(std::optional<float> basis, std::optional<float> available, bool flexible_fill_min = true);
+    void leave_cyclic_items_out_of_baseline_alignment();
     std::optional<LayoutOutput> resolve_column_sizes(SizedColumns* sized_columns);
     void size_columns_in_definite_width(float inner_w, SizedColumns* sized_columns);
     std::optional<LayoutOutput> resolve_row_sizes();
@@ -132,11 +137,18 @@ std::optional<LayoutOutput> GridLayout::resolve_container_box() {
         known.width = width_through_ratio(*ratio, *known.height, std::nullopt);
         ratio_minimum_pending = ratio->automatic_minimum_width;
     }
-    if (ratio && known.width && !known.height) {
+    // A height the caller tells as not definite leaves the preferred height through the ratio definite for
+    // the rows.
+    const bool height_told_indefinite = input.known_dimensions.height && input.known_indefinite.height &&
+                                        tree.style(node).size.height.is_auto();
+    if (ratio && known.width && (!known.height || height_told_indefinite)) {
         const HeightLimits limits = ratio_height_limits(*ratio, height_through_ratio(*ratio, *known.width));
         if (ratio->automatic_minimum_height) {
             c.min_size.height = limits.min;
             c.max_size.height = limits.max;
+            ratio_inner_height = f32_max(*limits.min - c.pb_sum.height, 0);
+        } else if (height_told_indefinite) {
+            ratio_inner_height = f32_max(*limits.min - c.pb_sum.height, 0);
         } else {
             known.height = f32_max(*limits.min, c.pb_sum.height);
         }
@@ -194,7 +206,7 @@ void GridLayout::collect_grid_items() {
 // content box, as 0 while it is indefinite.
 void GridLayout::resolve_explicit_grid() {
     column_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, c.inner.width, host));
-    row_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, c.inner.height, host));
+    row_gap = sanitize_non_negative(resolve_or_zero(c.gap_style.height, rows_inner_height(), host));
     auto inner_limit = [](std::optional<float> v, float pb) {
         return v ? std::optional<float>(f32_max(*v - pb, 0)) : v;
     };
@@ -203,7 +215,7 @@ void GridLayout::resolve_explicit_grid() {
                        inner_limit(repeat_min.width, c.pb_sum.width)},
                       column_gap, host, scratch.explicit_columns);
     expand_track_list(scratch.template_rows,
-                      {c.inner.height, inner_limit(repeat_max.height, c.pb_sum.height),
+                      {rows_inner_height(), inner_limit(repeat_max.height, c.pb_sum.height),
                        inner_limit(repeat_min.height, c.pb_sum.height)},
                       row_gap, host, scratch.explicit_rows);
 }
@@ -277,7 +289,7 @@ void GridLayout::size_rows(std::optional<float> basis, std::optional<float> avai
         item.baseline_shim = 0;
         resolve_item_edges(host, item, area_size(columns, item, kColumns));
     }
-    if (any_baseline) shim_baseline_aligned_items(host, items, columns);
+    if (any_baseline) shim_baseline_aligned_items(host, items, columns, rows);
     // The rows of a grid whose height is not definite are sized as for an indefinite available space, which
     // is no intrinsic sizing constraint unless the caller asks for its min-content height.
     const bool min_content = input.available_space.height.kind == AvailableSpace::Kind::MinContent;
@@ -292,12 +304,32 @@ void GridLayout::size_rows(std::optional<float> basis, std::optional<float> avai
     run_track_sizing_algorithm(pass, items, c.align_content, RowContributions{host, columns, rows});
 }
 
+// css-grid-2, Column-axis Alignment (align-self): an item whose height depends on the size of an
+// intrinsically sized row (a percentage of its grid area, where the container's height is indefinite and a
+// row it spans is intrinsic or flexible) does not take part in baseline alignment and uses its fallback
+// alignment, start.
+void GridLayout::leave_cyclic_items_out_of_baseline_alignment() {
+    for (GridItem& item : items) {
+        if (item.align != AlignItems::Baseline) continue;
+        const Dimension::Kind h = item.details->sizing.size.height.kind;
+        if (h != Dimension::Kind::Percent && h != Dimension::Kind::Calc) continue;
+        for (std::size_t i = item.set_begin[kRows]; i < item.set_end[kRows]; ++i) {
+            const TrackSet& t = rows.sets[i];
+            if (t.has_intrinsic_min() || !t.has_fixed_max() || t.is_flexible()) {
+                item.align = AlignItems::Start;
+                break;
+            }
+        }
+    }
+}
+
 // css-grid-2 §12.1 step 1 and §12.2: the container's width, from its content when not decided, and the
 // columns sized in it. Gives the answer when a size-only request needs nothing more.
 std::optional<LayoutOutput> GridLayout::resolve_column_sizes(SizedColumns* sized_columns) {
     // The rows' track sizing functions, which the column contributions read (fixed rows), resolved first.
-    resolve_track_sizing_functions(rows, c.inner.height, host);
+    resolve_track_sizing_functions(rows, rows_inner_height(), host);
     note_item_track_kinds(items, rows, kRows);
+    if (any_baseline && !rows_inner_height()) leave_cyclic_items_out_of_baseline_alignment();
     // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
     // column sizes under those constraints, measured again at the row sizes as in steps 3 and 4 when items'
     // widths follow their heights.
@@ -371,7 +403,7 @@ std::optional<LayoutOutput> GridLayout::resolve_row_sizes() {
     // AD-HOC: steps 3 and 4 measure the items at flexible rows that an indefinite height does not grow to the
     // min height either (auto rows still stretch to it); the min height only clamps the auto height
     // (grid/sizing/ratio-flexible-rows-min-height.html).
-    size_rows(c.inner.height, c.inner.height, false);
+    size_rows(rows_inner_height(), rows_inner_height(), false);
     // The rows' sum from step 2 gives an auto height (below), unless the caller told it.
     first_rows_size = grid_size(rows);
     auto_height = indefinite_height.value_or(
