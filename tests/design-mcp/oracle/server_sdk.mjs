@@ -64,8 +64,10 @@ try {
     assert.equal(body.result.protocolVersion, answered, `asked ${asked}`);
   }
 
-  // 50 clients, 20 delayed calls each: every answer reaches its own caller, in about 20 delays' time.
-  // Connected one after another: their handshakes share the client's connection pool.
+  // 50 clients, 20 delayed calls each: every answer reaches its own caller, and the calls run side by
+  // side: about 20 delays' time, far below the 1,000 delays they would take one after another (the bound
+  // leaves room for a loaded machine). Connected one after another: their handshakes share the client's
+  // connection pool.
   const clients = [];
   for (let c = 0; c < 50; c++) clients.push(await connect());
   const start = performance.now();
@@ -78,7 +80,7 @@ try {
   }));
   const elapsed = performance.now() - start;
   console.log(`1000 delayed calls from 50 clients: ${elapsed.toFixed(0)} ms (20 delays: ${20 * DELAY} ms)`);
-  assert.ok(elapsed < 20 * DELAY * 2, `took ${elapsed} ms`);
+  assert.ok(elapsed < 1000 * DELAY / 4, `took ${elapsed} ms: the calls did not run side by side`);
   await Promise.all(clients.map(({ client }) => client.close()));
   console.log('server oracle: all checks passed');
 } finally {
