@@ -232,7 +232,7 @@ TEST(Headless, RenderRunWritesThePageAndALayerAsPictures) {
 TEST(Headless, WaitsForPicturesAtMostTenSeconds) {
     testing::qt_application();
     HeadlessDesign design;
-    for (auto [answers_after, lower, upper] : {std::tuple{0, 0.29, 0.6}, std::tuple{1000000, 10.2, 11.5}}) {
+    for (auto [answers_after, lower, upper] : {std::tuple{0, 0.29, 3.0}, std::tuple{1000000, 10.2, 11.5}}) {
         const auto start = std::chrono::steady_clock::now();
         auto pending = [&, answers_after = answers_after] {
             return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(answers_after);

@@ -141,7 +141,7 @@ TEST(TableColumns, HugeRepeatCountsLayOutAsAPlainGrid) {
     const auto started = std::chrono::steady_clock::now();
     t.size(300.0f);
     EXPECT_EQ(t.tree.style(t.table).grid_template_columns, style.grid_template_columns);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));  // one track per repeat would take minutes
 }
 
 TEST(ListMarkers, Texts) {

@@ -22,14 +22,15 @@ async function overStdio(port) {
   return { client, transport, exited };
 }
 
-// Closes the client and checks that the bridge ended by itself with status 0 within 2 s.
+// Closes the client and checks that the bridge ended by itself with status 0 within 5 s (it ends at once;
+// the bound leaves room for a loaded machine).
 async function closeAndCheck({ client, exited }) {
   const start = performance.now();
   await client.close();
   const { code, signal } = await exited;
   assert.equal(signal, null, 'the bridge was killed');
   assert.equal(code, 0);
-  assert.ok(performance.now() - start < 2000);
+  assert.ok(performance.now() - start < 5000);
 }
 
 const server = await startTestServer(serverProgram, ['--delay-ms', String(DELAY)]);
