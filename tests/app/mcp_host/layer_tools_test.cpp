@@ -231,6 +231,7 @@ TEST_F(ToolTest, UpdateStylesRefusals) {
     // An update without styles, or with ids that are no array, changes nothing and counts what it names.
     auto [text, empty] = ok("update_styles", {{"updates", {{{"node_ids", "n1"}}, {{"node_ids", {id}}}}}});
     EXPECT_EQ(text, "Updated 1 layer(s).");
+    EXPECT_EQ(ok("update_styles", {{"updates", {"x", 5, nullptr}}}).first, "Updated 0 layer(s).");
 }
 
 // ---- set_text, rename_node ----
