@@ -94,6 +94,8 @@ TEST_F(ToolTest, CreateArtboardNeedsANumericWidthAndReportsItsCssWarnings) {
     for (const ordered_json& width : {ordered_json("400"), ordered_json(nullptr), ordered_json(true)})
         EXPECT_EQ(error("create_artboard", {{"name", "A"}, {"width", width}}), "width is required");
     EXPECT_EQ(error("create_artboard", {{"name", "A"}}), "width is required");
+    // Numbers beyond single precision still make an artboard.
+    ok("create_artboard", {{"name", "Huge"}, {"width", 1e300}, {"height", -1e300}, {"x", 1e39}, {"y", -5}});
 
     auto [text, data] = ok("create_artboard", {{"name", "A"}, {"width", 10}, {"css", "color: var(--nope)"}});
     ASSERT_FALSE(data["warnings"].empty());
