@@ -287,7 +287,11 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
 
 async::Task<design_core::Result<Capture, std::string>> fetch_in_background(std::string url,
                                                                            CaptureOptions options) {
-    co_return co_await async::background([url = std::move(url), options] { return fetch(url, options); });
+    // NOTE: the job is a named local: GCC 12 destroys init-captures of a lambda made inside a co_await
+    // expression twice.
+    auto fetching = async::background([url = std::move(url), options] { return fetch(url, options); });
+    auto captured = co_await fetching;
+    co_return captured;
 }
 
 }  // namespace olvik::capture
