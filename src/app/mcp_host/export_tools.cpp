@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/mcp_host/tool_args.h"
+#include "app/mcp_host/transaction.h"
 #include "app/mcp_tools/rendered_family.h"
 #include "design-core/html/writer.h"
 #include "design-core/react/export.h"
@@ -15,8 +15,7 @@ namespace olvik::mcp_host {
 namespace {
 
 using design_core::NodeId;
-using json = nlohmann::ordered_json;
-using Answer = design_mcp::Result<std::vector<design_mcp::ToolContent>>;
+using json = ordered_json;
 
 constexpr std::array<std::string_view, 5> kGenericFamilies = {"system-ui", "sans-serif", "serif", "monospace",
                                                               "ui-monospace"};
@@ -31,18 +30,18 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 }  // namespace
 
-Answer export_html(Editor& editor, const json& arguments) {
-    auto ids = interim::arg_ids(editor, arguments, "node_ids");
-    if (!ids) return design_mcp::err(ids.error());
+ToolResult export_html(Editor& editor, const json& arguments) {
+    auto ids = arg_ids(editor, arguments, "node_ids");
+    if (!ids) return design_core::err(ids.error());
     const design_core::Document& doc = editor.document;
 
-    auto format = interim::arg_str(arguments, "format");
+    auto format = arg_str(arguments, "format");
     if (!format || *format != "react") {
         auto include_ids = arguments.find("include_ids");
         const bool with_ids = include_ids != arguments.end() && include_ids->is_boolean() && include_ids->get<bool>();
         std::string html = design_core::html::document_to_html(doc, *ids, editor.default_family, editor.title(), with_ids);
         json data{{"format", "html"}, {"html", html}};
-        return interim::text_data(std::move(html), std::move(data));
+        return text_data(std::move(html), std::move(data));
     }
 
     const std::vector<NodeId>& layers = ids->empty() ? doc.roots() : *ids;
@@ -56,11 +55,11 @@ Answer export_html(Editor& editor, const json& arguments) {
     std::string css = design_core::react::theme_css(doc, editor.default_family);
     text.append("/* theme.css */\n").append(css);
     files.push_back(json{{"name", "theme.css"}, {"content", std::move(css)}});
-    return interim::text_data(std::move(text), json{{"format", "react"}, {"files", std::move(files)}});
+    return text_data(std::move(text), json{{"format", "react"}, {"files", std::move(files)}});
 }
 
-Answer list_fonts(Editor& editor, const json& arguments) {
-    const std::string query = unicode_lower(interim::arg_str(arguments, "query").value_or(""));
+ToolResult list_fonts(Editor& editor, const json& arguments) {
+    const std::string query = unicode_lower(arg_str(arguments, "query").value_or(""));
 
     json families = json::array();
     std::string names;
@@ -85,11 +84,11 @@ Answer list_fonts(Editor& editor, const json& arguments) {
     if (!generics.empty())
         text.append("\n\nGeneric families (use system-ui for the system font, which isn't listed by name):\n")
             .append(generic_lines);
-    return interim::text_data(std::move(text),
+    return text_data(std::move(text),
                               json{{"families", std::move(families)}, {"generic_families", std::move(generics)}});
 }
 
-Answer get_stats(Editor& editor, const json&) {
+ToolResult get_stats(Editor& editor, const json&) {
     json stats{
         {"layers", editor.document.nodes().size()},
         {"artboards", editor.document.roots().size()},
@@ -100,15 +99,8 @@ Answer get_stats(Editor& editor, const json&) {
         {"zoom", widened(editor.camera.zoom)},
         {"continuous_redraw", editor.continuous_redraw},
     };
-    std::string text;
-    try {
-        text = stats.dump(2);
-    } catch (const nlohmann::json::exception&) {
-        text.clear();
-    }
-    std::vector<design_mcp::ToolContent> items;
-    items.push_back(design_mcp::ToolContent::text(std::move(text)));
-    return items;
+    auto written = pretty(stats);
+    return text(written ? std::move(written).value() : std::string());
 }
 
 }  // namespace olvik::mcp_host

@@ -3,25 +3,17 @@
 // report the canvas's rendering statistics. They run on the UI thread inside an update of the
 // document's editor and change nothing: no document, selection or view, and no file.
 
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
 #include "app/editor/editor.h"
-#include "design-mcp/result.h"
-#include "design-mcp/tool_host.h"
+#include "app/mcp_host/format.h"
 
 namespace olvik::mcp_host {
 
 // The artboards `node_ids` (all of them when none) as one standalone HTML page, or with `format`
 // "react" those layers (the current page's artboards when none) as TSX components and theme.css.
-design_mcp::Result<std::vector<design_mcp::ToolContent>> export_html(Editor& editor,
-                                                                    const nlohmann::ordered_json& arguments);
+ToolResult export_html(Editor& editor, const ordered_json& arguments);
 // The installed families whose names hold `query` (any case), then what the generic families render as.
-design_mcp::Result<std::vector<design_mcp::ToolContent>> list_fonts(Editor& editor,
-                                                                   const nlohmann::ordered_json& arguments);
+ToolResult list_fonts(Editor& editor, const ordered_json& arguments);
 // Layer and artboard counts, the frame statistics and zoom, pretty-printed; one text item.
-design_mcp::Result<std::vector<design_mcp::ToolContent>> get_stats(Editor& editor,
-                                                                  const nlohmann::ordered_json& arguments);
+ToolResult get_stats(Editor& editor, const ordered_json& arguments);
 
 }  // namespace olvik::mcp_host

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/editor/edits.h"
-#include "app/mcp_host/tool_args.h"
+#include "app/mcp_host/transaction.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/tokens.h"
 #include "design-core/style/theme.h"
@@ -18,8 +18,7 @@ namespace {
 
 using design_core::NodeId;
 using design_core::TokenKind;
-using json = nlohmann::ordered_json;
-using Answer = design_mcp::Result<std::vector<design_mcp::ToolContent>>;
+using json = ordered_json;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 // The group labels, in the order of the kinds.
@@ -62,7 +61,7 @@ Pairs token_entries(const json& arguments) {
 
 }  // namespace
 
-Answer get_tokens(Editor& editor, const json&) {
+ToolResult get_tokens(Editor& editor, const json&) {
     const auto usage = editor.token_usage();
     const design_core::Theme& theme = editor.document.theme();
     auto uses = [&](const std::string& name) -> std::size_t {
@@ -70,7 +69,7 @@ Answer get_tokens(Editor& editor, const json&) {
         return found == usage.end() ? 0 : found->second.size();
     };
     if (theme.tokens.empty())
-        return interim::text_data("The document has no tokens yet. Add some with set_tokens.",
+        return text_data("The document has no tokens yet. Add some with set_tokens.",
                                   json{{"tokens", json::array()}});
 
     std::vector<TokenKind::Value> kinds;
@@ -116,43 +115,43 @@ Answer get_tokens(Editor& editor, const json&) {
         for (const design_core::Token& value : mode.overrides) values[value.name] = value.value;
         modes[mode.name] = std::move(values);
     }
-    return interim::text_data(std::move(text), json{{"tokens", std::move(tokens)}, {"modes", std::move(modes)}});
+    return text_data(std::move(text), json{{"tokens", std::move(tokens)}, {"modes", std::move(modes)}});
 }
 
-Answer set_tokens(Editor& editor, const json& arguments) {
+ToolResult set_tokens(Editor& editor, const json& arguments) {
     Pairs renames = string_entries(arguments, "rename");
     Pairs values = token_entries(arguments);
-    if (renames.empty() && values.empty()) return design_mcp::err(std::string("pass `tokens` and/or `rename`"));
+    if (renames.empty() && values.empty()) return design_core::err(std::string("pass `tokens` and/or `rename`"));
     const std::size_t count = renames.size() + values.size();
 
-    std::optional<std::string_view> mode = interim::arg_str(arguments, "mode");
+    std::optional<std::string_view> mode = arg_str(arguments, "mode");
     if (mode && !blank(*mode)) {
         if (!renames.empty())
-            return design_mcp::err(std::string("rename tokens without `mode`; their mode values follow"));
+            return design_core::err(std::string("rename tokens without `mode`; their mode values follow"));
         auto done = editor.edit_theme(theme_changes::set_tokens_in_mode(std::string(*mode), std::move(values)));
-        if (!done) return design_mcp::err(done.error());
-        return interim::text_data(
+        if (!done) return design_core::err(done.error());
+        return text_data(
             "Updated " + std::to_string(count) + " token(s) in the `" + std::string(*mode) + "` mode.",
             json{{"updated_count", count}, {"mode", *mode}});
     }
     auto done = editor.edit_theme(theme_changes::set_tokens(std::move(renames), std::move(values)));
-    if (!done) return design_mcp::err(done.error());
-    return interim::text_data("Updated " + std::to_string(count) + " token(s).", json{{"updated_count", count}});
+    if (!done) return design_core::err(done.error());
+    return text_data("Updated " + std::to_string(count) + " token(s).", json{{"updated_count", count}});
 }
 
-Answer set_theme_mode(Editor& editor, const json& arguments) {
+ToolResult set_theme_mode(Editor& editor, const json& arguments) {
     auto given = arguments.find("node_ids");
     if (given == arguments.end() || !given->is_array() || given->empty())
-        return design_mcp::err(std::string("pass `node_ids`"));
-    auto ids = interim::arg_ids(editor, arguments, "node_ids");
-    if (!ids) return design_mcp::err(ids.error());
+        return design_core::err(std::string("pass `node_ids`"));
+    auto ids = arg_ids(editor, arguments, "node_ids");
+    if (!ids) return design_core::err(ids.error());
 
     std::optional<std::string> mode;
-    if (auto text = interim::arg_str(arguments, "mode"); text && !blank(*text))
+    if (auto text = arg_str(arguments, "mode"); text && !blank(*text))
         mode = std::string(design_core::trim_ws(*text));
     auto set = design_core::ops::set_mode(editor.document, *ids,
                                           mode ? std::optional<std::string_view>(*mode) : std::nullopt);
-    if (!set) return design_mcp::err(set.error().message);
+    if (!set) return design_core::err(set.error().message);
 
     std::vector<NodeId> touched;
     for (NodeId id : *ids)
@@ -161,21 +160,21 @@ Answer set_theme_mode(Editor& editor, const json& arguments) {
     editor.changed();
 
     const std::string where = mode ? "the `" + *mode + "` mode" : std::string("the base theme");
-    return interim::text_data(std::to_string(ids->size()) + " layer(s) now use " + where + ".",
+    return text_data(std::to_string(ids->size()) + " layer(s) now use " + where + ".",
                               json{{"node_ids", id_list(*ids)}, {"mode", mode ? json(*mode) : json(nullptr)}});
 }
 
-Answer replace_tokens(Editor& editor, const json& arguments) {
-    auto ids = interim::arg_ids(editor, arguments, "node_ids");
-    if (!ids) return design_mcp::err(ids.error());
+ToolResult replace_tokens(Editor& editor, const json& arguments) {
+    auto ids = arg_ids(editor, arguments, "node_ids");
+    if (!ids) return design_core::err(ids.error());
     Pairs pairs = string_entries(arguments, "tokens");
-    if (ids->empty() || pairs.empty()) return design_mcp::err(std::string("pass `node_ids` and `tokens`"));
+    if (ids->empty() || pairs.empty()) return design_core::err(std::string("pass `node_ids` and `tokens`"));
 
     auto changed = design_core::ops::replace_tokens(editor.document, *ids, pairs);
-    if (!changed) return design_mcp::err(changed.error().message);
+    if (!changed) return design_core::err(changed.error().message);
     editor.mark_agent_touched(*changed);
     editor.changed();
-    return interim::text_data("Restyled " + std::to_string(changed->size()) + " layer(s).",
+    return text_data("Restyled " + std::to_string(changed->size()) + " layer(s).",
                               json{{"node_ids", id_list(*changed)}});
 }
 

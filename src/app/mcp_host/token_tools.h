@@ -5,27 +5,18 @@
 // update of the document's editor; the three that change the document run inside the caller's
 // transaction, which rolls a failed call back whole.
 
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
 #include "app/editor/editor.h"
-#include "design-mcp/result.h"
-#include "design-mcp/tool_host.h"
+#include "app/mcp_host/format.h"
 
 namespace olvik::mcp_host {
 
 // The tokens grouped by kind with their base values, mode values and use counts; reads only.
-design_mcp::Result<std::vector<design_mcp::ToolContent>> get_tokens(Editor& editor,
-                                                                   const nlohmann::ordered_json& arguments);
+ToolResult get_tokens(Editor& editor, const ordered_json& arguments);
 // `rename` and `tokens` in the base theme, or `tokens` in the theme mode `mode`, in one theme edit.
-design_mcp::Result<std::vector<design_mcp::ToolContent>> set_tokens(Editor& editor,
-                                                                   const nlohmann::ordered_json& arguments);
+ToolResult set_tokens(Editor& editor, const ordered_json& arguments);
 // Puts `node_ids` into the mode `mode`, or back into the base theme for a blank mode.
-design_mcp::Result<std::vector<design_mcp::ToolContent>> set_theme_mode(Editor& editor,
-                                                                       const nlohmann::ordered_json& arguments);
+ToolResult set_theme_mode(Editor& editor, const ordered_json& arguments);
 // Re-points every reference to a `tokens` key under `node_ids` to its value, all pairs at once.
-design_mcp::Result<std::vector<design_mcp::ToolContent>> replace_tokens(Editor& editor,
-                                                                       const nlohmann::ordered_json& arguments);
+ToolResult replace_tokens(Editor& editor, const ordered_json& arguments);
 
 }  // namespace olvik::mcp_host

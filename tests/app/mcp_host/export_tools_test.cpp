@@ -19,7 +19,7 @@ namespace {
 
 using design_core::NodeId;
 using json = nlohmann::ordered_json;
-using Answer = design_mcp::Result<std::vector<design_mcp::ToolContent>>;
+using Answer = mcp_host::ToolResult;
 
 std::string text_of(const Answer& answer) {
     return std::get<design_mcp::ToolContent::Text>(answer.value().at(0).item).text;

@@ -17,7 +17,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json data_of(const design_mcp::Result<std::vector<design_mcp::ToolContent>>& answer) {
+json data_of(const mcp_host::ToolResult& answer) {
     return std::get<design_mcp::ToolContent::Json>(answer.value().at(1).item).value;
 }
 
