@@ -53,7 +53,7 @@ Pairs token_entries(const json& arguments) {
     for (auto entry = found->begin(); entry != found->end(); ++entry) {
         std::string value = entry->is_string() ? entry->get<std::string>()
                             : entry->is_null() ? std::string()
-                                               : entry->dump();
+                                               : entry->dump(-1, ' ', false, json::error_handler_t::replace);
         pairs.emplace_back(entry.key(), std::move(value));
     }
     return pairs;
