@@ -1,7 +1,9 @@
 #include "app/mcp_host/run_tool.h"
 
+#include "app/mcp_host/export_tools.h"
 #include "app/mcp_host/layer_tools.h"
 #include "app/mcp_host/reading_tools.h"
+#include "app/mcp_host/token_tools.h"
 #include "app/mcp_tools/run.h"
 
 namespace olvik::mcp_host {
@@ -20,12 +22,19 @@ ToolResult run_tool(Editor& editor, std::string_view name, const nlohmann::order
             if (name == "get_html") return get_html(editor, arguments);
             if (name == "set_text") return set_text(editor, arguments);
             break;
+        case 9:
+            if (name == "get_stats") return get_stats(editor, arguments);
+            break;
         case 10:
             if (name == "write_html") return write_html(editor, arguments, images);
             if (name == "move_nodes") return move_nodes(editor, arguments);
+            if (name == "get_tokens") return get_tokens(editor, arguments);
+            if (name == "set_tokens") return set_tokens(editor, arguments);
+            if (name == "list_fonts") return list_fonts(editor, arguments);
             break;
         case 11:
             if (name == "rename_node") return rename_node(editor, arguments);
+            if (name == "export_html") return export_html(editor, arguments);
             break;
         case 12:
             if (name == "get_document") return get_document(editor, listed_documents(editor));
@@ -35,6 +44,10 @@ ToolResult run_tool(Editor& editor, std::string_view name, const nlohmann::order
         case 13:
             if (name == "get_selection") return get_selection(editor);
             if (name == "update_styles") return update_styles(editor, arguments);
+            break;
+        case 14:
+            if (name == "set_theme_mode") return set_theme_mode(editor, arguments);
+            if (name == "replace_tokens") return replace_tokens(editor, arguments);
             break;
         case 15:
             if (name == "create_artboard") return create_artboard(editor, arguments);
