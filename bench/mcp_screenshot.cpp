@@ -8,13 +8,17 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +89,49 @@ void BM_Screenshot(benchmark::State& state) {
     state.counters["rgba_mb"] = 2880.0 * 1800.0 * 4 / (1024.0 * 1024.0);
 }
 
+// Eight clients looping `get_screenshot` (scale 1) of the artboard for two seconds, while a 1 ms probe
+// timer on the UI thread records the longest gap between its ticks: "max_ui_stall_ms".
+void BM_EightClients(benchmark::State& state) {
+    EditorHandle e = editor();
+    for (auto _ : state) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::vector<std::unique_ptr<async::Task<mcp_host::ToolResult>>> clients(8);
+        int running = 8;
+        std::size_t shots = 0;
+        std::function<void(std::size_t)> next = [&](std::size_t i) {
+            if (std::chrono::steady_clock::now() >= end) {
+                --running;
+                return;
+            }
+            clients[i] = std::make_unique<async::Task<mcp_host::ToolResult>>(mcp_host::screenshot(e, nlohmann::ordered_json::object()));
+            clients[i]->start([&, i] {
+                ++shots;
+                QTimer::singleShot(0, [&, i] { next(i); });
+            });
+        };
+        double worst = 0;
+        auto last = std::chrono::steady_clock::now();
+        QTimer probe;
+        probe.setInterval(1);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        probe.start();
+        for (std::size_t i = 0; i < 8; ++i) next(i);
+        QEventLoop loop;
+        QTimer stop;
+        QObject::connect(&stop, &QTimer::timeout, [&] {
+            if (running == 0) loop.quit();
+        });
+        stop.start(5);
+        loop.exec();
+        state.counters["max_ui_stall_ms"] = worst;
+        state.counters["screenshots"] = double(shots);
+    }
+}
+
 void BM_Chromium(benchmark::State& state) {
     EditorHandle e = editor();
     const exports::HtmlExportSource source{e->document, e->images, e->web_fonts, e->default_family};
@@ -108,4 +155,5 @@ void BM_Chromium(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Screenshot)->Name("get_screenshot_1440x900_scale2")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EightClients)->Name("eight_clients_looping_2s")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chromium)->Name("chromium/page_screenshot_scale2")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
