@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "app/async/executor.h"
 #include "app/async/timer.h"
 #include "app/effects/schedule.h"
 #include "app/export/snapshot.h"
@@ -68,7 +69,14 @@ async::Task<design_core::Result<Rendered, std::string>> render(RenderSource sour
     if (alone) options.node = *node;
     options.region = *rect;
     options.scale = effective;
-    auto picture = render_region(snapshot, options);
+    // NOTE: the layer is painted into a recording here, on the UI thread, where the document may be read;
+    // the recording is rasterised and read back on the background executor, so a large picture never
+    // stalls the UI thread.
+    auto recorded = record_region(snapshot, options);
+    if (!recorded.ok()) co_return Outcome(design_core::err(std::move(recorded).error()));
+    auto raster = async::background(
+        [recorded = std::make_shared<const RecordedRegion>(std::move(recorded).value())] { return rasterize(*recorded); });
+    auto picture = co_await std::move(raster);
     if (!picture.ok()) co_return Outcome(design_core::err(std::move(picture).error()));
     co_return Outcome(Rendered{std::move(picture).value(), *rect, effective});
 }
