@@ -68,6 +68,61 @@ TEST_F(PictureTools, ScreenshotClampsTheScaleAndDescribesThePicture) {
     EXPECT_EQ(wrong.error().rfind("no layer with id n999", 0), 0u) << wrong.error();
 }
 
+TEST_F(PictureTools, ExportImageFormatsAndScales) {
+    struct Case {
+        ordered_json arguments;
+        std::string outcome;  // the MIME type, or the failure
+    };
+    for (const Case& c : {Case{{{"format", "PNG"}}, "format must be png or jpg"},
+                          Case{{{"format", "jpeg"}}, "format must be png or jpg"},
+                          Case{{{"format", 5}}, "image/png"}, Case{{{"format", "jpg"}}, "image/jpeg"},
+                          Case{ordered_json::object(), "image/png"}}) {
+        auto result = run(export_image(editor, c.arguments));
+        if (!result.ok()) {
+            EXPECT_EQ(result.error(), c.outcome) << c.arguments.dump();
+            continue;
+        }
+        const auto& items = result.value();
+        ASSERT_EQ(items.size(), 2u);  // the picture and the object, no text
+        EXPECT_EQ(std::get<ToolContent::Image>(items[0].item).mime_type, c.outcome) << c.arguments.dump();
+        const ordered_json& info = std::get<ToolContent::Json>(items[1].item).value;
+        EXPECT_EQ(info["mime_type"], c.outcome);
+        EXPECT_TRUE(info["path"].is_null());
+    }
+    // The clamped scale as asked, a text counting as absent.
+    for (auto [scale, reported, width] : {std::tuple{ordered_json(0.25), 0.25, 50}, std::tuple{ordered_json(9), 4.0, 800},
+                                          std::tuple{ordered_json("3"), 1.0, 200}}) {
+        auto result = run(export_image(editor, {{"scale", scale}}));
+        ASSERT_TRUE(result.ok()) << result.error();
+        const ordered_json& info = std::get<ToolContent::Json>(result.value()[1].item).value;
+        EXPECT_EQ(info["scale"].get<double>(), reported);
+        EXPECT_EQ(info["width"], width);
+        EXPECT_EQ(decoded(result.value()[0]).width(), width);
+    }
+}
+
+TEST_F(PictureTools, ExportImageWritesOnlyWhereAndAsAsked) {
+    const std::filesystem::path dir = testing::scratch_dir("export-image");
+    const std::string jpeg = (dir / "card.jpeg").string();
+    auto first = run(export_image(editor, {{"format", "jpg"}, {"path", jpeg}}));
+    ASSERT_TRUE(first.ok()) << first.error();
+    const ordered_json& info = std::get<ToolContent::Json>(first.value()[1].item).value;
+    EXPECT_EQ(info["path"], jpeg);
+    EXPECT_EQ(info["bytes"].get<std::uint64_t>(), std::filesystem::file_size(jpeg));
+    // Not again without overwrite, and then with it.
+    auto again = run(export_image(editor, {{"format", "jpg"}, {"path", jpeg}}));
+    ASSERT_FALSE(again.ok());
+    EXPECT_NE(again.error().find("File exists"), std::string::npos) << again.error();
+    EXPECT_TRUE(run(export_image(editor, {{"format", "jpg"}, {"path", jpeg}, {"overwrite", true}})).ok());
+    // A PNG is not written under a JPEG name, and relative paths are refused.
+    auto png_named_jpeg = run(export_image(editor, {{"path", (dir / "x.jpeg").string()}}));
+    ASSERT_FALSE(png_named_jpeg.ok());
+    EXPECT_NE(png_named_jpeg.error().find("path must end in .png"), std::string::npos) << png_named_jpeg.error();
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.jpeg"));
+    EXPECT_FALSE(run(export_image(editor, {{"path", "relative.png"}})).ok());
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(PictureTools, WindowScreenshot) {
     auto gone = run(get_window_screenshot(QPointer<QWidget>()));
     ASSERT_FALSE(gone.ok());
