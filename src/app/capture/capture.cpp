@@ -287,7 +287,10 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
 
 async::Task<design_core::Result<Capture, std::string>> fetch_in_background(std::string url,
                                                                            CaptureOptions options) {
-    co_return co_await async::background([url = std::move(url), options] { return fetch(url, options); });
+    // NOTE: the awaitable is a named local: g++ 12 destroys a lambda's captures twice when the lambda is a
+    // temporary inside the co_await expression.
+    auto job = async::background([url = std::move(url), options] { return fetch(url, options); });
+    co_return co_await std::move(job);
 }
 
 }  // namespace olvik::capture

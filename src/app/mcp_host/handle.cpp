@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/mcp_host/asset_tools.h"
 #include "app/mcp_host/local_images.h"
 #include "app/mcp_host/screenshot.h"
 #include "app/mcp_host/transaction.h"
@@ -13,6 +14,11 @@ async::Task<ToolResult> handle(workspace::OpenDoc doc, std::string name, nlohman
     if (name == "get_screenshot") co_return co_await screenshot(editor, std::move(arguments));
     if (name == "get_window_screenshot") co_return co_await get_window_screenshot(QPointer<QWidget>(doc.window.data()));
     if (name == "export_image") co_return co_await export_image(editor, std::move(arguments));
+    if (name == "get_asset") co_return co_await get_asset(editor, std::move(arguments));
+    if (name == "add_asset") co_return co_await add_asset(editor, std::move(arguments));
+    if (name == "get_font_family_info") co_return co_await get_font_family_info(editor, std::move(arguments));
+    if (name == "capture_url") co_return co_await capture_url(editor, std::move(arguments));
+    if (name == "compare_to_reference") co_return co_await compare_to_reference(editor, std::move(arguments));
 
     // The synchronous road: 1. the call's local pictures, read off the UI thread.
     mcp_tools::LocalImages pictures = co_await local_images(editor, name, arguments);
