@@ -287,9 +287,9 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
 
 async::Task<design_core::Result<Capture, std::string>> fetch_in_background(std::string url,
                                                                            CaptureOptions options) {
-    // NOTE: the awaitable is a named local: g++ 12 destroys a lambda's captures twice when the lambda is a
-    // temporary inside the co_await expression.
-    auto job = async::background([url = std::move(url), options] { return fetch(url, options); });
+    // NOTE: the job copies the address: g++ 12 frees a coroutine parameter that a lambda captured by move
+    // a second time when the coroutine ends.
+    auto job = async::background([url, options] { return fetch(url, options); });
     co_return co_await std::move(job);
 }
 

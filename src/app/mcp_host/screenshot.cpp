@@ -42,7 +42,10 @@ async::Task<ToolResult> png_result(RgbaImage picture, std::string caption) {
     info["height"] = picture.height;
     info["mime_type"] = "image/png";
     // 2. PNG and base64 off the UI thread.
-    auto job = async::background([picture = std::move(picture)]() mutable
+    // NOTE: the picture moves into a local first: g++ 12 lets a lambda in a coroutine capture a parameter
+    // by move from outside the coroutine's frame, and the parameter's buffer is then freed twice.
+    RgbaImage owned = std::move(picture);
+    auto job = async::background([picture = std::move(owned)]() mutable
                                               -> design_core::Result<std::string, std::string> {
         auto bytes = exports::encode(std::move(picture), exports::Format::Png);
         if (!bytes.ok()) return err(std::move(bytes).error());
