@@ -58,7 +58,8 @@ ToolResult execute_edit_through(const Dispatch& dispatch, Editor& editor, std::s
                 editor.emit_event(EditorEvent::SelectionChanged);
             }
             editor.revert_mcp_change();
-        } else if (document.unchanged_since_checkpoint()) {
+        } else if (document.unchanged_since_checkpoint(true)) {
+            // NOTE: node versions aside: a tool that wrote values back as they were changed nothing.
             document.discard_checkpoint();
         }
     }

@@ -147,9 +147,10 @@ public:
     void checkpoint();
     void discard_checkpoint();
     void revert_checkpoint();
-    // Pages, roots, positions, theme, canvas colour and node contents as the last checkpoint has them
-    // (node versions aside); false without a checkpoint.
-    bool unchanged_since_checkpoint() const;
+    // Pages, roots, positions, theme, canvas colour and nodes as the last checkpoint has them; false
+    // without a checkpoint. A write access counts as a change unless `ignore_versions`, which compares
+    // the nodes' contents only (an agent edit that wrote every value back as it was changed nothing).
+    bool unchanged_since_checkpoint(bool ignore_versions = false) const;
     bool undo();
     bool redo();
     const std::deque<Snapshot>& undo_steps() const { return undo_; }

@@ -68,7 +68,7 @@ void Document::revert_checkpoint() {
     }
 }
 
-bool Document::unchanged_since_checkpoint() const {
+bool Document::unchanged_since_checkpoint(bool ignore_versions) const {
     if (undo_.empty()) return false;
     const Snapshot& last = undo_.back();
     if (last.roots != roots_ || last.current_page != current_page_) return false;
@@ -84,8 +84,7 @@ bool Document::unchanged_since_checkpoint() const {
         if (it == positions_.end() || !(it->second.x == at.x) || !(it->second.y == at.y)) return false;
     }
     if (!(last.theme == theme_) || !(last.canvas_color == canvas_color_)) return false;
-    // A write that left a node as it was counts as no change, although it stamped the node's version.
-    return Nodes::same_contents(last.nodes, nodes_, true);
+    return Nodes::same_contents(last.nodes, nodes_, ignore_versions);
 }
 
 bool Document::undo() {
