@@ -72,7 +72,7 @@ design_core::Result<NodeId, std::string> edit_in_transaction(Editor& editor, con
             editor.emit_event(EditorEvent::SelectionChanged);
         }
         editor.revert_mcp_change();
-    } else if (document.unchanged_since_checkpoint()) {
+    } else if (document.unchanged_since_checkpoint(true)) {
         document.discard_checkpoint();
     }
     editor.ensure_layout();
