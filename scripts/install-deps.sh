@@ -51,6 +51,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The font oracles need a variable family that the machine's fonts must not change for everyone else: the
+# variable Inter of Debian's fonts-inter-variable, unpacked (not installed) into the test fonts folder.
+test_fonts="${HOME}/.cache/olvik/test-fonts"
+if [ ! -f "$test_fonts/Inter.var.ttf" ]; then
+  work="$(mktemp -d)"
+  (cd "$work" && apt-get download fonts-inter-variable >/dev/null && dpkg -x fonts-inter-variable_*.deb unpacked) &&
+    mkdir -p "$test_fonts" && cp "$work"/unpacked/usr/share/fonts/truetype/inter-vf/Inter.var.ttf "$test_fonts"/
+  rm -rf "$work"
+fi
+
 if [ -f package-lock.json ]; then
   stamp=node_modules/.olvik-lock
   if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/mcp_host/render_cli.h"
 #include "app/mcp_host/results.h"
 #include "app/start/args.h"
 #include "app/start/headless.h"
@@ -124,6 +125,8 @@ TEST(Paths, DocumentsAndDisplay) {
 }
 
 TEST(Headless, OutputFormats) {
+    using mcp_host::output_format;
+    using mcp_host::OutputFormat;
     struct Case {
         std::string out;
         bool layer;
@@ -141,26 +144,34 @@ TEST(Headless, OutputFormats) {
 // A page written to a temporary file, loaded as a headless run loads it.
 struct LoadedPage {
     std::filesystem::path file;
-    HeadlessDesign design;
+    EditorHandle editor;
     explicit LoadedPage(const std::string& html) {
+        testing::qt_application();
+        editor = Editor::create();
         file = std::filesystem::temp_directory_path() / ("olvik-page-" + std::to_string(::getpid()) + ".html");
         std::ofstream(file) << html;
-        auto loaded = headless_load(design, file.string());
+        auto loaded = headless_load(*editor, file.string());
         EXPECT_TRUE(loaded.ok()) << (loaded.ok() ? "" : loaded.error());
-        design.ensure_layout();
+        editor->ensure_layout();
     }
     ~LoadedPage() { std::filesystem::remove(file); }
 };
 
+std::string read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST(Headless, LayoutBoxes) {
     {
-        HeadlessDesign empty;
-        EXPECT_EQ(mcp_host::layout_boxes(empty.document, empty.layout).dump(), "{}");
+        testing::qt_application();
+        EditorHandle empty = Editor::create();
+        EXPECT_EQ(mcp_host::layout_boxes(empty->document, *empty->layout).dump(), "{}");
     }
     LoadedPage page(R"(<body style="margin: 0"><div data-probe="hero" style="margin: 10px; width: 200px; height: 50px">
         <p data-probe="t" style="margin: 0">two words</p></div><div data-probe="hero" style="transform: rotate(90deg);
         width: 100px; height: 20px"></div></body>)");
-    auto boxes = mcp_host::layout_boxes(page.design.document, page.design.layout);
+    auto boxes = mcp_host::layout_boxes(page.editor->document, *page.editor->layout);
     ASSERT_GE(boxes.size(), 3u);
     auto first = boxes.begin();
     // The page frame first, at the origin.
@@ -181,9 +192,9 @@ TEST(Headless, LayoutBoxes) {
 }
 
 TEST(Headless, RenderRunFailsInItsOrder) {
-    testing::qt_application();
     LoadedPage page("<div data-probe=\"a\" style=\"width: 10px; height: 10px\"></div>");
     const std::filesystem::path boxes = page.file.string() + ".json";
+    const std::filesystem::path html = page.file.string() + ".out.html";
     struct Case {
         std::optional<std::string> boxes;
         std::optional<std::string> layer;
@@ -195,49 +206,61 @@ TEST(Headless, RenderRunFailsInItsOrder) {
              Case{boxes.string(), "abc", "out.png", "`abc` is not a layer id", true},
              Case{"/nonexistent-folder/b.json", std::nullopt, "out.png", "No such file or directory (os error 2)", false},
              Case{std::nullopt, "n99", "out.png", "layer has no layout", false},
+             // The page of a layer that does not exist is refused, after the boxes file.
+             Case{boxes.string(), "n99", html.string(), "no layer with id n99", true},
              Case{std::nullopt, std::nullopt, "/nonexistent-folder/out.png", "No such file or directory (os error 2)", false},
          }) {
         std::filesystem::remove(boxes);
-        auto task = render(page.design, RenderRun{c.out, 1, c.boxes, c.layer}, [] { return false; });
+        auto task = render(page.editor, mcp_host::RenderCli{c.out, c.boxes, c.layer, 1}, [] { return false; });
         auto result = testing::run_task(task);
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error(), c.failure);
         EXPECT_EQ(std::filesystem::exists(boxes), c.boxes_written);
+        EXPECT_FALSE(std::filesystem::exists(html));
         if (!c.boxes_written) continue;
         // Two-space JSON without a line break at the end.
-        std::ifstream written(boxes);
-        std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        const std::string text = read_all(boxes);
         EXPECT_EQ(text.substr(0, 4), "{\n  ");
         EXPECT_NE(text.back(), '\n');
     }
     std::filesystem::remove(boxes);
+
+    // An empty design fails as the screenshot does.
+    EditorHandle empty = Editor::create();
+    auto task = render(empty, mcp_host::RenderCli{"out.png", std::nullopt, std::nullopt, 1}, [] { return false; });
+    auto result = testing::run_task(task);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "the canvas is empty");
 }
 
-TEST(Headless, RenderRunWritesThePageAndALayerAsPictures) {
-    testing::qt_application();
+TEST(Headless, RenderRunWritesThePageALayerAndItsHtml) {
     LoadedPage page("<div style=\"width: 30px; height: 20px; background-color: rgb(255, 0, 0)\"></div>");
     const std::string base = page.file.string();
-    for (auto [out, layer, magic] : {std::tuple{base + ".png", std::optional<std::string>{}, std::string("\x89PNG")},
-                                     std::tuple{base + ".jpg", std::optional<std::string>{"n1"}, std::string("\xff\xd8\xff")}}) {
-        auto task = render(page.design, RenderRun{out, 2, std::nullopt, layer}, [] { return false; });
+    struct Case {
+        std::string out;
+        std::optional<std::string> layer;
+        std::string magic;
+    };
+    // The page is a PNG whatever the name says; a layer follows the extension, letter case counting.
+    for (const Case& c : {Case{base + ".jpg", std::nullopt, "\x89PNG"}, Case{base + ".jpg", "n1", "\xff\xd8\xff"},
+                          Case{base + ".JPG", "n1", "\x89PNG"}, Case{base + ".html", "n1", "<!doctype html>"}}) {
+        auto task = render(page.editor, mcp_host::RenderCli{c.out, std::nullopt, c.layer, 2}, [] { return false; });
         auto result = testing::run_task(task);
         ASSERT_TRUE(result.ok()) << result.error();
-        std::ifstream written(out, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(bytes.substr(0, magic.size()), magic) << out;
-        std::filesystem::remove(out);
+        EXPECT_EQ(read_all(c.out).substr(0, c.magic.size()), c.magic) << c.out;
+        std::filesystem::remove(c.out);
     }
 }
 
 TEST(Headless, WaitsForPicturesAtMostTenSeconds) {
     testing::qt_application();
-    HeadlessDesign design;
+    EditorHandle editor = Editor::create();
     for (auto [answers_after, lower, upper] : {std::tuple{0, 0.29, 3.0}, std::tuple{1000000, 10.2, 11.5}}) {
         const auto start = std::chrono::steady_clock::now();
         auto pending = [&, answers_after = answers_after] {
             return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(answers_after);
         };
-        auto task = render(design, RenderRun{"out.png", 1, std::nullopt, std::nullopt}, pending);
+        auto task = render(editor, mcp_host::RenderCli{"out.png", std::nullopt, std::nullopt, 1}, pending);
         (void)testing::run_task(task, std::chrono::seconds(30));
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_GE(seconds, lower);

@@ -287,11 +287,10 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
 
 async::Task<design_core::Result<Capture, std::string>> fetch_in_background(std::string url,
                                                                            CaptureOptions options) {
-    // NOTE: the job is a named local: GCC 12 destroys init-captures of a lambda made inside a co_await
-    // expression twice.
-    auto fetching = async::background([url = std::move(url), options] { return fetch(url, options); });
-    auto captured = co_await fetching;
-    co_return captured;
+    // NOTE: the job copies the address: g++ 12 frees a coroutine parameter that a lambda captured by move
+    // a second time when the coroutine ends.
+    auto job = async::background([url, options] { return fetch(url, options); });
+    co_return co_await std::move(job);
 }
 
 }  // namespace olvik::capture

@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <sodium.h>
 
 namespace olvik::exports {
 
@@ -149,6 +150,13 @@ design_core::Result<std::vector<std::uint8_t>, std::string> encode(RgbaImage pic
         case Format::React: break;
     }
     return design_core::err(std::string("code formats are not images"));
+}
+
+std::string base64(std::span<const std::uint8_t> bytes) {
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.pop_back();  // the terminating NUL
+    return out;
 }
 
 }  // namespace olvik::exports

@@ -4,6 +4,7 @@
 // own message, never as a half-written file.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ enum class Format : std::uint8_t { Png = 0, Jpg = 1, Html = 2, React = 3 };
 //  - JPG: flattened onto white, baseline, quality 92 (the ITU-T T.81 Annex K tables scaled by
 //    (entry × 16 + 50) ÷ 100), 1×1 sampling of Y, Cb and Cr, the Annex K Huffman tables.
 design_core::Result<std::vector<std::uint8_t>, std::string> encode(RgbaImage picture, Format format);
+
+// Base64 of `bytes` (RFC 4648 §4: the standard alphabet, "=" padding).
+std::string base64(std::span<const std::uint8_t> bytes);
 
 // The picture laid onto white, alpha dropped: c × a + (1 − a) × 255, halves away from zero.
 std::vector<std::uint8_t> flatten_on_white(const RgbaImage& picture);

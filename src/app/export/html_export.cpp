@@ -1,5 +1,7 @@
 #include "app/export/html_export.h"
 
+#include "app/export/encode.h"
+
 #include <sodium.h>
 
 #include <ft2build.h>
@@ -30,13 +32,6 @@ const std::string* attribute(const design_core::Node& node, std::string_view nam
         if (key == name) return &value;
     }
     return nullptr;
-}
-
-std::string base64(std::span<const std::uint8_t> bytes) {
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    out.pop_back();  // the terminating NUL
-    return out;
 }
 
 std::string_view media_type(images::Format format) {
@@ -149,17 +144,16 @@ std::vector<std::string> image_srcs(const design_core::Node& node) {
     return sources;
 }
 
+std::optional<std::string_view> picture_media_type(std::span<const std::uint8_t> bytes) {
+    if (images::looks_like_svg(bytes)) return "image/svg+xml";
+    if (std::optional<images::Format> format = images::guess_format(bytes)) return media_type(*format);
+    return std::nullopt;
+}
+
 std::optional<std::string> image_data_url(std::span<const std::uint8_t> bytes) {
-    std::string_view type;
-    if (images::looks_like_svg(bytes)) {
-        type = "image/svg+xml";
-    } else if (std::optional<images::Format> format = images::guess_format(bytes)) {
-        type = media_type(*format);
-    } else {
-        return std::nullopt;
-    }
-    if (!images::is_image(bytes)) return std::nullopt;
-    std::string url = "data:" + std::string(type) + ";base64,";
+    const std::optional<std::string_view> type = picture_media_type(bytes);
+    if (!type || !images::is_image(bytes)) return std::nullopt;
+    std::string url = "data:" + std::string(*type) + ";base64,";
     const std::size_t head = url.size();
     url.resize(head + sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL));
     sodium_bin2base64(url.data() + head, url.size() - head, bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct HtmlExport {
 
 // A node's picture sources in order: its image, a shader fill's "data-image", its url() background layers.
 std::vector<std::string> image_srcs(const design_core::Node& node);
+
+// The media type of picture bytes from their content ("image/svg+xml" for SVG text); none when no
+// picture format is recognised.
+std::optional<std::string_view> picture_media_type(std::span<const std::uint8_t> bytes);
 
 // "data:{media type};base64,{bytes}" for picture bytes; nothing for bytes that are no picture.
 std::optional<std::string> image_data_url(std::span<const std::uint8_t> bytes);

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include "app/async/executor.h"
 #include "app/async/timer.h"
 #include "app/effects/schedule.h"
 #include "app/export/snapshot.h"
@@ -58,14 +64,34 @@ async::Task<design_core::Result<Rendered, std::string>> render(RenderSource sour
     if (generation() != stamp) co_return Outcome(design_core::err(std::string(kReplaced)));
     // 7-9.
     float effective = export_scale(scale, *rect);
-    SnapshotSource snapshot{document, layout, nullptr, nullptr, &source.design.store};
+    SnapshotSource snapshot{document, layout, source.pictures, nullptr, &source.design.store};
     SnapshotOptions options;
     if (alone) options.node = *node;
     options.region = *rect;
     options.scale = effective;
-    auto picture = render_region(snapshot, options);
+    // NOTE: the layer is painted into a recording here, on the UI thread, where the document may be read;
+    // the recording is rasterised and read back on the background executor, so a large picture never
+    // stalls the UI thread.
+    auto recorded = record_region(snapshot, options);
+    if (!recorded.ok()) co_return Outcome(design_core::err(std::move(recorded).error()));
+    auto raster = async::background(
+        [recorded = std::make_shared<const RecordedRegion>(std::move(recorded).value())] { return rasterize(*recorded); });
+    auto picture = co_await std::move(raster);
     if (!picture.ok()) co_return Outcome(design_core::err(std::move(picture).error()));
     co_return Outcome(Rendered{std::move(picture).value(), *rect, effective});
+}
+
+design_core::Result<RgbaImage, std::string> render_image(QWidget& window) {
+    const QImage frame = window.grab().toImage().convertToFormat(QImage::Format_RGBA8888);
+    if (frame.isNull() || frame.width() <= 0 || frame.height() <= 0) {
+        return design_core::err(std::string("the window has no frame to read"));
+    }
+    RgbaImage picture = RgbaImage::blank(std::uint32_t(frame.width()), std::uint32_t(frame.height()));
+    const std::size_t row = std::size_t(frame.width()) * 4;
+    for (int y = 0; y < frame.height(); ++y) {
+        std::memcpy(picture.pixels.data() + std::size_t(y) * row, frame.constScanLine(y), row);
+    }
+    return picture;
 }
 
 }  // namespace olvik::exports

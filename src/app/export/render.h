@@ -9,10 +9,13 @@
 #include <optional>
 #include <string>
 
+class QWidget;
+
 #include "app/async/task.h"
 #include "app/compare.h"
 #include "app/effects/render.h"
 #include "design-core/base/result.h"
+#include "images/image_store.h"
 
 namespace olvik::exports {
 
@@ -22,6 +25,7 @@ struct RenderSource {
     effects::EffectContext design;
     std::function<std::uint64_t()> cache_generation;  // none: the document is never replaced
     std::function<bool()> images_pending;             // none: nothing is loading
+    images::ImageStore* pictures = nullptr;           // the design's pictures; none: pictures are left out
 };
 
 struct Rendered {
@@ -42,5 +46,9 @@ float export_scale(float requested, design_core::Rect rect);
 async::Task<design_core::Result<Rendered, std::string>> render(RenderSource source,
                                                                std::optional<design_core::NodeId> node, float scale,
                                                                bool alone);
+
+// The frame `window` shows now, as Qt renders the widget tree (the offscreen platform included), read
+// back as straight RGBA.
+design_core::Result<RgbaImage, std::string> render_image(QWidget& window);
 
 }  // namespace olvik::exports

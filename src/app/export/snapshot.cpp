@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <type_traits>
+#include <variant>
 
 #include "app/file/disk.h"
 #include "app/paint/painter.h"
@@ -70,8 +72,8 @@ void unpremultiply(RgbaImage& image) {
     }
 }
 
-design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& source, const SnapshotOptions& options,
-                                                          float window_scale) {
+design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSource& source,
+                                                              const SnapshotOptions& options, float window_scale) {
     // 2. The picture's size in logical pixels.
     auto logical = [&](float extent) -> double {
         double size = std::ceil(double(extent) * options.scale / window_scale);
@@ -87,21 +89,20 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
         return design_core::err(no_window("the picture is larger than 32768 pixels on a side"));
     }
     // 3. A transparent target in place of a hidden window.
-    QImage target(int(device_w), int(device_h), QImage::Format_ARGB32_Premultiplied);
-    if (target.isNull()) return design_core::err(no_window("out of memory for the picture"));
-    target.fill(Qt::transparent);
+    RecordedRegion recorded;
+    recorded.width = int(device_w);
+    recorded.height = int(device_h);
+    recorded.window_scale = window_scale;
     std::unique_ptr<images::ImageStore> own_store;
     images::ImageStore* store = source.images;
     if (store == nullptr) {
         own_store = std::make_unique<images::ImageStore>();
         store = own_store.get();
     }
-    paint::SceneCache own_cache;
-    paint::SceneCache* cache = source.cache ? source.cache : &own_cache;
     auto paint_once = [&] {
         // The snapshot paint: the painter with the region as its culling rectangle.
-        paint::QPainterScene scene(target, window_scale, cache);
-        paint::Painter painter(source.document, source.layout, scene);
+        recorded.scene.ops.clear();
+        paint::Painter painter(source.document, source.layout, recorded.scene);
         painter.images = store;
         if (options.isolate && options.node) painter.effect_root = options.node;
         painter.glyphs_only = options.stop_at;
@@ -119,9 +120,56 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
         }
     };
     paint_once();
-    if (own_store && load_wanted_images(*store)) {
-        target.fill(Qt::transparent);
-        paint_once();
+    if (own_store && load_wanted_images(*store)) paint_once();
+    return recorded;
+}
+
+design_core::Result<RgbaImage, std::string> rasterize(const RecordedRegion& recorded, paint::SceneCache* cache) {
+    // 3. A transparent target in place of a hidden window.
+    QImage target(recorded.width, recorded.height, QImage::Format_ARGB32_Premultiplied);
+    if (target.isNull()) return design_core::err(no_window("out of memory for the picture"));
+    target.fill(Qt::transparent);
+    paint::SceneCache own_cache;
+    {
+        paint::QPainterScene scene(target, recorded.window_scale, cache ? cache : &own_cache);
+        std::optional<paint::Rect> mask;
+        auto masked = [&](const std::optional<paint::Rect>& wanted) {
+            if (wanted == mask) return;
+            if (mask) scene.pop_mask();
+            if (wanted) scene.push_mask(*wanted);
+            mask = wanted;
+        };
+        using Recording = paint::RecordingScene;
+        for (const Recording::Op& op : recorded.scene.ops) {
+            std::visit(
+                [&](const auto& item) {
+                    using T = std::decay_t<decltype(item)>;
+                    if constexpr (std::is_same_v<T, Recording::Layer>) {
+                        masked(item.mask);
+                        scene.push_layer(item.bounds);
+                    } else if constexpr (std::is_same_v<T, Recording::LayerEnd>) {
+                        scene.pop_layer();
+                    } else if constexpr (std::is_same_v<T, Recording::MaskedQuad>) {
+                        masked(item.mask);
+                        scene.quad(item.quad);
+                    } else if constexpr (std::is_same_v<T, Recording::Triangles>) {
+                        masked(item.mask);
+                        scene.triangles(item.points, item.color);
+                    } else if constexpr (std::is_same_v<T, Recording::Shadows>) {
+                        masked(item.mask);
+                        if (item.inset) {
+                            scene.inset_shadows(item.bounds, item.radii, item.shadows);
+                        } else {
+                            scene.drop_shadows(item.bounds, item.radii, item.shadows);
+                        }
+                    } else {
+                        masked(item.mask);
+                        scene.image(item.bounds, item.radii, item.image, item.clip);
+                    }
+                },
+                op);
+        }
+        masked(std::nullopt);
     }
     // 8. Read back (premultiplied, 0xAARRGGBB words) as straight RGBA, in one pass.
     const int width = target.width(), height = target.height();
@@ -147,6 +195,14 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
         }
     }
     return picture;
+}
+
+
+design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& source, const SnapshotOptions& options,
+                                                          float window_scale) {
+    auto recorded = record_region(source, options, window_scale);
+    if (!recorded.ok()) return design_core::err(std::move(recorded).error());
+    return rasterize(recorded.value(), source.cache);
 }
 
 }  // namespace olvik::exports

@@ -9,6 +9,7 @@
 #include "app/compare.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
+#include "app/paint/scene.h"
 #include "design-core/base/geometry.h"
 #include "design-core/base/result.h"
 #include "design-core/document/document.h"
@@ -41,6 +42,24 @@ struct SnapshotOptions {
     float scale = 1;                             // device pixels per CSS pixel of the result
     bool isolate = false;                        // the node alone, without what its effect applies
 };
+
+// What painting the region records, rasterised later on any thread: the painter's primitives in order
+// with their content masks, and the picture's size in device pixels.
+struct RecordedRegion {
+    paint::RecordingScene scene;
+    int width = 0, height = 0;
+    float window_scale = 1;
+};
+
+// Paints `options.region` into a recording; reads the document, the layout and the stores, so it runs on
+// the UI thread.
+design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSource& source,
+                                                              const SnapshotOptions& options, float window_scale = 1);
+
+// The recording rasterised and read back as straight RGBA; touches nothing but the recording (and `cache`,
+// when given), so it may run on the background executor.
+design_core::Result<RgbaImage, std::string> rasterize(const RecordedRegion& recorded,
+                                                      paint::SceneCache* cache = nullptr);
 
 // The picture of `options.region` at `options.scale`: max(⌈extent × scale ÷ window_scale⌉, 1) logical
 // pixels each way, times `window_scale` device pixels.

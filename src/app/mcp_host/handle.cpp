@@ -1,15 +1,33 @@
 #include "app/mcp_host/handle.h"
 
+#include <QCoreApplication>
+
+#include "app/mcp_host/asset_tools.h"
+#include "app/mcp_host/local_images.h"
+#include "app/mcp_host/screenshot.h"
 #include "app/mcp_host/transaction.h"
 
 namespace olvik::mcp_host {
 
-// FIXME: the asynchronous tools (screenshots, exports, assets, fonts, captures, comparisons) and the
-// local pictures of write_html and update_nodes are handled here as they are built; until then every
-// tool takes the synchronous road.
 async::Task<ToolResult> handle(workspace::OpenDoc doc, std::string name, nlohmann::ordered_json arguments) {
-    Editor::Update update(*doc.editor);
-    co_return execute_edit_with(*doc.editor, name, arguments, mcp_tools::LocalImages{}, doc.window.data());
+    EditorHandle editor = doc.editor;
+    if (name == "get_screenshot") co_return co_await screenshot(editor, std::move(arguments));
+    if (name == "get_window_screenshot") co_return co_await get_window_screenshot(QPointer<QWidget>(doc.window.data()));
+    if (name == "export_image") co_return co_await export_image(editor, std::move(arguments));
+    if (name == "get_asset") co_return co_await get_asset(editor, std::move(arguments));
+    if (name == "add_asset") co_return co_await add_asset(editor, std::move(arguments));
+    if (name == "get_font_family_info") co_return co_await get_font_family_info(editor, std::move(arguments));
+    if (name == "capture_url") co_return co_await capture_url(editor, std::move(arguments));
+    if (name == "compare_to_reference") co_return co_await compare_to_reference(editor, std::move(arguments));
+
+    // The synchronous road: 1. the call's local pictures, read off the UI thread.
+    mcp_tools::LocalImages pictures = co_await local_images(editor, name, arguments);
+    // 2, 3. The window may have closed while they were read.
+    if (QCoreApplication::instance() == nullptr) co_return ToolResult(design_core::err(std::string("window unavailable: app was released")));
+    if (QCoreApplication::closingDown()) co_return ToolResult(design_core::err(std::string("window unavailable: app is quitting")));
+    if (doc.window.isNull()) co_return ToolResult(design_core::err(std::string("window unavailable: window not found")));
+    Editor::Update update(*editor);
+    co_return execute_edit_with(*editor, name, arguments, std::move(pictures), doc.window.data());
 }
 
 }  // namespace olvik::mcp_host

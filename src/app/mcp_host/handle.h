@@ -1,5 +1,8 @@
 #pragma once
-// The dispatcher behind routing for every tool that is not document-level.
+// The second stage of a tool call on the UI thread, after routing has chosen the document and checked
+// `if_revision`: the eight asynchronous tools run as short steps on the UI thread separated by waits for
+// background work; every other tool reads its local picture files off the UI thread and then runs
+// inside one update of the document's editor.
 
 #include <string>
 
@@ -11,7 +14,8 @@
 
 namespace olvik::mcp_host {
 
-// Runs tool `name` on the chosen document and yields its items or its error text.
+// Runs tool `name` on the chosen document and yields its items or its error text. The call holds the
+// document's editor for its whole length, also when its tab closes while it waits.
 async::Task<ToolResult> handle(workspace::OpenDoc doc, std::string name, nlohmann::ordered_json arguments);
 
 }  // namespace olvik::mcp_host

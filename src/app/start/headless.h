@@ -4,18 +4,13 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/async/task.h"
-#include "app/effects/store.h"
-#include "app/text/font_resolver.h"
-#include "app/text/shaper.h"
-#include "app/text/text_system.h"
+#include "app/editor/editor.h"
+#include "app/mcp_host/render_cli.h"
 #include "design-core/base/result.h"
-#include "design-core/document/document.h"
-#include "design-core/layout/engine.h"
 #include "design-file/secret.h"
 
 namespace olvik::start {
@@ -23,50 +18,18 @@ namespace olvik::start {
 template <typename T>
 using Result = design_core::Result<T, std::string>;
 
-// The design of a headless run with what lays it out. FIXME: the program's editor takes its place (and
-// its image jobs decide what is pending) once it is built.
-struct HeadlessDesign {
-    design_core::Document document;
-    text::TextSystem text_system;
-    FontResolver resolver;
-    ShapeCache shapes;
-    ToolkitShaper shaper{text_system, shapes, resolver};
-    design_core::LayoutEngine layout{"sans-serif"};
-    effects::EffectStore effects;
-
-    HeadlessDesign();
-
-    // Brings the layout up to date.
-    void ensure_layout();
-};
-
-// Loads the design at `path` without any dialog: a page (or a component rendered to one) is imported as
-// a whole page, its frame the first canvas root; a design file is opened with `passphrase`. The message
-// of a failure is returned without the path.
-Result<design_core::Unit> headless_load(HeadlessDesign& design, std::string_view path,
+// Loads the design at `path` into `editor` without any dialog: a page (or a component rendered to one) is
+// imported as a whole page, its frame the first canvas root; a design file is opened with `passphrase`.
+// The message of a failure is returned without the path.
+Result<design_core::Unit> headless_load(Editor& editor, std::string_view path,
                                         const design_file::SecretBytes* passphrase = nullptr);
-
-enum class OutputFormat { Png, Jpeg, Html };
-
-// The text after the last "." of the last path component; none for ".name", "..", a name without a dot
-// or an extension that is not valid UTF-8.
-std::optional<std::string> extension_of(std::string_view path);
-
-// With a layer: "jpg" and "jpeg" give JPEG, "html" HTML, anything else PNG (letter case counts).
-// Without a layer always PNG.
-OutputFormat output_format(std::string_view out, bool layer_given);
-
-struct RenderRun {
-    std::string out;
-    float scale = 1;
-    std::optional<std::string> boxes;
-    std::optional<std::string> layer;  // the first selected id
-};
 
 // While pictures are loading, the run waits: 300 ms, then at most 200 looks 50 ms apart.
 using Pending = std::function<bool()>;
 
-// The render run up to its outcome: nothing, or the text to print after "render failed: ".
-async::Task<Result<design_core::Unit>> render(HeadlessDesign& design, RenderRun run, Pending pending);
+// The render run up to its outcome: the design's pictures asked for and waited for, then the
+// command-line render. Nothing, or the text to print after "render failed: ". `pending` (none: the
+// editor's own picture jobs) tells whether pictures are still loading.
+async::Task<Result<design_core::Unit>> render(EditorHandle editor, mcp_host::RenderCli run, Pending pending = {});
 
 }  // namespace olvik::start

@@ -74,12 +74,12 @@ Outcome Startup::run(std::function<void(int status)> finish) {
 
 Outcome Startup::headless(std::function<void(int status)> finish) {
     step("editor");
-    auto design = std::make_shared<HeadlessDesign>();
+    EditorHandle editor = Editor::create();
     if (!args_.paths.empty()) {
         step("load");
         const std::string& path = args_.paths.front();
         std::optional<keys::KeyCopy> key = keys::current_key();  // wiped when it goes
-        if (auto loaded = headless_load(*design, path, key ? &key->passphrase : nullptr); !loaded.ok()) {
+        if (auto loaded = headless_load(*editor, path, key ? &key->passphrase : nullptr); !loaded.ok()) {
             print_error("could not open " + paths::display(path) + ": " + loaded.error());
             return Outcome{true, 1};
         }
@@ -91,30 +91,28 @@ Outcome Startup::headless(std::function<void(int status)> finish) {
     }
     // The standalone page and the components are written before the render. A failed write is said and
     // makes the run end with status 1, but the render still runs, so that scripts see every failure.
-    // FIXME: the page's font family comes from the editor.
-    const std::string font_family;
+    const std::string& font_family = editor->default_family;
     bool written = true;
     if (args_.export_html) {
         step("export");
         written &= write_or_say(*args_.export_html,
-                                design_core::html::document_to_html(design->document, {}, font_family, "Export", true));
+                                design_core::html::document_to_html(editor->document, {}, font_family, "Export", true));
     }
     if (args_.react) {
         step("react");
         make_folders(*args_.react);
-        for (design_core::NodeId root : design->document.roots()) {
+        for (design_core::NodeId root : editor->document.roots()) {
             const design_core::react::ReactExport component =
-                design_core::react::layer_to_react(design->document, root, font_family);
+                design_core::react::layer_to_react(editor->document, root, font_family);
             written &= write_or_say(*args_.react + "/" + component.name + ".tsx", component.tsx);
             written &= write_or_say(*args_.react + "/theme.css", component.css);
         }
     }
     step("render run");
-    RenderRun run{args_.render->out, args_.render->scale, args_.render->boxes, std::nullopt};
+    mcp_host::RenderCli run{args_.render->out, args_.render->boxes, std::nullopt, args_.render->scale};
     if (!args_.states.empty()) run.layer = args_.states.front();
-    // FIXME: the editor's image jobs tell what is still loading; without them nothing is.
-    auto task = std::make_shared<async::Task<Result<design_core::Unit>>>(render(*design, std::move(run), [] { return false; }));
-    task->start([task, design, written, finish = std::move(finish)] {
+    auto task = std::make_shared<async::Task<Result<design_core::Unit>>>(render(editor, std::move(run)));
+    task->start([task, editor, written, finish = std::move(finish)] {
         const auto& outcome = task->result();
         if (!outcome.ok()) print_error("render failed: " + outcome.error());
         finish(outcome.ok() && written ? 0 : 1);

@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""The command-line render as people and scripts run it: `olvik --render DESIGN OUT [--boxes JSON]
+[--select ID] [--scale S]`, its files read back by ImageMagick's `identify` and its failures as printed.
+Usage: render_cli_runs.py OLVIK DATA_DIR."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(olvik, *arguments, config):
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=config)
+    return subprocess.run([olvik, *arguments], env=env, capture_output=True, text=True, timeout=120)
+
+
+def identify(path, form="%m %w %h"):
+    return subprocess.run(["identify", "-format", form, path], capture_output=True, text=True).stdout.strip()
+
+
+def main():
+    olvik, data = sys.argv[1], sys.argv[2]
+    card = os.path.join(data, "card.html")
+    with tempfile.TemporaryDirectory() as tmp:
+        config = os.path.join(tmp, "config")
+        os.mkdir(config)
+        out = lambda name: os.path.join(tmp, name)
+
+        # The page as a PNG whatever the name says, with its boxes; the first root at the origin.
+        done = run(olvik, "--render", card, out("page.jpg"), "--boxes", out("boxes.json"), "--scale", "2",
+                   config=config)
+        check(done.stderr == "", f"page render printed {done.stderr!r}")
+        kind, width, height = identify(out("page.jpg")).split()
+        check(kind == "PNG", f"page render is {kind}, not PNG")
+        with open(out("boxes.json")) as f:
+            text = f.read()
+        boxes = json.loads(text)
+        check(text.startswith("{\n  ") and not text.endswith("\n"), "boxes are two-space JSON without a final line break")
+        first_key, first = next(iter(boxes.items()))
+        check(first[:2] == [0, 0], f"the first root {first_key} is at {first[:2]}")
+        check(int(width) == round(first[2] * 2) and int(height) == round(first[3] * 2),
+              f"the picture {width}x{height} is the first root {first[2:4]} at scale 2")
+        card_id = next(key for key, box in boxes.items() if box[2:4] == [200, 100])
+
+        # One layer as JPEG, as PNG (capital letters), as its standalone page.
+        done = run(olvik, "--render", card, out("card.jpeg"), "--select", card_id, config=config)
+        check(identify(out("card.jpeg"), "%m %w %h %Q") == "JPEG 200 100 92", f"layer JPEG: {identify(out('card.jpeg'), '%m %w %h %Q')}")
+        done = run(olvik, "--render", card, out("card.JPG"), "--select", card_id, config=config)
+        check(identify(out("card.JPG")).startswith("PNG 200 100"), "a capital JPG extension gives PNG")
+        done = run(olvik, "--render", card, out("card.html"), "--select", card_id, "--scale", "3", config=config)
+        with open(out("card.html")) as f:
+            page = f.read()
+        check(page.startswith("<!doctype html>") and "Card title" in page, "the layer's standalone page")
+
+        # Failures, each after the boxes file.
+        for select, target, message in [
+            ("abc", "x.png", "render failed: `abc` is not a layer id"),
+            ("n99999", "x.html", "render failed: no layer with id n99999"),
+            ("n99999", "x.png", "render failed: layer has no layout"),
+        ]:
+            boxes_file = out(f"boxes-{select}-{target}.json")
+            done = run(olvik, "--render", card, out(target), "--boxes", boxes_file, "--select", select, config=config)
+            check(done.stderr.strip() == message, f"--select {select} {target}: {done.stderr.strip()!r}")
+            check(os.path.exists(boxes_file), f"--select {select} {target}: the boxes file is written first")
+            check(not os.path.exists(out(target)), f"--select {select} {target}: nothing written")
+
+    print("ok" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
