@@ -6,6 +6,7 @@
 
 #include "app/mcp_tools/families.h"
 #include "design-core/components/components.h"
+#include "design-core/compute/computed.h"
 #include "design-core/css/value.h"
 #include "design-core/html/parse.h"
 #include "design-core/ops/insert.h"
@@ -128,6 +129,25 @@ mcp_host::HostResult<design_mcp::Unit> apply_update(Editor& editor, const Json& 
     return design_mcp::Unit{};
 }
 
+// AD-HOC: a frame that wraps items of a flex column stacks them as a flex column of its own; it takes
+// over the column's row gap and cross-axis alignment so that the items stay where they were drawn.
+void keep_column_spacing(Editor& editor, NodeId parent, NodeId frame) {
+    const design_core::Computed* column = editor.layout->computed(parent);
+    const design_core::Node* node = editor.document.get(frame);
+    if (!column || !node || node->style.get("display") != "flex") return;
+    const bool flex = column->display == design_core::Display::Flex || column->display == design_core::Display::InlineFlex;
+    const bool vertical = column->flex_direction == design_core::FlexDirection::Column ||
+                          column->flex_direction == design_core::FlexDirection::ColumnReverse;
+    if (!flex || !vertical) return;
+    std::vector<std::pair<std::string, std::string>> spacing;
+    const box_layout::LengthPercentage& gap = column->layout.gap.height;
+    if (gap.kind == box_layout::LengthPercentage::Kind::Length && gap.value != 0)
+        spacing.emplace_back("row-gap", design_core::fmt_num(gap.value) + "px");
+    if (column->align_items != design_core::Align::Normal && column->align_items != design_core::Align::Stretch)
+        spacing.emplace_back("align-items", column->align_items.to_css());
+    if (!spacing.empty()) (void)design_core::ops::set_styles(editor.document, frame, spacing);
+}
+
 }  // namespace
 
 ToolResult update_nodes(Editor& editor, const Json& args, mcp_host::LocalImages& images) {
@@ -200,8 +220,11 @@ ToolResult wrap_in_frame(Editor& editor, const Json& args) {
     auto ids = mcp_host::arg_ids(editor, args, "node_ids");
     if (!ids) return design_mcp::err(std::move(ids).error());
     if (ids->empty()) return design_mcp::err(std::string("node_ids is required"));
+    const design_core::Node* first = editor.document.get(ids->front());
+    const std::optional<NodeId> parent = first->parent;
     auto frame = design_core::ops::wrap_in_frame(editor.document, editor.layout->results(), *ids);
     if (!frame) return design_mcp::err(frame.error().message);
+    if (parent) keep_column_spacing(editor, *parent, *frame);
     if (auto name = mcp_host::arg_str(args, "name")) {
         auto renamed = design_core::ops::rename(editor.document, *frame, *name);
         if (!renamed) return design_mcp::err(renamed.error().message);

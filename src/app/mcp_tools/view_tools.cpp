@@ -15,6 +15,8 @@ ToolResult set_viewport(Editor& editor, const Json& args) {
     Editor::Update update(editor);
     // Fit first, so that an explicit zoom or pan given with it has the last word.
     const bool fit = arg_bool(args, "fit").value_or(false) || !ids->empty();
+    // A new fit replaces one still waiting for the canvas.
+    if (fit) editor.pending_fit.reset();
     if (fit) editor.zoom_to_fit(ids->empty() ? std::nullopt : std::optional(*ids));
     const bool fit_pending = fit && editor.pending_fit.has_value();
     if (auto zoom = arg_number(args, "zoom")) editor.set_zoom(std::clamp(*zoom, min_zoom, max_zoom));
