@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace olvik::mcp_host {
 
@@ -35,6 +39,10 @@ design_core::Rect shown_box(const design_core::LayoutBox& box) {
 nlohmann::ordered_json layout_boxes(const design_core::Document& document, const design_core::LayoutEngine& layout) {
     nlohmann::ordered_json boxes = nlohmann::ordered_json::object();
     if (document.roots().empty()) return boxes;
+    // NOTE: an ordered object finds a key by a linear search, so a later layer with the same key
+    // replaces its entry through this side index, keeping the whole walk linear.
+    std::vector<std::pair<std::string, nlohmann::ordered_json>> entries;
+    std::unordered_map<std::string, std::size_t> index;
     const design_core::NodeId root = document.roots().front();
     float origin_x = 0, origin_y = 0;
     if (const design_core::LayoutBox* box = layout.get(root)) {
@@ -61,8 +69,16 @@ nlohmann::ordered_json layout_boxes(const design_core::Document& document, const
             value.push_back(lines.size());
             value.push_back(number(widest));
         }
-        boxes[key] = std::move(value);
+        if (auto [at, inserted] = index.try_emplace(key, entries.size()); !inserted) {
+            entries[at->second].second = std::move(value);
+        } else {
+            entries.emplace_back(std::move(key), std::move(value));
+        }
     }
+    // The keys are unique now, so they go straight into the object's storage, unsearched.
+    auto& object = boxes.get_ref<nlohmann::ordered_json::object_t&>();
+    object.reserve(entries.size());
+    for (auto& [key, value] : entries) object.Container::emplace_back(std::move(key), std::move(value));
     return boxes;
 }
 
