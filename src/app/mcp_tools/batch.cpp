@@ -10,7 +10,6 @@
 namespace olvik::mcp_tools {
 
 using design_core::NodeId;
-using mcp_host::Json;
 
 namespace {
 
@@ -34,26 +33,26 @@ struct Created {
 
 // Replaces every text that is exactly `$N` by the layer operation N created; a text that merely holds
 // "$1" among other characters ("Only $1 a day") stays as written.
-mcp_host::HostResult<design_mcp::Unit> substitute(Json& value, const std::vector<Created>& created, std::size_t i) {
+mcp_host::ArgResult<design_core::Unit> substitute(Json& value, const std::vector<Created>& created, std::size_t i) {
     if (value.is_string()) {
         const std::optional<std::size_t> n = reference(value.get_ref<const std::string&>());
-        if (!n) return design_mcp::Unit{};
+        if (!n) return design_core::Unit{};
         const std::string name = value.get<std::string>();
         if (*n >= i)
-            return design_mcp::err(operation(i) + ": `" + name + "` names " + operation(*n) +
+            return design_core::err(operation(i) + ": `" + name + "` names " + operation(*n) +
                                    ", which has not run before it");
         if (!created[*n].single)
-            return design_mcp::err(operation(i) + ": `" + name + "` needs the single layer " + operation(*n) +
+            return design_core::err(operation(i) + ": `" + name + "` needs the single layer " + operation(*n) +
                                    " created, but it created " + std::to_string(created[*n].count));
         value = created[*n].single->to_string();
-        return design_mcp::Unit{};
+        return design_core::Unit{};
     }
     if (value.is_array() || value.is_object())
         for (Json& element : value) {
             auto done = substitute(element, created, i);
             if (!done) return done;
         }
-    return design_mcp::Unit{};
+    return design_core::Unit{};
 }
 
 // The layers that exist now and were made since `first` was the next id, with no new parent above them.
@@ -78,41 +77,41 @@ std::string first_line(const std::vector<design_mcp::ToolContent>& items) {
 
 }  // namespace
 
-design_mcp::Result<design_mcp::Unit> validate_batch(const Json& args) {
+design_core::Result<design_core::Unit, std::string> validate_batch(const Json& args) {
     auto found = args.is_object() ? args.find("operations") : args.end();
     if (!args.is_object() || found == args.end() || !found->is_array() || found->empty())
-        return design_mcp::err(std::string("operations is required"));
+        return design_core::err(std::string("operations is required"));
     if (found->size() > MAX_BATCH_OPERATIONS)
-        return design_mcp::err("a batch holds at most " + std::to_string(MAX_BATCH_OPERATIONS) + " operations");
+        return design_core::err("a batch holds at most " + std::to_string(MAX_BATCH_OPERATIONS) + " operations");
     const Json* document = nullptr;
     if (auto own = args.find("document"); own != args.end()) document = &*own;
     for (std::size_t i = 0; i < found->size(); ++i) {
         const Json& op = (*found)[i];
         if (!op.is_object() || !op.contains("tool") || !op["tool"].is_string() || !op.contains("arguments") ||
             !op["arguments"].is_object())
-            return design_mcp::err(operation(i) + " needs a tool and arguments");
+            return design_core::err(operation(i) + " needs a tool and arguments");
         const std::string& tool = op["tool"].get_ref<const std::string&>();
-        if (tool == "batch_edit") return design_mcp::err(operation(i) + ": batch_edit can't be nested");
+        if (tool == "batch_edit") return design_core::err(operation(i) + ": batch_edit can't be nested");
         if (!is_document_edit(tool))
-            return design_mcp::err(operation(i) + ": " + tool +
+            return design_core::err(operation(i) + ": " + tool +
                                    " can't run in a batch; only document edits can (no lifecycle, files, "
                                    "screenshots, undo or redo)");
         const Json& arguments = op["arguments"];
         if (auto other = arguments.find("document"); other != arguments.end() && (!document || *other != *document))
-            return design_mcp::err(operation(i) + ": a batch edits one document; give `document` to batch_edit itself");
+            return design_core::err(operation(i) + ": a batch edits one document; give `document` to batch_edit itself");
     }
-    return design_mcp::Unit{};
+    return design_core::Unit{};
 }
 
 mcp_host::ToolResult batch_edit(Editor& editor, const Json& args, mcp_host::LocalImages& images,
                                 const RunOperation& run_operation) {
-    if (auto valid = validate_batch(args); !valid) return design_mcp::err(std::move(valid).error());
+    if (auto valid = validate_batch(args); !valid) return design_core::err(std::move(valid).error());
     const Json& operations = args["operations"];
     // Every operation's arguments pass its tool's schema before the first one runs.
     for (std::size_t i = 0; i < operations.size(); ++i) {
         const std::string& tool = operations[i]["tool"].get_ref<const std::string&>();
         if (auto valid = design_mcp::tools::validate_arguments(tool, operations[i]["arguments"]); !valid)
-            return design_mcp::err(operation(i) + ": " + std::move(valid).error());
+            return design_core::err(operation(i) + ": " + std::move(valid).error());
     }
     std::vector<Created> created;
     Json results = Json::array();
@@ -121,10 +120,10 @@ mcp_host::ToolResult batch_edit(Editor& editor, const Json& args, mcp_host::Loca
     for (std::size_t i = 0; i < operations.size(); ++i) {
         const std::string& tool = operations[i]["tool"].get_ref<const std::string&>();
         Json arguments = operations[i]["arguments"];
-        if (auto done = substitute(arguments, created, i); !done) return design_mcp::err(std::move(done).error());
+        if (auto done = substitute(arguments, created, i); !done) return design_core::err(std::move(done).error());
         const std::uint64_t first = editor.document.next_id();
         auto result = run_operation(editor, tool, arguments, images);
-        if (!result) return design_mcp::err(operation(i) + " (" + tool + ") failed: " + result.error());
+        if (!result) return design_core::err(operation(i) + " (" + tool + ") failed: " + result.error());
         created.push_back(created_since(editor.document, first));
         if (created.back().single) references["$" + std::to_string(i)] = created.back().single->to_string();
         Json entry = Json::object();

@@ -14,7 +14,6 @@
 
 namespace olvik::mcp_tools {
 
-using mcp_host::Json;
 using mcp_host::ToolResult;
 
 // A JSON number of any kind as a 32-bit float; any other value, or none, is absent.

@@ -46,31 +46,31 @@ bool listed(std::span<const std::string_view> names, std::string_view name) {
 // "updates[2]: " before the errors of one element, so the agent sees which one failed.
 std::string at(std::size_t i) { return "updates[" + std::to_string(i) + "]: "; }
 
-mcp_host::HostResult<const Json*> read_updates(const Json& args) {
+mcp_host::ArgResult<const Json*> read_updates(const Json& args) {
     auto found = args.is_object() ? args.find("updates") : args.end();
     if (!args.is_object() || found == args.end() || !found->is_array() || found->empty())
-        return design_mcp::err(std::string("updates is required"));
+        return design_core::err(std::string("updates is required"));
     return &*found;
 }
 
-mcp_host::HostResult<NodeId> read_update_id(const Editor& editor, const Json& update, std::size_t i) {
-    if (!update.is_object()) return design_mcp::err(at(i) + "each update must be an object");
+mcp_host::ArgResult<NodeId> read_update_id(const Editor& editor, const Json& update, std::size_t i) {
+    if (!update.is_object()) return design_core::err(at(i) + "each update must be an object");
     auto id = mcp_host::arg_id(editor, update, "node_id");
-    if (!id) return design_mcp::err(at(i) + std::move(id).error());
-    if (!*id) return design_mcp::err(at(i) + "node_id is required");
+    if (!id) return design_core::err(at(i) + std::move(id).error());
+    if (!*id) return design_core::err(at(i) + "node_id is required");
     return **id;
 }
 
 // The layer's new markup: the children of an <svg>, or a whole <svg> element whose attributes merge
 // into the layer's. Both read through the HTML importer so the layer holds what an import would.
-mcp_host::HostResult<Json> read_svg(std::string_view markup) {
+mcp_host::ArgResult<Json> read_svg(std::string_view markup) {
     const std::string_view trimmed = design_core::trim_ws(markup);
     const bool whole = trimmed.size() >= 4 && design_core::ascii_iequals(trimmed.substr(0, 4), "<svg");
     const std::string html = whole ? std::string(trimmed) : "<svg>" + std::string(trimmed) + "</svg>";
     std::vector<design_core::ParsedNode> parsed = design_core::html::parse_html(html);
-    if (parsed.size() != 1) return design_mcp::err(std::string("svg_markup must be one <svg> element or its children"));
+    if (parsed.size() != 1) return design_core::err(std::string("svg_markup must be one <svg> element or its children"));
     const auto* vector = std::get_if<design_core::ParsedContent::Vector>(&parsed.front().content.payload);
-    if (!vector) return design_mcp::err(std::string("svg_markup must be one <svg> element or its children"));
+    if (!vector) return design_core::err(std::string("svg_markup must be one <svg> element or its children"));
     Json out = Json::object();
     out["markup"] = vector->markup;
     Json attributes = Json::object();
@@ -85,48 +85,48 @@ void set_attribute(design_core::Document& doc, NodeId id, std::string_view name,
 }
 
 // One element of `updates`: every property it names, in the order the schema lists them.
-mcp_host::HostResult<design_mcp::Unit> apply_update(Editor& editor, const Json& update, std::size_t i, NodeId id) {
+mcp_host::ArgResult<design_core::Unit> apply_update(Editor& editor, const Json& update, std::size_t i, NodeId id) {
     design_core::Document& doc = editor.document;
     if (auto name = mcp_host::arg_str(update, "name")) {
         auto renamed = design_core::ops::rename(doc, id, *name);
-        if (!renamed) return design_mcp::err(at(i) + renamed.error().message);
+        if (!renamed) return design_core::err(at(i) + renamed.error().message);
     }
     for (auto [key, flag] : {std::pair{"hidden", &design_core::Node::hidden}, std::pair{"locked", &design_core::Node::locked}})
         if (auto value = arg_bool(update, key); value && doc.get(id)->*flag != *value) doc.node_mut(id)->*flag = *value;
     if (auto found = update.find("attributes"); found != update.end() && found->is_object()) {
         for (const auto& [name, value] : found->items()) {
-            if (!is_attribute_name(name)) return design_mcp::err(at(i) + "`" + name + "` is not an attribute name");
+            if (!is_attribute_name(name)) return design_core::err(at(i) + "`" + name + "` is not an attribute name");
             if (listed(component_attributes, name))
-                return design_mcp::err(at(i) + "`" + name + "` is reserved for components; use the component tools");
-            if (name == "style") return design_mcp::err(at(i) + "set styles with update_styles, not the style attribute");
+                return design_core::err(at(i) + "`" + name + "` is reserved for components; use the component tools");
+            if (name == "style") return design_core::err(at(i) + "set styles with update_styles, not the style attribute");
             if (listed(file_attributes, name))
-                return design_mcp::err(at(i) + "`" + name + "` is kept by the design itself; use name, hidden or locked");
+                return design_core::err(at(i) + "`" + name + "` is kept by the design itself; use name, hidden or locked");
             if (name == "src" && doc.get(id)->kind() == design_core::NodeKind::Image)
-                return design_mcp::err(at(i) + "set an image's source with image_src");
+                return design_core::err(at(i) + "set an image's source with image_src");
             if (value.is_string())
                 set_attribute(doc, id, name, value.get_ref<const std::string&>());
             else if (value.is_null())
                 set_attribute(doc, id, name, std::nullopt);
             else
-                return design_mcp::err(at(i) + "the value of `" + name + "` must be a text or null");
+                return design_core::err(at(i) + "the value of `" + name + "` must be a text or null");
         }
     }
     if (auto src = mcp_host::arg_str(update, "image_src")) {
         if (doc.get(id)->kind() != design_core::NodeKind::Image)
-            return design_mcp::err(at(i) + id.to_string() + " is not an image layer");
+            return design_core::err(at(i) + id.to_string() + " is not an image layer");
         if (*doc.get(id)->content.image_src() != *src) doc.node_mut(id)->content = design_core::Content::image(std::string(*src));
     }
     if (auto markup = mcp_host::arg_str(update, "svg_markup")) {
         if (doc.get(id)->kind() != design_core::NodeKind::Svg)
-            return design_mcp::err(at(i) + id.to_string() + " is not a vector layer");
+            return design_core::err(at(i) + id.to_string() + " is not a vector layer");
         auto svg = read_svg(*markup);
-        if (!svg) return design_mcp::err(at(i) + std::move(svg).error());
+        if (!svg) return design_core::err(at(i) + std::move(svg).error());
         doc.node_mut(id)->content = design_core::Content::svg((*svg)["markup"].get<std::string>());
         for (const auto& [name, value] : (*svg)["attributes"].items())
             if (is_attribute_name(name) && !listed(component_attributes, name) && !listed(file_attributes, name))
                 set_attribute(doc, id, name, value.get<std::string>());
     }
-    return design_mcp::Unit{};
+    return design_core::Unit{};
 }
 
 // AD-HOC: a frame that wraps items of a flex column stacks them as a flex column of its own; it takes
@@ -153,15 +153,15 @@ void keep_column_spacing(Editor& editor, NodeId parent, NodeId frame) {
 ToolResult update_nodes(Editor& editor, const Json& args, mcp_host::LocalImages& images) {
     (void)images;
     auto updates = read_updates(args);
-    if (!updates) return design_mcp::err(std::move(updates).error());
+    if (!updates) return design_core::err(std::move(updates).error());
     std::vector<NodeId> updated;
     std::vector<NodeId> pictures;
     for (std::size_t i = 0; i < (*updates)->size(); ++i) {
         const Json& update = (**updates)[i];
         auto id = read_update_id(editor, update, i);
-        if (!id) return design_mcp::err(std::move(id).error());
+        if (!id) return design_core::err(std::move(id).error());
         auto applied = apply_update(editor, update, i, *id);
-        if (!applied) return design_mcp::err(std::move(applied).error());
+        if (!applied) return design_core::err(std::move(applied).error());
         updated.push_back(*id);
         if (mcp_host::arg_str(update, "image_src")) pictures.push_back(*id);
     }
@@ -177,16 +177,16 @@ ToolResult update_nodes(Editor& editor, const Json& args, mcp_host::LocalImages&
 
 ToolResult set_texts(Editor& editor, const Json& args) {
     auto updates = read_updates(args);
-    if (!updates) return design_mcp::err(std::move(updates).error());
+    if (!updates) return design_core::err(std::move(updates).error());
     std::vector<NodeId> updated;
     for (std::size_t i = 0; i < (*updates)->size(); ++i) {
         const Json& update = (**updates)[i];
         auto id = read_update_id(editor, update, i);
-        if (!id) return design_mcp::err(std::move(id).error());
+        if (!id) return design_core::err(std::move(id).error());
         const std::optional<std::string_view> text = mcp_host::arg_str(update, "text");
-        if (!text) return design_mcp::err(at(i) + "text is required");
+        if (!text) return design_core::err(at(i) + "text is required");
         auto set = design_core::ops::set_text(editor.document, *id, *text);
-        if (!set) return design_mcp::err(at(i) + set.error().message);
+        if (!set) return design_core::err(at(i) + set.error().message);
         updated.push_back(*id);
     }
     editor.mark_agent_touched(updated);
@@ -198,16 +198,16 @@ ToolResult set_texts(Editor& editor, const Json& args) {
 
 ToolResult rename_nodes(Editor& editor, const Json& args) {
     auto updates = read_updates(args);
-    if (!updates) return design_mcp::err(std::move(updates).error());
+    if (!updates) return design_core::err(std::move(updates).error());
     std::vector<NodeId> renamed;
     for (std::size_t i = 0; i < (*updates)->size(); ++i) {
         const Json& update = (**updates)[i];
         auto id = read_update_id(editor, update, i);
-        if (!id) return design_mcp::err(std::move(id).error());
+        if (!id) return design_core::err(std::move(id).error());
         const std::optional<std::string_view> name = mcp_host::arg_str(update, "name");
-        if (!name) return design_mcp::err(at(i) + "name is required");
+        if (!name) return design_core::err(at(i) + "name is required");
         auto done = design_core::ops::rename(editor.document, *id, *name);
-        if (!done) return design_mcp::err(at(i) + done.error().message);
+        if (!done) return design_core::err(at(i) + done.error().message);
         renamed.push_back(*id);
     }
     editor.changed();
@@ -218,16 +218,16 @@ ToolResult rename_nodes(Editor& editor, const Json& args) {
 
 ToolResult wrap_in_frame(Editor& editor, const Json& args) {
     auto ids = mcp_host::arg_ids(editor, args, "node_ids");
-    if (!ids) return design_mcp::err(std::move(ids).error());
-    if (ids->empty()) return design_mcp::err(std::string("node_ids is required"));
+    if (!ids) return design_core::err(std::move(ids).error());
+    if (ids->empty()) return design_core::err(std::string("node_ids is required"));
     const design_core::Node* first = editor.document.get(ids->front());
     const std::optional<NodeId> parent = first->parent;
     auto frame = design_core::ops::wrap_in_frame(editor.document, editor.layout->results(), *ids);
-    if (!frame) return design_mcp::err(frame.error().message);
+    if (!frame) return design_core::err(frame.error().message);
     if (parent) keep_column_spacing(editor, *parent, *frame);
     if (auto name = mcp_host::arg_str(args, "name")) {
         auto renamed = design_core::ops::rename(editor.document, *frame, *name);
-        if (!renamed) return design_mcp::err(renamed.error().message);
+        if (!renamed) return design_core::err(renamed.error().message);
     }
     editor.mark_agent_touched({*frame});
     editor.changed();
@@ -242,14 +242,14 @@ ToolResult wrap_in_frame(Editor& editor, const Json& args) {
 
 ToolResult ungroup(Editor& editor, const Json& args) {
     auto ids = mcp_host::arg_ids(editor, args, "node_ids");
-    if (!ids) return design_mcp::err(std::move(ids).error());
-    if (ids->empty()) return design_mcp::err(std::string("node_ids is required"));
+    if (!ids) return design_core::err(std::move(ids).error());
+    if (ids->empty()) return design_core::err(std::string("node_ids is required"));
     std::vector<NodeId> released;
     for (NodeId frame : *ids) {
         if (!editor.document.contains(frame))
-            return design_mcp::err(frame.to_string() + " was removed by an earlier ungroup of this call");
+            return design_core::err(frame.to_string() + " was removed by an earlier ungroup of this call");
         auto children = design_core::ops::ungroup(editor.document, editor.layout->results(), frame);
-        if (!children) return design_mcp::err(children.error().message);
+        if (!children) return design_core::err(children.error().message);
         released.insert(released.end(), children->begin(), children->end());
     }
     editor.mark_agent_touched(released);

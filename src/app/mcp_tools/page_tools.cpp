@@ -32,24 +32,24 @@ std::string page_label(const design_core::Document& doc, std::size_t page) {
 }
 
 // The `page` argument: a whole number is an index, a text the exact name of a page.
-mcp_host::HostResult<std::size_t> read_page(const design_core::Document& doc, const Json& args) {
+mcp_host::ArgResult<std::size_t> read_page(const design_core::Document& doc, const Json& args) {
     const std::size_t count = doc.pages().size();
     auto found = args.is_object() ? args.find("page") : args.end();
-    if (!args.is_object() || found == args.end()) return design_mcp::err(std::string("page is required"));
+    if (!args.is_object() || found == args.end()) return design_core::err(std::string("page is required"));
     const Json& page = *found;
     if (page.is_string()) {
         const std::string& name = page.get_ref<const std::string&>();
         for (std::size_t i = 0; i < count; ++i)
             if (doc.pages()[i].name == name) return i;
-        return design_mcp::err("there is no page named `" + name + "`; call list_pages to see them");
+        return design_core::err("there is no page named `" + name + "`; call list_pages to see them");
     }
     if (page.is_number_integer()) {
         const bool negative = page.is_number_integer() && !page.is_number_unsigned() && page.get<std::int64_t>() < 0;
         if (!negative && page.get<std::uint64_t>() < count) return static_cast<std::size_t>(page.get<std::uint64_t>());
-        return design_mcp::err("there is no page " + page.dump() + "; the document has " + std::to_string(count) +
+        return design_core::err("there is no page " + page.dump() + "; the document has " + std::to_string(count) +
                                " page(s), numbered from 0");
     }
-    return design_mcp::err(std::string("page must be a page's index or its name"));
+    return design_core::err(std::string("page must be a page's index or its name"));
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ ToolResult create_page(Editor& editor, const Json& args) {
 
 ToolResult show_page(Editor& editor, const Json& args) {
     auto page = read_page(editor.document, args);
-    if (!page) return design_mcp::err(std::move(page).error());
+    if (!page) return design_core::err(std::move(page).error());
     editor.show_page(*page);
     Json data = Json::object();
     data["page"] = page_object(editor.document, *page);
@@ -98,17 +98,17 @@ ToolResult show_page(Editor& editor, const Json& args) {
 ToolResult update_page(Editor& editor, const Json& args) {
     design_core::Document& doc = editor.document;
     auto page = read_page(doc, args);
-    if (!page) return design_mcp::err(std::move(page).error());
+    if (!page) return design_core::err(std::move(page).error());
     std::size_t index = *page;
     if (auto name = mcp_host::arg_str(args, "name")) {
-        if (design_core::trim_ws(*name).empty()) return design_mcp::err(std::string("a page's name can't be blank"));
+        if (design_core::trim_ws(*name).empty()) return design_core::err(std::string("a page's name can't be blank"));
         doc.rename_page(index, *name);
     }
     if (args.contains("index")) {
         const std::optional<std::size_t> to = arg_index(args, "index");
-        if (!to) return design_mcp::err(std::string("index must be a whole number from 0"));
+        if (!to) return design_core::err(std::string("index must be a whole number from 0"));
         if (*to >= doc.pages().size())
-            return design_mcp::err("index " + std::to_string(*to) + " is past the last page (" +
+            return design_core::err("index " + std::to_string(*to) + " is past the last page (" +
                                    std::to_string(doc.pages().size() - 1) + ")");
         doc.move_page(index, *to);
         index = *to;
@@ -122,14 +122,14 @@ ToolResult update_page(Editor& editor, const Json& args) {
 ToolResult delete_page(Editor& editor, const Json& args) {
     design_core::Document& doc = editor.document;
     auto page = read_page(doc, args);
-    if (!page) return design_mcp::err(std::move(page).error());
-    if (doc.pages().size() == 1) return design_mcp::err(std::string("the last page can't be deleted"));
+    if (!page) return design_core::err(std::move(page).error());
+    if (doc.pages().size() == 1) return design_core::err(std::string("the last page can't be deleted"));
     Json deleted = Json::object();
     deleted["index"] = *page;
     deleted["name"] = doc.pages()[*page].name;
     const std::string label = page_label(doc, *page);
     const bool was_current = *page == doc.current_page();
-    if (!doc.remove_page(*page)) return design_mcp::err("page " + label + " could not be deleted");
+    if (!doc.remove_page(*page)) return design_core::err("page " + label + " could not be deleted");
     editor.changed();
     if (was_current) editor.emit_event(EditorEvent::SelectionChanged);
     Json data = Json::object();
@@ -144,15 +144,15 @@ ToolResult delete_page(Editor& editor, const Json& args) {
 ToolResult move_to_page(Editor& editor, const Json& args) {
     design_core::Document& doc = editor.document;
     auto ids = mcp_host::arg_ids(editor, args, "node_ids");
-    if (!ids) return design_mcp::err(std::move(ids).error());
-    if (ids->empty()) return design_mcp::err(std::string("node_ids is required"));
+    if (!ids) return design_core::err(std::move(ids).error());
+    if (ids->empty()) return design_core::err(std::string("node_ids is required"));
     auto page = read_page(doc, args);
-    if (!page) return design_mcp::err(std::move(page).error());
+    if (!page) return design_core::err(std::move(page).error());
     for (NodeId id : *ids)
         if (doc.page_of(id) != doc.current_page())
-            return design_mcp::err(id.to_string() + " is not on the current page; show its page first");
+            return design_core::err(id.to_string() + " is not on the current page; show its page first");
     if (*page == doc.current_page())
-        return design_mcp::err("page " + page_label(doc, *page) + " is the current page; the layers are on it already");
+        return design_core::err("page " + page_label(doc, *page) + " is the current page; the layers are on it already");
     const std::vector<NodeId> moved = design_core::ops::normalize_selection(doc, *ids);
     editor.move_to_page(moved, *page);
     editor.mark_agent_touched(moved);

@@ -198,7 +198,7 @@ bool matches_styles(const Editor& editor, const design_core::Node& node, const J
 ToolResult find_nodes(Editor& editor, const Json& args) {
     const design_core::Document& doc = editor.document;
     auto scope = mcp_host::arg_id(editor, args, "node_id");
-    if (!scope) return design_mcp::err(std::move(scope).error());
+    if (!scope) return design_core::err(std::move(scope).error());
     std::vector<NodeId> candidates;
     if (*scope) {
         candidates = doc.descendants(**scope);
@@ -260,8 +260,8 @@ ToolResult find_nodes(Editor& editor, const Json& args) {
 
 ToolResult get_computed_styles(Editor& editor, const Json& args) {
     auto ids = mcp_host::arg_ids(editor, args, "node_ids");
-    if (!ids) return design_mcp::err(std::move(ids).error());
-    if (ids->empty()) return design_mcp::err(std::string("node_ids is required"));
+    if (!ids) return design_core::err(std::move(ids).error());
+    if (ids->empty()) return design_core::err(std::string("node_ids is required"));
     Json list = Json::array();
     std::string text;
     for (NodeId id : *ids) {

@@ -65,7 +65,7 @@ ToolResult run(Editor& editor, std::string_view name, const Json& arguments, mcp
                QWidget* window) {
     for (const Entry& entry : table())
         if (entry.name == name) return entry.handler(editor, arguments, images, window);
-    return design_mcp::err("unknown tool `" + std::string(name) + "`");
+    return design_core::err("unknown tool `" + std::string(name) + "`");
 }
 
 }  // namespace olvik::mcp_tools

@@ -11,7 +11,7 @@ namespace olvik::mcp_tools {
 
 ToolResult set_viewport(Editor& editor, const Json& args) {
     auto ids = mcp_host::arg_ids(editor, args, "node_ids");
-    if (!ids) return design_mcp::err(std::move(ids).error());
+    if (!ids) return design_core::err(std::move(ids).error());
     Editor::Update update(editor);
     // Fit first, so that an explicit zoom or pan given with it has the last word.
     const bool fit = arg_bool(args, "fit").value_or(false) || !ids->empty();
@@ -46,7 +46,7 @@ ToolResult set_viewport(Editor& editor, const Json& args) {
 
 ToolResult set_debug_options(Editor& editor, const Json& args) {
     const std::optional<bool> redraw = arg_bool(args, "continuous_redraw");
-    if (!redraw) return design_mcp::err(std::string("continuous_redraw is required"));
+    if (!redraw) return design_core::err(std::string("continuous_redraw is required"));
     editor.continuous_redraw = *redraw;
     editor.peak_paint_ms = 0;
     editor.notify();

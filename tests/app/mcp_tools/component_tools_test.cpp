@@ -9,7 +9,7 @@ namespace olvik::testing {
 namespace {
 
 using design_core::NodeId;
-using Json = mcp_host::Json;
+using Json = mcp_tools::Json;
 namespace components = design_core::components;
 
 class ComponentTools : public ToolsTest {

@@ -7,7 +7,7 @@ namespace olvik::testing {
 namespace {
 
 using design_core::NodeId;
-using Json = mcp_host::Json;
+using Json = mcp_tools::Json;
 
 using MultiTools = ToolsTest;
 

@@ -14,13 +14,13 @@ namespace olvik::testing {
 struct Answer {
     bool ok = false;
     std::string text;   // the first text item, or the error
-    mcp_host::Json data;  // the structured object, or null
+    mcp_tools::Json data;  // the structured object, or null
 };
 
 class ToolsTest : public EditorTest {
   protected:
     // Runs the tool the way the host does: layout current before and after.
-    Answer call(std::string_view name, mcp_host::Json args = mcp_host::Json::object()) {
+    Answer call(std::string_view name, mcp_tools::Json args = mcp_tools::Json::object()) {
         editor->ensure_layout();
         mcp_host::LocalImages images;
         auto result = mcp_tools::run(*editor, name, args, images, nullptr);
@@ -40,14 +40,14 @@ class ToolsTest : public EditorTest {
     }
 
     // The tool must succeed; its answer.
-    Answer ok(std::string_view name, mcp_host::Json args = mcp_host::Json::object()) {
+    Answer ok(std::string_view name, mcp_tools::Json args = mcp_tools::Json::object()) {
         Answer answer = call(name, std::move(args));
         EXPECT_TRUE(answer.ok) << name << ": " << answer.text;
         return answer;
     }
 
     // The tool must fail; its error text.
-    std::string fails(std::string_view name, mcp_host::Json args) {
+    std::string fails(std::string_view name, mcp_tools::Json args) {
         Answer answer = call(name, std::move(args));
         EXPECT_FALSE(answer.ok) << name << " answered: " << answer.text;
         return answer.text;
@@ -63,8 +63,8 @@ class ToolsTest : public EditorTest {
 
 inline std::string n(design_core::NodeId id) { return id.to_string(); }
 
-inline mcp_host::Json id_json(const std::vector<design_core::NodeId>& ids) {
-    mcp_host::Json list = mcp_host::Json::array();
+inline mcp_tools::Json id_json(const std::vector<design_core::NodeId>& ids) {
+    mcp_tools::Json list = mcp_tools::Json::array();
     for (design_core::NodeId id : ids) list.push_back(id.to_string());
     return list;
 }
