@@ -1,6 +1,7 @@
 // Pages (add, delete, rename, reorder, show, duplicate, move layers to another page), the document's
 // title and the index of which layers use which design token.
 
+#include <optional>
 #include <unordered_set>
 
 #include "app/editor/editor.h"
@@ -105,29 +106,76 @@ std::string Editor::title() const {
 }
 
 std::unordered_map<std::string, std::vector<NodeId>> Editor::token_usage() const {
-    std::unordered_map<std::string, std::vector<NodeId>> usage;
     const design_core::Theme& theme = document.theme();
+    const std::size_t base = theme.tokens.size();
+    // Every token name met gets a number: the theme's tokens theirs in theme order, names the theme
+    // lacks the next ones as they come. Numbers keep the per-layer work free of string hashing.
+    std::unordered_map<std::string, std::size_t> numbers;
+    std::vector<std::string> missing;
+    std::vector<std::vector<NodeId>> users(base);
+    std::vector<std::uint64_t> seen(base, 0);
+    for (std::size_t i = 0; i < base; ++i) numbers.emplace(theme.tokens[i].name, i);
+    auto number_of = [&](std::string name) {
+        auto [at, added] = numbers.try_emplace(std::move(name), base + missing.size());
+        if (added) {
+            missing.push_back(at->first);
+            users.emplace_back();
+            seen.push_back(0);
+        }
+        return at->second;
+    };
+    // The tokens a theme token reaches through the var() calls of its value, itself first; each worked
+    // out once, when a layer first uses it.
+    std::vector<std::optional<std::vector<std::size_t>>> reach(base);
+    auto reach_of = [&](std::size_t token) -> const std::vector<std::size_t>& {
+        if (!reach[token]) {
+            std::vector<std::size_t> found;
+            std::unordered_set<std::size_t> gathered;
+            std::vector<std::size_t> work{token};
+            while (!work.empty()) {
+                const std::size_t t = work.back();
+                work.pop_back();
+                if (!gathered.insert(t).second) continue;
+                found.push_back(t);
+                if (t < base)
+                    for (std::string& name : design_core::references(theme.tokens[t].value))
+                        work.push_back(number_of(std::move(name)));
+            }
+            reach[token] = std::move(found);
+        }
+        return *reach[token];
+    };
+
+    std::uint64_t stamp = 0;
     for (NodeId id : document.all_pages_in_order()) {
         const design_core::Node* node = document.get(id);
         if (!node) continue;
-        // The names the node's token links refer to, then their aliases, each once.
-        std::vector<std::string> work;
+        // The tokens the node's token links name, with the tokens they reach, each once per node.
+        ++stamp;
+        auto use = [&](std::size_t token) {
+            if (seen[token] == stamp) return;
+            seen[token] = stamp;
+            users[token].push_back(id);
+        };
         auto add_links = [&](const design_core::Style& style) {
             for (const auto& [property, text] : style.token_links)
-                for (std::string& name : design_core::references(text)) work.push_back(std::move(name));
+                for (std::string& name : design_core::references(text)) {
+                    const std::size_t token = number_of(std::move(name));
+                    if (token >= base) {
+                        use(token);
+                        continue;
+                    }
+                    for (std::size_t reached : reach_of(token)) use(reached);
+                }
         };
         add_links(node->style);
         for (const design_core::Span& span : node->spans) add_links(span.style);
-        std::unordered_set<std::string> gathered;
-        while (!work.empty()) {
-            std::string token = std::move(work.back());
-            work.pop_back();
-            if (gathered.contains(token)) continue;
-            if (auto value = theme.get(token))
-                for (std::string& name : design_core::references(*value)) work.push_back(std::move(name));
-            usage[token].push_back(id);
-            gathered.insert(std::move(token));
-        }
+    }
+
+    std::unordered_map<std::string, std::vector<NodeId>> usage;
+    for (std::size_t token = 0; token < users.size(); ++token) {
+        if (users[token].empty()) continue;
+        usage.emplace(token < base ? theme.tokens[token].name : missing[token - base], std::move(users[token]));
     }
     return usage;
 }
