@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/mcp_tools/families.h"
+#include "app/mcp_tools/rendered_family.h"
 #include "design-core/compute/computed.h"
 #include "design-core/css/value.h"
 #include "design-core/layout/place.h"
@@ -53,14 +54,6 @@ std::string line_height_text(const design_core::TextLineHeight& height) {
         case design_core::TextLineHeight::Kind::Px: return px(height.value);
     }
     return "normal";
-}
-
-// The family the text of a layer is drawn with on this machine; hidden system faces (names starting
-// with ".") read as "the system font".
-// FIXME: the shared resolver of rendered families replaces this once it is in the tree.
-std::string rendered_font_family(Editor& editor, std::span<const std::string> families) {
-    const std::string name(*editor.fonts.family_name(families));
-    return name.starts_with('.') ? std::string("the system font") : name;
 }
 
 // The layer's used style as CSS properties and values, in a fixed order; empty without layout.
@@ -163,7 +156,7 @@ Json computed_object(Editor& editor, NodeId id) {
     out["layout"] = layout_object(editor, id);
     out["tokens"] = tokens_object(node);
     if (node.kind() == design_core::NodeKind::Text)
-        out["rendered_font_family"] = computed ? Json(rendered_font_family(editor, computed->text.families())) : Json(nullptr);
+        out["rendered_font_family"] = computed ? Json(rendered_family(editor, computed->text.families())) : Json(nullptr);
     return out;
 }
 
