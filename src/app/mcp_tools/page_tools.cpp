@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/mcp_tools/families.h"
+#include "design-core/components/guards.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/insert.h"
 
@@ -148,9 +149,12 @@ ToolResult move_to_page(Editor& editor, const Json& args) {
     if (ids->empty()) return design_core::err(std::string("node_ids is required"));
     auto page = read_page(doc, args);
     if (!page) return design_core::err(std::move(page).error());
-    for (NodeId id : *ids)
+    for (NodeId id : *ids) {
         if (doc.page_of(id) != doc.current_page())
             return design_core::err(id.to_string() + " is not on the current page; show its page first");
+        if (auto refusal = design_core::components::structural_edit_refusal(doc, id))
+            return design_core::err(std::move(*refusal));
+    }
     if (*page == doc.current_page())
         return design_core::err("page " + page_label(doc, *page) + " is the current page; the layers are on it already");
     const std::vector<NodeId> moved = design_core::ops::normalize_selection(doc, *ids);
