@@ -258,6 +258,9 @@ class Editor {
     float export_scale = 2.0f;
     bool show_fps = false;
     bool continuous_redraw = false;
+    // Set when an agent finished its work while the document was not in front; the tab shows it until
+    // the tab is activated.
+    bool finished_work = false;
     bool restoring = false;
     export_::Format export_format = export_::Format::Png;
     Tool tool = Tool::Move;

@@ -1,5 +1,10 @@
 #include "app/mcp_host/transaction.h"
 
+#include "app/mcp_documents/revision.h"
+#include "app/mcp_host/run_tool.h"
+#include "app/mcp_tools/document_edits.h"
+#include "design-core/base/check.h"
+
 namespace olvik::mcp_host {
 
 namespace {
@@ -13,6 +18,66 @@ const nlohmann::ordered_json* member(const nlohmann::ordered_json& arguments, st
 }
 
 }  // namespace
+
+ToolResult execute_edit_with(Editor& editor, std::string_view name, const nlohmann::ordered_json& arguments,
+                             mcp_tools::LocalImages images, QWidget* window) {
+    return execute_edit_through(run_tool, editor, name, arguments, std::move(images), window);
+}
+
+ToolResult execute_edit_through(const Dispatch& dispatch, Editor& editor, std::string_view name,
+                                const nlohmann::ordered_json& arguments, mcp_tools::LocalImages images,
+                                QWidget* window) {
+    Editor::Update update(editor);
+    design_core::Document& document = editor.document;
+    // 1. A stale or malformed revision: nothing runs, the pictures are dropped.
+    if (auto checked = mcp_documents::check_revision(document.version(), arguments); !checked.ok()) {
+        return design_core::err(checked.error());
+    }
+    // 2, 3.
+    editor.ensure_layout();
+    const std::vector<NodeId> selection = editor.selection;
+    const std::uint64_t before = document.version();
+    // 4. NOTE: batch_edit checks its operations itself before the first one runs; a refused batch has
+    // changed nothing, so step 7 drops its checkpoint and step 8 adds no suffix, as if it had been
+    // refused before the checkpoint.
+    // 5.
+    const bool transaction = name == "batch_edit" || mcp_tools::is_document_edit(name);
+    if (transaction) {
+        OLVIK_CHECK(!document.history_suspended(), "nested document transaction");
+        document.checkpoint();
+        document.set_history_suspended(true);
+    }
+    // 6.
+    ToolResult result = dispatch(editor, name, arguments, images, window);
+    // 7.
+    if (transaction) {
+        document.set_history_suspended(false);
+        if (!result.ok()) {
+            if (editor.selection != selection) {
+                editor.selection = selection;
+                editor.emit_event(EditorEvent::SelectionChanged);
+            }
+            editor.revert_mcp_change();
+        } else if (document.unchanged_since_checkpoint()) {
+            document.discard_checkpoint();
+        }
+    }
+    // 8.
+    if (!result.ok()) {
+        std::string message = result.error();
+        if (document.version() != before) {
+            message += " (changes were rolled back; the document is now at revision " +
+                       std::to_string(document.version()) + ")";
+        }
+        result = design_core::err(std::move(message));
+    }
+    // 9.
+    if (result.ok()) mcp_tools::LocalImages::commit(std::move(images), editor);
+    // 10.
+    editor.ensure_layout();
+    editor.notify();
+    return result;
+}
 
 ArgResult<std::optional<NodeId>> arg_id(const Editor& editor, const nlohmann::ordered_json& arguments,
                                         std::string_view key) {

@@ -1,7 +1,14 @@
 #pragma once
-// The readers of tool arguments that every tool shares: layer ids and texts, with the error texts agents
-// read when they pass a wrong id.
+// The road of every synchronous agent call through a document's editor, and the readers of tool
+// arguments that every tool shares: layer ids and texts, with the error texts agents read when they pass
+// a wrong id.
+//
+// A call of a tool that edits the document is one transaction: refused when `if_revision` is stale, the
+// layout brought up to date, one checkpoint with further checkpoints suspended, the tool, and on failure
+// the selection and the document put back as they were. Reading tools take the same road without a
+// checkpoint.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +16,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QWidget>
+
 #include "app/editor/editor.h"
+#include "app/mcp_host/format.h"
+#include "app/mcp_tools/local_images.h"
 #include "design-core/base/result.h"
 #include "design-core/document/node.h"
 
@@ -17,6 +28,21 @@ namespace olvik::mcp_host {
 
 template <typename T>
 using ArgResult = design_core::Result<T, std::string>;
+
+// Runs one tool inside the editor's update: `run_tool`, or a stand-in in tests.
+using Dispatch = std::function<ToolResult(Editor& editor, std::string_view name,
+                                          const nlohmann::ordered_json& arguments, mcp_tools::LocalImages& images,
+                                          QWidget* window)>;
+
+// Runs tool `name` through `run_tool` on the UI thread, synchronously: a transaction for batch_edit and
+// the document edits; a failure that moved the revision ends with " (changes were rolled back; the
+// document is now at revision {})". The pictures are stored only when the tool succeeds.
+ToolResult execute_edit_with(Editor& editor, std::string_view name, const nlohmann::ordered_json& arguments,
+                             mcp_tools::LocalImages images, QWidget* window);
+// The same road through another dispatcher.
+ToolResult execute_edit_through(const Dispatch& dispatch, Editor& editor, std::string_view name,
+                                const nlohmann::ordered_json& arguments, mcp_tools::LocalImages images,
+                                QWidget* window);
 
 // The layer named by `arguments[key]`: nothing when the key is absent, not a string or empty;
 // "`{}` is not a layer id (expected e.g. n12)" or "no layer with id {}; call get_tree to see current

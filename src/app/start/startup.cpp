@@ -12,10 +12,12 @@
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
+#include "app/mcp_host/start.h"
 #include "app/recent.h"
 #include "app/start/headless.h"
 #include "app/start/paths.h"
 #include "app/updates.h"
+#include "app/workspace/documents.h"
 #include "design-core/html/writer.h"
 #include "design-core/react/export.h"
 
@@ -121,21 +123,23 @@ Outcome Startup::headless(std::function<void(int status)> finish) {
 }
 
 Outcome Startup::windowed() {
-    // FIXME: the documents list, the settings global, the MCP host, the account and the cloud service
-    // are installed here as they are built.
+    // FIXME: the settings global, the account and the cloud service are installed here as they are
+    // built.
     step("documents");
     step("recents");
     Recents::init();
     step("settings");
     step("mcp");
+    if (auto address = mcp_host::start_with(args_.port, true)) print_error("Olvik MCP server: " + *address);
     step("updates");
     updates::start();
     step("account");
     step("cloud");
+    // FIXME: the window shell draws this window; until then it holds the tabs unshown, with Home in
+    // front, which is all agents need.
     step("window");
-    print_error("could not open a window: the window is not built");
-    // Without a window there is nothing to open the designs in and nothing to show.
-    return Outcome{true, 1};
+    workspace::Documents::open_window();
+    return Outcome{};
 }
 
 }  // namespace olvik::start

@@ -147,6 +147,8 @@ public:
     void checkpoint();
     void discard_checkpoint();
     void revert_checkpoint();
+    // Pages, roots, positions, theme, canvas colour and node contents as the last checkpoint has them
+    // (node versions aside); false without a checkpoint.
     bool unchanged_since_checkpoint() const;
     bool undo();
     bool redo();

@@ -84,7 +84,8 @@ bool Document::unchanged_since_checkpoint() const {
         if (it == positions_.end() || !(it->second.x == at.x) || !(it->second.y == at.y)) return false;
     }
     if (!(last.theme == theme_) || !(last.canvas_color == canvas_color_)) return false;
-    return Nodes::same_contents(last.nodes, nodes_);
+    // A write that left a node as it was counts as no change, although it stamped the node's version.
+    return Nodes::same_contents(last.nodes, nodes_, true);
 }
 
 bool Document::undo() {

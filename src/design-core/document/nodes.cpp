@@ -113,7 +113,7 @@ std::vector<NodeId> Nodes::keys() const {
     return ids;
 }
 
-bool Nodes::same_contents(const Nodes& a, const Nodes& b) {
+bool Nodes::same_contents(const Nodes& a, const Nodes& b, bool ignore_versions) {
     if (a.count_ != b.count_) return false;
     for (std::size_t i = 0; i < SHARDS; ++i) {
         if (a.shards_[i].same(b.shards_[i])) continue;
@@ -130,7 +130,12 @@ bool Nodes::same_contents(const Nodes& a, const Nodes& b) {
             const Entry& x = (*left[lc])[le];
             const Entry& y = (*right[rc])[re];
             if (x.id != y.id) return false;
-            if (!x.node.same(y.node) && !(*x.node == *y.node)) return false;
+            if (!x.node.same(y.node) && !(*x.node == *y.node)) {
+                if (!ignore_versions || x.node->version == y.node->version) return false;
+                Node stamped = *x.node;
+                stamped.version = y.node->version;
+                if (!(stamped == *y.node)) return false;
+            }
             if (++le == left[lc]->size()) {
                 ++lc;
                 le = 0;

@@ -64,9 +64,9 @@ public:
     // The ids of the same walk as the iteration.
     std::vector<NodeId> keys() const;
 
-    // Do both stores hold the same nodes, field by field (`version` included)? Shards that both
-    // stores share are equal without looking inside.
-    static bool same_contents(const Nodes& a, const Nodes& b);
+    // Do both stores hold the same nodes, field by field (`version` included unless `ignore_versions`)?
+    // Shards that both stores share are equal without looking inside.
+    static bool same_contents(const Nodes& a, const Nodes& b, bool ignore_versions = false);
 
     // How many of the 64 shards this store shares with `other` (the same map, not copies).
     std::size_t shared_shards(const Nodes& other) const;

@@ -1,0 +1,20 @@
+#pragma once
+// The host's synchronous tool dispatcher: every tool that runs inside one update of a document's editor.
+
+#include <string_view>
+
+#include <QWidget>
+#include <nlohmann/json.hpp>
+
+#include "app/editor/editor.h"
+#include "app/mcp_host/format.h"
+#include "app/mcp_tools/local_images.h"
+
+namespace olvik::mcp_host {
+
+// Runs tool `name` on the editor. The caller holds an update of the editor (`Editor::Update`) around
+// the call and has checked the revision; `window` is the document's window (null when headless).
+ToolResult run_tool(Editor& editor, std::string_view name, const nlohmann::ordered_json& arguments,
+                    mcp_tools::LocalImages& images, QWidget* window);
+
+}  // namespace olvik::mcp_host

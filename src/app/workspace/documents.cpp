@@ -1,0 +1,124 @@
+#include "app/workspace/documents.h"
+
+#include <algorithm>
+
+#include "app/documents/open.h"
+#include "app/globals.h"
+
+namespace olvik::workspace {
+
+namespace {
+
+// The list itself: the windows in opening order, the front one, and the next tab id.
+struct List {
+    std::vector<std::unique_ptr<Window>> windows;
+    Window* front = nullptr;
+    std::uint64_t next_id = 1;
+};
+
+// The application global that holds the list; copies share it.
+struct DocumentsGlobal {
+    std::shared_ptr<List> list = std::make_shared<List>();
+};
+
+List& list() {
+    Globals& globals = Globals::of_app();
+    if (const DocumentsGlobal* installed = globals.get<DocumentsGlobal>()) return *installed->list;
+    return *globals.set(DocumentsGlobal{}).list;
+}
+
+std::optional<OpenDoc> doc_in(Window* window, std::uint64_t id) {
+    for (const Shell::Tab& tab : window->shell.tabs()) {
+        if (tab.id == id) return OpenDoc{window, &window->shell, tab.editor, tab.id};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void Shell::activate(std::uint64_t id) {
+    for (Tab& tab : tabs_) {
+        if (tab.id != id) continue;
+        active_ = id;
+        if (tab.editor->finished_work) {
+            tab.editor->finished_work = false;
+            tab.editor->notify();
+        }
+        return;
+    }
+}
+
+void Shell::add(Tab tab) { tabs_.push_back(std::move(tab)); }
+
+bool Shell::finished(std::uint64_t id) const {
+    for (const Tab& tab : tabs_) {
+        if (tab.id == id) return tab.editor->finished_work;
+    }
+    return false;
+}
+
+std::vector<OpenDoc> Documents::all() {
+    std::vector<OpenDoc> docs;
+    for (const auto& window : list().windows) {
+        for (const Shell::Tab& tab : window->shell.tabs()) docs.push_back(OpenDoc{window.get(), &window->shell, tab.editor, tab.id});
+    }
+    return docs;
+}
+
+std::optional<OpenDoc> Documents::by_id(std::uint64_t id) {
+    for (const auto& window : list().windows) {
+        if (auto doc = doc_in(window.get(), id)) return doc;
+    }
+    return std::nullopt;
+}
+
+std::optional<OpenDoc> Documents::active() {
+    Window* window = list().front;
+    if (window == nullptr) return std::nullopt;
+    const std::optional<std::uint64_t> id = window->shell.active();
+    if (!id) return std::nullopt;
+    return doc_in(window, *id);
+}
+
+Window* Documents::open_window() {
+    List& documents = list();
+    documents.windows.push_back(std::make_unique<Window>());
+    documents.front = documents.windows.back().get();
+    return documents.front;
+}
+
+Window* Documents::front() { return list().front; }
+
+const std::vector<std::unique_ptr<Window>>& Documents::windows() { return list().windows; }
+
+void Documents::close_all() {
+    List& documents = list();
+    documents.front = nullptr;
+    documents.windows.clear();
+}
+
+void activate_doc(const OpenDoc& doc) {
+    if (!doc.window) return;
+    list().front = doc.window.data();
+    doc.window->shell.activate(doc.id);
+}
+
+std::optional<OpenDoc> new_document() {
+    List& documents = list();
+    Window* window = documents.front != nullptr ? documents.front : Documents::open_window();
+    EditorHandle editor = Editor::create();
+    editor->window = window;
+    const std::uint64_t id = documents.next_id++;
+    window->shell.add(Shell::Tab{id, editor});
+    window->shell.activate(id);
+    return OpenDoc{window, &window->shell, std::move(editor), id};
+}
+
+std::optional<OpenDoc> open_doc_for(std::string_view path) {
+    for (OpenDoc& doc : Documents::all()) {
+        if (doc.editor->path && documents::same_document_file(doc.editor->path->string(), path)) return doc;
+    }
+    return std::nullopt;
+}
+
+}  // namespace olvik::workspace

@@ -1,0 +1,87 @@
+#pragma once
+// The least of the window shell and the documents list that the agent side needs: windows, each with a
+// Home page and a row of document tabs (one editor each), the front window, tab ids, the finished-work
+// mark and the notices a window shows. Nothing here draws: a window is an unshown widget, so the same
+// list serves the program and its headless instance. UI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/editor/editor.h"
+
+namespace olvik::workspace {
+
+class Window;
+
+// A window's tab row. Tab ids come from the documents list and are unique among open documents.
+class Shell {
+  public:
+    struct Tab {
+        std::uint64_t id = 0;
+        EditorHandle editor;
+    };
+
+    const std::vector<Tab>& tabs() const { return tabs_; }
+    // The id of the active document tab; nothing while Home is in front.
+    std::optional<std::uint64_t> active() const { return active_; }
+    // Brings a tab to the front and clears its finished-work mark.
+    void activate(std::uint64_t id);
+    void show_home() { active_.reset(); }
+    void add(Tab tab);
+    // Whether the tab is marked as finished by an agent.
+    bool finished(std::uint64_t id) const;
+
+  private:
+    std::vector<Tab> tabs_;
+    std::optional<std::uint64_t> active_;
+};
+
+class Window : public QWidget {
+  public:
+    Shell shell;
+    // The notices pushed to the window, oldest first.
+    std::vector<std::string> notices;
+
+    void push_notice(std::string message) { notices.push_back(std::move(message)); }
+};
+
+// One open document as the list reports it.
+struct OpenDoc {
+    QPointer<Window> window;
+    Shell* shell = nullptr;
+    EditorHandle editor;
+    std::uint64_t id = 0;
+};
+
+class Documents {
+  public:
+    // Every open document, window by window in the order the windows were opened, tabs in order.
+    static std::vector<OpenDoc> all();
+    static std::optional<OpenDoc> by_id(std::uint64_t id);
+    // The document in the active tab of the front window; nothing without a window or with Home in front.
+    static std::optional<OpenDoc> active();
+
+    // Opens a window with Home in front and makes it the front window.
+    static Window* open_window();
+    static Window* front();
+    static const std::vector<std::unique_ptr<Window>>& windows();
+    // Closes every window (the documents go with them).
+    static void close_all();
+};
+
+// Brings the document's window to the front and selects its tab.
+void activate_doc(const OpenDoc& doc);
+// An empty document in a new tab of the front window (a new window when none is open), made the
+// window's active tab.
+std::optional<OpenDoc> new_document();
+// The open document whose file is `path`.
+std::optional<OpenDoc> open_doc_for(std::string_view path);
+
+}  // namespace olvik::workspace
