@@ -1,0 +1,157 @@
+// The agent tools' costs on the UI thread, each call as the call's road runs it: an update of the
+// editor, the layout brought up to date, the tool through the dispatcher, the layout again.
+//   Read/<tool>: the five reading tools on a design of 1,000 layers (10 artboards of 100).
+//   GetHtml20k: get_html of every artboard of a design of 20,000 layers.
+//   WriteHtml2000: write_html of 2,000 elements onto an empty page, laid out.
+//   UpdateStyles1000x4: update_styles of 1,000 layers with 4 properties each, laid out.
+//   EditMemory: 200 style edits, each one undo step, on a design of 20,000 layers; the counter
+//     bytes_per_edit is the heap growth per edit (shared copy-on-write snapshots keep only what changed).
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <string>
+
+#include <QApplication>
+
+#include "app/editor/editor.h"
+#include "app/mcp_host/run_tool.h"
+#include "design-core/ops/insert.h"
+
+namespace {
+
+using design_core::NodeId;
+using olvik::Editor;
+using olvik::EditorHandle;
+using Json = nlohmann::ordered_json;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "bench-mcp_tools";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
+    return *instance;
+}
+
+EditorHandle new_editor() {
+    app();
+    return Editor::create(olvik::EditorSetup{std::vector<std::string>{}});
+}
+
+olvik::mcp_host::ToolResult run(Editor& editor, std::string_view name, const Json& arguments) {
+    Editor::Update update(editor);
+    editor.ensure_layout();
+    olvik::mcp_tools::LocalImages images;
+    auto result = olvik::mcp_host::run_tool(editor, name, arguments, images, nullptr);
+    editor.ensure_layout();
+    return result;
+}
+
+// `cards` cards of ten layers: a flex row, a heading, a text and a grid of six small boxes.
+std::string cards_html(int cards) {
+    std::string html;
+    for (int i = 0; i < cards; ++i)
+        html += "<div style='display: flex; gap: 8px; padding: 12px; width: 320px'><h3>Card " + std::to_string(i) +
+                "</h3><p>Some words of text here</p><div style='display: grid; grid-template-columns: 1fr 1fr'>"
+                "<span style='height: 4px'></span><span style='height: 4px'></span><span style='height: 4px'></span>"
+                "<span style='height: 4px'></span><span style='height: 4px'></span><span style='height: 4px'></span>"
+                "</div></div>";
+    return html;
+}
+
+// `artboards` artboards of `cards` cards each: 1 + 10 × cards layers per artboard.
+EditorHandle design(int artboards, int cards) {
+    EditorHandle editor = new_editor();
+    for (int a = 0; a < artboards; ++a) {
+        (void)run(*editor, "create_artboard", Json{{"name", "A"}, {"width", 1200}});
+        const std::string id = editor->document.roots().back().to_string();
+        (void)run(*editor, "write_html", Json{{"html", cards_html(cards)}, {"target_id", id}});
+    }
+    return editor;
+}
+
+void Read(benchmark::State& state, const char* tool) {
+    EditorHandle editor = design(10, 10);  // 10 × (1 + 100) ≈ 1,000 layers
+    const std::string first = editor->document.children(editor->document.roots()[0])[0].to_string();
+    editor->selection = {editor->document.roots()[0], editor->document.roots()[1]};
+    Json arguments = Json::object();
+    if (std::string_view(tool) == "get_node") arguments = Json{{"node_id", first}};
+    for (auto _ : state) benchmark::DoNotOptimize(run(*editor, tool, arguments));
+    state.counters["layers"] = double(editor->document.nodes().size());
+}
+BENCHMARK_CAPTURE(Read, get_document, "get_document")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Read, get_tree, "get_tree")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Read, get_selection, "get_selection")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Read, get_node, "get_node")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Read, get_html, "get_html")->Unit(benchmark::kMicrosecond);
+
+void GetHtml20k(benchmark::State& state) {
+    EditorHandle editor = design(20, 100);  // 20 × (1 + 1,000) ≈ 20,000 layers
+    for (auto _ : state) benchmark::DoNotOptimize(run(*editor, "get_html", Json::object()));
+    state.counters["layers"] = double(editor->document.nodes().size());
+}
+BENCHMARK(GetHtml20k)->Unit(benchmark::kMillisecond);
+
+void WriteHtml2000(benchmark::State& state) {
+    const Json arguments{{"html", "<div style='display: flex; flex-wrap: wrap; width: 2000px'>" + cards_html(200) + "</div>"}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        EditorHandle editor = new_editor();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(run(*editor, "write_html", arguments));
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(WriteHtml2000)->Unit(benchmark::kMillisecond);
+
+void UpdateStyles1000x4(benchmark::State& state) {
+    EditorHandle editor = design(10, 10);
+    Json ids = Json::array();
+    for (NodeId root : editor->document.roots())
+        for (NodeId id : editor->document.descendants(root))
+            if (ids.size() < 1000) ids.push_back(id.to_string());
+    int round = 0;
+    for (auto _ : state) {
+        const std::string px = std::to_string(1 + round++ % 7) + "px";
+        const Json arguments{{"updates", Json::array({Json{{"node_ids", ids},
+                                                           {"styles", Json{{"margin-top", px},
+                                                                           {"border-radius", px},
+                                                                           {"opacity", "0.9"},
+                                                                           {"color", "#123456"}}}}})}};
+        benchmark::DoNotOptimize(run(*editor, "update_styles", arguments));
+    }
+    state.counters["layers"] = double(ids.size());
+}
+BENCHMARK(UpdateStyles1000x4)->Unit(benchmark::kMillisecond);
+
+void EditMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        EditorHandle editor = design(20, 100);
+        std::vector<NodeId> all;
+        for (NodeId root : editor->document.roots())
+            for (NodeId id : editor->document.descendants(root)) all.push_back(id);
+        const std::size_t before = mallinfo2().uordblks;
+        for (int i = 0; i < 200; ++i) {
+            Editor::Update update(*editor);
+            editor->document.checkpoint();
+            editor->document.set_history_suspended(true);
+            const std::string id = all[std::size_t(i) * 97 % all.size()].to_string();
+            (void)run(*editor, "update_styles",
+                      Json{{"updates", Json::array({Json{{"node_ids", {id}},
+                                                         {"styles", Json{{"margin-left", std::to_string(i) + "px"}}}}})}});
+            editor->document.set_history_suspended(false);
+        }
+        const std::size_t after = mallinfo2().uordblks;
+        state.counters["bytes_per_edit"] = (double(after) - double(before)) / 200;
+        state.counters["undo_steps"] = double(editor->document.undo_steps().size());
+        state.counters["layers"] = double(all.size());
+    }
+}
+BENCHMARK(EditMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

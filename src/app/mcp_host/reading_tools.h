@@ -1,0 +1,39 @@
+#pragma once
+// The agent tools that read a document: the overview, the layer outline, the selection, one layer in
+// full and the layers as HTML. They run inside an update of the editor, see the layout the call's road
+// brought up to date and change nothing.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/editor/editor.h"
+#include "app/mcp_host/format.h"
+
+namespace olvik::mcp_host {
+
+// One open design as the overview lists it: its id and title, and whether the call runs on it.
+struct ListedDocument {
+    std::uint64_t id = 0;
+    std::string title;
+    bool this_one = false;
+};
+
+// The documents list as the overview reads it: every open design, `editor`'s own marked. The program's
+// documents list installs it as an application global; without one the overview lists nothing.
+struct DocumentLister {
+    std::function<std::vector<ListedDocument>(const Editor& editor)> list;
+};
+
+// `open` lists every open design, window by window in tab order; with fewer than two the overview
+// leaves the list out.
+ToolResult get_document(const Editor& editor, const std::vector<ListedDocument>& open);
+ToolResult get_tree(const Editor& editor, const ordered_json& arguments);
+ToolResult get_selection(const Editor& editor);
+ToolResult get_node(const Editor& editor, const ordered_json& arguments);
+ToolResult get_html(const Editor& editor, const ordered_json& arguments);
+
+}  // namespace olvik::mcp_host
