@@ -103,7 +103,7 @@ design_core::Result<design_core::Unit, std::string> validate_batch(const Json& a
     return design_core::Unit{};
 }
 
-mcp_host::ToolResult batch_edit(Editor& editor, const Json& args, mcp_host::LocalImages& images,
+mcp_host::ToolResult batch_edit(Editor& editor, const Json& args, LocalImages& images,
                                 const RunOperation& run_operation) {
     if (auto valid = validate_batch(args); !valid) return design_core::err(std::move(valid).error());
     const Json& operations = args["operations"];

@@ -78,7 +78,7 @@ ToolResult detach_instance(Editor& editor, const Json& args);
 ToolResult reset_instance(Editor& editor, const Json& args);
 
 // Edits of many layers (multi_tools.cpp).
-ToolResult update_nodes(Editor& editor, const Json& args, mcp_host::LocalImages& images);
+ToolResult update_nodes(Editor& editor, const Json& args, LocalImages& images);
 ToolResult set_texts(Editor& editor, const Json& args);
 ToolResult rename_nodes(Editor& editor, const Json& args);
 ToolResult wrap_in_frame(Editor& editor, const Json& args);

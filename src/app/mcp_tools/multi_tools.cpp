@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/mcp_tools/embed_local_images.h"
 #include "app/mcp_tools/families.h"
 #include "design-core/components/components.h"
 #include "design-core/compute/computed.h"
@@ -150,8 +151,7 @@ void keep_column_spacing(Editor& editor, NodeId parent, NodeId frame) {
 
 }  // namespace
 
-ToolResult update_nodes(Editor& editor, const Json& args, mcp_host::LocalImages& images) {
-    (void)images;
+ToolResult update_nodes(Editor& editor, const Json& args, LocalImages& images) {
     auto updates = read_updates(args);
     if (!updates) return design_core::err(std::move(updates).error());
     std::vector<NodeId> updated;
@@ -165,14 +165,21 @@ ToolResult update_nodes(Editor& editor, const Json& args, mcp_host::LocalImages&
         updated.push_back(*id);
         if (mcp_host::arg_str(update, "image_src")) pictures.push_back(*id);
     }
-    // FIXME: local image files named by image_src are stored with the call's pre-read pictures once the
-    // host hands them over; until then a local source is kept as a path.
+    // Local picture files are copied into the document, as write_html does, so they may go away.
+    Json warnings = Json::array();
+    for (const std::string& source : embed_local_images(editor, pictures, images))
+        warnings.push_back("`" + source + "` is not a readable image");
     editor.mark_agent_touched(updated);
     editor.changed();
+    std::string text = "Updated " + std::to_string(updated.size()) + " layer(s).";
+    if (!warnings.empty()) {
+        text += "\nWarnings:";
+        for (const Json& warning : warnings) text += "\n" + warning.get<std::string>();
+    }
     Json data = Json::object();
     data["node_ids"] = id_list(updated);
-    data["warnings"] = Json::array();
-    return mcp_host::text_data("Updated " + std::to_string(updated.size()) + " layer(s).", std::move(data));
+    data["warnings"] = std::move(warnings);
+    return mcp_host::text_data(std::move(text), std::move(data));
 }
 
 ToolResult set_texts(Editor& editor, const Json& args) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 
+#include "app/mcp_host/run_tool.h"
 #include "app/mcp_tools/batch.h"
 #include "app/mcp_tools/families.h"
 
@@ -10,18 +11,17 @@ namespace olvik::mcp_tools {
 
 namespace {
 
-using Handler = std::function<ToolResult(Editor&, const Json&, mcp_host::LocalImages&, QWidget*)>;
+using Handler = std::function<ToolResult(Editor&, const Json&, LocalImages&, QWidget*)>;
 
 template <ToolResult (*tool)(Editor&, const Json&)>
-ToolResult plain(Editor& editor, const Json& args, mcp_host::LocalImages&, QWidget*) {
+ToolResult plain(Editor& editor, const Json& args, LocalImages&, QWidget*) {
     return tool(editor, args);
 }
 
-ToolResult batch(Editor& editor, const Json& args, mcp_host::LocalImages& images, QWidget* window) {
-    // FIXME: operations go through the host's dispatcher once it is in the tree, so that core tools run too.
+ToolResult batch(Editor& editor, const Json& args, LocalImages& images, QWidget* window) {
     return batch_edit(editor, args, images, [window](Editor& e, std::string_view tool, const Json& arguments,
-                                                     mcp_host::LocalImages& local) {
-        return run(e, tool, arguments, local, window);
+                                                     LocalImages& local) {
+        return mcp_host::run_tool(e, tool, arguments, local, window);
     });
 }
 
@@ -45,7 +45,7 @@ const std::array<Entry, 23>& table() {
         {"create_instance", plain<create_instance>},
         {"detach_instance", plain<detach_instance>},
         {"reset_instance", plain<reset_instance>},
-        {"update_nodes", [](Editor& e, const Json& a, mcp_host::LocalImages& i, QWidget*) { return update_nodes(e, a, i); }},
+        {"update_nodes", [](Editor& e, const Json& a, LocalImages& i, QWidget*) { return update_nodes(e, a, i); }},
         {"set_texts", plain<set_texts>},
         {"rename_nodes", plain<rename_nodes>},
         {"wrap_in_frame", plain<wrap_in_frame>},
@@ -61,7 +61,7 @@ const std::array<Entry, 23>& table() {
 
 }  // namespace
 
-ToolResult run(Editor& editor, std::string_view name, const Json& arguments, mcp_host::LocalImages& images,
+ToolResult run(Editor& editor, std::string_view name, const Json& arguments, LocalImages& images,
                QWidget* window) {
     for (const Entry& entry : table())
         if (entry.name == name) return entry.handler(editor, arguments, images, window);

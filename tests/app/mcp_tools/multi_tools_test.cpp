@@ -18,7 +18,8 @@ TEST_F(MultiTools, UpdateNodesSetsPropertiesAndAttributes) {
                                          {{{"node_id", n(ids[0])}, {"name", "Card"}, {"hidden", true}, {"locked", true}},
                                           {{"node_id", n(text)}, {"attributes", {{"data-role", nullptr}, {"aria-label", "Hi"}}}},
                                           {{"node_id", n(image)}, {"image_src", "/b.png"}}}}});
-    EXPECT_EQ(answer.text, "Updated 3 layer(s).");
+    EXPECT_EQ(answer.text, "Updated 3 layer(s).\nWarnings:\n`/b.png` is not a readable image")
+        << "a local picture that was not read before the call";
     const design_core::Node& card = *editor->document.get(ids[0]);
     EXPECT_EQ(card.name, "Card");
     EXPECT_TRUE(card.hidden);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/editor/editor_fixture.h"
+#include "app/mcp_tools/families.h"
 #include "app/mcp_tools/run.h"
 
 namespace olvik::testing {
@@ -22,7 +23,7 @@ class ToolsTest : public EditorTest {
     // Runs the tool the way the host does: layout current before and after.
     Answer call(std::string_view name, mcp_tools::Json args = mcp_tools::Json::object()) {
         editor->ensure_layout();
-        mcp_host::LocalImages images;
+        mcp_tools::LocalImages images;
         auto result = mcp_tools::run(*editor, name, args, images, nullptr);
         editor->ensure_layout();
         Answer answer;
