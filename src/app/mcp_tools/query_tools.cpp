@@ -195,7 +195,6 @@ ToolResult find_nodes(Editor& editor, const Json& args) {
     std::vector<NodeId> candidates;
     if (*scope) {
         candidates = doc.descendants(**scope);
-        candidates.erase(candidates.begin());
     } else {
         for (NodeId root : doc.roots()) {
             const std::vector<NodeId> subtree = doc.descendants(root);

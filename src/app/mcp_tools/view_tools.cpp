@@ -1,6 +1,9 @@
 // The viewport and diagnostics tools. Neither edits the design: they change how the canvas shows it.
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <string>
 
 #include <QWidget>
 
@@ -8,6 +11,18 @@
 #include "design-core/css/value.h"
 
 namespace olvik::mcp_tools {
+
+namespace {
+
+// A single-precision camera value as the double that prints like it: 0.02f reads 0.02, not
+// 0.0199999995529651.
+double shortest(float value) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc{} ? std::strtod(std::string(text, end).c_str(), nullptr) : double(value);
+}
+
+}  // namespace
 
 ToolResult set_viewport(Editor& editor, const Json& args) {
     auto ids = mcp_host::arg_ids(editor, args, "node_ids");
@@ -37,9 +52,9 @@ ToolResult set_viewport(Editor& editor, const Json& args) {
                        design_core::fmt_num(camera.pan_x) + ", " + design_core::fmt_num(camera.pan_y) + ")";
     text += fit_pending ? "; the fit is applied when the canvas is next drawn." : ".";
     Json data = Json::object();
-    data["zoom"] = camera.zoom;
-    data["pan_x"] = camera.pan_x;
-    data["pan_y"] = camera.pan_y;
+    data["zoom"] = shortest(camera.zoom);
+    data["pan_x"] = shortest(camera.pan_x);
+    data["pan_y"] = shortest(camera.pan_y);
     data["fit_pending"] = fit_pending;
     return mcp_host::text_data(std::move(text), std::move(data));
 }
