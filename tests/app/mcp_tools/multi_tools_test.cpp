@@ -28,6 +28,17 @@ TEST_F(MultiTools, UpdateNodesSetsPropertiesAndAttributes) {
     EXPECT_EQ(*editor->document.get(image)->content.image_src(), "/b.png");
 }
 
+// A local picture read before the call is copied into the document under its source.
+TEST_F(MultiTools, UpdateNodesCopiesPreReadPictures) {
+    const NodeId image = add("<img src='/a.png' style='width:10px;height:10px'>")[0];
+    mcp_tools::LocalImages images;
+    images.pictures["/tmp/pic.png"] = std::make_shared<const images::Bytes>(images::Bytes{1, 2, 3});
+    Answer answer = call("update_nodes", {{"updates", {{{"node_id", n(image)}, {"image_src", "/tmp/pic.png"}}}}}, images);
+    ASSERT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ(answer.data["warnings"], Json::array());
+    EXPECT_TRUE(editor->images.sources.contains("/tmp/pic.png"));
+}
+
 TEST_F(MultiTools, RefusedUpdates) {
     const auto ids = add("<div><p>t</p><img src='/a.png'></div>");
     const NodeId text = editor->document.children(ids[0])[0], image = editor->document.children(ids[0])[1];

@@ -21,9 +21,9 @@ struct Answer {
 class ToolsTest : public EditorTest {
   protected:
     // Runs the tool the way the host does: layout current before and after.
-    Answer call(std::string_view name, mcp_tools::Json args = mcp_tools::Json::object()) {
+    Answer call(std::string_view name, mcp_tools::Json args = mcp_tools::Json::object(),
+                mcp_tools::LocalImages images = {}) {
         editor->ensure_layout();
-        mcp_tools::LocalImages images;
         auto result = mcp_tools::run(*editor, name, args, images, nullptr);
         editor->ensure_layout();
         Answer answer;
