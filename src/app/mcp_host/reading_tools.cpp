@@ -5,6 +5,7 @@
 
 #include "app/file/paths.h"
 #include "app/mcp_host/transaction.h"
+#include "app/workspace/documents.h"
 #include "design-core/html/writer.h"
 
 namespace olvik::mcp_host {
@@ -64,6 +65,13 @@ std::string zoom_percent(float zoom) {
 }
 
 }  // namespace
+
+std::vector<ListedDocument> listed_documents(const Editor& editor) {
+    std::vector<ListedDocument> listed;
+    for (const workspace::OpenDoc& doc : workspace::Documents::all())
+        if (doc.editor) listed.push_back({doc.id, doc.editor->title(), doc.editor.get() == &editor});
+    return listed;
+}
 
 ToolResult get_document(const Editor& editor, const std::vector<ListedDocument>& open) {
     const design_core::Document& doc = editor.document;

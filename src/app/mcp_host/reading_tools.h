@@ -4,7 +4,6 @@
 // brought up to date and change nothing.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,15 +21,11 @@ struct ListedDocument {
     bool this_one = false;
 };
 
-// The documents list as the overview reads it: every open design, `editor`'s own marked. The program's
-// documents list installs it as an application global; without one the overview lists nothing.
-struct DocumentLister {
-    std::function<std::vector<ListedDocument>(const Editor& editor)> list;
-};
-
 // `open` lists every open design, window by window in tab order; with fewer than two the overview
 // leaves the list out.
 ToolResult get_document(const Editor& editor, const std::vector<ListedDocument>& open);
+// Every open design of the documents list, `editor`'s own marked.
+std::vector<ListedDocument> listed_documents(const Editor& editor);
 ToolResult get_tree(const Editor& editor, const ordered_json& arguments);
 ToolResult get_selection(const Editor& editor);
 ToolResult get_node(const Editor& editor, const ordered_json& arguments);

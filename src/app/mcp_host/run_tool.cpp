@@ -1,21 +1,10 @@
 #include "app/mcp_host/run_tool.h"
 
-#include "app/globals.h"
 #include "app/mcp_host/layer_tools.h"
 #include "app/mcp_host/reading_tools.h"
 #include "app/mcp_tools/run.h"
 
 namespace olvik::mcp_host {
-
-namespace {
-
-std::vector<ListedDocument> open_documents(const Editor& editor) {
-    if (const DocumentLister* lister = Globals::of_app().get<DocumentLister>(); lister && lister->list)
-        return lister->list(editor);
-    return {};
-}
-
-}  // namespace
 
 ToolResult run_tool(Editor& editor, std::string_view name, const nlohmann::ordered_json& arguments,
                     mcp_tools::LocalImages& images, QWidget* window) {
@@ -39,7 +28,7 @@ ToolResult run_tool(Editor& editor, std::string_view name, const nlohmann::order
             if (name == "rename_node") return rename_node(editor, arguments);
             break;
         case 12:
-            if (name == "get_document") return get_document(editor, open_documents(editor));
+            if (name == "get_document") return get_document(editor, listed_documents(editor));
             if (name == "delete_nodes") return delete_nodes(editor, arguments);
             if (name == "select_nodes") return select_nodes(editor, arguments);
             break;

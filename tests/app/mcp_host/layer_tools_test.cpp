@@ -94,6 +94,8 @@ TEST_F(ToolTest, CreateArtboardNeedsANumericWidthAndReportsItsCssWarnings) {
     for (const ordered_json& width : {ordered_json("400"), ordered_json(nullptr), ordered_json(true)})
         EXPECT_EQ(error("create_artboard", {{"name", "A"}, {"width", width}}), "width is required");
     EXPECT_EQ(error("create_artboard", {{"name", "A"}}), "width is required");
+    // Numbers beyond single precision still make an artboard.
+    ok("create_artboard", {{"name", "Huge"}, {"width", 1e300}, {"height", -1e300}, {"x", 1e39}, {"y", -5}});
 
     auto [text, data] = ok("create_artboard", {{"name", "A"}, {"width", 10}, {"css", "color: var(--nope)"}});
     ASSERT_FALSE(data["warnings"].empty());
@@ -231,6 +233,7 @@ TEST_F(ToolTest, UpdateStylesRefusals) {
     // An update without styles, or with ids that are no array, changes nothing and counts what it names.
     auto [text, empty] = ok("update_styles", {{"updates", {{{"node_ids", "n1"}}, {{"node_ids", {id}}}}}});
     EXPECT_EQ(text, "Updated 1 layer(s).");
+    EXPECT_EQ(ok("update_styles", {{"updates", {"x", 5, nullptr}}}).first, "Updated 0 layer(s).");
 }
 
 // ---- set_text, rename_node ----

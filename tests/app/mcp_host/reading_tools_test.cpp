@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "app/workspace/documents.h"
 #include "app/mcp_host/run_tool.h"
 #include "app/editor/editor_fixture.h"
 
@@ -19,10 +19,11 @@ using mcp_host::ordered_json;
 
 class ReadingTest : public testing::EditorTest {
   protected:
-    void TearDown() override {
-        Globals::of_app().remove<mcp_host::DocumentLister>();
-        testing::EditorTest::TearDown();
+    void SetUp() override {
+        testing::EditorTest::SetUp();
+        workspace::Documents::close_all();
     }
+    void TearDown() override { workspace::Documents::close_all(); }
     mcp_host::ToolResult call(std::string_view name, const ordered_json& arguments = ordered_json::object()) {
         Editor::Update update(*editor);
         const std::uint64_t version = editor->document.version();
@@ -103,16 +104,19 @@ TEST_F(ReadingTest, DocumentOverviewOfOneDocument) {
 }
 
 TEST_F(ReadingTest, DocumentOverviewListsOtherDocumentsAndPages) {
-    Globals::of_app().set(mcp_host::DocumentLister{[](const Editor&) {
-        return std::vector<mcp_host::ListedDocument>{{3, "Other", false}, {7, "Untitled", true}};
-    }});
+    // Two tabs: the call runs on the second.
+    const auto first = workspace::new_document();
+    const auto second = workspace::new_document();
+    ASSERT_TRUE(first && second);
+    first->editor->name = "Other";
+    editor = second->editor;
     editor->document.add_page("Second", std::nullopt);
     editor->document.add_page("Third", std::nullopt);
     editor->document.set_current_page(1);
     auto [text, data] = ok("get_document");
     EXPECT_TRUE(text.starts_with("Open documents (pass `document` to work in another):\n"
-                                 "  d3 Other\n"
-                                 "  d7 Untitled \u2190 this one\n"
+                                 "  d" + std::to_string(first->id) + " Other\n"
+                                 "  d" + std::to_string(second->id) + " Untitled \u2190 this one\n"
                                  "Untitled \u2014 0 artboard(s), 0 layers. Zoom 100%.\n"
                                  "Page \"Second\" (2 of 3: \"Page 1\", \"Second\", \"Third\"). Tools act on this page; "
                                  "show_page switches it for everyone.\n"
@@ -122,10 +126,12 @@ TEST_F(ReadingTest, DocumentOverviewListsOtherDocumentsAndPages) {
     EXPECT_EQ(data["pages"], ordered_json::array({"Page 1", "Second", "Third"}));
     EXPECT_EQ(data["artboards"], ordered_json::array());
 
-    // A list of one leaves the part out.
-    Globals::of_app().set(mcp_host::DocumentLister{
-        [](const Editor&) { return std::vector<mcp_host::ListedDocument>{{7, "Untitled", true}}; }});
-    EXPECT_TRUE(ok("get_document").first.starts_with("Untitled \u2014 "));
+    // One open document: no list.
+    workspace::Documents::close_all();
+    const auto alone = workspace::new_document();
+    ASSERT_TRUE(alone);
+    editor = alone->editor;
+    EXPECT_TRUE(ok("get_document").first.starts_with("Untitled \u2014 ")) << ok("get_document").first;
 }
 
 // ---- get_tree ----

@@ -76,7 +76,7 @@ try {
   assert.equal((await node(pa)).text, 'one\ntwo');
 
   // ---- move_nodes: three layers onto the canvas, then index -1 appends ----
-  const three = (await ok('write_html', { html: '<i>x</i><i>y</i><i>z</i>', target_id: frame })).data.node_ids;
+  const three = (await ok('write_html', { html: '<div>x</div><div>y</div><div>z</div>', target_id: frame })).data.node_ids;
   assert.equal((await ok('move_nodes', { node_ids: three, x: 100, y: 100 })).text, 'Moved 3 layer(s).');
   const ys = [];
   for (const id of three) ys.push((await node(id)).box_on_canvas.y);

@@ -38,7 +38,9 @@ async function names(client, document) {
 const setup = await connect('setup');
 const shared = await newDocument(setup, 'Shared');
 
-const clients = await Promise.all(Array.from({ length: CLIENTS }, (_, k) => connect(`client-${k}`)));
+// Connected one after the other (the server caps its open connections); the calls then run all at once.
+const clients = [];
+for (let k = 0; k < CLIENTS; k++) clients.push(await connect(`client-${k}`));
 const stale = [];
 await Promise.all(clients.map(async (client, k) => {
   if (k % 2 === 0) {

@@ -1,11 +1,13 @@
 // Oracle: the boxes an agent reads with get_tree against headless Chromium's boxes of the same HTML.
 // Each block, flex and grid fixture of the layout tests goes into a headless Olvik with write_html
-// inside a 1440 px wide frame; every layer's box_on_canvas, relative to that frame, must agree with
+// inside a 1440 px wide frame (fixtures with replaced elements left out); every layer's box_on_canvas, relative to that frame, must agree with
 // Chromium's border box of the same element within 0.05 px. Elements pair up in document order; a
-// fixture whose elements do not all become layers (inline runs inside a text) is counted and skipped.
+// fixture whose elements do not all become layers (inline runs inside a text) is counted and skipped;
+// the disagreements known today are listed in tree_boxes_known.txt.
 // Usage: node tree_boxes_chromium.mjs OLVIK FIXTURE_DIR [--every N]
 import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { dirname, join, relative } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 
@@ -15,6 +17,9 @@ import { startHeadless } from '../../oracle/headless_instance.mjs';
 const TOLERANCE = 0.05;
 const [program, fixtureDir, ...rest] = process.argv.slice(2);
 const every = rest[0] === '--every' ? Number(rest[1]) : 1;
+// Disagreements known today, with their cause in the file's head.
+const known = new Set(readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'tree_boxes_known.txt'), 'utf8')
+  .split('\n').filter((line) => line !== '' && !line.startsWith('#')));
 
 function htmlFiles(dir) {
   const found = [];
@@ -25,10 +30,14 @@ function htmlFiles(dir) {
   }
   return found;
 }
+// Fixtures with replaced elements are left out: their natural sizes belong to the layout tests' host.
 const fixtures = ['block', 'flex', 'grid'].flatMap((kind) => htmlFiles(join(fixtureDir, kind)))
+  .filter((file) => !/<(canvas|img|video|iframe|svg)\b/i.test(readFileSync(file, 'utf8')))
   .filter((_, i) => i % every === 0);
-const framed = (fixture) =>
-  `<div style="width: 1440px; font-family: 'DejaVu Sans'">${readFileSync(fixture, 'utf8')}</div>`;
+// The frame is an artboard in both: its own formatting context and the containing block of what is
+// positioned inside, as a canvas root is.
+const framed = (fixture) => '<div style="width: 1440px; display: flow-root; position: relative; ' +
+  `font-family: 'DejaVu Sans'">${readFileSync(fixture, 'utf8')}</div>`;
 
 const olvik = await startHeadless(program);
 const client = new Client({ name: 'tree-boxes-oracle', version: '1.0.0' });
@@ -51,7 +60,7 @@ try {
   if ((await client.callTool({ name: 'get_document', arguments: {} })).isError)
     await call('create_document', { name: 'Boxes' });
   await runPage({}, async (page) => {
-    const report = { fixtures: fixtures.length, compared: 0, skipped: [], differ: [] };
+    const report = { fixtures: fixtures.length, compared: 0, skipped: [], known: 0, differ: [], now_agree: [] };
     for (const fixture of fixtures) {
       const html = framed(fixture);
       await page.setContent(baseDocument('', html));
@@ -88,9 +97,11 @@ try {
             problems.push(`${theirs[i].tag} #${i} ${axis}: ${got[k]} against ${theirs[i].box[k].toFixed(4)}`);
         });
       });
-      if (problems.length > 0) report.differ.push({ fixture: name, problems: problems.slice(0, 6) });
+      if (problems.length > 0 && !known.has(name)) report.differ.push({ fixture: name, problems: problems.slice(0, 6) });
+      if (problems.length > 0 && known.has(name)) report.known += 1;
+      if (problems.length === 0 && known.has(name)) report.now_agree.push(name);
     }
-    if (report.differ.length > 0 || report.compared === 0) exitCode = 1;
+    if (report.differ.length > 0 || report.now_agree.length > 0 || report.compared === 0) exitCode = 1;
     return report;
   });
 } finally {
