@@ -146,6 +146,24 @@ std::unordered_map<std::string, std::vector<NodeId>> Editor::token_usage() const
         return *reach[token];
     };
 
+    // The tokens a link's text reaches, by text: designs repeat the same few link texts many times.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> by_text;
+    auto tokens_of = [&](std::string_view text) -> const std::vector<std::size_t>& {
+        auto [at, added] = by_text.try_emplace(text);
+        if (added) {
+            for (std::string& name : design_core::references(text)) {
+                const std::size_t token = number_of(std::move(name));
+                if (token >= base) {
+                    at->second.push_back(token);
+                    continue;
+                }
+                const std::vector<std::size_t>& reached = reach_of(token);
+                at->second.insert(at->second.end(), reached.begin(), reached.end());
+            }
+        }
+        return at->second;
+    };
+
     std::uint64_t stamp = 0;
     for (NodeId id : document.all_pages_in_order()) {
         const design_core::Node* node = document.get(id);
@@ -159,14 +177,7 @@ std::unordered_map<std::string, std::vector<NodeId>> Editor::token_usage() const
         };
         auto add_links = [&](const design_core::Style& style) {
             for (const auto& [property, text] : style.token_links)
-                for (std::string& name : design_core::references(text)) {
-                    const std::size_t token = number_of(std::move(name));
-                    if (token >= base) {
-                        use(token);
-                        continue;
-                    }
-                    for (std::size_t reached : reach_of(token)) use(reached);
-                }
+                for (std::size_t token : tokens_of(text)) use(token);
         };
         add_links(node->style);
         for (const design_core::Span& span : node->spans) add_links(span.style);

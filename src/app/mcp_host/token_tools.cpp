@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/editor/edits.h"
+#include "app/mcp_host/layer_tools.h"
 #include "app/mcp_host/transaction.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/tokens.h"
@@ -45,18 +46,11 @@ Pairs string_entries(const json& arguments, std::string_view key) {
     return pairs;
 }
 
-// Every token entry: strings as they are, null as the empty text, anything else as its compact JSON.
+// Every token entry, converted as style values are: strings as they are, null as the empty text,
+// anything else as its compact JSON text.
 Pairs token_entries(const json& arguments) {
-    Pairs pairs;
     auto found = arguments.find("tokens");
-    if (found == arguments.end() || !found->is_object()) return pairs;
-    for (auto entry = found->begin(); entry != found->end(); ++entry) {
-        std::string value = entry->is_string() ? entry->get<std::string>()
-                            : entry->is_null() ? std::string()
-                                               : entry->dump();
-        pairs.emplace_back(entry.key(), std::move(value));
-    }
-    return pairs;
+    return found == arguments.end() ? Pairs{} : style_pairs(*found);
 }
 
 }  // namespace

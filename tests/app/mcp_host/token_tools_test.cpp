@@ -79,6 +79,20 @@ TEST_F(TokenTools, SetTokensThenListThemGroupedWithUsesAndModes) {
                                           .dump());
 }
 
+TEST_F(TokenTools, UsageFollowsAliasesAndCountsALayerOnce) {
+    set("--base", "#f00");
+    set("--alias", "var(--base)");
+    NodeId both = layer_using("color", "var(--alias)");
+    ASSERT_TRUE(design_core::ops::set_styles(editor->document, both, {{"background-color", "var(--base)"}}).ok());
+    layer_using("outline-color", "var(--missing, var(--alias))");
+    json tokens = data_of(mcp_host::get_tokens(*editor, json::object()))["tokens"];
+    std::vector<std::pair<std::string, std::size_t>> counts;
+    for (const json& token : tokens) counts.emplace_back(token["name"], token["usage_count"]);
+    EXPECT_EQ(counts, (std::vector<std::pair<std::string, std::size_t>>{
+                          {"--base", 2}, {"--alias", 2}}));
+    EXPECT_EQ(editor->token_usage().at("--missing").size(), 1u);
+}
+
 TEST_F(TokenTools, ATokenlessThemeAnswersTheFixedSentence) {
     Answer listed = mcp_host::get_tokens(*editor, json::object());
     EXPECT_EQ(text_of(listed), "The document has no tokens yet. Add some with set_tokens.");
