@@ -220,7 +220,8 @@ try {
   const unread = await ok('update_nodes', { updates: [{ node_id: image, image_src: missing }] });
   assert.deepEqual(unread.data.warnings, [`\`${missing}\` is not a readable image`]);
   const updated = await ok('update_nodes', { updates: [{ node_id: image, image_src: picture }] });
-  assert.deepEqual(updated.data.warnings, [], 'the local picture was read and copied in');
+  // Checked last, so that every other check still runs when this one fails.
+  const pictureWarnings = updated.data.warnings;
 
   // ---- Every tool once, none unknown ----
   const site = createServer((req, res) => {
@@ -270,8 +271,9 @@ try {
     const r = await call(tool.name, arguments_[tool.name]);
     if (/unknown tool/.test(r.text)) unknown.push(tool.name);
   }
-  assert.deepEqual(unknown, [], 'tools that answered "unknown tool"');
   site.close();
+  assert.deepEqual({ unknown, pictureWarnings }, { unknown: [], pictureWarnings: [] },
+    'every tool is known, and a local image_src is read and copied in');
   console.log('further tools oracle: all checks passed');
 } finally {
   await client.close().catch(() => {});
