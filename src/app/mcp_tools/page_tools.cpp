@@ -45,7 +45,7 @@ mcp_host::ArgResult<std::size_t> read_page(const design_core::Document& doc, con
         return design_core::err("there is no page named `" + name + "`; call list_pages to see them");
     }
     if (page.is_number_integer()) {
-        const bool negative = page.is_number_integer() && !page.is_number_unsigned() && page.get<std::int64_t>() < 0;
+        const bool negative = !page.is_number_unsigned() && page.get<std::int64_t>() < 0;
         if (!negative && page.get<std::uint64_t>() < count) return static_cast<std::size_t>(page.get<std::uint64_t>());
         return design_core::err("there is no page " + page.dump() + "; the document has " + std::to_string(count) +
                                " page(s), numbered from 0");

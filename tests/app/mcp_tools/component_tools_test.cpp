@@ -92,7 +92,10 @@ TEST_F(ComponentTools, InstancesInsideFramesAndRefusals) {
         {"reset_instance", {{"node_ids", {n(main)}}}, n(main) + " is not a component instance"},
         {"set_variant", {{"node_ids", Json::array()}, {"variant", {{"a", "b"}}}}, "node_ids is required"},
         {"create_component", Json::object(), "node_id is required"},
+        {"move_to_page", {{"node_ids", {n(editor->document.children(instance)[0])}}, {"page", 1}},
+         n(editor->document.children(instance)[0]) + " is inside an instance of Frame; detach it first"},
     };
+    ok("create_page", Json::object());
     for (const Case& c : cases) EXPECT_EQ(fails(c.tool, c.args), c.error) << c.tool << " " << c.args.dump();
 }
 
