@@ -10,19 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/mcp_host/layer_tools.h"
 #include "app/mcp_tools/host.h"
 
 namespace olvik::mcp_tools {
 
 using mcp_host::ToolResult;
-
-// A JSON number of any kind as a 32-bit float; any other value, or none, is absent.
-inline std::optional<float> arg_number(const Json& args, std::string_view key) {
-    if (!args.is_object()) return std::nullopt;
-    auto found = args.find(key);
-    if (found == args.end() || !found->is_number()) return std::nullopt;
-    return static_cast<float>(found->get<double>());
-}
+using mcp_host::arg_number;
 
 // A JSON boolean; any other value, or none, is absent.
 inline std::optional<bool> arg_bool(const Json& args, std::string_view key) {
