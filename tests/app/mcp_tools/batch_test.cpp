@@ -2,6 +2,7 @@
 // and the first failure naming its operation.
 
 #include "tools_fixture.h"
+#include "app/mcp_host/transaction.h"
 #include "app/mcp_tools/batch.h"
 
 namespace olvik::testing {
@@ -77,6 +78,35 @@ TEST_F(Batch, FirstFailureNamesItsOperation) {
     operations.push_back(op("set_texts", {{"updates", {{{"node_id", n(a)}, {"text", "t"}}}}}));
     EXPECT_EQ(fails("batch_edit", {{"operations", operations}}),
               "operation 57 (set_texts) failed: updates[0]: " + n(a) + " is not a text layer");
+}
+
+// Through the call's transaction: the whole batch is one undo step, and a failure puts everything back.
+TEST_F(Batch, OneUndoStepAndAllOrNothing) {
+    const NodeId a = add("<div style='width:10px'><div></div></div>")[0];
+    editor->ensure_layout();
+    auto renames = [&](int count) {
+        Json operations = Json::array();
+        for (int i = 0; i < count; ++i)
+            operations.push_back(op("rename_nodes", {{"updates", {{{"node_id", n(a)}, {"name", "v" + std::to_string(i)}}}}}));
+        return operations;
+    };
+    const std::size_t steps = editor->document.undo_steps().size();
+    auto done = mcp_host::execute_edit_with(*editor, "batch_edit", {{"operations", renames(100)}}, {}, nullptr);
+    ASSERT_TRUE(done.ok()) << done.error();
+    EXPECT_EQ(editor->document.get(a)->name, "v99");
+    EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
+    ASSERT_TRUE(editor->undo());
+    EXPECT_FALSE(editor->document.get(a)->name) << "one undo takes back all 100 operations";
+
+    Json failing = renames(57);
+    failing.push_back(op("set_texts", {{"updates", {{{"node_id", n(a)}, {"text", "t"}}}}}));
+    const std::size_t before = editor->document.undo_steps().size();
+    auto failed = mcp_host::execute_edit_with(*editor, "batch_edit", {{"operations", failing}}, {}, nullptr);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().rfind("operation 57 (set_texts) failed: ", 0), 0u) << failed.error();
+    EXPECT_NE(failed.error().find(" (changes were rolled back; the document is now at revision "), std::string::npos);
+    EXPECT_FALSE(editor->document.get(a)->name) << "the 57 renames are rolled back";
+    EXPECT_EQ(editor->document.undo_steps().size(), before);
 }
 
 }  // namespace
