@@ -55,10 +55,12 @@ class ToolTest : public testing::EditorTest {
 
 TEST_F(ToolTest, NamesThatAreNoCoreToolReachTheFurtherToolsUnchanged) {
     // Lengths the dispatcher handles, lengths it never handles, and near misses of core names.
-    for (std::string_view name : {"rename_nodes", "set_texts", "done", "undo ", "Undo", "get_tokenz", "", "x",
-                                  "list_components", "create_artboards"}) {
+    for (std::string_view name : {"done", "undo ", "Undo", "get_tokenz", "", "x", "create_artboards"}) {
         EXPECT_EQ(error(name, ordered_json::object()), "unknown tool `" + std::string(name) + "`");
     }
+    // Further tools of lengths the dispatcher handles answer for themselves.
+    EXPECT_EQ(error("rename_nodes", ordered_json::object()), "updates is required");
+    EXPECT_EQ(error("set_texts", ordered_json::object()), "updates is required");
     EXPECT_EQ(editor->document.version(), 1u);
 }
 
