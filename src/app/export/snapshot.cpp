@@ -100,7 +100,7 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
     paint::SceneCache* cache = source.cache ? source.cache : &own_cache;
     auto paint_once = [&] {
         // The snapshot paint: the painter with the region as its culling rectangle.
-        paint::QPainterScene scene(target, window_scale, cache);
+        paint::QPainterScene scene(target, window_scale, cache, source.fonts);
         paint::Painter painter(source.document, source.layout, scene);
         painter.images = store;
         if (options.isolate && options.node) painter.effect_root = options.node;

@@ -20,6 +20,9 @@ class ImageStore;
 namespace olvik::paint {
 class SceneCache;
 }
+namespace olvik::text {
+class TextSystem;
+}
 
 namespace olvik::exports {
 
@@ -32,6 +35,7 @@ struct SnapshotSource {
     images::ImageStore* images = nullptr;
     paint::SceneCache* cache = nullptr;  // what the scene keeps between renders
     effects::EffectStore* effects = nullptr;  // the design's effect images; none: every node is painted directly
+    const text::TextSystem* fonts = nullptr;  // the text system that shaped the text; none: no glyphs are drawn
 };
 
 struct SnapshotOptions {

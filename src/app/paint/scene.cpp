@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "app/hash.h"
+#include "app/paint/glyphs.h"
+#include "app/text/text_system.h"
 #include "design-core/base/check.h"
 #include "app/images/qimage_view.h"
 #include "images/shadow.h"
@@ -198,8 +200,32 @@ struct QPainterScene::State {
     QPainterPath path;  // reused, so that its storage is kept between quads
     SceneCache own_cache;
     SceneCache* cache;
-    State(QImage& target, float device_scale, SceneCache* cache)
-        : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache) {}
+    const text::TextSystem* fonts;
+    // The face of the last font drawn: text draws many glyphs of one font in a row.
+    std::uint32_t last_font = UINT32_MAX;
+    std::optional<text::FaceSource> last_face;
+    QImage tinted;  // a glyph's coverage in its colour, reused
+    State(QImage& target, float device_scale, SceneCache* cache, const text::TextSystem* fonts)
+        : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache), fonts(fonts) {}
+
+    const text::FaceSource* face(std::uint32_t font) {
+        if (fonts == nullptr) return nullptr;
+        if (font != last_font) {
+            last_face = fonts->face_source(font);
+            last_font = font;
+        }
+        return last_face ? &*last_face : nullptr;
+    }
+
+    // A colour glyph's picture scaled to the font size, its pen at device point (x, y).
+    void draw_color(const GlyphBitmap& bitmap, float x, float y, float opacity) {
+        const float s = bitmap.scale;
+        QRectF target((x + float(bitmap.left) * s) / device_scale, (y - float(bitmap.top) * s) / device_scale,
+                      float(bitmap.image.width()) * s / device_scale, float(bitmap.image.height()) * s / device_scale);
+        painter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+        painter.drawImage(target, bitmap.image);
+        painter.setOpacity(1);
+    }
 
     // Fills the rounded rectangle with a framed picture whose inside is stretched over `bounds`,
     // anti-aliased at its edge.
@@ -218,8 +244,8 @@ struct QPainterScene::State {
     }
 };
 
-QPainterScene::QPainterScene(QImage& target, float device_scale, SceneCache* cache)
-    : state_(std::make_unique<State>(target, device_scale, cache)) {
+QPainterScene::QPainterScene(QImage& target, float device_scale, SceneCache* cache, const text::TextSystem* fonts)
+    : state_(std::make_unique<State>(target, device_scale, cache, fonts)) {
     state_->painter.setRenderHint(QPainter::Antialiasing, true);
     state_->painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     state_->painter.scale(device_scale, device_scale);
@@ -494,6 +520,72 @@ void QPainterScene::image(Rect bounds, const std::array<float, 4>& radii, const 
     }
     p.drawImage(QRectF(bounds.x, bounds.y, bounds.w, bounds.h), *picture);
     if (clip) p.restore();
+}
+
+}  // namespace olvik::paint
+
+namespace olvik::paint {
+
+// Glyph pens keep their fractional x (to a sixteenth of a device pixel) and sit on whole-pixel baselines;
+// a glyph's coverage is copied, tinted, onto whole device pixels.
+void QPainterScene::glyph(std::uint32_t font, std::uint32_t glyph, Point origin, float size, Hsla color) {
+    State& state = *state_;
+    if (!(color.a > 0)) return;
+    const text::FaceSource* face = state.face(font);
+    if (face == nullptr) return;
+    const float ds = state.device_scale;
+    const float x = origin.x * ds, y = std::round(origin.y * ds);
+    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e7f || std::abs(y) > 1e7f) return;
+    float whole = std::floor(x);
+    int phase = int(std::lround((x - whole) * kGlyphPhases));
+    if (phase == kGlyphPhases) {
+        whole += 1;
+        phase = 0;
+    }
+    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, size * ds, phase);
+    if (!bitmap) return;
+    if (bitmap->color) {
+        state.draw_color(*bitmap, x, y, color.a);
+        return;
+    }
+    const int w = bitmap->image.width(), h = bitmap->image.height();
+    if (state.tinted.width() < w || state.tinted.height() < h) {
+        state.tinted = QImage(std::max(w, state.tinted.width()), std::max(h, state.tinted.height()),
+                              QImage::Format_ARGB32_Premultiplied);
+        if (state.tinted.isNull()) return;
+    }
+    const QColor c = to_qcolor(color);
+    const float a = float(c.alphaF()), r = float(c.redF()) * a, g = float(c.greenF()) * a, b = float(c.blueF()) * a;
+    for (int v = 0; v < h; ++v) {
+        const uchar* coverage = bitmap->image.constScanLine(v);
+        QRgb* row = reinterpret_cast<QRgb*>(state.tinted.scanLine(v));
+        for (int u = 0; u < w; ++u) {
+            const float k = float(coverage[u]) * (1.0f / 255);
+            row[u] = qRgba(int(r * k * 255 + 0.5f), int(g * k * 255 + 0.5f), int(b * k * 255 + 0.5f), int(a * k * 255 + 0.5f));
+        }
+    }
+    QPainter& p = state.painter;
+    p.setWorldTransform(QTransform());
+    p.drawImage(QPoint(int(whole) + bitmap->left, int(y) - bitmap->top), state.tinted, QRect(0, 0, w, h));
+    p.setWorldTransform(QTransform::fromScale(ds, ds));
+}
+
+void QPainterScene::emoji(std::uint32_t font, std::uint32_t glyph, Point origin, float size, float opacity) {
+    State& state = *state_;
+    if (!(opacity > 0)) return;
+    const text::FaceSource* face = state.face(font);
+    if (face == nullptr) return;
+    const float ds = state.device_scale;
+    const float x = origin.x * ds, y = std::round(origin.y * ds);
+    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e7f || std::abs(y) > 1e7f) return;
+    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, size * ds, 0);
+    if (!bitmap) return;
+    if (bitmap->color) {
+        state.draw_color(*bitmap, x, y, opacity);
+        return;
+    }
+    // A face without colour glyphs draws the emoji's outline in black.
+    this->glyph(font, glyph, origin, size, Hsla{0, 0, 0, opacity});
 }
 
 }  // namespace olvik::paint

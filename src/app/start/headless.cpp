@@ -126,6 +126,7 @@ async::Task<Result<Unit>> render(HeadlessDesign& design, RenderRun run, Pending 
     // The layer alone on transparency, or what the canvas shows over the first page's rectangle.
     design.ensure_layout();
     exports::RenderSource source{effects::EffectContext(design.document, design.layout, design.effects), {}, {}};
+    source.design.fonts = &design.text_system;
     auto rendered = co_await exports::render(std::move(source), layer, run.scale, layer.has_value());
     if (!rendered.ok()) co_return design_core::err(std::move(rendered).error());
     const exports::Format format =
