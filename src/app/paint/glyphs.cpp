@@ -162,6 +162,16 @@ struct GlyphRasteriser::Impl {
         out.left = slot->bitmap_left;
         out.top = slot->bitmap_top;
         out.color = slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+        if (out.color && strike_scale < 1) {
+            // A strike larger than the size is averaged down once here rather than filtered on every draw.
+            const int w = std::max(1, int(std::lround(out.image.width() * strike_scale)));
+            const int h = std::max(1, int(std::lround(out.image.height() * strike_scale)));
+            const float sx = float(w) / float(out.image.width()), sy = float(h) / float(out.image.height());
+            out.image = out.image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            out.left = int(std::lround(float(out.left) * sx));
+            out.top = int(std::lround(float(out.top) * sy));
+            strike_scale = 1;
+        }
         out.scale = strike_scale;
         return out;
     }

@@ -16,8 +16,9 @@
 
 namespace olvik::paint {
 
-// Fractional pen positions are rendered in steps of 1/kGlyphPhases device pixel.
-inline constexpr int kGlyphPhases = 16;
+// Fractional pen positions are rendered in steps of 1/kGlyphPhases device pixel: quarters, as a browser
+// places them (finer steps matched its pictures no better).
+inline constexpr int kGlyphPhases = 4;
 
 // One rendered glyph. `left` and `top` place the bitmap's top-left corner from the pen position, in the
 // bitmap's own pixels (y up, as FreeType gives them).
