@@ -344,5 +344,26 @@ TEST(TextPaint, RenderedTextLeavesInk) {
     EXPECT_EQ(dark(nullptr, colour), 0u) << "without the text system no glyph is drawn";
 }
 
+// Glyphs past the rasteriser's largest size are rendered at it and scaled up, and those far outside the
+// picture are not rendered at all.
+TEST(TextPaint, HugeAndFarAwayGlyphs) {
+    auto page = testing::lay_out_page_with_fonts(
+        "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 4000px; font-family: 'DejaVu Sans'; "
+        "font-size: 300px; color: #000000; white-space: nowrap\">HHHHHHHHHHHH</div>");
+    ASSERT_TRUE(page.ok()) << page.error();
+    exports::SnapshotOptions options;
+    options.region = Rect{0, 0, 250, 350};
+    options.scale = 4;  // 1,200 device pixels per em
+    auto picture = exports::render_region({page.value()->document, *page.value()->layout, nullptr, nullptr, nullptr,
+                                           page.value()->fonts},
+                                          options);
+    ASSERT_TRUE(picture.ok());
+    std::size_t dark = 0;
+    const auto& px = picture.value().pixels;
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) dark += px[i + 3] > 200 ? 1 : 0;
+    // Two stems of the first "H", each about 0.1 em wide, most of the cap height.
+    EXPECT_GT(dark, std::size_t(2 * 0.08 * 1200 * 0.6 * 1200));
+}
+
 }  // namespace
 }  // namespace olvik::paint

@@ -189,6 +189,8 @@ QImage premultiplied(const images::SharedImage& image) {
 
 // The largest side of a shadow picture the scene makes; larger boxes are made coarser.
 constexpr float kLargestShadowSide = 4096;
+// Glyphs are rasterised at most this many device pixels per em.
+constexpr float kLargestGlyph = 1024;
 // Drop-shadow tiles are made with at most this many pixels per standard deviation of the blur.
 constexpr float kTileSamplesPerSigma = 6;
 
@@ -215,6 +217,15 @@ struct QPainterScene::State {
             last_font = font;
         }
         return last_face ? &*last_face : nullptr;
+    }
+
+    // Whether a glyph of `size` device pixels per em with its pen at device point (x, y) can reach the
+    // picture; a finite pen within two ems of it.
+    bool pen_visible(float x, float y, float size) const {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size)) return false;
+        const QPaintDevice* device = painter.device();
+        const float margin = 2 * size;
+        return x > -margin && y > -margin && x < float(device->width()) + margin && y < float(device->height()) + margin;
     }
 
     // A colour glyph's picture scaled to the font size, its pen at device point (x, y).
@@ -526,28 +537,32 @@ void QPainterScene::image(Rect bounds, const std::array<float, 4>& radii, const 
 
 namespace olvik::paint {
 
-// Glyph pens keep their fractional x (to a sixteenth of a device pixel) and sit on whole-pixel baselines;
-// a glyph's coverage is copied, tinted, onto whole device pixels.
+// Glyph pens keep their fractional x (to a quarter of a device pixel) and sit on whole-pixel baselines;
+// a glyph's coverage is copied, tinted, onto whole device pixels. Glyphs larger than kLargestGlyph device
+// pixels are rendered at that size and scaled up.
 void QPainterScene::glyph(std::uint32_t font, std::uint32_t glyph, Point origin, float size, Hsla color) {
     State& state = *state_;
     if (!(color.a > 0)) return;
-    const text::FaceSource* face = state.face(font);
-    if (face == nullptr) return;
     const float ds = state.device_scale;
     const float x = origin.x * ds, y = std::round(origin.y * ds);
-    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e7f || std::abs(y) > 1e7f) return;
+    const float device_size = size * ds;
+    if (!state.pen_visible(x, y, device_size)) return;
+    const text::FaceSource* face = state.face(font);
+    if (face == nullptr) return;
+    const float up = device_size > kLargestGlyph ? device_size / kLargestGlyph : 1.0f;
     float whole = std::floor(x);
     int phase = int(std::lround((x - whole) * kGlyphPhases));
     if (phase == kGlyphPhases) {
         whole += 1;
         phase = 0;
     }
-    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, size * ds, phase);
-    if (!bitmap) return;
-    if (bitmap->color) {
-        state.draw_color(*bitmap, x, y, color.a);
-        return;
+    if (up > 1) {
+        whole = x;
+        phase = 0;
     }
+    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, device_size / up, phase);
+    if (!bitmap) return;
+    // A colour glyph in one colour (a shadow's) is its silhouette.
     const int w = bitmap->image.width(), h = bitmap->image.height();
     if (state.tinted.width() < w || state.tinted.height() < h) {
         state.tinted = QImage(std::max(w, state.tinted.width()), std::max(h, state.tinted.height()),
@@ -557,16 +572,23 @@ void QPainterScene::glyph(std::uint32_t font, std::uint32_t glyph, Point origin,
     const QColor c = to_qcolor(color);
     const float a = float(c.alphaF()), r = float(c.redF()) * a, g = float(c.greenF()) * a, b = float(c.blueF()) * a;
     for (int v = 0; v < h; ++v) {
-        const uchar* coverage = bitmap->image.constScanLine(v);
+        const uchar* line = bitmap->image.constScanLine(v);
         QRgb* row = reinterpret_cast<QRgb*>(state.tinted.scanLine(v));
         for (int u = 0; u < w; ++u) {
-            const float k = float(coverage[u]) * (1.0f / 255);
+            const uchar coverage = bitmap->color ? uchar(qAlpha(reinterpret_cast<const QRgb*>(line)[u])) : line[u];
+            const float k = float(coverage) * (1.0f / 255);
             row[u] = qRgba(int(r * k * 255 + 0.5f), int(g * k * 255 + 0.5f), int(b * k * 255 + 0.5f), int(a * k * 255 + 0.5f));
         }
     }
     QPainter& p = state.painter;
     p.setWorldTransform(QTransform());
-    p.drawImage(QPoint(int(whole) + bitmap->left, int(y) - bitmap->top), state.tinted, QRect(0, 0, w, h));
+    const float s = bitmap->scale * up;
+    if (s == 1) {
+        p.drawImage(QPoint(int(whole) + bitmap->left, int(y) - bitmap->top), state.tinted, QRect(0, 0, w, h));
+    } else {
+        p.drawImage(QRectF(whole + float(bitmap->left) * s, y - float(bitmap->top) * s, float(w) * s, float(h) * s),
+                    state.tinted, QRectF(0, 0, w, h));
+    }
     p.setWorldTransform(QTransform::fromScale(ds, ds));
 }
 
@@ -577,10 +599,12 @@ void QPainterScene::emoji(std::uint32_t font, std::uint32_t glyph, Point origin,
     if (face == nullptr) return;
     const float ds = state.device_scale;
     const float x = origin.x * ds, y = std::round(origin.y * ds);
-    if (!std::isfinite(x) || !std::isfinite(y) || std::abs(x) > 1e7f || std::abs(y) > 1e7f) return;
-    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, size * ds, 0);
+    if (!state.pen_visible(x, y, size * ds)) return;
+    const float up = size * ds > kLargestGlyph ? size * ds / kLargestGlyph : 1.0f;
+    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, size * ds / up, 0);
     if (!bitmap) return;
     if (bitmap->color) {
+        bitmap->scale *= up;
         state.draw_color(*bitmap, x, y, opacity);
         return;
     }
