@@ -24,6 +24,15 @@ QColor to_qcolor(Hsla c) {
     return QColor::fromHslF(unit(c.h), unit(c.s), unit(c.l), unit(c.a));
 }
 
+// The four 8-bit channels of a premultiplied pixel times a / 255, rounded, two channels at a time.
+inline uint byte_mul(uint x, uint a) {
+    uint t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
+}
+
 // Corner radii shrunk together where they overlap (css-backgrounds-3 §5.5).
 std::array<float, 4> fitted(Rect r, std::array<float, 4> radii) {
     float f = 1;
@@ -207,8 +216,37 @@ struct QPainterScene::State {
     std::uint32_t last_font = UINT32_MAX;
     std::optional<text::FaceSource> last_face;
     QImage tinted;  // a glyph's coverage in its colour, reused
+    Hsla glyph_color{-1, -1, -1, -1};  // the colour of the last glyph, premultiplied as glyph_rgba
+    std::array<float, 4> glyph_rgba{};
+    QImage& target;
+    std::optional<QRect> device_mask;  // the content mask in device pixels, whole pixels it touches
     State(QImage& target, float device_scale, SceneCache* cache, const text::TextSystem* fonts)
-        : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache), fonts(fonts) {}
+        : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache), fonts(fonts),
+          target(target) {}
+
+    // Coverage laid over the target in one colour (premultiplied r, g, b, a in 0..1), its top-left corner
+    // at device pixel (x0, y0), within the content mask. The raster painter writes straight into the
+    // target's pixels too, so the two can take turns.
+    void blend(const QImage& coverage, bool from_alpha, int x0, int y0, float r, float g, float b, float a) {
+        if (target.format() != QImage::Format_ARGB32_Premultiplied) return;
+        QRect area = QRect(x0, y0, coverage.width(), coverage.height()).intersected(target.rect());
+        if (device_mask) area = area.intersected(*device_mask);
+        if (area.isEmpty()) return;
+        uchar* bits = const_cast<uchar*>(target.constBits());  // not shared: no copy on write
+        const qsizetype stride = target.bytesPerLine();
+        const uint colour = qRgba(int(r * 255 + 0.5f), int(g * 255 + 0.5f), int(b * 255 + 0.5f), int(a * 255 + 0.5f));
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const uchar* line = coverage.constScanLine(y - y0);
+            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int u = x - x0;
+                const uint k = from_alpha ? uint(qAlpha(reinterpret_cast<const QRgb*>(line)[u])) : line[u];
+                if (k == 0) continue;
+                const uint source = byte_mul(colour, k);
+                row[x] = source + byte_mul(row[x], 255 - qAlpha(source));
+            }
+        }
+    }
 
     const text::FaceSource* face(std::uint32_t font) {
         if (fonts == nullptr) return nullptr;
@@ -266,7 +304,13 @@ QPainterScene::~QPainterScene() = default;
 
 void QPainterScene::mask_changed() {
     std::optional<Rect> current = mask();
+    state_->device_mask.reset();
     if (current) {
+        const float ds = state_->device_scale;
+        // The pixels whose centres the mask covers, as the raster painter clips to a rectangle.
+        const int x0 = int(std::round(current->x * ds)), y0 = int(std::round(current->y * ds));
+        const int x1 = int(std::round((current->x + current->w) * ds)), y1 = int(std::round((current->y + current->h) * ds));
+        state_->device_mask = QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
         state_->painter.setClipRect(QRectF(current->x, current->y, current->w, current->h), Qt::ReplaceClip);
     } else {
         state_->painter.setClipping(false);
@@ -562,15 +606,25 @@ void QPainterScene::glyph(std::uint32_t font, std::uint32_t glyph, Point origin,
     }
     std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, device_size / up, phase);
     if (!bitmap) return;
-    // A colour glyph in one colour (a shadow's) is its silhouette.
+    // A colour glyph in one colour (a shadow's) is its silhouette. Text draws many glyphs in one colour.
+    if (!(color == state.glyph_color)) {
+        const QColor c = to_qcolor(color);
+        const float alpha = float(c.alphaF());
+        state.glyph_color = color;
+        state.glyph_rgba = {float(c.redF()) * alpha, float(c.greenF()) * alpha, float(c.blueF()) * alpha, alpha};
+    }
+    const auto [r, g, b, a] = state.glyph_rgba;
+    const float s = bitmap->scale * up;
+    if (s == 1) {
+        state.blend(bitmap->image, bitmap->color, int(whole) + bitmap->left, int(y) - bitmap->top, r, g, b, a);
+        return;
+    }
     const int w = bitmap->image.width(), h = bitmap->image.height();
     if (state.tinted.width() < w || state.tinted.height() < h) {
         state.tinted = QImage(std::max(w, state.tinted.width()), std::max(h, state.tinted.height()),
                               QImage::Format_ARGB32_Premultiplied);
         if (state.tinted.isNull()) return;
     }
-    const QColor c = to_qcolor(color);
-    const float a = float(c.alphaF()), r = float(c.redF()) * a, g = float(c.greenF()) * a, b = float(c.blueF()) * a;
     for (int v = 0; v < h; ++v) {
         const uchar* line = bitmap->image.constScanLine(v);
         QRgb* row = reinterpret_cast<QRgb*>(state.tinted.scanLine(v));
@@ -582,13 +636,8 @@ void QPainterScene::glyph(std::uint32_t font, std::uint32_t glyph, Point origin,
     }
     QPainter& p = state.painter;
     p.setWorldTransform(QTransform());
-    const float s = bitmap->scale * up;
-    if (s == 1) {
-        p.drawImage(QPoint(int(whole) + bitmap->left, int(y) - bitmap->top), state.tinted, QRect(0, 0, w, h));
-    } else {
-        p.drawImage(QRectF(whole + float(bitmap->left) * s, y - float(bitmap->top) * s, float(w) * s, float(h) * s),
-                    state.tinted, QRectF(0, 0, w, h));
-    }
+    p.drawImage(QRectF(whole + float(bitmap->left) * s, y - float(bitmap->top) * s, float(w) * s, float(h) * s),
+                state.tinted, QRectF(0, 0, w, h));
     p.setWorldTransform(QTransform::fromScale(ds, ds));
 }
 
