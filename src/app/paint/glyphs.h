@@ -40,8 +40,8 @@ public:
     // The process's rasteriser; its calls may come from any thread, one at a time.
     static GlyphRasteriser& shared();
 
-    // The glyph of the face at `device_size` pixels per em, its pen at `phase` (0..kGlyphPhases - 1)
-    // sixteenths of a pixel right of a whole pixel. Nothing for a face FreeType refuses, a glyph it
+    // The glyph of the face at `device_size` pixels per em, its pen `phase` steps of 1/kGlyphPhases
+    // pixel right of a whole pixel. Nothing for a face FreeType refuses, a glyph it
     // cannot load or an empty one. The picture is shared with the cache, never copied.
     std::optional<GlyphBitmap> glyph(const text::FaceSource& face, std::uint32_t glyph, float device_size, int phase);
 
