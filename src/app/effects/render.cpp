@@ -42,7 +42,7 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
     job.scale = render_scale(job.region, job.box, job.effects.get(), job.text_shadows, exact,
                              scale.value_or(level_scale(key.quality)));
     job.opacity = float(key.opacity) / 1000.0f;
-    exports::SnapshotSource source{context.document, context.layout, nullptr, nullptr, &context.store};
+    exports::SnapshotSource source{context.document, context.layout, nullptr, nullptr, &context.store, context.fonts};
     exports::SnapshotOptions options;
     options.node = node;
     options.region = job.region;

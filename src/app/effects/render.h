@@ -11,6 +11,10 @@
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
 
+namespace olvik::text {
+class TextSystem;
+}
+
 namespace olvik::effects {
 
 // What the effect pipeline reads and writes of one open design. The caller keeps the layout current and
@@ -20,6 +24,7 @@ struct EffectContext {
     const design_core::LayoutEngine& layout;
     EffectStore& store;
     ImageReadiness* images = nullptr;
+    const text::TextSystem* fonts = nullptr;  // the text system that shaped the text, for glyphs
 
     EffectContext(const design_core::Document& document, const design_core::LayoutEngine& layout, EffectStore& store,
                   ImageReadiness* images = nullptr)

@@ -64,7 +64,7 @@ async::Task<design_core::Result<Rendered, std::string>> render(RenderSource sour
     if (generation() != stamp) co_return Outcome(design_core::err(std::string(kReplaced)));
     // 7-9.
     float effective = export_scale(scale, *rect);
-    SnapshotSource snapshot{document, layout, source.pictures, nullptr, &source.design.store};
+    SnapshotSource snapshot{document, layout, source.pictures, nullptr, &source.design.store, source.design.fonts};
     SnapshotOptions options;
     if (alone) options.node = *node;
     options.region = *rect;

@@ -121,6 +121,21 @@ design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSou
     };
     paint_once();
     if (own_store && load_wanted_images(*store)) paint_once();
+    // The faces are read here, on the text system's thread, so that the rasteriser needs no text system.
+    if (source.fonts != nullptr) {
+        for (const paint::RecordingScene::Op& op : recorded.scene.ops) {
+            std::uint32_t font = 0;
+            if (const auto* glyph = std::get_if<paint::RecordingScene::Glyph>(&op)) {
+                font = glyph->font;
+            } else if (const auto* emoji = std::get_if<paint::RecordingScene::Emoji>(&op)) {
+                font = emoji->font;
+            } else {
+                continue;
+            }
+            if (recorded.faces.contains(font)) continue;
+            if (std::optional<text::FaceSource> face = source.fonts->face_source(font)) recorded.faces.emplace(font, std::move(*face));
+        }
+    }
     return recorded;
 }
 
@@ -131,7 +146,11 @@ design_core::Result<RgbaImage, std::string> rasterize(const RecordedRegion& reco
     target.fill(Qt::transparent);
     paint::SceneCache own_cache;
     {
-        paint::QPainterScene scene(target, recorded.window_scale, cache ? cache : &own_cache);
+        paint::QPainterScene scene(target, recorded.window_scale, cache ? cache : &own_cache,
+                                   [&recorded](std::uint32_t font) -> const text::FaceSource* {
+                                       auto found = recorded.faces.find(font);
+                                       return found == recorded.faces.end() ? nullptr : &found->second;
+                                   });
         std::optional<paint::Rect> mask;
         auto masked = [&](const std::optional<paint::Rect>& wanted) {
             if (wanted == mask) return;
@@ -162,7 +181,14 @@ design_core::Result<RgbaImage, std::string> rasterize(const RecordedRegion& reco
                         } else {
                             scene.drop_shadows(item.bounds, item.radii, item.shadows);
                         }
+                    } else if constexpr (std::is_same_v<T, Recording::Glyph>) {
+                        masked(item.mask);
+                        scene.glyph(item.font, item.glyph, item.origin, item.size, item.color);
+                    } else if constexpr (std::is_same_v<T, Recording::Emoji>) {
+                        masked(item.mask);
+                        scene.emoji(item.font, item.glyph, item.origin, item.size, item.opacity);
                     } else {
+                        static_assert(std::is_same_v<T, Recording::Image>);
                         masked(item.mask);
                         scene.image(item.bounds, item.radii, item.image, item.clip);
                     }

@@ -5,11 +5,13 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "app/compare.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
 #include "app/paint/scene.h"
+#include "app/text/text_system.h"
 #include "design-core/base/geometry.h"
 #include "design-core/base/result.h"
 #include "design-core/document/document.h"
@@ -20,6 +22,9 @@ class ImageStore;
 }
 namespace olvik::paint {
 class SceneCache;
+}
+namespace olvik::text {
+class TextSystem;
 }
 
 namespace olvik::exports {
@@ -33,6 +38,7 @@ struct SnapshotSource {
     images::ImageStore* images = nullptr;
     paint::SceneCache* cache = nullptr;  // what the scene keeps between renders
     effects::EffectStore* effects = nullptr;  // the design's effect images; none: every node is painted directly
+    const text::TextSystem* fonts = nullptr;  // the text system that shaped the text; none: no glyphs are drawn
 };
 
 struct SnapshotOptions {
@@ -44,9 +50,11 @@ struct SnapshotOptions {
 };
 
 // What painting the region records, rasterised later on any thread: the painter's primitives in order
-// with their content masks, and the picture's size in device pixels.
+// with their content masks, the faces of the glyphs among them (gathered from the text system while
+// recording) and the picture's size in device pixels.
 struct RecordedRegion {
     paint::RecordingScene scene;
+    std::unordered_map<std::uint32_t, text::FaceSource> faces;
     int width = 0, height = 0;
     float window_scale = 1;
 };

@@ -132,9 +132,17 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
             paint_vector(id, *node, vector->markup, content_box, color, opacity);
         }
     }
-    // 5. FIXME: the node's text and text markers come with the text painter.
-    // 6. Shape markers.
+    // 5. The node's text, inside its padding box when it clips.
+    if (box.text) {
+        std::optional<TextFill> fill = text_fill(id, box);
+        const design_core::Computed* computed = layout.computed(id);
+        std::optional<Rect> padding;
+        if (computed != nullptr && computed->paint.clips) padding = to_window(box.padding_box());
+        with_mask(scene, padding, [&] { paint_text(*box.text, fill, opacity); });
+    }
+    // 6. List markers: a text, or a shape.
     if (box.marker) {
+        if (const design_core::TextBox* marker = box.marker->text()) paint_text(*marker, std::nullopt, opacity);
         if (const design_core::ListMarker::Bullet* bullet = box.marker->bullet()) {
             const Rect& r = bullet->rect;
             const float radius = std::min(bullet->shape == design_core::BulletShape::Square ? 0.0f : r.w / 2,

@@ -84,7 +84,7 @@ Painter::EffectOutcome Painter::paint_effect_image(NodeId id, const LayoutBox& b
 void Painter::paint_node(NodeId id, float inherited_opacity) {
     // 1. Glyph-only snapshots paint one text node's glyphs and nothing after them.
     if (effect_root == id && glyphs_only == id) {
-        // FIXME: the glyphs of a text shadow come with text painting.
+        if (const LayoutBox* box = layout.get(id)) paint_glyphs(id, *box);
         glyphs_done = true;
         return;
     }

@@ -14,6 +14,7 @@
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
 #include "app/paint/scene.h"
+#include "app/paint/text.h"
 #include "design-core/color/color.h"
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
@@ -87,6 +88,12 @@ public:
     void paint_vector(NodeId node, const design_core::Node& element, const std::string& markup, Rect content_box,
                       const Color& color, float opacity);
     void paint_triangles(std::span<const Point> triangles, const Color& color, float opacity);
+    // The laid-out text of a text box, its glyphs coloured by `fill` where given.
+    void paint_text(const design_core::TextBox& text, const std::optional<TextFill>& fill, float opacity);
+    // The gradient of "background-clip: text" over the node's padding box; none without one.
+    std::optional<TextFill> text_fill(NodeId node, const LayoutBox& box) const;
+    // The bare glyphs of a text node, under its clips, at opacity 1 (a text shadow's snapshot).
+    void paint_glyphs(NodeId node, const LayoutBox& box);
     void paint_ring(const Ring& ring, const std::array<design_core::BorderStyle, 4>& styles,
                     const std::array<Color, 4>& colors, const std::array<float, 4>& radii, float opacity);
 

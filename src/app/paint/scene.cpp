@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "app/hash.h"
+#include "app/paint/glyphs.h"
+#include "app/text/text_system.h"
 #include "design-core/base/check.h"
 #include "app/images/qimage_view.h"
 #include "images/shadow.h"
@@ -20,6 +22,15 @@ namespace {
 QColor to_qcolor(Hsla c) {
     auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
     return QColor::fromHslF(unit(c.h), unit(c.s), unit(c.l), unit(c.a));
+}
+
+// The four 8-bit channels of a premultiplied pixel times a / 255, rounded, two channels at a time.
+inline uint byte_mul(uint x, uint a) {
+    uint t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
 }
 
 // Corner radii shrunk together where they overlap (css-backgrounds-3 §5.5).
@@ -187,6 +198,8 @@ QImage premultiplied(const images::SharedImage& image) {
 
 // The largest side of a shadow picture the scene makes; larger boxes are made coarser.
 constexpr float kLargestShadowSide = 4096;
+// Glyphs are rasterised at most this many device pixels per em.
+constexpr float kLargestGlyph = 1024;
 // Drop-shadow tiles are made with at most this many pixels per standard deviation of the blur.
 constexpr float kTileSamplesPerSigma = 6;
 
@@ -198,8 +211,72 @@ struct QPainterScene::State {
     QPainterPath path;  // reused, so that its storage is kept between quads
     SceneCache own_cache;
     SceneCache* cache;
-    State(QImage& target, float device_scale, SceneCache* cache)
-        : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache) {}
+    const text::TextSystem* fonts;
+    QPainterScene::FaceLookup lookup;  // in place of `fonts`, when given
+    // The face of the last font drawn: text draws many glyphs of one font in a row.
+    std::uint32_t last_font = UINT32_MAX;
+    std::optional<text::FaceSource> last_face;
+    QImage tinted;  // a glyph's coverage in its colour, reused
+    Hsla glyph_color{-1, -1, -1, -1};  // the colour of the last glyph, premultiplied as glyph_rgba
+    std::array<float, 4> glyph_rgba{};
+    QImage& target;
+    std::optional<QRect> device_mask;  // the content mask in device pixels, whole pixels it touches
+    State(QImage& target, float device_scale, SceneCache* cache, const text::TextSystem* fonts)
+        : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache), fonts(fonts),
+          target(target) {}
+
+    // Coverage laid over the target in one colour (premultiplied r, g, b, a in 0..1), its top-left corner
+    // at device pixel (x0, y0), within the content mask. The raster painter writes straight into the
+    // target's pixels too, so the two can take turns.
+    void blend(const QImage& coverage, bool from_alpha, int x0, int y0, float r, float g, float b, float a) {
+        if (target.format() != QImage::Format_ARGB32_Premultiplied) return;
+        QRect area = QRect(x0, y0, coverage.width(), coverage.height()).intersected(target.rect());
+        if (device_mask) area = area.intersected(*device_mask);
+        if (area.isEmpty()) return;
+        uchar* bits = const_cast<uchar*>(target.constBits());  // not shared: no copy on write
+        const qsizetype stride = target.bytesPerLine();
+        const uint colour = qRgba(int(r * 255 + 0.5f), int(g * 255 + 0.5f), int(b * 255 + 0.5f), int(a * 255 + 0.5f));
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const uchar* line = coverage.constScanLine(y - y0);
+            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int u = x - x0;
+                const uint k = from_alpha ? uint(qAlpha(reinterpret_cast<const QRgb*>(line)[u])) : line[u];
+                if (k == 0) continue;
+                const uint source = byte_mul(colour, k);
+                row[x] = source + byte_mul(row[x], 255 - qAlpha(source));
+            }
+        }
+    }
+
+    const text::FaceSource* face(std::uint32_t font) {
+        if (lookup) return lookup(font);
+        if (fonts == nullptr) return nullptr;
+        if (font != last_font) {
+            last_face = fonts->face_source(font);
+            last_font = font;
+        }
+        return last_face ? &*last_face : nullptr;
+    }
+
+    // Whether a glyph of `size` device pixels per em with its pen at device point (x, y) can reach the
+    // picture; a finite pen within two ems of it.
+    bool pen_visible(float x, float y, float size) const {
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size)) return false;
+        const QPaintDevice* device = painter.device();
+        const float margin = 2 * size;
+        return x > -margin && y > -margin && x < float(device->width()) + margin && y < float(device->height()) + margin;
+    }
+
+    // A colour glyph's picture scaled to the font size, its pen at device point (x, y).
+    void draw_color(const GlyphBitmap& bitmap, float x, float y, float opacity) {
+        const float s = bitmap.scale;
+        QRectF target((x + float(bitmap.left) * s) / device_scale, (y - float(bitmap.top) * s) / device_scale,
+                      float(bitmap.image.width()) * s / device_scale, float(bitmap.image.height()) * s / device_scale);
+        painter.setOpacity(std::clamp(opacity, 0.0f, 1.0f));
+        painter.drawImage(target, bitmap.image);
+        painter.setOpacity(1);
+    }
 
     // Fills the rounded rectangle with a framed picture whose inside is stretched over `bounds`,
     // anti-aliased at its edge.
@@ -218,18 +295,29 @@ struct QPainterScene::State {
     }
 };
 
-QPainterScene::QPainterScene(QImage& target, float device_scale, SceneCache* cache)
-    : state_(std::make_unique<State>(target, device_scale, cache)) {
+QPainterScene::QPainterScene(QImage& target, float device_scale, SceneCache* cache, const text::TextSystem* fonts)
+    : state_(std::make_unique<State>(target, device_scale, cache, fonts)) {
     state_->painter.setRenderHint(QPainter::Antialiasing, true);
     state_->painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     state_->painter.scale(device_scale, device_scale);
+}
+
+QPainterScene::QPainterScene(QImage& target, float device_scale, SceneCache* cache, FaceLookup faces)
+    : QPainterScene(target, device_scale, cache, static_cast<const text::TextSystem*>(nullptr)) {
+    state_->lookup = std::move(faces);
 }
 
 QPainterScene::~QPainterScene() = default;
 
 void QPainterScene::mask_changed() {
     std::optional<Rect> current = mask();
+    state_->device_mask.reset();
     if (current) {
+        const float ds = state_->device_scale;
+        // The pixels whose centres the mask covers, as the raster painter clips to a rectangle.
+        const int x0 = int(std::round(current->x * ds)), y0 = int(std::round(current->y * ds));
+        const int x1 = int(std::round((current->x + current->w) * ds)), y1 = int(std::round((current->y + current->h) * ds));
+        state_->device_mask = QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
         state_->painter.setClipRect(QRectF(current->x, current->y, current->w, current->h), Qt::ReplaceClip);
     } else {
         state_->painter.setClipping(false);
@@ -494,6 +582,90 @@ void QPainterScene::image(Rect bounds, const std::array<float, 4>& radii, const 
     }
     p.drawImage(QRectF(bounds.x, bounds.y, bounds.w, bounds.h), *picture);
     if (clip) p.restore();
+}
+
+}  // namespace olvik::paint
+
+namespace olvik::paint {
+
+// Glyph pens keep their fractional x (to a quarter of a device pixel) and sit on whole-pixel baselines;
+// a glyph's coverage is copied, tinted, onto whole device pixels. Glyphs larger than kLargestGlyph device
+// pixels are rendered at that size and scaled up.
+void QPainterScene::glyph(std::uint32_t font, std::uint32_t glyph, Point origin, float size, Hsla color) {
+    State& state = *state_;
+    if (!(color.a > 0)) return;
+    const float ds = state.device_scale;
+    const float x = origin.x * ds, y = std::round(origin.y * ds);
+    const float device_size = size * ds;
+    if (!state.pen_visible(x, y, device_size)) return;
+    const text::FaceSource* face = state.face(font);
+    if (face == nullptr) return;
+    const float up = device_size > kLargestGlyph ? device_size / kLargestGlyph : 1.0f;
+    float whole = std::floor(x);
+    int phase = int(std::lround((x - whole) * kGlyphPhases));
+    if (phase == kGlyphPhases) {
+        whole += 1;
+        phase = 0;
+    }
+    if (up > 1) {
+        whole = x;
+        phase = 0;
+    }
+    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, device_size / up, phase);
+    if (!bitmap) return;
+    // A colour glyph in one colour (a shadow's) is its silhouette. Text draws many glyphs in one colour.
+    if (!(color == state.glyph_color)) {
+        const QColor c = to_qcolor(color);
+        const float alpha = float(c.alphaF());
+        state.glyph_color = color;
+        state.glyph_rgba = {float(c.redF()) * alpha, float(c.greenF()) * alpha, float(c.blueF()) * alpha, alpha};
+    }
+    const auto [r, g, b, a] = state.glyph_rgba;
+    const float s = bitmap->scale * up;
+    if (s == 1) {
+        state.blend(bitmap->image, bitmap->color, int(whole) + bitmap->left, int(y) - bitmap->top, r, g, b, a);
+        return;
+    }
+    const int w = bitmap->image.width(), h = bitmap->image.height();
+    if (state.tinted.width() < w || state.tinted.height() < h) {
+        state.tinted = QImage(std::max(w, state.tinted.width()), std::max(h, state.tinted.height()),
+                              QImage::Format_ARGB32_Premultiplied);
+        if (state.tinted.isNull()) return;
+    }
+    for (int v = 0; v < h; ++v) {
+        const uchar* line = bitmap->image.constScanLine(v);
+        QRgb* row = reinterpret_cast<QRgb*>(state.tinted.scanLine(v));
+        for (int u = 0; u < w; ++u) {
+            const uchar coverage = bitmap->color ? uchar(qAlpha(reinterpret_cast<const QRgb*>(line)[u])) : line[u];
+            const float k = float(coverage) * (1.0f / 255);
+            row[u] = qRgba(int(r * k * 255 + 0.5f), int(g * k * 255 + 0.5f), int(b * k * 255 + 0.5f), int(a * k * 255 + 0.5f));
+        }
+    }
+    QPainter& p = state.painter;
+    p.setWorldTransform(QTransform());
+    p.drawImage(QRectF(whole + float(bitmap->left) * s, y - float(bitmap->top) * s, float(w) * s, float(h) * s),
+                state.tinted, QRectF(0, 0, w, h));
+    p.setWorldTransform(QTransform::fromScale(ds, ds));
+}
+
+void QPainterScene::emoji(std::uint32_t font, std::uint32_t glyph, Point origin, float size, float opacity) {
+    State& state = *state_;
+    if (!(opacity > 0)) return;
+    const text::FaceSource* face = state.face(font);
+    if (face == nullptr) return;
+    const float ds = state.device_scale;
+    const float x = origin.x * ds, y = std::round(origin.y * ds);
+    if (!state.pen_visible(x, y, size * ds)) return;
+    const float up = size * ds > kLargestGlyph ? size * ds / kLargestGlyph : 1.0f;
+    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, size * ds / up, 0);
+    if (!bitmap) return;
+    if (bitmap->color) {
+        bitmap->scale *= up;
+        state.draw_color(*bitmap, x, y, opacity);
+        return;
+    }
+    // A face without colour glyphs draws the emoji's outline in black.
+    this->glyph(font, glyph, origin, size, Hsla{0, 0, 0, opacity});
 }
 
 }  // namespace olvik::paint

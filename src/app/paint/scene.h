@@ -7,6 +7,8 @@
 #include <QImage>
 
 #include <array>
+#include <functional>
+#include <cstdint>
 #include <optional>
 #include <algorithm>
 #include <memory>
@@ -19,6 +21,11 @@
 #include "app/effects/image.h"
 #include "design-core/base/geometry.h"
 #include "images/render_image.h"
+
+namespace olvik::text {
+class TextSystem;
+struct FaceSource;
+}
 
 namespace olvik::paint {
 
@@ -78,6 +85,11 @@ public:
     // corners of the clip when there is one, else of the bounds).
     virtual void image(Rect bounds, const std::array<float, 4>& radii, const images::SharedImage& image,
                        const std::optional<Rect>& clip) = 0;
+    // A glyph of a font (an id of the text system that shaped it) at `size` window units per em, its pen
+    // on the baseline at `origin`, in one colour.
+    virtual void glyph(std::uint32_t font, std::uint32_t glyph, Point origin, float size, Hsla color) = 0;
+    // A colour glyph (emoji) in its own colours, at `opacity`.
+    virtual void emoji(std::uint32_t font, std::uint32_t glyph, Point origin, float size, float opacity) = 0;
 
 protected:
     virtual void mask_changed() {}
@@ -117,7 +129,23 @@ public:
         std::optional<Rect> clip;
         std::optional<Rect> mask;
     };
-    using Op = std::variant<Layer, LayerEnd, MaskedQuad, Triangles, Shadows, Image>;
+    struct Glyph {
+        std::uint32_t font = 0;
+        std::uint32_t glyph = 0;
+        Point origin;
+        float size = 0;
+        Hsla color;
+        std::optional<Rect> mask;
+    };
+    struct Emoji {
+        std::uint32_t font = 0;
+        std::uint32_t glyph = 0;
+        Point origin;
+        float size = 0;
+        float opacity = 1;
+        std::optional<Rect> mask;
+    };
+    using Op = std::variant<Layer, LayerEnd, MaskedQuad, Triangles, Shadows, Image, Glyph, Emoji>;
 
     std::vector<Op> ops;
 
@@ -136,6 +164,12 @@ public:
     void image(Rect bounds, const std::array<float, 4>& radii, const images::SharedImage& image,
                const std::optional<Rect>& clip) override {
         ops.push_back(Image{bounds, radii, image, clip, mask()});
+    }
+    void glyph(std::uint32_t font, std::uint32_t glyph, Point origin, float size, Hsla color) override {
+        ops.push_back(Glyph{font, glyph, origin, size, color, mask()});
+    }
+    void emoji(std::uint32_t font, std::uint32_t glyph, Point origin, float size, float opacity) override {
+        ops.push_back(Emoji{font, glyph, origin, size, opacity, mask()});
     }
 
     template <typename T>
@@ -165,9 +199,15 @@ private:
 
 // Rasterises into a premultiplied ARGB image; window units map to device pixels by `device_scale`.
 // Layers group primitives and change no pixel. Without a cache of its caller's, the scene keeps its own.
+// Glyphs are drawn from the faces of `fonts`, the text system that shaped the text; without one, none is.
 class QPainterScene final : public Scene {
 public:
-    QPainterScene(QImage& target, float device_scale, SceneCache* cache = nullptr);
+    // Where a scene rasterising away from the text system (on another thread) finds the face of a font id.
+    using FaceLookup = std::function<const text::FaceSource*(std::uint32_t font)>;
+
+    QPainterScene(QImage& target, float device_scale, SceneCache* cache = nullptr,
+                  const text::TextSystem* fonts = nullptr);
+    QPainterScene(QImage& target, float device_scale, SceneCache* cache, FaceLookup faces);
     ~QPainterScene() override;
 
     void push_layer(Rect) override {}
@@ -178,6 +218,8 @@ public:
     void inset_shadows(Rect bounds, const std::array<float, 4>& radii, std::span<const BoxShadow> shadows) override;
     void image(Rect bounds, const std::array<float, 4>& radii, const images::SharedImage& image,
                const std::optional<Rect>& clip) override;
+    void glyph(std::uint32_t font, std::uint32_t glyph, Point origin, float size, Hsla color) override;
+    void emoji(std::uint32_t font, std::uint32_t glyph, Point origin, float size, float opacity) override;
 
 protected:
     void mask_changed() override;

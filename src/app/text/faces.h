@@ -29,6 +29,7 @@ struct Face {
     FontBytes bytes;
     std::uint32_t index = 0;  // face index, with a named instance in the upper 16 bits
     std::string file;         // empty for a font added from memory
+    std::optional<float> wght;  // the `wght` axis value of a variable face
     FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;
     FontDescription description;  // the face's own family, weight and style

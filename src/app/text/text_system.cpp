@@ -203,6 +203,7 @@ std::optional<FontId> TextSystem::Impl::open(const std::string& source, FontByte
     if (index >> 16) hb_font_set_var_named_instance(face->hb, (index >> 16) - 1);
     if (wght) {
         set_weight(library, *face, *wght);
+        face->wght = wght;
         weight = *wght;
     }
     face->description = font_description(family, weight, style);
@@ -415,7 +416,7 @@ design_core::Result<design_core::Unit, std::string> TextSystem::add_fonts(std::v
 std::optional<FaceSource> TextSystem::face_source(FontId id) const {
     const Face* face = impl_->face(id);
     if (!face || !face->bytes) return std::nullopt;
-    return FaceSource{face->bytes, face->index, face->file};
+    return FaceSource{face->bytes, face->index, face->file, face->wght};
 }
 
 }  // namespace olvik::text

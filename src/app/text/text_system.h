@@ -47,6 +47,7 @@ struct FaceSource {
     FontBytes bytes;
     std::uint32_t index = 0;  // the face inside the file
     std::string file;         // the installed file; empty for a font added from memory
+    std::optional<float> wght;  // the `wght` axis value of a variable face
 };
 
 // A stretch of a line's text in one font: `length` bytes, following the previous run.

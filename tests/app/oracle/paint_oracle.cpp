@@ -2,8 +2,11 @@
 // stored-form HTML with cells marked data-cell) is laid out and rendered offscreen by the painter, and
 // screenshotted by Chromium (chromium_paint_shots.mjs), cell by cell at device scales 1 and 2; each pair is
 // compared with compare::diff under the feature's tolerance. Dotted and dashed borders are compared by the
-// ink each side carries. With OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and the overlay of every cell over
-// tolerance are kept there. Prints the cells over tolerance and "N cells, M over tolerance"; fails when M > 0.
+// ink each side carries. Text pages are laid out with the program's own shaper, whose glyphs the painter
+// draws; a text cell whose ink lies best over Chromium's a few device pixels away is reported as a layout
+// difference (counted when more than half a CSS pixel) and its painting compared there. With OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and the overlay of every
+// cell over tolerance are kept there; OLVIK_PAINT_ORACLE_ONLY=FEATURE checks one feature's pages. Prints the
+// cells over tolerance and "N cells, M over tolerance"; fails when M > 0.
 #include <QGuiApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -52,6 +56,8 @@ const std::map<std::string, Tolerance>& tolerances() {
         // Effect images: filters, clip paths and transforms, then blend modes and backdrop filters.
         {"effects", {0.1f, 0.02, 0.01, false}},
         {"blends", {0.1f, 0.01, 0.005, false}},
+        // Glyph coverage from two rasterisers of the same outlines.
+        {"text", {0.25f, 0.01, 0.02, false}},
     };
     return table;
 }
@@ -60,6 +66,12 @@ const std::map<std::string, Tolerance>& tolerances() {
 const Tolerance& tolerance_of(const std::string& feature, const std::string& cell) {
     static const Tolerance pictures{0.1f, 0.02, 0.01, false};
     if (feature == "backgrounds" && (cell.starts_with("png-") || cell.starts_with("jpeg-"))) return pictures;
+    // Decoration lines sit and thicken by fixed fractions of the font size, where Chromium reads each font's
+    // underline metrics: a line may lie a pixel away and be a fraction of one thicker.
+    static const Tolerance decorations{0.25f, 0.06, 0.04, false};
+    if (feature == "text" && (cell.starts_with("underline") || cell.starts_with("overline") || cell.starts_with("line-through"))) {
+        return decorations;
+    }
     return tolerances().at(feature);
 }
 
@@ -74,6 +86,22 @@ struct Shot {
     float scale;
     olvik::RgbaImage ours;
 };
+
+// The picture moved by whole pixels, transparent where it came in.
+olvik::RgbaImage shifted(const olvik::RgbaImage& image, int dx, int dy) {
+    olvik::RgbaImage out = olvik::RgbaImage::blank(image.width, image.height);
+    for (int y = 0; y < int(image.height); ++y) {
+        const int from_y = y - dy;
+        if (from_y < 0 || from_y >= int(image.height)) continue;
+        for (int x = 0; x < int(image.width); ++x) {
+            const int from_x = x - dx;
+            if (from_x < 0 || from_x >= int(image.width)) continue;
+            std::copy_n(&image.pixels[(std::size_t(from_y) * image.width + from_x) * 4], 4,
+                        &out.pixels[(std::size_t(y) * image.width + x) * 4]);
+        }
+    }
+    return out;
+}
 
 olvik::RgbaImage load_png(const std::string& path) {
     QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGBA8888);
@@ -133,8 +161,10 @@ int main(int argc, char** argv) {
         }
     }
     std::sort(files.begin(), files.end());
+    const char* only = std::getenv("OLVIK_PAINT_ORACLE_ONLY");
     for (const fs::path& file : files) {
         std::string feature = file.parent_path().filename();
+        if (only != nullptr && feature != only) continue;
         if (!tolerances().contains(feature)) {
             std::fprintf(stderr, "%s: no tolerance for the feature %s\n", file.c_str(), feature.c_str());
             return 1;
@@ -142,7 +172,8 @@ int main(int argc, char** argv) {
         std::ifstream in(file, std::ios::binary);
         std::stringstream html;
         html << in.rdbuf();
-        auto page = olvik::testing::lay_out_page(html.str());
+        auto page = feature == "text" ? olvik::testing::lay_out_page_with_fonts(html.str())
+                                      : olvik::testing::lay_out_page(html.str());
         if (!page.ok()) {
             std::fprintf(stderr, "%s: %s\n", file.c_str(), page.error().c_str());
             return 1;
@@ -177,7 +208,8 @@ int main(int argc, char** argv) {
                             loop.quit();
                         });
                         if (!finished) loop.exec();
-                        auto picture = olvik::exports::render_region({doc, layout, nullptr, nullptr, &store}, options);
+                        auto picture = olvik::exports::render_region(
+                            {doc, layout, nullptr, nullptr, &store, page.value()->fonts}, options);
                         if (!picture.ok()) {
                             std::fprintf(stderr, "%s: %s\n", cell.c_str(), picture.error().c_str());
                             return 1;
@@ -196,7 +228,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Chromium gave no screenshots (node, playwright-core and /usr/bin/chromium are needed)\n");
         return 1;
     }
-    int over = 0;
+    int over = 0, layout_offsets = 0;
     for (std::size_t i = 0; i < shots.size(); ++i) {
         const Shot& shot = shots[i];
         olvik::RgbaImage reference = load_png(theirs[i].get<std::string>());
@@ -224,7 +256,35 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        olvik::compare::Comparison result = olvik::compare::diff(shot.ours, reference, tolerance.threshold);
+        // A text cell's ink placed apart from Chromium's by whole device pixels is the layout's line box
+        // or baseline: the painting is judged where the two inks lie best over each other.
+        const olvik::RgbaImage* ours = &shot.ours;
+        olvik::RgbaImage aligned;
+        if (shot.feature == "text") {
+            int best_dx = 0, best_dy = 0;
+            const double unshifted = olvik::compare::diff(shot.ours, reference, tolerance.threshold).mean_difference;
+            double best = unshifted;
+            for (int dy = -4; dy <= 4; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    double mean = olvik::compare::diff(shifted(shot.ours, dx, dy), reference, tolerance.threshold).mean_difference;
+                    if (mean < best) {
+                        best = mean;
+                        best_dx = dx;
+                        best_dy = dy;
+                    }
+                }
+            }
+            // A shift that barely helps is no layout difference.
+            if ((best_dx != 0 || best_dy != 0) && best < unshifted * 0.8) {
+                std::printf("%s: layout: ink off by (%.1f, %.1f) px\n", label.c_str(), -float(best_dx) / shot.scale,
+                            -float(best_dy) / shot.scale);
+                if (std::abs(float(best_dx)) / shot.scale > 0.5f || std::abs(float(best_dy)) / shot.scale > 0.5f) ++layout_offsets;
+                aligned = shifted(shot.ours, best_dx, best_dy);
+                ours = &aligned;
+            }
+        }
+        olvik::compare::Comparison result = olvik::compare::diff(*ours, reference, tolerance.threshold);
         if (result.differing_share > tolerance.share || result.mean_difference > tolerance.mean) {
             std::printf("%s: %.3f%% of pixels differ, mean %.5f\n", label.c_str(), 100 * result.differing_share,
                         result.mean_difference);
@@ -233,6 +293,7 @@ int main(int argc, char** argv) {
         }
     }
     fs::remove_all(out);
+    if (layout_offsets > 0) std::printf("%d text cells over half a pixel apart by their layout\n", layout_offsets);
     std::printf("%zu cells, %d over tolerance\n", shots.size(), over);
     return over == 0 ? 0 : 1;
 }

@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "app/text/font_resolver.h"
+#include "app/text/shaper.h"
+#include "app/text/text_system.h"
 #include "design-core/document/parsed_node.h"
 #include "font_shaper.h"
 #include "html_fragment.h"
@@ -41,9 +44,21 @@ public:
     }
 };
 
-}  // namespace
+// The program's shaper over one text system, made once for the test process.
+struct ProgramFonts {
+    text::TextSystem system;
+    FontResolver resolver;
+    ShapeCache shapes;
+    ToolkitShaper shaper{system, shapes, resolver};
+    ProgramFonts() { resolver.set_installed(installed_font_names(system)); }
+};
 
-Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view html) {
+ProgramFonts& program_fonts() {
+    static ProgramFonts fonts;
+    return fonts;
+}
+
+Result<std::unique_ptr<LaidOutPage>, std::string> read_page(std::string_view html, TextShaper& shaper) {
     auto nodes = design_core::testing::read_html_fragment(html);
     if (!nodes.ok()) return err(std::move(nodes).error());
     std::vector<ParsedNode> roots = std::move(nodes).value();
@@ -55,16 +70,35 @@ Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view 
     auto page = std::make_unique<LaidOutPage>();
     insert_parsed(page->document, std::nullopt, std::nullopt, {0, 0}, roots);
     page->layout = std::make_unique<LayoutEngine>(kPaintFamily);
-    static design_core::testing::FontShaper shaper;
     CanvasSizes sizes;
     page->layout->update(page->document, shaper, sizes);
     return page;
 }
 
-void lay_out_again(LaidOutPage& page) {
+design_core::testing::FontShaper& file_shaper() {
     static design_core::testing::FontShaper shaper;
+    return shaper;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view html) {
+    return read_page(html, file_shaper());
+}
+
+Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page_with_fonts(std::string_view html) {
+    auto page = read_page(html, program_fonts().shaper);
+    if (page.ok()) page.value()->fonts = &program_fonts().system;
+    return page;
+}
+
+void lay_out_again(LaidOutPage& page) {
     CanvasSizes sizes;
-    page.layout->update(page.document, shaper, sizes);
+    if (page.fonts != nullptr) {
+        page.layout->update(page.document, program_fonts().shaper, sizes);
+    } else {
+        page.layout->update(page.document, file_shaper(), sizes);
+    }
 }
 
 std::optional<NodeId> find_cell(const Document& document, std::string_view name) {

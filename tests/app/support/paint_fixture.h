@@ -12,6 +12,10 @@
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
 
+namespace olvik::text {
+class TextSystem;
+}
+
 namespace olvik::testing {
 
 inline constexpr const char* kPaintFamily = "DejaVu Sans";
@@ -19,9 +23,16 @@ inline constexpr const char* kPaintFamily = "DejaVu Sans";
 struct LaidOutPage {
     design_core::Document document;
     std::unique_ptr<design_core::LayoutEngine> layout;
+    // The program's text system when the page was laid out with it (its glyphs can then be drawn); none
+    // for the font-file shaper.
+    text::TextSystem* fonts = nullptr;
 };
 
 design_core::Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page(std::string_view html);
+
+// The page laid out by the program's own shaper over one text system for the test process, with its
+// font fallback (emoji included), so that its glyphs can be painted.
+design_core::Result<std::unique_ptr<LaidOutPage>, std::string> lay_out_page_with_fonts(std::string_view html);
 
 // Brings the page's layout up to date after an edit of its document.
 void lay_out_again(LaidOutPage& page);

@@ -1,0 +1,394 @@
+#include "app/paint/text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+#include "app/paint/painter.h"
+#include "design-core/base/check.h"
+#include "design-core/text/prepare.h"
+
+namespace olvik::paint {
+
+using design_core::DecorationStyle;
+using design_core::InlineBox;
+using design_core::PlacedGlyph;
+using design_core::TextBox;
+using design_core::TextLayout;
+using design_core::TextLine;
+using design_core::TextSegment;
+using design_core::TextStyle;
+
+namespace {
+
+// Device pixels per em under which text is shown as bars.
+constexpr float kReadableSize = 3;
+// A wavy line is cut into at most this many segments, however long it is.
+constexpr int kMostWaveSegments = 20000;
+
+const TextStyle& style_of(const design_core::Shared<TextStyle>& style, const TextStyle& base) { return style ? *style : base; }
+
+// One drawing of a line's glyphs: a sharp shadow copy, offset and in one colour, or the text itself.
+struct Pass {
+    Point offset;
+    std::optional<Color> color;  // none: the text pass
+};
+
+// css-text-decor-3 §4: the shadows are drawn under the text, the first on top. Blurred shadows are the
+// effect pipeline's, and with one of them there all of them are.
+std::vector<Pass> passes_of(const TextStyle& style) {
+    std::vector<Pass> passes;
+    const auto& shadows = style.text_extras().text_shadows;
+    bool blurred = std::any_of(shadows.begin(), shadows.end(), [](const design_core::Shadow& s) { return s.blur > 0; });
+    if (!blurred) {
+        for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
+            passes.push_back({Point{it->x, it->y}, it->color.value_or(style.color)});
+        }
+    }
+    passes.push_back({Point{0, 0}, std::nullopt});
+    return passes;
+}
+
+// A gradient running on across the fragments of one inline box.
+struct InlineGradient {
+    const InlineBox* box;
+    images::GradientSampler sampler;
+    Rect rect;
+};
+
+}  // namespace
+
+float align_offset(const TextBox& text, const TextLine& line) {
+    const float free = std::max(text.width - line.x - line.width, 0.0f);
+    const bool rtl = text.style && text.style->text_extras().rtl;
+    switch (text.style ? text.style->text_align.value : design_core::TextAlign::Start) {
+        case design_core::TextAlign::Right:
+            return free;
+        case design_core::TextAlign::Center:
+            return free / 2;
+        case design_core::TextAlign::Start:
+            return rtl ? free : 0;
+        case design_core::TextAlign::End:
+            return rtl ? 0 : free;
+        case design_core::TextAlign::Left:
+        case design_core::TextAlign::Justify:
+            return 0;
+    }
+    return 0;
+}
+
+float snapped_size(float size) {
+    if (!(size > 0) || !std::isfinite(size)) return size;
+    const float step = std::log(1.06f);
+    return std::pow(1.06f, std::round(std::log(size) / step));
+}
+
+std::optional<Rect> inline_fragment(const TextBox& text, std::size_t index, const InlineBox& fragment) {
+    if (!text.layout || index >= text.layout->lines.size()) return std::nullopt;
+    const TextLine& line = text.layout->lines[index];
+    if (!(fragment.start < line.end && line.start < fragment.end)) return std::nullopt;
+    const std::size_t s = std::max(fragment.start, line.start), e = std::min(fragment.end, line.end);
+    const std::array<float, 4>& border = fragment.paint.border_widths;
+    // 1. The left edge: the caret before its first byte, past its left margin where it starts here.
+    float left = text.line_x_of(index, s).x;
+    if (fragment.start >= line.start) left += fragment.margin_left;
+    // 2. The right edge: the line's end where it goes on, else the caret after it less its right margin
+    // (the caret there stands past its right padding, border and margin).
+    float right = 0;
+    if (line.end < fragment.end) {
+        right = text.x + line.x + align_offset(text, line) + line.width;
+    } else {
+        right = text.line_x_of(index, e).x - fragment.margin_right;
+    }
+    // 3. Top and bottom around the font's ascent and descent.
+    const float baseline = text.y + line.top + line.baseline + fragment.shift;
+    const float top = baseline - fragment.above - fragment.padding[0] - border[0];
+    const float bottom = baseline + fragment.below + fragment.padding[2] + border[2];
+    return Rect{left, top, std::max(0.0f, right - left), bottom - top};
+}
+
+DecorationShape decoration_shape(DecorationStyle style, float x0, float x1, float y, float thickness,
+                                 float visible_left, float visible_right) {
+    DecorationShape shape;
+    if (!(x0 < x1)) return shape;
+    const float u = std::max(thickness, 0.5f);
+    // Dots and dashes repeat every `period`; only those that can be seen are made.
+    auto repeat = [&](float length, float period, float radius) {
+        const float from = std::max(0.0f, std::floor((visible_left - x0) / period));
+        for (float k = from;; k += 1) {
+            const float start = x0 + k * period;
+            if (!(start < x1) || start > visible_right) break;
+            shape.bars.push_back({Rect{start, y, std::min(length, x1 - start), u}, radius});
+        }
+    };
+    switch (style) {
+        case DecorationStyle::Double:
+            shape.bars.push_back({Rect{x0, y, x1 - x0, u}, 0});
+            shape.bars.push_back({Rect{x0, y + 2 * u, x1 - x0, u}, 0});
+            break;
+        case DecorationStyle::Dotted:
+            repeat(u, 2 * u, u / 2);
+            break;
+        case DecorationStyle::Dashed:
+            repeat(3 * u, 5 * u, 0);
+            break;
+        case DecorationStyle::Wavy: {
+            const float wavelength = std::max(6 * u, 4.0f);
+            const int n = int(std::clamp(std::ceil((x1 - x0) / wavelength * 12), 2.0f, float(kMostWaveSegments)));
+            const float a = std::max(thickness, 1.0f);
+            const float yc = y + a;
+            const float k = 2 * std::numbers::pi_v<float> / wavelength;
+            std::vector<Point> upper, lower;
+            for (int i = 0; i <= n; ++i) {
+                const float x = x0 + (x1 - x0) * float(i) / float(n);
+                const float cy = yc - a * std::sin(k * (x - x0));
+                // The normal of y(x): (slope, -1) turned to unit length, pointing up.
+                const float slope = -a * k * std::cos(k * (x - x0));
+                const float length = std::hypot(slope, 1.0f);
+                const float nx = slope / length * (u / 2), ny = -1 / length * (u / 2);
+                upper.push_back({x + nx, cy + ny});
+                lower.push_back({x - nx, cy - ny});
+            }
+            for (int i = 0; i < n; ++i) {
+                shape.triangles.insert(shape.triangles.end(), {upper[i], lower[i], upper[i + 1]});
+                shape.triangles.insert(shape.triangles.end(), {lower[i], lower[i + 1], upper[i + 1]});
+            }
+            break;
+        }
+        case DecorationStyle::Solid:
+            shape.bars.push_back({Rect{x0, y, x1 - x0, u}, 0});
+            break;
+    }
+    return shape;
+}
+
+std::optional<TextFill> Painter::text_fill(NodeId id, const LayoutBox& box) const {
+    const design_core::Node* node = document.get(id);
+    const design_core::Computed* computed = layout.computed(id);
+    if (node == nullptr || computed == nullptr || !clips_to_text(node->style.extras)) return std::nullopt;
+    if (computed->paint.background_images.empty()) return std::nullopt;
+    const Rect padding = box.padding_box();
+    auto sampler = images::GradientSampler::make(computed->paint.background_images.front(), padding.w, padding.h);
+    if (!sampler) return std::nullopt;
+    return TextFill{std::move(*sampler), padding};
+}
+
+void Painter::paint_glyphs(NodeId id, const LayoutBox& box) {
+    if (!box.text || !box.text->layout) return;
+    const design_core::TextBox& text = *box.text;
+    std::optional<TextFill> fill = text_fill(id, box);
+    std::optional<Rect> mask;
+    if (box.clip) mask = to_window(*box.clip);
+    const design_core::Computed* computed = layout.computed(id);
+    std::optional<Rect> padding;
+    if (computed != nullptr && computed->paint.clips) padding = to_window(box.padding_box());
+    const Rect bounds = to_window(Rect{text.x, text.y, std::max(text.width, text.layout->width), text.layout->height});
+    with_mask(scene, mask, [&] {
+        with_mask(scene, padding, [&] { with_layer(scene, bounds, [&] { paint_text(text, fill, 1.0f); }); });
+    });
+}
+
+void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fill, float opacity) {
+    if (!text.layout || !text.style || !text.text) return;
+    const TextLayout& layout_ = *text.layout;
+    const TextStyle& base = *text.style;
+    const std::string_view all = *text.text;
+    const float vp_right = viewport.x + viewport.w, vp_bottom = viewport.y + viewport.h;
+
+    // Text too small to read: a bar per line at 28 % of the text's alpha.
+    if (base.font_size * px() < kReadableSize) {
+        for (const TextLine& line : layout_.lines) {
+            if (!(line.width > 0)) continue;
+            const float left = line.x + text.x + align_offset(text, line);
+            if (!(left <= vp_right && viewport.x <= left + line.width)) continue;
+            const Rect bar{left, line.top + text.y + line.baseline - 0.6f * base.font_size, line.width,
+                           0.55f * base.font_size};
+            if (!(bar.y <= vp_bottom && viewport.y <= bar.y + bar.h)) continue;
+            Quad quad;
+            quad.bounds = to_window(bar);
+            quad.background = hsla(base.color, opacity * 0.28f);
+            scene.quad(quad);
+        }
+        return;
+    }
+
+    const std::vector<Pass> passes = passes_of(base);
+    const std::vector<InlineBox> no_boxes;
+    const std::vector<InlineBox>& inline_boxes = text.inline_boxes ? *text.inline_boxes : no_boxes;
+    const bool glyph_only = glyphs_only && effect_root && *glyphs_only == *effect_root;
+    auto font_size = [&](float size) { return moving ? snapped_size(size * zoom) : size * zoom; };
+
+    for (std::size_t k = 0; k < layout_.lines.size(); ++k) {
+        const TextLine& line = layout_.lines[k];
+        // 1. Culling by the line's box.
+        const float top = text.y + line.top;
+        if (top > vp_bottom || top + line.height < viewport.y) continue;
+        const float left = line.x + text.x + align_offset(text, line);
+        if (left > vp_right || left + line.width < viewport.x) continue;
+        OLVIK_CHECK(line.paragraph < layout_.paragraphs.size() && line.paragraph < layout_.shaped.size(),
+                    "a text line names a paragraph its layout does not have");
+        OLVIK_CHECK(line.start <= line.end && line.end <= all.size(), "a text line reaches past its text");
+        const design_core::ShapedParagraph& shaped = *layout_.shaped[line.paragraph];
+        const std::size_t p = layout_.paragraphs[line.paragraph].start;
+        auto on_line = [&](const PlacedGlyph& g) {
+            const std::size_t at = std::size_t(g.index) + p;
+            return at >= line.start && at < line.end;
+        };
+        // 2. Letter spacing, unless the glyph positions hold it already.
+        std::vector<std::uint32_t> chars;
+        const float letter_spacing = layout_.rich ? 0 : base.letter_spacing;
+        if (letter_spacing != 0) chars = design_core::char_offsets(all.substr(line.start, line.end - line.start));
+        auto spacing = [&](const PlacedGlyph& g) {
+            if (chars.empty()) return 0.0f;
+            const std::size_t at = std::size_t(g.index) + p - line.start;
+            return letter_spacing * float(chars[std::min(at, chars.size() - 1)]);
+        };
+        // 3. The line's origin in its paragraph: where the caret stands at its start, so that glyphs,
+        // inline boxes and decorations agree; in right-to-left text the leftmost glyph.
+        float origin = design_core::x_at(shaped.positions, line.start - p);
+        if (shaped.rtl) {
+            bool any = false;
+            for (const PlacedGlyph& g : shaped.glyphs) {
+                if (!on_line(g)) continue;
+                origin = any ? std::min(origin, g.x + spacing(g)) : g.x + spacing(g);
+                any = true;
+            }
+        }
+        const float baseline = text.y + line.top + line.baseline;
+
+        // 4. Inline boxes: gradients to fill their glyphs with, else their backgrounds and borders.
+        std::vector<InlineGradient> gradients;
+        for (const InlineBox& box : inline_boxes) {
+            std::optional<Rect> fragment = inline_fragment(text, k, box);
+            if (!fragment) continue;
+            if (box.clip_text && !box.paint.background_images.empty()) {
+                float total = 0, before = 0;
+                for (std::size_t j = 0; j < layout_.lines.size(); ++j) {
+                    std::optional<Rect> other = inline_fragment(text, j, box);
+                    if (!other) continue;
+                    total += other->w;
+                    if (j < k) before += other->w;
+                }
+                auto sampler = images::GradientSampler::make(box.paint.background_images.front(),
+                                                             std::max(total, fragment->w), fragment->h);
+                if (sampler) {
+                    gradients.push_back({&box, std::move(*sampler),
+                                         Rect{fragment->x - before, fragment->y, fragment->w, fragment->h}});
+                }
+                continue;
+            }
+            if (glyph_only) continue;
+            const float radius = std::min(box.radius, std::min(fragment->w, fragment->h) / 2) * zoom;
+            const auto& widths = box.paint.border_widths;
+            const bool bordered = widths[0] != 0 || widths[1] != 0 || widths[2] != 0 || widths[3] != 0;
+            const bool filled = box.paint.background_color && box.paint.background_color->a > 0;
+            if (!filled && !bordered) continue;
+            Quad quad;
+            quad.bounds = to_window(*fragment);
+            quad.radii = {radius, radius, radius, radius};
+            if (filled) quad.background = hsla(*box.paint.background_color, opacity);
+            if (bordered) {
+                quad.border_widths = {widths[0] * zoom, widths[1] * zoom, widths[2] * zoom, widths[3] * zoom};
+                quad.border_color = hsla(box.paint.border_colors[0], opacity);
+            }
+            scene.quad(quad);
+        }
+
+        // 5.-6. The passes: shadow copies, last shadow first, then the text.
+        for (const Pass& pass : passes) {
+            for (const PlacedGlyph& g : shaped.glyphs) {
+                if (!on_line(g)) continue;
+                const TextSegment* segment = nullptr;
+                if (layout_.rich && !layout_.segments.empty()) {
+                    OLVIK_CHECK(g.segment < layout_.segments.size(), "a glyph names a span its layout does not have");
+                    segment = &layout_.segments[g.segment];
+                }
+                const TextStyle& style = segment ? style_of(segment->style, base) : base;
+                const float shift = segment ? segment->shift : 0;
+                const float x = left + g.x - origin + spacing(g);
+                Color color = pass.color.value_or(style.color);
+                if (!pass.color) {
+                    const std::size_t at = std::size_t(g.index) + p;
+                    auto gradient = std::find_if(gradients.begin(), gradients.end(), [&](const InlineGradient& i) {
+                        return at >= i.box->start && at < i.box->end;
+                    });
+                    if (gradient != gradients.end()) {
+                        color = gradient->sampler.at(x + 0.3f * style.font_size - gradient->rect.x,
+                                                     baseline - gradient->rect.y);
+                    } else if (fill) {
+                        color = fill->sampler.at(x + 0.3f * style.font_size - fill->rect.x,
+                                                 baseline - 0.35f * style.font_size - fill->rect.y);
+                    }
+                }
+                if (color.a <= 0 && !g.emoji) continue;
+                const Point pen = to_window(Point{x + pass.offset.x, baseline + shift + g.y + pass.offset.y});
+                const float size = font_size(style.font_size);
+                if (g.emoji && !pass.color) {
+                    scene.emoji(g.font, g.glyph, pen, size, opacity);
+                } else {
+                    scene.glyph(g.font, g.glyph, pen, size, hsla(color, opacity));
+                }
+            }
+            for (const design_core::Ellipsis& ellipsis : layout_.ellipses) {
+                if (ellipsis.line != k || !ellipsis.shaped) continue;
+                const TextStyle& style = style_of(ellipsis.style, base);
+                const Color color = pass.color.value_or(style.color);
+                if (color.a <= 0) continue;
+                for (const PlacedGlyph& g : ellipsis.shaped->glyphs) {
+                    const Point pen = to_window(
+                        Point{left + ellipsis.x + g.x + pass.offset.x, baseline + g.y + pass.offset.y});
+                    scene.glyph(g.font, g.glyph, pen, font_size(style.font_size), hsla(color, opacity));
+                }
+            }
+        }
+
+        // 7. Decorations over the text.
+        auto decorate = [&](float x0, float x1, const TextStyle& style, float shift) {
+            if (!(x0 < x1) || style.decoration_line == design_core::TextDecorationLine::None) return;
+            const design_core::TextExtras& extras = style.text_extras();
+            const float fs = style.font_size;
+            const float t = extras.decoration_thickness.value_or(std::max(fs / 14, 1.0f));
+            float offset = 0;
+            switch (style.decoration_line.value) {
+                case design_core::TextDecorationLine::Underline:
+                    offset = extras.underline_offset.value_or(0.11f * fs);
+                    break;
+                case design_core::TextDecorationLine::LineThrough:
+                    offset = -0.3f * fs;
+                    break;
+                case design_core::TextDecorationLine::Overline:
+                    offset = -0.9f * fs;
+                    break;
+                case design_core::TextDecorationLine::None:
+                    return;
+            }
+            const Color color = style.decoration_color.value_or(style.color);
+            DecorationShape shape =
+                decoration_shape(extras.decoration_style, x0, x1, baseline + shift + offset, t, viewport.x, vp_right);
+            for (const DecorationShape::Bar& bar : shape.bars) {
+                const float radius = std::min(bar.radius, std::min(bar.rect.w, bar.rect.h) / 2) * zoom;
+                Quad quad;
+                quad.bounds = to_window(bar.rect);
+                quad.radii = {radius, radius, radius, radius};
+                quad.background = hsla(color, opacity);
+                scene.quad(quad);
+            }
+            if (!shape.triangles.empty()) paint_triangles(shape.triangles, color, opacity);
+        };
+        if (layout_.segments.empty()) {
+            if (line.width > 0) decorate(left, left + line.width, base, 0);
+            continue;
+        }
+        for (const TextSegment& segment : layout_.segments) {
+            if (segment.object || !(segment.start < line.end && line.start < segment.end)) continue;
+            float x0 = text.line_x_of(k, std::max(segment.start, line.start)).x;
+            if (segment.start >= line.start) x0 += segment.spacing_before;
+            float x1 = text.line_x_of(k, std::min(segment.end, line.end)).x;
+            if (segment.end <= line.end) x1 -= segment.spacing_after;
+            decorate(x0, std::min(x1, left + line.width), style_of(segment.style, base), segment.shift);
+        }
+    }
+}
+
+}  // namespace olvik::paint
