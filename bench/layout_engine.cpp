@@ -1,6 +1,7 @@
 // The layout engine over the fixed-advance test shaper: an update of an unchanged document (one revision
 // read), and an inherited change (font-size on the root of a 3,000-node artboard) that recomputes and
-// relays out the whole artboard.
+// relays out the whole artboard, also with an absolutely positioned badge in every card placed from its
+// parent's flow.
 //
 // FIXME: timings against Chromium come with placement.
 
@@ -35,8 +36,10 @@ NodeId add(Document& doc, std::optional<NodeId> parent, std::string tag, Style s
 }
 
 // An artboard of `nodes` nodes: rows of cards, each a flex column of a heading, a paragraph and a grid of
-// two labels, so that block, flex and grid layout and text all take part.
-NodeId artboard(Document& doc, std::size_t nodes) {
+// two labels, so that block, flex and grid layout and text all take part. With `badges`, each card's grid
+// also holds an absolutely positioned badge with auto insets, whose containing block is the artboard: it
+// is placed from the grid's flow.
+NodeId artboard(Document& doc, std::size_t nodes, bool badges = false) {
     const NodeId root = add(doc, std::nullopt, "div", css({{"width", "1200px"}, {"font-size", "16px"}}),
                             Content::children());
     std::size_t made = 1;
@@ -60,6 +63,11 @@ NodeId artboard(Document& doc, std::size_t nodes) {
         add(doc, grid, "span", {}, Content::text("left"));
         add(doc, grid, "span", {}, Content::text("right"));
         made += 6;
+        if (badges) {
+            add(doc, grid, "div", css({{"position", "absolute"}, {"width", "12px"}, {"height", "12px"}}),
+                Content::children());
+            ++made;
+        }
     }
     return root;
 }
@@ -80,7 +88,7 @@ BENCHMARK(BM_UpdateUnchanged);
 
 void BM_InheritedChange(benchmark::State& state) {
     Document doc;
-    const NodeId root = artboard(doc, 3000);
+    const NodeId root = artboard(doc, 3000, state.range(0) != 0);
     testing::FixedShaper shaper;
     NoNaturalSizes sizes;
     LayoutEngine engine("system-ui, sans-serif");
@@ -95,6 +103,7 @@ void BM_InheritedChange(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(engine.entries().size());
     state.counters["recomputed"] = static_cast<double>(engine.last_update().recomputed.size());
 }
-BENCHMARK(BM_InheritedChange)->Unit(benchmark::kMillisecond);
+// Argument 1: with the badges.
+BENCHMARK(BM_InheritedChange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

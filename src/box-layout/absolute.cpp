@@ -91,6 +91,10 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
     Size<float> content_size{0, 0};
 
     for (const AbsoluteChild& child : children) {
+        if (host.is_static_position_stand_in(child.node)) {
+            host.set_static_position(child.node, child.static_position);
+            continue;
+        }
         // Copied: the child calls below may rewrite the tree.
         const BoxStyle style = host.tree().style(child.node);
         if (style.display == Display::None) {
@@ -110,7 +114,8 @@ Size<float> layout_absolute_children(LayoutHost& host, std::span<const AbsoluteC
                                                maybe_resolve(style.inset.bottom, cb.height, host)};
         const float margin_h = margin.left.value_or(0) + margin.right.value_or(0);
         const float margin_v = margin.top.value_or(0) + margin.bottom.value_or(0);
-        const StaticPosition& static_position = child.static_position;
+        const std::optional<StaticPosition> from_flow = host.static_position_from_flow(child.node);
+        const StaticPosition& static_position = from_flow ? *from_flow : child.static_position;
         const std::optional<float> align_x =
             inset.left && inset.right ? self_alignment_factor(style.justify_self) : std::nullopt;
         const std::optional<float> align_y =

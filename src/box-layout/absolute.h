@@ -8,15 +8,6 @@
 
 namespace box_layout {
 
-// Where a box would sit if it were in flow, for insets that are auto: its margin box's top-left corner is
-// `origin + factor × (extent − margin-box size)` per axis, in the parent's border-box coordinates. Block
-// flow, flexbox and grid use 0, 0.5 or 1 for start, center and end alignment.
-struct StaticPosition {
-    Point<float> origin{};
-    Size<float> extent{};
-    Point<float> factor{};
-};
-
 struct AbsoluteChild {
     NodeId node;
     StaticPosition static_position;

@@ -9,6 +9,15 @@
 
 namespace box_layout {
 
+// Where a box would sit if it were in flow, for insets that are auto: its margin box's top-left corner is
+// `origin + factor × (extent − margin-box size)` per axis, in the parent's border-box coordinates. Block
+// flow, flexbox and grid use 0, 0.5 or 1 for start, center and end alignment.
+struct StaticPosition {
+    Point<float> origin{};
+    Size<float> extent{};
+    Point<float> factor{};
+};
+
 class LayoutHost : public CalcResolver {
   public:
     explicit LayoutHost(Tree& tree) : tree_(tree) {}
@@ -44,9 +53,24 @@ class LayoutHost : public CalcResolver {
     virtual void before_dispatch(NodeId, const LayoutInput&) {}
     virtual void after_dispatch(NodeId, const LayoutInput&, LayoutOutput&) {}
 
+    // CSS Positioned Layout 3 §3.5.1: an absolutely positioned box whose containing block is an ancestor
+    // beyond its parent takes its static position from its parent's flow. A host that hangs such a box under
+    // its containing block leaves a stand-in for it among the parent's children: an absolutely positioned
+    // child that the parent's formatting context does not lay out, but gives the static position it would
+    // give the box (`set_static_position`, in the parent's border-box coordinates). The containing block then
+    // places the box from that position (`static_position_from_flow`, in the containing block's border-box
+    // coordinates) instead of one of its own.
+    virtual bool is_static_position_stand_in(NodeId) const { return false; }
+    void set_static_position(NodeId stand_in, const StaticPosition& position) {
+        if (!measuring_) store_static_position(stand_in, position);
+    }
+    virtual std::optional<StaticPosition> static_position_from_flow(NodeId) { return std::nullopt; }
+
   protected:
     // Keeps a delivered layout.
     virtual void store_unrounded_layout(NodeId node, const Layout& layout) = 0;
+    // Keeps the static position a stand-in was given.
+    virtual void store_static_position(NodeId, const StaticPosition&) {}
 
   private:
     friend LayoutOutput layout_through_cache(LayoutHost&, NodeId, const LayoutInput&, BlockContext*,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "test_host.h"
 
@@ -143,6 +144,61 @@ TEST(RootTest, TheRootIsRecordedAtTheOriginWithItsEdges) {
     EXPECT_EQ(l.margin.left, 7);
     EXPECT_EQ(l.padding.top, 3);
     EXPECT_EQ(l.border.left, 2);
+}
+
+// A host that hangs an absolutely positioned box under its containing block beyond its parent: `stand_in`
+// stands in for it in the parent, and `box` is placed from `from_flow`.
+class StandInHost : public CountingHost {
+  public:
+    using CountingHost::CountingHost;
+    bool is_static_position_stand_in(NodeId node) const override { return node == stand_in; }
+    std::optional<StaticPosition> static_position_from_flow(NodeId node) override {
+        return node == box ? from_flow : std::nullopt;
+    }
+    NodeId stand_in{}, box{};
+    std::optional<StaticPosition> given, from_flow;
+
+  protected:
+    void store_static_position(NodeId node, const StaticPosition& position) override {
+        if (node == stand_in) given = position;
+    }
+};
+
+TEST(AbsoluteTest, StandInsTakeTheirStaticPositionAndBoxesArePlacedFromTheFlow) {
+    struct Case {
+        Display display;
+        StaticPosition expected;
+    };
+    // A parent 200 by 100 with 10 px padding around a 40 by 20 child, then the stand-in.
+    const Case cases[] = {
+        {Display::Block, {{10, 30}, {180, 0}, {0, 0}}},
+        {Display::Flex, {{10, 10}, {180, 80}, {0, 0.5f}}},  // align-items: center
+    };
+    for (const Case& c : cases) {
+        Tree tree;
+        StandInHost host(tree);
+        BoxStyle absolute = sized(10, 10);
+        absolute.position = Position::Absolute;
+        host.stand_in = tree.new_leaf(absolute);
+        BoxStyle parent = sized(200, 100);
+        parent.display = c.display;
+        parent.align_items = AlignItems::Center;
+        parent.padding = {LengthPercentage::length(10), LengthPercentage::length(10), LengthPercentage::length(10),
+                          LengthPercentage::length(10)};
+        const NodeId first = tree.new_leaf(sized(40, 20));
+        const NodeId container = tree.new_with_children(parent, std::vector<NodeId>{first, host.stand_in});
+        host.box = tree.new_leaf(absolute);
+        const NodeId root = tree.new_with_children(sized(400, 300), std::vector<NodeId>{container, host.box});
+        host.from_flow = StaticPosition{{110, 70}, {0, 0}, {0, 0}};
+        layout_root(host, root);
+        ASSERT_TRUE(host.given) << static_cast<int>(c.display);
+        EXPECT_EQ(host.given->origin, c.expected.origin);
+        EXPECT_EQ(host.given->extent, c.expected.extent);
+        EXPECT_EQ(host.given->factor, c.expected.factor);
+        // The stand-in itself is never laid out; the box sits where the flow put it.
+        EXPECT_TRUE(tree.cache_is_empty(host.stand_in));
+        EXPECT_EQ(tree.unrounded_layout(host.box).location, (Point<float>{110, 70}));
+    }
 }
 
 TEST(BlockTest, MinAndMaxContentWidths) {

@@ -42,8 +42,9 @@ struct Fixture {
     }
     std::vector<NodeId> platform_children(NodeId id) const {
         std::vector<NodeId> out;
+        // Stand-ins of boxes that hang under their containing block mirror no node.
         for (box_layout::NodeId p : engine.tree().children(engine.entry(id)->platform_node))
-            out.push_back(*engine.node_of(p));
+            if (const std::optional<NodeId> node = engine.node_of(p)) out.push_back(*node);
         return out;
     }
     bool platform_absolute(NodeId id) const {
@@ -238,6 +239,45 @@ TEST(LayoutEngine, AbsolutelyPositionedBoxesHangUnderTheirContainingBlock) {
     EXPECT_EQ(f.at(grand).location.y, 1);
 }
 
+// CSS Positioned Layout 3 §3.5.1: a box hanging under a containing block beyond its parent is placed at
+// its static position in the parent's flow, also when only that flow changed and every answer of the
+// containing block stayed the same (the parent's height is fixed).
+TEST(LayoutEngine, StaticPositionFromTheParentsFlow) {
+    Fixture f;
+    const NodeId frame = add_root(f.doc, "width: 320px");
+    const NodeId root = add_node(f.doc, frame, "div", "position: relative; width: 300px; padding: 7px");
+    const NodeId parent = add_node(f.doc, root, "div", "height: 100px; padding: 5px; margin-left: 20px");
+    const NodeId before = add_node(f.doc, parent, "div", "height: 10px");
+    const NodeId box = add_node(f.doc, parent, "div", "position: absolute; width: 4px; height: 4px");
+    const NodeId after = add_node(f.doc, parent, "div", "display: flex; justify-content: center; height: 20px");
+    const NodeId centred = add_node(f.doc, after, "div", "position: absolute; width: 10px; height: 6px");
+    const NodeId last = add_node(f.doc, parent, "div", "height: 40px");
+    f.update();
+    EXPECT_EQ(f.platform_children(root), (std::vector<NodeId>{parent, box, centred}));
+    EXPECT_EQ(f.at(box).location.x, 32);
+    EXPECT_EQ(f.at(box).location.y, 22);
+    EXPECT_EQ(f.at(centred).location.x, 32 + (256 - 10) / 2.0f);  // sizes include padding
+    EXPECT_EQ(f.at(centred).location.y, 22);
+
+    // The parent's content ends where it did: its answers are the same.
+    f.doc.node_mut(before)->style.set("height", "30px");
+    f.doc.node_mut(last)->style.set("height", "20px");
+    f.update();
+    EXPECT_EQ(f.at(box).location.y, 42);
+    EXPECT_EQ(f.at(centred).location.y, 42);
+
+    // Under a positioned parent the box hangs there, and its stand-in goes.
+    f.doc.node_mut(parent)->style.set("position", "relative");
+    f.update();
+    EXPECT_EQ(f.platform_children(root), std::vector<NodeId>{parent});
+    EXPECT_EQ(f.at(box).location.x, 5);
+    EXPECT_EQ(f.at(box).location.y, 35);
+    EXPECT_EQ(f.engine.tree().live_count(), 9u);  // the eight nodes and the centred box's stand-in
+    f.doc.remove(centred);
+    f.update();
+    EXPECT_EQ(f.engine.tree().live_count(), 7u);
+}
+
 // A text "a", object, "b", object followed by two inline-block siblings and a block sibling.
 struct InlineObjects {
     Fixture f;
@@ -421,7 +461,8 @@ struct Measured {
     FixedShaper shaper;
     CalcMap calcs;
     std::unordered_set<std::uint64_t> tables;
-    CalcView view{tree, calcs, tables, shaper};
+    StandIns stand_ins;
+    CalcView view{tree, calcs, tables, stand_ins, shaper};
 };
 
 TEST(CalcView, ReplacedMeasure) {

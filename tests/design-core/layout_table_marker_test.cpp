@@ -33,7 +33,8 @@ struct Table {
     FixedShaper shaper;
     CalcMap calcs;
     std::unordered_set<std::uint64_t> tables;
-    CalcView view{tree, calcs, tables, shaper};
+    StandIns stand_ins;
+    CalcView view{tree, calcs, tables, stand_ins, shaper};
     bl::NodeId table;
 
     explicit Table(std::size_t columns, float gap = 0) {

@@ -191,6 +191,13 @@ Size<float> lay_out_absolute_children(LayoutHost& host, const GridScratch& scrat
         abs.static_position.extent = {f32_max(x.end - x.start, 0), f32_max(y.end - y.start, 0)};
         abs.static_position.factor = {self_alignment_share(s.justify_self ? s.justify_self : c.justify_items),
                                       self_alignment_share(s.align_self ? s.align_self : c.align_items)};
+        if (host.is_static_position_stand_in(child)) {
+            // css-grid-2 §10.2: a box whose containing block is not the grid container sits as the sole item
+            // of an area that is the container's content box; its grid lines do not place it.
+            abs.static_position.origin = {c.pb.left, c.pb.top};
+            abs.static_position.extent = {f32_max(container_size.width - c.pb_sum.width, 0),
+                                          f32_max(container_size.height - c.pb_sum.height, 0)};
+        }
         // The containing block is handed over as the container's box with the area's edges as its border.
         const Rect<float> edges{x.start, container_size.width - x.end, y.start,
                                 container_size.height - y.end};

@@ -76,6 +76,12 @@ LayoutOutput CalcView::layout_child(PlatformNode node, const LayoutInput& input,
     return box_layout::layout_through_cache(*this, node, input, block_context, measure_leaf);
 }
 
+std::optional<box_layout::StaticPosition> CalcView::static_position_from_flow(PlatformNode node) {
+    std::optional<box_layout::StaticPosition> position = stand_ins_.in_containing_block(tree(), node);
+    if (position) stand_ins_.used[platform_key(node)] = *position;
+    return position;
+}
+
 void CalcView::before_dispatch(PlatformNode node, const LayoutInput& input) {
     const box_layout::BoxStyle& style = tree().style(node);
     if (style.display == box_layout::Display::None) return;

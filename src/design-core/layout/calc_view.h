@@ -25,8 +25,8 @@ class CalcView final : public box_layout::LayoutHost {
   public:
     // The unrounded layouts are kept in the tree (`Tree::unrounded_layout`).
     CalcView(box_layout::Tree& tree, const CalcMap& calcs, const std::unordered_set<std::uint64_t>& tables,
-             TextShaper& shaper)
-        : LayoutHost(tree), calcs_(calcs), tables_(tables), shaper_(shaper) {}
+             StandIns& stand_ins, TextShaper& shaper)
+        : LayoutHost(tree), calcs_(calcs), tables_(tables), stand_ins_(stand_ins), shaper_(shaper) {}
 
     box_layout::LayoutOutput layout_child(box_layout::NodeId node, const box_layout::LayoutInput& input,
                                           box_layout::BlockContext* block_context) override;
@@ -45,9 +45,19 @@ class CalcView final : public box_layout::LayoutHost {
     void after_dispatch(box_layout::NodeId node, const box_layout::LayoutInput& input,
                         box_layout::LayoutOutput& output) override;
 
+    bool is_static_position_stand_in(box_layout::NodeId node) const override {
+        return !stand_ins_.keys.empty() && stand_ins_.keys.contains(platform_key(node));
+    }
+    // The static position of a box that hangs under its containing block, from its stand-in; kept as the
+    // position the box was placed from.
+    std::optional<box_layout::StaticPosition> static_position_from_flow(box_layout::NodeId node) override;
+
   protected:
     void store_unrounded_layout(box_layout::NodeId node, const box_layout::Layout& layout) override {
         tree().set_unrounded_layout(node, layout);
+    }
+    void store_static_position(box_layout::NodeId stand_in, const box_layout::StaticPosition& position) override {
+        stand_ins_.given[platform_key(stand_in)] = position;
     }
 
   private:
@@ -55,6 +65,7 @@ class CalcView final : public box_layout::LayoutHost {
 
     const CalcMap& calcs_;
     const std::unordered_set<std::uint64_t>& tables_;  // by `platform_key`
+    StandIns& stand_ins_;
     TextShaper& shaper_;
 };
 

@@ -1,5 +1,7 @@
 #include "design-core/layout/engine.h"
 
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 #include "box-layout/check.h"
@@ -74,7 +76,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
 
     // 7. The walk, the inline objects, the platform child lists. (8. Other roots keep all their state.)
     MirrorResult mirrored = mirror_roots(
-        MirrorState{tree_, entries_, natural_sizes_, node_of_, inline_owners_, env_}, doc, shaper, replaced, dirty,
+        MirrorState{tree_, entries_, natural_sizes_, node_of_, inline_owners_, stand_ins_, env_}, doc, shaper, replaced, dirty,
         root_key);
     last_update_.roots_walked = dirty;
     last_update_.recomputed = std::move(mirrored.recomputed);
@@ -92,14 +94,12 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
         drop_float_records(dirty_set);
         calcs_ = calc_map();
         const std::unordered_set<std::uint64_t> tables = table_set();
-        CalcView view(tree_, calcs_, tables, shaper);
-        for (NodeId root : dirty) {
-            const box_layout::NodeId platform = entries_.at(root).platform_node;
-            if (!tree_.cache_is_empty(platform)) continue;
-            box_layout::compute_root_layout(
-                view, platform, {box_layout::AvailableSpace::max_content(), box_layout::AvailableSpace::max_content()});
-            last_update_.roots_laid_out.push_back(root);
-        }
+        CalcView view(tree_, calcs_, tables, stand_ins_, shaper);
+        lay_out_roots(dirty, view);
+        // A box is placed from its parent's flow before that flow may have moved it (a cut-off keeps its
+        // containing block's layout); its containing block lays it out again. Bounded, as a box placed
+        // from a static position cannot move the flow it takes it from.
+        for (int round = 0; round < 2 && mark_moved_static_positions(); ++round) lay_out_roots(dirty, view);
         marker_values_.clear();
         for (NodeId root : dirty) {
             std::optional<Rect> clip;
@@ -126,6 +126,37 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     ++generation_;
 }
 
+void LayoutEngine::lay_out_roots(const std::vector<NodeId>& dirty, CalcView& view) {
+    for (NodeId root : dirty) {
+        const box_layout::NodeId platform = entries_.at(root).platform_node;
+        if (!tree_.cache_is_empty(platform)) continue;
+        box_layout::compute_root_layout(
+            view, platform, {box_layout::AvailableSpace::max_content(), box_layout::AvailableSpace::max_content()});
+        last_update_.roots_laid_out.push_back(root);
+    }
+}
+
+bool LayoutEngine::mark_moved_static_positions() {
+    auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+    bool moved = false;
+    for (const auto& [node, pair] : stand_ins_.of_node) {
+        const auto used = stand_ins_.used.find(platform_key(pair.box));
+        if (used == stand_ins_.used.end()) continue;
+        const std::optional<box_layout::StaticPosition> now = stand_ins_.in_containing_block(tree_, pair.box);
+        if (!now) continue;
+        const box_layout::StaticPosition& was = used->second;
+        if (same(now->origin.x, was.origin.x) && same(now->origin.y, was.origin.y) &&
+            same(now->extent.width, was.extent.width) && same(now->extent.height, was.extent.height) &&
+            same(now->factor.x, was.factor.x) && same(now->factor.y, was.factor.y))
+            continue;
+        if (const std::optional<box_layout::NodeId> containing_block = tree_.parent(pair.box)) {
+            tree_.mark_dirty(*containing_block);
+            moved = true;
+        }
+    }
+    return moved;
+}
+
 void LayoutEngine::remove_stale(const std::unordered_set<NodeId>& touched, const std::unordered_set<NodeId>& visited) {
     std::vector<NodeId> stale;
     for (const auto& [id, e] : entries_)
@@ -134,6 +165,7 @@ void LayoutEngine::remove_stale(const std::unordered_set<NodeId>& touched, const
         const auto it = entries_.find(id);
         const box_layout::NodeId platform = it->second.platform_node;
         BOX_LAYOUT_CHECK(tree_.contains(platform), "stale node id");
+        stand_ins_.remove(tree_, id);
         // Removing detaches the node from its platform parent and clears its children's parent links; its
         // stored layout goes with it.
         tree_.remove(platform);

@@ -117,6 +117,11 @@ class LayoutEngine {
   private:
     void remove_stale(const std::unordered_set<NodeId>& touched, const std::unordered_set<NodeId>& visited);
     void drop_float_records(const std::unordered_set<NodeId>& dirty);
+    // Lays the dirty roots out whose caches are empty.
+    void lay_out_roots(const std::vector<NodeId>& dirty, CalcView& view);
+    // Marks dirty the containing block of every box placed from a static position that its parent's flow
+    // has moved since (the containing block's cut-off kept its earlier placement); whether there was one.
+    bool mark_moved_static_positions();
     CalcMap calc_map() const;
     std::unordered_set<std::uint64_t> table_set() const;
     void place_at(const Document& doc, NodeId id, std::optional<Rect> clip, std::optional<RoundClip> round_clip,
@@ -147,6 +152,7 @@ class LayoutEngine {
     std::unordered_map<std::uint64_t, NodeId> node_of_;  // by `platform_key`
     std::unordered_map<NodeId, std::uint64_t> root_revisions_;
     std::unordered_map<NodeId, std::pair<NodeId, std::size_t>> inline_owners_;
+    StandIns stand_ins_;
     std::unordered_map<NodeId, Point> float_offsets_;
     std::unordered_map<NodeId, std::vector<PlacedFloat>> container_floats_;
     FloatFix float_fix_;

@@ -313,8 +313,10 @@ class Mirror {
     }
 
     void rebuild_platform_children() {
+        std::unordered_set<NodeId> standing_in;
         for (const Pending& p : pending_) {
-            std::vector<NodeId> listed;
+            // Each child with whether it is the stand-in of a box hanging under its containing block.
+            std::vector<std::pair<NodeId, bool>> listed;
             listed.reserve(p.children.size());
             auto positioned = positioned_.find(p.element);
             const std::vector<NodeId>* own =
@@ -322,18 +324,26 @@ class Mirror {
             auto is_own = [own](NodeId id) { return own && std::find(own->begin(), own->end(), id) != own->end(); };
             for (NodeId child : p.children) {
                 auto e = s_.entries.find(child);
-                if (e != s_.entries.end() && absolutely_positioned(*e->second.computed) && !is_own(child)) continue;
-                listed.push_back(child);
+                const bool elsewhere =
+                    e != s_.entries.end() && absolutely_positioned(*e->second.computed) && !is_own(child);
+                listed.emplace_back(child, elsewhere);
             }
             if (own) {
                 for (NodeId id : *own)
-                    if (std::find(listed.begin(), listed.end(), id) == listed.end()) listed.push_back(id);
+                    if (std::find(listed.begin(), listed.end(), std::pair{id, false}) == listed.end())
+                        listed.emplace_back(id, false);
             }
             std::vector<box_layout::NodeId> platform;
             platform.reserve(listed.size());
-            for (NodeId child : listed) {
+            for (const auto& [child, elsewhere] : listed) {
                 auto e = s_.entries.find(child);
                 if (e == s_.entries.end()) continue;
+                if (elsewhere) {
+                    standing_in.insert(child);
+                    platform.push_back(
+                        s_.stand_ins.ensure(s_.tree, child, e->second.platform_node, e->second.computed->layout));
+                    continue;
+                }
                 e->second.layout_parent = p.element;
                 platform.push_back(e->second.platform_node);
             }
@@ -353,6 +363,11 @@ class Mirror {
             s_.tree.mark_dirty(entry.platform_node);
             entry.platform_children = std::move(platform);
         }
+        // A visited box that no longer hangs away from its parent loses its stand-in.
+        std::vector<NodeId> dropped;
+        for (const auto& [node, pair] : s_.stand_ins.of_node)
+            if (result_.visited.contains(node) && !standing_in.contains(node)) dropped.push_back(node);
+        for (NodeId node : dropped) s_.stand_ins.remove(s_.tree, node);
     }
 
     struct Pending {
@@ -370,6 +385,63 @@ class Mirror {
 };
 
 }  // namespace
+
+box_layout::NodeId StandIns::ensure(box_layout::Tree& tree, NodeId node, box_layout::NodeId box,
+                                    const box_layout::BoxStyle& style) {
+    auto found = of_node.find(node);
+    if (found != of_node.end() && !(found->second.box == box)) {
+        remove(tree, node);
+        found = of_node.end();
+    }
+    if (found == of_node.end()) {
+        const box_layout::NodeId stand_in = tree.new_leaf(style);
+        of_node.emplace(node, Pair{box, stand_in});
+        of_box.emplace(platform_key(box), stand_in);
+        keys.insert(platform_key(stand_in));
+        return stand_in;
+    }
+    const box_layout::NodeId stand_in = found->second.stand_in;
+    if (!(tree.style(stand_in) == style)) tree.set_style(stand_in, style);
+    return stand_in;
+}
+
+void StandIns::remove(box_layout::Tree& tree, NodeId node) {
+    const auto found = of_node.find(node);
+    if (found == of_node.end()) return;
+    const auto [box, stand_in] = found->second;
+    of_node.erase(found);
+    of_box.erase(platform_key(box));
+    used.erase(platform_key(box));
+    keys.erase(platform_key(stand_in));
+    given.erase(platform_key(stand_in));
+    if (!tree.contains(stand_in)) return;
+    const std::optional<box_layout::NodeId> parent = tree.parent(stand_in);
+    tree.remove(stand_in);
+    if (parent) tree.mark_dirty(*parent);
+}
+
+std::optional<box_layout::StaticPosition> StandIns::in_containing_block(const box_layout::Tree& tree,
+                                                                         box_layout::NodeId box) const {
+    if (of_box.empty()) return std::nullopt;
+    const auto stand_in = of_box.find(platform_key(box));
+    if (stand_in == of_box.end()) return std::nullopt;
+    const auto position = given.find(platform_key(stand_in->second));
+    if (position == given.end()) return std::nullopt;
+    const std::optional<box_layout::NodeId> containing_block = tree.parent(box);
+    if (!containing_block) return std::nullopt;
+    // The path from the stand-in's parent up to the containing block runs through the boxes in flow between
+    // them, each located in its parent's border box.
+    box_layout::StaticPosition out = position->second;
+    std::optional<box_layout::NodeId> at = tree.parent(stand_in->second);
+    while (at && !(*at == *containing_block)) {
+        const box_layout::Point<float> location = tree.unrounded_layout(*at).location;
+        out.origin.x += location.x;
+        out.origin.y += location.y;
+        at = tree.parent(*at);
+    }
+    if (!at) return std::nullopt;
+    return out;
+}
 
 MirrorResult mirror_roots(MirrorState state, const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
                           std::span<const NodeId> dirty_roots, const ParentKey& root_key) {

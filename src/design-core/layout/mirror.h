@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "box-layout/host.h"
 #include "box-layout/tree.h"
 #include "design-core/base/shared.h"
 #include "design-core/compute/computed.h"
@@ -92,6 +93,35 @@ struct Entry {
     NodeId root;                // the canvas root under which the node was last visited
 };
 
+// The stand-ins of the absolutely positioned boxes that hang under a containing block beyond their parent.
+// A stand-in is a platform node with the box's style in the parent's platform child list, where the
+// parent's formatting context gives it the static position the box takes from the parent's flow
+// (`box_layout::LayoutHost::is_static_position_stand_in`); it is never laid out itself.
+struct StandIns {
+    struct Pair {
+        box_layout::NodeId box;
+        box_layout::NodeId stand_in;
+    };
+    std::unordered_map<NodeId, Pair> of_node;                     // by the box's document node
+    std::unordered_map<std::uint64_t, box_layout::NodeId> of_box;  // by the box's `platform_key`
+    std::unordered_set<std::uint64_t> keys;                        // the stand-ins' `platform_key`s
+    // By stand-in key: the static position its parent gave it, in the parent's border-box coordinates.
+    std::unordered_map<std::uint64_t, box_layout::StaticPosition> given;
+    // By box key: the static position the box was last placed from, in its containing block's coordinates.
+    std::unordered_map<std::uint64_t, box_layout::StaticPosition> used;
+
+    // The box's stand-in, made with `style` when it has none; a changed style replaces the stand-in's.
+    box_layout::NodeId ensure(box_layout::Tree& tree, NodeId node, box_layout::NodeId box,
+                              const box_layout::BoxStyle& style);
+    // Removes the node's stand-in, if it has one, and marks its former parent dirty.
+    void remove(box_layout::Tree& tree, NodeId node);
+    // The static position the box's stand-in was given, in the border-box coordinates of the box's platform
+    // parent (its containing block): nothing without a stand-in, a given position, or a path of platform
+    // parents from the stand-in to the containing block.
+    std::optional<box_layout::StaticPosition> in_containing_block(const box_layout::Tree& tree,
+                                                                  box_layout::NodeId box) const;
+};
+
 // The engine state the mirroring reads and writes.
 struct MirrorState {
     box_layout::Tree& tree;
@@ -99,6 +129,7 @@ struct MirrorState {
     std::unordered_map<NodeId, std::optional<NaturalSize>>& natural_sizes;
     std::unordered_map<std::uint64_t, NodeId>& node_of;  // by `platform_key`
     std::unordered_map<NodeId, std::pair<NodeId, std::size_t>>& inline_owners;
+    StandIns& stand_ins;
     const StyleEnv& env;
 };
 

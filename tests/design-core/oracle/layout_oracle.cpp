@@ -16,9 +16,10 @@
 // - `line-height: normal`: Chromium rounds the normal line height of a font to whole pixels; the engine
 //   keeps the font's fractional ascent, descent and line gap on its device-pixel grid;
 // - inline-level siblings in block flow (inline-block boxes, images, canvases between block boxes): the
-//   engine gives each its own row; Chromium puts neighbours on one line box;
-// - the static position of an absolutely positioned box whose containing block is not its parent: the
-//   engine hangs such a box under its containing block and places it at that block's content corner.
+//   engine gives each its own row; Chromium puts neighbours on one line box.
+// The generator puts absolutely positioned boxes only under positioned parents, so that a seed names the
+// tree it named before; boxes placed from the flow of a parent that is not their containing block are
+// covered by the fixture data/layout/static_position.html.
 //
 // With --hit, the fixtures and generated documents (overlapping positioned and static siblings with
 // z-indexes, nested clipping containers, text) are hit-tested instead: `LayoutEngine::hit_test` at 1,000
