@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <map>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<olvik::testing::LaidOutPage>> pages;
     std::vector<fs::path> files;
     for (const auto& folder : fs::directory_iterator(corpus)) {
+        if (!folder.is_directory()) continue;
         for (const auto& file : fs::directory_iterator(folder.path())) {
             if (file.path().extension() == ".html") files.push_back(file.path());
         }
@@ -228,7 +230,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Chromium gave no screenshots (node, playwright-core and /usr/bin/chromium are needed)\n");
         return 1;
     }
-    int over = 0, layout_offsets = 0;
+    // Cells that differ today for a reason written beside them in the list; a listed cell within tolerance
+    // fails too, so that the list only shrinks.
+    std::set<std::string> known;
+    {
+        std::ifstream list(fs::path(OLVIK_PAINT_CORPUS) / "known-differences.txt");
+        for (std::string line; std::getline(list, line);) {
+            if (!line.empty() && line.front() != '#') known.insert(line);
+        }
+    }
+    int over = 0, layout_offsets = 0, agreeing_known = 0;
     for (std::size_t i = 0; i < shots.size(); ++i) {
         const Shot& shot = shots[i];
         olvik::RgbaImage reference = load_png(theirs[i].get<std::string>());
@@ -285,15 +296,19 @@ int main(int argc, char** argv) {
             }
         }
         olvik::compare::Comparison result = olvik::compare::diff(*ours, reference, tolerance.threshold);
+        const bool listed = known.contains(label);
         if (result.differing_share > tolerance.share || result.mean_difference > tolerance.mean) {
-            std::printf("%s: %.3f%% of pixels differ, mean %.5f\n", label.c_str(), 100 * result.differing_share,
-                        result.mean_difference);
-            ++over;
+            std::printf("%s: %.3f%% of pixels differ, mean %.5f%s\n", label.c_str(), 100 * result.differing_share,
+                        result.mean_difference, listed ? " (a known difference)" : "");
+            if (!listed) ++over;
             keep(result.overlay);
+        } else if (listed) {
+            std::printf("%s: agrees now; take it off known-differences.txt\n", label.c_str());
+            ++agreeing_known;
         }
     }
     fs::remove_all(out);
     if (layout_offsets > 0) std::printf("%d text cells over half a pixel apart by their layout\n", layout_offsets);
     std::printf("%zu cells, %d over tolerance\n", shots.size(), over);
-    return over == 0 ? 0 : 1;
+    return over == 0 && agreeing_known == 0 ? 0 : 1;
 }
