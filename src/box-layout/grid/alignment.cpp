@@ -192,7 +192,7 @@ Size<float> lay_out_absolute_children(LayoutHost& host, const GridScratch& scrat
         abs.static_position.factor = {self_alignment_share(s.justify_self ? s.justify_self : c.justify_items),
                                       self_alignment_share(s.align_self ? s.align_self : c.align_items)};
         if (host.is_static_position_stand_in(child)) {
-            // css-grid-2 §10.2: a box whose containing block is not the grid container sits as the sole item
+            // css-grid-2 §9.2: a box whose containing block is not the grid container sits as the sole item
             // of an area that is the container's content box; its grid lines do not place it.
             abs.static_position.origin = {c.pb.left, c.pb.top};
             abs.static_position.extent = {f32_max(container_size.width - c.pb_sum.width, 0),
