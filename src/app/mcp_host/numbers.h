@@ -13,7 +13,7 @@
 
 namespace olvik::mcp_host {
 
-inline std::optional<double> arg_number(const nlohmann::ordered_json& arguments, std::string_view key) {
+inline std::optional<double> arg_double(const nlohmann::ordered_json& arguments, std::string_view key) {
     if (!arguments.is_object()) return std::nullopt;
     auto it = arguments.find(key);
     if (it == arguments.end() || !it->is_number()) return std::nullopt;
@@ -30,7 +30,7 @@ inline bool arg_flag(const nlohmann::ordered_json& arguments, std::string_view k
 // `high`, kept as a single-precision number. NaN cannot come from JSON; an infinite double clamps.
 inline float arg_clamped(const nlohmann::ordered_json& arguments, std::string_view key, double fallback, double low,
                          double high) {
-    const double value = arg_number(arguments, key).value_or(fallback);
+    const double value = arg_double(arguments, key).value_or(fallback);
     return static_cast<float>(std::min(std::max(value, low), high));
 }
 
