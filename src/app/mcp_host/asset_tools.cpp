@@ -26,10 +26,6 @@ namespace {
 
 using design_core::err;
 
-std::optional<std::string> document_file(const Editor& editor) {
-    if (!editor.path) return std::nullopt;
-    return editor.path->string();
-}
 using design_core::NodeId;
 using nlohmann::ordered_json;
 
@@ -65,16 +61,7 @@ design_core::Result<NodeId, std::string> edit_in_transaction(Editor& editor, con
     document.checkpoint();
     document.set_history_suspended(true);
     auto result = edit(editor);
-    document.set_history_suspended(false);
-    if (!result.ok()) {
-        if (editor.selection != selection) {
-            editor.selection = selection;
-            editor.emit_event(EditorEvent::SelectionChanged);
-        }
-        editor.revert_mcp_change();
-    } else if (document.unchanged_since_checkpoint(true)) {
-        document.discard_checkpoint();
-    }
+    end_transaction(editor, selection, result.ok());
     editor.ensure_layout();
     editor.notify();
     return result;

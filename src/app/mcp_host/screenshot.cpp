@@ -19,10 +19,6 @@ namespace {
 
 using design_core::err;
 
-std::optional<std::string> document_file(const Editor& editor) {
-    if (!editor.path) return std::nullopt;
-    return editor.path->string();
-}
 using nlohmann::ordered_json;
 
 ToolResult failure(std::string text) { return ToolResult(err(std::move(text))); }

@@ -19,6 +19,25 @@ const nlohmann::ordered_json* member(const nlohmann::ordered_json& arguments, st
 
 }  // namespace
 
+void end_transaction(Editor& editor, const std::vector<NodeId>& selection, bool succeeded) {
+    design_core::Document& document = editor.document;
+    document.set_history_suspended(false);
+    if (!succeeded) {
+        if (editor.selection != selection) {
+            editor.selection = selection;
+            editor.emit_event(EditorEvent::SelectionChanged);
+        }
+        editor.revert_mcp_change();
+    } else if (document.unchanged_since_checkpoint(true)) {
+        document.discard_checkpoint();
+    }
+}
+
+std::optional<std::string> document_file(const Editor& editor) {
+    if (!editor.path) return std::nullopt;
+    return editor.path->string();
+}
+
 ToolResult execute_edit_with(Editor& editor, std::string_view name, const nlohmann::ordered_json& arguments,
                              mcp_tools::LocalImages images, QWidget* window) {
     return execute_edit_through(run_tool, editor, name, arguments, std::move(images), window);
@@ -50,19 +69,7 @@ ToolResult execute_edit_through(const Dispatch& dispatch, Editor& editor, std::s
     // 6.
     ToolResult result = dispatch(editor, name, arguments, images, window);
     // 7.
-    if (transaction) {
-        document.set_history_suspended(false);
-        if (!result.ok()) {
-            if (editor.selection != selection) {
-                editor.selection = selection;
-                editor.emit_event(EditorEvent::SelectionChanged);
-            }
-            editor.revert_mcp_change();
-        } else if (document.unchanged_since_checkpoint(true)) {
-            // NOTE: node versions aside: a tool that wrote values back as they were changed nothing.
-            document.discard_checkpoint();
-        }
-    }
+    if (transaction) end_transaction(editor, selection, result.ok());
     // 8.
     if (!result.ok()) {
         std::string message = result.error();

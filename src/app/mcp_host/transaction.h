@@ -44,6 +44,15 @@ ToolResult execute_edit_through(const Dispatch& dispatch, Editor& editor, std::s
                                 const nlohmann::ordered_json& arguments, mcp_tools::LocalImages images,
                                 QWidget* window);
 
+// Ends a transaction that began with a checkpoint and suspended history: when it failed, the selection
+// is as it was before and the document reverted to the checkpoint; when it succeeded without changing a
+// value (node versions aside: a tool that wrote values back as they were changed nothing), the checkpoint
+// is dropped.
+void end_transaction(Editor& editor, const std::vector<design_core::NodeId>& selection, bool succeeded);
+
+// The file of the document, for the folders an agent may write to; none for a design never saved.
+std::optional<std::string> document_file(const Editor& editor);
+
 // The layer named by `arguments[key]`: nothing when the key is absent, not a string or empty;
 // "`{}` is not a layer id (expected e.g. n12)" or "no layer with id {}; call get_tree to see current
 // ids" when the text names no layer of the document (any page).
