@@ -11,7 +11,7 @@ import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/
 import { session, startTestServer } from './mcp_session.mjs';
 
 const [serverProgram, bridgeProgram, ...bridgeArgs] = process.argv.slice(2);
-const DELAY = 100;
+const DELAY = 400;
 
 async function overStdio(port) {
   const transport = new StdioClientTransport({ command: bridgeProgram, args: [...bridgeArgs, String(port)], stderr: 'pipe' });
@@ -50,13 +50,14 @@ try {
   for (const key of ['unknownTool', 'toolThrows']) { delete direct[key]; delete bridged[key]; }
   assert.deepEqual(bridged, direct);
 
-  // Twenty concurrent calls, each answered to its caller.
+  // Twenty concurrent calls, each answered to its caller, side by side: about one delay, against twenty
+  // one after another (the bound, half of that, leaves room for a loaded machine).
   const start = performance.now();
   await Promise.all(Array.from({ length: 20 }, async (_, i) => {
     const result = await stdio.client.callTool({ name: 'get_window_screenshot', arguments: { document: `d${i}` } });
     assert.equal(result.structuredContent.arguments.document, `d${i}`);
   }));
-  assert.ok(performance.now() - start < 20 * DELAY, 'the calls ran one after another');
+  assert.ok(performance.now() - start < 20 * DELAY / 2, 'the calls ran one after another');
   await closeAndCheck(stdio);
 
   // The instance quits mid-session.
