@@ -23,9 +23,6 @@ class ImageStore;
 namespace olvik::paint {
 class SceneCache;
 }
-namespace olvik::text {
-class TextSystem;
-}
 
 namespace olvik::exports {
 
