@@ -162,9 +162,15 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
     } else if (item.ratio && !item.replaced && item.justify_normal && !item.align_normal &&
                is_stretched(item, kRows) && area_h) {
         // An explicit stretch in the block axis wins over a `normal` one in the inline axis: the height is
-        // the area's and the ratio gives the width.
-        w = width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
-                             item.pb_sum);
+        // the area's and the ratio gives the width, at least the automatic minimum width.
+        const float height = area_h.value() - item.margin.top - item.margin.bottom;
+        if (ratio_width_has_automatic_minimum(item)) {
+            const SizeStyles limits = own_size_styles(host, item, area);
+            const float own_height = clamp_min_max(height, limits.min_size.height, limits.max_size.height);
+            return measure_width(host, item, AvailableSpace::min_content(), area,
+                                 f32_max(own_height, item.pb_sum.height));
+        }
+        w = width_from_ratio(item.details->sizing, height, item.pb_sum);
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
         if (item.ratio && item.justify_normal && !item.replaced) {
