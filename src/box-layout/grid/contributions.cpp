@@ -142,6 +142,27 @@ bool ratio_width_has_automatic_minimum(const GridItem& item) {
     return item.ratio && !item.replaced && !item.scroll_container && item.auto_min_size.width;
 }
 
+namespace {
+
+// The width of a non-replaced item with an aspect ratio stretched to the height of its area: the width the
+// ratio gives the stretched height, at least the item's automatic minimum width (css-sizing-4 §5.1).
+// AD-HOC: browsers floor the width by that minimum only where the stretch is explicit; under a `normal`
+// block alignment the width the ratio gives stands, even below the item's min-content width.
+float width_through_stretched_height(LayoutHost& host, const GridItem& item, OptSize area, float area_h) {
+    const float height = area_h - item.margin.top - item.margin.bottom;
+    const SizeStyles s = item_sizes(host, item, area);
+    if (ratio_width_has_automatic_minimum(item) && !item.align_normal) {
+        const SizeStyles own = own_size_styles(host, item, area);
+        const float own_height = clamp_min_max(height, own.min_size.height, own.max_size.height);
+        return measure_width(host, item, AvailableSpace::min_content(), area,
+                             f32_max(own_height, item.pb_sum.height));
+    }
+    const float w = width_from_ratio(item.details->sizing, height, item.pb_sum);
+    return f32_max(clamp_min_max(w, s.min_size.width, s.max_size.width), item.pb_sum.width);
+}
+
+}  // namespace
+
 float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, std::optional<float> area_h) {
     const OptSize area{area_w, area_h};
     const SizeStyles s = item_sizes(host, item, area);
@@ -161,16 +182,8 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
         w = width_from_ratio(item.details->sizing, height, item.pb_sum);
     } else if (item.ratio && !item.replaced && item.justify_normal && !item.align_normal &&
                is_stretched(item, kRows) && area_h) {
-        // An explicit stretch in the block axis wins over a `normal` one in the inline axis: the height is
-        // the area's and the ratio gives the width, at least the automatic minimum width.
-        const float height = area_h.value() - item.margin.top - item.margin.bottom;
-        if (ratio_width_has_automatic_minimum(item)) {
-            const SizeStyles limits = own_size_styles(host, item, area);
-            const float own_height = clamp_min_max(height, limits.min_size.height, limits.max_size.height);
-            return measure_width(host, item, AvailableSpace::min_content(), area,
-                                 f32_max(own_height, item.pb_sum.height));
-        }
-        w = width_from_ratio(item.details->sizing, height, item.pb_sum);
+        // An explicit stretch in the block axis wins over a `normal` one in the inline axis.
+        return width_through_stretched_height(host, item, area, *area_h);
     } else if (is_stretched(item, kColumns)) {
         w = area_w - margins;
         if (item.ratio && item.justify_normal && !item.replaced) {
@@ -185,8 +198,7 @@ float item_width_in_area(LayoutHost& host, const GridItem& item, float area_w, s
             return f32_max(clamp_min_max(w, limits.min_size.width, limits.max_size.width), item.pb_sum.width);
         }
     } else if (item.ratio && is_stretched(item, kRows) && area_h && !item.replaced) {
-        w = width_from_ratio(item.details->sizing, area_h.value() - item.margin.top - item.margin.bottom,
-                             item.pb_sum);
+        return width_through_stretched_height(host, item, area, *area_h);
     } else if (item.replaced && is_stretched(item, kRows) && area_h) {
         // A replaced item stretched in the block axis takes its width from the stretched height.
         const float h = clamp_min_max(*area_h - item.margin.top - item.margin.bottom, s.min_size.height,
