@@ -305,9 +305,9 @@ void GridLayout::size_rows(std::optional<float> basis, std::optional<float> avai
 }
 
 // css-grid-2, Column-axis Alignment (align-self): an item whose height depends on the size of an
-// intrinsically sized row (a percentage of its grid area, where the container's height is indefinite and a
-// row it spans is intrinsic or flexible) does not take part in baseline alignment and uses its fallback
-// alignment, start.
+// intrinsically sized row (a percentage of its grid area where a row it spans is intrinsic or flexible,
+// whether or not the container's height is definite) does not take part in baseline alignment and uses its
+// fallback alignment, start.
 void GridLayout::leave_cyclic_items_out_of_baseline_alignment() {
     for (GridItem& item : items) {
         if (item.align != AlignItems::Baseline) continue;
@@ -329,7 +329,7 @@ std::optional<LayoutOutput> GridLayout::resolve_column_sizes(SizedColumns* sized
     // The rows' track sizing functions, which the column contributions read (fixed rows), resolved first.
     resolve_track_sizing_functions(rows, rows_inner_height(), host);
     note_item_track_kinds(items, rows, kRows);
-    if (any_baseline && !rows_inner_height()) leave_cyclic_items_out_of_baseline_alignment();
+    if (any_baseline) leave_cyclic_items_out_of_baseline_alignment();
     // css-grid-2 §12.2 and CSS Sizing 3 §5: the container's min-content and max-content widths are the
     // column sizes under those constraints, measured again at the row sizes as in steps 3 and 4 when items'
     // widths follow their heights.
