@@ -326,10 +326,13 @@ struct FlexLayout {
         } else {
             inner_w = intrinsic(constraint);
         }
+        // An automatic width of a container with an aspect ratio is at least the width its padding and
+        // border height gives through the ratio, as for a block container.
         auto outer_width = [&](float inner) {
-            return f32_max(clamp_min_max(inner + container.pb_sum.width, container.min_size.width,
-                                         container.max_size.width),
-                           container.pb_sum.width);
+            const float w = f32_max(clamp_min_max(inner + container.pb_sum.width, container.min_size.width,
+                                                  container.max_size.width),
+                                    container.pb_sum.width);
+            return ratio ? f32_max(w, ratio_minimum_width(*ratio, std::nullopt)) : w;
         };
         const float w = outer_width(inner_w);
         if (input.run_mode == RunMode::ComputeSize && input.axis == RequestedAxis::Horizontal &&
