@@ -548,13 +548,12 @@ LayoutOutput compute_block_layout(LayoutHost& host, NodeId node, const LayoutInp
     const OptSize known = determine_decided_size(container, input);
     // A size-only request whose size is decided needs no children, unless the caller reads the margins
     // that collapse through this box, or the width is automatic and the box has an aspect ratio: step 2
-    // widens even a known width to the automatic minimum width (CSS Box Sizing 4 §5.1), which the children
-    // give, so that a size-only answer is the one a layout gives.
-    // A width and an automatic height both told by the caller (a column flex item's cross size and flexed
-    // height) are not widened: the width follows the told height, not the box's own one.
-    const bool both_told = input.known_dimensions.width && input.known_dimensions.height &&
-                           style.size.height.is_auto();
-    const bool width_may_widen = container.has_ratio && !container.sizes.size.width && !both_told;
+    // widens a width it decides (from a decided height through the ratio, or a stretch-fit) to the automatic
+    // minimum width (CSS Box Sizing 4 §5.1), which the children give, so that a size-only answer is the one
+    // a layout gives. A width the caller tells (a flex item's stretched or flexed size, a grid item's
+    // width in its area) is the caller's used width, its minimum already applied: it is not widened.
+    const bool width_may_widen =
+        container.has_ratio && !container.sizes.size.width && !input.known_dimensions.width;
     if (input.run_mode == RunMode::ComputeSize && known.width && known.height && !container.collapse_top &&
         !width_may_widen) {
         return LayoutOutput::from_size({*known.width, *known.height});

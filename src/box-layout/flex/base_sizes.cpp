@@ -222,7 +222,10 @@ void determine_flex_base_size_and_hypothetical_main_size(LayoutHost& host, FlexI
                (item.definite_cross || item.stretched_cross || (!axes.row && !item.replaced))) {
         // B. A preferred aspect ratio, a used flex basis of content and a definite cross size: the flex base
         // size is calculated from the used cross size and the aspect ratio.
-        // NOTE: browsers take a column item's fit-content width (step 3E) for that cross size too.
+        // NOTE: browsers take a column item's fit-content width (step 3E) for that cross size too, and
+        // count the flex basis as definite (css-flexbox-1 §9.8), so that percentages inside the item resolve
+        // against its flexed size.
+        item.basis_is_definite = true;
         item.flex_base_size =
             transfer_through_ratio(item, *cross_size_for_main_sizing(item, container), axes.row);
     } else {
