@@ -301,8 +301,13 @@ struct FlexLayout {
         }
         line_limit = main_of(container, container.inner);
         // CSS Box Sizing 4 §5: a column container's preferred height through its aspect ratio is definite,
-        // and its lines break there.
-        if (!line_limit && !container.axes.row) line_limit = ratio_inner_height;
+        // and its lines break there, those of its automatic height too (kept where the caller tells it a
+        // height it marks as not definite, such as the height its content gave it as a grid item).
+        const bool height_told_indefinite = input.known_dimensions.height && input.known_indefinite.height;
+        if (!container.axes.row && ratio_inner_height) {
+            auto_line_limit = ratio_inner_height;
+            if (!line_limit || height_told_indefinite) line_limit = ratio_inner_height;
+        }
         if (!line_limit) line_limit = auto_line_limit;
     }
 
