@@ -348,7 +348,9 @@ std::optional<LayoutOutput> GridLayout::resolve_column_sizes(SizedColumns* sized
     };
     if (ratio_minimum_pending) {
         // CSS Box Sizing 4 §5.1: the automatic minimum of a width through the aspect ratio is the
-        // min-content width.
+        // min-content width, measured as for an automatic width: percentage gaps count as 0 there
+        // (css-align-3 §8.1), and resolve against the width it gives afterwards.
+        columns.gap = sanitize_non_negative(resolve_or_zero(c.gap_style.width, std::nullopt, host));
         known.width =
             f32_max(*known.width,
                     ratio_minimum_width(*ratio, intrinsic(AvailableSpace::min_content()) + c.pb_sum.width));
