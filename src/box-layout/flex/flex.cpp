@@ -162,6 +162,15 @@ struct FlexLayout {
             LayoutInput lengths_only = input;
             lengths_only.parent_size.height = std::nullopt;
             resolve_container_size(style, lengths_only, container.pb_sum, margin, host, min, max, own);
+            // CSS Box Sizing 4 §5: with an aspect ratio, they break at the preferred height its width gives
+            // through the ratio, as its own layout does.
+            const std::optional<float> width =
+                input.known_dimensions.width ? input.known_dimensions.width : own.width;
+            if (!own.height && width && usable_ratio(style.aspect_ratio)) {
+                own.height = clamp_min_max(height_from_ratio(style, f32_max(*width, container.pb_sum.width),
+                                                             container.pb_sum),
+                                           min.height, max.height);
+            }
             if (!own.height && max.height) own.height = f32_max(*max.height, min.height.value_or(0));
             if (own.height) content_line_limit = f32_max(*own.height - container.pb_sum.height, 0);
         }
