@@ -153,6 +153,13 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item,
         if (const std::optional<float> cross = cross_size_for_main_sizing(item, container);
             cross && (item.definite_cross || item.stretched_cross)) {
             content = f32_max(content, transfer_through_ratio(item, *cross, axes.row));
+        } else if (own_cross_only) {
+            // AD-HOC: that of a column item whose width follows its preferred height is the height its
+            // content's width gives through the ratio, as browsers have it (the width its preferred height
+            // gives is left out, else the specified size would come back as the content size).
+            const float width =
+                fit_content_width(host, item, container, std::nullopt, false, SizingMode::ContentSize);
+            content = f32_max(content, transfer_through_ratio(item, width, axes.row));
         }
     }
     if (item.ratio) {
