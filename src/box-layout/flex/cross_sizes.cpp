@@ -157,7 +157,9 @@ void determine_used_cross_size_of_each_item(std::vector<FlexItem>& items, const 
 }
 
 // AD-HOC: in a multi-line column container, browsers size an item that is not stretched and has an auto
-// width to fit-content within the cross size of its line rather than within the container's width.
+// width to fit-content within the cross size of its line rather than within the container's width. A
+// non-replaced item with an aspect ratio and an automatic height keeps the width its flexed height gives
+// through the ratio (step 7).
 void fit_unstretched_items_into_line(LayoutHost& host, std::vector<FlexItem>& items, const FlexLine& line,
                                      const FlexContainer& container) {
     if (container.axes.row || !container.axes.multi_line) return;
@@ -167,6 +169,7 @@ void fit_unstretched_items_into_line(LayoutHost& host, std::vector<FlexItem>& it
     for (std::size_t i = line.begin; i < line.end; ++i) {
         FlexItem& item = items[i];
         if (item.stretched || item.definite_cross) continue;
+        if (item.ratio && !item.replaced && item.size_auto.height) continue;
         item.target_cross_size = fit_content_width(host, item, container, item.target_main_size,
                                                    !flexed_main_size_is_definite(item, container),
                                                    SizingMode::InherentSize, line.cross_size);
