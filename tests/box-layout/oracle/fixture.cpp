@@ -428,6 +428,24 @@ std::vector<std::unique_ptr<Element>> parse_fragment(const std::string& html, st
     return out;
 }
 
+namespace {
+float floor_to_unit(float v) { return std::floor(v * 64.0f) / 64.0f; }
+}  // namespace
+
+LayoutOutput FixtureHost::layout_child(NodeId child, const LayoutInput& input, BlockContext* block_context) {
+    LayoutOutput out = TreeHost::layout_child(child, input, block_context);
+    if (snap_units) out.size = {floor_to_unit(out.size.width), floor_to_unit(out.size.height)};
+    return out;
+}
+
+void FixtureHost::store_unrounded_layout(NodeId node, const Layout& layout) {
+    if (!snap_units) return TreeHost::store_unrounded_layout(node, layout);
+    Layout snapped = layout;
+    snapped.location = {floor_to_unit(layout.location.x), floor_to_unit(layout.location.y)};
+    snapped.size = {floor_to_unit(layout.size.width), floor_to_unit(layout.size.height)};
+    TreeHost::store_unrounded_layout(node, snapped);
+}
+
 CalcHandle FixtureHost::add_calc(float offset, float factor) {
     calcs_.push_back({offset, factor});
     return static_cast<CalcHandle>(calcs_.size() * 8);

@@ -36,6 +36,16 @@ public:
     float resolve_calc(box_layout::CalcHandle handle, float basis) override;
     box_layout::Size<float> measure(box_layout::NodeId node, box_layout::OptSize known,
                                     box_layout::Size<box_layout::AvailableSpace> available) override;
+    // With `snap_units`, every size a box answers its parent and every box laid out is floored to 1/64 px,
+    // as Chromium's layout units hold them: a case that differs from Chromium but agrees with it this way
+    // differs by those units only.
+    bool snap_units = false;
+    box_layout::LayoutOutput layout_child(box_layout::NodeId child, const box_layout::LayoutInput& input,
+                                          box_layout::BlockContext* block_context) override;
+    bool child_answers_may_be_kept() const override { return !snap_units; }
+
+protected:
+    void store_unrounded_layout(box_layout::NodeId node, const box_layout::Layout& layout) override;
 
 private:
     std::vector<std::pair<float, float>> calcs_;

@@ -2,13 +2,16 @@
 // reports every element whose border-box edges differ by more than 0.05 px.
 //
 //   box-layout-oracle [--random N] [--random-flex N] [--random-grid N] [--seed S] [--script PATH] [--show]
-//                     [--boxes] [--known FILE] [--digest] [--inexact] [--tolerance PX] [FILE_OR_FOLDER...]
+//                     [--boxes] [--known FILE] [--digest] [--inexact] [--tolerance PX] [--units]
+//                     [FILE_OR_FOLDER...]
 //
 // Folders are searched for *.html fixtures. --random adds N seeded random block trees (seeds S, S+1, ...);
 // --random-flex adds N seeded random flex trees nested with block (random_flex_tree.h); --random-grid adds N
 // seeded random grid trees nested with flex and block (random_grid_tree.h). --inexact makes the random trees
 // use also percentages that are not multiples of 1/64 px (10%, 20%, 33%; their case ids say "inexact"), over
 // which Chromium's layout units drift, and compares at 0.5 px unless --tolerance says otherwise.
+// --units floors every size the engine answers and every box it lays out to 1/64 px, as Chromium's layout
+// units hold them: a case that differs only through those units agrees then (see README.md).
 // --show prints the fragment of every failing fixture; --boxes prints every box of a failing fixture, with
 // Chromium's edges where they differ. --known names a file of case ids (one per line, "#"
 // starts a comment) that are known to differ and still to be fixed: they are reported but do not fail the
@@ -137,6 +140,7 @@ int main(int argc, char** argv) {
     bool boxes = false;
     bool digest = false;
     bool inexact = false;
+    bool units = false;
     double tolerance = -1;
     std::string script = OLVIK_ORACLE_SCRIPT;
     std::set<std::string> known;
@@ -152,6 +156,7 @@ int main(int argc, char** argv) {
         else if (a == "--boxes") boxes = true;
         else if (a == "--digest") digest = true;
         else if (a == "--inexact") inexact = true;
+        else if (a == "--units") units = true;
         else if (a == "--tolerance" && i + 1 < argc) tolerance = std::strtod(argv[++i], nullptr);
         else if (a == "--known" && i + 1 < argc) known = read_known(argv[++i]);
         else paths.push_back(a);
@@ -206,6 +211,7 @@ int main(int argc, char** argv) {
         std::string error;
         box_layout::Tree tree;
         oracle::FixtureHost host(tree);
+        host.snap_units = units;
         oracle::BuiltFixture built;
         if (!lay_out(c, tree, host, built, error)) {
             std::cout << "FAIL " << c.id << ": " << error << "\n";
