@@ -124,6 +124,19 @@ PlacedItem place_item_in_area(LayoutHost& host, GridItem& item, const GridAxis& 
             !item_sizes(host, item, {area_w, area_h}).size.height) {
             request.known_indefinite.height = true;
         }
+        // NOTE: browsers lay an item with an aspect ratio that is explicitly stretched to the very height
+        // its content gives it out as it was measured, so percentages inside it keep resolving against its
+        // preferred height through the ratio (as in a flex line).
+        if (item.ratio && !item.replaced && is_stretched(item, kRows) && !item.align_normal &&
+            !item_sizes(host, item, {area_w, area_h}).size.height) {
+            const LayoutOutput own = host.layout_child(
+                item.node,
+                size_request(RequestedAxis::Vertical, {item.width, std::nullopt}, {area_w, area_h},
+                             {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)}),
+                nullptr);
+            if (same_bits(f32_max(finite_or_zero(own.size.height), item.pb_sum.height), item.height))
+                request.known_indefinite.height = true;
+        }
         request.parent_size = {area_w, area_h};
         request.available_space = {AvailableSpace::definite(area_w), AvailableSpace::definite(area_h)};
         out = host.layout_child(item.node, request, nullptr);
