@@ -163,8 +163,10 @@ float determine_automatic_minimum_size(LayoutHost& host, const FlexItem& item,
         }
     }
     if (item.ratio) {
-        const std::optional<float> min_cross = cross_of(container, item.sizes.min_size);
-        const std::optional<float> max_cross = cross_of(container, item.sizes.max_size);
+        // The item's own cross limits: those its main-axis limits give through the ratio would come back
+        // as those limits (or, through a huge ratio, as 0).
+        const std::optional<float> min_cross = item.stretch_min_cross;
+        const std::optional<float> max_cross = item.stretch_max_cross;
         // The limits are border-box sizes, never below the padding and border.
         const float pb_cross = axes.cross(item.pb_sum);
         // NOTE: browsers leave the maximum out where the main axis is the inline one and the cross size is
