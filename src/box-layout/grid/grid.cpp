@@ -339,8 +339,13 @@ std::optional<LayoutOutput> GridLayout::resolve_column_sizes(SizedColumns* sized
         if (resized_by_ratio) {
             position_tracks(columns, grid_size(columns), c.justify_content);
             // AD-HOC: browsers measure the intrinsic widths at flexible rows that an indefinite height
-            // does not grow to the min height (auto rows still stretch to it).
+            // does not grow to the min height (auto rows still stretch to it), and at the container's own
+            // min height, without the one its min width transfers through the aspect ratio.
+            const std::optional<float> min_height = min_inner.height;
+            if (ratio && !c.inner.height)
+                min_inner.height = maybe_sub(ratio->own_min_size.height, c.pb_sum.height);
             size_rows(c.inner.height, c.inner.height, false);
+            min_inner.height = min_height;
             position_tracks(rows, c.inner.height.value_or(grid_size(rows)), c.align_content);
             size_columns(k, std::nullopt, true);
         }
