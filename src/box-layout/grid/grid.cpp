@@ -122,8 +122,16 @@ std::optional<LayoutOutput> GridLayout::resolve_container_box() {
             // tracks to a min size that is a length, as browsers do, but not the flexible ones; a percentage
             // min height counts as indefinite there (grid/sizing/content-height-min-height.html,
             // grid/sizing/content-width-min-width.html).
-            content_min =
-                resolve_size_styles(style, {input.parent_size.width, std::nullopt}, c.pb_sum, host).min_size;
+            // Its own min sizes: not those the aspect ratio transfers from the other axis.
+            if (usable_ratio(style.aspect_ratio)) {
+                BoxStyle plain = style;
+                plain.aspect_ratio.reset();
+                content_min =
+                    resolve_size_styles(plain, {input.parent_size.width, std::nullopt}, c.pb_sum, host).min_size;
+            } else {
+                content_min =
+                    resolve_size_styles(style, {input.parent_size.width, std::nullopt}, c.pb_sum, host).min_size;
+            }
         }
         const std::span<const NodeId> list = tree.children(node);
         scratch.children.assign(list.begin(), list.end());
