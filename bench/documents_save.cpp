@@ -60,8 +60,10 @@ EditorHandle design(std::size_t nodes, std::size_t sources, std::size_t fonts, s
         NodeId picture = editor->document.create("img", Style{}, Content::image(source));
         editor->document.attach(picture, root, std::nullopt, {0, 0});
         for (int row = 0; row < 8; ++row) {
-            NodeId line = editor->document.create("p", text, Content::text("Card " + std::to_string(card) + " row " +
-                                                                           std::to_string(row)));
+            NodeId line = editor->document.create(
+                "p", text,
+                Content::text("Card " + std::to_string(card) + " row " + std::to_string(row) +
+                              ": a line of body text as a design holds it, long enough for a paragraph"));
             editor->document.attach(line, root, std::nullopt, {0, 0});
         }
     }
@@ -152,5 +154,16 @@ void Snapshot_50000Nodes(benchmark::State& state) {
     state.counters["images"] = double(file::snapshot(*editor, "Bench").images.size());
 }
 BENCHMARK(Snapshot_50000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The document copy alone, which the snapshot takes.
+void SnapshotForSave_50000Nodes(benchmark::State& state) {
+    EditorHandle editor = design(50'000, 500, 20, 64);
+    for (auto _ : state) benchmark::DoNotOptimize(editor->document.snapshot_for_save());
+}
+BENCHMARK(SnapshotForSave_50000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

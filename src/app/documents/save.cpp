@@ -123,7 +123,7 @@ async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination dest
         }
     }
     // 5, 6.
-    std::string title = file::stem(target);
+    std::string title = file::display(file::stem(target));
     if (title.empty()) title = editor->title();
     // 7. The key is reused while the keyring's generation is the one it was derived under.
     SaveWork work;

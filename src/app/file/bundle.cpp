@@ -190,15 +190,24 @@ SaveSnapshot snapshot(const Editor& editor, std::string_view title) {
     std::vector<std::string> names;
     names.reserve(document.pages().size());
     for (const design_core::Page& page : document.pages()) names.push_back(page.name);
-    // 3. Every source once, at its first occurrence; the store answers from memory or with a path.
-    std::unordered_set<std::string> seen;
-    for (design_core::NodeId id : document.all_pages_in_order()) {
-        const design_core::Node* node = document.get(id);
-        if (node == nullptr) continue;
-        for (std::string& source : exports::image_srcs(*node)) {
-            if (!seen.insert(source).second) continue;
-            if (std::optional<EmbedSource> embed = editor.images.embed_source(source))
-                out.images.emplace_back(std::move(source), std::move(*embed));
+    // 3. Pages in order, each root's subtree depth first; every source once, at its first occurrence.
+    // The store answers from memory or with a path; nothing is read here.
+    std::unordered_set<std::string_view> seen;
+    auto collect = [&](const std::string& source) {
+        if (!seen.insert(source).second) return;
+        if (std::optional<EmbedSource> embed = editor.images.embed_source(source))
+            out.images.emplace_back(source, std::move(*embed));
+    };
+    std::vector<const design_core::Node*> stack;
+    for (design_core::NodeId root : document.all_roots()) {
+        if (const design_core::Node* node = document.get(root)) stack.push_back(node);
+        while (!stack.empty()) {
+            const design_core::Node* node = stack.back();
+            stack.pop_back();
+            exports::for_each_image_src(*node, collect);
+            if (const auto* children = node->content.child_ids())
+                for (auto child = children->rbegin(); child != children->rend(); ++child)
+                    if (const design_core::Node* below = document.get(*child)) stack.push_back(below);
         }
     }
     // 4, 5.
