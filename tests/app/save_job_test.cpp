@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <cstdlib>
 #include <set>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,71 @@ TEST_F(SaveJob, ADesignSavedAndReopenedKeepsPagesViewImagesAndFonts) {
     EXPECT_EQ(r.title(), "Card");
     ASSERT_TRUE(r.key_slot.has_value());
     EXPECT_EQ(r.key_slot->generation, 0u);
+}
+
+// Files sealed by the independent writer, with entries missing, malformed, unknown or shared, open in
+// an editor as they should; saved again, the unknown entry is gone. Runs with OLVIK_ORACLE=1.
+TEST_F(SaveJob, OracleWrittenFilesOpenInAnEditor) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle tests run with OLVIK_ORACLE=1";
+    const std::vector<std::uint8_t> png = png_bytes();
+    std::ofstream(dir_ / "pic.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    auto seal = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& texts,
+                    std::vector<std::string> files) {
+        std::vector<std::string> argv = {"/usr/bin/python3", OLVIK_FILE_ORACLE_SCRIPT, "seal", (dir_ / name).string(), "64,1,1"};
+        for (const auto& [entry, text] : texts) {
+            const fs::path at = dir_ / (name + "-" + std::to_string(argv.size()));
+            std::ofstream(at, std::ios::binary) << text;
+            argv.push_back(entry + "=" + at.string());
+        }
+        argv.insert(argv.end(), files.begin(), files.end());
+        auto ran = olvik_test::run(argv, passphrase);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        return dir_ / name;
+    };
+    const fs::path full = seal(
+        "full.olvik",
+        {{"document.html", "<!--olvik--><html><body><div data-page=\"1\">Card</div><div>Loose</div></body></html>"},
+         {"pages.json", R"(["Home","Details"])"},
+         {"view.json", R"({"zoom":0,"pan_x":1,"pan_y":2,"page":1,"canvas":"rebeccapurple"})"},
+         {"fonts.json", R"([{"family":"A","name":"A","file":"fonts/0","coverage":[[32,126]]},{"family":"B","name":"B"},)"
+                        R"({"family":"C","name":"C","file":"fonts/9"},{"family":"D","name":"D","file":"fonts/0","coverage":"all"}])"},
+         {"notes.txt", "not part of a design"}},
+        {"fonts/0=" + font, "assets/pic.png=" + (dir_ / "pic.png").string()});
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    auto opened = design_file::open_with_passphrase(bytes_of_file(full), passphrase);
+    ASSERT_TRUE(opened.ok());
+    file::apply_bundle(*editor, full.string(), reopen(full), opened.value().key.copy(), 0);
+    EXPECT_EQ(editor->document.pages()[1].name, "Details");
+    EXPECT_EQ(editor->document.current_page(), 1u);
+    EXPECT_EQ(editor->document.roots().size(), 1u);
+    EXPECT_TRUE(editor->pending_fit.has_value()) << "a zoom of 0 opens zoomed to fit";
+    EXPECT_TRUE(editor->document.canvas_color().has_value());
+    ASSERT_EQ(editor->web_fonts.size(), 2u);
+    EXPECT_EQ(editor->web_fonts[0].ranges, (std::vector<UnicodeRange>{{32, 126}}));
+    EXPECT_EQ(editor->web_fonts[1].ranges, std::nullopt);
+    EXPECT_TRUE(editor->images.sources.contains("pic.png"));
+    // Saved again: the unknown entry stays behind.
+    edit(*editor);
+    ASSERT_TRUE(save_to(editor, full).ok());
+    auto again = design_file::open_with_passphrase(bytes_of_file(full), passphrase);
+    ASSERT_TRUE(again.ok());
+    for (const auto& entry : again.value().bundle.entries) EXPECT_NE(entry.name, "notes.txt");
+
+    const fs::path broken = seal("broken.olvik",
+                                 {{"document.html", "<html><body><div data-page=\"1\"></div></body></html>"},
+                                  {"pages.json", R"({"a":1})"}, {"view.json", "not json"}, {"fonts.json", "[1,2]"}},
+                                 {});
+    EditorHandle other = Editor::create(EditorSetup{std::vector<std::string>{}});
+    auto key = design_file::open_with_passphrase(bytes_of_file(broken), passphrase);
+    ASSERT_TRUE(key.ok());
+    file::apply_bundle(*other, broken.string(), reopen(broken), key.value().key.copy(), 0);
+    ASSERT_EQ(other->document.pages().size(), 1u);
+    EXPECT_EQ(other->document.pages()[0].name, "Page 1");
+    EXPECT_EQ(other->document.roots().size(), 1u);
+    EXPECT_TRUE(other->pending_fit.has_value());
+    EXPECT_FALSE(other->document.canvas_color().has_value());
+    EXPECT_TRUE(other->web_fonts.empty());
 }
 
 TEST(DocumentFromParsed, RootsFindTheirPagesAndARow) {

@@ -47,7 +47,6 @@ struct SaveQueue {
     static std::shared_ptr<async::AsyncMutex> get();
 };
 
-using olvik::KeySlot;
 
 // Whether the design's key seals the next save: a key of generation 0 always, a keyring key while the
 // keyring's generation is still its own.
