@@ -259,8 +259,14 @@ TEST_F(SaveRoad, AutosaveFollowsTheLastEditAfterTheDelay) {
     run_until([&] { return !fired.empty(); });
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_NEAR(static_cast<double>(fired[0] - last_edit), 1500.0, 100.0);
-    // With autosave off a change starts nothing.
+    // With autosave off a change leaves a waiting save alone (the save job declines it) and starts none.
+    slot.changed();
     enabled = false;
+    slot.changed();
+    EXPECT_TRUE(slot.pending());
+    fired.clear();
+    run_until([&] { return !fired.empty(); });
+    EXPECT_EQ(fired.size(), 1u);
     slot.changed();
     EXPECT_FALSE(slot.pending());
 }

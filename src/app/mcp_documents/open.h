@@ -21,8 +21,9 @@ namespace olvik::mcp_documents {
 // key that opened it.
 struct Loaded {
     struct Bundle {
-        std::unique_ptr<file::PreparedEntries> prepared;
+        std::unique_ptr<file::PreparedBundle> prepared;
         design_file::FileKey key;
+        std::uint64_t generation = 0;  // of the keyring passphrase that opened it
     };
     std::variant<workspace::PageImport, Bundle> value;
 };

@@ -6,6 +6,7 @@
 #include "app/export/editor_render.h"
 #include "app/file/paths.h"
 #include "app/file/read.h"
+#include "app/keys/installed.h"
 #include "design-core/document/parsed_node.h"
 #include "design-core/html/parse.h"
 #include "design-core/import/import.h"
@@ -32,15 +33,10 @@ Result<Unit> headless_load(Editor& editor, std::string_view path, const design_f
         design_core::insert_parsed(editor.document, std::nullopt, std::nullopt, {0, 0}, nodes);
         return Unit{};
     }
-    // A design: its stored page read back with its theme, every root where it was on the canvas.
-    // FIXME: the editor's own apply of a design (pages by name, the view, fonts and pictures) takes
-    // this place once it is built.
-    const auto& design_file = std::get<file::LoadedDesign>(loaded.value());
-    const auto& html = design_file.prepared.document_html;
-    auto [nodes, theme] = design_core::html::parse_html_with_theme(
-        std::string_view(reinterpret_cast<const char*>(html.data()), html.size()));
-    editor.document.set_theme(std::move(theme));
-    design_core::insert_parsed(editor.document, std::nullopt, std::nullopt, {0, 0}, nodes);
+    // A design opened with the passphrase in force: its key belongs to the keyring's generation.
+    auto& design_file = std::get<file::LoadedDesign>(loaded.value());
+    file::apply_bundle(editor, path, std::move(design_file.prepared), std::move(design_file.key),
+                       keys::installed_keyring() ? keys::installed_keyring()->generation() : 0);
     return Unit{};
 }
 

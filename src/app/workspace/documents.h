@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 
 namespace olvik::workspace {
@@ -74,7 +75,13 @@ class Documents {
     static const std::vector<std::unique_ptr<Window>>& windows();
     // Closes every window (the documents go with them).
     static void close_all();
+    // Set by the windowed start-up right after the list is made; autosave runs only while it is.
+    static bool windowed();
+    static void set_windowed(bool windowed);
 };
+
+// The window as the documents code reaches it (notifications, the open-file test); null for no window.
+std::shared_ptr<WindowSide> window_side(Window* window);
 
 // Brings the document's window to the front and selects its tab.
 void activate_doc(const OpenDoc& doc);

@@ -39,23 +39,15 @@ PageImport import_page(std::string_view html, std::optional<std::string> folder,
 Result<design_core::Unit> import_html(Editor& editor, std::string_view path, PageImport page) {
     replace_document(editor, std::move(page.theme), page.nodes);
     editor.path.reset();
-    editor.file_key.reset();
+    editor.key_slot.reset();
     editor.name = file::stem(path);
     editor.saved_revision = editor.document.version();
     return design_core::Unit{};
 }
 
-Result<design_core::Unit> apply_bundle(Editor& editor, std::string_view path, file::PreparedEntries prepared,
-                                       design_file::FileKey key) {
-    const auto& html = prepared.document_html;
-    auto [nodes, theme] = design_core::html::parse_html_with_theme(
-        std::string_view(reinterpret_cast<const char*>(html.data()), html.size()));
-    replace_document(editor, std::move(theme), nodes);
-    for (auto& [source, bytes] : prepared.images) editor.images.sources.insert_or_assign(source, std::move(bytes));
-    editor.path = std::filesystem::path(std::string(path));
-    editor.file_key = std::move(key);
-    editor.name.reset();
-    editor.saved_revision = editor.document.version();
+Result<design_core::Unit> apply_bundle(Editor& editor, std::string_view path, file::PreparedBundle prepared,
+                                       design_file::FileKey key, std::uint64_t generation) {
+    file::apply_bundle(editor, path, std::move(prepared), std::move(key), generation);
     return design_core::Unit{};
 }
 

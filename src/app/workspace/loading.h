@@ -33,10 +33,9 @@ PageImport import_page(std::string_view html, std::optional<std::string> folder,
 // saved at its revision.
 Result<design_core::Unit> import_html(Editor& editor, std::string_view path, PageImport page);
 
-// Replaces the editor's document with the opened design: its file and the key that opened it, saved at
-// its revision. FIXME: pages by name, the view and the web fonts come with the documents subsystem's
-// own apply.
-Result<design_core::Unit> apply_bundle(Editor& editor, std::string_view path, file::PreparedEntries prepared,
-                                       design_file::FileKey key);
+// Replaces the editor's document with the opened design (file::apply_bundle): pages, view, images,
+// web fonts, its file and the key that opened it with the keyring generation the caller pairs with it.
+Result<design_core::Unit> apply_bundle(Editor& editor, std::string_view path, file::PreparedBundle prepared,
+                                       design_file::FileKey key, std::uint64_t generation);
 
 }  // namespace olvik::workspace

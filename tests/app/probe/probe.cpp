@@ -9,7 +9,7 @@
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
 //   olvik-probe gradient | shadow | hash | embed ...
 //   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
-//   olvik-probe bundle write-loop PATH [--cost m,t,p]
+//   olvik-probe bundle write-loop PATH [--cost m,t,p] | save IN.html OUT.olvik [N]   (bundle_probe.cpp, save_probe.cpp)
 //   olvik-probe load FILE
 //   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
 //   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
@@ -71,6 +71,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"jsx-host", probe::jsx_host},
         {"keyring", probe::keyring},
         {"bundle", probe::bundle},
+        {"save", probe::save},
         {"load", probe::load},
         {"fonts", probe::fonts},
         {"shape", probe::shape},
