@@ -199,8 +199,8 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
                         f.target = static_cast<float>(f.base + remaining * (f.grow / factor_sum));
                 } else if (scaled_shrink_sum != 0) {
                     // The scaled flex shrink factor is the flex shrink factor times the inner flex base size.
-                    f.target = static_cast<float>(
-                        f.base - std::fabs(remaining) * (static_cast<double>(f.scaled_shrink) / scaled_shrink_sum));
+                    const double share = static_cast<double>(f.scaled_shrink) / scaled_shrink_sum;
+                    f.target = static_cast<float>(f.base - std::fabs(remaining) * share);
                 }
             }
             const float unclamped = finite_or_zero(f.target);
