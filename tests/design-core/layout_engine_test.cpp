@@ -278,6 +278,33 @@ TEST(LayoutEngine, StaticPositionFromTheParentsFlow) {
     EXPECT_EQ(f.engine.tree().live_count(), 7u);
 }
 
+// CSS Display 3 §2.5: an absolutely positioned box under a display: none ancestor generates no box, though
+// its containing block is further up: it stays in the hidden subtree, laid out empty, until it is shown.
+TEST(LayoutEngine, BoxUnderDisplayNoneIsNotPlaced) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px");
+    const NodeId rel = add_node(f.doc, root, "div", "position: relative; padding: 5px");
+    const NodeId hidden = add_node(f.doc, rel, "div", "display: none");
+    const NodeId box =
+        add_node(f.doc, hidden, "div", "position: absolute; top: 1px; left: 2px; width: 3px; height: 4px");
+    f.update();
+    EXPECT_EQ(f.platform_children(rel), std::vector<NodeId>{hidden});
+    EXPECT_EQ(f.platform_children(hidden), std::vector<NodeId>{box});
+    EXPECT_EQ(f.at(box).size.width, 0);
+    EXPECT_EQ(f.at(box).size.height, 0);
+
+    f.doc.node_mut(hidden)->style.set("display", "block");
+    f.update();
+    EXPECT_EQ(f.platform_children(rel), (std::vector<NodeId>{hidden, box}));
+    EXPECT_EQ(f.at(box).location.x, 2);
+    EXPECT_EQ(f.at(box).size.width, 3);
+
+    f.doc.node_mut(hidden)->style.set("display", "none");
+    f.update();
+    EXPECT_EQ(f.platform_children(rel), std::vector<NodeId>{hidden});
+    EXPECT_EQ(f.at(box).size.width, 0);
+}
+
 // A text "a", object, "b", object followed by two inline-block siblings and a block sibling.
 struct InlineObjects {
     Fixture f;

@@ -119,15 +119,18 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
     // hypothetical main size; if shrinking, any item whose flex base size is smaller than it.
     // 4. Calculate initial free space: the inner main size less the outer sizes of all items, frozen items
     // at their target main size, the others at their flex base size.
-    float used = gaps;
+    // NOTE: the sums and the distribution run in double: a flex base size far larger than the line (a huge
+    // basis, or one through a huge aspect ratio) would otherwise leave the other items' shares within the
+    // rounding of f32 sums.
+    double used = gaps;
     for (FlexingItem& f : flexing) {
         f.target = f.base;
         f.frozen =
             factor(f) == 0 || (growing && f.base > f.hypothetical) || (!growing && f.base < f.hypothetical);
         if (f.frozen) f.target = f.hypothetical;
-        used += (f.frozen ? f.target : f.base) + f.margins;
+        used += static_cast<double>(f.frozen ? f.target : f.base) + f.margins;
     }
-    const float initial_free_space = inner_main - used;
+    const double initial_free_space = inner_main - used;
     // With no free space, a round gives each unfrozen item its flex base size; where that is within its
     // min and max, nothing is violated and the next round freezes them all there.
     if (initial_free_space == 0) {
@@ -165,16 +168,16 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
                 factor_sum += factor(f);
                 scaled_shrink_sum += f.scaled_shrink;
             }
-            used += (f.frozen ? f.target : f.base) + f.margins;
+            used += static_cast<double>(f.frozen ? f.target : f.base) + f.margins;
         }
         if (!any_unfrozen) break;
 
         // b. If the sum of the unfrozen flex items' flex factors is less than one, multiply the initial free
         // space by this sum; if the magnitude of this value is less than the magnitude of the remaining free
         // space, use it instead.
-        float remaining = inner_main - used;
+        double remaining = inner_main - used;
         if (factor_sum < 1) {
-            const float scaled = initial_free_space * factor_sum;
+            const double scaled = initial_free_space * factor_sum;
             if (std::fabs(scaled) < std::fabs(remaining)) remaining = scaled;
         }
 
@@ -192,10 +195,12 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
             if (distribute) {
                 if (growing) {
                     // The ratio of the item's flex grow factor to the sum of the unfrozen items' factors.
-                    if (factor_sum > 0) f.target = f.base + remaining * (f.grow / factor_sum);
+                    if (factor_sum > 0)
+                        f.target = static_cast<float>(f.base + remaining * (f.grow / factor_sum));
                 } else if (scaled_shrink_sum != 0) {
                     // The scaled flex shrink factor is the flex shrink factor times the inner flex base size.
-                    f.target = f.base - std::fabs(remaining) * (f.scaled_shrink / scaled_shrink_sum);
+                    const double share = static_cast<double>(f.scaled_shrink) / scaled_shrink_sum;
+                    f.target = static_cast<float>(f.base - std::fabs(remaining) * share);
                 }
             }
             const float unclamped = finite_or_zero(f.target);
@@ -204,7 +209,7 @@ void resolve_flexible_lengths(std::span<FlexingItem> flexing, const FlexContaine
             // NOTE: a violation within the rounding of the distribution (a few ULPs of the sizes it
             // subtracts) counts as none: an item shrunk exactly to its minimum would otherwise freeze alone,
             // and the next round, its factors summing to less than one, leave the others larger.
-            if (std::fabs(f.violation) <= (std::fabs(f.base) + std::fabs(remaining)) * 1e-6f) f.violation = 0;
+            if (std::fabs(f.violation) <= std::fabs(f.target) * 1e-6f) f.violation = 0;
             f.target = clamped;
             total_violation += f.violation;
         }

@@ -123,14 +123,13 @@ std::optional<LayoutOutput> GridLayout::resolve_container_box() {
             // min height counts as indefinite there (grid/sizing/content-height-min-height.html,
             // grid/sizing/content-width-min-width.html).
             // Its own min sizes: not those the aspect ratio transfers from the other axis.
+            const OptSize basis{input.parent_size.width, std::nullopt};
             if (usable_ratio(style.aspect_ratio)) {
                 BoxStyle plain = style;
                 plain.aspect_ratio.reset();
-                content_min =
-                    resolve_size_styles(plain, {input.parent_size.width, std::nullopt}, c.pb_sum, host).min_size;
+                content_min = resolve_size_styles(plain, basis, c.pb_sum, host).min_size;
             } else {
-                content_min =
-                    resolve_size_styles(style, {input.parent_size.width, std::nullopt}, c.pb_sum, host).min_size;
+                content_min = resolve_size_styles(style, basis, c.pb_sum, host).min_size;
             }
         }
         const std::span<const NodeId> list = tree.children(node);

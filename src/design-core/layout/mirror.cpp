@@ -51,6 +51,7 @@ struct WalkItem {
     Shared<ParentKey> key;
     NodeId containing_block;
     NodeId root;
+    bool under_display_none = false;  // an ancestor below the root is display: none
 };
 
 bool absolutely_positioned(const Computed& c) { return c.out_of_flow; }
@@ -124,16 +125,23 @@ class Mirror {
             result_.visit_order.push_back(item.node);
             Entry& entry = visit(*node, item);
             const Computed& computed = *entry.computed;
-            if (absolutely_positioned(computed) && item.node != item.containing_block)
-                positioned_[item.containing_block].push_back(item.node);
+            // CSS Display 3 §2.5: a box under a display: none ancestor generates no box, so it stays in
+            // that ancestor's hidden subtree instead of hanging under its containing block.
+            if (absolutely_positioned(computed) && item.node != item.containing_block) {
+                if (item.under_display_none)
+                    kept_hidden_.insert(item.node);
+                else
+                    positioned_[item.containing_block].push_back(item.node);
+            }
             const std::vector<NodeId>* children = node->content.child_ids();
             if (!children) continue;
 
             const Shared<ParentKey> key = Shared<ParentKey>::make(ParentKey::of(computed));
             const NodeId containing = computed.paint.positioned ? item.node : item.containing_block;
             pending_.push_back({item.node, in_css_order(*children)});
+            const bool hidden = item.under_display_none || computed.layout.display == box_layout::Display::None;
             for (auto it = children->rbegin(); it != children->rend(); ++it)
-                stack.push_back({*it, key, containing, item.root});
+                stack.push_back({*it, key, containing, item.root, hidden});
         }
     }
 
@@ -324,8 +332,8 @@ class Mirror {
             auto is_own = [own](NodeId id) { return own && std::find(own->begin(), own->end(), id) != own->end(); };
             for (NodeId child : p.children) {
                 auto e = s_.entries.find(child);
-                const bool elsewhere =
-                    e != s_.entries.end() && absolutely_positioned(*e->second.computed) && !is_own(child);
+                const bool elsewhere = e != s_.entries.end() && absolutely_positioned(*e->second.computed) &&
+                                       !is_own(child) && !kept_hidden_.contains(child);
                 listed.emplace_back(child, elsewhere);
             }
             if (own) {
@@ -382,6 +390,7 @@ class Mirror {
     MirrorResult result_;
     std::vector<Pending> pending_;
     std::unordered_map<NodeId, std::vector<NodeId>> positioned_;
+    std::unordered_set<NodeId> kept_hidden_;  // absolutely positioned boxes under display: none
 };
 
 }  // namespace
