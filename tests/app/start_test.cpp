@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +11,7 @@
 #include <fstream>
 
 #include "app/async/timer.h"
+#include "app/export/editor_render.h"
 #include "app/globals.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/render_cli.h"
@@ -255,6 +260,29 @@ TEST(Headless, RenderRunWritesThePageALayerAndItsHtml) {
         EXPECT_EQ(read_all(c.out).substr(0, c.magic.size()), c.magic) << c.out;
         std::filesystem::remove(c.out);
     }
+}
+
+TEST(Headless, RendersWithoutAPictureStillOnItsWay) {
+    // A server that takes the connection and never answers.
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    LoadedPage page("<div style=\"width: 50px; height: 50px\"><img src=\"http://127.0.0.1:" +
+                    std::to_string(ntohs(address.sin_port)) + "/never.png\" style=\"width: 40px; height: 40px\"></div>");
+    const std::string out = page.file.string() + ".png";
+    // The wait for pictures is over at once; the render does not wait any longer for the one on its way.
+    auto task = render(page.editor, mcp_host::RenderCli{out, std::nullopt, std::nullopt, 1}, [] { return false; });
+    auto result = testing::run_task(task, std::chrono::seconds(8));
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_TRUE(exports::images_pending(*page.editor));
+    EXPECT_EQ(read_all(out).substr(0, 4), "\x89PNG");
+    std::filesystem::remove(out);
+    ::close(server);
 }
 
 TEST(Headless, WaitsForPicturesAtMostTenSeconds) {

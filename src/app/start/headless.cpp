@@ -58,6 +58,8 @@ async::Task<Result<Unit>> render(EditorHandle editor, mcp_host::RenderCli run, P
     // after 300 ms and 200 looks 50 ms apart.
     co_await async::sleep_for(std::chrono::milliseconds(300));
     for (int look = 0; look < 200 && pending(); ++look) co_await async::sleep_for(std::chrono::milliseconds(50));
+    // The render goes on with the pictures that have arrived; the export does not wait for the rest.
+    editor->exports_wait_for_images = false;
     co_return co_await mcp_host::render_cli(std::move(editor), std::move(run));
 }
 
