@@ -12,11 +12,13 @@
 namespace olvik::assets {
 namespace {
 
-std::string text_of(AssetBytes bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text_of(AssetBytes bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // A widget kit's store with an icon of a name the program also has, and one of its own.
 class KitStore final : public AssetSource {
-public:
+  public:
     std::vector<std::string> list(std::string_view prefix) const override {
         std::vector<std::string> paths;
         for (const auto& [path, bytes] : held_) {
@@ -30,9 +32,10 @@ public:
         return AssetBytes(reinterpret_cast<const std::uint8_t*>(found->second.data()), found->second.size());
     }
 
-private:
-    std::map<std::string, std::string> held_ = {
-        {"icons/arrow-down.svg", "<svg>kit</svg>"}, {"icons/zz-kit.svg", "<svg>kit</svg>"}, {"kit/check.svg", "<svg/>"}};
+  private:
+    std::map<std::string, std::string> held_ = {{"icons/arrow-down.svg", "<svg>kit</svg>"},
+                                                {"icons/zz-kit.svg", "<svg>kit</svg>"},
+                                                {"kit/check.svg", "<svg/>"}};
 };
 
 TEST(AppAssets, ListsOwnAndKitPathsSortedOnce) {
@@ -46,7 +49,7 @@ TEST(AppAssets, ListsOwnAndKitPathsSortedOnce) {
     }
     EXPECT_EQ(icons.back(), "icons/zz-kit.svg");
     EXPECT_EQ(assets.list("agents/"), (std::vector<std::string>{"agents/claude.svg", "agents/codex.svg",
-                                                                 "agents/cursor.svg", "agents/grok.svg"}));
+                                                                "agents/cursor.svg", "agents/grok.svg"}));
     EXPECT_TRUE(assets.list("nothing/").empty());
     EXPECT_EQ(assets.list("").size(), 78u + 4u + 2u);
     EXPECT_EQ(assets.list("icons/eye"), (std::vector<std::string>{"icons/eye-off.svg", "icons/eye.svg"}));
@@ -84,7 +87,8 @@ TEST(AppAssets, DrawingsInTheirFormats) {
     EXPECT_EQ(embedded::icons().front().path, "icons/mouse-pointer-2.svg");
     EXPECT_EQ(embedded::icons().back().path, "icons/slash.svg");
     const std::string root =
-        "<svg\n  xmlns=\"http://www.w3.org/2000/svg\"\n  width=\"24\"\n  height=\"24\"\n  viewBox=\"0 0 24 24\"\n"
+        "<svg\n  xmlns=\"http://www.w3.org/2000/svg\"\n  width=\"24\"\n  height=\"24\"\n  viewBox=\"0 0 24 "
+        "24\"\n"
         "  fill=\"none\"\n  stroke=\"currentColor\"\n  stroke-width=\"2\"\n  stroke-linecap=\"round\"\n"
         "  stroke-linejoin=\"round\"\n>\n  <";
     for (const embedded::Entry& icon : embedded::icons()) {

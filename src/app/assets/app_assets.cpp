@@ -40,11 +40,14 @@ design_core::Result<AssetBytes, std::string> AppAssets::load(std::string_view pa
     return design_core::err(not_found(path));
 }
 
-void install(std::shared_ptr<const AssetSource> source) { Globals::of_app().set(Assets{std::move(source)}); }
+void install(std::shared_ptr<const AssetSource> source) {
+    Globals::of_app().set(Assets{std::move(source)});
+}
 
 const AssetSource& installed() {
     static const AppAssets fallback;
-    const Assets* assets = QCoreApplication::instance() != nullptr ? Globals::of_app().get<Assets>() : nullptr;
+    const Assets* assets =
+        QCoreApplication::instance() != nullptr ? Globals::of_app().get<Assets>() : nullptr;
     return assets != nullptr && assets->source ? *assets->source : fallback;
 }
 

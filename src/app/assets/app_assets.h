@@ -18,7 +18,7 @@ namespace olvik::assets {
 using AssetBytes = std::span<const std::uint8_t>;
 
 class AssetSource {
-public:
+  public:
     virtual ~AssetSource() = default;
     // Every path that begins with `prefix` (a plain text comparison; "" matches all).
     virtual std::vector<std::string> list(std::string_view prefix) const = 0;
@@ -27,13 +27,13 @@ public:
 
 // A kit store that holds nothing: the widget kit ships no pictures of its own yet.
 class NoKitAssets final : public AssetSource {
-public:
+  public:
     std::vector<std::string> list(std::string_view) const override { return {}; }
     design_core::Result<AssetBytes, std::string> load(std::string_view path) const override;
 };
 
 class AppAssets final : public AssetSource {
-public:
+  public:
     explicit AppAssets(std::shared_ptr<const AssetSource> kit = std::make_shared<NoKitAssets>())
         : kit_(std::move(kit)) {}
 
@@ -42,7 +42,7 @@ public:
     // An own asset by exact path (letter case counting), without copying; else the kit's.
     design_core::Result<AssetBytes, std::string> load(std::string_view path) const override;
 
-private:
+  private:
     std::shared_ptr<const AssetSource> kit_;
 };
 

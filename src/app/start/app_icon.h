@@ -19,7 +19,7 @@ struct Image {
 };
 
 class SharedImage {
-public:
+  public:
     const std::shared_ptr<const Image>& get() const;
     const Image& operator*() const { return *get(); }
     const Image* operator->() const { return get().get(); }

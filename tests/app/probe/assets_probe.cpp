@@ -31,7 +31,8 @@ int assets(const Arguments& arguments) {
         }
         return write_bytes(loaded.value());
     }
-    if (arguments.size() == 1 && arguments[0] == "app-icon") return write_bytes(olvik::app_icon::IMAGE->bytes);
+    if (arguments.size() == 1 && arguments[0] == "app-icon")
+        return write_bytes(olvik::app_icon::IMAGE->bytes);
     std::fprintf(stderr, "usage: olvik-probe assets list PREFIX | load PATH | app-icon\n");
     return 2;
 }
