@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { cppArray, writeIfChanged } from '../embedded_data.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const lucide = path.join(root, 'node_modules/lucide-static');
@@ -191,20 +192,6 @@ function encodePng(width, height, rgba) {
 }
 
 // ---- Output ----
-function writeIfChanged(file, bytes) {
-  fs.mkdirSync(path.dirname(file), { recursive: true });
-  const data = Buffer.isBuffer(bytes) ? bytes : Buffer.from(bytes, 'utf8');
-  if (fs.existsSync(file) && fs.readFileSync(file).equals(data)) return;
-  fs.writeFileSync(file, data);
-}
-
-function cppArray(name, data) {
-  const bytes = Buffer.isBuffer(data) ? data : Buffer.from(data, 'utf8');
-  let body = '';
-  for (let i = 0; i < bytes.length; i += 32) body += Array.from(bytes.subarray(i, i + 32)).join(',') + ',\n';
-  return `alignas(16) const unsigned char ${name}[${bytes.length + 1}] = {\n${body}0};\n`;
-}
-
 const version = (dir) => JSON.parse(fs.readFileSync(path.join(dir, 'package.json'), 'utf8')).version;
 
 // The Lobe icon set's package carries its licence only by name; its text is the MIT licence under the
