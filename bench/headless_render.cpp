@@ -3,11 +3,15 @@
 // page in this run (the "chromium/" row). The time to the start callback is the run on a design that
 // does not exist, which ends right after it.
 //
-// Targets: the render run at most Chromium's time and under 0.7 s; resident memory under 400 MB.
+// Targets: the render run at most Chromium's time and under 0.7 s; resident memory under 400 MB. Two
+// more rows time the wait for pictures: a page whose picture answers at once is done 0.30 to 0.45 s after
+// start-up; one whose picture never answers is rendered without it after 10.3 to 10.6 s.
 
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +95,39 @@ void BM_ToTheStartCallback(benchmark::State& state) {
     report(state, {OLVIK_PROGRAM, "--render", (dir / "missing.html").string(), (dir / "out.png").string()});
 }
 
+// A page of one picture: a file beside it, or an address where a server takes the connection and never
+// answers.
+std::filesystem::path picture_page(const std::string& name, const std::string& src) {
+    const auto dir = folder();
+    std::ofstream(dir / "picture.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"40\">"
+                                          "<rect width=\"40\" height=\"40\" fill=\"teal\"/></svg>";
+    std::ofstream(dir / name) << "<!doctype html><body style=\"margin: 0\"><div style=\"width: 200px; height: 100px\">"
+                                 "<img src=\"" << src << "\" style=\"width: 40px; height: 40px\"></div></body>";
+    return dir / name;
+}
+
+void BM_RenderRunWithPictureAtOnce(benchmark::State& state) {
+    const auto page = picture_page("picture-at-once.html", "picture.svg");
+    report(state, {OLVIK_PROGRAM, "--render", page.string(), (folder() / "picture.png").string()});
+}
+
+void BM_RenderRunWithPictureThatNeverAnswers(benchmark::State& state) {
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(server, 16) != 0 ||
+        ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        state.SkipWithError("no loopback socket");
+        return;
+    }
+    const std::string src = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/never.png";
+    const auto page = picture_page("picture-never.html", src);
+    report(state, {OLVIK_PROGRAM, "--render", page.string(), (folder() / "never.png").string()});
+    ::close(server);
+}
+
 void BM_ChromiumScreenshot(benchmark::State& state) {
     const auto dir = folder();
     report(state, {"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
@@ -103,5 +140,7 @@ void BM_ChromiumScreenshot(benchmark::State& state) {
 
 BENCHMARK(BM_RenderRunWithBoxes)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToTheStartCallback)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderRunWithPictureAtOnce)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderRunWithPictureThatNeverAnswers)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChromiumScreenshot)->Name("chromium/headless_screenshot")->UseManualTime()->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import * as acorn from 'acorn';
+import { cppArray, writeIfChanged } from '../embedded_data.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const corePkg = path.join(root, 'node_modules/@paper-design/shaders');
@@ -247,20 +248,6 @@ function noisePng() {
   const m = /"data:image\/png;base64,([A-Za-z0-9+/=]+)"/.exec(src);
   if (!m) fail('no noise data URL');
   return Buffer.from(m[1], 'base64');
-}
-
-function writeIfChanged(file, bytes) {
-  fs.mkdirSync(path.dirname(file), { recursive: true });
-  const data = Buffer.isBuffer(bytes) ? bytes : Buffer.from(bytes, 'utf8');
-  if (fs.existsSync(file) && fs.readFileSync(file).equals(data)) return;
-  fs.writeFileSync(file, data);
-}
-
-function cppArray(name, data) {
-  const bytes = Buffer.isBuffer(data) ? data : Buffer.from(data, 'utf8');
-  let body = '';
-  for (let i = 0; i < bytes.length; i += 32) body += Array.from(bytes.subarray(i, i + 32)).join(',') + ',\n';
-  return `alignas(16) const unsigned char ${name}[${bytes.length + 1}] = {\n${body}0};\n`;
 }
 
 const out = process.argv[2] ?? fail('usage: extract.mjs OUT_DIR');

@@ -5,13 +5,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "app/assets/app_assets.h"
 #include "app/file/component_html.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
+#include "app/start/app_icon.h"
 #include "app/start/args.h"
 #include "app/start/startup.h"
 #include "app/settings.h"
@@ -57,18 +60,56 @@ int bridge(const start::StdioBridge& bridge) {
 // messages.
 void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
+// While the toolkit connects to the display its notices are held back: a failure to connect is Qt's
+// fatal error, which would abort the process, and becomes the program's own message instead.
+struct HeldNotice {
+    QtMsgType type;
+    std::string category;
+    QString message;
+};
+std::vector<HeldNotice> held_notices;
+bool hold_quietly = false;
+
+void hold_while_connecting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "could not open a window: no display\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (!hold_quietly) held_notices.push_back({type, context.category ? context.category : "", message});
+}
+
 int program(int argc, char** argv, start::Args args) {
     const bool headless = args.headless();
     if (headless) {
         // Render runs draw offscreen unless the platform was chosen.
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        qInstallMessageHandler(quiet);
     } else if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
                std::getenv("WAYLAND_DISPLAY") == nullptr) {
         std::fprintf(stderr, "could not open a window: no display\n");
         return 1;
     }
+    hold_quietly = headless;
+    const QtMessageHandler previous = qInstallMessageHandler(hold_while_connecting);
     QApplication app(argc, argv);
+    if (headless) {
+        qInstallMessageHandler(quiet);
+    } else {
+        qInstallMessageHandler(previous);
+        // The held notices go where they would have gone.
+        for (const HeldNotice& notice : held_notices) {
+            const QMessageLogContext context(nullptr, 0, nullptr,
+                                             notice.category.empty() ? "default" : notice.category.c_str());
+            if (previous != nullptr) {
+                previous(notice.type, context, notice.message);
+            } else {
+                std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(notice.type, context, notice.message)));
+            }
+        }
+        held_notices.clear();
+        QApplication::setWindowIcon(app_icon::window_icon());
+    }
+    assets::install(std::make_shared<assets::AppAssets>());
     int status = 0;
     start::Startup startup(std::move(args));
     QTimer::singleShot(0, &app, [&] {

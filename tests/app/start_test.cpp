@@ -1,17 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "app/async/timer.h"
+#include "app/export/editor_render.h"
+#include "app/globals.h"
+#include "app/keys/installed.h"
 #include "app/mcp_host/render_cli.h"
 #include "app/mcp_host/results.h"
 #include "app/start/args.h"
 #include "app/start/headless.h"
 #include "app/start/paths.h"
+#include "app/settings.h"
 #include "app/start/startup.h"
+#include "app/workspace/documents.h"
 #include "support/qt_loop.h"
 
 namespace olvik::start {
@@ -252,6 +262,29 @@ TEST(Headless, RenderRunWritesThePageALayerAndItsHtml) {
     }
 }
 
+TEST(Headless, RendersWithoutAPictureStillOnItsWay) {
+    // A server that takes the connection and never answers.
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    LoadedPage page("<div style=\"width: 50px; height: 50px\"><img src=\"http://127.0.0.1:" +
+                    std::to_string(ntohs(address.sin_port)) + "/never.png\" style=\"width: 40px; height: 40px\"></div>");
+    const std::string out = page.file.string() + ".png";
+    // The wait for pictures is over at once; the render does not wait any longer for the one on its way.
+    auto task = render(page.editor, mcp_host::RenderCli{out, std::nullopt, std::nullopt, 1}, [] { return false; });
+    auto result = testing::run_task(task, std::chrono::seconds(8));
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_TRUE(exports::images_pending(*page.editor));
+    EXPECT_EQ(read_all(out).substr(0, 4), "\x89PNG");
+    std::filesystem::remove(out);
+    ::close(server);
+}
+
 TEST(Headless, WaitsForPicturesAtMostTenSeconds) {
     testing::qt_application();
     EditorHandle editor = Editor::create();
@@ -308,6 +341,78 @@ TEST(Startup, HeadlessRoadInOrder) {
     EXPECT_EQ(said.steps().back(), "render run");
     ASSERT_TRUE(testing::run_until([&] { return finished >= 0; }));
     EXPECT_EQ(finished, 1);
+}
+
+TEST(Startup, FirstWindowPlans) {
+    struct Case {
+        bool onboarded;
+        bool has_key;
+        std::optional<std::string> failure;
+        bool welcome;
+        bool key_setup;
+        bool warning;
+    };
+    for (const Case& c : {
+             Case{false, true, std::nullopt, true, false, false},
+             Case{false, false, std::nullopt, true, false, false},
+             Case{true, false, std::nullopt, false, true, false},
+             Case{true, true, std::nullopt, false, false, false},
+             // A keyring that could not be read: no set-up that would replace its key, a warning instead.
+             Case{true, false, "the keyring is locked", false, false, true},
+             Case{false, false, "the keyring is locked", true, false, true},
+         }) {
+        const FirstWindow plan = first_window_plan(c.onboarded, c.has_key, c.failure);
+        EXPECT_EQ(plan.welcome, c.welcome) << c.onboarded << c.has_key << c.failure.has_value();
+        EXPECT_EQ(plan.key_setup, c.key_setup) << c.onboarded << c.has_key << c.failure.has_value();
+        EXPECT_EQ(plan.warning.has_value(), c.warning) << c.onboarded << c.has_key << c.failure.has_value();
+        if (plan.warning) {
+            EXPECT_NE(plan.warning->find("the keyring is locked"), std::string::npos);
+        }
+    }
+}
+
+// A desktop keyring that cannot be read.
+class LockedStore final : public keys::KeyStore {
+public:
+    keys::Result<std::optional<keys::SecretBytes>> load() override {
+        return design_core::err(std::string("the keyring is locked"));
+    }
+    keys::Result<keys::Unit> store(std::string_view) override { return design_core::err(std::string("locked")); }
+    keys::Result<keys::Unit> remove() override { return design_core::err(std::string("locked")); }
+};
+
+TEST(Startup, FirstWindowStepOverTheInstalledKeyring) {
+    testing::qt_application();
+    Settings::update([](Preferences& preferences) { preferences.onboarded = true; });
+    workspace::Window window;
+    keys::install_keyring(std::make_shared<LockedStore>());
+    first_window_step(&window);
+    EXPECT_TRUE(window.dialogs.empty());
+    ASSERT_EQ(window.notices.size(), 1u);
+    EXPECT_NE(window.notices[0].find("the keyring is locked"), std::string::npos);
+
+    workspace::Window empty_keyring;
+    keys::install_keyring(std::make_shared<keys::MemoryStore>());
+    first_window_step(&empty_keyring);
+    EXPECT_EQ(empty_keyring.dialogs, std::vector<std::string>{"Lock your designs with a key"});
+    EXPECT_TRUE(empty_keyring.notices.empty());
+    first_window_step(nullptr);
+    Globals::of_app().remove<Settings>();
+    Globals::of_app().remove<std::shared_ptr<keys::Keyring>>();
+}
+
+TEST(Startup, OpeningTaskOpensOneDesignAfterAnother) {
+    testing::qt_application();
+    std::vector<std::string> events;
+    OpenOne open = [&](std::string path) -> async::Task<async::Done> {
+        events.push_back("start " + path);
+        co_await async::sleep_for(std::chrono::milliseconds(path == "a" ? 30 : 5));
+        events.push_back("end " + path);
+        co_return async::Done{};
+    };
+    auto task = open_designs({"a", "b", "c"}, open);
+    (void)testing::run_task(task);
+    EXPECT_EQ(events, (std::vector<std::string>{"start a", "end a", "start b", "end b", "start c", "end c"}));
 }
 
 }  // namespace

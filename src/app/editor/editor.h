@@ -263,6 +263,9 @@ class Editor {
     std::uint64_t assets_seen = UINT64_MAX;
     std::uint64_t images_in_flight = 0;
     std::uint64_t image_generation = 0;
+    // Whether exports wait until every picture has loaded; the command-line render run, which waits for
+    // pictures only so long, turns it off to render with those that arrived.
+    bool exports_wait_for_images = true;
     QPointer<QWidget> window;
     Camera camera;
     float export_scale = 2.0f;

@@ -18,7 +18,7 @@ async::Task<design_core::Result<Rendered, std::string>> render(EditorHandle edit
     editor->ensure_layout();
     Editor* e = editor.get();
     RenderSource source{effects::EffectContext(e->document, *e->layout, e->effects),
-                        [e] { return e->image_generation; }, [e] { return images_pending(*e); }, &e->images};
+                        [e] { return e->image_generation; }, [e] { return e->exports_wait_for_images && images_pending(*e); }, &e->images};
     source.design.fonts = &process_text_system();
     co_return co_await render(std::move(source), layer, scale, alone);
 }

@@ -1,12 +1,18 @@
 #include "app/start/headless.h"
 
 #include <chrono>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
 
 #include "app/async/timer.h"
 #include "app/export/editor_render.h"
 #include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
+#include "app/mcp_documents/open.h"
+#include "app/start/paths.h"
+#include "app/workspace/documents.h"
 #include "design-core/document/parsed_node.h"
 #include "design-core/html/parse.h"
 #include "design-core/import/import.h"
@@ -48,7 +54,32 @@ async::Task<Result<Unit>> render(EditorHandle editor, mcp_host::RenderCli run, P
     // after 300 ms and 200 looks 50 ms apart.
     co_await async::sleep_for(std::chrono::milliseconds(300));
     for (int look = 0; look < 200 && pending(); ++look) co_await async::sleep_for(std::chrono::milliseconds(50));
+    // The render goes on with the pictures that have arrived; the export does not wait for the rest.
+    editor->exports_wait_for_images = false;
     co_return co_await mcp_host::render_cli(std::move(editor), std::move(run));
+}
+
+async::Task<async::Done> open_path(std::string path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    // The agents' open: a tab already showing the design comes forward, else a new tab gets it.
+    nlohmann::ordered_json arguments = {{"path", error ? path : absolute.lexically_normal().string()}};
+    auto opening = mcp_documents::open(std::move(arguments));
+    mcp_host::ToolResult opened = co_await std::move(opening);
+    if (!opened.ok()) {
+        if (workspace::Window* window = workspace::Documents::front()) {
+            window->push_notice("Could not open " + paths::display(path) + ": " + opened.error());
+        }
+    }
+    co_return async::Done{};
+}
+
+async::Task<async::Done> open_designs(std::vector<std::string> paths, OpenOne open) {
+    for (std::string& path : paths) {
+        auto opening = open(std::move(path));
+        co_await std::move(opening);
+    }
+    co_return async::Done{};
 }
 
 }  // namespace olvik::start

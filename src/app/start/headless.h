@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/async/task.h"
 #include "app/editor/editor.h"
@@ -31,5 +32,16 @@ using Pending = std::function<bool()>;
 // command-line render. Nothing, or the text to print after "render failed: ". `pending` (none: the
 // editor's own picture jobs) tells whether pictures are still loading.
 async::Task<Result<design_core::Unit>> render(EditorHandle editor, mcp_host::RenderCli run, Pending pending = {});
+
+// Opens one design of the command line in the windowed program; it reports its own failures.
+using OpenOne = std::function<async::Task<async::Done>(std::string path)>;
+
+// Opens a design in a tab of the front window (or brings its open tab forward); a failure is shown as a
+// notice of the front window.
+async::Task<async::Done> open_path(std::string path);
+
+// The designs of the command line, one after another in their order: each open finishes before the
+// next starts, and a failed one does not stop the rest.
+async::Task<async::Done> open_designs(std::vector<std::string> paths, OpenOne open = open_path);
 
 }  // namespace olvik::start

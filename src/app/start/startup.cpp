@@ -1,6 +1,7 @@
 #include "app/start/startup.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -13,7 +14,9 @@
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/start.h"
+#include "app/onboarding/dialogs.h"
 #include "app/recent.h"
+#include "app/settings.h"
 #include "app/start/headless.h"
 #include "app/start/paths.h"
 #include "app/updates.h"
@@ -121,13 +124,13 @@ Outcome Startup::headless(std::function<void(int status)> finish) {
 }
 
 Outcome Startup::windowed() {
-    // FIXME: the settings global, the account and the cloud service are installed here as they are
-    // built.
+    // FIXME: the account and the cloud service are installed here as they are built.
     step("documents");
     workspace::Documents::set_windowed(true);
     step("recents");
     Recents::init();
     step("settings");
+    Settings::install();
     step("mcp");
     if (auto address = mcp_host::start_with(args_.port, true)) print_error("Olvik MCP server: " + *address);
     step("updates");
@@ -137,8 +140,41 @@ Outcome Startup::windowed() {
     // FIXME: the window shell draws this window; until then it holds the tabs unshown, with Home in
     // front, which is all agents need.
     step("window");
-    workspace::Documents::open_window();
+    workspace::Window* window = workspace::Documents::open_window();
+    if (!args_.paths.empty()) {
+        // The designs open after the start callback has returned, one after another.
+        step("opening task");
+        QTimer::singleShot(0, QCoreApplication::instance(), [paths = args_.paths] { open_designs(paths).detach(); });
+    }
+    step("first window");
+    first_window_step(window);
+    step("activate");
+    if (window != nullptr && window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+    }
     return Outcome{};
+}
+
+FirstWindow first_window_plan(bool onboarded, bool has_key, const std::optional<std::string>& keyring_failure) {
+    FirstWindow plan;
+    if (keyring_failure) plan.warning = "Could not read your document key from the keyring: " + *keyring_failure;
+    if (!onboarded) {
+        plan.welcome = true;
+    } else if (!has_key && !keyring_failure) {
+        plan.key_setup = true;
+    }
+    return plan;
+}
+
+void first_window_step(workspace::Window* window) {
+    if (window == nullptr) return;
+    const keys::Keyring* keyring = keys::installed_keyring();
+    const FirstWindow plan = first_window_plan(Settings::get().onboarded, keys::has_key(),
+                                               keyring != nullptr ? keyring->load_error() : std::nullopt);
+    if (plan.warning) window->push_notice(*plan.warning);
+    if (plan.welcome) onboarding::Welcome::open(0, *window);
+    if (plan.key_setup) onboarding::KeySetup::open(0, *window);
 }
 
 }  // namespace olvik::start

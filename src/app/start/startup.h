@@ -4,11 +4,16 @@
 // run) or the windowed program with its services and first window.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/start/args.h"
+
+namespace olvik::workspace {
+class Window;
+}
 
 namespace olvik::start {
 
@@ -17,6 +22,19 @@ struct Outcome {
     bool quit = false;
     int status = 0;
 };
+
+// What the first window opens over itself: the first-run welcome until onboarding is done, else the
+// key set-up when no key is stored. A keyring that could not be read opens no set-up (finishing one
+// would replace the key the keyring may still hold) and is told as a warning with its message.
+struct FirstWindow {
+    bool welcome = false;
+    bool key_setup = false;
+    std::optional<std::string> warning;
+};
+FirstWindow first_window_plan(bool onboarded, bool has_key, const std::optional<std::string>& keyring_failure);
+
+// The first-window step over the installed settings and keyring; nothing without a window.
+void first_window_step(workspace::Window* window);
 
 class Startup {
   public:

@@ -51,6 +51,9 @@ class Window : public QWidget {
     std::vector<std::string> notices;
 
     void push_notice(std::string message) { notices.push_back(std::move(message)); }
+
+    // The titles of the modal dialogs opened over the window, oldest first.
+    std::vector<std::string> dialogs;
 };
 
 // One open document as the list reports it.

@@ -6,14 +6,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 
-// Starts `program --port PORT`; resolves once the address line is printed, with everything the error
-// stream said up to then. `env` entries set to undefined are removed.
-export function startHeadless(program, { port = 0, env = {}, configDir } = {}) {
+// Starts `program --port PORT ARGS...`; resolves once the address line is printed, with everything the
+// error stream said up to then. `env` entries set to undefined are removed.
+export function startHeadless(program, { port = 0, env = {}, configDir, args = [] } = {}) {
   const config = configDir ?? mkdtempSync(join(tmpdir(), 'olvik-headless-'));
   const environment = { ...process.env, QT_QPA_PLATFORM: 'offscreen', XDG_CONFIG_HOME: config, ...env };
   for (const [key, value] of Object.entries(environment)) if (value === undefined) delete environment[key];
   return new Promise((resolve, reject) => {
-    const child = spawn(program, ['--port', String(port)], { stdio: ['ignore', 'ignore', 'pipe'], env: environment });
+    const child = spawn(program, ['--port', String(port), ...args], { stdio: ['ignore', 'ignore', 'pipe'], env: environment });
     const said = [];
     const lines = createInterface({ input: child.stderr });
     lines.on('line', (line) => {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The command-line render as people and scripts run it: `olvik --render DESIGN OUT [--boxes JSON]
-[--select ID] [--scale S]`, its files read back by ImageMagick's `identify` and its failures as printed.
-Usage: render_cli_runs.py OLVIK DATA_DIR."""
+[--select ID] [--scale S]`, its files read back by ImageMagick's `identify` and its failures as printed;
+then the command's outcomes word for word (error stream, nothing on standard output, exit status), also for
+a windowed run without a display. Usage: render_cli_runs.py OLVIK DATA_DIR."""
 
 import json
 import os
@@ -18,8 +19,8 @@ def check(condition, what):
         print("FAIL:", what)
 
 
-def run(olvik, *arguments, config):
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=config)
+def run(olvik, *arguments, config, env=None):
+    env = env if env is not None else dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=config)
     return subprocess.run([olvik, *arguments], env=env, capture_output=True, text=True, timeout=120)
 
 
@@ -73,8 +74,42 @@ def main():
             check(os.path.exists(boxes_file), f"--select {select} {target}: the boxes file is written first")
             check(not os.path.exists(out(target)), f"--select {select} {target}: nothing written")
 
+        outcomes(olvik, card, config, out)
+
     print("ok" if not failures else f"{len(failures)} failures")
     return 1 if failures else 0
+
+
+def outcomes(olvik, card, config, out):
+    """Each run's error stream, standard output and status, word for word."""
+    base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    base["XDG_CONFIG_HOME"] = config
+    missing = out("missing.html")
+    cases = [
+        ("success", ["--render", card, out("ok.png")], "", 0),
+        ("render fails", ["--render", card, out("x.png"), "--select", "abc"], "render failed: `abc` is not a layer id\n", 1),
+        ("design not loadable", ["--render", missing, out("y.png")], f"could not open {missing}: ", 1),
+        ("bridge port 70000", ["mcp-stdio", "70000"], "mcp bridge: `70000` is not a port\n", 1),
+        ("bridge port -1", ["mcp-stdio", "-1"], "mcp bridge: `-1` is not a port\n", 1),
+        ("bridge port 80x", ["mcp-stdio", "80x"], "mcp bridge: `80x` is not a port\n", 1),
+        ("converter without paths", ["--jsx-html", "a.tsx"], "", 0),
+        # A windowed run with no display at all, and with one named that nobody serves: the program's own
+        # line, not the toolkit's abort.
+        ("no display", [card], "could not open a window: no display\n", 1),
+        ("display nobody serves", [card], "could not open a window: no display\n", 1),
+    ]
+    for name, arguments, stderr, status in cases:
+        env = dict(base, DISPLAY=":97", QT_QPA_PLATFORM="xcb") if name == "display nobody serves" else base
+        done = run(olvik, *arguments, config=config, env=env)
+        check(done.stdout == "", f"{name}: printed {done.stdout!r} on standard output")
+        if stderr.endswith("\n") or stderr == "":
+            check(done.stderr == stderr, f"{name}: error stream {done.stderr!r}, not {stderr!r}")
+        else:
+            check(done.stderr.startswith(stderr) and done.stderr.count("\n") == 1,
+                  f"{name}: error stream {done.stderr!r}, not one line starting {stderr!r}")
+        check(done.returncode == status, f"{name}: status {done.returncode}, not {status}")
+    check(os.path.getsize(out("ok.png")) > 0, "success: the picture is written")
+    check(not os.path.exists(out("x.png")), "render fails: nothing written")
 
 
 if __name__ == "__main__":

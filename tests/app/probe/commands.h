@@ -52,5 +52,6 @@ int reorder(const Arguments& arguments);
 int pages(const Arguments& arguments);
 int image_jobs(const Arguments& arguments);
 int capture(const Arguments& arguments);
+int assets(const Arguments& arguments);
 
 }  // namespace probe

@@ -26,6 +26,7 @@
 //   olvik-probe camera fit|zoom ... | undo-steps ... | agent ... | reorder ... | pages ... | image-jobs URL...
 //     (editor_probe.cpp)
 //   olvik-probe capture URL [--width W --height H --scale S --dark]   (see capture_probe.cpp)
+//   olvik-probe assets list PREFIX | load PATH | app-icon   (assets_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -92,6 +93,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"pages", probe::pages},
         {"image-jobs", probe::image_jobs},
         {"capture", probe::capture},
+        {"assets", probe::assets},
     };
     return table;
 }
