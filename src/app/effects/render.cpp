@@ -24,6 +24,10 @@ SharedImage to_render_image(RgbaImage picture) {
 async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact,
                                     std::optional<float> scale) {
     // 1. Read the node; anything missing finishes the request without an image.
+    if (auto lost = async::unreachable(context.reach)) {
+        if (!lost->released) context.store.finish_with_quality(node, key, std::nullopt, false);
+        co_return async::Done{};
+    }
     const design_core::LayoutBox* box = context.layout.get(node);
     const design_core::Computed* computed = context.layout.computed(node);
     std::optional<design_core::Rect> area = region(context.document, context.layout, node);
@@ -81,6 +85,8 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
         // NOTE: the awaitable is a named local; GCC 12 destroys a lambda temporary inside a co_await twice.
         auto stage = async::background([job = std::move(job)]() mutable { return run_effect_stage(std::move(job)); });
         auto staged = co_await stage;
+        // The store went with the editor while the stage ran: the result has nowhere to go.
+        if (auto lost = async::unreachable(context.reach); lost && lost->released) co_return async::Done{};
         if (staged.ok()) {
             EffectOutput out = std::move(staged).value();
             outcome = EffectImage{to_render_image(std::move(out.picture)), out.rect};
