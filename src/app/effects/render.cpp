@@ -10,6 +10,8 @@ namespace olvik::effects {
 
 namespace {
 
+constexpr int kEffectStagePriority = 2;
+
 bool still_requested(const EffectStore& store, design_core::NodeId node, const EffectKey& key, bool exact) {
     const Entry* entry = store.entry(node);
     return entry != nullptr && entry->requested == key && entry->requested_exact == exact;
@@ -83,7 +85,9 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
     std::optional<EffectImage> outcome;
     if (!failure) {
         // NOTE: the awaitable is a named local; GCC 12 destroys a lambda temporary inside a co_await twice.
-        auto stage = async::background([job = std::move(job)]() mutable { return run_effect_stage(std::move(job)); });
+        // The effect stage is queued ahead of ordinary background work (decoding, fetches, encoding).
+        auto stage = async::background([job = std::move(job)]() mutable { return run_effect_stage(std::move(job)); },
+                                       kEffectStagePriority);
         auto staged = co_await stage;
         // The store went with the editor while the stage ran: the result has nowhere to go.
         if (auto lost = async::unreachable(context.reach); lost && lost->released) co_return async::Done{};

@@ -93,7 +93,9 @@ TEST_F(WindowReach, AnExportWhoseWindowClosesEndsWithTheReason) {
         if (kept) {
             // Nothing is left asked for: a later frame or export may render the layer again.
             const effects::Entry* entry = kept->effects.entry(layer);
-            if (entry != nullptr) EXPECT_FALSE(entry->requested);
+            if (entry != nullptr) {
+                EXPECT_FALSE(entry->requested);
+            }
         }
     }
 }
