@@ -26,8 +26,10 @@ SharedImage to_render_image(RgbaImage picture) {
 async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact,
                                     std::optional<float> scale) {
     // 1. Read the node; anything missing finishes the request without an image.
+    // AD-HOC: a design whose window went away closes the request with its own exactness, so that an
+    // export's request is not left asked for (a finish without the exact flag would not match it).
     if (auto lost = async::unreachable(context.reach)) {
-        if (!lost->released) context.store.finish_with_quality(node, key, std::nullopt, false);
+        if (!lost->released) context.store.finish_with_quality(node, key, std::nullopt, exact);
         co_return async::Done{};
     }
     const design_core::LayoutBox* box = context.layout.get(node);

@@ -21,10 +21,11 @@ namespace {
 
 using design_core::NodeId;
 
-// A blurred layer: its render waits for the effect stage on the background pool, which is where a window
-// closes in these tests.
+// A blurred layer with a rotated child: its render waits for the child's effect stage on the background
+// pool, which is where a window closes in these tests, and the layer's own effect image is still to come.
 constexpr const char* kLayer =
-    "<div style=\"width: 40px; height: 30px; background-color: #06c; filter: blur(2px)\"></div>";
+    "<div style=\"width: 40px; height: 30px; background-color: #06c; filter: blur(2px)\"><div style=\"width: "
+    "10px; height: 10px; background-color: red; transform: rotate(10deg)\"></div></div>";
 
 NodeId add_layer(Editor& editor) {
     auto parsed = design_core::testing::read_html_fragment(kLayer);
@@ -91,9 +92,11 @@ TEST_F(WindowReach, AnExportWhoseWindowClosesEndsWithTheReason) {
         EXPECT_EQ(task.result().error(), "window not found");
         EXPECT_EQ(weak.expired(), !c.keep_editor);
         if (kept) {
-            // Nothing is left asked for: a later frame or export may render the layer again.
-            const effects::Entry* entry = kept->effects.entry(layer);
-            if (entry != nullptr) {
+            // Nothing is left asked for, the layer's own request included: a later frame or export may
+            // render them again.
+            for (NodeId id : kept->document.descendants(layer)) {
+                const effects::Entry* entry = kept->effects.entry(id);
+                ASSERT_NE(entry, nullptr);
                 EXPECT_FALSE(entry->requested);
             }
         }
