@@ -5,13 +5,13 @@
 //    screenshot at device scale 2;
 //  - a 1440 × 4500 page of 10,000 boxes rendered at scale 1, alone and with its PNG encoding, beside
 //    Chromium's full-page PNG screenshot;
-//  - 30 drop-shadow requests recorded by one canvas frame, rendered by the canvas's effect task.
+//  - 30 drop-shadow requests recorded by one frame of a canvas view, rendered by its effect task.
 //
 // Targets: the card export at most twice Chromium's screenshot; the large page's render and PNG at most
 // Chromium's screenshot, its render alone at most a quarter of it; the 30 requests within 1 s.
 
+#include <QApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -22,24 +22,25 @@
 #include <sstream>
 #include <string>
 
-#include "app/effects/schedule.h"
+#include "app/canvas/canvas_view.h"
 #include "app/export/encode.h"
 #include "app/export/render.h"
-#include "app/paint/painter.h"
 #include "app/paint/scene.h"
+#include "design-core/ops/insert.h"
+#include "html_fragment.h"
 #include "paint_fixture.h"
 
 namespace {
 
 using namespace olvik;
 
-QGuiApplication& application() {
+QApplication& application() {
     static int argc = 1;
     static char name[] = "bench-export-render";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
+    static QApplication* app = [] {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QGuiApplication(argc, argv);
+        return new QApplication(argc, argv);
     }();
     return *app;
 }
@@ -135,7 +136,8 @@ void chromium(benchmark::State& state, const std::string& html, const std::strin
 void BM_ChromiumCards(benchmark::State& state) { chromium(state, cards_html(), "jpeg 2"); }
 void BM_ChromiumLarge(benchmark::State& state) { chromium(state, large_html(), "fullpng"); }
 
-// One canvas frame over 30 drop-shadow cards records 30 requests; the canvas's effect task renders them.
+// One canvas frame over 30 drop-shadow cards, at zoom 2, records 30 requests; the canvas view hands them to
+// its effect task, timed until the last image has landed in the editor's store.
 void BM_ThirtyShadowRequests(benchmark::State& state) {
     std::string html = cards_html();
     for (const char* other : {"filter: blur(3px)", "transform: rotate(8deg)", "mix-blend-mode: multiply",
@@ -144,21 +146,39 @@ void BM_ThirtyShadowRequests(benchmark::State& state) {
             html.replace(at, std::string(other).size(), "filter: drop-shadow(4px 6px 8px rgba(0,0,0,0.5))");
         }
     }
-    testing::LaidOutPage& page = laid_out(html);
+    application();
+    auto parsed = design_core::testing::read_html_fragment(html);
+    if (!parsed.ok()) {
+        state.SkipWithError("the page did not parse");
+        return;
+    }
     for (auto _ : state) {
-        effects::EffectStore store;
+        state.PauseTiming();
+        EditorHandle editor = Editor::create();
+        auto placed = design_core::ops::insert_nodes(editor->document, std::nullopt,
+                                                     design_core::ops::InsertMode::Append, parsed.value(), {0, 0});
+        canvas::CanvasView view(editor);
+        view.resize(2880, 1800);
+        editor->window = &view;
+        editor->camera = Camera{0, 0, 2};
+        editor->ensure_layout();
+        state.ResumeTiming();
         paint::RecordingScene scene;
-        paint::Painter painter(page.document, *page.layout, scene);
-        painter.effects = &store;
-        painter.viewport = {0, 0, 1440, 900};
-        painter.device_scale = 2;
-        for (design_core::NodeId root : page.document.roots()) painter.paint_node(root, 1.0f);
-        if (store.pending.size() != 30) {
-            state.SkipWithError("the frame did not record 30 requests");
+        view.paint_frame(scene);
+        while (editor->effects.effects_running) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        state.PauseTiming();
+        int landed = 0;
+        for (design_core::NodeId root : editor->document.roots()) {
+            for (design_core::NodeId id : editor->document.descendants(root)) {
+                const effects::Entry* entry = editor->effects.entry(id);
+                landed += entry != nullptr && entry->image ? 1 : 0;
+            }
+        }
+        if (!placed.ok() || landed != 30) {
+            state.SkipWithError("the frame's 30 requests did not all land");
             return;
         }
-        auto task = effects::render_effects({page.document, *page.layout, store}, {});
-        run_to_end(*task);
+        state.ResumeTiming();
     }
 }
 

@@ -34,8 +34,8 @@ bool on_ui_thread() {
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-void run_in_background(std::function<void()> f) {
-    pool().start(std::move(f));
+void run_in_background(std::function<void()> f, int priority) {
+    pool().start(std::move(f), priority);
 }
 
 }  // namespace olvik::async

@@ -19,8 +19,9 @@ void post_to_ui(std::function<void()> f);
 // True on the thread of the Qt application object (false when there is none).
 bool on_ui_thread();
 
-// Runs `f` on the background pool (at least four threads, so blocked fetches do not stall decoding).
-void run_in_background(std::function<void()> f);
+// Runs `f` on the background pool (at least four threads, so blocked fetches do not stall decoding). Queued
+// work of a higher `priority` starts first.
+void run_in_background(std::function<void()> f, int priority = 0);
 
 namespace detail {
 
@@ -40,7 +41,8 @@ template <typename F>
 class Background {
   public:
     using R = std::invoke_result_t<F&>;
-    explicit Background(F f) : f_(std::move(f)), state_(std::make_shared<detail::BackgroundState<R>>()) {}
+    explicit Background(F f, int priority = 0)
+        : f_(std::move(f)), state_(std::make_shared<detail::BackgroundState<R>>()), priority_(priority) {}
     Background(Background&&) = default;
     ~Background() {
         if (state_) state_->cancelled = true;
@@ -55,18 +57,19 @@ class Background {
             post_to_ui([state] {
                 if (!state->cancelled) state->waiting.resume();
             });
-        });
+        }, priority_);
     }
     R await_resume() { return std::move(*state_->result); }
 
   private:
     F f_;
     std::shared_ptr<detail::BackgroundState<R>> state_;
+    int priority_ = 0;
 };
 
 template <typename F>
-Background<F> background(F f) {
-    return Background<F>(std::move(f));
+Background<F> background(F f, int priority = 0) {
+    return Background<F>(std::move(f), priority);
 }
 
 }  // namespace olvik::async

@@ -10,6 +10,8 @@ namespace olvik::effects {
 
 namespace {
 
+constexpr int kEffectStagePriority = 2;
+
 bool still_requested(const EffectStore& store, design_core::NodeId node, const EffectKey& key, bool exact) {
     const Entry* entry = store.entry(node);
     return entry != nullptr && entry->requested == key && entry->requested_exact == exact;
@@ -24,6 +26,12 @@ SharedImage to_render_image(RgbaImage picture) {
 async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact,
                                     std::optional<float> scale) {
     // 1. Read the node; anything missing finishes the request without an image.
+    // AD-HOC: a design whose window went away closes the request with its own exactness, so that an
+    // export's request is not left asked for (a finish without the exact flag would not match it).
+    if (auto lost = async::unreachable(context.reach)) {
+        if (!lost->released) context.store.finish_with_quality(node, key, std::nullopt, exact);
+        co_return async::Done{};
+    }
     const design_core::LayoutBox* box = context.layout.get(node);
     const design_core::Computed* computed = context.layout.computed(node);
     std::optional<design_core::Rect> area = region(context.document, context.layout, node);
@@ -79,8 +87,12 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
     std::optional<EffectImage> outcome;
     if (!failure) {
         // NOTE: the awaitable is a named local; GCC 12 destroys a lambda temporary inside a co_await twice.
-        auto stage = async::background([job = std::move(job)]() mutable { return run_effect_stage(std::move(job)); });
+        // The effect stage is queued ahead of ordinary background work (decoding, fetches, encoding).
+        auto stage = async::background([job = std::move(job)]() mutable { return run_effect_stage(std::move(job)); },
+                                       kEffectStagePriority);
         auto staged = co_await stage;
+        // The store went with the editor while the stage ran: the result has nowhere to go.
+        if (auto lost = async::unreachable(context.reach); lost && lost->released) co_return async::Done{};
         if (staged.ok()) {
             EffectOutput out = std::move(staged).value();
             outcome = EffectImage{to_render_image(std::move(out.picture)), out.rect};

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "app/async/reach.h"
 #include "app/async/task.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
@@ -17,14 +18,16 @@ class TextSystem;
 
 namespace olvik::effects {
 
-// What the effect pipeline reads and writes of one open design. The caller keeps the layout current and
-// all four alive until the tasks that use them end.
+// What the effect pipeline reads and writes of one open design. The caller keeps the layout current.
+// Without `reach`, the caller keeps all four alive until the tasks that use them end; with it, the tasks
+// ask it after every wait and touch none of them once the design's editor is released.
 struct EffectContext {
     const design_core::Document& document;
     const design_core::LayoutEngine& layout;
     EffectStore& store;
     ImageReadiness* images = nullptr;
     const text::TextSystem* fonts = nullptr;  // the text system that shaped the text, for glyphs
+    async::Reach reach;
 
     EffectContext(const design_core::Document& document, const design_core::LayoutEngine& layout, EffectStore& store,
                   ImageReadiness* images = nullptr)
@@ -32,7 +35,8 @@ struct EffectContext {
 };
 
 // Renders the request (node, key) and finishes it in the store: with the image, without one after a failure
-// (reported as "effect layer {}: {}" on the error stream), or not at all when the store no longer asks for it.
+// (reported as "effect layer {}: {}" on the error stream) or when the design cannot be reached at the read,
+// or not at all when the store no longer asks for it or the editor was released meanwhile.
 // `scale`: the pixel scale asked for; none renders at the scale of the key's quality level, 1.25^level.
 async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact,
                                     std::optional<float> scale = std::nullopt);

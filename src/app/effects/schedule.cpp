@@ -59,6 +59,8 @@ async::Task<async::Done> canvas_task(EffectContext context, std::vector<std::pai
                                      std::function<void()> repaint) {
     for (const auto& [node, key] : requests) {
         co_await prepare_with_quality(context, node, level_scale(key.quality), false);
+        // The editor was released with its store and its flag: nothing is left to close.
+        if (auto lost = async::unreachable(context.reach); lost && lost->released) co_return async::Done{};
         // Closing: a key that did not land is known to fail until the node changes.
         context.store.finish_with_quality(node, key, std::nullopt, false);
         if (repaint) repaint();
@@ -72,11 +74,17 @@ async::Task<async::Done> canvas_task(EffectContext context, std::vector<std::pai
 
 async::Task<async::Done> prepare_with_quality(EffectContext context, std::optional<design_core::NodeId> target,
                                               float scale, bool exact) {
+    // 2. A design that cannot be reached has nothing to prepare.
+    if (async::unreachable(context.reach)) co_return async::Done{};
     auto requests = build_requests(context, target, scale, exact);
     // AD-HOC: an exact preparation renders at the scale asked for rather than at its quality level's
     // 1.25^level, which the export's picture would otherwise resample by up to 25 % and soften.
     std::optional<float> at = exact && std::isfinite(scale) && scale > 0 ? std::optional<float>(scale) : std::nullopt;
-    for (const auto& [node, key] : requests) co_await render_one(context, node, key, exact, at);
+    for (const auto& [node, key] : requests) {
+        // Once the window is gone each render finishes at its read; once the editor is, nothing may be touched.
+        if (auto lost = async::unreachable(context.reach); lost && lost->released) break;
+        co_await render_one(context, node, key, exact, at);
+    }
     co_return async::Done{};
 }
 

@@ -4,16 +4,20 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include "app/export/editor_render.h"
 #include "app/export/encode.h"
+#include "app/export/notify.h"
 #include "design-core/ops/insert.h"
 
 namespace olvik::exports {
 
 namespace {
 
-async::Task<async::Done> copy_job(RenderSource source, design_core::NodeId layer, float scale, NotifySink notify) {
+// `rendering`: the render of the layer, started by the job.
+async::Task<async::Done> copy_job(async::Task<design_core::Result<Rendered, std::string>> rendering,
+                                  NotifySink notify) {
     // A scale lowered by the pixel limit is accepted without a note.
-    auto rendered = co_await render(source, layer, scale, true);
+    auto rendered = co_await std::move(rendering);
     auto fail = [&](const std::string& why) {
         if (notify) notify(NoticeKind::Error, "Could not copy as PNG: " + why);
     };
@@ -45,7 +49,15 @@ void copy_png(RenderSource source, std::span<const design_core::NodeId> selectio
               NotifySink notify) {
     std::vector<design_core::NodeId> layers = design_core::ops::normalize_selection(source.design.document, selection);
     if (layers.empty()) return;
-    copy_job(std::move(source), layers.front(), export_scale, std::move(notify)).detach();
+    copy_job(render(std::move(source), layers.front(), export_scale, true), std::move(notify)).detach();
+}
+
+void copy_png(const EditorHandle& editor, QPointer<workspace::Window> window) {
+    std::vector<design_core::NodeId> layers = design_core::ops::normalize_selection(editor->document, editor->selection);
+    if (layers.empty()) return;
+    copy_job(render(editor, layers.front(), editor->export_scale, true),
+             [window](NoticeKind kind, std::string text) { notify(window, kind, std::move(text)); })
+        .detach();
 }
 
 }  // namespace olvik::exports

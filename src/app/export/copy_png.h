@@ -8,8 +8,12 @@
 #include <span>
 #include <string>
 
+#include <QPointer>
+
 #include "app/documents/window_side.h"
+#include "app/editor/editor.h"
 #include "app/export/render.h"
+#include "app/workspace/documents.h"
 
 namespace olvik::exports {
 
@@ -19,5 +23,9 @@ using NotifySink = std::function<void(NoticeKind kind, std::string text)>;
 // Starts the copy when a layer is selected; nothing happens for an empty selection.
 void copy_png(RenderSource source, std::span<const design_core::NodeId> selection, float export_scale,
               NotifySink notify);
+
+// The command of a window: the editor's selection at its export scale, the outcome shown in `window`. The
+// job holds the editor and the window weakly; a window closed before the picture is made ends it silently.
+void copy_png(const EditorHandle& editor, QPointer<workspace::Window> window);
 
 }  // namespace olvik::exports

@@ -1,6 +1,7 @@
 #include "app/export/encode.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -126,18 +127,38 @@ design_core::Result<std::vector<std::uint8_t>, std::string> encode_jpeg(const Rg
     return bytes;
 }
 
+// One channel c at alpha A flattened onto white: c·a + (1 − a)·255 with a = A / 255 in 32-bit floats,
+// rounded halves away from zero and clamped.
+std::uint8_t flattened(int c, int alpha) {
+    float a = float(alpha) / 255.0f;
+    float v = std::round(float(c) * a + (1 - a) * 255.0f);
+    return std::uint8_t(std::clamp(v, 0.0f, 255.0f));
+}
+
+// Every (alpha, channel) pair's flattened value, so the per-pixel work is a lookup.
+const std::array<std::uint8_t, 256 * 256>& flattening_table() {
+    static const std::array<std::uint8_t, 256 * 256> table = [] {
+        std::array<std::uint8_t, 256 * 256> t{};
+        for (int alpha = 0; alpha < 256; ++alpha) {
+            for (int c = 0; c < 256; ++c) t[std::size_t(alpha) * 256 + c] = flattened(c, alpha);
+        }
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> flatten_on_white(const RgbaImage& picture) {
     std::size_t count = std::min(picture.pixels.size() / 4, std::size_t(picture.width) * picture.height);
     std::vector<std::uint8_t> rgb(std::size_t(picture.width) * picture.height * 3, 255);
+    const std::array<std::uint8_t, 256 * 256>& table = flattening_table();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* p = &picture.pixels[4 * i];
-        float a = float(p[3]) / 255.0f;
-        for (int c = 0; c < 3; ++c) {
-            float v = std::round(float(p[c]) * a + (1 - a) * 255.0f);
-            rgb[3 * i + c] = std::uint8_t(std::clamp(v, 0.0f, 255.0f));
-        }
+        const std::uint8_t* row = &table[std::size_t(p[3]) * 256];
+        rgb[3 * i] = row[p[0]];
+        rgb[3 * i + 1] = row[p[1]];
+        rgb[3 * i + 2] = row[p[2]];
     }
     return rgb;
 }

@@ -42,12 +42,20 @@ async::Task<design_core::Result<Rendered, std::string>> render(RenderSource sour
                                                                std::optional<design_core::NodeId> node, float scale,
                                                                bool alone) {
     using Outcome = design_core::Result<Rendered, std::string>;
+    // Asked before the design is read and after every wait: a closed window or a quitting program ends
+    // the render with its reason, before anything of the design is touched again.
+    auto lost = [&]() -> std::optional<std::string> {
+        if (auto why = async::unreachable(source.design.reach)) return why->message;
+        return std::nullopt;
+    };
+    if (auto why = lost()) co_return Outcome(design_core::err(std::move(*why)));
     // 1. The stamp.
     auto generation = [&] { return source.cache_generation ? source.cache_generation() : 0; };
     const std::uint64_t stamp = generation();
     // 3. Wait for pictures, polling every 5 ms.
     while (source.images_pending && source.images_pending()) {
         co_await async::sleep_for(std::chrono::milliseconds(5));
+        if (auto why = lost()) co_return Outcome(design_core::err(std::move(*why)));
         if (generation() != stamp) co_return Outcome(design_core::err(std::string(kReplaced)));
     }
     // 4. The layer and its rectangle.
@@ -61,6 +69,7 @@ async::Task<design_core::Result<Rendered, std::string>> render(RenderSource sour
     if (!rect) co_return Outcome(design_core::err(std::string("layer has no layout")));
     // 5-6. The layer's effect images, exactly, at the requested scale.
     co_await effects::prepare(source.design, *node, scale);
+    if (auto why = lost()) co_return Outcome(design_core::err(std::move(*why)));
     if (generation() != stamp) co_return Outcome(design_core::err(std::string(kReplaced)));
     // 7-9.
     float effective = export_scale(scale, *rect);
@@ -77,6 +86,7 @@ async::Task<design_core::Result<Rendered, std::string>> render(RenderSource sour
     auto raster = async::background(
         [recorded = std::make_shared<const RecordedRegion>(std::move(recorded).value())] { return rasterize(*recorded); });
     auto picture = co_await std::move(raster);
+    if (auto why = lost()) co_return Outcome(design_core::err(std::move(*why)));
     if (!picture.ok()) co_return Outcome(design_core::err(std::move(picture).error()));
     co_return Outcome(Rendered{std::move(picture).value(), *rect, effective});
 }

@@ -42,7 +42,8 @@ std::optional<design_core::Rect> capture_rect(const design_core::Document& docum
 float export_scale(float requested, design_core::Rect rect);
 
 // `node` (none: the first top-level node of the page) at `scale`; `alone`: only the layer and its subtree on
-// transparency, else everything the canvas shows in its rectangle.
+// transparency, else everything the canvas shows in its rectangle. A design that its reach loses on the way
+// ends the render with the reason ("window not found", "app is quitting", "app was released").
 async::Task<design_core::Result<Rendered, std::string>> render(RenderSource source,
                                                                std::optional<design_core::NodeId> node, float scale,
                                                                bool alone);

@@ -1,11 +1,10 @@
 #include "app/mcp_host/handle.h"
 
-#include <QCoreApplication>
-
 #include "app/mcp_host/asset_tools.h"
 #include "app/mcp_host/local_images.h"
 #include "app/mcp_host/screenshot.h"
 #include "app/mcp_host/transaction.h"
+#include "app/workspace/reach.h"
 
 namespace olvik::mcp_host {
 
@@ -23,9 +22,9 @@ async::Task<ToolResult> handle(workspace::OpenDoc doc, std::string name, nlohman
     // The synchronous road: 1. the call's local pictures, read off the UI thread.
     mcp_tools::LocalImages pictures = co_await local_images(editor, name, arguments);
     // 2, 3. The window may have closed while they were read.
-    if (QCoreApplication::instance() == nullptr) co_return ToolResult(design_core::err(std::string("window unavailable: app was released")));
-    if (QCoreApplication::closingDown()) co_return ToolResult(design_core::err(std::string("window unavailable: app is quitting")));
-    if (doc.window.isNull()) co_return ToolResult(design_core::err(std::string("window unavailable: window not found")));
+    if (auto why = workspace::window_unavailable(doc.window.data())) {
+        co_return ToolResult(design_core::err("window unavailable: " + *why));
+    }
     Editor::Update update(*editor);
     co_return execute_edit_with(*editor, name, arguments, std::move(pictures), doc.window.data());
 }

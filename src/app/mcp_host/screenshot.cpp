@@ -11,6 +11,7 @@
 #include "app/mcp_documents/output.h"
 #include "app/mcp_host/transaction.h"
 #include "app/mcp_tools/export_image.h"
+#include "app/workspace/reach.h"
 #include "design-core/css/value.h"
 
 namespace olvik::mcp_host {
@@ -74,7 +75,7 @@ async::Task<ToolResult> screenshot(EditorHandle editor, ordered_json arguments) 
 
 async::Task<ToolResult> get_window_screenshot(QPointer<QWidget> window) {
     // 1, 2. The frame is read on the UI thread, at once.
-    if (window.isNull()) co_return failure("window not found");
+    if (auto why = workspace::window_unavailable(window.data())) co_return failure(std::move(*why));
     auto frame = exports::render_image(*window);
     if (!frame.ok()) co_return failure(std::move(frame).error());
     // 3.

@@ -92,6 +92,12 @@ Window* Documents::front() { return list().front; }
 
 const std::vector<std::unique_ptr<Window>>& Documents::windows() { return list().windows; }
 
+void Documents::close_window(Window* window) {
+    List& documents = list();
+    std::erase_if(documents.windows, [&](const std::unique_ptr<Window>& open) { return open.get() == window; });
+    if (documents.front == window) documents.front = documents.windows.empty() ? nullptr : documents.windows.back().get();
+}
+
 void Documents::close_all() {
     List& documents = list();
     documents.front = nullptr;

@@ -76,6 +76,8 @@ class Documents {
     static Window* open_window();
     static Window* front();
     static const std::vector<std::unique_ptr<Window>>& windows();
+    // Closes one window with its tabs; the front window becomes the newest one left.
+    static void close_window(Window* window);
     // Closes every window (the documents go with them).
     static void close_all();
     // Set by the windowed start-up right after the list is made; autosave runs only while it is.

@@ -70,6 +70,10 @@ const Tolerance& tolerance_of(const std::string& feature, const std::string& cel
     // Decoration lines sit and thicken by fixed fractions of the font size, where Chromium reads each font's
     // underline metrics: a line may lie a pixel away and be a fraction of one thicker.
     static const Tolerance decorations{0.25f, 0.06, 0.04, false};
+    // Glyph coverage from two rasterisers under a blur made of three box passes here and a Gaussian in
+    // Chromium: the glyphs' threshold with the share that effect images are allowed.
+    static const Tolerance blurred_glyphs{0.25f, 0.02, 0.02, false};
+    if (feature == "text" && cell.starts_with("shadow-blurred")) return blurred_glyphs;
     if (feature == "text" && (cell.starts_with("underline") || cell.starts_with("overline") || cell.starts_with("line-through"))) {
         return decorations;
     }
@@ -202,7 +206,9 @@ int main(int argc, char** argv) {
                         options.region = region;
                         options.scale = scale;
                         // The page's effect images at this scale, as an export prepares them.
-                        auto prepared = olvik::effects::prepare({doc, layout, store}, std::nullopt, scale);
+                        olvik::effects::EffectContext design(doc, layout, store);
+                        design.fonts = page.value()->fonts;  // effect images of text draw its glyphs
+                        auto prepared = olvik::effects::prepare(design, std::nullopt, scale);
                         QEventLoop loop;
                         bool finished = false;
                         prepared.start([&] {

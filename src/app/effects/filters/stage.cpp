@@ -35,14 +35,18 @@ std::optional<Affine> inverse(const Affine& t) {
 }
 
 // A premultiplied pixel as straight RGBA8: colour ÷ alpha clamped, both rounded halves away from zero.
+// round(x) with halves away from zero for x ≤ 255 (0 below 0 and for NaN): x + 0.5 is exact in double, so
+// truncating it is the rounded value, without a call into the maths library per channel.
+std::uint8_t round_byte(float x) { return x >= 0 ? std::uint8_t(double(x) + 0.5) : 0; }
+
 void write_straight(std::uint8_t* out, Rgba v) {
     float a = std::clamp(v[3], 0.0f, 1.0f);
     if (!(a > 0)) {
         out[0] = out[1] = out[2] = out[3] = 0;
         return;
     }
-    for (int c = 0; c < 3; ++c) out[c] = std::uint8_t(std::lround(std::clamp(v[c] / a, 0.0f, 1.0f) * 255.0f));
-    out[3] = std::uint8_t(std::clamp(std::lround(a * 255.0f), 0L, 255L));
+    for (int c = 0; c < 3; ++c) out[c] = round_byte(std::clamp(v[c] / a, 0.0f, 1.0f) * 255.0f);
+    out[3] = round_byte(a * 255.0f);
 }
 
 Rgba mix(const Rgba& a, const Rgba& b, float t) {

@@ -1,0 +1,17 @@
+#pragma once
+// The push of a command's outcome into the window it came from, which may have gone away meanwhile.
+
+#include <string>
+
+#include <QPointer>
+
+#include "app/documents/window_side.h"
+#include "app/workspace/documents.h"
+
+namespace olvik::exports {
+
+// Shows `text` in `window`; nothing when the window is gone or the program is quitting or released.
+// FIXME: the stand-in window keeps the texts of its notices, not their kinds.
+void notify(const QPointer<workspace::Window>& window, NoticeKind kind, std::string text);
+
+}  // namespace olvik::exports
