@@ -229,12 +229,6 @@ std::pair<std::uint32_t, std::uint32_t> texture_size(const Plan& plan, float px)
 
 namespace {
 
-Rect intersect(Rect a, Rect b) {
-    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
 std::uint64_t float_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
 // One texel of a gradient: straight colour, alpha times the opacity, as RGBA bytes.

@@ -118,4 +118,8 @@ bool clips_to_text(const design_core::Declarations& declarations);
 // The toolkit's colour of an RGBA colour, alpha multiplied by `opacity`.
 Hsla hsla(const Color& color, float opacity);
 
+// The part of `a` inside `b`: the larger left and top, the smaller right and bottom, width and height at
+// least 0.
+Rect intersect(Rect a, Rect b);
+
 }  // namespace olvik::paint
