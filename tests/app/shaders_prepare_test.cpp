@@ -289,10 +289,11 @@ TEST(SamplePhotoOracle, PillowReadsThePixelsTheProgramDecodes) {
     if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle tests run with OLVIK_ORACLE=1";
     const auto bytes = photo_bytes();
     const std::string path = ::testing::TempDir() + "/olvik-photo-sample.webp";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    const auto read = nlohmann::json::parse(
-        olvik::testing::output_of("/usr/bin/python3 '" OLVIK_APP_ORACLES "/picture_read.py' '" + path + "'"), nullptr,
-        false);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string report =
+        olvik::testing::output_of("/usr/bin/python3 '" OLVIK_APP_ORACLES "/picture_read.py' '" + path + "'");
+    const auto read = nlohmann::json::parse(report, nullptr, false);
     std::remove(path.c_str());
     ASSERT_TRUE(read.is_object()) << "Pillow could not read the photograph";
     EXPECT_EQ(read["format"], "WEBP");
@@ -305,7 +306,10 @@ TEST(SamplePhotoOracle, PillowReadsThePixelsTheProgramDecodes) {
     std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
     crypto_hash_sha256(digest.data(), image->pixels->data(), image->pixels->size());
     std::string hex;
-    for (unsigned char byte : digest) hex += "0123456789abcdef"[byte >> 4], hex += "0123456789abcdef"[byte & 15];
+    for (unsigned char byte : digest) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 15];
+    }
     EXPECT_EQ(read["sha256"], hex);
 }
 

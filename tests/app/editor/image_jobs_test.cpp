@@ -181,7 +181,8 @@ TEST_F(ImageJobs, ShaderPicturesArePreparedForTheirShader) {
     ASSERT_TRUE(plain && heatmap);
     const std::string src = server.url("/6/4/fill.png");
     for (const auto* shader : {plain, heatmap})
-        add("<div data-shader=\"" + shader->id + "\" data-image=\"" + src + "\" style=\"width:10px;height:10px\"></div>");
+        add("<div data-shader=\"" + shader->id + "\" data-image=\"" + src +
+            "\" style=\"width:10px;height:10px\"></div>");
     editor->ensure_layout();
     const auto& prepared = editor->images.shaders.images();
     ASSERT_TRUE(testing::run_until([&] { return prepared.size() == 2 && editor->images_in_flight == 0; },
