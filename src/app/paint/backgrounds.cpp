@@ -90,9 +90,6 @@ std::optional<std::string> nth(const design_core::Declarations& declarations, st
 }
 
 Rect box_rect(const LayoutBox& box, std::string_view name, Rect fallback) {
-    auto inset = [](Rect r, const std::array<float, 4>& by) {
-        return Rect{r.x + by[3], r.y + by[0], std::max(0.0f, r.w - by[1] - by[3]), std::max(0.0f, r.h - by[0] - by[2])};
-    };
     if (name == "border-box") return box.rect;
     if (name == "padding-box") return inset(box.rect, box.border);
     if (name == "content-box") return inset(inset(box.rect, box.border), box.padding);

@@ -70,10 +70,6 @@ std::string svg_text(const design_core::Attributes& attributes, std::string_view
 
 namespace {
 
-Rect inset(Rect r, const std::array<float, 4>& by) {
-    return Rect{r.x + by[3], r.y + by[0], std::max(0.0f, r.w - by[1] - by[3]), std::max(0.0f, r.h - by[0] - by[2])};
-}
-
 // Premultiplied BGRA made straight in place.
 void unpremultiply_bgra(std::vector<std::uint8_t>& pixels) {
     for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
