@@ -9,10 +9,10 @@
 #include <map>
 #include <memory>
 #include <string>
-
-#include <librsvg/rsvg.h>
+#include <utility>
 
 #include "app/shaders/prepare.h"
+#include "images/svg.h"
 #include "shaders/process.h"
 
 namespace {
@@ -61,9 +61,9 @@ void BM_LiquidMetalOfA300x200Raster(benchmark::State& state) {
 BENCHMARK(BM_LiquidMetalOfA300x200Raster)->Unit(benchmark::kMillisecond);
 
 void BM_LiquidMetalOfAnSvgLogo(benchmark::State& state) {
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(kLogo), sizeof kLogo - 1, nullptr);
-    if (!handle) return state.SkipWithError("the logo does not parse");
-    const olvik::shaders::Source source(olvik::shaders::SvgTree{std::shared_ptr<_RsvgHandle>(handle, g_object_unref), 300, 200});
+    auto tree = olvik::images::svg_tree({reinterpret_cast<const std::uint8_t*>(kLogo), sizeof kLogo - 1});
+    if (!tree) return state.SkipWithError("the logo does not parse");
+    const olvik::shaders::Source source(std::move(tree).value());
     run(state, "liquid-metal", "liquid-metal-svg", source);
 }
 BENCHMARK(BM_LiquidMetalOfAnSvgLogo)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -30,6 +30,7 @@ packages=(
   python3 curl
   python3-pil
   pngcheck librsvg2-bin python3-cairo
+  webp icc-profiles-free
 )
 
 missing=()

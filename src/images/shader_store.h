@@ -1,6 +1,6 @@
 #pragma once
-// The document's store of shader-fill images, as the image store holds it. No catalog shader takes an
-// image yet, so no shader image job reaches it: it keeps the pending requests, the outcomes, the
+// The document's store of shader-fill images, as the image store holds it: the editor's shader image jobs
+// bring it each fill's picture prepared for its shader. It keeps the pending requests, the outcomes, the
 // retired list, the exporting flag and the export hold, and its images are retired like any other.
 
 #include <map>

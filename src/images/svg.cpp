@@ -150,6 +150,13 @@ design_core::Result<SvgTree, std::string> svg_tree(std::span<const std::uint8_t>
 design_core::Result<std::vector<std::uint8_t>, std::string> SvgTree::render(std::uint32_t width,
                                                                             std::uint32_t height,
                                                                             double scale) const {
+    return render(width, height, scale, scale);
+}
+
+design_core::Result<std::vector<std::uint8_t>, std::string> SvgTree::render(std::uint32_t width,
+                                                                            std::uint32_t height,
+                                                                            double scale_x,
+                                                                            double scale_y) const {
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -158,7 +165,7 @@ design_core::Result<std::vector<std::uint8_t>, std::string> SvgTree::render(std:
     }
     use_svg_fonts();
     cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, scale, scale);
+    cairo_scale(cr, scale_x, scale_y);
     const RsvgRectangle viewport{0, 0, size_.width, size_.height};
     GError* error = nullptr;
     const bool drawn = rsvg_handle_render_document(handle_->rsvg, cr, &viewport, &error);

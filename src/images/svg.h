@@ -31,6 +31,10 @@ class SvgTree {
     design_core::Result<std::vector<std::uint8_t>, std::string> render(std::uint32_t width,
                                                                        std::uint32_t height,
                                                                        double scale) const;
+    // The same with a horizontal and a vertical scale of their own: a stretched picture.
+    design_core::Result<std::vector<std::uint8_t>, std::string> render(std::uint32_t width,
+                                                                       std::uint32_t height, double scale_x,
+                                                                       double scale_y) const;
 
   private:
     std::shared_ptr<Handle> handle_;

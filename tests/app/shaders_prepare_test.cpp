@@ -1,14 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sodium.h>
+#include <webp/encode.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "app/hash.h"
 #include "app/shaders/prepare.h"
-#include "app/shaders/siphash.h"
-#include "app/support/picture_decoders.h"
+#include "app/support/command_output.h"
+#include "images/data_url.h"
 #include "shaders/catalog.h"
 
 namespace olvik::shaders {
@@ -36,8 +45,16 @@ std::string svg_of_size(std::string_view width, std::string_view height, std::st
            std::string(body) + "</svg>";
 }
 
+std::vector<std::uint8_t> lossless_webp_of(const std::vector<std::uint8_t>& rgba, int width, int height) {
+    std::uint8_t* encoded = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &encoded);
+    std::vector<std::uint8_t> out(encoded, encoded + size);
+    WebPFree(encoded);
+    return out;
+}
+
 Result<ImageData> prepare(Bytes bytes, std::optional<std::string_view> processor = std::nullopt) {
-    return prepare_image(bytes, processor, testing::decoders());
+    return prepare_image(bytes, processor);
 }
 
 const std::uint8_t* pixel(const ImageData& image, std::uint32_t x, std::uint32_t y) {
@@ -45,7 +62,7 @@ const std::uint8_t* pixel(const ImageData& image, std::uint32_t x, std::uint32_t
 }
 
 // Reference values: CPython's bytes hash, which is SipHash-1-3 under the zero key when PYTHONHASHSEED=0.
-TEST(SipHash13, MatchesReferenceValuesWhateverTheWriteSplit) {
+TEST(SipHasher13, MatchesReferenceValuesWhateverTheWriteSplit) {
     const struct {
         std::string_view input;
         std::uint64_t hash;
@@ -54,9 +71,8 @@ TEST(SipHash13, MatchesReferenceValuesWhateverTheWriteSplit) {
                  {"abcdefgh", 0x3f7b849c0b8e35eaull},
                  {"0123456789abcdef0", 0xf738bb4f30801228ull}};
     for (const auto& c : cases) {
-        EXPECT_EQ(siphash13(bytes_of(c.input)), c.hash) << c.input;
         for (std::size_t split = 0; split <= c.input.size(); ++split) {
-            SipHash13 hasher;
+            SipHasher13 hasher;
             hasher.write(bytes_of(c.input.substr(0, split)));
             hasher.write(bytes_of(c.input.substr(split)));
             EXPECT_EQ(hasher.finish(), c.hash) << c.input << " split at " << split;
@@ -82,7 +98,7 @@ TEST(PrepareImage, SizesSvgDocumentsAndKeepsRasters) {
         {"1", "1000", 8, 8192},      {"20000", "100", 8192, 41},  {"1023", "1", 8192, 8},      {"1024", "10", 1024, 10},
     };
     for (const auto& c : cases) {
-        auto svg = testing::svg_tree(bytes_of(svg_of_size(c.width, c.height)));
+        auto svg = images::svg_tree(bytes_of(svg_of_size(c.width, c.height)));
         ASSERT_TRUE(svg) << svg.error();
         EXPECT_EQ(output_size(Source(*svg)), std::make_pair(c.out_width, c.out_height)) << c.width << " × " << c.height;
     }
@@ -109,15 +125,37 @@ TEST(PrepareImage, DrawsSvgStretchedWithStraightAlpha) {
     EXPECT_EQ(image->hash, content_hash(bytes_of(svg)));
 }
 
+// The program's own decoders read the picture; one already at its output size is copied, not resampled.
 TEST(PrepareImage, CopiesARasterAtItsOwnSize) {
     std::vector<std::uint8_t> rgba(10 * 10 * 4);
-    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::uint8_t(i * 7);
-    const auto png = png_of(rgba, 10, 10);
-    auto image = prepare(png);
-    ASSERT_TRUE(image) << image.error();
-    EXPECT_EQ(image->width, 10u);
-    EXPECT_EQ(*image->pixels, rgba);
-    EXPECT_EQ(image->hash, content_hash(png));
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::uint8_t(i % 4 == 3 ? 40 + i / 4 : i * 7);
+    const struct {
+        const char* format;
+        std::vector<std::uint8_t> bytes;
+    } pictures[] = {{"PNG", png_of(rgba, 10, 10)}, {"lossless WebP", lossless_webp_of(rgba, 10, 10)}};
+    for (const auto& picture : pictures) {
+        auto image = prepare(picture.bytes);
+        ASSERT_TRUE(image) << picture.format << ": " << image.error();
+        EXPECT_EQ(image->width, 10u) << picture.format;
+        EXPECT_EQ(image->height, 10u) << picture.format;
+        EXPECT_EQ(*image->pixels, rgba) << picture.format;
+        EXPECT_EQ(image->hash, content_hash(picture.bytes)) << picture.format;
+    }
+}
+
+// The decoders are the caller's to choose: their words come back as they are, and their sniffing picks the
+// route.
+TEST(PrepareImage, TakesTheDecodersItIsGiven) {
+    const auto png = png_of(std::vector<std::uint8_t>(4, 255), 1, 1);
+    Decoders decoders = standard_decoders();
+    decoders.raster = [](Bytes) -> Result<ImageData> { return ::shaders::err("no rasters here"); };
+    auto refused = prepare_image(png, std::nullopt, decoders);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "no rasters here");
+    decoders.looks_like_svg = [](Bytes) { return true; };
+    auto as_svg = prepare_image(png, std::nullopt, decoders);
+    ASSERT_FALSE(as_svg);
+    EXPECT_TRUE(as_svg.error().starts_with("invalid SVG: ")) << as_svg.error();
 }
 
 TEST(PrepareImage, LongThinPicturesStayBounded) {
@@ -140,7 +178,7 @@ TEST(PrepareImage, Failures) {
         std::optional<std::string_view> processor;
         std::string_view starts;
     } cases[] = {
-        {"not a picture at all", std::nullopt, "unsupported image format"},
+        {"not a picture at all", std::nullopt, "the image format could not be determined"},
         {"<!-- only a comment, no document -->", std::nullopt, "invalid SVG: "},
         {"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>", "swirl", "unknown processor swirl"},
     };
@@ -191,6 +229,88 @@ TEST(SampleSrc, TheDiamondPreparesAsABlackDiamond) {
     EXPECT_EQ(std::vector<int>(pixel(*image, 512, 512), pixel(*image, 512, 512) + 4), (std::vector<int>{0, 0, 0, 255}));
     EXPECT_EQ(pixel(*image, 200, 200)[3], 0);  // outside the upper-left edge
     EXPECT_EQ(pixel(*image, 200, 512)[3], 255);  // inside, near the left corner (x ≈ 129)
+}
+
+std::vector<std::uint8_t> photo_bytes() {
+    const auto photo = sample_bytes("photo");
+    return photo ? std::vector<std::uint8_t>(photo->begin(), photo->end()) : std::vector<std::uint8_t>{};
+}
+
+// The photograph is a lossy WebP in the extended container: a VP8X header announcing an ICC profile and no
+// alpha or animation on a 1500 × 1124 canvas, the ICCP chunk first after it. Every shader whose sample is
+// "photo" gets it as a data URL, and it prepares as 1500 × 1124 opaque pixels.
+TEST(SampleSrc, PhotoShadersGetTheOpaqueWebpPhotograph) {
+    const auto bytes = photo_bytes();
+    ASSERT_GT(bytes.size(), 42u);
+    const auto tag = [&](std::size_t at) { return std::string(bytes.begin() + at, bytes.begin() + at + 4); };
+    const auto le = [&](std::size_t at, int n) {
+        std::uint32_t value = 0;
+        for (int i = n - 1; i >= 0; --i) value = value << 8 | bytes[at + i];
+        return value;
+    };
+    EXPECT_EQ(tag(0), "RIFF");
+    EXPECT_EQ(le(4, 4), bytes.size() - 8);
+    EXPECT_EQ(tag(8), "WEBP");
+    ASSERT_EQ(tag(12), "VP8X");
+    EXPECT_EQ(le(16, 4), 10u);
+    const std::uint8_t icc = 0x20, alpha = 0x10, animation = 0x02;
+    EXPECT_EQ(bytes[20] & (icc | alpha | animation), icc);
+    EXPECT_EQ(le(24, 3) + 1, 1500u);
+    EXPECT_EQ(le(27, 3) + 1, 1124u);
+    EXPECT_EQ(tag(30), "ICCP");
+    EXPECT_EQ(tag(38 + le(34, 4) + (le(34, 4) & 1)), "VP8 ");  // lossy, with no ALPH chunk before it
+
+    int photo_shaders = 0;
+    for (const auto& shader : ::shaders::catalog().shaders) {
+        if (shader.sample != "photo") continue;
+        ++photo_shaders;
+        const auto src = sample_src(shader);
+        ASSERT_TRUE(src) << shader.id;
+        EXPECT_TRUE(src->starts_with("data:image/webp;base64,")) << shader.id;
+        auto decoded = images::decode_data_url(*src);
+        ASSERT_TRUE(decoded) << shader.id << ": " << decoded.error();
+        EXPECT_EQ(*decoded, bytes) << shader.id;
+    }
+    EXPECT_GE(photo_shaders, 2);
+
+    auto image = prepare(bytes);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, 1500u);
+    EXPECT_EQ(image->height, 1124u);
+    std::size_t translucent = 0;
+    for (std::size_t i = 3; i < image->pixels->size(); i += 4) translucent += (*image->pixels)[i] != 255;
+    EXPECT_EQ(translucent, 0u);
+}
+
+// ---- Oracle: Pillow (Debian python3-pil, under the system interpreter) reads the photograph as the
+// program does. ----
+
+TEST(SamplePhotoOracle, PillowReadsThePixelsTheProgramDecodes) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle tests run with OLVIK_ORACLE=1";
+    const auto bytes = photo_bytes();
+    const std::string path = ::testing::TempDir() + "/olvik-photo-sample.webp";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string report =
+        olvik::testing::output_of("/usr/bin/python3 '" OLVIK_APP_ORACLES "/picture_read.py' '" + path + "'");
+    const auto read = nlohmann::json::parse(report, nullptr, false);
+    std::remove(path.c_str());
+    ASSERT_TRUE(read.is_object()) << "Pillow could not read the photograph";
+    EXPECT_EQ(read["format"], "WEBP");
+    EXPECT_EQ(read["mode"], "RGB");
+    EXPECT_EQ(read["size"], nlohmann::json::array({1500, 1124}));
+    EXPECT_GT(read.value("icc_profile_bytes", 0), 0);
+
+    auto image = prepare(bytes);
+    ASSERT_TRUE(image) << image.error();
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), image->pixels->data(), image->pixels->size());
+    std::string hex;
+    for (unsigned char byte : digest) {
+        hex += "0123456789abcdef"[byte >> 4];
+        hex += "0123456789abcdef"[byte & 15];
+    }
+    EXPECT_EQ(read["sha256"], hex);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/net/api.h"
 #include "app/net/client.h"
 #include "app/net/permits.h"
+#include "app/shaders/prepare.h"
 #include "images/data_url.h"
 #include "images/decode.h"
 #include "app/file/disk.h"
@@ -35,9 +36,12 @@ images::SharedBytes share(std::vector<std::uint8_t> bytes) {
     return std::make_shared<const images::Bytes>(std::move(bytes));
 }
 
-// Shader images are prepared by the shader library, which the program does not have yet.
-ShaderResult prepare_shader_image(const images::Bytes&, const std::optional<std::string>&) {
-    return design_core::err(std::string("shader images are not built yet"));
+// Step 3 of a shader image job: the picture as its image shader draws it, after the shader's processor,
+// handed to the store as a picture of the renderer's.
+ShaderResult prepare_shader_image(const images::Bytes& bytes, const std::optional<std::string>& processor) {
+    auto prepared = shaders::prepare_image(bytes, processor);
+    if (!prepared) return design_core::err(prepared.error());
+    return images::to_render_image(images::RgbaBuffer{prepared->width, prepared->height, *prepared->pixels});
 }
 
 // Step 2 of a job: the bytes, wherever the store says they are.

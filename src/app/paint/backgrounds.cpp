@@ -90,9 +90,6 @@ std::optional<std::string> nth(const design_core::Declarations& declarations, st
 }
 
 Rect box_rect(const LayoutBox& box, std::string_view name, Rect fallback) {
-    auto inset = [](Rect r, const std::array<float, 4>& by) {
-        return Rect{r.x + by[3], r.y + by[0], std::max(0.0f, r.w - by[1] - by[3]), std::max(0.0f, r.h - by[0] - by[2])};
-    };
     if (name == "border-box") return box.rect;
     if (name == "padding-box") return inset(box.rect, box.border);
     if (name == "content-box") return inset(inset(box.rect, box.border), box.padding);
@@ -228,12 +225,6 @@ std::pair<std::uint32_t, std::uint32_t> texture_size(const Plan& plan, float px)
 }  // namespace backgrounds
 
 namespace {
-
-Rect intersect(Rect a, Rect b) {
-    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
 
 std::uint64_t float_bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 

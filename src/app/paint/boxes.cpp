@@ -19,10 +19,6 @@ Rect unite(Rect a, Rect b) {
     return Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-Rect inset(Rect r, const std::array<float, 4>& by) {
-    return Rect{r.x + by[3], r.y + by[0], std::max(0.0f, r.w - by[1] - by[3]), std::max(0.0f, r.h - by[0] - by[2])};
-}
-
 // The item of a comma list that applies to the background colour: the one of the last background layer.
 std::string colour_clip(const design_core::Declarations& extras, std::size_t layers) {
     for (const auto& [name, value] : extras) {

@@ -70,16 +70,6 @@ std::string svg_text(const design_core::Attributes& attributes, std::string_view
 
 namespace {
 
-Rect intersect(Rect a, Rect b) {
-    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-    return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-}
-
-Rect inset(Rect r, const std::array<float, 4>& by) {
-    return Rect{r.x + by[3], r.y + by[0], std::max(0.0f, r.w - by[1] - by[3]), std::max(0.0f, r.h - by[0] - by[2])};
-}
-
 // Premultiplied BGRA made straight in place.
 void unpremultiply_bgra(std::vector<std::uint8_t>& pixels) {
     for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {

@@ -209,6 +209,16 @@ bool clips_to_text(const design_core::Declarations& declarations) {
     return false;
 }
 
+Rect intersect(Rect a, Rect b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+Rect inset(Rect r, const std::array<float, 4>& by) {
+    return Rect{r.x + by[3], r.y + by[0], std::max(0.0f, r.w - by[1] - by[3]), std::max(0.0f, r.h - by[0] - by[2])};
+}
+
 Hsla hsla(const Color& color, float opacity) {
     float r = color.r, g = color.g, b = color.b;
     float max = std::max({r, g, b}), min = std::min({r, g, b});

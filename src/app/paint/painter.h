@@ -118,4 +118,10 @@ bool clips_to_text(const design_core::Declarations& declarations);
 // The toolkit's colour of an RGBA colour, alpha multiplied by `opacity`.
 Hsla hsla(const Color& color, float opacity);
 
+// The part of `a` inside `b`: the larger left and top, the smaller right and bottom, width and height at
+// least 0.
+Rect intersect(Rect a, Rect b);
+// `r` less the widths `by` (top, right, bottom, left) on its sides, width and height at least 0.
+Rect inset(Rect r, const std::array<float, 4>& by);
+
 }  // namespace olvik::paint

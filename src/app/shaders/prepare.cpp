@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
-#include <cairo.h>
-#include <librsvg/rsvg.h>
-
-#include "app/shaders/siphash.h"
+#include "app/export/encode.h"
+#include "app/hash.h"
+#include "images/decode.h"
 
 namespace olvik::shaders::samples {
 extern const std::uint8_t diamond[];
 extern const std::size_t diamond_size;
+extern const std::uint8_t photo[];
+extern const std::size_t photo_size;
 }  // namespace olvik::shaders::samples
 
 namespace olvik::shaders {
@@ -24,25 +24,31 @@ constexpr float kLongestSide = 8192;
 
 std::uint32_t side(float value) { return std::uint32_t(std::clamp(std::round(value), 1.0f, 4294967295.0f)); }
 
-// Standard Base64 (RFC 4648 §4) with "=" padding.
-std::string base64(Bytes bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t group = std::uint32_t(bytes[i]) << 16;
-        if (n > 1) group |= std::uint32_t(bytes[i + 1]) << 8;
-        if (n > 2) group |= bytes[i + 2];
-        for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 63] : '=';
-    }
-    return out;
-}
-
 }  // namespace
 
+const Decoders& standard_decoders() {
+    static const Decoders decoders{
+        [](Bytes bytes) { return images::looks_like_svg(bytes); },
+        [](Bytes bytes) -> Result<SvgTree> {
+            auto tree = images::svg_tree(bytes);
+            if (!tree) return ::shaders::err(std::move(tree).error());
+            return std::move(tree).value();
+        },
+        [](Bytes bytes) -> Result<ImageData> {
+            auto decoded = images::decode_raster(bytes);
+            if (!decoded) return ::shaders::err(std::move(decoded).error());
+            ImageData image;
+            image.width = decoded->width;
+            image.height = decoded->height;
+            image.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(decoded->rgba));
+            return image;
+        },
+    };
+    return decoders;
+}
+
 std::pair<float, float> Source::natural() const {
-    if (const auto* svg = std::get_if<SvgTree>(&picture_)) return {svg->width, svg->height};
+    if (const auto* svg = std::get_if<SvgTree>(&picture_)) return {svg->size().width, svg->size().height};
     const auto& raster = std::get<ImageData>(picture_);
     return {float(raster.width), float(raster.height)};
 }
@@ -56,40 +62,24 @@ std::vector<std::uint8_t> rasterize(const SvgTree& svg, std::uint32_t width, std
     width = std::max(1u, width);
     height = std::max(1u, height);
     std::vector<std::uint8_t> out(std::size_t(width) * height * 4);
-    if (!svg.handle || !(svg.width > 0) || !(svg.height > 0)) return out;
+    const auto [w, h] = svg.size();
+    if (!(w > 0) || !(h > 0)) return out;
+    // A document that cannot be drawn leaves the picture transparent.
+    const auto drawn = svg.render(width, height, double(width) / w, double(height) / h);
+    if (!drawn) return out;
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return out;
-    }
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, double(width) / svg.width, double(height) / svg.height);
-    const RsvgRectangle viewport{0, 0, svg.width, svg.height};
-    rsvg_handle_render_document(svg.handle.get(), cr, &viewport, nullptr);  // a failed element leaves it blank
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-
-    // Cairo's ARGB32 is premultiplied, one native-endian 32-bit word per pixel.
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (std::uint32_t y = 0; y < height; ++y) {
-        const auto* row = data + std::size_t(y) * stride;
-        for (std::uint32_t x = 0; x < width; ++x) {
-            std::uint32_t word;
-            std::memcpy(&word, row + x * 4, 4);
-            const std::uint32_t a = word >> 24;
-            const std::uint8_t premultiplied[3] = {std::uint8_t(word >> 16), std::uint8_t(word >> 8), std::uint8_t(word)};
-            std::uint8_t* o = &out[(std::size_t(y) * width + x) * 4];
-            for (int c = 0; c < 3; ++c) {
-                if (a == 255) o[c] = premultiplied[c];
-                else if (a == 0) o[c] = 0;
-                else o[c] = std::uint8_t(std::clamp(premultiplied[c] / (a / 255.0) + 0.5, 0.0, 255.0));
-            }
-            o[3] = std::uint8_t(a);
+    // Premultiplied blue, green, red, alpha in; straight red, green, blue, alpha out.
+    const std::vector<std::uint8_t>& bgra = *drawn;
+    for (std::size_t i = 0; i < out.size(); i += 4) {
+        const std::uint32_t a = bgra[i + 3];
+        const std::uint8_t premultiplied[3] = {bgra[i + 2], bgra[i + 1], bgra[i]};
+        for (int c = 0; c < 3; ++c) {
+            if (a == 255) out[i + c] = premultiplied[c];
+            else if (a == 0) out[i + c] = 0;
+            else out[i + c] = std::uint8_t(std::clamp(premultiplied[c] / (a / 255.0) + 0.5, 0.0, 255.0));
         }
+        out[i + 3] = std::uint8_t(a);
     }
-    cairo_surface_destroy(surface);
     return out;
 }
 
@@ -115,12 +105,7 @@ std::pair<std::uint32_t, std::uint32_t> output_size(const Source& source) {
     return {side(width), side(height)};
 }
 
-std::uint64_t content_hash(Bytes bytes) {
-    SipHash13 hasher;
-    hasher.write_u64(bytes.size());
-    hasher.write(bytes);
-    return hasher.finish();
-}
+std::uint64_t content_hash(Bytes bytes) { return hash_bytes(bytes); }
 
 Result<ImageData> prepare_image(Bytes bytes, std::optional<std::string_view> processor, const Decoders& decoders) {
     std::optional<Source> source;
@@ -149,7 +134,8 @@ Result<ImageData> prepare_image(Bytes bytes, std::optional<std::string_view> pro
 
 std::optional<Bytes> sample_bytes(std::string_view sample) {
     if (sample == "diamond") return Bytes(samples::diamond, samples::diamond_size);
-    return std::nullopt;  // the "photo" sample is not shipped
+    if (sample == "photo") return Bytes(samples::photo, samples::photo_size);
+    return std::nullopt;
 }
 
 std::optional<std::string> sample_src(const ::shaders::Shader& shader) {
@@ -157,7 +143,7 @@ std::optional<std::string> sample_src(const ::shaders::Shader& shader) {
     const auto bytes = sample_bytes(*shader.sample);
     if (!bytes) return std::nullopt;
     const char* mime = *shader.sample == "diamond" ? "image/svg+xml" : "image/webp";
-    return "data:" + std::string(mime) + ";base64," + base64(*bytes);
+    return "data:" + std::string(mime) + ";base64," + exports::base64(*bytes);
 }
 
 }  // namespace olvik::shaders

@@ -13,25 +13,18 @@
 #include <variant>
 #include <vector>
 
+#include "images/svg.h"
 #include "shaders/catalog.h"
 #include "shaders/image.h"
 #include "shaders/process.h"
 #include "shaders/result.h"
-
-struct _RsvgHandle;
 
 namespace olvik::shaders {
 
 using Bytes = std::span<const std::uint8_t>;
 using ::shaders::ImageData;
 using ::shaders::Result;
-
-// A parsed SVG document and its size in user units.
-struct SvgTree {
-    std::shared_ptr<_RsvgHandle> handle;
-    float width = 0;
-    float height = 0;
-};
+using images::SvgTree;
 
 // What preparing a picture asks of the image decoders.
 struct Decoders {
@@ -39,6 +32,10 @@ struct Decoders {
     std::function<Result<SvgTree>(Bytes)> svg_tree;     // failures read "invalid SVG: {}"
     std::function<Result<ImageData>(Bytes)> raster;     // 8-bit RGBA; failures in the decoders' own words
 };
+
+// The program's picture decoders: SVG sniffing and parsing, and every raster format it reads, guessed from
+// the bytes, under the decoders' default limits.
+const Decoders& standard_decoders();
 
 // The picture the processors read: a decoded raster or a parsed SVG document.
 class Source : public ::shaders::process::Source {
@@ -63,9 +60,10 @@ std::pair<std::uint32_t, std::uint32_t> output_size(const Source& source);
 // The cache key of a picture: SipHash-1-3 (zero key) of its length as a little-endian u64 and all its bytes.
 std::uint64_t content_hash(Bytes bytes);
 
-Result<ImageData> prepare_image(Bytes bytes, std::optional<std::string_view> processor, const Decoders& decoders);
+Result<ImageData> prepare_image(Bytes bytes, std::optional<std::string_view> processor,
+                                const Decoders& decoders = standard_decoders());
 
-// The embedded bytes of a sample picture ("diamond"), or none.
+// The embedded bytes of a sample picture ("diamond" or "photo"), or none.
 std::optional<Bytes> sample_bytes(std::string_view sample);
 // The data URL of a shader's sample picture, or none.
 std::optional<std::string> sample_src(const ::shaders::Shader& shader);

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor_fixture.h"
+#include "shaders/catalog.h"
 
 namespace olvik {
 namespace {
@@ -165,6 +166,39 @@ TEST_F(ImageJobs, ASizeArrivingAfterLayoutForcesExactlyOnePass) {
     EXPECT_EQ(editor->layout->get(id)->rect.w, 30.0f);
     editor->ensure_layout();
     EXPECT_EQ(editor->layout->generation(), passes + 1);
+}
+
+// A shader fill's picture is prepared for its shader: as it is for a shader without a processor, as the
+// processor's data image for one with.
+TEST_F(ImageJobs, ShaderPicturesArePreparedForTheirShader) {
+    const ::shaders::Shader* plain = nullptr;
+    const ::shaders::Shader* heatmap = nullptr;
+    for (const auto& shader : ::shaders::catalog().shaders) {
+        if (!shader.param("image")) continue;
+        if (!shader.processor && !plain) plain = &shader;
+        if (shader.processor == "heatmap") heatmap = &shader;
+    }
+    ASSERT_TRUE(plain && heatmap);
+    const std::string src = server.url("/6/4/fill.png");
+    for (const auto* shader : {plain, heatmap})
+        add("<div data-shader=\"" + shader->id + "\" data-image=\"" + src +
+            "\" style=\"width:10px;height:10px\"></div>");
+    editor->ensure_layout();
+    const auto& prepared = editor->images.shaders.images();
+    ASSERT_TRUE(testing::run_until([&] { return prepared.size() == 2 && editor->images_in_flight == 0; },
+                                   std::chrono::seconds(20)));
+    const struct {
+        std::optional<std::string> processor;
+        std::uint32_t width, height;
+    } cases[] = {{std::nullopt, 6, 4}, {"heatmap", 1750, 1416}};  // 1000 × 666 and the heatmap's margins
+    for (const auto& c : cases) {
+        const auto found = prepared.find({src, c.processor});
+        ASSERT_NE(found, prepared.end()) << c.processor.value_or("no processor");
+        ASSERT_TRUE(found->second.ok()) << found->second.error();
+        ASSERT_EQ(found->second.value()->frames.size(), 1u);
+        EXPECT_EQ(found->second.value()->frames[0].width, c.width);
+        EXPECT_EQ(found->second.value()->frames[0].height, c.height);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Reads a PNG or JPEG file with Pillow and prints what the encoder tests check, as JSON: the mode and size,
-the SHA-256 of the RGBA pixels, and for JPEG the quantisation tables, the chroma sampling and the
-progressive flag."""
+"""Reads a picture file (PNG, JPEG, WebP, ...) with Pillow and prints what the encoder and picture tests
+check, as JSON: the format, mode and size, the length of its ICC profile, the SHA-256 of the RGBA pixels
+(RGB for JPEG), and for JPEG the quantisation tables, the chroma sampling and the progressive flag."""
 import hashlib
 import json
 import sys
@@ -9,7 +9,8 @@ import sys
 from PIL import Image, JpegImagePlugin
 
 image = Image.open(sys.argv[1])
-report = {"format": image.format, "mode": image.mode, "size": list(image.size)}
+report = {"format": image.format, "mode": image.mode, "size": list(image.size),
+          "icc_profile_bytes": len(image.info.get("icc_profile") or b"")}
 if image.format == "JPEG":
     report["quantization"] = {str(k): list(v) for k, v in image.quantization.items()}
     report["sampling"] = JpegImagePlugin.get_sampling(image)

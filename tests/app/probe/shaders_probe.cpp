@@ -1,5 +1,5 @@
 // olvik-probe shaders prepare IN [--processor NAME] OUT.png: prepares a picture as an image shader draws
-// it and writes the result, printing its size and content hash. Reads PNG and SVG pictures.
+// it and writes the result, printing its size and content hash. Reads any picture the program reads.
 #include <png.h>
 
 #include <cinttypes>
@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 
-#include "../support/picture_decoders.h"
 #include "app/shaders/prepare.h"
 #include "commands.h"
 
@@ -32,7 +31,7 @@ int shaders(const Arguments& arguments) {
         return 1;
     }
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto image = olvik::shaders::prepare_image(bytes, processor, olvik::shaders::testing::decoders());
+    auto image = olvik::shaders::prepare_image(bytes, processor);
     if (!image) {
         std::fprintf(stderr, "%s\n", image.error().c_str());
         return 1;
