@@ -10,6 +10,7 @@
 
 #include "app/async/task.h"
 #include "app/file/bundle.h"
+#include "app/file/import.h"
 #include "app/mcp_host/format.h"
 #include "app/workspace/documents.h"
 #include "app/workspace/loading.h"
@@ -24,7 +25,7 @@ struct Loaded {
         std::unique_ptr<file::PreparedEntries> prepared;
         design_file::FileKey key;
     };
-    std::variant<workspace::PageImport, Bundle> value;
+    std::variant<file::PageImport, Bundle> value;
 };
 
 // "document", "title", "path", "revision", "saved_revision", "dirty", "active", "artboards", "layers".

@@ -5,10 +5,9 @@
 #include "app/async/timer.h"
 #include "app/export/editor_render.h"
 #include "app/file/paths.h"
+#include "app/file/import.h"
 #include "app/file/read.h"
-#include "design-core/document/parsed_node.h"
-#include "design-core/html/parse.h"
-#include "design-core/import/import.h"
+#include "app/workspace/loading.h"
 
 namespace olvik::start {
 
@@ -25,23 +24,14 @@ Result<Unit> headless_load(Editor& editor, std::string_view path, const design_f
     }
     Editor::Update update(editor);
     if (auto* page = std::get_if<file::Contents::Html>(&loaded.value())) {
-        design_core::import::ImportOptions options;
-        options.page_import = true;
-        std::vector<design_core::ParsedNode> nodes =
-            design_core::import::import(page->text, options).for_canvas_as(false);
-        design_core::insert_parsed(editor.document, std::nullopt, std::nullopt, {0, 0}, nodes);
+        const std::string folder = file::parent(path);
+        file::import_html(editor, path,
+                          file::import_page(page->text, folder.empty() ? std::nullopt : std::optional(folder),
+                                            file::PagePlacement::Page, true));
         return Unit{};
     }
-    // A design: its stored page read back with its theme, every root where it was on the canvas.
-    // FIXME: the editor's own apply of a design (pages by name, the view, fonts and pictures) takes
-    // this place once it is built.
-    const auto& design_file = std::get<file::LoadedDesign>(loaded.value());
-    const auto& html = design_file.prepared.document_html;
-    auto [nodes, theme] = design_core::html::parse_html_with_theme(
-        std::string_view(reinterpret_cast<const char*>(html.data()), html.size()));
-    editor.document.set_theme(std::move(theme));
-    design_core::insert_parsed(editor.document, std::nullopt, std::nullopt, {0, 0}, nodes);
-    return Unit{};
+    auto& design = std::get<file::LoadedDesign>(loaded.value());
+    return workspace::apply_bundle(editor, path, std::move(design.prepared), std::move(design.key));
 }
 
 async::Task<Result<Unit>> render(EditorHandle editor, mcp_host::RenderCli run, Pending pending) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/actions/keymap.h"
+#include "app/documents/open.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
@@ -137,6 +138,7 @@ Outcome Startup::windowed() {
     // front, which is all agents need.
     step("window");
     workspace::Documents::open_window();
+    documents::open_in_turn(args_.paths, workspace::documents_side());
     return Outcome{};
 }
 

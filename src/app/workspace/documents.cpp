@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <QFileDialog>
+
 #include "app/documents/open.h"
+#include "app/file/paths.h"
 #include "app/globals.h"
 
 namespace olvik::workspace {
@@ -120,5 +123,83 @@ std::optional<OpenDoc> open_doc_for(std::string_view path) {
     }
     return std::nullopt;
 }
+
+}  // namespace olvik::workspace
+
+namespace olvik::workspace {
+
+namespace {
+
+class WindowNotices final : public WindowSide {
+  public:
+    explicit WindowNotices(Window* window) : window_(window) {}
+    bool alive() const override { return !window_.isNull(); }
+    void notify(NoticeKind, std::string text) override {
+        if (window_) window_->push_notice(std::move(text));
+    }
+    void prompt(PromptLevel, std::string, std::string, std::vector<std::string>,
+                std::function<void(std::optional<int>)> answered) override {
+        answered(std::nullopt);
+    }
+    bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
+    void redraw_all() override {}
+
+  private:
+    QPointer<Window> window_;
+};
+
+DocTab tab_of(const OpenDoc& doc) { return DocTab{doc.id, doc.editor, window_side(doc.window.data())}; }
+
+class ListSide final : public DocumentsSide {
+  public:
+    std::optional<DocTab> open_doc_for(std::string_view path) override { return tab(workspace::open_doc_for(path)); }
+    std::optional<DocTab> active() override { return tab(Documents::active()); }
+    std::optional<DocTab> new_document() override { return tab(workspace::new_document()); }
+    void activate(const DocTab& tab) override {
+        if (auto doc = Documents::by_id(tab.id)) activate_doc(*doc);
+    }
+    void notify(const DocTab* in, NoticeKind kind, std::string text) override {
+        std::shared_ptr<WindowSide> window = in ? in->window : window_side(Documents::front());
+        if (window && window->alive()) window->notify(kind, std::move(text));
+    }
+    std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(const DocTab& host, std::string name,
+                                                                   std::shared_ptr<const std::vector<std::uint8_t>>) override {
+        if (host.window && host.window->alive())
+            host.window->notify(NoticeKind::Error, "Could not open: " + name + ": this file can't be opened with that key");
+        return std::nullopt;
+    }
+    async::OneshotReceiver<std::vector<std::string>> choose_files() override {
+        auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
+        auto* dialog = new QFileDialog(Documents::front());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+        auto answer = std::make_shared<std::optional<async::OneshotSender<std::vector<std::string>>>>(std::move(sender));
+        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
+            std::vector<std::string> paths;
+            for (const QString& file : files) paths.push_back(file.toStdString());
+            if (*answer) std::move(**answer).send(std::move(paths));
+            answer->reset();
+        });
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer->reset(); });
+        dialog->open();
+        return std::move(receiver);
+    }
+
+  private:
+    static std::optional<DocTab> tab(const std::optional<OpenDoc>& doc) {
+        if (!doc) return std::nullopt;
+        return tab_of(*doc);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<WindowSide> window_side(Window* window) {
+    if (window == nullptr) return nullptr;
+    return std::make_shared<WindowNotices>(window);
+}
+
+std::shared_ptr<DocumentsSide> documents_side() { return std::make_shared<ListSide>(); }
 
 }  // namespace olvik::workspace

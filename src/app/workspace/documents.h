@@ -85,3 +85,17 @@ std::optional<OpenDoc> new_document();
 std::optional<OpenDoc> open_doc_for(std::string_view path);
 
 }  // namespace olvik::workspace
+
+#include "app/documents/window_side.h"
+
+namespace olvik::workspace {
+
+// A window of the list as the documents code sees it: notices go to its list of notices. FIXME: the
+// window shell's prompt and redraw take over once it draws; until then a prompt answers nothing.
+std::shared_ptr<WindowSide> window_side(Window* window);
+
+// The list and its windows as opening sees them. FIXME: the unlock dialog's view comes with the window
+// shell; until then a sealed file that the key in force does not open is reported in the window.
+std::shared_ptr<DocumentsSide> documents_side();
+
+}  // namespace olvik::workspace

@@ -2,10 +2,8 @@
 
 #include <memory>
 
-#include "app/file/import.h"
 #include "app/file/paths.h"
 #include "design-core/html/parse.h"
-#include "design-core/import/import.h"
 
 namespace olvik::workspace {
 
@@ -24,26 +22,6 @@ void replace_document(Editor& editor, design_core::Theme theme, const std::vecto
 }
 
 }  // namespace
-
-PageImport import_page(std::string_view html, std::optional<std::string> folder, bool fetch) {
-    design_core::import::ImportOptions options;
-    options.page_import = true;
-    file::SheetFetchOptions sheets;
-    sheets.fetch = fetch;
-    options.loader = file::page_loader(std::move(folder), std::move(sheets), std::make_shared<file::FontRanges>());
-    design_core::import::Imported imported = design_core::import::import(html, options);
-    design_core::Theme theme = imported.theme;
-    return PageImport{std::move(imported).for_canvas_as(false), std::move(theme)};
-}
-
-Result<design_core::Unit> import_html(Editor& editor, std::string_view path, PageImport page) {
-    replace_document(editor, std::move(page.theme), page.nodes);
-    editor.path.reset();
-    editor.file_key.reset();
-    editor.name = file::stem(path);
-    editor.saved_revision = editor.document.version();
-    return design_core::Unit{};
-}
 
 Result<design_core::Unit> apply_bundle(Editor& editor, std::string_view path, file::PreparedEntries prepared,
                                        design_file::FileKey key) {

@@ -1,6 +1,6 @@
 #pragma once
-// The least of the documents subsystem's opening road that agents use: a page imported off the UI
-// thread and put into an editor, and an opened design file applied to an editor.
+// The least of the documents subsystem's opening road that agents use: an opened design file applied to
+// an editor. Pages are imported and made designs by file::import_page and file::import_html.
 
 #include <optional>
 #include <string>
@@ -10,28 +10,12 @@
 #include "app/editor/editor.h"
 #include "app/file/bundle.h"
 #include "design-core/base/result.h"
-#include "design-core/document/parsed_node.h"
-#include "design-core/style/theme.h"
 #include "design-file/key.h"
 
 namespace olvik::workspace {
 
 template <typename T>
 using Result = design_core::Result<T, std::string>;
-
-// An imported page, ready for the canvas.
-struct PageImport {
-    std::vector<design_core::ParsedNode> nodes;
-    design_core::Theme theme;
-};
-
-// Imports a page; relative style sheets load from `folder` only, web sheets only when `fetch` allows.
-// Blocking: runs on the background executor.
-PageImport import_page(std::string_view html, std::optional<std::string> folder, bool fetch);
-
-// Replaces the editor's document with the page: no file, no file key, the page file's stem as its name,
-// saved at its revision.
-Result<design_core::Unit> import_html(Editor& editor, std::string_view path, PageImport page);
 
 // Replaces the editor's document with the opened design: its file and the key that opened it, saved at
 // its revision. FIXME: pages by name, the view and the web fonts come with the documents subsystem's

@@ -32,6 +32,8 @@ int jsx_host(const Arguments& arguments);
 int keyring(const Arguments& arguments);
 int bundle(const Arguments& arguments);
 int load(const Arguments& arguments);
+int open(const Arguments& arguments);
+int import_page(const Arguments& arguments);
 int fonts(const Arguments& arguments);
 int shape(const Arguments& arguments);
 int metrics(const Arguments& arguments);
