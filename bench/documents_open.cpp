@@ -1,6 +1,6 @@
 // Opening and importing: a sealed 10,000-node design opened to a placed design (unsealed with the
-// program's key costs, entries prepared, applied to an editor and laid out), with the stored HTML's
-// parse timed on its own for its share; the apply on the UI thread alone; and a file import of a 2 MB
+// program's key costs, made ready with its stored HTML parsed, applied to an editor and laid out), with
+// the stored HTML's parse timed on its own for its share; the apply on the UI thread alone; and a file import of a 2 MB
 // page with 10 local sheets of 50 KB and 20 local fonts, split into the HTML import, the font loads and
 // the rest (the importer's own code), beside Chromium loading the same page from its file.
 
@@ -18,7 +18,6 @@
 #include "app/file/bundle.h"
 #include "app/file/import.h"
 #include "app/webfonts.h"
-#include "app/workspace/loading.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 #include "design-core/import/import.h"
@@ -85,10 +84,9 @@ void Open_SealedDesignToPlacedDesign(benchmark::State& state) {
     SealedDesign& design = sealed_design();
     for (auto _ : state) {
         auto opened = design_file::open_with_passphrase(design.file, passphrase);
-        auto prepared = olvik::file::prepare_entries(std::move(opened.value().bundle));
+        auto prepared = olvik::file::prepare_bundle(std::move(opened.value().bundle));
         olvik::EditorHandle editor = olvik::Editor::create(olvik::EditorSetup{std::vector<std::string>{}});
-        (void)olvik::workspace::apply_bundle(*editor, "/tmp/bench.olvik", std::move(prepared.value()),
-                                             std::move(opened.value().key));
+        olvik::file::apply_bundle(*editor, "/tmp/bench.olvik", std::move(prepared.value()), std::move(opened.value().key), 0);
         editor->ensure_layout();
         benchmark::DoNotOptimize(editor->document.roots().size());
     }
@@ -109,7 +107,8 @@ void Open_Unseal(benchmark::State& state) {
 }
 BENCHMARK(Open_Unseal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// The UI thread's share: the prepared design put into an editor (layout not included).
+// The UI thread's share: the prepared design (parsed in the background) put into an editor, layout not
+// included.
 void Open_ApplyBundle(benchmark::State& state) {
     application();
     SealedDesign& design = sealed_design();
@@ -118,10 +117,10 @@ void Open_ApplyBundle(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto again = design_file::open_with_passphrase(design.file, passphrase);
-        auto prepared = olvik::file::prepare_entries(std::move(again.value().bundle));
+        auto prepared = olvik::file::prepare_bundle(std::move(again.value().bundle));
         olvik::EditorHandle editor = olvik::Editor::create(olvik::EditorSetup{std::vector<std::string>{}});
         state.ResumeTiming();
-        (void)olvik::workspace::apply_bundle(*editor, "/tmp/bench.olvik", std::move(prepared.value()), key.copy());
+        olvik::file::apply_bundle(*editor, "/tmp/bench.olvik", std::move(prepared.value()), key.copy(), 0);
         state.PauseTiming();
         editor.reset();
         state.ResumeTiming();

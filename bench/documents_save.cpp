@@ -1,84 +1,169 @@
-// A save with a reused key: about 2 MB of stored HTML, 20 MB of PNG and JPEG bytes and 2 fonts written
-// by write_olvik (entries, sealing, atomic write with its fsyncs), beside `gzip -6` of the same bytes.
-// The stored HTML writer is stood in by text of the same size, as the design-core writer is timed on
-// its own.
+// Saving a design: `snapshot` of an editor on the UI thread, and a save with a reused key through
+// write_olvik (the stored HTML form, the entries, sealing, the atomic write with its fsyncs), beside
+// `gzip -6` of the same bytes. The saved design has 10,000 nodes (about 2 MB stored), 20 MB of PNG
+// and JPEG bytes and 2 fonts; the snapshotted one 50,000 nodes, 500 image sources and 20 fonts.
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
+#include <sys/resource.h>
+
+#include <QApplication>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "app/editor/editor.h"
 #include "app/file/bundle.h"
+#include "design-core/html/writer.h"
 
 namespace {
 
-using namespace olvik::file;
+using namespace olvik;
+using design_core::Content;
+using design_core::NodeId;
+using design_core::Style;
 
-struct Design {
-    SaveSnapshot snapshot;
-    std::string html;
-    std::string folder = "/tmp/olvik-bench-documents-save";
+void application() {
+    static int argc = 1;
+    static char name[] = "bench-documents_save";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
 
-    Design() {
-        std::filesystem::create_directories(folder);
-        while (html.size() < 2'000'000)
-            html += "<div data-id=\"n" + std::to_string(html.size()) +
-                    "\" style=\"display:flex;padding:12px;gap:8px;color:#1f2937\"><p>Card title</p></div>\n";
-        snapshot.title = "Bench";
-        snapshot.view_json = view_json({1.0f, 0.0f, 0.0f, 0, std::nullopt});
-        snapshot.pages_json = pages_json({"Page 1"});
-        for (int i = 0; i < 20; ++i) {
-            std::vector<std::uint8_t> bytes(1'000'000);
-            randombytes_buf(bytes.data(), bytes.size());
-            const char* magic = i % 2 == 0 ? "\x89PNG\r\n\x1a\n" : "\xFF\xD8\xFF\xE0";
-            std::copy(magic, magic + 4, bytes.begin());
-            snapshot.images.push_back({"images/" + std::to_string(i) + (i % 2 == 0 ? ".png" : ".jpg"),
-                                       std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))});
+images::SharedBytes random_bytes(std::size_t size, std::string_view magic) {
+    std::vector<std::uint8_t> bytes(size);
+    randombytes_buf(bytes.data(), bytes.size());
+    std::copy(magic.begin(), magic.end(), bytes.begin());
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+// Cards of ten nodes each (a frame, a picture and eight text rows), `nodes` in all; card i shows
+// picture i mod `sources`, whose bytes the editor holds; `fonts` web fonts of 150 kB.
+EditorHandle design(std::size_t nodes, std::size_t sources, std::size_t fonts, std::size_t picture_size) {
+    application();
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    Style frame, text;
+    frame.apply_declarations("display:flex;flex-direction:column;padding:12px;gap:8px;width:320px;"
+                             "background-color:#ffffff;border-radius:8px");
+    text.apply_declarations("font-size:14px;line-height:20px;color:#1f2937");
+    const std::size_t cards = nodes / 10;
+    for (std::size_t card = 0; card < cards; ++card) {
+        NodeId root = editor->document.create("div", frame, Content::children());
+        editor->document.attach(root, std::nullopt, std::nullopt, {float(card % 100) * 400.0f, float(card / 100) * 600.0f});
+        std::string source = "pictures/" + std::to_string(card % sources) + (card % 2 == 0 ? ".png" : ".jpg");
+        NodeId picture = editor->document.create("img", Style{}, Content::image(source));
+        editor->document.attach(picture, root, std::nullopt, {0, 0});
+        for (int row = 0; row < 8; ++row) {
+            NodeId line = editor->document.create(
+                "p", text,
+                Content::text("Card " + std::to_string(card) + " row " + std::to_string(row) +
+                              ": a line of body text as a design holds it, long enough for a paragraph"));
+            editor->document.attach(line, root, std::nullopt, {0, 0});
         }
-        for (int i = 0; i < 2; ++i) {
-            std::vector<std::uint8_t> font(150'000);
-            randombytes_buf(font.data(), font.size());
-            snapshot.fonts.push_back({"Inter", "Inter " + std::to_string(i), std::nullopt,
-                                      std::make_shared<const std::vector<std::uint8_t>>(std::move(font))});
-        }
-        std::ofstream plain(folder + "/plain.bin", std::ios::binary);
-        plain << html;
-        for (const auto& [source, embed] : snapshot.images) {
-            const auto& bytes = *std::get<SharedBytes>(embed);
-            plain.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
-        set_stored_html_writer([this](const design_core::Document&, std::string_view, std::string_view) { return html; });
     }
-    ~Design() {
+    for (std::size_t i = 0; i < sources; ++i) {
+        std::string source = "pictures/" + std::to_string(i) + (i % 2 == 0 ? ".png" : ".jpg");
+        editor->images.sources.insert_or_assign(
+            source, random_bytes(picture_size, i % 2 == 0 ? std::string_view("\x89PNG\r\n\x1a\n", 8) : "\xFF\xD8\xFF\xE0"));
+    }
+    for (std::size_t i = 0; i < fonts; ++i) {
+        auto bytes = random_bytes(150'000, "\0\1\0\0");
+        editor->web_fonts.push_back({"Brand " + std::to_string(i), "Brand " + std::to_string(i),
+                                     std::vector<UnicodeRange>{{32, 126}},
+                                     text::FontBytes::make(bytes->begin(), bytes->end())});
+    }
+    return editor;
+}
+
+const std::string folder = "/tmp/olvik-bench-documents-save";
+
+struct Saved {
+    EditorHandle editor = design(10'000, 20, 2, 1'000'000);
+    file::SaveSnapshot snapshot = file::snapshot(*editor, "Bench");
+    design_file::FileKey key = design_file::FileKey::generate("bench passphrase", design_file::default_key_params).value();
+
+    Saved() {
+        std::filesystem::create_directories(folder);
+        // The plaintext as gzip sees it: the stored HTML and the pictures.
+        std::ofstream plain(folder + "/plain.bin", std::ios::binary);
+        plain << design_core::html::document_to_html(snapshot.document, {}, snapshot.default_font, snapshot.title, false);
+        for (const auto& [source, embed] : snapshot.images)
+            plain.write(reinterpret_cast<const char*>(embed.bytes->data()), static_cast<std::streamsize>(embed.bytes->size()));
+    }
+    ~Saved() {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
 };
 
-Design& design() {
-    static Design d;
-    return d;
+Saved& saved() {
+    static Saved s;
+    return s;
+}
+
+long peak_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 void Save_ReusedKey(benchmark::State& state) {
-    auto key = design_file::FileKey::generate("bench passphrase", design_file::default_key_params);
-    Design& d = design();
-    for (auto _ : state) benchmark::DoNotOptimize(write_olvik(d.snapshot, *key, d.folder + "/design.olvik").ok());
+    Saved& s = saved();
+    const long before = peak_rss_kib();
+    std::uint64_t sealed = 0;
+    for (auto _ : state) {
+        auto written = file::write_olvik(s.snapshot, s.key, folder + "/design.olvik");
+        benchmark::DoNotOptimize(written.ok());
+        sealed = std::filesystem::file_size(folder + "/design.olvik");
+    }
+    state.counters["sealed_MB"] = double(sealed) / 1e6;
+    state.counters["stored_html_MB"] =
+        double(design_core::html::document_to_html(s.snapshot.document, {}, "", "Bench", false).size()) / 1e6;
+    state.counters["peak_rss_rise_MiB"] = double(peak_rss_kib() - before) / 1024.0;
 }
 BENCHMARK(Save_ReusedKey)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void StoredHtml_10000Nodes(benchmark::State& state) {
+    Saved& s = saved();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(design_core::html::document_to_html(s.snapshot.document, {}, "", "Bench", false));
+}
+BENCHMARK(StoredHtml_10000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void Gzip6_SamePlaintext(benchmark::State& state) {
-    Design& d = design();
+    saved();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        int status = std::system(("gzip -6 -c " + d.folder + "/plain.bin > /dev/null").c_str());
+        int status = std::system(("gzip -6 -c " + folder + "/plain.bin > /dev/null").c_str());
         benchmark::DoNotOptimize(status);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
 }
 BENCHMARK(Gzip6_SamePlaintext)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// On the UI thread: no node data copied, no file read.
+void Snapshot_50000Nodes(benchmark::State& state) {
+    EditorHandle editor = design(50'000, 500, 20, 64);
+    for (auto _ : state) benchmark::DoNotOptimize(file::snapshot(*editor, "Bench"));
+    state.counters["images"] = double(file::snapshot(*editor, "Bench").images.size());
+}
+BENCHMARK(Snapshot_50000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// The document copy alone, which the snapshot takes.
+void SnapshotForSave_50000Nodes(benchmark::State& state) {
+    EditorHandle editor = design(50'000, 500, 20, 64);
+    for (auto _ : state) benchmark::DoNotOptimize(editor->document.snapshot_for_save());
+}
+BENCHMARK(SnapshotForSave_50000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -34,7 +34,9 @@ bool write_design(const std::string& path, std::string_view passphrase) {
     std::vector<std::uint8_t> noise(20u << 20);
     std::mt19937_64 random(7);
     for (auto& byte : noise) byte = std::uint8_t(random());
-    snapshot.images.emplace_back("asset-noise.png", std::make_shared<const std::vector<std::uint8_t>>(std::move(noise)));
+    snapshot.images.emplace_back("asset-noise.png",
+                                 images::EmbedSource{images::EmbedSource::Kind::Bytes,
+                                                     std::make_shared<const std::vector<std::uint8_t>>(std::move(noise)), {}});
     snapshot.title = "bench";
     snapshot.view_json = file::view_json({});
     snapshot.pages_json = file::pages_json({"Page 1"});

@@ -23,6 +23,15 @@ using design_file::EntryView;
 const design_file::KeyParams cheap{8, 1, 1};
 
 SharedBytes bytes_of(std::string_view text) { return std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end()); }
+EmbedSource held(std::string_view text) { return {EmbedSource::Kind::Bytes, bytes_of(text), {}}; }
+EmbedSource file_at(std::string path) { return {EmbedSource::Kind::Path, nullptr, std::move(path)}; }
+text::FontBytes font_of(std::string_view text) { return text::FontBytes::make(text.begin(), text.end()); }
+std::string text_of(const text::FontBytes& bytes) { return std::string(bytes->begin(), bytes->end()); }
+
+// A whole 1 by 1 GIF: the image check reads its size.
+const std::string tiny_gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"
+                           "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02" "D\x01\x00;",
+                           43);
 
 class Bundle : public ::testing::Test {
 protected:
@@ -45,10 +54,9 @@ protected:
         s.title = "Card";
         s.view_json = view_json({0.1f, -12.5f, 3.25f, 1, "#f4f4f5"});
         s.pages_json = pages_json({"Home", "Détails \"quoted\""});
-        s.images = {{"https://example.com/a.png", bytes_of("\x89PNG\r\n\x1a\nimage a")}};
-        s.fonts = {{"Inter", "Inter Regular", std::vector<std::pair<std::uint32_t, std::uint32_t>>{{32, 126}, {160, 255}},
-                    bytes_of("font zero")},
-                   {"Mono", "Mono Bold", std::nullopt, bytes_of("font one")}};
+        s.images = {{"https://example.com/a.png", held("\x89PNG\r\n\x1a\nimage a")}};
+        s.fonts = {{"Inter", "Inter Regular", std::vector<UnicodeRange>{{32, 126}, {160, 255}}, font_of("font zero")},
+                   {"Mono", "Mono Bold", std::nullopt, font_of("font one")}};
         s.revision = 7;
         return s;
     }
@@ -82,21 +90,21 @@ TEST(BundleJson, NumbersAsReprWritesThem) {
     for (auto [value, text] : rows) EXPECT_EQ(json_number(value), text) << value;
     EXPECT_EQ(view_json({1.0f, 0.0f, -0.5f, 2, std::nullopt}), "{\"zoom\":1.0,\"pan_x\":0.0,\"pan_y\":-0.5,\"page\":2,\"canvas\":null}");
     EXPECT_EQ(pages_json({}), "[]");
-    EXPECT_EQ(fonts_json({{"A", "A 1", std::nullopt, nullptr}}),
+    EXPECT_EQ(fonts_json({{"A", "A 1", std::nullopt, {}}}),
               "[{\"family\":\"A\",\"name\":\"A 1\",\"file\":\"fonts/0\",\"coverage\":null}]");
 }
 
 TEST_F(Bundle, WritesEntriesInOrderAndReadsThemBack) {
     auto key = design_file::FileKey::generate("bundle passphrase", cheap);
     ASSERT_TRUE(key.ok());
-    std::ofstream(path("local.gif"), std::ios::binary) << "GIF89a local";
+    std::ofstream(path("local.gif"), std::ios::binary) << tiny_gif;
     std::ofstream(path("not-image.png"), std::ios::binary) << "plain text";
     auto s = snapshot();
-    s.images.push_back({"local.gif", path("local.gif")});
-    s.images.push_back({"broken.png", path("not-image.png")});
-    s.images.push_back({"missing.png", path("missing.png")});
-    s.images.push_back({std::string(65528, 'a'), bytes_of("GIF89a longest")});
-    s.images.push_back({std::string(65529, 'b'), bytes_of("GIF89a too long")});
+    s.images.push_back({"local.gif", file_at(path("local.gif"))});
+    s.images.push_back({"broken.png", file_at(path("not-image.png"))});
+    s.images.push_back({"missing.png", file_at(path("missing.png"))});
+    s.images.push_back({std::string(65528, 'a'), held("GIF89a longest")});
+    s.images.push_back({std::string(65529, 'b'), held("GIF89a too long")});
     auto written = write_olvik(s, *key, path("design.olvik"));
     ASSERT_TRUE(written.ok()) << written.error();
     ASSERT_EQ(written.value().size(), 1u);
@@ -115,17 +123,21 @@ TEST_F(Bundle, WritesEntriesInOrderAndReadsThemBack) {
               "[{\"family\":\"Inter\",\"name\":\"Inter Regular\",\"file\":\"fonts/0\",\"coverage\":[[32,126],[160,255]]},"
               "{\"family\":\"Mono\",\"name\":\"Mono Bold\",\"file\":\"fonts/1\",\"coverage\":null}]");
 
-    auto prepared = prepare_entries(std::move(bundle));
+    auto prepared = prepare_bundle(std::move(bundle));
     ASSERT_TRUE(prepared.ok()) << prepared.error();
-    EXPECT_EQ(prepared->page_names, (std::vector<std::string>{"Home", "Détails \"quoted\""}));
-    EXPECT_EQ(prepared->canvas, "#f4f4f5");
+    const auto& pages = prepared->document.pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].name, "Home");
+    EXPECT_EQ(pages[1].name, "Détails \"quoted\"");
+    ASSERT_TRUE(prepared->document.canvas_color().has_value());
+    EXPECT_EQ(prepared->document.canvas_color()->to_css(), design_core::Color::parse("#f4f4f5")->to_css());
     EXPECT_EQ((*prepared->view)["page"], 1);
     ASSERT_EQ(prepared->fonts.size(), 2u);
-    EXPECT_EQ(prepared->fonts[0].coverage, s.fonts[0].coverage);
-    EXPECT_EQ(prepared->fonts[1].coverage, std::nullopt);
-    EXPECT_EQ(std::string(prepared->fonts[1].bytes->begin(), prepared->fonts[1].bytes->end()), "font one");
+    EXPECT_EQ(prepared->fonts[0].ranges, s.fonts[0].ranges);
+    EXPECT_EQ(prepared->fonts[1].ranges, std::nullopt);
+    EXPECT_EQ(text_of(prepared->fonts[1].data), "font one");
     EXPECT_EQ(prepared->images.size(), 3u);
-    EXPECT_EQ(std::string(prepared->images["local.gif"]->begin(), prepared->images["local.gif"]->end()), "GIF89a local");
+    EXPECT_EQ(std::string(prepared->images["local.gif"]->begin(), prepared->images["local.gif"]->end()), tiny_gif);
 }
 
 TEST_F(Bundle, NoFontsNoFontsJson) {
@@ -135,7 +147,7 @@ TEST_F(Bundle, NoFontsNoFontsJson) {
     ASSERT_TRUE(write_olvik(s, *key, path("plain.olvik")).ok());
     auto bundle = reopen(path("plain.olvik"), *key);
     EXPECT_EQ(bundle.find("fonts.json"), nullptr);
-    EXPECT_TRUE(prepare_entries(std::move(bundle))->fonts.empty());
+    EXPECT_TRUE(prepare_bundle(std::move(bundle))->fonts.empty());
 }
 
 // Without a replacement the program's own writer makes document.html: the stored form of the design.
@@ -170,8 +182,8 @@ design_file::Bundle bundle_of(std::vector<std::pair<std::string, std::string>> e
 }
 
 TEST(BundlePrepare, MissingAndMalformedEntries) {
-    EXPECT_EQ(prepare_entries(bundle_of({{"view.json", "{}"}})).error(), "the file has no design in it");
-    EXPECT_EQ(prepare_entries(bundle_of({{"document.html", "caf\xE9"}})).error(), "the design is not valid text");
+    EXPECT_EQ(prepare_bundle(bundle_of({{"view.json", "{}"}})).error(), "the file has no design in it");
+    EXPECT_EQ(prepare_bundle(bundle_of({{"document.html", "caf\xE9"}})).error(), "the design is not valid text");
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> entries;
@@ -179,34 +191,34 @@ TEST(BundlePrepare, MissingAndMalformedEntries) {
         bool view;
     };
     const Case cases[] = {
-        {"only the design", {{"document.html", "<p>x</p>"}}, 0, 0, 0, false},
-        {"pages not strings", {{"document.html", ""}, {"pages.json", "[\"a\", 1]"}}, 0, 0, 0, false},
-        {"pages not JSON", {{"document.html", ""}, {"pages.json", "[\"a\""}}, 0, 0, 0, false},
-        {"view not JSON", {{"document.html", ""}, {"view.json", "{zoom"}}, 0, 0, 0, false},
-        {"unknown entry", {{"document.html", ""}, {"notes.txt", "hello"}}, 0, 0, 0, false},
+        {"only the design", {{"document.html", "<p>x</p>"}}, 1, 0, 0, false},
+        {"pages not strings", {{"document.html", ""}, {"pages.json", "[\"a\", 1]"}}, 1, 0, 0, false},
+        {"pages not JSON", {{"document.html", ""}, {"pages.json", "[\"a\""}}, 1, 0, 0, false},
+        {"view not JSON", {{"document.html", ""}, {"view.json", "{zoom"}}, 1, 0, 0, false},
+        {"unknown entry", {{"document.html", ""}, {"notes.txt", "hello"}}, 1, 0, 0, false},
         {"fonts: no file, missing file, shared file",
          {{"document.html", ""},
           {"fonts/0", "bytes"},
           {"fonts.json",
            R"([{"family":"A","name":"A"},{"family":"B","name":"B","file":"fonts/9"},)"
            R"({"family":"C","name":"C","file":"fonts/0"},{"family":"D","name":"D","file":"fonts/0","coverage":[[1,2,3]]}])"}},
-         0, 2, 0, false},
+         1, 2, 0, false},
         {"a font file under assets/ is an image too",
          {{"document.html", ""}, {"assets/f.woff2", "w"}, {"fonts.json", R"([{"family":"A","name":"A","file":"assets/f.woff2"}])"}},
-         0, 1, 1, false},
+         1, 1, 1, false},
         {"two pages, a view", {{"document.html", ""}, {"pages.json", "[\"a\",\"b\"]"}, {"view.json", "{\"page\":5}"}}, 2, 0, 0, true},
     };
     for (const auto& c : cases) {
-        auto prepared = prepare_entries(bundle_of(c.entries));
+        auto prepared = prepare_bundle(bundle_of(c.entries));
         ASSERT_TRUE(prepared.ok()) << c.what;
-        EXPECT_EQ(prepared->page_names.size(), c.pages) << c.what;
+        EXPECT_EQ(prepared->document.pages().size(), c.pages) << c.what;
         EXPECT_EQ(prepared->fonts.size(), c.fonts) << c.what;
         EXPECT_EQ(prepared->images.size(), c.images) << c.what;
         EXPECT_EQ(prepared->view.has_value(), c.view) << c.what;
     }
-    auto shared = prepare_entries(bundle_of(cases[5].entries));
-    EXPECT_EQ(shared->fonts[0].bytes, shared->fonts[1].bytes);
-    EXPECT_EQ(shared->fonts[1].coverage, std::nullopt);
+    auto shared = prepare_bundle(bundle_of(cases[5].entries));
+    EXPECT_TRUE(shared->fonts[0].data.same(shared->fonts[1].data));
+    EXPECT_EQ(shared->fonts[1].ranges, std::nullopt);
 }
 
 // The Python reader lists a saved design's entries in order, and its view.json equals the one Python

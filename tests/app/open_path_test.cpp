@@ -117,7 +117,12 @@ TEST_F(OpenPath, SealedDesignsOpenWithTheKeyInForceOnce) {
     Editor& editor = *side_->tabs[0].editor;
     ASSERT_TRUE(editor.path);
     EXPECT_EQ(editor.path->string(), path("design.olvik"));
-    EXPECT_TRUE(editor.file_key);
+    // The key in force came with the keyring's generation, so saves reuse it while that holds.
+    ASSERT_TRUE(editor.key_slot);
+    EXPECT_EQ(editor.key_slot->generation, keys::installed_keyring()->generation());
+    EXPECT_EQ(editor.document.pages().size(), 2u);
+    EXPECT_EQ(editor.document.current_page(), 1u);
+    EXPECT_EQ(editor.camera.zoom, 0.5f);
     EXPECT_EQ(editor.saved_revision, editor.document.version());
     // The same file by another spelling or through a link is the open tab.
     side_->open_window();
@@ -163,8 +168,20 @@ TEST_F(OpenPath, OtherKeysComeFromTheUnlockDialog) {
     ASSERT_TRUE(testing::run_until([&] { return done; }, std::chrono::seconds(30)));
     ASSERT_EQ(side_->tabs.size(), 1u);
     ASSERT_TRUE(side_->tabs[0].editor->path);
-    EXPECT_TRUE(side_->tabs[0].editor->file_key);
+    // A typed key that was not stored belongs to this file alone: generation 0.
+    ASSERT_TRUE(side_->tabs[0].editor->key_slot);
+    EXPECT_EQ(side_->tabs[0].editor->key_slot->generation, 0u);
     EXPECT_EQ(side_->unlocks.size(), 2u);
+    // With no key set up and "remember" ticked, the typed key becomes the document key: the design's key
+    // carries the keyring's new generation.
+    use_key(std::nullopt);
+    seal("kept.olvik", "a key worth keeping");
+    side_->on_unlock = [](FakeDocuments::Unlock& unlock) { unlock.attempt->submit("a key worth keeping", true); };
+    open(path("kept.olvik"));
+    ASSERT_EQ(side_->tabs.size(), 2u);
+    ASSERT_TRUE(side_->tabs[1].editor->key_slot);
+    EXPECT_EQ(keys::installed_keyring()->generation(), 2u);
+    EXPECT_EQ(side_->tabs[1].editor->key_slot->generation, 2u);
 }
 
 TEST_F(OpenPath, FailuresAreOneNoticeAndPlaceNothing) {

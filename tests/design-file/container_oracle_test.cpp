@@ -136,6 +136,32 @@ TEST_F(ContainerOracle, OurFilesOpenThere) {
     }
 }
 
+// A design of several megabytes is compressed in blocks on several threads: entries that straddle
+// the block boundaries, text whose matches reach back across them, and incompressible bytes.
+TEST_F(ContainerOracle, BlockCompressedFilesOpenThere) {
+    std::string noise(3u << 20, '\0');
+    randombytes_buf(noise.data(), noise.size());
+    std::string text;
+    while (text.size() < (5u << 20)) text += "<div class=\"card\" data-row=\"" + std::to_string(text.size() % 977) + "\">";
+    auto as_bytes = [](std::string_view s) {
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    };
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back("assets/small-" + std::to_string(i));
+    std::vector<EntryView> entries = {{"document.html", as_bytes(text)}, {"assets/noise.png", as_bytes(noise)}};
+    for (const std::string& name : names) entries.push_back({name, as_bytes(std::string_view(text).substr(0, 7000))});
+    auto key = FileKey::generate(passphrase, KeyParams{64, 1, 1});
+    ASSERT_TRUE(key.ok());
+    auto sealed = seal_entries(entries, *key);
+    ASSERT_TRUE(sealed.ok());
+    EXPECT_LT(sealed->size(), noise.size() + text.size() / 4) << "the text still compresses across blocks";
+    write("blocks.olvik", sealed->text());
+    auto listed = oracle({"open", path("blocks.olvik")});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, opened_here(path("blocks.olvik")));
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 302);
+}
+
 // Plaintexts no correct writer makes, sealed by the oracle: each is refused here with the reason the
 // oracle itself gives.
 TEST_F(ContainerOracle, ForgedPlaintexts) {

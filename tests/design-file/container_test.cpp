@@ -111,6 +111,25 @@ TEST(Container, RoundTripsEntriesInOrderWithDuplicatesFolded) {
     EXPECT_EQ(opened->key.params(), key.params());
 }
 
+// Large plaintexts go through the block compressor: every byte comes back, around every boundary.
+TEST(Container, LargeDesignsRoundTripByteForByte) {
+    FileKey key = cheap_key();
+    std::mt19937_64 random(11);
+    for (std::size_t size : {(2u << 20) - 1, 2u << 20, (5u << 20) + 3}) {
+        std::vector<std::uint8_t> noise(size), text;
+        for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+        while (text.size() < size) text.push_back(static_cast<std::uint8_t>("<p>row</p>"[text.size() % 10]));
+        auto tiny = bytes_of("x");
+        std::vector<EntryView> entries = {{"document.html", text}, {"assets/a", noise}, {"fonts/0", tiny}};
+        auto opened = open(seal(entries, key), key);
+        ASSERT_TRUE(opened.ok()) << failure(opened);
+        ASSERT_EQ(opened->entries.size(), 3u);
+        EXPECT_TRUE(std::equal(text.begin(), text.end(), opened->entries[0].data.data())) << size;
+        EXPECT_TRUE(std::equal(noise.begin(), noise.end(), opened->entries[1].data.data())) << size;
+        EXPECT_EQ(opened->entries[2].data.text(), "x");
+    }
+}
+
 TEST(Container, EmptyListSealsToFourZeroBytesOfCount) {
     FileKey key = cheap_key();
     auto file = seal({}, key);

@@ -9,13 +9,13 @@
 
 #include "app/async/executor.h"
 #include "app/editor/editor.h"
+#include "app/file/bundle.h"
 #include "app/file/import.h"
 #include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
 #include "app/recent.h"
 #include "app/settings.h"
-#include "app/workspace/loading.h"
 
 namespace olvik::documents {
 namespace {
@@ -91,7 +91,7 @@ async::Task<async::Done> open_sealed(std::string path, std::shared_ptr<const std
     // 9.
     auto bundle = std::make_shared<design_file::Bundle>(std::move(opened->bundle));
     auto preparing = async::background([bundle] {
-        auto prepared = file::prepare_entries(std::move(*bundle));
+        auto prepared = file::prepare_bundle(std::move(*bundle));
         return std::make_shared<decltype(prepared)>(std::move(prepared));
     });
     auto prepared = co_await preparing;
@@ -109,16 +109,11 @@ async::Task<async::Done> open_sealed(std::string path, std::shared_ptr<const std
         could_not_open(*side, &*tab, prepared->error());
         co_return async::Done{};
     }
-    // 13. FIXME: the key's generation goes with it into the editor once the editor keeps one.
-    auto applied =
-        workspace::apply_bundle(*tab->editor, path, std::move(prepared->value()), std::move(opened->key));
+    // 13.
+    file::apply_bundle(*tab->editor, path, std::move(prepared->value()), std::move(opened->key), opened->generation);
     // 14.
     side->activate(*tab);
     // 15.
-    if (!applied.ok()) {
-        could_not_open(*side, &*tab, applied.error());
-        co_return async::Done{};
-    }
     Recents::add(path);
     co_return async::Done{};
 }

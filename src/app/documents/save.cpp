@@ -7,8 +7,13 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "app/async/oneshot.h"
 #include "app/file/paths.h"
 #include "app/globals.h"
+#include "app/keys/installed.h"
+#include "app/recent.h"
+#include "app/settings.h"
+#include "app/workspace/documents.h"
 
 namespace olvik::documents {
 namespace {
@@ -56,6 +61,117 @@ std::string trim_white_space(std::string_view text) {
 
 std::string standard_folder(QStandardPaths::StandardLocation location) {
     return QStandardPaths::writableLocation(location).toStdString();
+}
+
+// Shows a notification in the save's window, or in the front window when it has none or it closed.
+void notify(const SaveWindow& window, NoticeKind kind, std::string text) {
+    if (window && window->alive()) return window->notify(kind, std::move(text));
+    if (SaveWindow front = workspace::window_side(workspace::Documents::front())) front->notify(kind, std::move(text));
+}
+
+// The default folder of new designs. FIXME: the cloud mirror's folder comes first when signed in and
+// `local_first` is off, once the account and cloud storage exist.
+std::string default_folder() { return Settings::folder().string(); }
+
+// The completion in the editor, inside one update: images read from local files are kept, the design
+// belongs to the target file with the key that sealed it, and it counts as saved at the snapshot's
+// revision, so edits made while the file was written keep it changed. No change event: a completed
+// save schedules no autosave.
+void complete(Editor& editor, const std::string& target, SaveDone& done) {
+    Editor::Update update(editor);
+    for (auto& [source, bytes] : done.images) editor.images.sources.insert_or_assign(source, std::move(bytes));
+    const std::string folder = file::parent(target);
+    editor.images.folder = folder.empty() ? std::nullopt : std::optional<std::string>(folder);
+    editor.path = std::filesystem::path(target);
+    editor.name.reset();
+    editor.saved_revision = done.revision;
+    editor.key_slot.reset();
+    editor.key_slot = std::move(done.key);
+    editor.notify();
+}
+
+// The save job. Locks: the design's first, then the queue; the document lock's guard travels with the
+// background write and comes back with its answer.
+async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination destination, SaveWindow window, bool quiet,
+                                           std::uint64_t reset_count) {
+    const bool autosaving = std::holds_alternative<Destination::Autosave>(destination.target);
+    // 1, 2.
+    const std::shared_ptr<async::AsyncMutex> document_mutex = editor->save_lock;
+    async::AsyncMutex::Guard document_lock = co_await document_mutex->lock();
+    const std::shared_ptr<async::AsyncMutex> queue_mutex = SaveQueue::get();
+    async::AsyncMutex::Guard queue_lock = co_await queue_mutex->lock();
+    // 3.
+    if (editor->reset_count != reset_count) {
+        if (autosaving) co_return false;
+        co_return design_core::err(std::string("the document was replaced before it could be saved"));
+    }
+    // 4.
+    std::string target;
+    if (const auto* path = std::get_if<Destination::Path>(&destination.target)) {
+        target = path->path;
+    } else if (const auto* folder = std::get_if<Destination::Folder>(&destination.target)) {
+        target = new_document_path(folder->folder, editor->title());
+    } else {
+        const bool may_run = autosave_enabled();
+        if (!may_run || editor->document.version() == editor->saved_revision) co_return may_run;
+        if (editor->path && file::is_olvik_path(editor->path->string())) {
+            target = editor->path->string();
+        } else {
+            const std::string folder = default_folder();
+            if (folder.empty()) co_return design_core::err(std::string("no folder for new designs could be found"));
+            target = new_document_path(folder, editor->title());
+        }
+    }
+    // 5, 6.
+    std::string title = file::display(file::stem(target));
+    if (title.empty()) title = editor->title();
+    // 7. The key is reused while the keyring's generation is the one it was derived under.
+    SaveWork work;
+    {
+        Editor::Update update(*editor);
+        std::optional<keys::KeyCopy> passphrase = keys::current_key();
+        const std::optional<std::uint64_t> generation =
+            passphrase ? std::optional<std::uint64_t>(passphrase->generation) : std::nullopt;
+        if (reuse_key(editor->key_slot, generation))
+            work.reused = KeySlot{editor->key_slot->key.copy(), editor->key_slot->generation};
+        work.snapshot = file::snapshot(*editor, title);
+        work.passphrase = std::move(passphrase);
+    }
+    // 8. The queue lock stays here; the document lock goes with the write.
+    work.path = target;
+    work.document_lock = std::move(document_lock);
+    // NOTE: the job is a named local: GCC 12 destroys init-captures of a lambda made inside a co_await
+    // expression twice.
+    auto shared = std::make_shared<SaveWork>(std::move(work));
+    auto writing = async::background([shared] { return save_in_background(std::move(*shared)); });
+    Result<SaveDone> done = co_await writing;
+    shared.reset();
+    // 9.
+    if (!done.ok()) co_return design_core::err(done.error());
+    // 10. The document lock goes before the queue lock.
+    if (editor->reset_count == reset_count) {
+        complete(*editor, target, done.value());
+        Recents::add(target);
+        // FIXME: the cloud mirror uploads a saved file that lies in it, once cloud storage exists.
+        if (!quiet) notify(window, NoticeKind::Success, "Saved " + file::file_name(target));
+        done.value().document_lock = {};
+        queue_lock = {};
+        co_return true;
+    }
+    Recents::add(target);
+    done.value().document_lock = {};
+    queue_lock = {};
+    if (autosaving) co_return false;
+    co_return design_core::err(std::string("the previous document was saved, but the editor now contains a different document"));
+}
+
+// Runs the job to its end and sends its answer, whether or not anybody still waits.
+async::Task<async::Done> run_job(EditorHandle editor, Destination destination, SaveWindow window, bool quiet,
+                                 std::uint64_t reset_count, async::OneshotSender<SaveAnswer> answer) {
+    auto job = write_document_job(std::move(editor), std::move(destination), std::move(window), quiet, reset_count);
+    SaveAnswer answered = co_await std::move(job);
+    std::move(answer).send(std::move(answered));
+    co_return async::Done{};
 }
 
 }  // namespace
@@ -129,22 +245,70 @@ Result<SaveDone> save_in_background(SaveWork work) {
     return SaveDone{std::move(written.value()), work.snapshot.revision, std::move(*key), std::move(work.document_lock)};
 }
 
+async::Task<SaveAnswer> submit_save(EditorHandle editor, Destination destination, SaveWindow window, bool quiet) {
+    // 1 to 3.
+    const std::uint64_t reset_count = editor->reset_count;
+    auto channel = async::oneshot<SaveAnswer>();
+    run_job(std::move(editor), std::move(destination), std::move(window), quiet, reset_count, std::move(channel.first))
+        .detach();
+    // 4.
+    auto answer = co_await channel.second;
+    if (!answer.ok()) co_return design_core::err(std::string("save task stopped"));
+    co_return std::move(answer.value());
+}
+
+async::Task<SaveAnswer> write_document_result(EditorHandle editor, std::string path, SaveWindow window, bool quiet) {
+    auto saving = submit_save(std::move(editor), Destination{Destination::Path{std::move(path)}}, std::move(window), quiet);
+    SaveAnswer answer = co_await std::move(saving);
+    co_return answer;
+}
+
+async::Task<bool> write_document(EditorHandle editor, std::string path, SaveWindow window, bool quiet) {
+    auto saving = write_document_result(std::move(editor), std::move(path), window, quiet);
+    SaveAnswer answer = co_await std::move(saving);
+    if (answer.ok()) co_return true;
+    notify(window, NoticeKind::Error, "Could not save: " + answer.error());
+    co_return false;
+}
+
+bool autosave_enabled() {
+    return workspace::Documents::windowed() && Settings::get().autosave && keys::has_key();
+}
+
+async::Task<bool> autosave(EditorHandle editor, SaveWindow window) {
+    auto saving = submit_save(std::move(editor), Destination{Destination::Autosave{}}, window, true);
+    SaveAnswer answer = co_await std::move(saving);
+    if (answer.ok()) co_return answer.value();
+    notify(window, NoticeKind::Error, "Could not save: " + answer.error());
+    co_return false;
+}
+
 AutosaveSlot::AutosaveSlot(std::function<bool()> enabled, std::function<void()> due, QObject* parent)
     : QObject(parent), enabled_(std::move(enabled)), due_(std::move(due)) {
     timer_.setSingleShot(true);
     timer_.setInterval(delay);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        if (enabled_()) due_();
+    connect(&timer_, &QTimer::timeout, this, [this] { due_(); });
+}
+
+std::unique_ptr<AutosaveSlot> AutosaveSlot::connect_to(const EditorHandle& editor, SaveWindow window, QObject* parent) {
+    auto slot = std::make_unique<AutosaveSlot>(autosave_enabled, nullptr, parent);
+    AutosaveSlot* self = slot.get();
+    // The slot holds the editor weakly: the tab owns the editor, the slot only follows it.
+    self->due_ = [self, weak = editor->weak(), window = std::move(window)] {
+        EditorHandle editor = weak.lock();
+        if (!editor) return;
+        self->running_ = autosave(std::move(editor), window);
+        self->running_.start();
+    };
+    self->subscription_ = editor->subscribe([self](EditorEvent event) {
+        if (event == EditorEvent::Changed) self->changed();
     });
+    return slot;
 }
 
 void AutosaveSlot::changed() {
-    if (!enabled_()) {
-        timer_.stop();
-        return;
-    }
-    timer_.start();
+    if (enabled_()) timer_.start();
 }
 
 }  // namespace olvik::documents

@@ -1,7 +1,10 @@
 #pragma once
-// The save road's parts that stand without an editor: names and the folder of new designs, the
-// application-wide SaveQueue, the choice between reusing a design's file key and deriving a new one,
-// the background part of a save (derive if needed, write, seal, write atomically) and the autosave slot.
+// The save road: every write of a design to its .olvik file is one save job. The job takes the
+// design's save lock, then the application-wide SaveQueue; on the UI thread it picks the target,
+// decides whether the design's file key is reused and snapshots the editor; in the background it
+// derives a key if needed, seals and writes the file atomically; back on the UI thread the editor
+// takes the file, its key and the saved revision. Also: names and the folder of new designs, and
+// autosave with its per-design slot.
 
 #include <QObject>
 #include <QTimer>
@@ -13,8 +16,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "app/async/mutex.h"
+#include "app/async/task.h"
+#include "app/documents/window_side.h"
+#include "app/editor/editor.h"
 #include "app/file/bundle.h"
 #include "app/keys/keyring.h"
 #include "design-file/key.h"
@@ -40,11 +47,7 @@ struct SaveQueue {
     static std::shared_ptr<async::AsyncMutex> get();
 };
 
-// The file key kept with a design and the keyring generation it belongs to (0: not from the keyring).
-struct KeySlot {
-    design_file::FileKey key;
-    std::uint64_t generation = 0;
-};
+using olvik::KeySlot;
 
 // Whether the design's key seals the next save: a key of generation 0 always, a keyring key while the
 // keyring's generation is still its own.
@@ -70,8 +73,51 @@ struct SaveDone {
 // document lock has been released.
 Result<SaveDone> save_in_background(SaveWork work);
 
-// A single-shot timer per design that each change restarts while autosave is enabled; when it fires,
-// `due` runs (the workspace connects it to the autosave of its design).
+// Where a save goes.
+struct Destination {
+    // The design's own .olvik file, else a new file in the default folder; written only when the
+    // design changed and autosave may run.
+    struct Autosave {};
+    // A new file in the folder, named after the design's title.
+    struct Folder {
+        std::string folder;
+    };
+    // Exactly this file, created or replaced.
+    struct Path {
+        std::string path;
+    };
+    std::variant<Autosave, Folder, Path> target;
+};
+
+// True: the target holds the design as it was at the snapshot (for an autosave also: nothing needed
+// writing). False: nothing written, nothing to report. A message: the save failed; the caller shows it.
+using SaveAnswer = design_core::Result<bool, std::string>;
+
+// The window a save reports in; null: the front window.
+using SaveWindow = std::shared_ptr<WindowSide>;
+
+// Hands the request to a new save job, which runs to its end even when nobody waits for it any more,
+// and answers what the job answers ("save task stopped" when it ended without an answer).
+async::Task<SaveAnswer> submit_save(EditorHandle editor, Destination destination, SaveWindow window, bool quiet);
+
+// submit_save to exactly `path`.
+async::Task<SaveAnswer> write_document_result(EditorHandle editor, std::string path, SaveWindow window, bool quiet);
+
+// As write_document_result, a message shown as the error notification "Could not save: {}" and
+// answered false; every other answer becomes true.
+async::Task<bool> write_document(EditorHandle editor, std::string path, SaveWindow window, bool quiet);
+
+// Whether autosave may run at all: the windowed start-up's documents list, the autosave setting on,
+// and a document key set up.
+bool autosave_enabled();
+
+// A quiet save of a changed design into its own file, or a new one in the default folder; a failure
+// is shown as "Could not save: {}" and answered false.
+async::Task<bool> autosave(EditorHandle editor, SaveWindow window);
+
+// A design's autosave: a single-shot timer that each change of the design restarts while autosave is
+// enabled; 1.5 s after the last change it runs `due`. When autosave is not enabled at a change the
+// slot is left as it is: a waiting save still runs, and the save job declines it.
 class AutosaveSlot : public QObject {
     Q_OBJECT
 
@@ -80,8 +126,12 @@ public:
 
     AutosaveSlot(std::function<bool()> enabled, std::function<void()> due, QObject* parent = nullptr);
 
-    // A change of the design (not selection or layout): restarts the delay, or stops it when
-    // autosave is not enabled now.
+    // The slot of one design, connected: its change events (not selection or layout) restart it, and
+    // when it fires the design is autosaved with its window. The workspace keeps the slot.
+    static std::unique_ptr<AutosaveSlot> connect_to(const EditorHandle& editor, SaveWindow window,
+                                                    QObject* parent = nullptr);
+
+    // A change of the design.
     void changed();
     bool pending() const { return timer_.isActive(); }
 
@@ -89,6 +139,10 @@ private:
     std::function<bool()> enabled_;
     std::function<void()> due_;
     QTimer timer_;
+    Subscription subscription_;
+    // The autosave started by the last firing; the next firing drops it, its save has been handed on.
+    async::Task<bool> running_;
 };
+
 
 }  // namespace olvik::documents

@@ -84,6 +84,13 @@ struct LastEdit {
 // An empty message on the shader store's wake channel.
 struct Wake {};
 
+// The file key a design is sealed with and the keyring generation it was derived or adopted under
+// (0: a key that does not come from the keyring). Saves reuse it while the generation stands.
+struct KeySlot {
+    design_file::FileKey key;
+    std::uint64_t generation = 0;
+};
+
 class Editor;
 using EditorHandle = std::shared_ptr<Editor>;
 using WeakEditor = std::weak_ptr<Editor>;
@@ -222,7 +229,7 @@ class Editor {
     std::vector<design_core::NodeId> selection;
     std::optional<std::filesystem::path> path;
     std::optional<std::string> name;
-    std::optional<design_file::FileKey> file_key;
+    std::optional<KeySlot> key_slot;
     AgentActivity agent;
     std::string default_family;
     std::optional<std::vector<design_core::NodeId>> pending_fit;
@@ -243,6 +250,9 @@ class Editor {
     std::optional<design_core::NodeId> hovered;
     std::optional<Instant> zoomed_at;
     std::uint64_t saved_revision = 0;
+    // Raised by every reset_caches, that is every time the document is replaced; a save compares it to
+    // notice that the document it was asked to save is gone.
+    std::uint64_t reset_count = 0;
     Viewport viewport;
     std::uint64_t frames = 0;
     float layout_ms = 0;

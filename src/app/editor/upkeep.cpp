@@ -109,6 +109,7 @@ void Editor::reset_caches() {
     effects.pending.clear();
     // 9.
     assets_seen = UINT64_MAX;
+    ++reset_count;
 }
 
 std::pair<std::shared_ptr<int>, std::shared_ptr<int>> Editor::load_export_images() {

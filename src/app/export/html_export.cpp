@@ -127,20 +127,24 @@ std::vector<NodeId> all_top_level(const design_core::Document& document) {
 
 }  // namespace
 
-std::vector<std::string> image_srcs(const design_core::Node& node) {
-    std::vector<std::string> sources;
+void for_each_image_src(const design_core::Node& node, const std::function<void(const std::string&)>& each) {
     // 1., 2.
     if (const std::string* source = node.content.image_src()) {
-        sources.push_back(*source);
+        each(*source);
     } else if (attribute(node, "data-shader") != nullptr) {
-        if (const std::string* picture = attribute(node, "data-image")) sources.push_back(*picture);
+        if (const std::string* picture = attribute(node, "data-image")) each(*picture);
     }
     // 3.
     if (const design_core::BgImages* layers = node.style.background_image()) {
         for (const design_core::BgImage& layer : layers->layers) {
-            if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer)) sources.push_back(url->url);
+            if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer)) each(url->url);
         }
     }
+}
+
+std::vector<std::string> image_srcs(const design_core::Node& node) {
+    std::vector<std::string> sources;
+    for_each_image_src(node, [&](const std::string& source) { sources.push_back(source); });
     return sources;
 }
 

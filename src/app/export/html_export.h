@@ -4,6 +4,7 @@
 // names an @font-face rule with the font file in base64. Preparing (`make`, `layer`, `artboards`) reads
 // the document and its stores; `build` touches only the export's own copies and may run on any thread.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,6 +51,8 @@ struct HtmlExport {
 
 // A node's picture sources in order: its image, a shader fill's "data-image", its url() background layers.
 std::vector<std::string> image_srcs(const design_core::Node& node);
+// The same sources, each handed to `each` as it is found, without copying them.
+void for_each_image_src(const design_core::Node& node, const std::function<void(const std::string&)>& each);
 
 // The media type of picture bytes from their content ("image/svg+xml" for SVG text); none when no
 // picture format is recognised.

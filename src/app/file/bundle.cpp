@@ -3,9 +3,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <unordered_set>
 
+#include "app/editor/editor.h"
+#include "app/export/html_export.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
+#include "app/images/embed.h"
+#include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 
 namespace olvik::file {
@@ -31,6 +37,28 @@ std::string compact(const ordered_json& value) { return value.dump(-1, ' ', fals
 
 SharedBytes share(const design_file::SecretBytes& bytes) {
     return std::make_shared<const std::vector<std::uint8_t>>(bytes.data(), bytes.data() + bytes.size());
+}
+
+text::FontBytes share_font(const design_file::SecretBytes& bytes) {
+    return text::FontBytes::make(bytes.data(), bytes.data() + bytes.size());
+}
+
+// A data-page value as a page index: an unsigned decimal with an optional "+", below `pages`.
+std::size_t page_index(std::optional<std::string_view> value, std::size_t pages) {
+    if (!value) return 0;
+    std::string_view digits = *value;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    if (digits.empty()) return 0;
+    std::uint64_t index = 0;
+    auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (status != std::errc() || end != digits.data() + digits.size() || index >= pages) return 0;
+    return static_cast<std::size_t>(index);
+}
+
+std::optional<std::string_view> first_attribute(const design_core::Attributes& attributes, std::string_view name) {
+    for (const auto& [key, value] : attributes)
+        if (key == name) return std::string_view(value);
+    return std::nullopt;
 }
 
 std::span<const std::uint8_t> as_bytes(std::string_view text) {
@@ -96,9 +124,9 @@ std::string fonts_json(const std::vector<WebFont>& fonts) {
         item["family"] = fonts[i].family;
         item["name"] = fonts[i].name;
         item["file"] = "fonts/" + std::to_string(i);
-        if (fonts[i].coverage) {
+        if (fonts[i].ranges) {
             ordered_json ranges = ordered_json::array();
-            for (auto [start, end] : *fonts[i].coverage) ranges.push_back({start, end});
+            for (auto [start, end] : *fonts[i].ranges) ranges.push_back({start, end});
             item["coverage"] = ranges;
         } else {
             item["coverage"] = nullptr;
@@ -112,20 +140,6 @@ void set_stored_html_writer(StoredHtmlWriter writer) {
     stored_html_writer() = writer ? std::move(writer) : StoredHtmlWriter(write_stored_html);
 }
 
-bool looks_like_image(std::span<const std::uint8_t> bytes) {
-    using namespace std::string_view_literals;
-    const std::string_view signatures[] = {"\x89PNG\r\n\x1a\n"sv, "\xFF\xD8\xFF"sv, "GIF87a"sv, "GIF89a"sv, "BM"sv,
-                                           "II*\0"sv, "MM\0*"sv, "qoif"sv, "v/1\x01"sv, "\0\0\x01\0"sv};
-    for (std::string_view signature : signatures)
-        if (starts_with(bytes, signature)) return true;
-    if (starts_with(bytes, "RIFF") && starts_with(bytes, "WEBP", 8)) return true;
-    if (starts_with(bytes, "ftyp", 4) && (starts_with(bytes, "avif", 8) || starts_with(bytes, "heic", 8) ||
-                                          starts_with(bytes, "mif1", 8)))
-        return true;
-    std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 1024));
-    return head.find("<svg") != std::string_view::npos;
-}
-
 Result<ReadImages> write_olvik(const SaveSnapshot& snapshot, const design_file::FileKey& key, const std::string& path,
                                std::uint64_t largest_file) {
     if (!stored_html_writer()) return design_core::err(std::string("no writer for the stored HTML form is installed"));
@@ -136,17 +150,12 @@ Result<ReadImages> write_olvik(const SaveSnapshot& snapshot, const design_file::
     std::vector<SharedBytes> datas;
     for (const auto& [source, embed] : snapshot.images) {
         if (source.size() > longest_image_source) continue;
-        SharedBytes bytes;
-        if (auto held = std::get_if<SharedBytes>(&embed)) {
-            bytes = *held;
-        } else {
-            auto read = read_bounded(std::get<std::string>(embed), media_limit);
-            if (!read.ok() || !looks_like_image(read.value())) continue;
-            bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(read.value()));
-            read_images.emplace_back(source, bytes);
-        }
+        // A file that cannot be read or holds no picture is left out; the design still names it.
+        auto bytes = images::embed_bytes(embed);
+        if (!bytes.ok() || !bytes.value()) continue;
+        if (embed.kind == EmbedSource::Kind::Path) read_images.emplace_back(source, bytes.value());
         names.push_back("assets/" + source);
-        datas.push_back(std::move(bytes));
+        datas.push_back(std::move(bytes.value()));
     }
     std::string fonts = fonts_json(snapshot.fonts);
 
@@ -157,8 +166,8 @@ Result<ReadImages> write_olvik(const SaveSnapshot& snapshot, const design_file::
     std::vector<std::string> font_names;
     for (std::size_t i = 0; i < snapshot.fonts.size(); ++i) font_names.push_back("fonts/" + std::to_string(i));
     for (std::size_t i = 0; i < snapshot.fonts.size(); ++i)
-        entries.push_back({font_names[i], snapshot.fonts[i].bytes ? std::span<const std::uint8_t>(*snapshot.fonts[i].bytes)
-                                                                  : std::span<const std::uint8_t>()});
+        entries.push_back({font_names[i], snapshot.fonts[i].data ? std::span<const std::uint8_t>(*snapshot.fonts[i].data)
+                                                                 : std::span<const std::uint8_t>()});
     if (!snapshot.fonts.empty()) entries.push_back({"fonts.json", as_bytes(fonts)});
 
     auto sealed = design_file::seal_entries(entries, key);
@@ -171,7 +180,49 @@ Result<ReadImages> write_olvik(const SaveSnapshot& snapshot, const design_file::
     return read_images;
 }
 
-Result<PreparedEntries> prepare_entries(design_file::Bundle bundle) {
+
+SaveSnapshot snapshot(const Editor& editor, std::string_view title) {
+    const design_core::Document& document = editor.document;
+    SaveSnapshot out;
+    // 1, 2.
+    ViewRecord view{editor.camera.zoom, editor.camera.pan_x, editor.camera.pan_y, document.current_page(), std::nullopt};
+    if (document.canvas_color()) view.canvas = document.canvas_color()->to_css();
+    std::vector<std::string> names;
+    names.reserve(document.pages().size());
+    for (const design_core::Page& page : document.pages()) names.push_back(page.name);
+    // 3. Pages in order, each root's subtree depth first; every source once, at its first occurrence.
+    // The store answers from memory or with a path; nothing is read here.
+    std::unordered_set<std::string_view> seen;
+    auto collect = [&](const std::string& source) {
+        if (!seen.insert(source).second) return;
+        if (std::optional<EmbedSource> embed = editor.images.embed_source(source))
+            out.images.emplace_back(source, std::move(*embed));
+    };
+    std::vector<const design_core::Node*> stack;
+    for (design_core::NodeId root : document.all_roots()) {
+        if (const design_core::Node* node = document.get(root)) stack.push_back(node);
+        while (!stack.empty()) {
+            const design_core::Node* node = stack.back();
+            stack.pop_back();
+            exports::for_each_image_src(*node, collect);
+            if (const auto* children = node->content.child_ids())
+                for (auto child = children->rbegin(); child != children->rend(); ++child)
+                    if (const design_core::Node* below = document.get(*child)) stack.push_back(below);
+        }
+    }
+    // 4, 5.
+    out.document = document.snapshot_for_save();
+    out.default_font = editor.default_family;
+    out.title = std::string(title);
+    out.view_json = view_json(view);
+    out.pages_json = pages_json(names);
+    out.fonts = editor.web_fonts;
+    out.revision = document.version();
+    return out;
+}
+
+Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
+    // 1.
     std::map<std::string, design_file::SecretBytes> entries;
     for (auto& entry : bundle.entries) entries.emplace(std::move(entry.name), std::move(entry.data));
     auto take = [&](const std::string& name) -> std::optional<design_file::SecretBytes> {
@@ -185,29 +236,45 @@ Result<PreparedEntries> prepare_entries(design_file::Bundle bundle) {
         return nlohmann::json::parse(bytes.text().begin(), bytes.text().end(), nullptr, false);
     };
 
-    PreparedEntries prepared;
+    // 2. The decrypted page is wiped when `html` goes, right after it is parsed.
     auto html = take("document.html");
     if (!html) return design_core::err(std::string("the file has no design in it"));
     if (display(html->text()) != html->text()) return design_core::err(std::string("the design is not valid text"));
-    prepared.document_html = std::move(*html);
+    auto [roots, theme] = design_core::html::parse_html_with_theme(html->text());
+    html.reset();
 
+    // 3.
+    std::vector<std::string> page_names;
     if (auto pages = take("pages.json")) {
         auto json = parse(*pages);
         bool strings = json.is_array();
         if (strings)
             for (const auto& item : json) strings = strings && item.is_string();
         if (strings)
-            for (const auto& item : json) prepared.page_names.push_back(item.get<std::string>());
+            for (const auto& item : json) page_names.push_back(item.get<std::string>());
     }
+
+    // 4.
+    PreparedBundle prepared;
+    prepared.document = document_from_parsed(roots, std::move(theme), page_names);
+    roots.clear();
+
+    // 5.
+    std::optional<design_core::Color> canvas;
     if (auto view = take("view.json")) {
         auto json = parse(*view);
         if (!json.is_discarded()) {
-            if (json.is_object() && json.contains("canvas") && json["canvas"].is_string())
-                prepared.canvas = json["canvas"].get<std::string>();
+            if (json.is_object() && json.contains("canvas") && json["canvas"].is_string()) {
+                auto colour = design_core::Color::parse(json["canvas"].get<std::string>());
+                if (colour) canvas = colour.value();
+            }
             prepared.view = std::move(json);
         }
     }
-    std::map<std::string, SharedBytes> font_files;
+    prepared.document.set_canvas_color(canvas);
+
+    // 6. Items naming one file share its bytes.
+    std::map<std::string, text::FontBytes> font_files;
     if (auto fonts = take("fonts.json")) {
         auto json = parse(*fonts);
         if (json.is_array()) {
@@ -219,18 +286,18 @@ Result<PreparedEntries> prepare_entries(design_file::Bundle bundle) {
                 };
                 auto family = text("family"), name = text("name"), file = text("file");
                 if (!family || !name || !file) continue;
-                SharedBytes bytes;
+                text::FontBytes bytes;
                 if (auto shared = font_files.find(*file); shared != font_files.end()) {
                     bytes = shared->second;
                 } else if (auto data = take(*file)) {
-                    bytes = share(*data);
+                    bytes = share_font(*data);
                     font_files.emplace(*file, bytes);
                 } else {
                     continue;
                 }
                 WebFont font{*family, *name, std::nullopt, bytes};
                 if (item.contains("coverage") && item["coverage"].is_array()) {
-                    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+                    std::vector<UnicodeRange> ranges;
                     bool valid = true;
                     for (const auto& range : item["coverage"]) {
                         if (!range.is_array() || range.size() != 2 || !range[0].is_number_unsigned() ||
@@ -241,17 +308,94 @@ Result<PreparedEntries> prepare_entries(design_file::Bundle bundle) {
                         }
                         ranges.emplace_back(range[0].get<std::uint32_t>(), range[1].get<std::uint32_t>());
                     }
-                    if (valid) font.coverage = std::move(ranges);
+                    if (valid) font.ranges = std::move(ranges);
                 }
                 prepared.fonts.push_back(std::move(font));
             }
         }
     }
+    // 7. What is left is wiped with the map unless it is an image.
     for (auto& [name, data] : entries)
         if (name.rfind("assets/", 0) == 0) prepared.images.emplace(name.substr(7), share(data));
     for (const auto& [name, bytes] : font_files)
-        if (name.rfind("assets/", 0) == 0) prepared.images.emplace(name.substr(7), bytes);
+        if (name.rfind("assets/", 0) == 0)
+            prepared.images.emplace(name.substr(7), std::make_shared<const std::vector<std::uint8_t>>(*bytes));
     return prepared;
+}
+
+design_core::Document document_from_parsed(const std::vector<design_core::ParsedNode>& roots,
+                                           design_core::Theme theme, const std::vector<std::string>& page_names) {
+    // 1, 2.
+    design_core::Document document;
+    document.set_theme(std::move(theme));
+    if (!page_names.empty()) {
+        document.rename_page(0, page_names.front());
+        for (std::size_t i = 1; i < page_names.size(); ++i) document.add_page(page_names[i], std::nullopt);
+    }
+    // 3, 4. One row across all pages; a root with its own canvas position keeps it.
+    float cursor = 0;
+    for (const design_core::ParsedNode& root : roots) {
+        document.set_current_page(page_index(first_attribute(root.attributes, "data-page"), document.pages().size()));
+        for (design_core::NodeId id : design_core::insert_parsed(document, std::nullopt, std::nullopt, {cursor, 0},
+                                                                 std::span<const design_core::ParsedNode>(&root, 1))) {
+            const design_core::Node* node = document.get(id);
+            const design_core::Dim* width = node ? node->style.width() : nullptr;
+            cursor += width && width->is(design_core::Dim::Kind::Px) ? width->number() + 80.0f : 480.0f;
+        }
+    }
+    // 5.
+    document.set_current_page(0);
+    return document;
+}
+
+void apply_bundle(Editor& editor, std::string_view path, PreparedBundle prepared, design_file::FileKey key,
+                  std::uint64_t generation) {
+    Editor::Update update(editor);
+    // 1, 2.
+    editor.document = std::move(prepared.document);
+    // The opened components are where reconciling starts from, and no edit groups with an earlier one.
+    design_core::components::baseline(editor.document, editor.baselines);
+    editor.last_edit.reset();
+    const nlohmann::json* view = prepared.view && prepared.view->is_object() ? &*prepared.view : nullptr;
+    if (view && view->contains("page") && (*view)["page"].is_number_unsigned())
+        editor.document.set_current_page(static_cast<std::size_t>((*view)["page"].get<std::uint64_t>()));
+    // 3.
+    editor.layout = std::make_unique<design_core::LayoutEngine>("system-ui, sans-serif");
+    editor.reset_caches();
+    // 4. The live camera belongs to the current page; no other page has one yet.
+    editor.cameras.clear();
+    editor.camera_page = editor.document.pages()[editor.document.current_page()].id;
+    // 5.
+    editor.selection.clear();
+    editor.hovered.reset();
+    // 6, 7.
+    for (auto& [source, bytes] : prepared.images) editor.images.sources.insert_or_assign(source, std::move(bytes));
+    editor.web_fonts.clear();
+    editor.add_web_fonts(std::move(prepared.fonts));
+    // 8.
+    const std::string folder = parent(path);
+    editor.images.folder = folder.empty() ? std::nullopt : std::optional<std::string>(folder);
+    editor.path = std::filesystem::path(std::string(path));
+    // 9. The key held before is wiped as it is replaced.
+    editor.key_slot.reset();
+    editor.key_slot = KeySlot{std::move(key), generation};
+    // 10, 11.
+    editor.name.reset();
+    editor.saved_revision = editor.document.version();
+    // 12.
+    auto number = [&](const char* name) -> std::optional<double> {
+        if (!view || !view->contains(name) || !(*view)[name].is_number()) return std::nullopt;
+        return (*view)[name].get<double>();
+    };
+    auto zoom = number("zoom"), pan_x = number("pan_x"), pan_y = number("pan_y");
+    if (zoom && pan_x && pan_y && *zoom > 0) {
+        editor.camera = Camera{static_cast<float>(*pan_x), static_cast<float>(*pan_y), static_cast<float>(*zoom)};
+        editor.pending_fit.reset();
+    } else {
+        editor.pending_fit = std::vector<design_core::NodeId>{};
+    }
+    // 13.
+    editor.changed();
 }
 
 }  // namespace olvik::file

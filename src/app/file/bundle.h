@@ -15,9 +15,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/text/web_font.h"
 #include "design-core/base/result.h"
 #include "design-core/document/document.h"
+#include "design-core/document/parsed_node.h"
+#include "design-core/style/theme.h"
 #include "design-file/container.h"
+#include "images/image_store.h"
+
+namespace olvik {
+class Editor;
+}
 
 namespace olvik::file {
 
@@ -26,17 +34,8 @@ using Result = design_core::Result<T, std::string>;
 
 using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-// A web font of the design: its family, its face's name, the code points it covers and its file.
-// FIXME: the editor's web-font store type takes this over.
-struct WebFont {
-    std::string family;
-    std::string name;
-    std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> coverage;
-    SharedBytes bytes;
-};
-
-// An image to embed: the bytes the image store holds, or the local file they came from.
-using EmbedSource = std::variant<SharedBytes, std::string>;
+using olvik::WebFont;
+using images::EmbedSource;
 
 // The camera and page a design is saved with.
 struct ViewRecord {
@@ -73,6 +72,11 @@ struct SaveSnapshot {
     std::uint64_t revision = 0;
 };
 
+// Copies what a save needs out of the editor: the view and page names as their JSON texts, the images
+// to embed (each source once, in document order; nothing is read from disk), the web fonts and the
+// document's revision. UI thread; copies no node data.
+SaveSnapshot snapshot(const Editor& editor, std::string_view title);
+
 // The largest design file that opening reads.
 inline constexpr std::uint64_t largest_design_file = 536870912;
 
@@ -84,21 +88,29 @@ using ReadImages = std::vector<std::pair<std::string, SharedBytes>>;
 Result<ReadImages> write_olvik(const SaveSnapshot& snapshot, const design_file::FileKey& key, const std::string& path,
                                std::uint64_t largest_file = largest_design_file);
 
-// Whether bytes start like a picture the image store decodes (PNG, JPEG, GIF, WebP, BMP, TIFF, QOI,
-// OpenEXR, AVIF/HEIF, ICO, SVG). FIXME: the image store's own test takes this over.
-bool looks_like_image(std::span<const std::uint8_t> bytes);
-
-// An opened file's entries made ready for a document: the stored HTML (wiped when released), the page
-// names, the view record, the web fonts and the embedded images.
-struct PreparedEntries {
-    design_file::SecretBytes document_html;
-    std::vector<std::string> page_names;
-    std::optional<nlohmann::json> view;
-    std::optional<std::string> canvas;  // the view's canvas colour text, when it is a string
+// An opened file made ready for an editor: the new document, its web fonts, the view record when it
+// was valid JSON, and the embedded images by source.
+struct PreparedBundle {
+    design_core::Document document;
     std::vector<WebFont> fonts;
+    std::optional<nlohmann::json> view;
     std::map<std::string, SharedBytes> images;
 };
 
-Result<PreparedEntries> prepare_entries(design_file::Bundle bundle);
+// Fails only without document.html or when it is not UTF-8; every other defect takes the defaults.
+// Runs off the UI thread.
+Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle);
+
+// A document with pages from the parsed roots of the stored form: each root on the page its data-page
+// names (page 0 when it names none that exists), placed along one row unless it keeps its own canvas
+// position.
+design_core::Document document_from_parsed(const std::vector<design_core::ParsedNode>& roots,
+                                           design_core::Theme theme, const std::vector<std::string>& page_names);
+
+// Installs an opened design into the editor: document, current page, camera, images, web fonts, path,
+// base folder and the key (with the keyring generation it belongs to) that opened it; the design
+// counts as saved. UI thread.
+void apply_bundle(Editor& editor, std::string_view path, PreparedBundle prepared, design_file::FileKey key,
+                  std::uint64_t generation);
 
 }  // namespace olvik::file

@@ -5,6 +5,7 @@
 #include "app/async/executor.h"
 #include "app/async/task.h"
 #include "app/editor/editor.h"
+#include "app/file/bundle.h"
 #include "app/file/component_html.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
@@ -96,22 +97,6 @@ std::optional<float> pixel_width(const design_core::Document& document, design_c
     const design_core::Dim* width = node->style.width();
     if (width == nullptr || !width->is(design_core::Dim::Kind::Px)) return std::nullopt;
     return width->number();
-}
-
-// A new document holding the roots, each after the one before it on the canvas unless it carries its
-// own position.
-design_core::Document document_with(const std::vector<design_core::ParsedNode>& roots, design_core::Theme theme) {
-    design_core::Document document;
-    document.set_theme(std::move(theme));
-    float cursor = 0;
-    for (const design_core::ParsedNode& root : roots) {
-        for (design_core::NodeId id : design_core::insert_parsed(document, std::nullopt, std::nullopt, {cursor, 0},
-                                                                 std::span<const design_core::ParsedNode>(&root, 1))) {
-            const std::optional<float> width = pixel_width(document, id);
-            cursor += width ? *width + 80 : 480;
-        }
-    }
-    return document;
 }
 
 // Pictures added to the design as canvas roots side by side from `at`, as one undo step, then selected.
@@ -269,7 +254,7 @@ PageImport import_page(std::string_view html, std::optional<std::string> base, P
 void import_html(Editor& editor, std::optional<std::string_view> path, PageImport page) {
     Editor::Update update(editor);
     // 1.
-    editor.document = document_with(page.nodes, std::move(page.theme));
+    editor.document = document_from_parsed(page.nodes, std::move(page.theme), {});
     // 2.
     editor.layout = std::make_unique<design_core::LayoutEngine>("system-ui, sans-serif");
     // 3.
@@ -279,7 +264,7 @@ void import_html(Editor& editor, std::optional<std::string_view> path, PageImpor
     editor.add_web_fonts(std::move(page.fonts));
     // 5. The key goes with its bytes wiped.
     editor.path.reset();
-    editor.file_key.reset();
+    editor.key_slot.reset();
     editor.name = path ? std::optional(stem(*path)) : std::nullopt;
     if (editor.name && editor.name->empty()) editor.name.reset();
     // 6.

@@ -46,7 +46,7 @@ Result<Loaded> load_blocking(std::string_view path, const design_file::SecretByt
     if (passphrase == nullptr) return design_core::err(std::string("no document key is set up on this computer"));
     auto opened = design_file::open_with_passphrase(sealed.bytes, passphrase->text());
     if (!opened.ok()) return design_core::err(opened.error().display());
-    auto prepared = prepare_entries(std::move(opened.value().bundle));
+    auto prepared = prepare_bundle(std::move(opened.value().bundle));
     if (!prepared.ok()) return design_core::err(prepared.error());
     return Loaded{LoadedDesign{std::move(prepared.value()), std::move(opened.value().key)}};
 }

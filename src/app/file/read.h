@@ -34,7 +34,7 @@ Result<Contents> read(std::string_view path, bool fetch);
 
 // A sealed design opened with a passphrase and made ready, its file key beside it.
 struct LoadedDesign {
-    PreparedEntries prepared;
+    PreparedBundle prepared;
     design_file::FileKey key;
 };
 // A page, for the page import, or a sealed design.

@@ -69,9 +69,9 @@ design_core::Result<Loaded, std::string> load(const std::string& path, bool fetc
     auto opened = design_file::open_with_passphrase(sealed.bytes, passphrase->text());
     passphrase.reset();  // wiped as soon as the key is derived
     if (!opened.ok()) return design_core::err(opened.error().display());
-    auto prepared = file::prepare_entries(std::move(opened.value().bundle));
+    auto prepared = file::prepare_bundle(std::move(opened.value().bundle));
     if (!prepared.ok()) return design_core::err(prepared.error());
-    return Loaded{Loaded::Bundle{std::make_unique<file::PreparedEntries>(std::move(prepared.value())),
+    return Loaded{Loaded::Bundle{std::make_unique<file::PreparedBundle>(std::move(prepared.value())),
                                  std::move(opened.value().key)}};
 }
 
@@ -100,6 +100,7 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     }
     // 6, 7. The passphrase copy moves into the job and is wiped there.
     std::optional<keys::KeyCopy> key = keys::current_key();
+    const std::uint64_t generation = key ? key->generation : 0;
     auto secret = std::make_shared<std::optional<design_file::SecretBytes>>();
     if (key) secret->emplace(std::move(key->passphrase));
     key.reset();
@@ -118,17 +119,15 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     std::optional<workspace::OpenDoc> doc = workspace::new_document();
     if (!doc) co_return design_core::err(std::string("could not create document tab"));
     // 9.
-    design_core::Result<design_core::Unit, std::string> applied = design_core::Unit{};
     {
         Editor::Update update(*doc->editor);
         if (auto* page = std::get_if<file::PageImport>(&loaded.value().value)) {
             file::import_html(*doc->editor, file, std::move(*page));
         } else {
             auto& bundle = std::get<Loaded::Bundle>(loaded.value().value);
-            applied = workspace::apply_bundle(*doc->editor, file, std::move(*bundle.prepared), std::move(bundle.key));
+            file::apply_bundle(*doc->editor, file, std::move(*bundle.prepared), std::move(bundle.key), generation);
         }
     }
-    if (!applied.ok()) co_return design_core::err(applied.error());
     // 10.
     Recents::add(file);
     workspace::activate_doc(*doc);

@@ -13,7 +13,6 @@
 #include "app/file/import.h"
 #include "app/mcp_host/format.h"
 #include "app/workspace/documents.h"
-#include "app/workspace/loading.h"
 #include "design-file/key.h"
 
 namespace olvik::mcp_documents {
@@ -22,8 +21,9 @@ namespace olvik::mcp_documents {
 // key that opened it.
 struct Loaded {
     struct Bundle {
-        std::unique_ptr<file::PreparedEntries> prepared;
+        std::unique_ptr<file::PreparedBundle> prepared;
         design_file::FileKey key;
+        std::uint64_t generation = 0;  // of the keyring passphrase that opened it
     };
     std::variant<file::PageImport, Bundle> value;
 };

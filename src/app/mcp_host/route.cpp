@@ -14,7 +14,7 @@
 #include "app/mcp_documents/revision.h"
 #include "app/mcp_documents/route.h"
 #include "app/mcp_host/handle.h"
-#include "app/workspace/saving.h"
+#include "app/documents/save.h"
 
 namespace olvik::mcp_host {
 
@@ -192,15 +192,13 @@ async::Task<ToolResult> save_document(OpenDoc doc, json arguments) {
         }
     }
     // 4. A save never writes an unencrypted file.
-    if (!keys::has_key() && !editor.file_key) {
+    if (!keys::has_key() && !editor.key_slot) {
         co_return design_core::err(std::string("Set up your encryption key in Olvik before saving."));
     }
     // 5.
-    auto channel = async::oneshot<workspace::SaveOutcome>();
-    workspace::submit_save(doc.editor, destination, std::move(channel.first));
-    auto outcome = co_await channel.second;
-    if (!outcome.ok()) co_return design_core::err(std::string("save task stopped"));
-    if (!outcome.value().ok()) co_return design_core::err(outcome.value().error());
+    auto saving = documents::write_document_result(doc.editor, destination, nullptr, true);
+    documents::SaveAnswer outcome = co_await std::move(saving);
+    if (!outcome.ok()) co_return design_core::err(outcome.error());
     // 6.
     co_return structured(mcp_documents::info(doc));
 }

@@ -4,10 +4,10 @@
 
 #include "app/async/timer.h"
 #include "app/export/editor_render.h"
-#include "app/file/paths.h"
 #include "app/file/import.h"
+#include "app/file/paths.h"
 #include "app/file/read.h"
-#include "app/workspace/loading.h"
+#include "app/keys/installed.h"
 
 namespace olvik::start {
 
@@ -30,8 +30,11 @@ Result<Unit> headless_load(Editor& editor, std::string_view path, const design_f
                                             file::PagePlacement::Page, true));
         return Unit{};
     }
-    auto& design = std::get<file::LoadedDesign>(loaded.value());
-    return workspace::apply_bundle(editor, path, std::move(design.prepared), std::move(design.key));
+    // A design opened with the passphrase in force: its key belongs to the keyring's generation.
+    auto& design_file = std::get<file::LoadedDesign>(loaded.value());
+    file::apply_bundle(editor, path, std::move(design_file.prepared), std::move(design_file.key),
+                       keys::installed_keyring() ? keys::installed_keyring()->generation() : 0);
+    return Unit{};
 }
 
 async::Task<Result<Unit>> render(EditorHandle editor, mcp_host::RenderCli run, Pending pending) {

@@ -125,6 +125,7 @@ Outcome Startup::windowed() {
     // FIXME: the settings global, the account and the cloud service are installed here as they are
     // built.
     step("documents");
+    workspace::Documents::set_windowed(true);
     step("recents");
     Recents::init();
     step("settings");

@@ -17,6 +17,7 @@ struct List {
     std::vector<std::unique_ptr<Window>> windows;
     Window* front = nullptr;
     std::uint64_t next_id = 1;
+    bool windowed = false;
 };
 
 // The application global that holds the list; copies share it.
@@ -100,6 +101,42 @@ void Documents::close_all() {
     documents.windows.clear();
 }
 
+bool Documents::windowed() {
+    const DocumentsGlobal* installed = Globals::of_app().get<DocumentsGlobal>();
+    return installed != nullptr && installed->list->windowed;
+}
+
+void Documents::set_windowed(bool windowed) { list().windowed = windowed; }
+
+namespace {
+
+// A window of the list as the documents code sees it. The stand-in window keeps its notices as text
+// and has no prompt of its own.
+class ListWindow final : public WindowSide {
+  public:
+    explicit ListWindow(Window* window) : window_(window) {}
+    bool alive() const override { return !window_.isNull(); }
+    void notify(NoticeKind, std::string text) override {
+        if (window_) window_->push_notice(std::move(text));
+    }
+    void prompt(PromptLevel, std::string, std::string, std::vector<std::string>,
+                std::function<void(std::optional<int>)> answered) override {
+        answered(std::nullopt);
+    }
+    bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
+    void redraw_all() override {}
+
+  private:
+    QPointer<Window> window_;
+};
+
+}  // namespace
+
+std::shared_ptr<WindowSide> window_side(Window* window) {
+    if (window == nullptr) return nullptr;
+    return std::make_shared<ListWindow>(window);
+}
+
 void activate_doc(const OpenDoc& doc) {
     if (!doc.window) return;
     list().front = doc.window.data();
@@ -129,24 +166,6 @@ std::optional<OpenDoc> open_doc_for(std::string_view path) {
 namespace olvik::workspace {
 
 namespace {
-
-class WindowNotices final : public WindowSide {
-  public:
-    explicit WindowNotices(Window* window) : window_(window) {}
-    bool alive() const override { return !window_.isNull(); }
-    void notify(NoticeKind, std::string text) override {
-        if (window_) window_->push_notice(std::move(text));
-    }
-    void prompt(PromptLevel, std::string, std::string, std::vector<std::string>,
-                std::function<void(std::optional<int>)> answered) override {
-        answered(std::nullopt);
-    }
-    bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
-    void redraw_all() override {}
-
-  private:
-    QPointer<Window> window_;
-};
 
 DocTab tab_of(const OpenDoc& doc) { return DocTab{doc.id, doc.editor, window_side(doc.window.data())}; }
 
@@ -194,11 +213,6 @@ class ListSide final : public DocumentsSide {
 };
 
 }  // namespace
-
-std::shared_ptr<WindowSide> window_side(Window* window) {
-    if (window == nullptr) return nullptr;
-    return std::make_shared<WindowNotices>(window);
-}
 
 std::shared_ptr<DocumentsSide> documents_side() { return std::make_shared<ListSide>(); }
 

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 
 namespace olvik::workspace {
@@ -74,7 +75,13 @@ class Documents {
     static const std::vector<std::unique_ptr<Window>>& windows();
     // Closes every window (the documents go with them).
     static void close_all();
+    // Set by the windowed start-up right after the list is made; autosave runs only while it is.
+    static bool windowed();
+    static void set_windowed(bool windowed);
 };
+
+// The window as the documents code reaches it (notifications, the open-file test); null for no window.
+std::shared_ptr<WindowSide> window_side(Window* window);
 
 // Brings the document's window to the front and selects its tab.
 void activate_doc(const OpenDoc& doc);
@@ -83,16 +90,6 @@ void activate_doc(const OpenDoc& doc);
 std::optional<OpenDoc> new_document();
 // The open document whose file is `path`.
 std::optional<OpenDoc> open_doc_for(std::string_view path);
-
-}  // namespace olvik::workspace
-
-#include "app/documents/window_side.h"
-
-namespace olvik::workspace {
-
-// A window of the list as the documents code sees it: notices go to its list of notices. FIXME: the
-// window shell's prompt and redraw take over once it draws; until then a prompt answers nothing.
-std::shared_ptr<WindowSide> window_side(Window* window);
 
 // The list and its windows as opening sees them. FIXME: the unlock dialog's view comes with the window
 // shell; until then a sealed file that the key in force does not open is reported in the window.

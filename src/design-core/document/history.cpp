@@ -121,7 +121,10 @@ Document Document::snapshot_for_save() const {
     copy.positions_ = positions_;
     copy.next_id_ = next_id_;
     copy.version_ = version_;
-    copy.root_revisions_ = root_revisions_;
+    // Only the revisions of roots: the copy settles its changes from those, and the live record also
+    // keeps stamps of nodes that were detached tops once.
+    for (NodeId root : all_roots())
+        if (auto stamped = root_revisions_.find(root); stamped != root_revisions_.end()) copy.root_revisions_.insert(*stamped);
     copy.canvas_color_ = canvas_color_;
     copy.theme_ = theme_;
     return copy;

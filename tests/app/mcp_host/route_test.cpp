@@ -246,7 +246,10 @@ TEST_F(Save, SaveDocumentTable) {
     EXPECT_EQ(error_of(run("save_document", {{"document", second_id}, {"path", at("b.olvik")}})),
               "Set up your encryption key in Olvik before saving.");
     EXPECT_FALSE(fs::exists(at("b.olvik")));
-    // A design that keeps the key it was saved with saves again.
+    // A design whose key belongs to a keyring passphrase no longer in force needs a new key; one
+    // unlocked with a key of its own (generation 0) keeps sealing with it.
+    EXPECT_EQ(error_of(run("save_document", {{"document", id}})), "no key is set up");
+    doc.editor->key_slot->generation = 0;
     EXPECT_TRUE(run("save_document", {{"document", id}}).ok());
 }
 

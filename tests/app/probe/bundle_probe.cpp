@@ -41,7 +41,9 @@ int bundle(const Arguments& arguments) {
         snapshot.view_json = olvik::file::view_json({});
         snapshot.pages_json = olvik::file::pages_json({snapshot.title});
         std::string picture = "\x89PNG\r\n\x1a\n" + std::string(round % 2 == 0 ? 50000 : 70000, snapshot.title[0]);
-        snapshot.images = {{"picture.png", std::make_shared<const std::vector<std::uint8_t>>(picture.begin(), picture.end())}};
+        snapshot.images = {{"picture.png", {olvik::images::EmbedSource::Kind::Bytes,
+                                            std::make_shared<const std::vector<std::uint8_t>>(picture.begin(), picture.end()),
+                                            {}}}};
         auto written = olvik::file::write_olvik(snapshot, *key, arguments[1]);
         if (!written.ok()) {
             std::fprintf(stderr, "%s\n", written.error().c_str());

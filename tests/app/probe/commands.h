@@ -31,6 +31,7 @@ int recent(const Arguments& arguments);
 int jsx_host(const Arguments& arguments);
 int keyring(const Arguments& arguments);
 int bundle(const Arguments& arguments);
+int save(const Arguments& arguments);
 int load(const Arguments& arguments);
 int open(const Arguments& arguments);
 int import_page(const Arguments& arguments);

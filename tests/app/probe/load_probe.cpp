@@ -33,7 +33,7 @@ int load(const Arguments& arguments) {
     const auto& design = std::get<olvik::file::LoadedDesign>(loaded.value());
     const auto& prepared = design.prepared;
     std::string pages;
-    for (const auto& name : prepared.page_names) pages += (pages.empty() ? "" : ", ") + name;
+    for (const auto& page : prepared.document.pages()) pages += (pages.empty() ? "" : ", ") + page.name;
     std::printf("pages: %s\n", pages.c_str());
     if (prepared.view && prepared.view->is_object()) {
         const auto& view = *prepared.view;
@@ -41,10 +41,13 @@ int load(const Arguments& arguments) {
         std::printf("page: %s\ncamera: zoom %s pan %s %s\n", number("page").c_str(), number("zoom").c_str(),
                     number("pan_x").c_str(), number("pan_y").c_str());
     }
-    std::printf("canvas: %s\n", prepared.canvas ? prepared.canvas->c_str() : "default");
+    // The colour as the file wrote it, when the design took it.
+    const bool canvas = prepared.document.canvas_color() && prepared.view && prepared.view->is_object() &&
+                        prepared.view->contains("canvas") && prepared.view->at("canvas").is_string();
+    std::printf("canvas: %s\n", canvas ? prepared.view->at("canvas").get<std::string>().c_str() : "default");
     for (const auto& font : prepared.fonts)
         std::printf("font: %s / %s, %zu bytes, %zu ranges\n", font.family.c_str(), font.name.c_str(),
-                    font.bytes ? font.bytes->size() : 0, font.coverage ? font.coverage->size() : 0);
+                    font.data ? font.data->size() : 0, font.ranges ? font.ranges->size() : 0);
     std::printf("images: %zu\nkey: m=%u t=%u p=%u\n", prepared.images.size(), design.key.params().memory_kib,
                 design.key.params().passes, static_cast<unsigned>(design.key.params().lanes));
     return 0;

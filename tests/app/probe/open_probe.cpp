@@ -87,7 +87,7 @@ int open(const Arguments& arguments) {
         std::printf("pages: %s\ncurrent page: %zu\n", pages.c_str(), editor.document.current_page());
         std::printf("camera: zoom %s pan %s %s\n", number(editor.camera.zoom).c_str(), number(editor.camera.pan_x).c_str(),
                     number(editor.camera.pan_y).c_str());
-        std::printf("roots: %zu\nkey: %s\nunsaved: %s\n", editor.document.roots().size(), editor.file_key ? "yes" : "no",
+        std::printf("roots: %zu\nkey: %s\nunsaved: %s\n", editor.document.roots().size(), editor.key_slot ? "yes" : "no",
                     editor.document.version() != editor.saved_revision ? "yes" : "no");
         for (const auto& font : editor.web_fonts) std::printf("font: %s / %s\n", font.family.c_str(), font.name.c_str());
     }

@@ -9,7 +9,7 @@
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
 //   olvik-probe gradient | shadow | hash | embed ...
 //   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
-//   olvik-probe bundle write-loop PATH [--cost m,t,p]
+//   olvik-probe bundle write-loop PATH [--cost m,t,p] | save IN.html OUT.olvik [N]   (bundle_probe.cpp, save_probe.cpp)
 //   olvik-probe load FILE
 //   olvik-probe open FILE [--key KEY]
 //   olvik-probe import PAGE [--fetch] [--paste]
@@ -73,6 +73,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"jsx-host", probe::jsx_host},
         {"keyring", probe::keyring},
         {"bundle", probe::bundle},
+        {"save", probe::save},
         {"load", probe::load},
         {"open", probe::open},
         {"import", probe::import_page},
