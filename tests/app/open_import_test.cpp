@@ -50,6 +50,9 @@ TEST_F(OpenImport, ComponentAndPagePaths) {
         EXPECT_TRUE(file::is_importable_path(path));
     }
     for (auto path : {".tsx", "a.css", "a.olvik", "tsx"}) EXPECT_FALSE(file::is_importable_path(path)) << path;
+    EXPECT_EQ(file::base_folder("/site/page.html"), "/site");
+    EXPECT_EQ(file::base_folder("page.html"), ".");
+    EXPECT_EQ(file::base_folder(""), std::nullopt);
 }
 
 TEST_F(OpenImport, LocalSheetsStayInTheirFolder) {

@@ -180,8 +180,7 @@ async::Task<async::Done> open_path(std::string path, std::shared_ptr<DocumentsSi
     // 6. A page becomes an unsaved design named after the file; it joins no recent list.
     if (auto* page = std::get_if<file::Contents::Html>(&read->value().value)) {
         auto text = std::make_shared<std::string>(std::move(page->text));
-        const std::string folder = file::parent(path);
-        std::optional<std::string> base = folder.empty() ? std::nullopt : std::optional(folder);
+        std::optional<std::string> base = file::base_folder(path);
         auto importing = async::background([text, base, fetch] {
             return std::make_shared<file::PageImport>(
                 file::import_page(*text, base, file::PagePlacement::Page, fetch));

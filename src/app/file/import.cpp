@@ -211,6 +211,12 @@ std::unique_ptr<design_core::Loader> page_loader(std::optional<std::string> base
     return std::make_unique<design_core::FileLoader>(*base_folder, std::move(fetch));
 }
 
+std::optional<std::string> base_folder(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    std::string folder = parent(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
 bool is_stored_form(std::string_view html) {
     std::string_view trimmed = html.substr(std::min(html.size(), html.find_first_not_of(white_space)));
     constexpr std::string_view marker = "<!--olvik-->";
@@ -265,6 +271,7 @@ void import_html(Editor& editor, std::optional<std::string_view> path, PageImpor
     // 5. The key goes with its bytes wiped.
     editor.path.reset();
     editor.key_slot.reset();
+    editor.images.folder = path ? base_folder(*path) : std::nullopt;
     editor.name = path ? std::optional(stem(*path)) : std::nullopt;
     if (editor.name && editor.name->empty()) editor.name.reset();
     // 6.
@@ -288,8 +295,7 @@ FileImport read_page_file(std::string_view path, bool fetch) {
         text = std::move(html.value());
     }
     // 4.
-    const std::string folder = parent(path);
-    return import_page(text, folder.empty() ? std::nullopt : std::optional(folder), PagePlacement::Page, fetch);
+    return import_page(text, base_folder(path), PagePlacement::Page, fetch);
 }
 
 std::vector<std::string> place_page_imports(Editor& editor, const std::vector<std::string>& paths,

@@ -74,6 +74,10 @@ struct PageImport {
     design_core::Theme theme;
 };
 
+// The folder a page's relative references resolve in: the path without its last component ("." for a
+// bare file name, which is relative to the working folder); none for an empty path.
+std::optional<std::string> base_folder(std::string_view path);
+
 // Text in the design's own stored form: it starts (after white space) with the "<!--olvik-->" marker,
 // or carries the base style or canvas positions the writer puts in.
 bool is_stored_form(std::string_view html);

@@ -60,9 +60,7 @@ design_core::Result<Loaded, std::string> load(const std::string& path, bool fetc
     auto contents = file::read(path, fetch);
     if (!contents.ok()) return design_core::err(contents.error());
     if (auto* page = std::get_if<file::Contents::Html>(&contents.value().value)) {
-        const std::string folder = file::parent(path);
-        return Loaded{file::import_page(page->text, folder.empty() ? std::nullopt : std::optional(folder),
-                                        file::PagePlacement::Page, fetch)};
+        return Loaded{file::import_page(page->text, file::base_folder(path), file::PagePlacement::Page, fetch)};
     }
     const auto& sealed = std::get<file::Contents::Sealed>(contents.value().value);
     if (!passphrase) return design_core::err(std::string("Set up your document key in Olvik before opening encrypted files."));

@@ -24,10 +24,7 @@ Result<Unit> headless_load(Editor& editor, std::string_view path, const design_f
     }
     Editor::Update update(editor);
     if (auto* page = std::get_if<file::Contents::Html>(&loaded.value())) {
-        const std::string folder = file::parent(path);
-        file::import_html(editor, path,
-                          file::import_page(page->text, folder.empty() ? std::nullopt : std::optional(folder),
-                                            file::PagePlacement::Page, true));
+        file::import_html(editor, path, file::import_page(page->text, file::base_folder(path), file::PagePlacement::Page, true));
         return Unit{};
     }
     // A design opened with the passphrase in force: its key belongs to the keyring's generation.

@@ -118,8 +118,7 @@ int import_page(const Arguments& arguments) {
         return 1;
     }
     std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string folder = olvik::file::parent(path);
-    std::optional<std::string> base = paste || folder.empty() ? std::nullopt : std::optional(folder);
+    std::optional<std::string> base = paste ? std::nullopt : olvik::file::base_folder(path);
     olvik::file::PageImport page = olvik::file::import_page(html, base, olvik::file::PagePlacement::Page, fetch);
     print_nodes(page.nodes);
     for (const auto& font : page.fonts)
