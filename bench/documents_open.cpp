@@ -16,6 +16,9 @@
 
 #include "app/editor/editor.h"
 #include "app/file/bundle.h"
+#include "app/file/disk.h"
+#include "app/file/paths.h"
+#include "design-core/import/urls.h"
 #include "app/file/import.h"
 #include "app/webfonts.h"
 #include "design-core/html/parse.h"
@@ -23,6 +26,7 @@
 #include "design-core/import/import.h"
 #include "design-core/ops/insert.h"
 #include "design-file/container.h"
+#include "images/svg.h"
 
 namespace {
 
@@ -45,7 +49,7 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// 500 cards of 20 nodes each on the canvas, written in the stored form and sealed.
+// 527 cards of 19 nodes each (10,013 nodes) on the canvas, written in the stored form and sealed.
 struct SealedDesign {
     std::string html;
     std::vector<std::uint8_t> file;
@@ -53,7 +57,7 @@ struct SealedDesign {
 
     SealedDesign() {
         design_core::Document document;
-        for (int card = 0; card < 500; ++card) {
+        for (int card = 0; card < 527; ++card) {
             std::string markup = "<div style=\"display: flex; flex-direction: column; width: 320px; padding: 16px; gap: 8px; "
                                  "background-color: #f3f4f6; border-radius: 12px\">";
             for (int row = 0; row < 6; ++row)
@@ -190,6 +194,31 @@ void Import_HtmlImportOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(Import_HtmlImportOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The importer's own steps around the HTML import: the bounded read with its UTF-8 check, and the URL
+// rewrite of the imported trees.
+void Import_OwnSteps(benchmark::State& state) {
+    LocalSite& site = local_site();
+    design_core::import::ImportOptions options;
+    options.loader = olvik::file::page_loader(site.folder.string(), {}, std::make_shared<olvik::file::FontRanges>());
+    options.page_import = true;
+    std::vector<design_core::ParsedNode> roots = design_core::import::import(site.html, options).for_canvas_as(false);
+    for (auto _ : state) {
+        auto bytes = olvik::file::read_bounded(site.page.string(), olvik::file::design_file_limit);
+        benchmark::DoNotOptimize(olvik::images::is_utf8(bytes.value()));
+        std::string text(bytes.value().begin(), bytes.value().end());
+        benchmark::DoNotOptimize(text.size());
+        state.PauseTiming();
+        auto copy = roots;
+        state.ResumeTiming();
+        design_core::import::rewrite_urls(copy, design_core::import::absolutize_urls(site.folder));
+        benchmark::DoNotOptimize(copy.size());
+        state.PauseTiming();
+        copy.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(Import_OwnSteps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The font loads' share.
 void Import_FontsOnly(benchmark::State& state) {

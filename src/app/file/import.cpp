@@ -18,6 +18,7 @@
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
 #include "images/media.h"
+#include "images/svg.h"
 
 namespace olvik::file {
 namespace {
@@ -286,8 +287,8 @@ FileImport read_page_file(std::string_view path, bool fetch) {
     auto bytes = read_bounded(path, design_file_limit);
     if (!bytes.ok()) return design_core::err(bytes.error());
     // 2.
+    if (!images::is_utf8(bytes.value())) return design_core::err(file_name(path) + " is not an HTML file");
     std::string text(bytes.value().begin(), bytes.value().end());
-    if (display(text) != text) return design_core::err(file_name(path) + " is not an HTML file");
     // 3.
     if (is_component_path(path)) {
         auto html = component_html_with(text, path, fetch);
