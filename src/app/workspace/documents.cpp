@@ -7,6 +7,8 @@
 #include "app/documents/open.h"
 #include "app/file/paths.h"
 #include "app/globals.h"
+#include "app/keys/installed.h"
+#include "app/onboarding/unlock.h"
 
 namespace olvik::workspace {
 
@@ -161,10 +163,6 @@ std::optional<OpenDoc> open_doc_for(std::string_view path) {
     return std::nullopt;
 }
 
-}  // namespace olvik::workspace
-
-namespace olvik::workspace {
-
 namespace {
 
 DocTab tab_of(const OpenDoc& doc) { return DocTab{doc.id, doc.editor, window_side(doc.window.data())}; }
@@ -181,11 +179,18 @@ class ListSide final : public DocumentsSide {
         std::shared_ptr<WindowSide> window = in ? in->window : window_side(Documents::front());
         if (window && window->alive()) window->notify(kind, std::move(text));
     }
-    std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(const DocTab& host, std::string name,
-                                                                   std::shared_ptr<const std::vector<std::uint8_t>>) override {
-        if (host.window && host.window->alive())
-            host.window->notify(NoticeKind::Error, "Could not open: " + name + ": this file can't be opened with that key");
-        return std::nullopt;
+    std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
+        const DocTab& host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) override {
+        std::optional<OpenDoc> doc = Documents::by_id(host.id);
+        if (!doc || !doc->window) return std::nullopt;
+        auto [sender, receiver] = async::oneshot<UnlockAnswer>();
+        auto answer = std::make_shared<std::optional<async::OneshotSender<UnlockAnswer>>>(std::move(sender));
+        onboarding::Unlock::ask(doc->window.data(), std::move(name), std::move(sealed), keys::installed_keyring(),
+                                [answer](UnlockAnswer unlocked) {
+                                    if (*answer) std::move(**answer).send(std::move(unlocked));
+                                    answer->reset();
+                                });
+        return std::move(receiver);
     }
     async::OneshotReceiver<std::vector<std::string>> choose_files() override {
         auto [sender, receiver] = async::oneshot<std::vector<std::string>>();

@@ -91,8 +91,8 @@ std::optional<OpenDoc> new_document();
 // The open document whose file is `path`.
 std::optional<OpenDoc> open_doc_for(std::string_view path);
 
-// The list and its windows as opening sees them. FIXME: the unlock dialog's view comes with the window
-// shell; until then a sealed file that the key in force does not open is reported in the window.
+// The list and its windows as opening sees them: the unlock dialog on the host tab's window, the file
+// dialog on the front window.
 std::shared_ptr<DocumentsSide> documents_side();
 
 }  // namespace olvik::workspace
