@@ -1,8 +1,8 @@
 // Opening and importing: a sealed 10,000-node design opened to a placed design (unsealed with the
 // program's key costs, made ready with its stored HTML parsed, applied to an editor and laid out), with
-// the stored HTML's parse timed on its own for its share; the apply on the UI thread alone; and a file import of a 2 MB
-// page with 10 local sheets of 50 KB and 20 local fonts, split into the HTML import, the font loads and
-// the rest (the importer's own code), beside Chromium loading the same page from its file.
+// the stored HTML's parse timed on its own for its share; the apply on the UI thread alone; and a file import
+// of a 2 MB page with 10 local sheets of 50 KB and 20 local fonts, split into the HTML import, the font loads
+// and the rest (the importer's own code), beside Chromium loading the same page from its file.
 
 #include <benchmark/benchmark.h>
 
@@ -17,13 +17,13 @@
 #include "app/editor/editor.h"
 #include "app/file/bundle.h"
 #include "app/file/disk.h"
-#include "app/file/paths.h"
-#include "design-core/import/urls.h"
 #include "app/file/import.h"
+#include "app/file/paths.h"
 #include "app/webfonts.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 #include "design-core/import/import.h"
+#include "design-core/import/urls.h"
 #include "design-core/ops/insert.h"
 #include "design-file/container.h"
 #include "images/svg.h"
@@ -58,21 +58,26 @@ struct SealedDesign {
     SealedDesign() {
         design_core::Document document;
         for (int card = 0; card < 527; ++card) {
-            std::string markup = "<div style=\"display: flex; flex-direction: column; width: 320px; padding: 16px; gap: 8px; "
-                                 "background-color: #f3f4f6; border-radius: 12px\">";
+            std::string markup =
+                "<div style=\"display: flex; flex-direction: column; width: 320px; padding: 16px; gap: 8px; "
+                "background-color: #f3f4f6; border-radius: 12px\">";
             for (int row = 0; row < 6; ++row)
-                markup += "<div style=\"display: flex; gap: 4px\"><p style=\"font-size: 14px; color: #111827\">Row " +
-                          std::to_string(row) + "</p><span style=\"color: #6b7280\">detail</span></div>";
+                markup +=
+                    "<div style=\"display: flex; gap: 4px\"><p style=\"font-size: 14px; color: "
+                    "#111827\">Row " +
+                    std::to_string(row) + "</p><span style=\"color: #6b7280\">detail</span></div>";
             markup += "</div>";
             design_core::Point at{static_cast<float>(card % 25) * 400, static_cast<float>(card / 25) * 400};
-            (void)design_core::ops::insert_html(document, std::nullopt, design_core::ops::InsertMode::Append, markup, at);
+            (void)design_core::ops::insert_html(document, std::nullopt, design_core::ops::InsertMode::Append,
+                                                markup, at);
         }
         nodes = document.nodes().size();
         html = design_core::html::document_to_html(document, {}, "Inter", "Bench", false);
         auto key = design_file::FileKey::generate(passphrase, design_file::default_key_params);
         const std::string view = R"({"zoom":1.0,"pan_x":0.0,"pan_y":0.0,"page":0})", pages = R"(["Page 1"])";
-        std::vector<design_file::EntryView> entries = {
-            {"document.html", bytes_of(html)}, {"view.json", bytes_of(view)}, {"pages.json", bytes_of(pages)}};
+        std::vector<design_file::EntryView> entries = {{"document.html", bytes_of(html)},
+                                                       {"view.json", bytes_of(view)},
+                                                       {"pages.json", bytes_of(pages)}};
         auto sealed = design_file::seal_entries(entries, *key);
         file.assign(sealed->data(), sealed->data() + sealed->size());
     }
@@ -90,7 +95,8 @@ void Open_SealedDesignToPlacedDesign(benchmark::State& state) {
         auto opened = design_file::open_with_passphrase(design.file, passphrase);
         auto prepared = olvik::file::prepare_bundle(std::move(opened.value().bundle));
         olvik::EditorHandle editor = olvik::Editor::create(olvik::EditorSetup{std::vector<std::string>{}});
-        olvik::file::apply_bundle(*editor, "/tmp/bench.olvik", std::move(prepared.value()), std::move(opened.value().key), 0);
+        olvik::file::apply_bundle(*editor, "/tmp/bench.olvik", std::move(prepared.value()),
+                                  std::move(opened.value().key), 0);
         editor->ensure_layout();
         benchmark::DoNotOptimize(editor->document.roots().size());
     }
@@ -100,14 +106,16 @@ BENCHMARK(Open_SealedDesignToPlacedDesign)->Unit(benchmark::kMillisecond)->UseRe
 
 void Open_StoredHtmlParse(benchmark::State& state) {
     SealedDesign& design = sealed_design();
-    for (auto _ : state) benchmark::DoNotOptimize(design_core::html::parse_html_with_theme(design.html).first.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(design_core::html::parse_html_with_theme(design.html).first.size());
     state.counters["bytes"] = static_cast<double>(design.html.size());
 }
 BENCHMARK(Open_StoredHtmlParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Open_Unseal(benchmark::State& state) {
     SealedDesign& design = sealed_design();
-    for (auto _ : state) benchmark::DoNotOptimize(design_file::open_with_passphrase(design.file, passphrase).ok());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(design_file::open_with_passphrase(design.file, passphrase).ok());
 }
 BENCHMARK(Open_Unseal)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -147,7 +155,8 @@ struct LocalSite {
             std::string css;
             for (int rule = 0; css.size() < 50'000; ++rule)
                 css += ".s" + std::to_string(sheet) + "-" + std::to_string(rule) +
-                       " { padding: 4px 8px; margin: 0 0 4px; color: #334155; border-bottom: 1px solid #e2e8f0 }\n";
+                       " { padding: 4px 8px; margin: 0 0 4px; color: #334155; border-bottom: 1px solid "
+                       "#e2e8f0 }\n";
             std::ofstream(folder / "css" / ("sheet" + std::to_string(sheet) + ".css")) << css;
             head += "<link rel=stylesheet href=\"css/sheet" + std::to_string(sheet) + ".css?v=1\">";
         }
@@ -159,8 +168,10 @@ struct LocalSite {
         for (int font = 0; font < 20; ++font) {
             const std::string name = "f" + std::to_string(font) + ".ttf";
             std::error_code ignored;
-            fs::copy_file(faces[font % 4], folder / "fonts" / name, fs::copy_options::overwrite_existing, ignored);
-            head += "@font-face { font-family: Face" + std::to_string(font) + "; src: url(fonts/" + name + "); }";
+            fs::copy_file(faces[font % 4], folder / "fonts" / name, fs::copy_options::overwrite_existing,
+                          ignored);
+            head +=
+                "@font-face { font-family: Face" + std::to_string(font) + "; src: url(fonts/" + name + "); }";
         }
         head += "</style>";
         std::string body;
@@ -179,7 +190,8 @@ LocalSite& local_site() {
 
 void Import_PageFile(benchmark::State& state) {
     LocalSite& site = local_site();
-    for (auto _ : state) benchmark::DoNotOptimize(olvik::file::read_page_file(site.page.string(), false).ok());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(olvik::file::read_page_file(site.page.string(), false).ok());
 }
 BENCHMARK(Import_PageFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -188,7 +200,8 @@ void Import_HtmlImportOnly(benchmark::State& state) {
     LocalSite& site = local_site();
     for (auto _ : state) {
         design_core::import::ImportOptions options;
-        options.loader = olvik::file::page_loader(site.folder.string(), {}, std::make_shared<olvik::file::FontRanges>());
+        options.loader =
+            olvik::file::page_loader(site.folder.string(), {}, std::make_shared<olvik::file::FontRanges>());
         options.page_import = true;
         benchmark::DoNotOptimize(design_core::import::import(site.html, options).nodes.size());
     }
@@ -200,9 +213,11 @@ BENCHMARK(Import_HtmlImportOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->
 void Import_OwnSteps(benchmark::State& state) {
     LocalSite& site = local_site();
     design_core::import::ImportOptions options;
-    options.loader = olvik::file::page_loader(site.folder.string(), {}, std::make_shared<olvik::file::FontRanges>());
+    options.loader =
+        olvik::file::page_loader(site.folder.string(), {}, std::make_shared<olvik::file::FontRanges>());
     options.page_import = true;
-    std::vector<design_core::ParsedNode> roots = design_core::import::import(site.html, options).for_canvas_as(false);
+    std::vector<design_core::ParsedNode> roots =
+        design_core::import::import(site.html, options).for_canvas_as(false);
     for (auto _ : state) {
         auto bytes = olvik::file::read_bounded(site.page.string(), olvik::file::design_file_limit);
         benchmark::DoNotOptimize(olvik::images::is_utf8(bytes.value()));
@@ -224,7 +239,8 @@ BENCHMARK(Import_OwnSteps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 void Import_FontsOnly(benchmark::State& state) {
     LocalSite& site = local_site();
     design_core::import::ImportOptions options;
-    options.loader = olvik::file::page_loader(site.folder.string(), {}, std::make_shared<olvik::file::FontRanges>());
+    options.loader =
+        olvik::file::page_loader(site.folder.string(), {}, std::make_shared<olvik::file::FontRanges>());
     options.page_import = true;
     const auto faces = design_core::import::import(site.html, options).font_faces;
     for (auto _ : state)
@@ -236,19 +252,21 @@ BENCHMARK(Import_FontsOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 void Import_ChromiumLoad(benchmark::State& state) {
     LocalSite& site = local_site();
     const std::string script = site.folder.string() + "/chromium_load.mjs";
-    std::ofstream(script) << "import { chromium } from '" OLVIK_SOURCE_DIR "/node_modules/playwright-core/index.mjs';\n"
-                             "const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: "
-                             "['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', "
-                             "'--disable-component-update', '--disable-sync', '--no-first-run'] });\n"
-                             "const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });\n"
-                             "await page.goto('file://"
-                          << site.page.string()
-                          << "');\nconst times = [];\nfor (let i = 0; i < 3; i++) { const t = Date.now(); "
-                             "await page.goto('file://"
-                          << site.page.string()
-                          << "', { waitUntil: 'load' }); await page.evaluate(() => document.fonts.ready.then(() => "
-                             "document.body.offsetHeight)); times.push(Date.now() - t); }\n"
-                             "console.log(Math.min(...times)); await browser.close();\n";
+    std::ofstream(script)
+        << "import { chromium } from '" OLVIK_SOURCE_DIR
+           "/node_modules/playwright-core/index.mjs';\n"
+           "const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: "
+           "['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', "
+           "'--disable-component-update', '--disable-sync', '--no-first-run'] });\n"
+           "const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });\n"
+           "await page.goto('file://"
+        << site.page.string()
+        << "');\nconst times = [];\nfor (let i = 0; i < 3; i++) { const t = Date.now(); "
+           "await page.goto('file://"
+        << site.page.string()
+        << "', { waitUntil: 'load' }); await page.evaluate(() => document.fonts.ready.then(() => "
+           "document.body.offsetHeight)); times.push(Date.now() - t); }\n"
+           "console.log(Math.min(...times)); await browser.close();\n";
     for (auto _ : state) {
         std::string out;
         if (std::FILE* pipe = popen(("node '" + script + "'").c_str(), "r")) {

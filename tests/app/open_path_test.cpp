@@ -25,7 +25,7 @@ using testing::FakeDocuments;
 constexpr const char* font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class OpenPath : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing::qt_application();
         dir_ = testing::scratch_dir("open-path");
@@ -54,20 +54,24 @@ protected:
         auto key = design_file::FileKey::generate(passphrase, {8, 1, 1});
         const std::string html =
             "<!--olvik--><!doctype html><html><head><style data-base></style></head><body>"
-            "<div data-canvas-x=\"0\" data-canvas-y=\"0\" data-page=\"0\" style=\"width: 320px; height: 200px\"></div>"
-            "<div data-canvas-x=\"0\" data-canvas-y=\"0\" data-page=\"1\" style=\"width: 100px; height: 50px\"></div>"
+            "<div data-canvas-x=\"0\" data-canvas-y=\"0\" data-page=\"0\" style=\"width: 320px; height: "
+            "200px\"></div>"
+            "<div data-canvas-x=\"0\" data-canvas-y=\"0\" data-page=\"1\" style=\"width: 100px; height: "
+            "50px\"></div>"
             "</body></html>";
         const std::string view = R"({"zoom":0.5,"pan_x":10.0,"pan_y":20.0,"page":1})";
         const std::string pages = R"(["Home","Detail"])";
         auto bytes = [](const std::string& text) {
-            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+            return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                 text.size());
         };
         std::vector<design_file::EntryView> entries;
         if (with_design) entries.push_back({"document.html", bytes(html)});
         entries.push_back({"view.json", bytes(view)});
         entries.push_back({"pages.json", bytes(pages)});
         auto sealed = design_file::seal_entries(entries, *key);
-        std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(sealed->data()), sealed->size());
+        std::ofstream(dir_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(sealed->data()), sealed->size());
     }
 
     void open(const std::string& file) {
@@ -85,8 +89,9 @@ protected:
 };
 
 TEST_F(OpenPath, PagesBecomeUnsavedDesignsInAnUntouchedTabOrANewOne) {
-    put("site/card.html", "<html><head><link rel=stylesheet href=\"css/a.css?v=1#x\"></head>"
-                          "<body><div class=a id=card>Card</div></body></html>");
+    put("site/card.html",
+        "<html><head><link rel=stylesheet href=\"css/a.css?v=1#x\"></head>"
+        "<body><div class=a id=card>Card</div></body></html>");
     put("site/css/a.css", ".a { width: 240px; color: rgb(255, 0, 0) }");
     // Home in front: a new tab.
     open(path("site/card.html"));
@@ -160,8 +165,9 @@ TEST_F(OpenPath, OtherKeysComeFromTheUnlockDialog) {
     auto task = documents::open_path(path("card.olvik"), side_);
     bool done = false;
     task.start([&] { done = true; });
-    ASSERT_TRUE(testing::run_until([&] { return side_->unlocks.size() == 2 && !side_->unlocks[1].attempt->busy(); },
-                                   std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        testing::run_until([&] { return side_->unlocks.size() == 2 && !side_->unlocks[1].attempt->busy(); },
+                           std::chrono::seconds(30)));
     EXPECT_EQ(side_->unlocks[1].attempt->error(), "That key doesn't open \u201ccard.olvik\u201d.");
     EXPECT_FALSE(done);
     side_->unlocks[1].attempt->submit("the file's own key", false);
@@ -176,7 +182,9 @@ TEST_F(OpenPath, OtherKeysComeFromTheUnlockDialog) {
     // carries the keyring's new generation.
     use_key(std::nullopt);
     seal("kept.olvik", "a key worth keeping");
-    side_->on_unlock = [](FakeDocuments::Unlock& unlock) { unlock.attempt->submit("a key worth keeping", true); };
+    side_->on_unlock = [](FakeDocuments::Unlock& unlock) {
+        unlock.attempt->submit("a key worth keeping", true);
+    };
     open(path("kept.olvik"));
     ASSERT_EQ(side_->tabs.size(), 2u);
     ASSERT_TRUE(side_->tabs[1].editor->key_slot);
@@ -195,7 +203,8 @@ TEST_F(OpenPath, FailuresAreOneNoticeAndPlaceNothing) {
         std::size_t tabs;
     };
     const Case cases[] = {
-        {path("missing.html"), "Could not open: " + path("missing.html") + ": No such file or directory (os error 2)", 0},
+        {path("missing.html"),
+         "Could not open: " + path("missing.html") + ": No such file or directory (os error 2)", 0},
         {path("folder.html"), "Could not open: " + path("folder.html") + " is not a regular file", 0},
         {path("fake.olvik"), "Could not open: fake.olvik is damaged: it doesn't start like a .olvik file", 0},
         {path("binary.html"), "Could not open: binary.html is not an HTML or .olvik file", 0},
@@ -236,7 +245,7 @@ TEST_F(OpenPath, TheOpenDialogOpensTheChosenFilesInTurn) {
 // ---- Page imports: sheets and fonts, local and from the web ----
 
 class PageImportFetch : public OpenPath {
-protected:
+  protected:
     void SetUp() override {
         OpenPath::SetUp();
         server_ = std::make_unique<testing::LoopbackServer>(dir_ / "http");
@@ -251,11 +260,17 @@ protected:
         put("site/css/a.css", ".a { color: rgb(255, 0, 0) }");
         put("site/page.html",
             "<html><head><link rel=stylesheet href=\"css/a.css?v=1#x\">"
-            "<link rel=stylesheet href=\"" + server_->base() + "/theme.css\">"
-            "<link rel=stylesheet href=\"" + server_->base() + "/fonts.test/css2?family=Remote\">"
-            "<style>@font-face { font-family: Local; src: url(fonts/local.ttf); }"
-            "@font-face { font-family: Far; src: url(" + server_->base() + "/remote.ttf); }</style></head>"
-            "<body><p class=a>local</p><p class=remote>remote</p></body></html>");
+            "<link rel=stylesheet href=\"" +
+                server_->base() +
+                "/theme.css\">"
+                "<link rel=stylesheet href=\"" +
+                server_->base() +
+                "/fonts.test/css2?family=Remote\">"
+                "<style>@font-face { font-family: Local; src: url(fonts/local.ttf); }"
+                "@font-face { font-family: Far; src: url(" +
+                server_->base() +
+                "/remote.ttf); }</style></head>"
+                "<body><p class=a>local</p><p class=remote>remote</p></body></html>");
     }
     file::PageImport import(bool fetch, std::optional<std::string> base) {
         file::SheetFetchOptions sheets;
@@ -304,7 +319,8 @@ TEST_F(PageImportFetch, WithFetchOnTheFontSheetIsAskedOncePerAgent) {
     file::PageImport page = import(true, path("site"));
     std::vector<std::string> fonts_sheet;
     for (const std::string& request : server_->requests())
-        if (request.rfind("/fonts.test/css2", 0) == 0) fonts_sheet.push_back(request.substr(request.find('\t') + 1));
+        if (request.rfind("/fonts.test/css2", 0) == 0)
+            fonts_sheet.push_back(request.substr(request.find('\t') + 1));
     EXPECT_EQ(fonts_sheet, (std::vector<std::string>{file::desktop_browser_agent, "Olvik/0.1.0"}));
     EXPECT_NE(styles(page).find("color: #0000FF"), std::string::npos);
     EXPECT_EQ(families(page), (std::vector<std::string>{"Remote", "Local"}));
@@ -315,22 +331,27 @@ TEST_F(PageImportFetch, WithFetchOnTheFontSheetIsAskedOncePerAgent) {
 
 TEST_F(PageImportFetch, StoredFormLoadsNoSheetsAndKeepsItsUrls) {
     const std::string stored = "  \n<!--olvik--><html><head><link rel=stylesheet href=\"" + server_->base() +
-                               "/theme.css\"></head><body><img data-canvas-x=\"0\" data-canvas-y=\"0\" src=\"pic.png\"></body></html>";
+                               "/theme.css\"></head><body><img data-canvas-x=\"0\" data-canvas-y=\"0\" "
+                               "src=\"pic.png\"></body></html>";
     file::PageImport page;
-    std::thread([&] { page = file::import_page(stored, path("site"), file::PagePlacement::Page, true); }).join();
+    std::thread([&] {
+        page = file::import_page(stored, path("site"), file::PagePlacement::Page, true);
+    }).join();
     EXPECT_TRUE(server_->requests().empty());
     ASSERT_EQ(page.nodes.size(), 1u);
     auto* image = std::get_if<design_core::ParsedContent::Image>(&page.nodes[0].content.payload);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->src, "pic.png");
-    for (auto text : {"<!--olvik-->", "<style data-base>", "x data-canvas-x=\"1\""}) EXPECT_TRUE(file::is_stored_form(text));
+    for (auto text : {"<!--olvik-->", "<style data-base>", "x data-canvas-x=\"1\""})
+        EXPECT_TRUE(file::is_stored_form(text));
     for (auto text : {"<!--olvik", "<p>page</p>"}) EXPECT_FALSE(file::is_stored_form(text));
 }
 
 // ---- Files added to an open design ----
 
 TEST_F(OpenPath, ImportedFilesLandSideBySideAsOneStep) {
-    put("one.html", "<html><body style=\"margin:0\"><div style=\"width: 300px; height: 100px\"></div></body></html>");
+    put("one.html",
+        "<html><body style=\"margin:0\"><div style=\"width: 300px; height: 100px\"></div></body></html>");
     put("two.html", "<html><body><div style=\"width: 900px; height: 100px\"></div></body></html>");
     put("three.html", "<p>three</p>");
     put("bad.html", "caf\xE9");
@@ -338,9 +359,11 @@ TEST_F(OpenPath, ImportedFilesLandSideBySideAsOneStep) {
     Editor& editor = *doc->editor;
     auto window = side_->window(1);
     const std::size_t before = editor.document.undo_steps().size();
-    file::import_files(doc->editor, {path("one.html"), path("bad.html"), path("two.html"), path("three.html")},
+    file::import_files(doc->editor,
+                       {path("one.html"), path("bad.html"), path("two.html"), path("three.html")},
                        design_core::Point{100, 50}, window);
-    ASSERT_TRUE(testing::run_until([&] { return editor.document.roots().size() == 3; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        testing::run_until([&] { return editor.document.roots().size() == 3; }, std::chrono::seconds(30)));
     ASSERT_TRUE(testing::run_until([&] { return !side_->notices.empty(); }));
     EXPECT_EQ(notices(), std::vector<std::string>{"bad.html is not an HTML file"});
     EXPECT_EQ(editor.document.undo_steps().size(), before + 1);

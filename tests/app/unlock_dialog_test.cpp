@@ -28,10 +28,11 @@ TEST(UnlockDialog, AsksUntilTheKeyOpensTheFileAndAnswersOnce) {
     QWidget window;
     auto keyring = keys::Keyring::install(std::make_shared<keys::MemoryStore>());
     std::vector<std::optional<bool>> answers;
-    onboarding::Unlock::ask(&window, "Card.olvik", sealed_with("the card's own key"), keyring.get(),
-                            [&](std::optional<onboarding::UnlockAttempt::Answer> answer) {
-                                answers.push_back(answer ? std::optional<bool>(answer->stored) : std::nullopt);
-                            });
+    onboarding::Unlock::ask(
+        &window, "Card.olvik", sealed_with("the card's own key"), keyring.get(),
+        [&](std::optional<onboarding::UnlockAttempt::Answer> answer) {
+            answers.push_back(answer ? std::optional<bool>(answer->stored) : std::nullopt);
+        });
     auto* dialog = window.findChild<QDialog*>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle().toStdString(), "\u201cCard.olvik\u201d is locked");
@@ -56,10 +57,11 @@ TEST(UnlockDialog, AsksUntilTheKeyOpensTheFileAndAnswersOnce) {
 
     // With a key set up there is no check box; Cancel answers nothing.
     std::vector<std::optional<bool>> cancelled;
-    onboarding::Unlock::ask(&window, "Other.olvik", sealed_with("another file key"), keyring.get(),
-                            [&](std::optional<onboarding::UnlockAttempt::Answer> answer) {
-                                cancelled.push_back(answer ? std::optional<bool>(answer->stored) : std::nullopt);
-                            });
+    onboarding::Unlock::ask(
+        &window, "Other.olvik", sealed_with("another file key"), keyring.get(),
+        [&](std::optional<onboarding::UnlockAttempt::Answer> answer) {
+            cancelled.push_back(answer ? std::optional<bool>(answer->stored) : std::nullopt);
+        });
     QDialog* second = nullptr;
     for (QDialog* candidate : window.findChildren<QDialog*>())
         if (candidate->windowTitle().contains("Other")) second = candidate;

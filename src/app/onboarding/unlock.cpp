@@ -17,10 +17,10 @@ namespace {
 
 // A dialog that Escape does not close.
 class KeyDialog final : public QDialog {
-public:
+  public:
     using QDialog::QDialog;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Escape) return;
         QDialog::keyPressEvent(event);
@@ -38,7 +38,8 @@ void Unlock::ask(QWidget* window, std::string name, std::shared_ptr<const std::v
     dialog->setFixedWidth(420);
     auto* column = new QVBoxLayout(dialog);
     column->setSpacing(12);
-    column->addWidget(new QLabel(QStringLiteral("It was saved with a different key. Enter that key to open it.")));
+    column->addWidget(
+        new QLabel(QStringLiteral("It was saved with a different key. Enter that key to open it.")));
     auto* key = new QLineEdit;
     key->setEchoMode(QLineEdit::Password);
     key->setPlaceholderText(QStringLiteral("Key"));
@@ -68,11 +69,12 @@ void Unlock::ask(QWidget* window, std::string name, std::shared_ptr<const std::v
     column->addLayout(footer);
 
     QPointer<KeyDialog> view(dialog);
-    auto attempt = UnlockAttempt::make(std::move(name), std::move(sealed), keyring,
-                                       [view, answered = std::move(answered)](std::optional<UnlockAttempt::Answer> answer) {
-                                           if (view) view->close();
-                                           answered(std::move(answer));
-                                       });
+    auto attempt = UnlockAttempt::make(
+        std::move(name), std::move(sealed), keyring,
+        [view, answered = std::move(answered)](std::optional<UnlockAttempt::Answer> answer) {
+            if (view) view->close();
+            answered(std::move(answer));
+        });
     // Shows the attempt's state; polled while an attempt runs, since its result arrives on its own.
     auto refresh = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> again = refresh;
@@ -85,9 +87,10 @@ void Unlock::ask(QWidget* window, std::string name, std::shared_ptr<const std::v
             error->setText(QString::fromStdString(*shown->error()));
             error->show();
         }
-        if (shown->busy()) QTimer::singleShot(50, view, [again] {
-            if (auto next = again.lock()) (*next)();
-        });
+        if (shown->busy())
+            QTimer::singleShot(50, view, [again] {
+                if (auto next = again.lock()) (*next)();
+            });
     };
     auto submit = [attempt, key, remember, refresh] {
         const QByteArray typed = key->text().toUtf8();

@@ -18,12 +18,13 @@ class QWidget;
 namespace olvik::onboarding {
 
 class Unlock {
-public:
+  public:
     // Shows the dialog on `window` for the file `name`; `answered` is called once (or never, when the
     // window closes first). The check box "Use this as my key and save it in my keyring" shows only
     // while no document key is set up.
-    static void ask(QWidget* window, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed,
-                    keys::Keyring* keyring, UnlockAttempt::Done answered);
+    static void ask(QWidget* window, std::string name,
+                    std::shared_ptr<const std::vector<std::uint8_t>> sealed, keys::Keyring* keyring,
+                    UnlockAttempt::Done answered);
 };
 
 }  // namespace olvik::onboarding

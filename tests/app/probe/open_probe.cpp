@@ -38,7 +38,8 @@ void print_nodes(const std::vector<design_core::ParsedNode>& nodes) {
         std::string id = "-";
         for (const auto& [name, value] : node.attributes)
             if (name == "id") id = value;
-        if (!node.tag.empty()) std::printf("%s#%s: %s\n", node.tag.c_str(), id.c_str(), node.style.to_css().c_str());
+        if (!node.tag.empty())
+            std::printf("%s#%s: %s\n", node.tag.c_str(), id.c_str(), node.style.to_css().c_str());
         if (auto* children = std::get_if<design_core::ParsedContent::Children>(&node.content.payload))
             for (const auto& child : children->nodes) walk(child);
     };
@@ -69,27 +70,31 @@ int open(const Arguments& arguments) {
     auto task = olvik::documents::open_path(path, side);
     bool finished = false;
     task.start([&] { finished = true; });
-    olvik::testing::run_until([&] {
-        // A wrong key ends the run: the dialog would ask again.
-        for (const auto& unlock : side->unlocks)
-            if (unlock.attempt->error() && !unlock.attempt->busy()) return true;
-        return finished;
-    }, std::chrono::seconds(120));
+    olvik::testing::run_until(
+        [&] {
+            // A wrong key ends the run: the dialog would ask again.
+            for (const auto& unlock : side->unlocks)
+                if (unlock.attempt->error() && !unlock.attempt->busy()) return true;
+            return finished;
+        },
+        std::chrono::seconds(120));
     for (const auto& unlock : side->unlocks)
         if (unlock.attempt->error()) std::printf("unlock error: %s\n", unlock.attempt->error()->c_str());
     for (const auto& tab : side->tabs) {
         const olvik::Editor& editor = *tab.editor;
-        std::printf("tab: d%llu \u201c%s\u201d%s\n", static_cast<unsigned long long>(tab.id), editor.title().c_str(),
-                    side->front_tab == tab.id ? " (front)" : "");
+        std::printf("tab: d%llu \u201c%s\u201d%s\n", static_cast<unsigned long long>(tab.id),
+                    editor.title().c_str(), side->front_tab == tab.id ? " (front)" : "");
         std::printf("path: %s\n", editor.path ? olvik::file::display(editor.path->string()).c_str() : "none");
         std::string pages;
         for (const auto& page : editor.document.pages()) pages += (pages.empty() ? "" : ", ") + page.name;
         std::printf("pages: %s\ncurrent page: %zu\n", pages.c_str(), editor.document.current_page());
-        std::printf("camera: zoom %s pan %s %s\n", number(editor.camera.zoom).c_str(), number(editor.camera.pan_x).c_str(),
-                    number(editor.camera.pan_y).c_str());
-        std::printf("roots: %zu\nkey: %s\nunsaved: %s\n", editor.document.roots().size(), editor.key_slot ? "yes" : "no",
+        std::printf("camera: zoom %s pan %s %s\n", number(editor.camera.zoom).c_str(),
+                    number(editor.camera.pan_x).c_str(), number(editor.camera.pan_y).c_str());
+        std::printf("roots: %zu\nkey: %s\nunsaved: %s\n", editor.document.roots().size(),
+                    editor.key_slot ? "yes" : "no",
                     editor.document.version() != editor.saved_revision ? "yes" : "no");
-        for (const auto& font : editor.web_fonts) std::printf("font: %s / %s\n", font.family.c_str(), font.name.c_str());
+        for (const auto& font : editor.web_fonts)
+            std::printf("font: %s / %s\n", font.family.c_str(), font.name.c_str());
     }
     for (const auto& notice : side->notices) std::printf("notice: %s\n", notice.text.c_str());
     return finished ? 0 : 1;
@@ -119,10 +124,12 @@ int import_page(const Arguments& arguments) {
     }
     std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::optional<std::string> base = paste ? std::nullopt : olvik::file::base_folder(path);
-    olvik::file::PageImport page = olvik::file::import_page(html, base, olvik::file::PagePlacement::Page, fetch);
+    olvik::file::PageImport page =
+        olvik::file::import_page(html, base, olvik::file::PagePlacement::Page, fetch);
     print_nodes(page.nodes);
     for (const auto& font : page.fonts)
-        std::printf("font: %s / %s, %zu bytes, %s\n", font.family.c_str(), font.name.c_str(), font.data ? font.data->size() : 0,
+        std::printf("font: %s / %s, %zu bytes, %s\n", font.family.c_str(), font.name.c_str(),
+                    font.data ? font.data->size() : 0,
                     font.ranges ? (std::to_string(font.ranges->size()) + " ranges").c_str() : "no ranges");
     return 0;
 }

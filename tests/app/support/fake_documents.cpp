@@ -7,7 +7,7 @@ namespace olvik::testing {
 namespace {
 
 class FakeWindow final : public WindowSide {
-public:
+  public:
     FakeWindow(std::weak_ptr<FakeDocuments> list, int number) : list_(std::move(list)), number_(number) {}
     bool alive() const override {
         auto list = list_.lock();
@@ -26,7 +26,7 @@ public:
     }
     void redraw_all() override {}
 
-private:
+  private:
     std::weak_ptr<FakeDocuments> list_;
     int number_;
 };
@@ -50,11 +50,14 @@ const FakeDocuments::Tab* FakeDocuments::find(std::uint64_t id) const {
     return nullptr;
 }
 
-DocTab FakeDocuments::doc(const Tab& tab) { return DocTab{tab.id, tab.editor, window(tab.window)}; }
+DocTab FakeDocuments::doc(const Tab& tab) {
+    return DocTab{tab.id, tab.editor, window(tab.window)};
+}
 
 std::optional<DocTab> FakeDocuments::open_doc_for(std::string_view path) {
     for (const Tab& tab : tabs)
-        if (tab.editor->path && documents::same_document_file(tab.editor->path->string(), path)) return doc(tab);
+        if (tab.editor->path && documents::same_document_file(tab.editor->path->string(), path))
+            return doc(tab);
     return std::nullopt;
 }
 
@@ -99,11 +102,11 @@ std::optional<async::OneshotReceiver<FakeDocuments::UnlockAnswer>> FakeDocuments
     auto [sender, receiver] = async::oneshot<UnlockAnswer>();
     auto answer = std::make_shared<std::optional<async::OneshotSender<UnlockAnswer>>>(std::move(sender));
     log.push_back("unlock \u201c" + name + "\u201d");
-    unlocks.push_back({name, onboarding::UnlockAttempt::make(name, std::move(sealed), keyring,
-                                                             [answer](UnlockAnswer unlocked) {
-                                                                 if (*answer) std::move(**answer).send(std::move(unlocked));
-                                                                 answer->reset();
-                                                             })});
+    unlocks.push_back({name, onboarding::UnlockAttempt::make(
+                                 name, std::move(sealed), keyring, [answer](UnlockAnswer unlocked) {
+                                     if (*answer) std::move(**answer).send(std::move(unlocked));
+                                     answer->reset();
+                                 })});
     if (on_unlock) on_unlock(unlocks.back());
     return std::move(receiver);
 }

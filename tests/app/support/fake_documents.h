@@ -18,7 +18,7 @@
 namespace olvik::testing {
 
 class FakeDocuments : public DocumentsSide, public std::enable_shared_from_this<FakeDocuments> {
-public:
+  public:
     struct Tab {
         std::uint64_t id = 0;
         int window = 0;
@@ -36,18 +36,18 @@ public:
     };
 
     std::vector<Tab> tabs;
-    int windows = 0;                           // windows open; 0 until one is opened
-    int front = 0;                             // the front window
-    std::optional<std::uint64_t> front_tab;    // the tab showing in the front window; nothing: Home
+    int windows = 0;                         // windows open; 0 until one is opened
+    int front = 0;                           // the front window
+    std::optional<std::uint64_t> front_tab;  // the tab showing in the front window; nothing: Home
     std::uint64_t next_id = 0;
     bool windows_can_open = true;
     std::vector<Notice> notices;
-    std::vector<std::string> log;              // "new d1", "activate d1", "unlock “Card.olvik”"
+    std::vector<std::string> log;  // "new d1", "activate d1", "unlock “Card.olvik”"
     std::vector<Unlock> unlocks;
     // Called with each new unlock dialog; the test submits keys or cancels there or later.
     std::function<void(Unlock&)> on_unlock;
-    keys::Keyring* keyring = nullptr;          // what "remember" stores into
-    std::vector<std::string> chosen_files;     // the file dialog's answer
+    keys::Keyring* keyring = nullptr;       // what "remember" stores into
+    std::vector<std::string> chosen_files;  // the file dialog's answer
     std::shared_ptr<WindowSide> window(int number);
 
     // A window with Home in front.
@@ -60,10 +60,11 @@ public:
     void activate(const DocTab& tab) override;
     void notify(const DocTab* in, NoticeKind kind, std::string text) override;
     std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
-        const DocTab& host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) override;
+        const DocTab& host, std::string name,
+        std::shared_ptr<const std::vector<std::uint8_t>> sealed) override;
     async::OneshotReceiver<std::vector<std::string>> choose_files() override;
 
-private:
+  private:
     DocTab doc(const Tab& tab);
 };
 
