@@ -9,7 +9,9 @@
 
 #include "app/documents/open.h"
 #include "app/file/import.h"
+#include "app/globals.h"
 #include "app/keys/installed.h"
+#include "app/recent.h"
 #include "design-file/container.h"
 #include "fake_documents.h"
 #include "support/loopback_server.h"
@@ -227,6 +229,26 @@ TEST_F(OpenPath, FailuresAreOneNoticeAndPlaceNothing) {
     testing::run_task(task);
     EXPECT_TRUE(none->tabs.empty());
     EXPECT_TRUE(none->notices.empty());
+}
+
+TEST_F(OpenPath, RecentFilesKeepSealedDesignsAndLoseFilesThatAreGone) {
+    use_key("the document key in force");
+    seal("kept.olvik", "the document key in force");
+    put("page.html", "<p>page</p>");
+    put("locked.html", "<p>locked</p>");
+    ::chmod(path("locked.html").c_str(), 0);
+    Globals::of_app().set(Recents::load(path("recent.json")));
+    Recents::add(path("gone.olvik"));
+    Recents::add(path("locked.html"));
+    open(path("kept.olvik"));
+    open(path("page.html"));
+    open(path("gone.olvik"));
+    open(path("locked.html"));
+    // A sealed design joins the list once applied, a page never; a path that no longer exists leaves
+    // it, a file that exists but cannot be read stays (when the test runs as root it is read and opens).
+    EXPECT_EQ(Recents::list(), (std::vector<std::string>{path("kept.olvik"), path("locked.html")}));
+    ::chmod(path("locked.html").c_str(), 0644);
+    Globals::of_app().remove<Recents>();
 }
 
 TEST_F(OpenPath, TheOpenDialogOpensTheChosenFilesInTurn) {
