@@ -79,8 +79,9 @@ std::optional<text::FontBytes> local_bytes(std::string_view url, const std::opti
     return text::FontBytes::make(std::move(read).value());
 }
 
-std::optional<text::FontBytes> fetch(const std::string& url, const std::optional<std::string>& base) {
+std::optional<text::FontBytes> fetch(const std::string& url, const std::optional<std::string>& base, bool remote) {
     if (starts_with(url, "http://") || starts_with(url, "https://") || starts_with(url, "//")) {
+        if (!remote) return std::nullopt;
         auto got = net::get_as(url);
         if (!got) return std::nullopt;
         return text::FontBytes::make(std::move(got).value());
@@ -196,7 +197,7 @@ std::optional<std::string> font_name(const text::FontBytes& bytes) {
 }
 
 std::vector<WebFont> download(const std::vector<std::vector<design_core::Declaration>>& rules,
-                              const std::optional<std::string>& base, const RangesMap& ranges) {
+                              const std::optional<std::string>& base, const RangesMap& ranges, bool remote) {
     std::vector<WebFont> fonts;
     std::set<std::string, std::less<>> tried;
     for (const auto& rule : rules) {
@@ -207,7 +208,7 @@ std::vector<WebFont> download(const std::vector<std::vector<design_core::Declara
         for (const std::string& url : candidates(trim_ws(src->value))) {
             // Remembered before the fetch, so that a failed URL is not tried again for a later rule.
             if (!tried.insert(url).second) continue;
-            std::optional<text::FontBytes> bytes = fetch(url, base);
+            std::optional<text::FontBytes> bytes = fetch(url, base, remote);
             if (!bytes) continue;
             std::optional<std::string> name = font_name(*bytes);
             if (!name) continue;

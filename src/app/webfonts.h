@@ -39,9 +39,10 @@ using RangesMap = std::map<std::string, std::vector<UnicodeRange>, std::less<>>;
 
 // At most one font per rule, in rule order: the first source of the rule's last "src" (best format
 // first) that is a TrueType or OpenType font with a family name. Each URL is tried once per call;
-// sources that cannot be used are skipped silently. Blocks on the network and the disk.
+// sources that cannot be used are skipped silently. With `remote` off no source is asked of the web.
+// Blocks on the network and the disk.
 std::vector<WebFont> download(const std::vector<std::vector<design_core::Declaration>>& rules,
-                              const std::optional<std::string>& base, const RangesMap& ranges);
+                              const std::optional<std::string>& base, const RangesMap& ranges, bool remote = true);
 
 // The URLs of a `src` value's url() sources (CSS Fonts 4 §4.3), best first: TrueType and OpenType,
 // then WOFF and the rest, then WOFF2, in source order within each.

@@ -50,13 +50,9 @@ TEST_F(OpenImport, ComponentAndPagePaths) {
         EXPECT_TRUE(file::is_importable_path(path));
     }
     for (auto path : {".tsx", "a.css", "a.olvik", "tsx"}) EXPECT_FALSE(file::is_importable_path(path)) << path;
-}
-
-TEST_F(OpenImport, UnicodeRanges) {
-    using R = file::UnicodeRanges;
-    EXPECT_EQ(file::unicode_ranges("U+0000-00FF, U+0131, U+4??, u+1F600-1F64F"),
-              (R{{0, 0xFF}, {0x131, 0x131}, {0x400, 0x4FF}, {0x1F600, 0x1F64F}}));
-    EXPECT_EQ(file::unicode_ranges("U+00FF-0000, U+?4, U+110000, bogus, U+"), R{});
+    EXPECT_EQ(file::base_folder("/site/page.html"), "/site");
+    EXPECT_EQ(file::base_folder("page.html"), ".");
+    EXPECT_EQ(file::base_folder(""), std::nullopt);
 }
 
 TEST_F(OpenImport, LocalSheetsStayInTheirFolder) {
@@ -161,11 +157,11 @@ TEST_F(OpenImport, OpenDocumentComparisonAndUntouchedTabs) {
     EXPECT_TRUE(documents::same_document_file(saved, path("site/../design.olvik")));
     EXPECT_FALSE(documents::same_document_file(saved, path("Design.olvik")));
     EXPECT_FALSE(documents::same_document_file(path("gone.olvik"), path("site/../gone.olvik")));
-    EXPECT_TRUE(documents::untouched({}));
-    EXPECT_FALSE(documents::untouched({true, false, false, 0, 0}));
-    EXPECT_FALSE(documents::untouched({false, true, false, 0, 0}));
-    EXPECT_FALSE(documents::untouched({false, false, true, 0, 0}));
-    EXPECT_FALSE(documents::untouched({false, false, false, 2, 1}));
+    EXPECT_TRUE(documents::untouched(documents::TabState{}));
+    EXPECT_FALSE(documents::untouched(documents::TabState{true, false, false, 0, 0}));
+    EXPECT_FALSE(documents::untouched(documents::TabState{false, true, false, 0, 0}));
+    EXPECT_FALSE(documents::untouched(documents::TabState{false, false, true, 0, 0}));
+    EXPECT_FALSE(documents::untouched(documents::TabState{false, false, false, 2, 1}));
 }
 
 TEST_F(OpenImport, UnlockAttempts) {

@@ -1,9 +1,24 @@
 #include "app/file/import.h"
 
-#include <charconv>
+#include <algorithm>
 
+#include "app/async/executor.h"
+#include "app/async/task.h"
+#include "app/editor/editor.h"
+#include "app/file/bundle.h"
+#include "app/file/component_html.h"
+#include "app/file/disk.h"
 #include "app/file/paths.h"
+#include "app/images/media_file.h"
 #include "app/net/api.h"
+#include "app/settings.h"
+#include "design-core/html/parse.h"
+#include "design-core/import/import.h"
+#include "design-core/import/urls.h"
+#include "design-core/ops/geometry.h"
+#include "design-core/ops/insert.h"
+#include "images/media.h"
+#include "images/svg.h"
 
 namespace olvik::file {
 namespace {
@@ -16,14 +31,6 @@ std::string_view trim(std::string_view text, std::string_view characters) {
 }
 
 constexpr std::string_view white_space = " \t\n\r\f";
-
-std::optional<std::uint32_t> hex(std::string_view digits) {
-    if (digits.empty() || digits.size() > 6) return std::nullopt;
-    std::uint32_t value = 0;
-    auto [end, status] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (status != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    return value;
-}
 
 std::string text_of(std::vector<std::uint8_t> bytes) {
     return display(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
@@ -41,9 +48,8 @@ void record_ranges(std::string_view sheet, FontRanges& ranges) {
             if (declaration.name == "unicode-range") range = declaration.value;
         }
         if (!family || !range) continue;
-        std::string name(trim(trim(*family, white_space), "'\""));
-        auto pairs = unicode_ranges(trim(*range, white_space));
-        auto& list = ranges[name];
+        auto pairs = webfonts::unicode_ranges(trim(*range, white_space));
+        auto& list = ranges[std::string(webfonts::descriptor_family(*family))];
         list.insert(list.end(), pairs.begin(), pairs.end());
     }
 }
@@ -63,6 +69,111 @@ private:
     design_core::FileLoader::Fetch fetch_;
 };
 
+
+// A page frame's layer name, given by the import to the frame it builds from the body.
+constexpr std::string_view page_frame_name = "Page";
+
+// The roots `placement` asks for (the frame flag was set as it wants before the import ran).
+std::vector<design_core::ParsedNode> roots_for(design_core::import::Imported imported, PagePlacement placement) {
+    switch (placement) {
+        case PagePlacement::Page:
+            if (imported.page) return {std::move(*imported.page)};
+            return std::move(imported.nodes);
+        case PagePlacement::Nodes:
+            return std::move(imported.nodes);
+        case PagePlacement::Auto: {
+            const bool fragment = !imported.is_document;
+            return std::move(imported).for_canvas_as(fragment);
+        }
+        case PagePlacement::Frame:
+            return std::move(imported).for_canvas_as(true);
+    }
+    return {};
+}
+
+// The width of a root in pixels, when its style gives one.
+std::optional<float> pixel_width(const design_core::Document& document, design_core::NodeId id) {
+    const design_core::Node* node = document.get(id);
+    if (node == nullptr) return std::nullopt;
+    const design_core::Dim* width = node->style.width();
+    if (width == nullptr || !width->is(design_core::Dim::Kind::Px)) return std::nullopt;
+    return width->number();
+}
+
+// Pictures added to the design as canvas roots side by side from `at`, as one undo step, then selected.
+// FIXME: the canvas's own media insertion takes this over once the canvas view exists.
+void insert_media(Editor& editor, std::vector<media::Media> items, design_core::Point at) {
+    if (items.empty()) return;
+    Editor::Update update(editor);
+    editor.document.checkpoint();
+    std::vector<design_core::NodeId> inserted;
+    for (media::Media& item : items) {
+        if (item.asset) editor.images.sources.insert_or_assign(item.asset->name, item.asset->bytes);
+        auto ids = design_core::ops::insert_html(editor.document, std::nullopt, design_core::ops::InsertMode::Append,
+                                                 item.html, at);
+        if (!ids.ok()) continue;
+        float widest = 0;
+        for (design_core::NodeId id : ids.value()) widest = std::max(widest, pixel_width(editor.document, id).value_or(0));
+        at.x += widest + 80;
+        inserted.insert(inserted.end(), ids.value().begin(), ids.value().end());
+    }
+    if (inserted.empty()) {
+        editor.document.discard_checkpoint();
+        return;
+    }
+    editor.changed();
+    editor.select(inserted);
+}
+
+// Where new content goes when no point is given: right of what the page holds.
+design_core::Point next_free(Editor& editor) {
+    editor.ensure_layout();
+    return design_core::ops::next_free_position(editor.document.roots(), editor.layout->results());
+}
+
+void show_failures(const std::shared_ptr<WindowSide>& window, const std::vector<std::string>& lines) {
+    if (lines.empty() || !window || !window->alive()) return;
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    window->notify(NoticeKind::Error, std::move(text));
+}
+
+async::Task<async::Done> import_pictures(EditorHandle editor, std::vector<std::string> paths,
+                                         std::shared_ptr<WindowSide> window) {
+    // 1.
+    auto reading = async::background([paths] {
+        std::vector<design_core::Result<media::Media, std::string>> read;
+        for (const std::string& path : paths) read.push_back(media::read_file(path));
+        return read;
+    });
+    auto read = co_await reading;
+    // 2, 3.
+    std::vector<media::Media> pictures;
+    std::vector<std::string> failures;
+    for (auto& item : read) {
+        if (item.ok())
+            pictures.push_back(std::move(item.value()));
+        else
+            failures.push_back(item.error());
+    }
+    insert_media(*editor, std::move(pictures), next_free(*editor));
+    show_failures(window, failures);
+    co_return async::Done{};
+}
+
+async::Task<async::Done> import_pages(EditorHandle editor, std::vector<std::string> paths, bool fetch,
+                                      std::optional<design_core::Point> at, std::shared_ptr<WindowSide> window) {
+    auto reading = async::background([paths, fetch] {
+        std::vector<FileImport> imports;
+        for (const std::string& path : paths) imports.push_back(read_page_file(path, fetch));
+        return imports;
+    });
+    std::vector<FileImport> imports = co_await reading;
+    std::vector<std::string> failures = place_page_imports(*editor, paths, std::move(imports), at);
+    show_failures(window, failures);
+    co_return async::Done{};
+}
+
 }  // namespace
 
 bool is_component_path(std::string_view path) {
@@ -73,36 +184,6 @@ bool is_component_path(std::string_view path) {
 bool is_importable_path(std::string_view path) {
     std::string extension = ascii_lower(file::extension(path));
     return is_component_path(path) || extension == "htm" || extension == "html";
-}
-
-UnicodeRanges unicode_ranges(std::string_view value) {
-    UnicodeRanges out;
-    std::size_t at = 0;
-    while (at <= value.size()) {
-        std::size_t comma = value.find(',', at);
-        if (comma == std::string_view::npos) comma = value.size();
-        std::string_view item = trim(value.substr(at, comma - at), white_space);
-        at = comma + 1;
-        if (item.size() < 3 || (item[0] != 'U' && item[0] != 'u') || item[1] != '+') continue;
-        item.remove_prefix(2);
-        std::optional<std::uint32_t> first, last;
-        if (auto dash = item.find('-'); dash != std::string_view::npos) {
-            first = hex(item.substr(0, dash));
-            last = hex(item.substr(dash + 1));
-        } else if (auto wild = item.find('?'); wild != std::string_view::npos) {
-            // Wildcards only at the end: U+4?? is 400 to 4FF.
-            if (item.find_first_not_of('?', wild) == std::string_view::npos) {
-                std::string low(item), high(item);
-                for (std::size_t i = wild; i < item.size(); ++i) low[i] = '0', high[i] = 'F';
-                first = hex(low);
-                last = hex(high);
-            }
-        } else {
-            first = last = hex(item);
-        }
-        if (first && last && *first <= *last && *last <= 0x10FFFF) out.emplace_back(*first, *last);
-    }
-    return out;
 }
 
 std::unique_ptr<design_core::Loader> page_loader(std::optional<std::string> base_folder, SheetFetchOptions options,
@@ -129,6 +210,152 @@ std::unique_ptr<design_core::Loader> page_loader(std::optional<std::string> base
     }
     if (!base_folder) return std::make_unique<RemoteOnly>(std::move(fetch));
     return std::make_unique<design_core::FileLoader>(*base_folder, std::move(fetch));
+}
+
+std::optional<std::string> base_folder(std::string_view path) {
+    if (path.empty()) return std::nullopt;
+    std::string folder = parent(path);
+    return folder.empty() ? std::string(".") : folder;
+}
+
+bool is_stored_form(std::string_view html) {
+    std::string_view trimmed = html.substr(std::min(html.size(), html.find_first_not_of(white_space)));
+    constexpr std::string_view marker = "<!--olvik-->";
+    return trimmed.substr(0, marker.size()) == marker || html.find("<style data-base>") != std::string_view::npos ||
+           html.find("data-canvas-x=") != std::string_view::npos;
+}
+
+PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement,
+                       SheetFetchOptions sheets) {
+    // 1. The design's own form reads back as written: no sheets, no fonts, URLs as they stand.
+    if (is_stored_form(html)) {
+        auto [nodes, theme] = design_core::html::parse_html_with_theme(html);
+        return PageImport{std::move(nodes), {}, std::move(theme)};
+    }
+    // 2, 3.
+    const bool fetch = sheets.fetch;
+    auto ranges = std::make_shared<FontRanges>();
+    design_core::import::ImportOptions options;
+    options.loader = page_loader(base, std::move(sheets), ranges);
+    options.page_import = true;
+    options.fit_content = placement != PagePlacement::Page;
+    design_core::import::Imported imported = design_core::import::import(html, options);
+    // 4. NOTE: remote fonts load only while the web may be asked, like remote sheets; a file's own font
+    // files load whenever it has a folder.
+    std::vector<WebFont> fonts;
+    if (base || fetch) fonts = webfonts::download(imported.font_faces, base, *ranges, fetch);
+    design_core::Theme theme = imported.theme;
+    // 5, 6.
+    std::vector<design_core::ParsedNode> roots = roots_for(std::move(imported), placement);
+    if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
+    // 7.
+    return PageImport{std::move(roots), std::move(fonts), std::move(theme)};
+}
+
+PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement, bool fetch) {
+    SheetFetchOptions sheets;
+    sheets.fetch = fetch;
+    return import_page(html, std::move(base), placement, std::move(sheets));
+}
+
+void import_html(Editor& editor, std::optional<std::string_view> path, PageImport page) {
+    Editor::Update update(editor);
+    // 1.
+    editor.document = document_from_parsed(page.nodes, std::move(page.theme), {});
+    // 2.
+    editor.layout = std::make_unique<design_core::LayoutEngine>("system-ui, sans-serif");
+    // 3.
+    editor.reset_caches();
+    editor.selection.clear();
+    // 4.
+    editor.add_web_fonts(std::move(page.fonts));
+    // 5. The key goes with its bytes wiped.
+    editor.path.reset();
+    editor.key_slot.reset();
+    editor.images.folder = path ? base_folder(*path) : std::nullopt;
+    editor.name = path ? std::optional(stem(*path)) : std::nullopt;
+    if (editor.name && editor.name->empty()) editor.name.reset();
+    // 6.
+    editor.saved_revision = editor.document.version();
+    editor.zoom_to_fit();
+    // 7.
+    editor.changed();
+}
+
+FileImport read_page_file(std::string_view path, bool fetch) {
+    // 1.
+    auto bytes = read_bounded(path, design_file_limit);
+    if (!bytes.ok()) return design_core::err(bytes.error());
+    // 2.
+    if (!images::is_utf8(bytes.value())) return design_core::err(file_name(path) + " is not an HTML file");
+    std::string text(bytes.value().begin(), bytes.value().end());
+    // 3.
+    if (is_component_path(path)) {
+        auto html = component_html_with(text, path, fetch);
+        if (!html.ok()) return design_core::err(html.error());
+        text = std::move(html.value());
+    }
+    // 4.
+    return import_page(text, base_folder(path), PagePlacement::Page, fetch);
+}
+
+std::vector<std::string> place_page_imports(Editor& editor, const std::vector<std::string>& paths,
+                                            std::vector<FileImport> imports, std::optional<design_core::Point> at) {
+    Editor::Update update(editor);
+    // 1, 2.
+    editor.document.checkpoint();
+    std::vector<std::string> failures;
+    std::vector<design_core::NodeId> inserted;
+    for (std::size_t i = 0; i < imports.size(); ++i) {
+        // 3.
+        const std::string path = i < paths.size() ? paths[i] : std::string();
+        if (!imports[i].ok()) {
+            failures.push_back(imports[i].error());
+            continue;
+        }
+        PageImport& page = imports[i].value();
+        editor.add_web_fonts(std::move(page.fonts));
+        if (!at) at = next_free(editor);
+        auto ids = design_core::ops::insert_themed(editor.document, std::nullopt, design_core::ops::InsertMode::Append,
+                                                   page.nodes, page.theme, *at);
+        if (!ids.ok()) {
+            failures.push_back(file_name(path) + ": " + ids.error().message);
+            at.reset();
+            continue;
+        }
+        const std::string name = stem(path);
+        float widest = 0;
+        for (design_core::NodeId id : ids.value()) {
+            design_core::Node* node = nullptr;
+            if (const design_core::Node* seen = editor.document.get(id); seen && seen->name == page_frame_name)
+                node = editor.document.node_mut(id);
+            if (node) node->name = name.empty() ? std::nullopt : std::optional(name);
+            widest = std::max(widest, pixel_width(editor.document, id).value_or(0));
+        }
+        inserted.insert(inserted.end(), ids.value().begin(), ids.value().end());
+        at->x += std::max(widest, 400.0f) + 80;
+    }
+    // 4.
+    if (inserted.empty()) {
+        editor.document.discard_checkpoint();
+        return failures;
+    }
+    editor.changed();
+    editor.select(inserted);
+    editor.zoom_to_fit(inserted);
+    return failures;
+}
+
+void import_files(EditorHandle editor, std::vector<std::string> paths, std::optional<design_core::Point> at,
+                  std::shared_ptr<WindowSide> window) {
+    // 1.
+    const bool fetch = Settings::fetch_from_web();
+    // 2.
+    std::vector<std::string> pictures, pages;
+    for (std::string& path : paths) (media::is_media_path(path) ? pictures : pages).push_back(std::move(path));
+    // 3. Each group on its own, as its own undo step.
+    if (!pictures.empty()) import_pictures(editor, std::move(pictures), window).detach();
+    if (!pages.empty()) import_pages(editor, std::move(pages), fetch, at, window).detach();
 }
 
 }  // namespace olvik::file

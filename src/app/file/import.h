@@ -1,6 +1,7 @@
 #pragma once
-// What a file import needs before the page import itself: which paths are components and pages, and
-// the loader of a page's style sheets with the program's fetch rules.
+// Files that are not sealed designs made into designs: which paths are components and pages, the loader
+// of a page's style sheets with the program's fetch rules, one HTML page imported as nodes with its web
+// fonts and tokens, a page made an editor's whole design, and files dropped or chosen added to a design.
 
 #include <cstdint>
 #include <functional>
@@ -11,7 +12,19 @@
 #include <string_view>
 #include <vector>
 
+#include "app/text/web_font.h"
+#include "app/webfonts.h"
+#include "app/documents/window_side.h"
+#include "design-core/base/geometry.h"
+#include "design-core/base/result.h"
+#include "design-core/document/parsed_node.h"
+#include "design-core/style/theme.h"
 #include "design-core/stylesheet/stylesheet.h"
+
+namespace olvik {
+class Editor;
+using EditorHandle = std::shared_ptr<Editor>;
+}  // namespace olvik
 
 namespace olvik::file {
 
@@ -20,14 +33,10 @@ bool is_component_path(std::string_view path);
 // A component path, or htm / html.
 bool is_importable_path(std::string_view path);
 
-using UnicodeRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-
-// A CSS unicode-range value ("U+0000-00FF, U+0131, U+4??") as (first, last) pairs; malformed items are
-// left out (css-fonts-4 §4.5).
-UnicodeRanges unicode_ranges(std::string_view value);
+using UnicodeRanges = std::vector<UnicodeRange>;
 
 // The ranges each font family covers, as the Google Fonts CSS service lists them for a desktop browser.
-using FontRanges = std::map<std::string, UnicodeRanges>;
+using FontRanges = webfonts::RangesMap;
 
 struct SheetFetchOptions {
     // The fetch_from_web setting: off, no sheet is asked of the web.
@@ -48,5 +57,61 @@ inline constexpr const char* desktop_browser_agent =
 // through the fetch rules above; font-service answers fill `ranges`.
 std::unique_ptr<design_core::Loader> page_loader(std::optional<std::string> base_folder, SheetFetchOptions options,
                                                  std::shared_ptr<FontRanges> ranges);
+
+// Which roots a page import hands back, and whether the page frame keeps the body's margins.
+enum class PagePlacement {
+    Page,   // the page frame alone when one was built, else the top-level nodes; margins kept
+    Nodes,  // the top-level nodes; a page frame is dropped
+    Auto,   // as Frame when the source was a fragment, else as Page's choice without the margins
+    Frame,  // the single top-level node when it has a pixel width, else the page frame
+};
+
+// One imported HTML page: the roots to place, the web fonts its @font-face rules named that loaded, and
+// the tokens it declares.
+struct PageImport {
+    std::vector<design_core::ParsedNode> nodes;
+    std::vector<WebFont> fonts;
+    design_core::Theme theme;
+};
+
+// The folder a page's relative references resolve in: the path without its last component ("." for a
+// bare file name, which is relative to the working folder); none for an empty path.
+std::optional<std::string> base_folder(std::string_view path);
+
+// Text in the design's own stored form: it starts (after white space) with the "<!--olvik-->" marker,
+// or carries the base style or canvas positions the writer puts in.
+bool is_stored_form(std::string_view html);
+
+// Imports one page; never fails. Stored-form text is read back as it was written. A foreign page loads
+// its sheets through `page_loader` (local ones from `base` only) and its fonts: local font files when
+// there is a base folder, remote ones only while `sheets.fetch` allows the web; relative URLs are made
+// paths in `base`. Blocking: runs on the background executor.
+PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement,
+                       SheetFetchOptions sheets);
+PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement, bool fetch);
+
+// Makes the page the editor's whole design, in one update: a fresh layout, caches dropped, the page's
+// fonts registered, no file and no file key (its bytes wiped), named after the stem of `path`, saved at
+// its revision, fitted to the view once laid out.
+void import_html(Editor& editor, std::optional<std::string_view> path, PageImport page);
+
+// What one page or component file became: its import, or the line its failure adds to the notice.
+using FileImport = design_core::Result<PageImport, std::string>;
+
+// The background half of importing pages and components: each read (512 MiB at most), a component
+// rendered to HTML, then imported with its folder as base. Blocking.
+FileImport read_page_file(std::string_view path, bool fetch);
+
+// The UI half: the imports placed as canvas roots side by side from `at` (or the next free place), as
+// one undo step, then selected and fitted; a page frame takes its file's stem as layer name. Answers
+// the failure lines, in order. Nothing inserted leaves no undo step.
+std::vector<std::string> place_page_imports(Editor& editor, const std::vector<std::string>& paths,
+                                            std::vector<FileImport> imports, std::optional<design_core::Point> at);
+
+// Adds files to an open design and returns at once: pictures read in the background and inserted as
+// one undo step, pages and components as another; each group's failures are one error notice in
+// `window`. The fetch_from_web setting is read once for the whole import.
+void import_files(EditorHandle editor, std::vector<std::string> paths, std::optional<design_core::Point> at,
+                  std::shared_ptr<WindowSide> window);
 
 }  // namespace olvik::file

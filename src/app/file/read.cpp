@@ -6,6 +6,7 @@
 #include "app/file/disk.h"
 #include "app/file/import.h"
 #include "app/file/paths.h"
+#include "images/svg.h"
 
 namespace olvik::file {
 namespace {
@@ -28,8 +29,8 @@ Result<Contents> read(std::string_view path, bool fetch) {
     if (data.size() >= 8 && std::memcmp(data.data(), magic, 8) == 0) return Contents{Contents::Sealed{std::move(data)}};
     std::string name = file_name(path);
     if (is_olvik_path(path)) return design_core::err(name + " is damaged: it doesn't start like a .olvik file");
+    if (!images::is_utf8(data)) return design_core::err(name + " is not an HTML or .olvik file");
     std::string text(data.begin(), data.end());
-    if (display(text) != text) return design_core::err(name + " is not an HTML or .olvik file");
     if (is_component_path(path)) {
         auto html = component_renderer() ? component_renderer()(text, path, fetch) : component_html_with(text, path, fetch);
         if (!html.ok()) return design_core::err(html.error());

@@ -60,8 +60,7 @@ design_core::Result<Loaded, std::string> load(const std::string& path, bool fetc
     auto contents = file::read(path, fetch);
     if (!contents.ok()) return design_core::err(contents.error());
     if (auto* page = std::get_if<file::Contents::Html>(&contents.value().value)) {
-        const std::string folder = file::parent(path);
-        return Loaded{workspace::import_page(page->text, folder.empty() ? std::nullopt : std::optional(folder), fetch)};
+        return Loaded{file::import_page(page->text, file::base_folder(path), file::PagePlacement::Page, fetch)};
     }
     const auto& sealed = std::get<file::Contents::Sealed>(contents.value().value);
     if (!passphrase) return design_core::err(std::string("Set up your document key in Olvik before opening encrypted files."));
@@ -118,18 +117,15 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     std::optional<workspace::OpenDoc> doc = workspace::new_document();
     if (!doc) co_return design_core::err(std::string("could not create document tab"));
     // 9.
-    design_core::Result<design_core::Unit, std::string> applied = design_core::Unit{};
     {
         Editor::Update update(*doc->editor);
-        if (auto* page = std::get_if<workspace::PageImport>(&loaded.value().value)) {
-            applied = workspace::import_html(*doc->editor, file, std::move(*page));
+        if (auto* page = std::get_if<file::PageImport>(&loaded.value().value)) {
+            file::import_html(*doc->editor, file, std::move(*page));
         } else {
             auto& bundle = std::get<Loaded::Bundle>(loaded.value().value);
-            applied = workspace::apply_bundle(*doc->editor, file, std::move(*bundle.prepared), std::move(bundle.key),
-                                              generation);
+            file::apply_bundle(*doc->editor, file, std::move(*bundle.prepared), std::move(bundle.key), generation);
         }
     }
-    if (!applied.ok()) co_return design_core::err(applied.error());
     // 10.
     Recents::add(file);
     workspace::activate_doc(*doc);

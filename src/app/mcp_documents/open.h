@@ -10,9 +10,9 @@
 
 #include "app/async/task.h"
 #include "app/file/bundle.h"
+#include "app/file/import.h"
 #include "app/mcp_host/format.h"
 #include "app/workspace/documents.h"
-#include "app/workspace/loading.h"
 #include "design-file/key.h"
 
 namespace olvik::mcp_documents {
@@ -25,7 +25,7 @@ struct Loaded {
         design_file::FileKey key;
         std::uint64_t generation = 0;  // of the keyring passphrase that opened it
     };
-    std::variant<workspace::PageImport, Bundle> value;
+    std::variant<file::PageImport, Bundle> value;
 };
 
 // "document", "title", "path", "revision", "saved_revision", "dirty", "active", "artboards", "layers".

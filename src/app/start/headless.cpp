@@ -1,21 +1,15 @@
 #include "app/start/headless.h"
 
 #include <chrono>
-#include <filesystem>
-
-#include <nlohmann/json.hpp>
 
 #include "app/async/timer.h"
+#include "app/documents/open.h"
 #include "app/export/editor_render.h"
+#include "app/file/import.h"
 #include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
-#include "app/mcp_documents/open.h"
-#include "app/start/paths.h"
 #include "app/workspace/documents.h"
-#include "design-core/document/parsed_node.h"
-#include "design-core/html/parse.h"
-#include "design-core/import/import.h"
 
 namespace olvik::start {
 
@@ -32,11 +26,7 @@ Result<Unit> headless_load(Editor& editor, std::string_view path, const design_f
     }
     Editor::Update update(editor);
     if (auto* page = std::get_if<file::Contents::Html>(&loaded.value())) {
-        design_core::import::ImportOptions options;
-        options.page_import = true;
-        std::vector<design_core::ParsedNode> nodes =
-            design_core::import::import(page->text, options).for_canvas_as(false);
-        design_core::insert_parsed(editor.document, std::nullopt, std::nullopt, {0, 0}, nodes);
+        file::import_html(editor, path, file::import_page(page->text, file::base_folder(path), file::PagePlacement::Page, true));
         return Unit{};
     }
     // A design opened with the passphrase in force: its key belongs to the keyring's generation.
@@ -60,17 +50,8 @@ async::Task<Result<Unit>> render(EditorHandle editor, mcp_host::RenderCli run, P
 }
 
 async::Task<async::Done> open_path(std::string path) {
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    // The agents' open: a tab already showing the design comes forward, else a new tab gets it.
-    nlohmann::ordered_json arguments = {{"path", error ? path : absolute.lexically_normal().string()}};
-    auto opening = mcp_documents::open(std::move(arguments));
-    mcp_host::ToolResult opened = co_await std::move(opening);
-    if (!opened.ok()) {
-        if (workspace::Window* window = workspace::Documents::front()) {
-            window->push_notice("Could not open " + paths::display(path) + ": " + opened.error());
-        }
-    }
+    auto opening = documents::open_path(std::move(path), workspace::documents_side());
+    co_await std::move(opening);
     co_return async::Done{};
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/actions/keymap.h"
+#include "app/documents/open.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/keys/installed.h"

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 
+#include <QFileDialog>
+
 #include "app/documents/open.h"
+#include "app/file/paths.h"
 #include "app/globals.h"
+#include "app/keys/installed.h"
+#include "app/onboarding/unlock.h"
 
 namespace olvik::workspace {
 
@@ -163,5 +168,63 @@ std::optional<OpenDoc> open_doc_for(std::string_view path) {
     }
     return std::nullopt;
 }
+
+namespace {
+
+DocTab tab_of(const OpenDoc& doc) { return DocTab{doc.id, doc.editor, window_side(doc.window.data())}; }
+
+class ListSide final : public DocumentsSide {
+  public:
+    std::optional<DocTab> open_doc_for(std::string_view path) override { return tab(workspace::open_doc_for(path)); }
+    std::optional<DocTab> active() override { return tab(Documents::active()); }
+    std::optional<DocTab> new_document() override { return tab(workspace::new_document()); }
+    void activate(const DocTab& tab) override {
+        if (auto doc = Documents::by_id(tab.id)) activate_doc(*doc);
+    }
+    void notify(const DocTab* in, NoticeKind kind, std::string text) override {
+        std::shared_ptr<WindowSide> window = in ? in->window : window_side(Documents::front());
+        if (window && window->alive()) window->notify(kind, std::move(text));
+    }
+    std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
+        const DocTab& host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) override {
+        std::optional<OpenDoc> doc = Documents::by_id(host.id);
+        if (!doc || !doc->window) return std::nullopt;
+        auto [sender, receiver] = async::oneshot<UnlockAnswer>();
+        auto answer = std::make_shared<std::optional<async::OneshotSender<UnlockAnswer>>>(std::move(sender));
+        onboarding::Unlock::ask(doc->window.data(), std::move(name), std::move(sealed), keys::installed_keyring(),
+                                [answer](UnlockAnswer unlocked) {
+                                    if (*answer) std::move(**answer).send(std::move(unlocked));
+                                    answer->reset();
+                                });
+        return std::move(receiver);
+    }
+    async::OneshotReceiver<std::vector<std::string>> choose_files() override {
+        auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
+        auto* dialog = new QFileDialog(Documents::front());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+        auto answer = std::make_shared<std::optional<async::OneshotSender<std::vector<std::string>>>>(std::move(sender));
+        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
+            std::vector<std::string> paths;
+            for (const QString& file : files) paths.push_back(file.toStdString());
+            if (*answer) std::move(**answer).send(std::move(paths));
+            answer->reset();
+        });
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer->reset(); });
+        dialog->open();
+        return std::move(receiver);
+    }
+
+  private:
+    static std::optional<DocTab> tab(const std::optional<OpenDoc>& doc) {
+        if (!doc) return std::nullopt;
+        return tab_of(*doc);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<DocumentsSide> documents_side() { return std::make_shared<ListSide>(); }
 
 }  // namespace olvik::workspace

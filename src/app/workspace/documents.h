@@ -96,4 +96,8 @@ std::optional<OpenDoc> new_document();
 // The open document whose file is `path`.
 std::optional<OpenDoc> open_doc_for(std::string_view path);
 
+// The list and its windows as opening sees them: the unlock dialog on the host tab's window, the file
+// dialog on the front window.
+std::shared_ptr<DocumentsSide> documents_side();
+
 }  // namespace olvik::workspace

@@ -33,6 +33,8 @@ int keyring(const Arguments& arguments);
 int bundle(const Arguments& arguments);
 int save(const Arguments& arguments);
 int load(const Arguments& arguments);
+int open(const Arguments& arguments);
+int import_page(const Arguments& arguments);
 int fonts(const Arguments& arguments);
 int shape(const Arguments& arguments);
 int metrics(const Arguments& arguments);

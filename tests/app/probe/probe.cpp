@@ -11,6 +11,8 @@
 //   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
 //   olvik-probe bundle write-loop PATH [--cost m,t,p] | save IN.html OUT.olvik [N]   (bundle_probe.cpp, save_probe.cpp)
 //   olvik-probe load FILE
+//   olvik-probe open FILE [--key KEY]
+//   olvik-probe import PAGE [--fetch] [--paste]
 //   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
 //   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
 //   olvik-probe metrics --family LIST --size N [--weight W] [--italic]
@@ -74,6 +76,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"bundle", probe::bundle},
         {"save", probe::save},
         {"load", probe::load},
+        {"open", probe::open},
+        {"import", probe::import_page},
         {"fonts", probe::fonts},
         {"shape", probe::shape},
         {"metrics", probe::metrics},

@@ -10,7 +10,7 @@
 
 #include "app/documents/save.h"
 #include "app/keys/installed.h"
-#include "app/workspace/loading.h"
+#include "app/file/import.h"
 #include "commands.h"
 #include "qt_loop.h"
 
@@ -57,7 +57,8 @@ int save(const Arguments& arguments) {
     olvik::EditorHandle editor = olvik::Editor::create(olvik::EditorSetup{std::vector<std::string>{}});
     {
         olvik::Editor::Update update(*editor);
-        (void)olvik::workspace::import_html(*editor, arguments[0], olvik::workspace::import_page(html, std::nullopt, false));
+        olvik::file::import_html(*editor, arguments[0],
+                                 olvik::file::import_page(html, std::nullopt, olvik::file::PagePlacement::Page, false));
     }
     const std::uint64_t before = design_file::FileKey::derivations();
     for (std::uint64_t round = 0; round < times; ++round) {
