@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/hash.h"
 #include "app/text/shaper.h"
@@ -39,6 +40,15 @@ std::string base64(const std::string& bytes) {
 
 Rule rule(std::string family, std::string src) {
     return {{"font-family", std::move(family)}, {"src", std::move(src)}};
+}
+
+// Downloads block, and the program runs them off the UI thread; a Qt application left by an earlier test
+// in this process would make the test's own thread the UI thread, so they run on a thread of their own.
+std::vector<WebFont> download_off_ui(const std::vector<Rule>& rules, std::optional<std::string> base,
+                                     const olvik::webfonts::RangesMap& ranges) {
+    std::vector<WebFont> fonts;
+    std::thread([&] { fonts = download(rules, std::move(base), ranges); }).join();
+    return fonts;
 }
 
 olvik::text::FontBytes bytes_of(const fs::path& path) {
@@ -126,7 +136,7 @@ TEST_F(WebFontsFiles, TheTrueTypeSourceAloneIsFetched) {
         {{"font-family", "No Source"}},
     };
     olvik::webfonts::RangesMap ranges{{"Brand Sans", {{0x20, 0x7E}}}};
-    std::vector<WebFont> fonts = download(rules, std::nullopt, ranges);
+    std::vector<WebFont> fonts = download_off_ui(rules, std::nullopt, ranges);
     ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts[0].family, "Brand Sans");
     EXPECT_EQ(fonts[0].name, "DejaVu Sans");
@@ -173,7 +183,7 @@ TEST_F(WebFontsFiles, DataUrlsAndLocalFiles) {
         {"a FIFO", "url(fifo.ttf)", page, false},
     };
     for (const Case& c : cases) {
-        std::vector<WebFont> fonts = download({rule("Brand", c.src)}, c.base, {});
+        std::vector<WebFont> fonts = download_off_ui({rule("Brand", c.src)}, c.base, {});
         ASSERT_EQ(fonts.size(), c.found ? 1u : 0u) << c.what;
         if (c.found) {
             EXPECT_EQ(fonts[0].data->size(), font.size()) << c.what;
@@ -185,7 +195,7 @@ TEST_F(WebFontsFiles, ThousandsOfCandidatesAndAHugeDataUrl) {
     std::string src;
     for (int i = 0; i < 5000; ++i) src += "url(data:font/ttf;base64,AAAA" + std::to_string(i) + "), ";
     src += "url(data:font/ttf;base64," + std::string(200'000'000, 'A') + ")";
-    EXPECT_TRUE(download({rule("Brand", src)}, std::nullopt, {}).empty());
+    EXPECT_TRUE(download_off_ui({rule("Brand", src)}, std::nullopt, {}).empty());
 }
 
 TEST(WebFonts, RegistersEachFileOnce) {

@@ -40,7 +40,8 @@ with tempfile.TemporaryDirectory() as folder:
     subprocess.run([writer, "seal", design, "8192,1,4"] + entries, input=key.encode() + b"\n", check=True)
 
     failures = []
-    opened = subprocess.run([probe, "open", design, "--key", key], capture_output=True, text=True, timeout=120)
+    opened = subprocess.run([probe, "open", design, "--key"], input=key + "\n", capture_output=True, text=True,
+                            timeout=120)
     lines = opened.stdout.splitlines()
     for expected in ["unlock: \u201cOracle.olvik\u201d is locked", "tab: d1 \u201cOracle\u201d (front)",
                      "path: " + design, "pages: Home, Detail", "current page: 1", "camera: zoom 0.5 pan 10 20",
@@ -50,7 +51,7 @@ with tempfile.TemporaryDirectory() as folder:
     if opened.returncode != 0:
         failures.append("status %d" % opened.returncode)
 
-    wrong = subprocess.run([probe, "open", design, "--key", "not the key"], capture_output=True, text=True,
+    wrong = subprocess.run([probe, "open", design, "--key"], input="not the key\n", capture_output=True, text=True,
                            timeout=120)
     if "unlock error: That key doesn't open \u201cOracle.olvik\u201d." not in wrong.stdout.splitlines():
         failures.append("wrong key: %r" % wrong.stdout)

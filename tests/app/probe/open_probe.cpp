@@ -1,7 +1,7 @@
-// olvik-probe open FILE [--key KEY]
+// olvik-probe open FILE [--key]
 //   opens a file as the windowed program does, against a documents list whose tabs are records, with no
-//   document key set up: a sealed file asks the unlock dialog, answered with KEY (cancelled without
-//   one). Prints the tab, the pages, the current
+//   document key set up: a sealed file asks the unlock dialog, answered with the key read from standard
+//   input's first line with --key (cancelled without it). Prints the tab, the pages, the current
 //   page, the camera, the roots and the notices.
 // olvik-probe import PAGE [--fetch] [--paste]
 //   imports a page as opening does (with --paste as pasted HTML: no folder); prints each imported node's
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -49,8 +50,8 @@ void print_nodes(const std::vector<design_core::ParsedNode>& nodes) {
 }  // namespace
 
 int open(const Arguments& arguments) {
-    if (arguments.empty() || (arguments.size() != 1 && !(arguments.size() == 3 && arguments[1] == "--key"))) {
-        std::fprintf(stderr, "usage: olvik-probe open FILE [--key KEY]\n");
+    if (arguments.empty() || (arguments.size() != 1 && !(arguments.size() == 2 && arguments[1] == "--key"))) {
+        std::fprintf(stderr, "usage: olvik-probe open FILE [--key]\n");
         return 2;
     }
     const std::string& path = arguments[0];
@@ -59,7 +60,13 @@ int open(const Arguments& arguments) {
     auto side = std::make_shared<olvik::testing::FakeDocuments>();
     side->keyring = olvik::keys::installed_keyring();
     side->open_window();
-    const std::optional<std::string> key = arguments.size() == 3 ? std::optional(arguments[2]) : std::nullopt;
+    // The key comes on standard input, never in the arguments, which every user of the machine can read.
+    std::optional<std::string> key;
+    if (arguments.size() == 2) {
+        std::string line;
+        std::getline(std::cin, line);
+        key = std::move(line);
+    }
     side->on_unlock = [key](olvik::testing::FakeDocuments::Unlock& unlock) {
         std::printf("unlock: \u201c%s\u201d is locked\n", unlock.name.c_str());
         if (key)

@@ -11,7 +11,7 @@
 //   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
 //   olvik-probe bundle write-loop PATH [--cost m,t,p] | save IN.html OUT.olvik [N]   (bundle_probe.cpp, save_probe.cpp)
 //   olvik-probe load FILE
-//   olvik-probe open FILE [--key KEY]
+//   olvik-probe open FILE [--key]
 //   olvik-probe import PAGE [--fetch] [--paste]
 //   olvik-probe fonts best NAME | metrics FAMILY | resolve 'LIST' [--weight N] [--italic] | installed
 //   olvik-probe shape (--family LIST | --font FILE) --size N [--weight W] [--italic] [--features LIST] TEXT
