@@ -9,6 +9,7 @@
 #include "app/mcp_documents/output.h"
 #include "app/mcp_documents/revision.h"
 #include "app/mcp_host/numbers.h"
+#include "app/mcp_host/screenshot.h"
 #include "app/mcp_host/transaction.h"
 #include "app/mcp_tools/assets.h"
 #include "app/mcp_tools/capture_url.h"
@@ -263,13 +264,8 @@ async::Task<ToolResult> compare_to_reference(EditorHandle editor, ordered_json a
     auto [report, text] = mcp_tools::comparison_report(comparison, sizes);
     report["overlay_node_id"] = placed ? ordered_json(placed->to_string()) : ordered_json(nullptr);
     // 10.
-    auto job7 = async::background([picture = std::move(comparison.overlay)]() mutable
-                                              -> design_core::Result<std::string, std::string> {
-        auto bytes = exports::encode(std::move(picture), exports::Format::Png);
-        if (!bytes.ok()) return err(std::move(bytes).error());
-        return exports::base64(bytes.value());
-    });
-    auto encoded = co_await std::move(job7);
+    auto encoding = png_base64(std::move(comparison.overlay));
+    auto encoded = co_await std::move(encoding);
     if (!encoded.ok()) co_return failure(std::move(encoded).error());
     Items items;
     items.push_back(ToolContent::image(std::move(encoded).value(), "image/png"));

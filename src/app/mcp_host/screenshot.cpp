@@ -32,13 +32,7 @@ std::string screenshot_caption(float width, float height, float scale) {
     return pixels(width) + "\u00d7" + pixels(height) + " px at scale " + design_core::fmt_num(shown);
 }
 
-async::Task<ToolResult> png_result(RgbaImage picture, std::string caption) {
-    // 1. The size, read before the picture moves into the job.
-    ordered_json info = ordered_json::object();
-    info["width"] = picture.width;
-    info["height"] = picture.height;
-    info["mime_type"] = "image/png";
-    // 2. PNG and base64 off the UI thread.
+async::Task<design_core::Result<std::string, std::string>> png_base64(RgbaImage picture) {
     // NOTE: the picture moves into a local first: g++ 12 lets a lambda in a coroutine capture a parameter
     // by move from outside the coroutine's frame, and the parameter's buffer is then freed twice.
     RgbaImage owned = std::move(picture);
@@ -48,7 +42,18 @@ async::Task<ToolResult> png_result(RgbaImage picture, std::string caption) {
         if (!bytes.ok()) return err(std::move(bytes).error());
         return exports::base64(bytes.value());
     });
-    auto encoded = co_await std::move(job);
+    co_return co_await std::move(job);
+}
+
+async::Task<ToolResult> png_result(RgbaImage picture, std::string caption) {
+    // 1. The size, read before the picture moves into the job.
+    ordered_json info = ordered_json::object();
+    info["width"] = picture.width;
+    info["height"] = picture.height;
+    info["mime_type"] = "image/png";
+    // 2. PNG and base64 off the UI thread.
+    auto encoding = png_base64(std::move(picture));
+    auto encoded = co_await std::move(encoding);
     if (!encoded.ok()) co_return failure(std::move(encoded).error());
     // 3.
     std::vector<ToolContent> items;

@@ -18,6 +18,9 @@
 
 namespace olvik::mcp_host {
 
+// The picture as PNG in base64, encoded on the background executor.
+async::Task<design_core::Result<std::string, std::string>> png_base64(RgbaImage picture);
+
 // The reply of a screenshot: the picture as PNG in base64, the caption, then {"width", "height",
 // "mime_type"}. The encoding runs on the background executor.
 async::Task<ToolResult> png_result(RgbaImage picture, std::string caption);
