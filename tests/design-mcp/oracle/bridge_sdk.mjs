@@ -11,7 +11,7 @@ import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/
 import { session, startTestServer } from './mcp_session.mjs';
 
 const [serverProgram, bridgeProgram, ...bridgeArgs] = process.argv.slice(2);
-const DELAY = 400;
+const DELAY = 1000;
 
 async function overStdio(port) {
   const transport = new StdioClientTransport({ command: bridgeProgram, args: [...bridgeArgs, String(port)], stderr: 'pipe' });
@@ -51,7 +51,8 @@ try {
   assert.deepEqual(bridged, direct);
 
   // Twenty concurrent calls, each answered to its caller, side by side: about one delay, against twenty
-  // one after another (the bound, half of that, leaves room for a loaded machine).
+  // one after another (the bound, half of that, leaves room for a loaded machine: a full test run has seen the twenty take over
+  // four seconds under a full test run).
   const start = performance.now();
   await Promise.all(Array.from({ length: 20 }, async (_, i) => {
     const result = await stdio.client.callTool({ name: 'get_window_screenshot', arguments: { document: `d${i}` } });
