@@ -51,8 +51,8 @@ try {
   assert.deepEqual(bridged, direct);
 
   // Twenty concurrent calls, each answered to its caller, side by side: about one delay, against twenty
-  // one after another (the bound, half of that, leaves room for a loaded machine: a full test run has seen the twenty take over
-  // four seconds under a full test run).
+  // one after another (the bound, half of that, leaves room for a loaded machine: a full test run has seen
+  // the twenty take over four seconds).
   const start = performance.now();
   await Promise.all(Array.from({ length: 20 }, async (_, i) => {
     const result = await stdio.client.callTool({ name: 'get_window_screenshot', arguments: { document: `d${i}` } });
