@@ -28,7 +28,7 @@ packages=(
   chromium
   clang
   python3 curl
-  python3-pil
+  python3-pil python3-dbus python3-gi
   pngcheck librsvg2-bin python3-cairo
   webp icc-profiles-free
 )

@@ -17,6 +17,7 @@
 #include "app/mcp_host/start.h"
 #include "app/onboarding/dialogs.h"
 #include "app/recent.h"
+#include "app/palette/palette.h"
 #include "app/settings.h"
 #include "app/start/headless.h"
 #include "app/start/paths.h"
@@ -53,11 +54,12 @@ void make_folders(const std::string& folder) {
 }  // namespace
 
 Outcome Startup::run(std::function<void(int status)> finish) {
-    // 1. The shared pieces of the user interface. FIXME: window decorations, the palette and the menu
-    // bar come with the window shell.
+    // 1. The shared pieces of the user interface. FIXME: window decorations and the menu bar come with
+    // the window shell. A run without windows keeps Qt's own look: nothing it prints depends on it.
     step("widgets");
     step("chrome");
     step("palette");
+    if (!args_.headless()) palette::apply();
     step("keys");
     actions::bind_keys();
     step("menus");
@@ -132,6 +134,7 @@ Outcome Startup::windowed() {
     Recents::init();
     step("settings");
     Settings::install();
+    palette::apply();
     step("mcp");
     if (auto address = mcp_host::start_with(args_.port, true)) print_error("Olvik MCP server: " + *address);
     step("updates");
