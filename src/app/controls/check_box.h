@@ -38,6 +38,7 @@ class CheckBox final : public QWidget, private kit::OutsetPainter {
 
   private:
     void paint_outset(QPainter& painter) const override;
+    std::uint32_t outset_state() const override { return (hasFocus() ? 1 : 0) | (height() << 1); }
     void ask();
 
     QString label_;

@@ -50,7 +50,7 @@ void FieldFrame::paintEvent(QPaintEvent*) {
     if (disabled_) painter.setOpacity(looks::DISABLED_FIELD_OPACITY);
     const kit::Theme& theme = kit::theme();
     const kit::Hsla border = focused_ ? kit::with_alpha(theme.highlight, 0.9f) : looks::box_border(theme);
-    looks::paint_box(painter, rect(), looks::box_fill(theme), border, theme.radius);
+    surface_.paint(painter, *this, focused_ ? 1 : 0, looks::box_fill(theme), border, theme.radius);
 }
 
 void FieldFrame::paint_outset(QPainter& painter) const {
@@ -71,9 +71,10 @@ void PopupFrame::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const kit::Theme& theme = kit::theme();
-    const looks::ButtonLook look =
-        looks::button(ButtonStyle::Default, hovered_ ? looks::State::Hovered : looks::State::Rest, theme);
-    looks::paint_box(painter, rect(), look.background, *look.border, theme.radius);
+    // A `Default` push button's surface, hover included.
+    const looks::State state = hovered_ ? looks::State::Hovered : looks::State::Rest;
+    const looks::ButtonLook look = looks::button(ButtonStyle::Default, state, theme);
+    surface_.paint(painter, *this, static_cast<unsigned>(state), look.background, look.border, theme.radius);
 }
 
 void PopupFrame::paint_outset(QPainter& painter) const {

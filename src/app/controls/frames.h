@@ -9,6 +9,7 @@
 
 #include <QPointer>
 
+#include "app/controls/looks.h"
 #include "app/kit/outset.h"
 
 namespace olvik::controls {
@@ -30,9 +31,11 @@ class FieldFrame final : public QWidget, private kit::OutsetPainter {
 
   private:
     void paint_outset(QPainter& painter) const override;
+    std::uint32_t outset_state() const override { return (focused_ ? 1 : 0) | (disabled_ ? 2 : 0); }
 
     bool focused_ = false;
     bool disabled_ = false;
+    looks::CachedBox surface_;
     QHBoxLayout* row_;
     QPointer<kit::Outset> outset_;
 };
@@ -51,8 +54,10 @@ class PopupFrame final : public QWidget, private kit::OutsetPainter {
 
   private:
     void paint_outset(QPainter& painter) const override;
+    std::uint32_t outset_state() const override { return 0; }
 
     bool hovered_ = false;
+    looks::CachedBox surface_;
     QHBoxLayout* row_;
     QPointer<kit::Outset> outset_;
 };

@@ -54,6 +54,22 @@ void paint_box(QPainter& painter, QRect rect, Hsla fill, std::optional<Hsla> bor
     if (border) painter.strokePath(shape, QPen(kit::qcolor(*border), 1));
 }
 
+void CachedBox::paint(QPainter& painter, const QWidget& widget, std::uint64_t key, Hsla fill,
+                      std::optional<Hsla> border, qreal radius) {
+    const qreal dpr = widget.devicePixelRatioF();
+    key = (key << 24) ^ kit::theme_generation();
+    if (picture_.size() != widget.size() * dpr || picture_.devicePixelRatio() != dpr || key != key_) {
+        picture_ = QPixmap(widget.size() * dpr);
+        picture_.setDevicePixelRatio(dpr);
+        picture_.fill(Qt::transparent);
+        QPainter box(&picture_);
+        box.setRenderHint(QPainter::Antialiasing);
+        paint_box(box, widget.rect(), fill, border, radius);
+        key_ = key;
+    }
+    painter.drawPixmap(0, 0, picture_);
+}
+
 QFont label_font(const QFont& base) {
     QFont font = base;
     font.setPixelSize(static_cast<int>(kit::theme().rem * 0.875f));

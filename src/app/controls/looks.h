@@ -4,11 +4,18 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
 #include <optional>
 
-#include "app/controls/push_button.h"
 #include "app/kit/theme.h"
+
+namespace olvik::controls {
+
+enum class ButtonStyle : std::uint8_t { Default = 0, Accent = 1, Subtle = 2 };
+
+}  // namespace olvik::controls
 
 namespace olvik::controls::looks {
 
@@ -34,6 +41,18 @@ Hsla box_border(const kit::Theme& theme);
 
 // A rounded box: the fill, then a 1 px border inside the rectangle when there is one.
 void paint_box(QPainter& painter, QRect rect, Hsla fill, std::optional<Hsla> border, qreal radius);
+
+// `paint_box` through a picture kept from the last paint: drawn again only when the key (what the colours
+// depend on), the widget's size, its scale or the theme changes.
+class CachedBox {
+  public:
+    void paint(QPainter& painter, const QWidget& widget, std::uint64_t key, Hsla fill, std::optional<Hsla> border,
+               qreal radius);
+
+  private:
+    QPixmap picture_;
+    std::uint64_t key_ = 0;
+};
 
 // 0.875 rem at weight 500, in the given font's family.
 QFont label_font(const QFont& base);

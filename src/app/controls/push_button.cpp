@@ -92,7 +92,8 @@ void PushButton::paintEvent(QPaintEvent*) {
                                : hovered_ ? looks::State::Hovered
                                           : looks::State::Rest;
     const looks::ButtonLook look = looks::button(style_, state, theme);
-    looks::paint_box(painter, rect(), look.background, look.border, theme.radius);
+    const std::uint64_t key = (static_cast<unsigned>(style_) << 4) | (static_cast<unsigned>(state) << 1) | (live ? 1 : 0);
+    surface_.paint(painter, *this, key, look.background, look.border, theme.radius);
     painter.setFont(looks::label_font(font()));
     painter.setPen(kit::qcolor(look.text));
     painter.drawText(rect(), Qt::AlignCenter, label_);
@@ -103,6 +104,10 @@ void PushButton::paint_outset(QPainter& painter) const {
     const looks::ButtonLook look = looks::button(style_, looks::State::Rest, theme);
     if (look.shadow) kit::paint_drop_shadow(painter, QRectF(rect()), theme.radius, kit::qcolor(*look.shadow));
     if (hasFocus()) kit::paint_focus_ring(painter, QRectF(rect()), theme.radius);
+}
+
+std::uint32_t PushButton::outset_state() const {
+    return (static_cast<std::uint32_t>(style_) << 1) | (hasFocus() ? 1 : 0);
 }
 
 void PushButton::showEvent(QShowEvent*) {

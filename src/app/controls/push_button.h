@@ -10,11 +10,10 @@
 #include <functional>
 #include <QPointer>
 
+#include "app/controls/looks.h"
 #include "app/kit/outset.h"
 
 namespace olvik::controls {
-
-enum class ButtonStyle : std::uint8_t { Default = 0, Accent = 1, Subtle = 2 };
 
 class PushButton final : public QWidget, private kit::OutsetPainter {
   public:
@@ -52,6 +51,7 @@ class PushButton final : public QWidget, private kit::OutsetPainter {
 
   private:
     void paint_outset(QPainter& painter) const override;
+    std::uint32_t outset_state() const override;
     void changed();
     void click();
 
@@ -62,6 +62,7 @@ class PushButton final : public QWidget, private kit::OutsetPainter {
     bool hovered_ = false;
     bool pressed_ = false;
     std::function<void()> on_click_;
+    looks::CachedBox surface_;
     QPointer<kit::Outset> outset_;
 };
 

@@ -56,11 +56,21 @@ bool Outset::eventFilter(QObject* watched, QEvent* event) {
 
 void Outset::paintEvent(QPaintEvent*) {
     if (!control_) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(MARGIN, MARGIN);
-    if (!control_->isEnabled()) painter.setOpacity(control_->property("disabled_opacity").toReal());
-    painter_.paint_outset(painter);
+    const qreal dpr = devicePixelRatioF();
+    const std::uint64_t key = (std::uint64_t{theme_generation()} << 40) ^ (std::uint64_t{painter_.outset_state()} << 8) ^
+                              (static_cast<std::uint64_t>(dpr * 4) & 0x7f) ^ (control_->isEnabled() ? 0x80 : 0);
+    if (picture_.size() != size() * dpr || key != picture_key_) {
+        picture_ = QPixmap(size() * dpr);
+        picture_.setDevicePixelRatio(dpr);
+        picture_.fill(Qt::transparent);
+        QPainter painter(&picture_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(MARGIN, MARGIN);
+        if (!control_->isEnabled()) painter.setOpacity(control_->property("disabled_opacity").toReal());
+        painter_.paint_outset(painter);
+        picture_key_ = key;
+    }
+    QPainter(this).drawPixmap(0, 0, picture_);
 }
 
 void paint_focus_ring(QPainter& painter, QRectF box, qreal radius) {

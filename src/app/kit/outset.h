@@ -4,6 +4,7 @@
 // control exactly its box; the outset follows the control's place, size, visibility and stacking, and
 // lets every pointer event through.
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -17,6 +18,9 @@ class OutsetPainter {
     virtual ~OutsetPainter() = default;
     // Paints in the control's coordinates; the painter may draw up to `MARGIN` pixels outside.
     virtual void paint_outset(QPainter& painter) const = 0;
+    // What the drawing depends on besides the control's size and the theme (focus, style, ...): the
+    // outset draws again only when this, the size, the scale or the theme changes.
+    virtual std::uint32_t outset_state() const = 0;
 };
 
 class Outset final : public QWidget {
@@ -38,6 +42,8 @@ class Outset final : public QWidget {
   private:
     QPointer<QWidget> control_;
     const OutsetPainter& painter_;
+    QPixmap picture_;
+    std::uint64_t picture_key_ = 0;
 };
 
 // The focus ring of the kit: the accent blue at 45 % of its alpha, spread 3 px around `box` (in the

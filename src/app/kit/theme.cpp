@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "design-core/base/check.h"
@@ -22,6 +23,8 @@ QColor over(Hsla top, Hsla under) {
     float a = std::clamp(top.a, 0.0f, 1.0f);
     return QColor::fromRgbF(t.r * a + u.r * (1 - a), t.g * a + u.g * (1 - a), t.b * a + u.b * (1 - a));
 }
+
+std::uint32_t generation = 0;
 
 Theme& current() {
     static Theme installed = kit_theme(Mode::Light);
@@ -58,7 +61,7 @@ QPalette qt_palette(const Theme& t) {
         p.setColor(group, QPalette::ToolTipText, qcolor(t.popover_foreground));
         p.setColor(group, QPalette::Highlight, disabled ? qcolor(t.muted) : qcolor(t.highlight));
         p.setColor(group, QPalette::HighlightedText,
-                   luminance(to_rgb(t.highlight)) > 0.4f ? QColor(18, 18, 18) : QColor(Qt::white));
+                   luminance_above(to_rgb(t.highlight), 0.4f) ? QColor(18, 18, 18) : QColor(Qt::white));
         p.setColor(group, QPalette::Link, qcolor(t.highlight));
         p.setColor(group, QPalette::LinkVisited, qcolor(t.highlight));
         // Fusion draws bevels and frames from these.
@@ -114,11 +117,14 @@ Theme kit_theme(Mode mode) {
 
 const Theme& theme() { return current(); }
 
+std::uint32_t theme_generation() { return generation; }
+
 void install(Theme theme) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     OLVIK_CHECK(app != nullptr && QThread::currentThread() == app->thread(),
                 "the theme is installed on the UI thread of a QApplication");
     current() = std::move(theme);
+    ++generation;
     const Theme& t = current();
     if (QApplication::style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0) {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
@@ -198,6 +204,27 @@ QColor qcolor(Hsla c) {
 float luminance(Rgb c) {
     auto linear = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
     return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+}
+
+bool luminance_above(Rgb c, float threshold) {
+    // The sRGB transfer function at 1,024 steps, interpolated: within 3e-7 of the curve.
+    constexpr int STEPS = 1024;
+    static const auto table = [] {
+        std::array<float, STEPS + 2> t{};
+        for (int i = 0; i <= STEPS + 1; ++i) {
+            const double v = std::min(1.0, static_cast<double>(i) / STEPS);
+            t[i] = static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+        }
+        return t;
+    }();
+    auto linear = [&](float v) {
+        const float at = std::clamp(v, 0.0f, 1.0f) * STEPS;
+        const int i = static_cast<int>(at);
+        return table[i] + (table[i + 1] - table[i]) * (at - static_cast<float>(i));
+    };
+    const float y = 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b);
+    if (std::fabs(y - threshold) < 1e-5f) return luminance(c) > threshold;
+    return y > threshold;
 }
 
 }  // namespace olvik::kit

@@ -78,6 +78,9 @@ const Theme& theme();
 // widget repaints. Needs a QApplication.
 void install(Theme theme);
 
+// Counts the installs: what was drawn under an older theme is stale.
+std::uint32_t theme_generation();
+
 // Every field as text, one a line ("foreground hsla(240, 2.2%, 9%, 1)"), for comparing two themes.
 QString dump(const Theme& theme);
 
@@ -101,5 +104,8 @@ Rgb to_rgb(Hsla c);
 QColor qcolor(Hsla c);
 // Relative luminance of sRGB channels (the sRGB transfer function, then Rec. 709 weights).
 float luminance(Rgb c);
+// Whether the relative luminance is above `threshold`, exactly as `luminance` would say, without its three
+// powers unless the answer is within a hair of the threshold: what paint-time colour choices ask.
+bool luminance_above(Rgb c, float threshold);
 
 }  // namespace olvik::kit

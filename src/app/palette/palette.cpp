@@ -16,6 +16,9 @@ using kit::white;
 
 namespace {
 
+// The installed palette, also kept here: paint reads it without a look-up in the globals.
+std::optional<AppPalette> installed;
+
 const Hsla NEAR_BLACK = hsla(0, 0, 7);
 const Hsla WHITE = hsla(0, 0, 100);
 
@@ -74,7 +77,7 @@ void apply(Mode mode) {
     kit::install(themed(mode));
     const kit::Theme& t = kit::theme();
     const bool dark = mode == Mode::Dark;
-    Globals::of_app().set(AppPalette{
+    installed = Globals::of_app().set(AppPalette{
         .canvas = dark ? hsla(240, 3.52f, 8.8f) : hsla(240, 3.96f, 90.5f),
         .title_bar = t.title_bar,
         .panel = panel_grey(mode),
@@ -83,25 +86,22 @@ void apply(Mode mode) {
     });
 }
 
-const AppPalette* app_palette() {
-    return QCoreApplication::instance() != nullptr ? Globals::of_app().get<AppPalette>() : nullptr;
-}
+const AppPalette* app_palette() { return installed ? &*installed : nullptr; }
 
-Hsla on(Hsla fill) { return kit::luminance(kit::to_rgb(fill)) > 0.4f ? NEAR_BLACK : WHITE; }
+Hsla on(Hsla fill) { return kit::luminance_above(kit::to_rgb(fill), 0.4f) ? NEAR_BLACK : WHITE; }
 
 Hsla canvas_label(const std::optional<design_core::Color>& canvas_color) {
     if (!canvas_color) return kit::theme().muted_foreground;
     const auto& c = *canvas_color;
     auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
-    float y = kit::luminance(kit::Rgb{unit(c.r), unit(c.g), unit(c.b)});
-    return y > 0.18f ? black(0.55f) : white(0.6f);
+    return kit::luminance_above(kit::Rgb{unit(c.r), unit(c.g), unit(c.b)}, 0.18f) ? black(0.55f) : white(0.6f);
 }
 
 Hsla canvas_label(const design_core::Document& document) { return canvas_label(document.canvas_color()); }
 
 Hsla doc_canvas(const std::optional<design_core::Color>& canvas_color) {
     if (canvas_color) return paint::hsla(*canvas_color, 1);
-    if (const AppPalette* installed = app_palette()) return installed->canvas;
+    if (installed) return installed->canvas;
     return kit::theme().muted;
 }
 

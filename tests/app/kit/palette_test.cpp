@@ -80,11 +80,17 @@ TEST(PaletteColours, TextColourFollowsLuminanceAcrossTenThousandColours) {
     EXPECT_GT(checked, 9900);
 }
 
+// Each test runs in a process of its own under ctest; run together, an earlier test has applied already.
+TEST_F(Palette, BeforeTheFirstApplyTheCanvasIsTheMutedSurface) {
+    if (palette::app_palette() != nullptr) GTEST_SKIP() << "a palette was applied earlier in this process";
+    kit::install(kit::kit_theme(Mode::Dark));
+    expect_near(palette::doc_canvas(std::nullopt), kit::kit_theme(Mode::Dark).muted, "muted surface before apply");
+    palette::apply(Mode::Light);
+    EXPECT_NE(palette::app_palette(), nullptr);
+    EXPECT_NE(Globals::of_app().get<palette::AppPalette>(), nullptr);
+}
+
 TEST_F(Palette, CanvasLabelsAndBackgroundsFollowTheDocumentsColour) {
-    Globals::of_app().remove<palette::AppPalette>();
-    kit::install(kit::kit_theme(Mode::Light));
-    // Before the first apply: the theme's muted surface behind a document without colour.
-    expect_near(palette::doc_canvas(std::nullopt), kit::theme().muted, "muted surface before apply");
 
     for (Mode mode : {Mode::Light, Mode::Dark}) {
         palette::apply(mode);
