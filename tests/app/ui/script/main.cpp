@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
         print_error("the target's window was never shown");
         return 1;
     }
-    QTest::qWaitForWindowActive(window.get(), 2000);
+    if (!QTest::qWaitForWindowActive(window.get(), 2000)) print_error("notice: the window is not active");
     ui_test::settle();
     if (window->size() != options.size) {
         print_error("the target's window cannot be " + std::to_string(options.size.width()) + "x" +
