@@ -16,8 +16,9 @@ class Shots : public UiTest {};
 // Pillow's reading of a PNG's size, "WxH".
 std::string pillow_size(const std::filesystem::path& path) {
     QProcess pillow;
-    pillow.start("/usr/bin/python3", {"-c", "import sys; from PIL import Image; print('%dx%d' % Image.open(sys.argv[1]).size)",
-                                      QString::fromStdString(path.string())});
+    pillow.start("/usr/bin/python3",
+                 {"-c", "import sys; from PIL import Image; print('%dx%d' % Image.open(sys.argv[1]).size)",
+                  QString::fromStdString(path.string())});
     if (!pillow.waitForFinished(20000)) return "pillow did not answer";
     return pillow.readAllStandardOutput().trimmed().toStdString();
 }
