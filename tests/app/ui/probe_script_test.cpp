@@ -183,12 +183,63 @@ TEST_F(ProbeScript, ABadStepEndsTheScriptWithItsNumber) {
     }
 }
 
+// Serves steps from standard input: the ready line, then one answer per line sent.
+class ServedScript {
+  public:
+    ServedScript() {
+        process_.start(OLVIK_UI_SCRIPT, {"--target", "probe", "--serve"});
+        ready_ = next_line().value("ready", "") == "probe";
+    }
+    ~ServedScript() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    bool ready() const { return ready_; }
+    void send(const std::string& line) {
+        process_.write(QByteArray::fromStdString(line + "\n"));
+        process_.waitForBytesWritten();
+    }
+    ordered_json next_line() {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(10000)) return ordered_json::object();
+        }
+        return ordered_json::parse(process_.readLine().toStdString());
+    }
+    QProcess& process() { return process_; }
+
+  private:
+    QProcess process_;
+    bool ready_ = false;
+};
+
+TEST_F(ProbeScript, ServedLinesAnswerOneByOneUntilTheInputEnds) {
+    ServedScript served;
+    ASSERT_TRUE(served.ready());
+    served.send("click name-field; type served");
+    EXPECT_EQ(served.next_line()["step"], 1);
+    EXPECT_EQ(served.next_line()["step"], 2);
+    served.send("dump name-field");
+    EXPECT_EQ(served.next_line()["result"]["text"], "served");
+    served.process().closeWriteChannel();
+    ASSERT_TRUE(served.process().waitForFinished(10000));
+    EXPECT_EQ(served.process().exitCode(), 0);
+}
+
 TEST_F(ProbeScript, AStepRunningANestedEventLoopFailsWithinSixSeconds) {
-    ScriptRun run = run_script("click exec-button; dump log");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.errors.find("step 1: not back within 5 s"), std::string::npos) << run.errors;
-    EXPECT_GE(run.elapsed_ms, 5000);
-    EXPECT_LT(run.elapsed_ms, 6000);
+    ServedScript served;
+    ASSERT_TRUE(served.ready());
+    QElapsedTimer clock;
+    clock.start();
+    served.send("click exec-button");
+    ASSERT_TRUE(served.process().waitForFinished(15000));
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(served.process().exitCode(), 1);
+    const std::string errors = served.process().readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("step 1: not back within 5 s"), std::string::npos) << errors;
+    EXPECT_GE(elapsed, 5000);
+    EXPECT_LT(elapsed, 6000);
 }
 
 TEST_F(ProbeScript, TheDelayedLabelWaitsForTheFakeClock) {
