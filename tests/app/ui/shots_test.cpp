@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "app/kit/grab.h"
@@ -64,6 +65,23 @@ TEST_F(Shots, TheWindowPictureHoldsAnOpenMenuAtItsPlace) {
     EXPECT_NE(picture.copy(in_picture), bare.copy(in_picture));
     shoot(&window(), "open-menu");
     menu.close();
+}
+
+TEST_F(Shots, TheWindowPictureHoldsATooltipOverItsWidget) {
+    window(QSize(480, 320));
+    auto* layout = new QVBoxLayout(&window());
+    auto* button = new QPushButton("Hover me");
+    layout->addWidget(button);
+    layout->addStretch();
+    show();
+    const QImage before = kit::grab_window(&window());
+    QToolTip::showText(button->mapToGlobal(QPoint(20, 20)), "A tooltip over the window", button);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+    settle();
+    const QImage with_tip = kit::grab_window(&window());
+    EXPECT_NE(with_tip, before);
+    shoot(&window(), "tooltip");
+    QToolTip::hideText();
 }
 
 }  // namespace
