@@ -1,5 +1,5 @@
 // olvik-ui-script [--target NAME] [--size WxH] [--scale S] [--fake-clock] [--platform offscreen|xcb]
-//                 (--run 'STEPS' | --serve) [--png OUT]
+//                 [--appearance light|dark] (--run 'STEPS' | --serve) [--png OUT]
 //
 // Opens the target's window and runs the steps: with --run the steps of the argument (separated by ";"
 // or new lines), with --serve each line of standard input as it comes, until the input ends. Every step
@@ -26,7 +26,9 @@
 #include <thread>
 
 #include "app/actions/keymap.h"
+#include "app/kit/appearance.h"
 #include "app/kit/grab.h"
+#include "app/palette/palette.h"
 #include "input.h"
 #include "script.h"
 
@@ -237,11 +239,12 @@ struct Options {
     std::optional<std::string> run;
     bool serve = false;
     std::optional<std::string> png;
+    std::optional<kit::Mode> appearance;  // the desktop's otherwise
 };
 
 constexpr const char* kUsage =
     "usage: olvik-ui-script [--target NAME] [--size WxH] [--scale S] [--fake-clock] "
-    "[--platform offscreen|xcb] (--run 'STEPS' | --serve) [--png OUT]";
+    "[--platform offscreen|xcb] [--appearance light|dark] (--run 'STEPS' | --serve) [--png OUT]";
 
 Result<Options> parse_options(int argc, char** argv) {
     Options options;
@@ -256,7 +259,8 @@ Result<Options> parse_options(int argc, char** argv) {
         } else if (argument == "--serve") {
             options.serve = true;
         } else if (argument == "--target" || argument == "--size" || argument == "--scale" ||
-                   argument == "--platform" || argument == "--run" || argument == "--png") {
+                   argument == "--platform" || argument == "--run" || argument == "--png" ||
+                   argument == "--appearance") {
             Result<std::string> text = value();
             if (!text.ok()) return design_core::err(text.error());
             const std::string& v = text.value();
@@ -288,6 +292,11 @@ Result<Options> parse_options(int argc, char** argv) {
                 } else {
                     return design_core::err("not a platform: \"" + v + "\" (offscreen or xcb)");
                 }
+            } else if (argument == "--appearance") {
+                if (v != "light" && v != "dark") {
+                    return design_core::err("not an appearance: \"" + v + "\" (light or dark)");
+                }
+                options.appearance = v == "dark" ? kit::Mode::Dark : kit::Mode::Light;
             } else if (argument == "--run") {
                 options.run = v;
             } else {
@@ -334,6 +343,9 @@ int main(int argc, char** argv) {
     ui_test::prepare_environment(run.options);
     QApplication& app = ui_test::start_application(run.options, argc, argv);
     actions::bind_keys();
+    // The program's own look, in the appearance asked for.
+    if (options.appearance) kit::Appearance::of_app().set_fixed(options.appearance);
+    palette::apply();
     if (options.fake_clock) {
         run.fake_clock = std::make_shared<async::FakeClock>();
         async::install_clock(run.fake_clock);

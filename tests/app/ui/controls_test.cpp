@@ -18,7 +18,7 @@
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"
 #include "gallery.h"
-#include "qt_loop.h"
+#include "ui_test.h"
 
 namespace olvik {
 namespace {
@@ -63,10 +63,10 @@ void expect_colour(QColor got, QColor want, const std::string& what, int toleran
     EXPECT_LE(std::abs(got.blue() - want.blue()), tolerance) << what;
 }
 
-class Controls : public testing::QtTest {
+class Controls : public ui_test::UiTest {
   protected:
     void SetUp() override {
-        QtTest::SetUp();
+        UiTest::SetUp();
         palette::apply(Mode::Light);
     }
 };

@@ -156,3 +156,4 @@ QWidget* make_gallery() {
 }
 
 }  // namespace olvik::testing
+
