@@ -171,6 +171,24 @@ TEST(ImportPageFrame, BackgroundsAndName) {
     EXPECT_EQ(run("<title>Shop</title><p>x</p>", true).page->name, "Shop");
 }
 
+// The page's text inherits from the body: its inherited values win over the root's, and the root's
+// stand where the body sets nothing.
+TEST(ImportPageFrame, InheritedValuesOfTheBodyWin) {
+    Imported page = run("<style>html { font-family: Inter; color: navy; line-height: 1.5 } body { font-family: "
+                        "'DejaVu Sans Mono', monospace; color: inherit }</style><p>x</p>", true);
+    ASSERT_TRUE(page.page);
+    EXPECT_EQ(get(page.page->style, "font-family"), "\"DejaVu Sans Mono\", monospace");
+    EXPECT_EQ(get(page.page->style, "color"), "#000080");
+    EXPECT_EQ(get(page.page->style, "line-height"), "1.5");
+
+    // Tailwind v4 sets the root's font-family in its base layer; a body class sets the page's.
+    Imported tailwind = run("<html><head><script src=\"https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4\"></script>"
+                            "</head><body class=\"font-mono\"><p>x</p></body></html>", true);
+    ASSERT_TRUE(tailwind.page);
+    const std::string family = get(tailwind.page->style, "font-family");
+    EXPECT_EQ(family.rfind("ui-monospace", 0), 0u) << family;
+}
+
 TEST(ImportEntryPoints, ThemeGoesFirstAndCannotEndItsStyleElement) {
     Theme theme;
     theme.set("--brand", "#f00");
