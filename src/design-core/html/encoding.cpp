@@ -16,7 +16,7 @@ namespace {
 // WHATWG Encoding §4.2: every label with the encoding it names.
 struct Encoding {
     std::string_view name;
-    std::initializer_list<std::string_view> labels;
+    std::vector<std::string_view> labels;
     // The ICU converter that decodes it; empty for the decoders written here.
     std::string_view icu;
 };
