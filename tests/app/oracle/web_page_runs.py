@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""A page whose sheet, @imported sheet and @font-face font come over http from the loopback test server,
+opened on every road that imports a page: `olvik --render PAGE OUT --boxes JSON` ends with status 0, asks
+for each address once, and its boxes equal headless Chromium's within 0.05 px (texts in their line count
+and widest line); `olvik-probe open` opens it with its web font; an instance's write_html and capture_url
+take it. Usage: web_page_runs.py OLVIK OLVIK_PROBE SUPPORT_DIR FONT."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from probe_boxes_oracle import compare, relative  # noqa: E402
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Served</title>
+<link rel="stylesheet" href="{base}/sheet.css"></head>
+<body style="margin: 0"><div data-probe="top" style="width: 1000px">
+<div data-probe="linked" class="linked"></div>
+<div data-probe="imported" class="imported"></div>
+<p data-probe="text" class="text">Web fonts reach the page through an imported sheet and wrap as a browser wraps them</p>
+</div></body></html>
+"""
+SHEET = '@import url("parts/more.css");\n.linked { width: 320px; height: 40px; margin-bottom: 6px }\n'
+MORE = ('@font-face { font-family: "Web Face"; src: url("../face.ttf") format("truetype") }\n'
+        '.imported { width: 150px; height: 24px; padding: 4px; border: 2px solid black }\n'
+        '.text { font-family: "Web Face", serif; font-size: 18px; line-height: 24px; width: 260px; margin: 8px 0 }\n')
+
+
+def main():
+    olvik, probe, support, font = sys.argv[1:5]
+    with tempfile.TemporaryDirectory() as tmp:
+        served = os.path.join(tmp, "served")
+        os.makedirs(os.path.join(served, "parts"))
+        log = os.path.join(tmp, "requests.log")
+        open(log, "w").close()
+        server = subprocess.Popen(["/usr/bin/python3", os.path.join(support, "http_log_server.py"), served, log],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            base = f"http://127.0.0.1:{server.stdout.readline().strip()}"
+            page = PAGE.format(base=base)
+            for name, text in [("page.html", page), ("sheet.css", SHEET), ("parts/more.css", MORE)]:
+                with open(os.path.join(served, name), "w") as f:
+                    f.write(text)
+            shutil.copy(font, os.path.join(served, "face.ttf"))
+            local = os.path.join(tmp, "page.html")
+            with open(local, "w") as f:
+                f.write(page)
+            env = dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=os.path.join(tmp, "config"))
+
+            # The command-line render.
+            boxes = os.path.join(tmp, "boxes.json")
+            done = subprocess.run([olvik, "--render", local, os.path.join(tmp, "out.png"), "--boxes", boxes],
+                                  env=env, capture_output=True, text=True, timeout=120)
+            check(done.returncode == 0, f"render: status {done.returncode}, {done.stderr!r}")
+            check(done.stderr == "", f"render printed {done.stderr!r}")
+            paths = sorted(line.split("\t")[0] for line in open(log).read().splitlines())
+            check(paths == ["/face.ttf", "/parts/more.css", "/sheet.css"], f"render asked for {paths}")
+            ours = relative(json.load(open(boxes))) if os.path.exists(boxes) else {}
+            listing = os.path.join(tmp, "pages.json")
+            with open(listing, "w") as f:
+                json.dump([f"{base}/page.html"], f)
+            chromium = json.loads(subprocess.run(["node", os.path.join(HERE, "chromium_probe_boxes.mjs"), listing],
+                                                 check=True, capture_output=True, text=True).stdout)[0]
+            check(len(chromium) == 4, f"Chromium probed {sorted(chromium)}")
+            for problem in compare(ours, chromium):
+                check(False, f"render boxes: {problem}")
+
+            # Opening the page as the windowed program does.
+            opened = subprocess.run([probe, "open", local], env=env, capture_output=True, text=True, timeout=120)
+            check(opened.returncode == 0, f"open: status {opened.returncode}, {opened.stderr!r}")
+            check("roots: 1\n" in opened.stdout, f"open: {opened.stdout!r}")
+            check("font: Web Face / " in opened.stdout, f"open: no web font in {opened.stdout!r}")
+
+            # The agents' tools.
+            agents = subprocess.run(["node", os.path.join(HERE, "web_page_sdk.mjs"), olvik, local, f"{base}/page.html"],
+                                    env=env, capture_output=True, text=True, timeout=180)
+            check(agents.returncode == 0, f"agents: status {agents.returncode}, {agents.stderr[-800:]!r}")
+            if agents.returncode == 0:
+                calls = json.loads(agents.stdout)
+                for name in ["write_html", "capture_url", "list_documents"]:
+                    check(calls.get(name, {}).get("isError") is False, f"{name}: {calls.get(name)}")
+        finally:
+            server.terminate()
+            server.wait()
+    print("ok" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
