@@ -13,6 +13,10 @@ await runPage({}, async (page) => {
   for (const file of files) {
     if (/^https?:/.test(file)) await page.goto(file, { waitUntil: 'load' });
     else await page.setContent(readFileSync(file, 'utf8'));
+    // The Tailwind CSS browser build writes its style sheet after the page has loaded.
+    if (await page.$('script[src*="tailwindcss/browser"]')) {
+      await page.waitForFunction(() => [...document.querySelectorAll('style')].some((s) => s.textContent.includes('--font-mono')));
+    }
     await page.evaluate(() => document.fonts.ready);
     results.push(await page.evaluate(() => {
       const out = {};
