@@ -222,6 +222,32 @@ TEST(ImportEntryPoints, InsertHtmlCarriesRulesAndTokens) {
     EXPECT_EQ(doc.theme().tokens.size(), 1u);
 }
 
+// One insertion takes at most MAX_INSERTED_ELEMENTS element tags; more are refused before parsing,
+// the document unchanged. A tree as deep as the document allows is built in one step.
+TEST(ImportEntryPoints, InsertHtmlIsBounded) {
+    const std::size_t bound = ops::MAX_INSERTED_ELEMENTS;
+    std::string at_bound;
+    for (std::size_t i = 0; i < bound; ++i) at_bound += "<div>";
+    Document doc;
+    auto taken = ops::insert_html(doc, std::nullopt, ops::InsertMode::Append, at_bound, {0, 0});
+    ASSERT_TRUE(taken.ok()) << taken.error().message;
+    EXPECT_EQ(doc.nodes().size(), bound);
+    // The parser keeps at most 512 elements open; the rest stand beside the deepest.
+    NodeId deepest = taken.value().front();
+    std::size_t level = 1;
+    for (; !doc.children(deepest).empty(); ++level) deepest = doc.children(deepest).front();
+    EXPECT_LE(level, MAX_NESTING);
+    EXPECT_GT(level, 500u);
+    EXPECT_EQ(doc.ancestors(deepest).size(), level - 1);
+
+    const std::uint64_t version = doc.version();
+    auto refused = ops::insert_html(doc, std::nullopt, ops::InsertMode::Append, at_bound + "<p>x</p>", {0, 0});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "the HTML has more than 50000 elements; insert it in parts of at most 50000");
+    EXPECT_EQ(doc.version(), version);
+    EXPECT_EQ(doc.nodes().size(), bound);
+}
+
 TEST(ImportUrls, RewriteAndAbsolutize) {
     auto image = [](const char* src) {
         ParsedNode n;

@@ -3,7 +3,7 @@
 opened on every road that imports a page: `olvik --render PAGE OUT --boxes JSON` ends with status 0, asks
 for each address once, and its boxes equal headless Chromium's within 0.05 px (texts in their line count
 and widest line); `olvik-probe open` opens it with its web font; an instance's write_html and capture_url
-take it. Then a Tailwind CSS v4 page (the browser build served from node_modules) whose body sets the
+take it, and refuse a write_html of 200,000 nested elements. Then a Tailwind CSS v4 page (the browser build served from node_modules) whose body sets the
 monospace family over the sans-serif one of Tailwind's base layer: its boxes equal Chromium's.
 Usage: web_page_runs.py OLVIK OLVIK_PROBE SUPPORT_DIR FONT TAILWIND_BROWSER_BUILD."""
 
@@ -109,6 +109,9 @@ def main():
                 calls = json.loads(agents.stdout)
                 for name in ["write_html", "capture_url", "list_documents"]:
                     check(calls.get(name, {}).get("isError") is False, f"{name}: {calls.get(name)}")
+                check(calls.get("huge_write_html") == {"isError": True, "text": "the HTML has more than 50000 elements; "
+                                                       "insert it in parts of at most 50000"},
+                      f"huge write_html: {calls.get('huge_write_html')}")
 
             # Tailwind CSS v4: the body's font-mono over the root's font-sans.
             build = os.path.join(served, "npm", "@tailwindcss", "browser@4", "dist")
