@@ -197,7 +197,7 @@ TEST_F(OpenPath, OtherKeysComeFromTheUnlockDialog) {
 TEST_F(OpenPath, FailuresAreOneNoticeAndPlaceNothing) {
     use_key("the document key in force");
     put("fake.olvik", "<p>not sealed</p>");
-    put("binary.html", "caf\xE9");
+    put("binary.html", "\x89PNG\r\n\x1A\n\x01\x02IHDR");
     seal("empty.olvik", "the document key in force", false);
     fs::create_directories(dir_ / "folder.html");
     struct Case {
@@ -376,7 +376,7 @@ TEST_F(OpenPath, ImportedFilesLandSideBySideAsOneStep) {
         "<html><body style=\"margin:0\"><div style=\"width: 300px; height: 100px\"></div></body></html>");
     put("two.html", "<html><body><div style=\"width: 900px; height: 100px\"></div></body></html>");
     put("three.html", "<p>three</p>");
-    put("bad.html", "caf\xE9");
+    put("bad.html", "\x89PNG\r\n\x1A\n\x01\x02IHDR");
     auto doc = side_->new_document();
     Editor& editor = *doc->editor;
     auto window = side_->window(1);
