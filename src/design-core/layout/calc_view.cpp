@@ -82,6 +82,11 @@ std::optional<box_layout::StaticPosition> CalcView::static_position_from_flow(Pl
     return position;
 }
 
+box_layout::Dimension CalcView::table_min_width(PlatformNode table) const {
+    const auto it = tables_.find(platform_key(table));
+    return it == tables_.end() ? box_layout::Dimension{} : it->second;
+}
+
 void CalcView::before_dispatch(PlatformNode node, const LayoutInput& input) {
     const box_layout::BoxStyle& style = tree().style(node);
     if (style.display == box_layout::Display::None) return;
