@@ -112,9 +112,20 @@ void CalcView::measure_inline_objects(TextLeaf& leaf, AvailableSpace available) 
 void CalcView::after_dispatch(PlatformNode node, const LayoutInput& input, LayoutOutput& output) {
     if (tree().child_count(node) > 0) return;
     TextLeaf* leaf = text_leaf_of(tree(), node);
-    if (!leaf || !leaf->last_layout || leaf->last_layout->lines.empty()) return;
+    if (!leaf) return;
     const box_layout::BoxStyle& style = tree().style(node);
     const std::optional<float> basis = input.parent_size.width;
+    // The text is placed in its content box's width, which the leaf layout does not measure its objects
+    // for when both of its sizes were known: they are measured for it here, so that the placed lines never
+    // use sizes measured for another width in an earlier layout.
+    if (!leaf->objects.empty() && input.run_mode == box_layout::RunMode::PerformLayout) {
+        const box_layout::Rect<float> padding = box_layout::resolve_or_zero(style.padding, basis, *this);
+        const float inner = std::max(0.0f, output.size.width - style.border.left - style.border.right);
+        const float content = std::max(0.0f, inner - padding.left - padding.right);
+        measure_inline_objects(*leaf, AvailableSpace::definite(content));
+        leaf = text_leaf_of(tree(), node);
+    }
+    if (!leaf->last_layout || leaf->last_layout->lines.empty()) return;
     const float padding_top = box_layout::resolve_or_zero(style.padding.top, basis, *this);
     const TextLine& first = leaf->last_layout->lines.front();
     output.first_baselines.y = padding_top + style.border.top + first.top + first.baseline;

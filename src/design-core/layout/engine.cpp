@@ -134,7 +134,25 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     ++generation_;
 }
 
+void LayoutEngine::mark_owners_of_changed_objects() {
+    // A text marked here may itself sit inside another text's object: repeated until nothing changes.
+    for (bool marked = true; marked;) {
+        marked = false;
+        for (const auto& [object, owner] : inline_owners_) {
+            const Entry* o = entry(object);
+            const Entry* t = entry(owner.first);
+            if (o && t && tree_.cache_is_empty(o->platform_node) && !tree_.cache_is_empty(t->platform_node)) {
+                tree_.mark_dirty(t->platform_node);
+                marked = true;
+            }
+        }
+    }
+}
+
 void LayoutEngine::lay_out_roots(const std::vector<NodeId>& dirty, CalcView& view) {
+    // An inline object is not a platform descendant of the text that measures it: a change inside it (a
+    // float correction, a widened table) leaves the text's kept answers, measured with its old size.
+    mark_owners_of_changed_objects();
     for (NodeId root : dirty) {
         const box_layout::NodeId platform = entries_.at(root).platform_node;
         if (!tree_.cache_is_empty(platform)) continue;

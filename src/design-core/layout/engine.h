@@ -124,6 +124,8 @@ class LayoutEngine {
     bool mark_moved_static_positions();
     CalcMap calc_map() const;
     TableSet table_set() const;
+    // Marks dirty the text of every inline object whose kept layouts were dropped.
+    void mark_owners_of_changed_objects();
     void place_at(const Document& doc, NodeId id, std::optional<Rect> clip, std::optional<RoundClip> round_clip,
                   TextShaper& shaper, float ox, float oy, std::size_t depth);
     std::optional<float> first_baseline_at(const Document& doc, NodeId id, std::size_t depth) const;
