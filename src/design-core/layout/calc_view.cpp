@@ -88,6 +88,7 @@ box_layout::Dimension CalcView::table_min_width(PlatformNode table) const {
 }
 
 void CalcView::before_dispatch(PlatformNode node, const LayoutInput& input) {
+    if (!measured_.empty()) measured_.erase(platform_key(node));
     const box_layout::BoxStyle& style = tree().style(node);
     if (style.display == box_layout::Display::None) return;
     if (style.display == box_layout::Display::Grid && tree().child_count(node) > 0 &&
@@ -125,9 +126,18 @@ void CalcView::after_dispatch(PlatformNode node, const LayoutInput& input, Layou
         measure_inline_objects(*leaf, AvailableSpace::definite(content));
         leaf = text_leaf_of(tree(), node);
     }
-    if (!leaf->last_layout || leaf->last_layout->lines.empty()) return;
+    // The baseline is the first line's: of the layout just measured, or, when the leaf layout measured
+    // nothing (both sizes known), of the layout for the width the text is placed in, never one left from
+    // an earlier request.
+    Shared<TextLayout> layout = leaf->last_layout;
+    if (!measured_.erase(platform_key(node))) {
+        const box_layout::Rect<float> padding = box_layout::resolve_or_zero(style.padding, basis, *this);
+        const float inner = std::max(0.0f, output.size.width - style.border.left - style.border.right);
+        layout = leaf->layout(WidthKey(std::max(0.0f, inner - padding.left - padding.right)), shaper_);
+    }
+    if (!layout || layout->lines.empty()) return;
     const float padding_top = box_layout::resolve_or_zero(style.padding.top, basis, *this);
-    const TextLine& first = leaf->last_layout->lines.front();
+    const TextLine& first = layout->lines.front();
     output.first_baselines.y = padding_top + style.border.top + first.top + first.baseline;
 }
 
@@ -146,6 +156,7 @@ box_layout::Size<float> CalcView::measure(PlatformNode node, box_layout::OptSize
         return {nw, nh};
     }
     TextLeaf& text = *leaf->text_leaf();
+    measured_.insert(platform_key(node));
     const AvailableSpace w = available.width;
     if (!text.objects.empty()) measure_inline_objects(text, w);
     const WidthKey key = width_key(w.kind, w.value);

@@ -77,6 +77,7 @@ class CalcView final : public box_layout::LayoutHost {
     const CalcMap& calcs_;
     const TableSet& tables_;
     std::vector<box_layout::NodeId> widened_tables_;
+    std::unordered_set<std::uint64_t> measured_;  // text leaves measured by the dispatch under way
     StandIns& stand_ins_;
     TextShaper& shaper_;
 };
