@@ -190,11 +190,13 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
         for (const PlacedFloat& f : floats) bottom = std::max(bottom, bottom_of(f));
         // 3. Enclosing (css2 §10.6.7): formatting-context roots and canvas roots grow to their floats.
         const Computed& c = *e->computed;
-        // AD-HOC: a container already held at the height its floats need keeps its correction; judged by
-        // its height alone it would lose it in the next pass, regain it in the one after, and never settle.
+        // AD-HOC: a container that holds a correction keeps one, at the height its floats need now; judged
+        // by its height alone (which the correction made) it would lose it in the next pass, regain it in
+        // the one after, and never settle, or end its last pass without it when its floats moved up. A
+        // minimum below its content's height changes nothing.
         if (c.layout.size.height.is_auto() && (c.formatting_root || !node->parent)) {
             const float needed = bottom - box->rect.y + box->padding[2] + box->border[2];
-            const bool held = float_fix_.min_heights.contains(container) && needed >= box->rect.h - 0.5f;
+            const bool held = float_fix_.min_heights.contains(container);
             if (needed > box->rect.h + 0.5f || held) fix.min_heights[container] = needed;
         }
         // 4. Clearance and flow, from the first float on. AD-HOC: a child clears and flows around the
