@@ -69,7 +69,22 @@ float CalcView::resolve_calc(box_layout::CalcHandle handle, float basis) {
     return design_core::resolve_calc(calcs_, handle, basis);
 }
 
+// A hidden subtree's texts forget the sizes of their objects, as texts that were never measured.
+void CalcView::forget_object_sizes(PlatformNode node) {
+    std::vector<PlatformNode> stack{node};
+    while (!stack.empty()) {
+        const PlatformNode at = stack.back();
+        stack.pop_back();
+        if (TextLeaf* leaf = text_leaf_of(tree(), at); leaf && !leaf->objects.empty() && !leaf->measured.empty()) {
+            leaf->measured.clear();
+            leaf->line_layouts.clear();
+        }
+        for (PlatformNode child : tree().children(at)) stack.push_back(child);
+    }
+}
+
 LayoutOutput CalcView::layout_child(PlatformNode node, const LayoutInput& input, box_layout::BlockContext* block_context) {
+    if (input.run_mode == box_layout::RunMode::PerformHiddenLayout) forget_object_sizes(node);
     auto measure_leaf = [this, node](box_layout::OptSize known, box_layout::Size<AvailableSpace> available) {
         return measure(node, known, available);
     };

@@ -72,6 +72,7 @@ class CalcView final : public box_layout::LayoutHost {
     }
 
   private:
+    void forget_object_sizes(box_layout::NodeId node);
     void measure_inline_objects(TextLeaf& leaf, box_layout::AvailableSpace width);
 
     const CalcMap& calcs_;
