@@ -333,12 +333,16 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
                           parent.is_flex_or_grid() || (display != Display::Block && display != Display::Inline) ||
                           contain.find("layout") != std::string_view::npos ||
                           contain.find("paint") != std::string_view::npos;
+    out.layout.formatting_root = out.formatting_root;
 
     // 27. Centred form controls and tables laid out as grids.
     bool grid = display == Display::Grid || display == Display::InlineGrid;
     out.centre_content =
         (node.tag == "button" || node.tag == "select" || node.tag == "input") && !is_flex_or_grid(display);
     out.is_table = node.tag == "table" && grid;
+    // css2 §17.5.2.2: a table of automatic width in block flow shrinks to fit its columns.
+    if (out.is_table && out.layout.size.width.is_auto() && !out.out_of_flow && !parent.is_flex_or_grid())
+        out.layout.shrink_to_fit = true;
 
     // 28. Order and the container facts the children read.
     if (const Int* order = d.order()) out.order = order->value;
