@@ -261,15 +261,23 @@ int main(int argc, char** argv) {
         };
         if (tolerance.ink) {
             std::array<double, 4> mine = side_inks(shot, shot.ours), chromium = side_inks(shot, reference);
+            const bool listed = known.contains(label);
+            bool differs = false;
             for (int k = 0; k < 4; ++k) {
                 if (chromium[k] < 1 && mine[k] < 1) continue;
                 double ratio = chromium[k] > 0 ? std::abs(mine[k] - chromium[k]) / chromium[k] : 1;
                 if (ratio > 0.1) {
-                    std::printf("%s: side %d ink %.1f against %.1f\n", label.c_str(), k, mine[k], chromium[k]);
-                    ++over;
+                    std::printf("%s: side %d ink %.1f against %.1f%s\n", label.c_str(), k, mine[k], chromium[k],
+                                listed ? " (a known difference)" : "");
+                    if (!listed) ++over;
                     keep(olvik::RgbaImage{});
+                    differs = true;
                     break;
                 }
+            }
+            if (!differs && listed) {
+                std::printf("%s: agrees now; take it off known-differences.txt\n", label.c_str());
+                ++agreeing_known;
             }
             continue;
         }
