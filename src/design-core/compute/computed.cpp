@@ -275,14 +275,16 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     const bool radii = d.any(Longhand::BorderTopLeftRadius, Longhand::BorderTopRightRadius,
                              Longhand::BorderBottomRightRadius, Longhand::BorderBottomLeftRadius);
     // (Without any, the record's radii stay 0px.)
+    auto used = [&](const Dim* r) { return r && r->has_percent() ? *r : Dim::px(r ? absolute_px(*r, ctx).value_or(0.0f) : 0.0f); };
+    std::array<Dim, 4> vertical{};
+    bool elliptical = false;
     for (std::size_t i = 0; i < 4 && radii; ++i) {
-        const Dim* r = d.get<Dim>(RADII[i]);
-        if (r && r->has_percent()) {
-            paint.radii[i] = *r;
-        } else {
-            paint.radii[i] = Dim::px(r ? absolute_px(*r, ctx).value_or(0.0f) : 0.0f);
-        }
+        const CornerRadius* r = d.get<CornerRadius>(RADII[i]);
+        paint.radii[i] = used(r ? &r->x : nullptr);
+        vertical[i] = used(r ? &r->vertical() : nullptr);
+        elliptical = elliptical || (r && r->elliptical());
     }
+    if (elliptical) paint.vertical_radii = vertical;
 
     // 18. Box shadows.
     if (const Shadows* shadows = d.box_shadow()) paint.box_shadows = shadows->shadows;

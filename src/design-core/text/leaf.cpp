@@ -463,7 +463,7 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
             box.padding = {pt, pr, pb, pl};
             box.margin_left = ml;
             box.margin_right = mr;
-            box.radius = own_length(declared.border_top_left_radius(), em, 0);  // rem radii count 0
+            box.radius = own_length(declared.border_top_left_radius() ? &declared.border_top_left_radius()->x : nullptr, em, 0);  // rem radii count 0
             box.above = inline_block ? lm.baseline : metrics.ascent;
             box.below = inline_block ? lm.line_height - lm.baseline : metrics.descent;
             box.shift = record.shift;
