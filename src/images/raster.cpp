@@ -7,6 +7,7 @@
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <algorithm>
 #include <cmath>
@@ -283,6 +284,31 @@ Decoded decode_gif(std::span<const std::uint8_t> bytes) {
 }
 
 Decoded decode_webp(std::span<const std::uint8_t> bytes) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)
+        return fail("invalid WebP data");
+    if (features.has_animation) {
+        // The first frame as the animation shows it: composed on the canvas by libwebp's demuxer.
+        const WebPData data{bytes.data(), bytes.size()};
+        WebPAnimDecoderOptions options;
+        if (!WebPAnimDecoderOptionsInit(&options)) return fail("invalid WebP animation");
+        options.color_mode = MODE_RGBA;
+        options.use_threads = 0;
+        WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+        if (decoder == nullptr) return fail("invalid WebP animation");
+        WebPAnimInfo info;
+        std::uint8_t* canvas = nullptr;
+        int timestamp = 0;
+        if (!WebPAnimDecoderGetInfo(decoder, &info) || info.canvas_width == 0 || info.canvas_height == 0 ||
+            !WebPAnimDecoderGetNext(decoder, &canvas, &timestamp)) {
+            WebPAnimDecoderDelete(decoder);
+            return fail("invalid WebP animation frame");
+        }
+        RgbaBuffer out = sized(info.canvas_width, info.canvas_height);
+        std::memcpy(out.rgba.data(), canvas, out.rgba.size());
+        WebPAnimDecoderDelete(decoder);
+        return out;
+    }
     int width = 0, height = 0;
     std::uint8_t* pixels = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
     if (pixels == nullptr) return fail("invalid WebP data");
@@ -354,9 +380,14 @@ Decoded decode_tiff(std::span<const std::uint8_t> bytes) {
         return std::move(*plain);
     }
     RgbaBuffer out = sized(width, height);
+    // Rows in the order they are stored, as the plain reader gives them: asking for the file's own
+    // orientation makes libtiff flip nothing. Decoding turns every format upright in one place.
+    std::uint16_t stored = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &stored);
+    if (stored < ORIENTATION_TOPLEFT || stored > ORIENTATION_LEFTBOT) stored = ORIENTATION_TOPLEFT;
     // Packed as A, B, G, R from the high byte: red first in memory on a little-endian machine.
-    const int ok = TIFFReadRGBAImageOriented(
-        tiff, width, height, reinterpret_cast<std::uint32_t*>(out.rgba.data()), ORIENTATION_TOPLEFT, 0);
+    const int ok = TIFFReadRGBAImageOriented(tiff, width, height,
+                                             reinterpret_cast<std::uint32_t*>(out.rgba.data()), stored, 0);
     TIFFClose(tiff);
     if (!ok) return fail(memory.error().empty() ? "unreadable TIFF pixels" : memory.error());
     return out;

@@ -154,6 +154,17 @@ TEST(Decode, LargeRasterIsScaledToTheLimitKeepingItsNaturalSize) {
     EXPECT_EQ(frame.bgra[3], 255);
 }
 
+TEST(Decode, FarLongerStripIsScaledInTime) {
+    // 4,000,000 × 3 pixels in a few bytes of run-length data: two of palette index 0, then the end.
+    auto decoded = decode(testing::rle_bmp(8, 4000000, 3, {{90, 60, 30}}, {2, 0, 0, 1}));
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    const Frame& frame = decoded->image->frames[0];
+    EXPECT_EQ(frame.width, 16384u);
+    EXPECT_EQ(frame.height, 1u);
+    EXPECT_EQ(decoded->natural, (NaturalSize{4000000, 3}));
+    EXPECT_EQ(frame.bgra.back(), 0);  // transparent where the runs skipped
+}
+
 long peak_rss_kib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

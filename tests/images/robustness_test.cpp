@@ -48,6 +48,9 @@ std::vector<Bytes> seeds() {
     bmp.resize(54, 0);
     bmp.insert(bmp.end(), {1, 2, 3, 4, 5, 6, 0, 0});
     out.push_back(bmp);
+    out.push_back(
+        testing::rle_bmp(8, 4, 3, {{1, 2, 3}, {4, 5, 6}}, {2, 1, 0, 2, 1, 1, 0, 3, 0, 1, 1, 0, 0, 0, 0, 1}));
+    out.push_back(testing::rle_bmp(4, 5, 2, {{1, 2, 3}, {4, 5, 6}}, {3, 0x10, 0, 3, 0x01, 0x10, 0, 0, 0, 1}));
     Bytes dds = text_bytes("DDS ");
     testing::put_le32(dds, 124);
     testing::put_le32(dds, 0x1007);
