@@ -6,7 +6,10 @@
 //
 // Usage: node react_boxes.mjs <input.json>
 // input.json: {"root": repository root, "builds": folder of tailwind-v4.js, "cases": [{"name", "stored", "tsx", "css"}]}.
-// Output on stdout: {"boxes": [[stored boxes, react boxes], ...], "markup": [react markup, ...]}.
+// Every element's classes are also checked pairwise: no two of them may set one property to different
+// values (values that go through Tailwind's own --tw- variables aside).
+// Output on stdout: {"boxes": [[stored boxes, react boxes], ...], "markup": [react markup, ...],
+//                    "conflicts": [["class class: property", ...], ...]}.
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
@@ -52,7 +55,43 @@ const boxesOf = async (html) => {
     return out;
   });
 };
+const conflictsOf = () => page.evaluate(() => {
+  const rules = new Map();
+  const walk = (list) => {
+    for (const rule of list) {
+      if (rule.cssRules) walk(rule.cssRules);
+      if (!(rule instanceof CSSStyleRule) || !rule.selectorText.startsWith('.')) continue;
+      const declared = rules.get(rule.selectorText) ?? new Map();
+      for (let k = 0; k < rule.style.length; ++k) {
+        const name = rule.style[k];
+        const value = rule.style.getPropertyValue(name);
+        if (!name.startsWith('--') && value !== '' && !value.includes('var(--tw-')) declared.set(name, value);
+      }
+      rules.set(rule.selectorText, declared);
+    }
+  };
+  for (const sheet of document.styleSheets) walk(sheet.cssRules);
+  const out = [];
+  for (const e of document.querySelectorAll('[class]')) {
+    const classes = [...e.classList];
+    for (let a = 0; a < classes.length; ++a) {
+      for (let b = a + 1; b < classes.length; ++b) {
+        const x = rules.get('.' + CSS.escape(classes[a])), y = rules.get('.' + CSS.escape(classes[b]));
+        if (!x || !y) continue;
+        for (const [name, value] of x) {
+          if (y.has(name) && y.get(name) !== value) out.push(`${classes[a]} ${classes[b]}: ${name}`);
+        }
+      }
+    }
+  }
+  return out;
+});
 const boxes = [];
-for (let i = 0; i < input.cases.length; ++i) boxes.push([await boxesOf(input.cases[i].stored), await boxesOf(pages[i].react)]);
+const conflicts = [];
+for (let i = 0; i < input.cases.length; ++i) {
+  const stored = await boxesOf(input.cases[i].stored);
+  boxes.push([stored, await boxesOf(pages[i].react)]);
+  conflicts.push(await conflictsOf());
+}
 await browser.close();
-process.stdout.write(JSON.stringify({ boxes, markup: pages.map((p) => p.markup) }));
+process.stdout.write(JSON.stringify({ boxes, conflicts, markup: pages.map((p) => p.markup) }));

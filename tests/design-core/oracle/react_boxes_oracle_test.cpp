@@ -1,7 +1,8 @@
 // Oracle: components exported from designs that use CSS-variable fonts, margins on the first and last
 // child, borders and backgrounds, rendered by React's own server renderer with their Tailwind classes
 // compiled by node (the Tailwind CSS v4 build the program runs), lay out in Chromium within 0.5 px of the
-// design's stored form: every element with an id, relative to the component's root.
+// design's stored form: every element with an id, relative to the component's root. No element carries two
+// classes that set one property to different values.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ TEST(ReactBoxesOracle, ComponentsLayOutAsTheirDesign) {
             }
             ++compared;
         }
+        EXPECT_EQ(result["conflicts"][i].dump(), "[]") << what;
     }
     EXPECT_GE(compared, 20);
     // Browsers clamp the exported text as the canvas does: two lines of the text that takes more.
