@@ -191,6 +191,11 @@ TEST(HtmlRoundTrip, AFrameOfTextLayersStaysAFrame) {
     const std::string once = save(doc);
     EXPECT_NE(once.find("<div data-frame style=\"padding: 2px\">"), std::string::npos) << once;
     EXPECT_EQ(once.find("<p data-frame"), std::string::npos) << once;
+    // A page's own data-frame with a value is an attribute like any other.
+    Document page = fixture::read_stored("<div><p data-frame=\"hero\">text</p></div>");
+    const NodeId p = page.get(page.all_roots()[0])->content.child_ids()->front();
+    EXPECT_EQ(*page.get(p)->content.text_value(), "text");
+    EXPECT_EQ(page.get(p)->attributes, (Attributes{{"data-frame", "hero"}}));
 }
 
 TEST(HtmlRoundTrip, ArtboardDefaultsStayDefaults) {

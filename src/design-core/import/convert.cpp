@@ -221,7 +221,9 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
     if (tag == "img") {
         out.attributes = kept_attrs(node, {"data-inline", "data-name", "style", "src"});
     } else {
-        out.attributes = kept_attrs(node, {"data-inline", "data-name", "style", html::FRAME_ATTRIBUTE});
+        out.attributes = kept_attrs(node, {"data-inline", "data-name", "style"});
+        // The writer's bare marker, not a page's own attribute of that name with a value.
+        std::erase_if(out.attributes, [](const auto& a) { return a.first == html::FRAME_ATTRIBUTE && a.second.empty(); });
     }
     // 8. Content by tag.
     if (tag == "textarea" || tag == "select" || tag == "input") {
@@ -261,7 +263,8 @@ void Converter::ordinary_content(NodeIndex element, const Resolved& own, std::st
     const bool container = is_container(shown);
     // 1. All inline: every child joins one run, and no pseudo-element is a node of its own. A frame that
     // was written holding text layers keeps them.
-    bool all_inline = !node.children.empty() && !El(dom_, element).attr(html::FRAME_ATTRIBUTE);
+    const std::optional<std::string_view> frame = El(dom_, element).attr(html::FRAME_ATTRIBUTE);
+    bool all_inline = !node.children.empty() && !(frame && frame->empty());
     for (NodeIndex child : node.children) {
         if (!all_inline) break;
         all_inline = container ? dom_[child].is_text() : inline_level(child, own.inherit);
