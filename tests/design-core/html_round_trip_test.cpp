@@ -207,6 +207,8 @@ TEST(HtmlRoundTrip, ArtboardDefaultsStayDefaults) {
         {"one root", {{"width: 100px", {10, 20}}}},
         {"one root with its own display and position", {{"display: grid; position: relative; top: 3px", {0, 0}}}},
         {"two roots", {{"width: 100px", {10, 20}}, {"display: flex; height: 5px", {300, -40}}}},
+        {"two roots with their own places",
+         {{"position: relative; top: 3px; left: 1px", {10, 20}}, {"position: absolute; right: 2px; left: 7px", {0, 0}}}},
         {"a span root", {{"", {0, 0}}}},
     };
     for (const Case& c : cases) {
@@ -280,10 +282,9 @@ TEST(HtmlRoundTrip, PageFixturesAndGeneratedDesignsReachAFixedPoint) {
     for (int design = 0; design < 40; ++design) {
         Document doc;
         for (int r = 0, roots = 1 + pick(3); r < roots; ++r) {
-            // NOTE: with several roots, a root's own position, left and top give way to its place on the
-            // page; the generated roots have none.
-            const char* root_style[] = {"", "padding: 8px", "display: flex; gap: 4px", "width: 240px"};
-            NodeId root = add(doc, std::nullopt, "div", Content::children(), root_style[pick(4)],
+            const char* root_style[] = {"", "padding: 8px", "display: flex; gap: 4px", "width: 240px",
+                                        "position: relative; top: 3px", "position: absolute; left: 4px"};
+            NodeId root = add(doc, std::nullopt, "div", Content::children(), root_style[pick(6)],
                               {float(pick(400)) - 100, float(pick(400))});
             for (int c = 0, n = 1 + pick(5); c < n; ++c) {
                 const std::string text = std::string(words[pick(6)]) + " " + words[pick(6)];

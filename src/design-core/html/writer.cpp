@@ -8,6 +8,7 @@
 #include "design-core/compute/text_extras.h"
 #include "design-core/compute/ua_style.h"
 #include "design-core/css/value.h"
+#include "design-core/document/parsed_node.h"
 #include "design-core/html/shader_runtime.h"
 
 namespace design_core::html {
@@ -457,6 +458,16 @@ std::string document_to_html(const Document& doc, const std::vector<NodeId>& roo
             extra.set("top", fmt_num(at.y - min_y) + "px");
         }
         Attributes attributes{{"data-canvas-x", fmt_num(at.x)}, {"data-canvas-y", fmt_num(at.y)}};
+        // The place on the page replaces the root's own position, left and top, which it keeps aside; so
+        // does a single root positioned absolutely, which reading would take for such a place.
+        const Position* own_position = node->style.position();
+        if (taken.size() > 1 || (own_position && *own_position == Position::Absolute)) {
+            Style own;
+            for (std::string_view property : {"position", "top", "left"}) {
+                if (std::optional<std::string> value = node->style.get(property)) own.set(property, *value);
+            }
+            if (!own.is_empty()) attributes.emplace_back(OWN_PLACE_ATTRIBUTE, own.to_css());
+        }
         if (pages) {
             if (auto page = doc.page_of(id)) attributes.emplace_back("data-page", std::to_string(*page));
         }
