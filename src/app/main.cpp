@@ -18,6 +18,7 @@
 #include "app/start/args.h"
 #include "app/start/startup.h"
 #include "app/settings.h"
+#include "app/shaders/html_runtime.h"
 #include "app/version.h"
 #include "design-mcp/bridge.h"
 
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
         std::printf("olvik %.*s\n", int(version().size()), version().data());
         return 0;
     }
+    // Every page the program writes (exports, the stored form, the agents' HTML, React components) draws
+    // its shader fills from the catalog.
+    shaders::install_html_runtime();
     start::Mode mode = start::select_mode(arguments);
     if (std::holds_alternative<start::NothingToDo>(mode)) return 0;
     if (std::holds_alternative<start::ShowUsage>(mode)) {

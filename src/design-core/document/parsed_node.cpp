@@ -118,6 +118,16 @@ std::vector<NodeId> insert_parsed(Document& doc, std::optional<NodeId> parent,
                     for (Longhand l : {Longhand::Position, Longhand::Top, Longhand::Left})
                         node->style.clear(l);
                 }
+                // The root's own position, left and top that its place on a page of several roots replaced.
+                for (const auto& [name, value] : parsed.attributes) {
+                    if (name != OWN_PLACE_ATTRIBUTE) continue;
+                    const Style own = Style::parse(value);
+                    for (std::string_view property : {"position", "top", "left"}) {
+                        if (std::optional<std::string> v = own.get(property)) node->style.set(property, *v);
+                    }
+                    break;
+                }
+                erase_attr(node->attributes, OWN_PLACE_ATTRIBUTE);
             }
         }
         // A node the document refuses to attach would stay on no page and vanish at the next save.
