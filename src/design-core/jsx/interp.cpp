@@ -85,6 +85,10 @@ std::optional<std::string> stopped_message(Bound bound, const Limits& limits) {
         break;
     case Bound::NativeStack: what = "the stack limit (code nested too deeply)"; break;
     case Bound::RegExp: what = "the regular expression limit (a match backtracked too long)"; break;
+    case Bound::Source:
+        what = "the source size limit (" + count(double(limits.max_file_bytes >> 20)) + " MiB per file, " +
+               count(double(limits.max_source_bytes >> 20)) + " MiB in all)";
+        break;
     }
     return "the conversion stopped at " + what;
 }

@@ -51,7 +51,9 @@ struct Limits {
     std::chrono::milliseconds deadline{30'000};
     size_t native_stack_reserve = 1 << 20;
     size_t max_modules = 2'000;
-    size_t max_source_bytes = 64 << 20;
+    // Parsing costs about 0.6 s and 75 MB per MiB of flat statements: one file may hold 8 MiB, a project 16.
+    size_t max_file_bytes = 8 << 20;
+    size_t max_source_bytes = 16 << 20;
     size_t max_css_files = 256;
     size_t max_css_bytes = 16 << 20;
     int max_css_depth = 9;

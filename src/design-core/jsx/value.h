@@ -20,7 +20,7 @@ namespace design_core::jsx {
 
 // The bounds a run can meet. The first one met is kept, so that a conversion cut short says which.
 enum class Bound : uint8_t {
-    None, Steps, Time, Memory, Loop, CallDepth, RenderDepth, Output, NativeStack, RegExp,
+    None, Steps, Time, Memory, Loop, CallDepth, RenderDepth, Output, NativeStack, RegExp, Source,
 };
 
 // What one conversion may spend. Values are charged as they are made (string bytes, `entry_bytes` per list

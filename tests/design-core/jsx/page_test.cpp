@@ -99,6 +99,24 @@ TEST(JsxHtml, RenderedMarkupIsBounded) {
               "error: the conversion stopped at the output limit (2,000,000 nodes or 64 MiB of HTML)");
 }
 
+// A source past the size bound is refused with the bound's name, as the entry or as an import.
+TEST(JsxPage, LargeSourcesAreRefusedNamingTheBound) {
+    std::string flat = "export const big = 1;\n";
+    while (flat.size() <= (8u << 20)) flat += "const a = 1 + 2;\n";
+    EXPECT_EQ(page_of("export default () => <p/>;\n" + flat),
+              "error: snippet.tsx: the conversion stopped at the source size limit (8 MiB per file, 16 MiB in all)");
+    auto dir = fs::temp_directory_path() / ("jsx-large-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "big.ts") << flat;
+    std::string entry = "import { big } from './big'; export default () => <p>{big}</p>;";
+    std::ofstream(dir / "App.tsx") << entry;
+    DirHost host(dir);
+    auto page = jsx_to_html(entry, (dir / "App.tsx").string(), host);
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error(), "the conversion stopped at the source size limit (8 MiB per file, 16 MiB in all)");
+    fs::remove_all(dir);
+}
+
 TEST(JsxClassList, Clsx) {
     Budget budget;
     Budget::Use use(budget);
