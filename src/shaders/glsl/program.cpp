@@ -26,6 +26,11 @@ const Regex& qualifier_pattern() {
 // browsers, whose GPUs mostly compute at full precision whatever is declared.
 constexpr std::string_view PRECISION = "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
 
+// clamp(x, lo, hi) with lo above hi is undefined (GLSL ES 3.00 §8.3), and the sources call clamp(0., 1., x)
+// (grain-gradient's Blob, heatmap). llvmpipe answers min(max(x, lo), hi); the browsers' WebGL on SwiftShader
+// answers max(min(x, hi), lo), which the fragment stage is held to. Both agree wherever lo <= hi.
+constexpr std::string_view CLAMP = "#define clamp(x, lo, hi) max(min((x), (hi)), (lo))\n";
+
 std::string replace_first(std::string text, std::string_view from, std::string_view to) {
     if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
     return text;
@@ -136,7 +141,7 @@ Program program(std::string_view fragment_source) {
     for (const std::string& name : p.samplers) samplers += "uniform sampler2D " + name + ";\n";
     const std::string header = std::string(PRECISION) + block + defines;
     p.vertex = base(vertex_source(), header);
-    p.fragment = base(fragment_source, std::string(PRECISION) + block + samplers + defines);
+    p.fragment = base(fragment_source, std::string(PRECISION) + block + samplers + defines + std::string(CLAMP));
     return p;
 }
 

@@ -24,8 +24,8 @@ const vertexSource = (await import(path.join(root, 'node_modules/@paper-design/s
 // Frames that need more than the tolerances, with the cause where it is known. Their figures are printed on
 // every run; a listed frame that comes within the tolerances is reported so the entry can go.
 const LISTED = {
-  'grain-gradient': 'the Blob shape calls clamp(0., 1., x), whose result is undefined when min > max (GLSL ES 3.00 §8.3); the grain noise differs per pixel',
-  heatmap: 'clamp(0., 1., s) with min > max (GLSL ES 3.00 §8.3); and the shader is drawn here from an unprocessed picture',
+  'grain-gradient': 'the grain differs per pixel (simplex noise at pixel frequency, whose mod-289 hashing rounds differently on llvmpipe and SwiftShader); block averages agree within 17 levels',
+  heatmap: 'the grain of the Sepia preset differs per pixel as in grain-gradient; block averages agree within 15 levels',
   'liquid-metal': 'drawn here from an unprocessed picture: the shader expects the processed edge and opacity masks',
   'fluted-glass': 'to be explained: in Waves the fill of the glass differs (a blur through fwidth-based masks); Folds at edges',
   'perlin-noise': 'a few blocks on thin worm edges',
