@@ -26,7 +26,6 @@ const vertexSource = (await import(path.join(root, 'node_modules/@paper-design/s
 const LISTED = {
   'grain-gradient': 'the grain differs per pixel (simplex noise at pixel frequency, whose mod-289 hashing rounds differently on llvmpipe and SwiftShader); block averages agree within 17 levels',
   heatmap: 'the grain of the Sepia preset differs per pixel as in grain-gradient; block averages agree within 15 levels',
-  'liquid-metal': 'drawn here from an unprocessed picture: the shader expects the processed edge and opacity masks',
   'fluted-glass': 'to be explained: in Waves the fill of the glass differs (a blur through fwidth-based masks); Folds at edges',
   'perlin-noise': 'a few blocks on thin worm edges',
   'warp': 'edges of the noise-warped bands differ (derivative and hash precision between llvmpipe and SwiftShader)',
