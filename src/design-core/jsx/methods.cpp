@@ -358,10 +358,33 @@ V Interp::array_method(const V& receiver, std::string_view name, const V& f, con
             for (V& v : spread_items(a)) out.push_back(std::move(v));
         return arr(std::move(out));
     }
-    if (name == "indexOf" || name == "includes" || name == "has") {
+    if (name == "indexOf" || name == "includes" || name == "lastIndexOf") {
+        // ECMA-262 §23.1.3: the start position, counted from the end when negative; includes compares as
+        // SameValueZero (NaN finds NaN), indexOf and lastIndexOf strictly.
+        const bool last = name == "lastIndexOf";
+        const double length = static_cast<double>(n);
+        double start = arguments.size() >= 2 ? std::trunc(to_num(second)) : (last ? length - 1 : 0);
+        if (std::isnan(start)) start = 0;
+        if (start < 0) start += length;
+        auto equal = [&](const V& item) {
+            if (name == "includes" && item.is(V::Tag::Num) && f.is(V::Tag::Num) && std::isnan(item.as_num()) &&
+                std::isnan(f.as_num()))
+                return true;
+            return same_item(item, f);
+        };
+        if (last) {
+            for (double i = std::min(start, length - 1); i >= 0; --i)
+                if (equal(items[static_cast<size_t>(i)])) return V::num(i);
+            return V::num(-1);
+        }
+        for (double i = std::max(start, 0.0); i < length; ++i)
+            if (equal(items[static_cast<size_t>(i)])) return name == "includes" ? V::boolean(true) : V::num(i);
+        return name == "includes" ? V::boolean(false) : V::num(-1);
+    }
+    if (name == "has") {
         for (size_t i = 0; i < n; ++i)
-            if (same_item(items[i], f)) return name == "indexOf" ? V::num(static_cast<double>(i)) : V::boolean(true);
-        return name == "indexOf" ? V::num(-1) : V::boolean(false);
+            if (same_item(items[i], f)) return V::boolean(true);
+        return V::boolean(false);
     }
     if (name == "toString") return s(to_string(receiver));
     return V();

@@ -77,7 +77,7 @@ TEST(JsxMethods, Arrays) {
         {"[[].reduce((a, b) => a + b), [5].reduce(() => 99), [1, 2, 3].reduce((a, b, i) => a + b * i, 10)]",
          "[5,18]"},
         {"[[0/0].includes(0/0), [0].includes(-0), [<i/>].indexOf(<i/>), ['1'].indexOf(1), [null].includes(null)]",
-         "[false,true,-1,-1,true]"},
+         "[true,true,-1,-1,true]"},
         {"const a = [1, 2, 3]; [a.fill(0), a, a.reverse(), a, a.values() === a]",
          "[[0,0,0],[1,2,3],[3,2,1],[1,2,3],true]"},
         {"[[1, null, undefined, 'x'].join(), [1, 2].join(' - '), [[1, 2], 3].toString()]",
