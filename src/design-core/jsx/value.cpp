@@ -498,7 +498,7 @@ void append_json_string(std::string& out, std::string_view text) {
 namespace {
 
 bool left_out_of_json(const V& v) {
-    return v.is(V::Tag::Undefined) || v.is(V::Tag::Fun) || v.is(V::Tag::Native);
+    return v.is(V::Tag::Undefined) || v.is(V::Tag::Fun) || (v.is(V::Tag::Native) && !is_regexp(v));
 }
 
 // Writes a value that is no container; containers are the caller's.
@@ -510,6 +510,7 @@ void append_json_scalar(std::string& out, const V& v) {
         else out += "null";
         break;
     case V::Tag::Str: append_json_string(out, v.as_str()); break;
+    case V::Tag::Native: out += is_regexp(v) ? "{}" : "null"; break;  // a regular expression has no own properties
     default: out += "null"; break;
     }
 }
