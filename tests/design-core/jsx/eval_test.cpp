@@ -69,7 +69,7 @@ TEST(JsxEval, EdgeCases) {
         {"let a = []; a[2] = 1; [a.length, a]", "[3,[1]]"},
         {"(x as any)!", "null"},
         {"class A {} [typeof A, this]", "[\"undefined\"]"},
-        {"[/re/g, 10n, import.meta]", "[]"},
+        {"[/re/g, 10n, import.meta]", "[{}]"},  // a regular expression is an object; BigInts are nothing
     };
     for (const auto& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
