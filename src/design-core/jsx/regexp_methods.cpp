@@ -361,8 +361,10 @@ std::optional<V> Interp::pattern_method(const V& receiver, std::string_view name
     // split (ECMA-262 §22.2.6.14 for patterns, §22.1.3.23 for texts).
     uint64_t limit = UINT32_MAX;
     if (!second.is(V::Tag::Undefined)) {
+        // ToUint32: the integer part modulo 2^32.
         double n = to_num(second);
-        limit = std::isfinite(n) ? static_cast<uint64_t>(static_cast<int64_t>(std::trunc(n)) & 0xFFFFFFFF) : 0;
+        double wrapped = std::isfinite(n) ? std::fmod(std::trunc(n), 4294967296.0) : 0;
+        limit = static_cast<uint64_t>(wrapped < 0 ? wrapped + 4294967296.0 : wrapped);
     }
     std::vector<V> out;
     auto full = [&] { return out.size() >= limit; };
