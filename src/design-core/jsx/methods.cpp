@@ -164,17 +164,38 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
     const std::string& str = receiver.as_str();
     auto t = [&] { return to_string(first); };
     if (name == "at" || name == "charAt") {
+        // charAt: the character at the position, "" outside; at: negative positions count from the end,
+        // undefined outside (ECMA-262 §22.1.3.1, §22.1.3.2).
         std::vector<size_t> b = boundaries(str);
-        uint64_t i = count_of(first);
-        return i + 1 < b.size() ? s(std::string_view(str).substr(b[i], b[i + 1] - b[i])) : s("");
+        const double length = static_cast<double>(b.size() - 1);
+        double i = std::trunc(to_num(first));
+        if (std::isnan(i)) i = 0;
+        if (name == "at" && i < 0) i += length;
+        if (i < 0 || i >= length) return name == "at" ? V() : s("");
+        const size_t k = static_cast<size_t>(i);
+        return s(std::string_view(str).substr(b[k], b[k + 1] - b[k]));
     }
     if (name == "trim") return s(trim(str, true, true));
     if (name == "trimStart") return s(trim(str, true, false));
     if (name == "trimEnd") return s(trim(str, false, true));
-    if (name == "slice" || name == "substring") {
+    if (name == "slice") {
         std::vector<size_t> b = boundaries(str);
         auto [from, to] = slice_range(b.size() - 1, first, second);
         return s(std::string_view(str).substr(b[from], b[to] - b[from]));
+    }
+    if (name == "substring") {
+        // Both positions clamped to the text (negative and NaN as 0), then ordered (ECMA-262 §22.1.3.25).
+        std::vector<size_t> b = boundaries(str);
+        const uint64_t length = b.size() - 1;
+        auto clamped = [&](const V& v, uint64_t absent) -> uint64_t {
+            if (v.is(V::Tag::Undefined)) return absent;
+            double n = to_num(v);
+            if (std::isnan(n) || n <= 0) return 0;
+            return n >= static_cast<double>(length) ? length : static_cast<uint64_t>(n);
+        };
+        uint64_t a = clamped(first, 0), z = clamped(second, length);
+        if (a > z) std::swap(a, z);
+        return s(std::string_view(str).substr(b[a], b[z] - b[a]));
     }
     if (name == "repeat") {
         uint64_t n = count_of(first);

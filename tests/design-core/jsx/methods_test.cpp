@@ -38,11 +38,11 @@ TEST(JsxMethods, Numbers) {
 
 TEST(JsxMethods, Strings) {
     Case cases[] = {
-        {"['abc'.at(-1), 'abc'.charAt(1), 'abc'.at(7), 'héllo'.at(1)]", "[\"a\",\"b\",\"\",\"é\"]"},
+        {"['abc'.at(-1), 'abc'.charAt(1), 'abc'.at(7), 'héllo'.at(1), 'abc'.charAt(-1)]", "[\"c\",\"b\",\"é\",\"\"]"},
         {"['a,b,,c'.split(','), 'abc'.split(), 'abc'.split(''), 'a--b'.split('--'), 'a.b'.split('.', 1)]",
          "[[\"a\",\"b\",\"\",\"c\"],[\"abc\"],[\"a\",\"b\",\"c\"],[\"a\",\"b\"],[\"a\"]]"},
         {"['hello'.substring(3, 1), 'hello'.slice(-2), 'héllo'.slice(1, 3), 'hello'.substring(-3)]",
-         "[\"\",\"lo\",\"él\",\"llo\"]"},
+         "[\"el\",\"lo\",\"él\",\"hello\"]"},
         {"['5'.padStart(3, '0'), '5'.padStart(4, 'ab'), '5'.padEnd(3, ''), 'abc'.padEnd(2), 'x'.padEnd(3)]",
          "[\"005\",\"aba5\",\"5\",\"abc\",\"x  \"]"},
         {"['aaa'.replace('a', 'b'), 'aaa'.replaceAll('a', 'b'), 'ab'.replaceAll('', '-'), 'abc'.replace('z', 'y')]",

@@ -2,8 +2,7 @@
 // ECMAScript: map, filter, reduce, find, some, every, join, slice, split, indexOf, includes, padding,
 // trimming, replace, casing ("ß", "İ"), Math, Object.keys/entries/fromEntries and JSON.stringify, over ASCII
 // and non-ASCII texts and mixed arrays. The departures are never generated: sort without a comparator
-// (as text, like node, but undefined items differ), substring's negative positions, byte-wise
-// localeCompare, `at` on strings, flat, fill, Math.random, Number.parseInt, Math.round of negative halves
+// (as text, like node, but undefined items differ), byte-wise localeCompare, flat, fill, Math.random, Number.parseInt, Math.round of negative halves
 // (away from zero),
 // Array.from of a zero length (the object's entries), sorts whose comparator is inconsistent over mixed
 // kinds, and positions in texts outside the Basic Multilingual Plane (scalar values, not UTF-16 units).
@@ -32,7 +31,8 @@ const generators = [
   () => `${pick(texts)}.${pick(["toUpperCase", "toLowerCase", "trim", "trimStart", "trimEnd"])}()`,
   () => `${pick(texts)}.split(${pick(["','", "''", "'a'", "' '", "'-'", ""])})`,
   () => `${pick(texts)}.slice(${small()}, ${small()})`,
-  () => `${pick(texts)}.substring(${pick(["0", "1", "2"])}, ${pick(["2", "4", "9"])})`,
+  () => `${pick(texts)}.substring(${pick(["0", "1", "2", "-2", "5"])}, ${pick(["2", "4", "9", "-1", "undefined"])})`,
+  () => `[${pick(texts)}.at(${small()}), ${pick(texts)}.charAt(${small()})]`,
   () => `${pick(texts)}.${pick(["padStart", "padEnd"])}(${int(0, 14)}, ${pick(["'*'", "'ab'", "undefined", "'é'"])})`,
   () => `${pick(texts)}.${pick(["replace", "replaceAll"])}(${pick(["'a'", "'l'", "','", "'ß'", "'zz'"])}, ${pick(["'-'", "''", "'[$]'".replace("$", ""), "'É'"])})`,
   () => `${pick(texts)}.${pick(["indexOf", "includes", "startsWith", "endsWith"])}(${pick(["'a'", "'l'", "'é'", "''", "'abc'", "'  '"])})`,
