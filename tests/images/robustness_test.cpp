@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <qoi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
 #include "images/decode.h"
 #include "images/format.h"
 #include "images/raster.h"
+#include "images/svg.h"
 #include "support/fixtures.h"
 
 namespace olvik::images {
@@ -90,6 +92,35 @@ TEST(Robustness, DamagedPicturesNeverCrash) {
             (void)is_image(damaged);
         }
     }
+}
+
+// A viewBox or a size with a zero side disables rendering (SVG 2 §8.6). librsvg panics on some of these,
+// and a panic aborts the whole process, so such a picture is empty before librsvg draws anything.
+TEST(Robustness, ZeroSizedSvgIsAnEmptyPicture) {
+    const char* cases[] = {
+        R"svg(<svg viewBox="0 0 3 0"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 3 0"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 0 3"><filter id="f"><feGaussianBlur stdDeviation="2"/></filter><rect width="4" height="3" filter="url(#f)"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 3 0"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="10"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="0" viewBox="0 0 3 3"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 -3 3"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+    };
+    for (const char* text : cases) {
+        auto tree = svg_tree(text_bytes(text));
+        ASSERT_TRUE(tree.ok()) << text;
+        auto pixels = tree->render(10, 10, 2.0);
+        ASSERT_TRUE(pixels.ok()) << text;
+        EXPECT_EQ(pixels->size(), 400u);
+        EXPECT_TRUE(std::all_of(pixels->begin(), pixels->end(), [](std::uint8_t b) { return b == 0; })) << text;
+        (void)decode(text_bytes(text));
+    }
+    // A picture with sides draws as before.
+    auto drawn = svg_tree(text_bytes(R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 3 3"><rect width="3" height="3"/></svg>)svg"));
+    ASSERT_TRUE(drawn.ok());
+    auto pixels = drawn->render(3, 3, 1.0);
+    ASSERT_TRUE(pixels.ok());
+    EXPECT_EQ((*pixels)[3], 255);
 }
 
 }  // namespace
