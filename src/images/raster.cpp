@@ -270,27 +270,17 @@ Decoded decode_gif(std::span<const std::uint8_t> bytes) {
             close();
             return fail("invalid GIF frame");
         }
-        std::vector<GifPixelType> indices(std::size_t(fw) * fh);
-        if (frame.Interlace) {
-            static constexpr int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
-            for (int pass = 0; pass < 4; ++pass) {
-                for (int y = start[pass]; y < fh; y += step[pass]) {
-                    if (DGifGetLine(gif, &indices[std::size_t(y) * fw], fw) == GIF_ERROR) return gif_fail();
-                }
-            }
-        } else {
-            for (int y = 0; y < fh; ++y) {
-                if (DGifGetLine(gif, &indices[std::size_t(y) * fw], fw) == GIF_ERROR) return gif_fail();
-            }
-        }
+        // One row at a time, placed as it comes: a frame may claim far more pixels than the picture's
+        // screen, and only the part on the screen is kept.
         RgbaBuffer out = sized(width, height);
-        for (int y = 0; y < fh; ++y) {
+        std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
+        auto place = [&](int y) {
             const std::int64_t ty = std::int64_t(frame.Top) + y;
-            if (ty < 0 || ty >= height) continue;
+            if (ty < 0 || ty >= height) return;
             for (int x = 0; x < fw; ++x) {
                 const std::int64_t tx = std::int64_t(frame.Left) + x;
                 if (tx < 0 || tx >= width) continue;
-                const int index = indices[std::size_t(y) * fw + x];
+                const int index = line[static_cast<std::size_t>(x)];
                 std::uint8_t* p = &out.rgba[(std::size_t(ty) * width + std::size_t(tx)) * 4];
                 if (map != nullptr && index < map->ColorCount) {
                     p[0] = map->Colors[index].Red, p[1] = map->Colors[index].Green,
@@ -298,6 +288,20 @@ Decoded decode_gif(std::span<const std::uint8_t> bytes) {
                 }
                 // The transparent index keeps its colour, with alpha 0.
                 p[3] = index == transparent ? 0 : 255;
+            }
+        };
+        if (frame.Interlace) {
+            static constexpr int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass) {
+                for (int y = start[pass]; y < fh; y += step[pass]) {
+                    if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR) return gif_fail();
+                    place(y);
+                }
+            }
+        } else {
+            for (int y = 0; y < fh; ++y) {
+                if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR) return gif_fail();
+                place(y);
             }
         }
         close();  // frees the colour maps

@@ -8,6 +8,10 @@
 
 #include "images/decode.h"
 
+// As in the test program: the SVG font configuration lives as long as the process, and Fontconfig loses a
+// few blocks while it parses the system's configuration for it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::span<const std::uint8_t> bytes(data, size);
     (void)olvik::images::is_image(bytes);
