@@ -24,6 +24,8 @@ test-asan: deps
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) -L 'unit|fuzz'
 	@scripts/fuzz-html.sh $(ASAN_BUILD)/fuzz 100000
+	@scripts/fuzz-design-file.sh $(ASAN_BUILD)/fuzz 30
+	@scripts/fuzz-inputs.sh $(ASAN_BUILD)/fuzz 30
 
 # Save copies are read on worker threads while the UI thread edits, and any thread may build the user-agent
 # styles first: those tests run under ThreadSanitizer.

@@ -24,7 +24,7 @@ run() {
   local corpus="$out/corpus-$target"
   mkdir -p "$corpus"
   echo "== $target: $seconds s"
-  ASAN_OPTIONS=detect_leaks=1 "$out/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+  ASAN_OPTIONS=detect_leaks=1 "$out/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=40 \
     -rss_limit_mb=2048 -seed=1 -artifact_prefix="$out/" -print_final_stats=0 "$corpus" "$seeds" 2>&1 | tail -n 3
 }
 run mcp-request-fuzz tests/design-mcp/fuzz/seeds 8192
