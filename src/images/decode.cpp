@@ -61,13 +61,44 @@ design_core::Result<DecodedImage, std::string> decode_svg(std::span<const std::u
     return DecodedImage{bgra_image(width, height, std::move(pixels)), size};
 }
 
-RgbaBuffer resize_to_limit(const RgbaBuffer& source) {
-    const double factor = double(max_raster_side) / std::max(source.width, source.height);
+// Each block of `kx` × `ky` pixels averaged into one (the last blocks of a row or column take what is
+// left).
+RgbaBuffer shrink_by(const RgbaBuffer& source, std::uint32_t kx, std::uint32_t ky) {
+    RgbaBuffer out{(source.width + kx - 1) / kx, (source.height + ky - 1) / ky, {}};
+    out.rgba.resize(std::size_t(out.width) * out.height * 4);
+    for (std::uint32_t oy = 0; oy < out.height; ++oy) {
+        const std::uint32_t y0 = oy * ky, y1 = std::min(source.height, y0 + ky);
+        for (std::uint32_t ox = 0; ox < out.width; ++ox) {
+            const std::uint32_t x0 = ox * kx, x1 = std::min(source.width, x0 + kx);
+            std::uint64_t sum[4] = {0, 0, 0, 0};
+            for (std::uint32_t y = y0; y < y1; ++y) {
+                const std::uint8_t* p = &source.rgba[(std::size_t(y) * source.width + x0) * 4];
+                for (std::uint32_t x = x0; x < x1; ++x, p += 4)
+                    for (int c = 0; c < 4; ++c) sum[c] += p[c];
+            }
+            const std::uint64_t count = std::uint64_t(x1 - x0) * (y1 - y0);
+            std::uint8_t* q = &out.rgba[(std::size_t(oy) * out.width + ox) * 4];
+            for (int c = 0; c < 4; ++c) q[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+        }
+    }
+    return out;
+}
+
+RgbaBuffer resize_to_limit(const RgbaBuffer& original) {
+    const double factor = double(max_raster_side) / std::max(original.width, original.height);
     auto side = [&](std::uint32_t length) {
         const double rounded = std::round(length * factor);
         return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::clamp(rounded, 0.0, 4294967295.0)));
     };
-    RgbaBuffer out{side(source.width), side(source.height), {}};
+    RgbaBuffer out{side(original.width), side(original.height), {}};
+    // stb_image_resize normalises its downsampling weights in time proportional to the output's side
+    // times the input's: an 8 KB PNG of 2,000,000 × 1 pixels took half a minute. Blocks averaged first
+    // leave the filter a ratio below four on each side.
+    const std::uint32_t kx = std::max<std::uint32_t>(1, original.width / (2 * out.width));
+    const std::uint32_t ky = std::max<std::uint32_t>(1, original.height / (2 * out.height));
+    RgbaBuffer shrunk;
+    if (kx > 1 || ky > 1) shrunk = shrink_by(original, kx, ky);
+    const RgbaBuffer& source = kx > 1 || ky > 1 ? shrunk : original;
     out.rgba.resize(std::size_t(out.width) * out.height * 4);
     stbir_resize_uint8_generic(source.rgba.data(), static_cast<int>(source.width),
                                static_cast<int>(source.height), 0, out.rgba.data(),
