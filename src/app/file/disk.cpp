@@ -134,11 +134,11 @@ Result<std::vector<std::uint8_t>> read_bounded(std::string_view path, std::uint6
         ::close(fd);
         return design_core::err(display(path) + " is not a regular file");
     }
-    // One buffer of the size the file has; a small probe past it finds the end, or what it grew by.
     if (static_cast<std::uint64_t>(opened.st_size) > limit) {
         ::close(fd);
         return design_core::err(too_large(path, limit));
     }
+    // One buffer of the size the file has; a small probe past it finds the end, or what it grew by.
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened.st_size));
     std::size_t filled = 0;
     std::uint8_t probe[16384];
