@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -205,9 +208,15 @@ Reading read() {
     Reading reading;
     const std::optional<std::filesystem::path> path = file_path();
     if (!path) return reading;
-    reading.writable = true;
     auto bytes = file::read_bounded(path->native(), kFileLimit);
-    if (!bytes.ok()) return reading;
+    if (!bytes.ok()) {
+        // A file that is there but cannot be read (too large, no permission) is not written over either.
+        struct stat info;
+        reading.writable = ::lstat(path->c_str(), &info) != 0 && errno == ENOENT;
+        if (!reading.writable) reading.problem = bytes.error() + "; changes are not saved";
+        return reading;
+    }
+    reading.writable = true;
     std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     std::string fault;
     if (std::optional<Preferences> preferences = parse(text, &fault)) {

@@ -41,9 +41,10 @@ struct Settings {
     static void save(const Settings& settings);
 
     // Start-up: reads the file at the configuration folder's settings.json and installs the global. A
-    // missing or unreadable file gives the default record, and the path is kept. A malformed one gives
-    // the default record too, is copied to settings.json.broken and reported once on the error stream;
-    // when it cannot be copied, changes in this run are not written over it.
+    // missing file gives the default record, and the path is kept. A malformed one gives the default
+    // record too, is copied to settings.json.broken and reported once on the error stream; when it
+    // cannot be copied, or cannot be read at all, it is reported and changes in this run are not
+    // written over it.
     static void install();
 };
 
@@ -58,11 +59,12 @@ std::optional<Preferences> parse(std::string_view text, std::string* fault = nul
 
 struct Reading {
     Preferences preferences;       // every setting's default when there is no file or it does not parse
-    bool writable = false;         // whether changes may be written to the file
+    bool writable = false;         // whether changes may be written to the file (none is there, or it parsed)
     std::optional<std::string> problem;  // why a file that is there could not be used
 };
 // The record of the settings file. A file that does not parse is first copied to settings.json.broken
-// (replacing an older copy); when that fails, the file is not writable.
+// (replacing an older copy); when that fails, or the file is there but cannot be read, it is not
+// writable.
 Reading read();
 
 // The file's text for a record: two-space indentation, keys in the record's order, no final newline.

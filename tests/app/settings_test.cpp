@@ -227,6 +227,19 @@ TEST_F(SettingsGlobal, ABrokenFileThatCannotBeCopiedIsNeverOverwritten) {
     EXPECT_EQ(read_file(file()), R"({"autosave": 7})");
 }
 
+// A file that is there but cannot be read is never replaced by the defaults either.
+TEST_F(SettingsGlobal, AFileThatCannotBeReadIsNeverOverwritten) {
+    const std::string large = "{\"onboarded\": true, \"notes\": \"" + std::string(2 << 20, 'n') + "\"}";
+    write_file(file(), large);
+    ::testing::internal::CaptureStderr();
+    Settings::install();
+    std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "could not read settings: " + file().native() + " is larger than 1 MiB; changes are not saved\n");
+    Settings::update([](Preferences& p) { p.autosave = false; });
+    EXPECT_FALSE(Settings::get().autosave);
+    EXPECT_EQ(read_file(file()), large);
+}
+
 TEST_F(SettingsGlobal, AHandEditedFileIsReadAsTheProgramKnowsIt) {
 
     write_file(file(), "  {\"onboarded\":true,\"theme\":{\"dark\":1}}  ");
