@@ -33,7 +33,7 @@ int convert_jsx(const start::ConvertJsx& convert) {
         return 1;
     }
     const std::string text(source.value().begin(), source.value().end());
-    auto page = file::component_html_with(text, convert.source, settings::read().fetch_from_web);
+    auto page = file::component_html_with(text, convert.source, settings::read().preferences.fetch_from_web);
     if (!page.ok()) {
         std::fprintf(stderr, "%s\n", page.error().c_str());
         return 1;

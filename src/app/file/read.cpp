@@ -7,6 +7,7 @@
 #include "app/file/import.h"
 #include "app/file/paths.h"
 #include "design-core/html/encoding.h"
+#include "design-file/container.h"
 #include "images/svg.h"
 
 namespace olvik::file {
@@ -27,7 +28,13 @@ Result<Contents> read(std::string_view path, bool fetch) {
     auto bytes = read_bounded(path, design_file_limit);
     if (!bytes.ok()) return design_core::err(bytes.error());
     std::vector<std::uint8_t>& data = bytes.value();
-    if (data.size() >= 8 && std::memcmp(data.data(), magic, 8) == 0) return Contents{Contents::Sealed{std::move(data)}};
+    if (data.size() >= 8 && std::memcmp(data.data(), magic, 8) == 0) {
+        // The checks that need no key come first, so that a damaged file says so before anyone is asked
+        // for a key.
+        auto header = design_file::Header::read(data);
+        if (!header) return design_core::err(header.error().display());
+        return Contents{Contents::Sealed{std::move(data)}};
+    }
     std::string name = file_name(path);
     if (is_olvik_path(path)) return design_core::err(name + " is damaged: it doesn't start like a .olvik file");
     // Text in a legacy encoding is read as a browser reads it; bytes that no text holds are refused.
