@@ -4,82 +4,24 @@ the probe's line edit and clicks its OK button through the X server, the script'
 names the window and xdotool's geometry equals the requested size.
 
 probe_x11.py PATH/TO/olvik-ui-script. Exits 0 when every check holds."""
-import json
 import os
-import queue
 import re
 import subprocess
 import sys
-import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
+from ui_script import Script, centre, wait_for, xdotool  # noqa: E402
 
 SCRIPT = sys.argv[1]
 SIZE = (800, 600)
-
-
-class Script:
-    def __init__(self, env):
-        self.process = subprocess.Popen(
-            [SCRIPT, "--platform", "xcb", "--target", "probe", "--size", f"{SIZE[0]}x{SIZE[1]}", "--serve"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1, env=env)
-        self.lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.put(json.loads(line))
-
-    def next(self, timeout=10.0):
-        try:
-            return self.lines.get(timeout=timeout)
-        except queue.Empty:
-            raise AssertionError("the script did not answer; its errors: " + self.errors())
-
-    def errors(self):
-        if self.process.poll() is None:
-            return "(still running)"
-        return self.process.stderr.read()
-
-    def step(self, text):
-        self.process.stdin.write(text + "\n")
-        self.process.stdin.flush()
-        line = self.next()
-        if "error" in line:
-            raise AssertionError(f"{text}: {line['error']}")
-        return line.get("result")
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait(timeout=10)
-
-
-def xdotool(env, *arguments):
-    return subprocess.run(["xdotool", *arguments], env=env, check=True, capture_output=True, text=True).stdout
-
-
-def wait_for(condition, timeout=5.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    return condition()
-
-
-def centre(element):
-    x, y, width, height = element["geometry"]
-    return x + width // 2, y + height // 2
 
 
 def main():
     failures = []
     with Session() as session:
         env = session.env
-        script = Script(env)
+        script = Script(env, SCRIPT, "probe", SIZE)
         try:
             ready = script.next()
             if ready.get("ready") != "probe":

@@ -1,15 +1,22 @@
 #include "gallery.h"
 
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include "app/assets/app_assets.h"
 #include "app/controls/check_box.h"
 #include "app/controls/frames.h"
 #include "app/controls/push_button.h"
+#include "app/controls/slider.h"
+#include "app/controls/switch.h"
 #include "app/kit/icons.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"
@@ -65,8 +72,10 @@ class IconStrip final : public QWidget {
 
 }  // namespace
 
-QWidget* make_gallery() {
-    auto* gallery = new QWidget;
+QWidget* make_gallery() { return new Gallery; }
+
+Gallery::Gallery() {
+    Gallery* gallery = this;
     gallery->setObjectName("gallery");
     gallery->setAutoFillBackground(true);
     auto* column = new QVBoxLayout(gallery);
@@ -131,7 +140,10 @@ QWidget* make_gallery() {
     auto* edit = new QLineEdit("Field text");
     edit->setFrame(false);
     edit->setObjectName("field-edit");
-    edit->setStyleSheet("background: transparent");
+    // Only its surface is set, so its text follows the application's palette into either mode.
+    QPalette clear;
+    clear.setColor(QPalette::Base, Qt::transparent);
+    edit->setPalette(clear);
     field->row()->addWidget(edit);
     field->setFixedWidth(160);
     auto* focused = controls::field_frame(true, false);
@@ -149,10 +161,58 @@ QWidget* make_gallery() {
     popup->row()->addWidget(new QLabel("Inter"), 1);
     popup->row()->addWidget(controls::popup_chevrons());
     buttons->addWidget(popup, row, 0);
-    buttons->addWidget(new QLineEdit("A stock line edit"), row, 1);
+    auto* stock = new QLineEdit("A stock line edit");
+    stock->setObjectName("stock-edit");
+    buttons->addWidget(stock, row, 1);
+    ++row;
+    // Switches and sliders with a caller that stores what their handlers ask for.
+    auto* toggles = new QHBoxLayout;
+    toggles->setSpacing(16);
+    for (const auto& [id, on, disabled] : {std::tuple{"switch-on", true, false}, std::tuple{"switch-off", false, false},
+                                            std::tuple{"switch-disabled", true, true}}) {
+        auto* toggle = new controls::Switch(id, on);
+        toggle->set_disabled(disabled);
+        toggle->on_change([this, toggle, id = std::string(id)](bool asked) {
+            log.push_back(id + (asked ? " on" : " off"));
+            toggle->set_on(asked);
+        });
+        toggles->addWidget(toggle);
+    }
+    toggles->addStretch(1);
+    buttons->addLayout(toggles, row, 0);
+    ++row;
+    for (const auto& [id, value, disabled, handled] :
+         {std::tuple{"slider-a", 0.5f, false, true}, std::tuple{"slider-b", 0.2f, false, true},
+          std::tuple{"slider-disabled", 0.7f, true, true}, std::tuple{"slider-idle", 0.3f, false, false}}) {
+        auto* slider = new controls::Slider(id, value, 0, 1, 0.1f);
+        slider->setFixedWidth(200);
+        slider->set_disabled(disabled);
+        if (handled) {
+            slider->on_change([this, slider, id = std::string(id)](float v, bool commit) {
+                log.push_back(id + " " + QString::number(static_cast<double>(v), 'g', 7).toStdString() +
+                              (commit ? " commit" : " move"));
+                slider->set_value(v);
+            });
+        }
+        buttons->addWidget(slider, row, 0);
+        ++row;
+    }
     column->addLayout(buttons);
     column->addStretch(1);
-    return gallery;
+}
+
+void Gallery::keyPressEvent(QKeyEvent* event) {
+    // Modifiers alone are not keys a control could have kept.
+    const int key = event->key();
+    if (key != Qt::Key_Shift && key != Qt::Key_Control && key != Qt::Key_Alt && key != Qt::Key_Meta) {
+        log.push_back("key " + event->text().toStdString());
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Gallery::wheelEvent(QWheelEvent* event) {
+    log.push_back("wheel");
+    event->accept();
 }
 
 }  // namespace olvik::testing
