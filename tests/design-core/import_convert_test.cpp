@@ -145,6 +145,10 @@ TEST(ImportConvert, InlineRuns) {
         {"<p>a <br>  b</p>", false, "p\"a\nb\""},
         {"<p>a<br><br>b</p>", false, "p\"a\n\nb\""},
         {"<p><br></p>", false, "p\"\n\""},
+        // A clearing break ends the run with an empty clearing block (by attribute or property).
+        {"<p>a<br clear=\"all\">b</p>", false, "p[#\"a\", div[], #\"b\"]"},
+        {"<p>a<br style=\"clear:left\">b</p>", false, "p[#\"a\", div[], #\"b\"]"},
+        {"<p>a<br clear=\"none\">b</p>", false, "p\"a\nb\""},
         // No-break spaces never collapse; a run of them alone makes no text.
         {"<p>a&nbsp;b&nbsp;&nbsp;c</p>", false, "p\"a\u00A0b\u00A0\u00A0c\""},
         {"<p>&nbsp;&nbsp;</p>", false, "p[]"},

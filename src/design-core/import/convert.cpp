@@ -1,5 +1,8 @@
 #include "design-core/import/convert.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <utility>
 
 #include "design-core/base/check.h"
@@ -325,6 +328,12 @@ std::vector<ParsedNode> Converter::children(NodeIndex element, const Resolved& o
             }
         } else if (inline_level(child, own.inherit)) {
             inline_into(child, own.inherit, preserve, run);
+        } else if (std::optional<std::string> side = clearing_break(child, own.inherit)) {
+            // An empty block that clears the floats, as the line after the break does.
+            flush();
+            ParsedNode clearing = ParsedNode::frame("div");
+            clearing.style.set("clear", *side);
+            list.push_back(std::move(clearing));
         } else {
             flush();
             append(this->element(child, own.inherit, false, preserve));
@@ -343,6 +352,24 @@ std::vector<ParsedNode> Converter::children(NodeIndex element, const Resolved& o
     return list;
 }
 
+// The side a `br` clears (css2 §9.5.2; HTML's clear attribute, "all" meaning both), or nothing.
+std::optional<std::string> Converter::clearing_break(NodeIndex at, const Inherit& parent) {
+    if (dom_[at].tag != "br") return std::nullopt;
+    const std::shared_ptr<const Resolved> own = resolve(at, std::nullopt, parent);
+    if (auto it = own->props.find("clear"); it != own->props.end()) {
+        const std::string& v = it->second;
+        if (v == "left" || v == "right" || v == "both" || v == "inline-start" || v == "inline-end") return v;
+        if (v == "none") return std::nullopt;
+    }
+    const std::optional<std::string_view> attr = El(dom_, at).attr("clear");
+    if (!attr) return std::nullopt;
+    std::string v(*attr);
+    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (v == "all" || v == "both") return std::string("both");
+    if (v == "left" || v == "right") return v;
+    return std::nullopt;
+}
+
 bool Converter::inline_level(NodeIndex at, const Inherit& parent) {
     std::int8_t& known = inline_level_[at];
     if (known >= 0) return known != 0;
@@ -350,7 +377,9 @@ bool Converter::inline_level(NodeIndex at, const Inherit& parent) {
         const DNode& node = dom_[at];
         // The stored form's artboard rule makes every artboard a block of its own, whatever its tag.
         if (!node.is_text() && node.parent && dom_[*node.parent].tag == "body" && has_attr(node, "data-canvas-x")) return false;
-        if (node.is_text() || node.tag == "br" || atomic_inline(at, parent)) return true;
+        // A clearing line break ends its run: the text after it starts below the floats it clears.
+        if (node.tag == "br") return !clearing_break(at, parent);
+        if (node.is_text() || atomic_inline(at, parent)) return true;
         if (is_replaced(node.tag) || node.tag == "head") return false;
         const std::shared_ptr<const Resolved> own = resolve(at, std::nullopt, parent);
         const std::string shown = display(at, *own);

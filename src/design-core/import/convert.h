@@ -57,6 +57,8 @@ class Converter {
 
     // The node can join its parent's inline run.
     bool inline_level(NodeIndex node, const Inherit& parent);
+    // The side a line break clears, from its clear property or attribute.
+    std::optional<std::string> clearing_break(NodeIndex node, const Inherit& parent);
     // The element becomes an inline object of the run.
     bool atomic_inline(NodeIndex element, const Inherit& parent);
     // The author made the element inline-block, inline-flex or inline-grid, and that is kept.

@@ -108,14 +108,22 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
         // containing block's layout); its containing block lays it out again. Bounded, as a box placed
         // from a static position cannot move the flow it takes it from.
         for (int round = 0; round < 2 && mark_moved_static_positions(); ++round) lay_out_roots(dirty, view);
-        marker_values_.clear();
-        for (NodeId root : dirty) {
-            std::optional<Rect> clip;
-            std::optional<RoundClip> round_clip;
-            const Point at = doc.root_position(root);
-            place(doc, root, clip, round_clip, shaper, at.x, at.y);
-            compute_bounds(doc, root);
+        // An inline object placed before its owner's text took the text's box of an earlier pass: a
+        // second placement finds the one of this pass.
+        placed_.clear();
+        object_before_owner_ = false;
+        for (int round = 0; round < 2; ++round) {
+            marker_values_.clear();
+            for (NodeId root : dirty) {
+                std::optional<Rect> clip;
+                std::optional<RoundClip> round_clip;
+                const Point at = doc.root_position(root);
+                place(doc, root, clip, round_clip, shaper, at.x, at.y);
+                compute_bounds(doc, root);
+            }
+            if (!std::exchange(object_before_owner_, false)) break;
         }
+        placed_.clear();
         if (pass == 3) break;
         FloatFix fix = float_pass(doc, dirty_set);
         if (fix == float_fix_) break;

@@ -154,6 +154,8 @@ class LayoutEngine {
     std::unordered_map<std::uint64_t, NodeId> node_of_;  // by `platform_key`
     std::unordered_map<NodeId, std::uint64_t> root_revisions_;
     std::unordered_map<NodeId, std::pair<NodeId, std::size_t>> inline_owners_;
+    std::unordered_set<NodeId> placed_;  // the nodes placed in the placement under way
+    bool object_before_owner_ = false;   // an inline object was placed before its owner's text
     StandIns stand_ins_;
     std::unordered_map<NodeId, Point> float_offsets_;
     std::unordered_map<NodeId, std::vector<PlacedFloat>> container_floats_;

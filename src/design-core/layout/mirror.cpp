@@ -228,8 +228,27 @@ class Mirror {
     void lay_out_inline_objects() {
         for (const Pending& p : pending_) {
             const std::span<const NodeId> children = doc_.children(p.element);
-            for (std::size_t i = 0; i < children.size(); ++i) i = embed_objects(children, i);
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                const std::size_t last = embed_objects(children, i);
+                // A text taken as another text's object is not scanned for objects of its own: it embeds
+                // none, as when it was first built, whatever it embedded before.
+                for (std::size_t j = i + 1; j <= last; ++j) drop_objects(children[j]);
+                i = last;
+            }
         }
+    }
+
+    void drop_objects(NodeId id) {
+        const auto entry = s_.entries.find(id);
+        if (entry == s_.entries.end()) return;
+        Leaf* leaf = leaf_of(s_.tree, entry->second.platform_node);
+        TextLeaf* text_leaf = leaf ? leaf->text_leaf() : nullptr;
+        if (!text_leaf || text_leaf->objects.empty()) return;
+        clear_object_metrics(*text_leaf);
+        text_leaf->objects.clear();
+        text_leaf->measured.clear();
+        text_leaf->line_layouts.clear();
+        s_.tree.mark_dirty(entry->second.platform_node);
     }
 
     // The objects the text at `children[at]` embeds, if it is one; the index of the last child it took.

@@ -167,6 +167,9 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     box.padding = sides(l.padding);
     box.margin = sides(l.margin);
     if (const auto owner = inline_owners_.find(id); owner != inline_owners_.end()) {
+        // An owner placed later in this pass (it hangs under another containing block) leaves its box
+        // of the last pass here: the update places the roots again.
+        if (!placed_.contains(owner->second.first)) object_before_owner_ = true;
         const auto ob = boxes_.find(owner->second.first);
         if (ob != boxes_.end() && ob->second.text) {
             if (std::optional<Point> at =
@@ -224,6 +227,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     const std::array<float, 4> border = box.border;
     const std::array<float, 4> padding = box.padding;
     boxes_[id] = std::move(box);
+    placed_.insert(id);
 
     // 9. The children, in platform order.
     std::vector<NodeId> children;
