@@ -275,6 +275,39 @@ TEST(BorderRings, DotsDoublesAndShades) {
     EXPECT_FLOAT_EQ(dark.a, 0.5f);
 }
 
+// A rounded ring dotted alike on every side spaces its dots evenly around the whole outline; rounded dashes
+// follow the curve.
+TEST(BorderRings, RoundedDotsAndDashesRunAroundTheCurve) {
+    using S = BorderStyle;
+    const Color black{0, 0, 0, 1};
+    const std::array<Color, 4> colours{black, black, black, black};
+    Ring ring{{10, 10, 10, 10, 10, 10, 10, 10}, Rect{0, 0, 100, 60}, {2, 2, 2, 2}};
+    // The centre line: 2 × (98 − 18) + 2 × (58 − 18) straight and four quarter circles of radius 9.
+    const float perimeter = 2 * 80 + 2 * 40 + 2 * 3.14159265f * 9;
+    auto pieces = ring_pieces(ring, {S::Dotted, S::Dotted, S::Dotted, S::Dotted}, colours, 32);
+    ASSERT_EQ(pieces.size(), std::size_t(std::lround(perimeter / 4)));
+    std::vector<Point> centres;
+    for (const Piece& piece : pieces) centres.push_back(std::get<DotPiece>(piece).centre);
+    for (std::size_t i = 1; i < centres.size(); ++i) {
+        float step = std::hypot(centres[i].x - centres[i - 1].x, centres[i].y - centres[i - 1].y);
+        EXPECT_NEAR(step, perimeter / float(centres.size()), 0.1f) << i;
+    }
+    // One side dotted apart from the others keeps the per-side dots.
+    auto mixed = ring_pieces(ring, {S::Dotted, S::Solid, S::Solid, S::Solid}, colours, 32);
+    EXPECT_TRUE(std::holds_alternative<TrianglesPiece>(mixed.back()));
+    // Dashes on a rounded side are triangles whose points all lie within the side's band.
+    auto dashed = ring_pieces(ring, {S::Dashed, S::Dashed, S::Dashed, S::Dashed}, colours, 32);
+    ASSERT_EQ(dashed.size(), 4u);
+    for (const Piece& piece : dashed) {
+        const auto& triangles = std::get<TrianglesPiece>(piece).triangles;
+        EXPECT_FALSE(triangles.empty());
+        for (Point p : triangles) EXPECT_TRUE(p.x >= -0.01f && p.x <= 100.01f && p.y >= -0.01f && p.y <= 60.01f);
+    }
+    Ring square{{}, Rect{0, 0, 100, 60}, {2, 2, 2, 2}};
+    EXPECT_TRUE(std::holds_alternative<DashedSidePiece>(
+        ring_pieces(square, {S::Dashed, S::Dashed, S::Dashed, S::Dashed}, colours, 1)[0]));
+}
+
 TEST(BorderRings, WhenAPlainQuadDraws) {
     using S = BorderStyle;
     const Color black{0, 0, 0, 1}, red{1, 0, 0, 1};

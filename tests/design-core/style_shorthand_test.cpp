@@ -248,6 +248,9 @@ TEST(StyleShorthand, Backgrounds) {
          {{"background-size", "10px, auto"},
           {"background-position", "right 4px, 0% 0%"},
           {"background-repeat", "no-repeat, repeat-x"}}},
+        // "none" is a layer of its own in a list; alone with a colour it is no image.
+        {"none, url(a.png) bottom", {{"background-image", "none, url(\"a.png\")"}}, {{"background-position", "0% 0%, bottom"}}},
+        {"none #00f", {{"background-color", "#0000FF"}}, {}},
         {"url(a.png) top, url(b.png) bottom",
          {{"background-image", "url(\"a.png\"), url(\"b.png\")"}},
          {{"background-position", "top, bottom"}}},

@@ -246,7 +246,17 @@ std::optional<OwnPaint> own_paint(const design_core::Document& document, const d
     if (box->text && box->text->layout && !box->text->layout->lines.empty()) {
         const design_core::TextBox& text = *box->text;
         Rect lines{text.x, text.y, std::max(text.width, text.layout->width), text.layout->height};
-        layered = layered || paints || (text.style && !text.style->text_extras().text_shadows.empty());
+        // Glyphs over their sharp shadows, over an inline box's fill or border, under a decoration line.
+        bool inline_fill = text.inline_boxes && std::any_of(text.inline_boxes->begin(), text.inline_boxes->end(),
+                                                            [](const design_core::InlineBox& inline_box) {
+                                                                const auto& p = inline_box.paint;
+                                                                return (p.background_color && p.background_color->a > 0) ||
+                                                                       std::any_of(p.border_widths.begin(), p.border_widths.end(),
+                                                                                   [](float w) { return w > 0; });
+                                                            });
+        bool decorated = text.style && !text.style->decoration_line.none();
+        layered = layered || paints || inline_fill || decorated ||
+                  (text.style && !text.style->text_extras().text_shadows.empty());
         area = paints ? unite(area, lines) : lines;
         paints = true;
     }

@@ -104,6 +104,36 @@ std::vector<Point> Ring::dots(int k, int n) const {
     return centres;
 }
 
+std::vector<Point> Ring::outline_dots(int n) const {
+    // The closed centre line, side after side, each side's path from its start corner's split.
+    const Insets centre_line{widths[0] / 2, widths[1] / 2, widths[2] / 2, widths[3] / 2};
+    std::vector<Point> path;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<Point> side = side_path(k, centre_line, n);
+        path.insert(path.end(), side.begin(), side.end());
+    }
+    if (path.empty()) return {};
+    path.push_back(path.front());
+    std::vector<float> lengths;
+    float total = 0;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        lengths.push_back(std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y));
+        total += lengths.back();
+    }
+    if (!(total > 0) || !(widths[0] > 0)) return {};
+    long count = std::max(1L, round_half_away(total / (2 * widths[0])));
+    std::vector<Point> centres;
+    std::size_t i = 0;
+    float walked = 0;  // the length of the segments before segment i
+    for (long j = 0; j < count; ++j) {
+        float at = j * total / count;
+        while (i + 1 < lengths.size() && at > walked + lengths[i]) walked += lengths[i++];
+        float t = lengths[i] > 0 ? std::clamp((at - walked) / lengths[i], 0.0f, 1.0f) : 0.0f;
+        centres.push_back(Point{path[i].x + (path[i + 1].x - path[i].x) * t, path[i].y + (path[i + 1].y - path[i].y) * t});
+    }
+    return centres;
+}
+
 std::vector<Point> Ring::dashes(int k, int n) const {
     // The side's band at its outer and inner edges, measured along its centre line.
     const Insets centre_line{widths[0] / 2, widths[1] / 2, widths[2] / 2, widths[3] / 2};
@@ -157,6 +187,17 @@ std::vector<Piece> ring_pieces(const Ring& ring, const std::array<BorderStyle, 4
     const Insets half{w[0] / 2, w[1] / 2, w[2] / 2, w[3] / 2};
     const Insets third{w[0] / 3, w[1] / 3, w[2] / 3, w[3] / 3};
     const Insets two_thirds{2 * w[0] / 3, 2 * w[1] / 3, 2 * w[2] / 3, 2 * w[3] / 3};
+    // A rounded ring dotted alike on all four sides: its dots are spaced evenly around the whole outline, as
+    // browsers stroke it as one closed path.
+    const bool rounded = std::any_of(ring.radii.begin(), ring.radii.end(), [](float r) { return r > 0; });
+    bool all_dotted = rounded && w[0] >= 1 && colors[0].a > 0;
+    for (int k = 0; k < 4 && all_dotted; ++k) {
+        all_dotted = styles[k] == BorderStyle::Dotted && w[k] == w[0] && same_colour(colors[k], colors[0]);
+    }
+    if (all_dotted) {
+        for (Point centre : ring.outline_dots(n)) pieces.push_back(DotPiece{colors[0], centre, w[0]});
+        return pieces;
+    }
     for (int k = 0; k < 4; ++k) {
         const Color& color = colors[k];
         if (w[k] <= 0 || !visible_style(styles[k]) || color.a <= 0) continue;

@@ -35,6 +35,8 @@ struct Ring {
     std::vector<Point> fill(int n) const;
     // Triangles of the dashes of a dashed side along its curve, a dash at both ends.
     std::vector<Point> dashes(int side, int n) const;
+    // The dot centres of a ring dotted alike on all sides, spaced evenly around its whole centre line.
+    std::vector<Point> outline_dots(int n) const;
     // The dot centres of a dotted side, both ends included.
     std::vector<Point> dots(int side, int n) const;
 };

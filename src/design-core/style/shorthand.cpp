@@ -339,6 +339,9 @@ CssResult<Unit> Style::set_background(std::string_view value) {
                 if (!images) return err(images.error());
                 if (images->layers.empty()) return err(shape_error("background", value));
                 layer.images.push_back(images->layers[0]);
+            } else if (l == "none") {
+                // A layer without an image keeps its place in the list.
+                layer.images.push_back(BgImage{BgImage::None{}});
             } else if (l == "space" || l == "round" || l == "repeat" || l == "repeat-x" || l == "repeat-y" ||
                        l == "no-repeat") {
                 layer.repeat = l;
@@ -423,7 +426,10 @@ CssResult<Unit> Style::set_background(std::string_view value) {
     } else {
         clear(Longhand::BackgroundColor);
     }
-    if (images.layers.empty()) {
+    const bool no_image = std::all_of(images.layers.begin(), images.layers.end(), [](const BgImage& layer) {
+        return std::holds_alternative<BgImage::None>(layer.layer);
+    });
+    if (no_image) {
         clear(Longhand::BackgroundImage);
     } else {
         set_background_image(std::move(images));

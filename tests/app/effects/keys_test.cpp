@@ -139,6 +139,8 @@ TEST(EffectTests, GroupOpacity) {
         {"opacity: 0.5; background-color: blue; border: 2px solid black", "", true},
         {"opacity: 0.5; background-color: blue", "plain text", true},
         {"opacity: 0.5", "plain text", false},
+        {"opacity: 0.5; text-decoration: line-through", "struck text", true},
+        {"opacity: 0.5", "some <span style=\"background-color: yellow\">marked</span> text", true},
         {"opacity: 0.5; width: 40px; background-color: blue", "<div style=\"" + box + "; visibility: hidden\"></div>", false},
     };
     for (const Case& c : cases) {

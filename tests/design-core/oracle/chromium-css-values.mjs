@@ -49,6 +49,7 @@ try {
     const isColor = (arg) => /^(rgba?|hsla?|hwb|lab|lch|oklab|oklch|color|color-mix)\(|^(transparent|currentcolor)\b/.test(arg);
 
     const gradient = (text) => {
+      if (text === 'none') return { name: 'none', stops: [] };
       const open = text.indexOf('(');
       const name = text.slice(0, open);
       const args = splitTop(text.slice(open + 1, -1), /,/);

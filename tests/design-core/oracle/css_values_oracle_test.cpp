@@ -5,13 +5,11 @@
 // agree with Chromium's computed values. One browser serves the whole run.
 //
 // Intended differences (each case that shows one says so in `Expect`):
-// - Radial sizes ('50px 30px', 'closest-side') are not kept; a descriptor that is only sizes is refused.
 // - A centre written as a length ('at 10px 20%') is held as the middle on that axis.
 // - Colour hints ('red, 30%, blue'), vendor-prefixed gradients and stops with more than two positions:
 //   hints and prefixes are refused, extra positions are accepted as further stops.
 // - 'to top bottom': a later side word replaces an earlier one on the same axis (Chromium refuses).
 // - Conic stop angles are held as percentages of the turn, rounded to three decimals of a percent.
-// - A list may hold "none" layers in Chromium; we read "none" only as the whole value.
 // - The interpolation is kept as written; Chromium omits "in srgb", the default for sRGB colours.
 // - Stop positions in em and rem stay as written; Chromium computes them to pixels (a 16px font).
 // - Shadows: lengths other than pixels are refused (Chromium resolves them); a negative blur is
@@ -90,7 +88,12 @@ const Case kGradients[] = {
     {"repeating-conic-gradient(red 0deg 10deg, blue 10deg 20deg)", Expect::Both},
     {"url(a.png), linear-gradient(red, blue)", Expect::Both},
     {"none", Expect::Both},
-    {"radial-gradient(50px 30px, red, blue)", Expect::OnlyChromium},
+    {"radial-gradient(50px 30px, red, blue)", Expect::Both},
+    {"radial-gradient(circle 20px at 30% 40%, red, blue)", Expect::Both},
+    {"radial-gradient(30% 60% at 70% 50%, red, blue)", Expect::Both},
+    {"radial-gradient(ellipse closest-corner, red, blue)", Expect::Both},
+    {"radial-gradient(farthest-side circle, red, blue)", Expect::Both},
+    {"radial-gradient(20%, red, blue)", Expect::Neither},
     {"radial-gradient(circle 10px, red, blue)", Expect::Both},
     {"linear-gradient(red, 30%, blue)", Expect::OnlyChromium},
     {"-webkit-linear-gradient(red, blue)", Expect::OnlyChromium},
@@ -100,7 +103,8 @@ const Case kGradients[] = {
     {"linear-gradient(to middle, red, blue)", Expect::Neither},
     {"conic-gradient(from foo, red, blue)", Expect::Neither},
     {"linear-gradient(red, blue) 50%", Expect::Neither},
-    {"none, url(a.png)", Expect::OnlyChromium},
+    {"none, url(a.png)", Expect::Both},
+    {"linear-gradient(red, blue), none", Expect::Both},
     {"linear-gradient(red, bogus)", Expect::Neither},
 };
 
@@ -207,6 +211,10 @@ void expect_position(const PositionFraction& ours, const json& theirs, const std
 
 void compare_layer(const BgImage& ours, const json& theirs, const std::string& where) {
     std::string name = theirs["name"].get<std::string>();
+    if (std::holds_alternative<BgImage::None>(ours.layer)) {
+        EXPECT_EQ(name, "none") << where;
+        return;
+    }
     if (std::holds_alternative<BgImage::Url>(ours.layer)) {
         EXPECT_EQ(name, "url") << where;
         EXPECT_EQ(theirs["url"].get<std::string>(), ours.to_css()) << where;
@@ -238,6 +246,20 @@ void compare_layer(const BgImage& ours, const json& theirs, const std::string& w
     } else if (const auto* g = std::get_if<BgImage::Radial>(&ours.layer)) {
         EXPECT_EQ(g->circle, theirs["circle"].get<bool>()) << where;
         expect_position(g->position, theirs.value("position", json()), where);
+        // The size as written, the default extent left out on both sides.
+        std::vector<std::string> size;
+        if (g->radii) {
+            size.push_back(g->radii->x.to_css());
+            if (g->radii->y) size.push_back(g->radii->y->to_css());
+        } else if (g->extent != RadialExtent::FarthestCorner) {
+            static const char* kExtents[] = {"closest-side", "farthest-side", "closest-corner", "farthest-corner"};
+            size.push_back(kExtents[std::size_t(g->extent)]);
+        }
+        std::vector<std::string> their_size;
+        for (const auto& word : theirs.value("size", json::array())) {
+            if (word != "farthest-corner") their_size.push_back(word.get<std::string>());
+        }
+        EXPECT_EQ(size, their_size) << where;
     } else if (const auto* g = std::get_if<BgImage::Conic>(&ours.layer)) {
         EXPECT_NEAR(g->from, theirs["from"].get<double>(), 0.01) << where;
         expect_position(g->position, theirs.value("position", json()), where);

@@ -150,7 +150,6 @@ std::vector<Difference> differences() {
          [](const json& a) { return a["also"]["background-attachment"] == "fixed"; }},
         {{"background", "content-box red"}, {"background-origin"}, "a box keyword sets the clip only, never the origin",
          [](const json& a) { return a["also"]["background-origin"] == "content-box"; }},
-        {{"border-radius", "10px / 20px"}, {}, "the vertical radii after the slash are dropped", some_longhand_differs},
         {{"grid-area", "a"}, {}, "an omitted end line is auto, not a repeated custom identifier", some_longhand_differs},
         {{"flex-flow", "Column"}, {}, "the direction keywords are matched case-sensitively", some_longhand_differs},
         {{"place-content", "baseline"}, {}, "tokens are copied unvalidated: baseline is no justify-content value",
