@@ -1,5 +1,6 @@
 #include "design-core/jsx/methods.h"
 
+#include <unicode/coll.h>
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "design-core/jsx/interp.h"
 #include "design-core/jsx/text.h"
@@ -74,6 +76,24 @@ bool same_item(const V& a, const V& b) {
     return strict_eq(a, b);
 }
 
+// Number.prototype.toString with a radix (ECMA-262 §21.1.3.6) for integers below 2^53; other values, and
+// radix 10, as ToString.
+std::string radix_string(double x, double radix_value) {
+    const double radix = std::trunc(radix_value);
+    if (!(radix >= 2 && radix <= 36) || radix == 10 || !std::isfinite(x) || x != std::trunc(x) ||
+        std::fabs(x) >= 9007199254740992.0)
+        return num_to_string(x);
+    const unsigned base = static_cast<unsigned>(radix);
+    uint64_t n = static_cast<uint64_t>(std::fabs(x));
+    std::string digits;
+    do {
+        digits += "0123456789abcdefghijklmnopqrstuvwxyz"[n % base];
+        n /= base;
+    } while (n > 0);
+    if (x < 0) digits += '-';
+    return std::string(digits.rbegin(), digits.rend());
+}
+
 }  // namespace
 
 std::pair<uint64_t, uint64_t> slice_range(uint64_t length, const V& start, const V& end) {
@@ -137,6 +157,7 @@ V Interp::method(const V& receiver, std::string_view name, std::vector<V> argume
     case V::Tag::Num:
         if (name == "toFixed") return s(to_fixed(receiver.as_num(), count_of(first)));
         if (name == "toLocaleString") return s(with_thousands(receiver.as_num()));
+        if (name == "toString" && !first.is(V::Tag::Undefined)) return s(radix_string(receiver.as_num(), to_num(first)));
         return s(num_to_string(receiver.as_num()));
     case V::Tag::Arr: return array_method(receiver, name, first, second, arguments);
     case V::Tag::Obj:
@@ -259,8 +280,18 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
     if (name == "toUpperCase" || name == "toLocaleUpperCase") return s(case_mapped(str, true));
     if (name == "toLowerCase" || name == "toLocaleLowerCase") return s(case_mapped(str, false));
     if (name == "localeCompare") {
-        int c = str.compare(t());
-        return V::num(c < 0 ? -1 : c > 0 ? 1 : 0);
+        // The root collation, as node's default ("a" before "B", accents after their letters).
+        thread_local const std::unique_ptr<icu::Collator> collator = [] {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+            return U_SUCCESS(status) ? std::move(c) : nullptr;
+        }();
+        const std::string other = t();
+        if (!collator) return V::num(str < other ? -1 : str > other ? 1 : 0);
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationResult r = collator->compareUTF8(icu::StringPiece(str.data(), static_cast<int32_t>(str.size())),
+                                                   icu::StringPiece(other.data(), static_cast<int32_t>(other.size())), status);
+        return V::num(r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0);
     }
     if (name == "toString" || name == "valueOf" || name == "normalize") return receiver;
     return V();

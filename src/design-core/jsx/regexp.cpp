@@ -374,8 +374,7 @@ private:
         }
         if ((c == 'p' || c == 'P') && flags_.unicode) return property_escape(c, false);
         if (auto character = character_escape(c, false)) {
-            emit_literal(*character);
-            if (*character == U'\\' && c == 'c') ++i_;  // the "\" stood alone; the "c" follows as a literal
+            emit_literal(*character);  // for a lone "\c", the backslash; the "c" is read next as itself
             return std::nullopt;
         }
         if (flags_.unicode && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_digit(c)))
@@ -436,7 +435,6 @@ private:
             return std::nullopt;
         }
         if (auto character = character_escape(c, true)) {
-            if (*character == U'\\' && c == 'c') ++i_;
             atom.character = *character;
             return std::nullopt;
         }
@@ -465,7 +463,6 @@ private:
             ClassAtom first;
             if (auto failure = class_atom(first)) return failure;
             if (peek() == '-' && peek(1) != ']' && !at_end(1)) {
-                size_t dash = i_;
                 ++i_;
                 ClassAtom second;
                 if (auto failure = class_atom(second)) return failure;
@@ -479,7 +476,6 @@ private:
                 if (first.character) class_text_ += hex_char(*first.character);
                 class_text_ += hex_char(U'-');
                 if (second.character) class_text_ += hex_char(*second.character);
-                (void)dash;
                 continue;
             }
             if (first.character) class_text_ += hex_char(*first.character);

@@ -31,7 +31,7 @@ TEST(JsxMethods, Numbers) {
         {"[(1e21).toFixed(2), (1/0).toFixed(1), (-1/0).toFixed(1), (0/0).toFixed(2), (1.5).toFixed()]",
          "[\"1e+21\",\"Infinity\",\"-Infinity\",\"NaN\",\"2\"]"},
         {"[(255).toString(16), (1234.5678).toLocaleString(), (0.1).toFixed(1000).length]",
-         "[\"255\",\"1,234.568\",102]"},
+         "[\"ff\",\"1,234.568\",102]"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
@@ -47,7 +47,7 @@ TEST(JsxMethods, Strings) {
          "[\"005\",\"aba5\",\"5\",\"abc\",\"x  \"]"},
         {"['aaa'.replace('a', 'b'), 'aaa'.replaceAll('a', 'b'), 'ab'.replaceAll('', '-'), 'abc'.replace('z', 'y')]",
          "[\"baa\",\"bbb\",\"-a-b-\",\"abc\"]"},
-        {"['a'.localeCompare('B'), 'a'.localeCompare('a'), 'a'.localeCompare('ab')]", "[1,0,-1]"},
+        {"['a'.localeCompare('B'), 'a'.localeCompare('a'), 'a'.localeCompare('ab')]", "[-1,0,-1]"},
         {"['ß'.toUpperCase(), 'İ'.toLowerCase().length, 'ÀB'.toLowerCase(), 'ab'.toLocaleUpperCase()]",
          "[\"SS\",2,\"àb\",\"AB\"]"},
         {"['  x \\u00a0'.trim(), '  x '.trimStart(), '  x '.trimEnd(), 'ab'.repeat(3), 'ab'.repeat(0)]",

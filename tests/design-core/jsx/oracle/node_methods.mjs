@@ -2,7 +2,7 @@
 // ECMAScript: map, filter, reduce, find, some, every, join, slice, split, indexOf, includes, padding,
 // trimming, replace, casing ("ß", "İ"), Math, Object.keys/entries/fromEntries and JSON.stringify, over ASCII
 // and non-ASCII texts and mixed arrays. The departures are never generated: sort without a comparator
-// (as text, like node, but undefined items differ), byte-wise localeCompare, flat, fill, Math.random, Number.parseInt, Math.round of negative halves
+// (as text, like node, but undefined items differ), flat, fill, Math.random, Number.parseInt, Math.round of negative halves
 // (away from zero),
 // Array.from of a zero length (the object's entries), sorts whose comparator is inconsistent over mixed
 // kinds, and positions in texts outside the Basic Multilingual Plane (scalar values, not UTF-16 units).
