@@ -501,21 +501,24 @@ class Session : public std::enable_shared_from_this<Session> {
 };
 
 bool Slots::take() {
-    std::shared_ptr<Session> evicted;
+    // Declared before the lock: should it hold the last reference, the session's end (which releases
+    // its slot under the same lock) comes after the lock is let go.
+    std::shared_ptr<Session> oldest;
     std::lock_guard lock(mutex_);
     if (taken_ < max_connections) {
         ++taken_;
         return true;
     }
     const auto now = std::chrono::steady_clock::now();
+    Session* evicted = nullptr;
     for (auto it = idle_.begin(); it != idle_.end(); ++it) {
         // An entry whose session is being destroyed leaves with that session's release.
-        auto session = it->lock();
-        if (!session) continue;
+        oldest = it->lock();
+        if (!oldest) continue;
         // Oldest first: when this one is not past the hint, none is.
-        if (now - session->parked_at_ < keep_alive_hint) break;
+        if (now - oldest->parked_at_ < keep_alive_hint) break;
         idle_.erase(it);
-        evicted = std::move(session);
+        evicted = oldest.get();
         break;
     }
     if (!evicted) {
