@@ -39,7 +39,14 @@ namespace {
 
 constexpr std::size_t body_limit = 4194304;
 constexpr std::size_t header_limit = 16384;
+// Connections served at once: up to 128 freely; beyond, a connection idle for longer than clients are
+// told to keep it gives its slot up first, and at 256 a new one is refused.
 constexpr int max_connections = 128;
+constexpr int hard_connections = 256;
+// Told to clients in `Keep-Alive: timeout=5` (RFC 9112 §9.3 leaves the hint to the server): those
+// that follow it close an idle connection before the server would take it back, so they never send on
+// a connection being closed.
+constexpr auto keep_alive_hint = 5s;
 constexpr std::size_t call_threads = 64;
 constexpr auto request_time = 30s;
 constexpr auto idle_time = 60s;
@@ -232,19 +239,24 @@ std::optional<Refusal> check_post(const http::request_header<>& request) {
     return std::nullopt;
 }
 
+const std::string keep_alive_header =
+    "timeout=" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(keep_alive_hint).count());
+
 const std::string payload_too_large =
     "Payload Too Large: request body exceeds " + std::to_string(body_limit) + " bytes";
 
 class Session;
 
-// The connection cap. A slot is taken before a connection is served and given back when it ends; when
-// all are taken, the connection that has waited longest for its next request gives its slot to the new
-// one, so idle keep-alive connections never keep a client out.
+// The connection cap. A slot is taken before a connection is served and given back when it ends. Past
+// `max_connections`, the connection that has waited longest for its next request gives its slot to the
+// new one when it has waited longer than `keep_alive_hint` (its client was told to close it by then);
+// else the new one is served over the cap, up to `hard_connections`. So idle keep-alive connections
+// never keep a client out, and a burst of clients connecting at once is served.
 class Slots {
   public:
     using Idle = std::list<std::weak_ptr<Session>>;
 
-    // Takes a slot, from the longest-idle connection when none is free; false when every slot is busy.
+    // Takes a slot, from a connection idle past the hint when the cap is reached; false at the hard limit.
     bool take();
     // The slot of a connection that ends; nothing when it gave its slot up already.
     void release(Session& session);
@@ -437,6 +449,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void send(std::shared_ptr<http::response<http::string_body>> response, bool keep_alive) {
         response->keep_alive(keep_alive);
+        if (keep_alive) response->set(http::field::keep_alive, keep_alive_header);
         response->prepare_payload();
         parser_.reset();
         stream_.expires_after(request_time);
@@ -484,20 +497,35 @@ class Session : public std::enable_shared_from_this<Session> {
     // Guarded by the server's Slots.
     bool counted_ = true;
     std::optional<Slots::Idle::iterator> parked_;
+    std::chrono::steady_clock::time_point parked_at_;
 };
 
 bool Slots::take() {
-    std::shared_ptr<Session> evicted;
+    // Declared before the lock: should it hold the last reference, the session's end (which releases
+    // its slot under the same lock) comes after the lock is let go.
+    std::shared_ptr<Session> oldest;
     std::lock_guard lock(mutex_);
     if (taken_ < max_connections) {
         ++taken_;
         return true;
     }
-    while (!idle_.empty() && !evicted) {
-        evicted = idle_.front().lock();
-        idle_.pop_front();
+    const auto now = std::chrono::steady_clock::now();
+    Session* evicted = nullptr;
+    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+        // An entry whose session is being destroyed leaves with that session's release.
+        oldest = it->lock();
+        if (!oldest) continue;
+        // Oldest first: when this one is not past the hint, none is.
+        if (now - oldest->parked_at_ < keep_alive_hint) break;
+        idle_.erase(it);
+        evicted = oldest.get();
+        break;
     }
-    if (!evicted) return false;
+    if (!evicted) {
+        if (taken_ >= hard_connections) return false;
+        ++taken_;
+        return true;
+    }
     // The slot passes from the idle connection to the new one.
     evicted->parked_.reset();
     evicted->counted_ = false;
@@ -515,7 +543,9 @@ void Slots::release(Session& session) {
 
 void Slots::park(Session& session) {
     std::lock_guard lock(mutex_);
-    if (session.counted_) session.parked_ = idle_.insert(idle_.end(), session.weak_from_this());
+    if (!session.counted_) return;
+    session.parked_ = idle_.insert(idle_.end(), session.weak_from_this());
+    session.parked_at_ = std::chrono::steady_clock::now();
 }
 
 bool Slots::unpark(Session& session) {

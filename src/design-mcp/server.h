@@ -1,8 +1,9 @@
 #pragma once
 // The local MCP endpoint: streamable HTTP (MCP 2025-11-25, Transports) on 127.0.0.1, stateless, answering
 // every POST to /mcp with one application/json body, with a liveness text at /health. Connections of
-// other local users are answered 403 and closed as they are accepted; at most 128 of this user's are
-// served at once, idle keep-alive ones making room for new ones.
+// other local users are answered 403 and closed as they are accepted. Up to 128 of this user's are served
+// freely, up to 256 while none has been idle past the keep-alive hint it was given (5 s); past 128, such
+// an idle one makes room for a new one.
 
 #include <cstdint>
 #include <memory>

@@ -53,6 +53,11 @@ check origin-vite 200 '{"jsonrpc"' "${post[@]}" -H 'Origin: http://localhost:517
 check origin-https 403 "Forbidden: Origin header is not allowed" "${post[@]}" -H 'Origin: https://localhost' -d "$ping" "$url"
 check origin-null 403 "Forbidden: Origin header is not allowed" "${post[@]}" -H 'Origin: null' -d "$ping" "$url"
 check origin-bad 403 "Forbidden: Invalid Origin header" "${post[@]}" -H 'Origin: localhost' -d "$ping" "$url"
+check origin-twice 403 "Forbidden: Invalid Origin header" "${post[@]}" -H 'Origin: http://localhost' \
+  -H 'Origin: http://evil.example' -d "$ping" "$url"
+check target-foreign 400 "Bad Request: Invalid Host header" "${post[@]}" --request-target 'http://evil.example/mcp' \
+  -d "$ping" "$url"
+check target-loopback 200 '{"jsonrpc"' "${post[@]}" --request-target "http://127.0.0.1:$port/mcp" -d "$ping" "$url"
 check no-accept 406 "Not Acceptable: Client must accept both application/json and text/event-stream" \
   -X POST -H "$json" -H 'Accept:' -d "$ping" "$url"
 check text-plain 415 "Unsupported Media Type: Content-Type must be application/json" \
