@@ -52,8 +52,14 @@ TEST(HtmlEncoding, EveryEncodingDecodes) {
         std::string_view text;
     };
     for (const Case& c : std::vector<Case>{
-             {"UTF-8", "a\xC3\xA9" "b", "a\u00E9b"},
-             {"UTF-8", "a\xFF" "b\xE2\x82", "a\uFFFDb\uFFFD"},
+             {"UTF-8",
+              "a\xC3\xA9"
+              "b",
+              "a\u00E9b"},
+             {"UTF-8",
+              "a\xFF"
+              "b\xE2\x82",
+              "a\uFFFDb\uFFFD"},
              {"IBM866", "\x80", "\u0410"},
              {"ISO-8859-2", "\xA1", "\u0104"},
              {"ISO-8859-3", "\xA1", "\u0126"},
@@ -91,7 +97,12 @@ TEST(HtmlEncoding, EveryEncodingDecodes) {
              {"EUC-KR", "\xC7\xD1\xB1\xDB", "\uD55C\uAE00"},
              {"UTF-16LE", std::string_view("a\0=\xD8\x00\xDE", 6), "a\U0001F600"},
              {"UTF-16BE", std::string_view("\0a\xD8=", 4), "a\uFFFD"},
-             {"UTF-16LE", std::string_view("\x00\xDC" "b\0c", 5), "\uFFFD" "b\uFFFD"},
+             {"UTF-16LE",
+              std::string_view("\x00\xDC"
+                               "b\0c",
+                               5),
+              "\uFFFD"
+              "b\uFFFD"},
              {"x-user-defined", "a\x80\xFF", "a\uF780\uF7FF"},
              {"replacement", "anything", "\uFFFD"},
              {"replacement", "", ""},
@@ -110,7 +121,8 @@ TEST(HtmlEncoding, Prescan) {
              {"<meta charset=\"iso-8859-2\">", "ISO-8859-2"},
              {"<!doctype html><html><head><META CHARSET='KOI8-R'>", "KOI8-R"},
              {"<meta/charset=shift_jis>", "Shift_JIS"},
-             {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">", "windows-1251"},
+             {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">",
+              "windows-1251"},
              {"<meta content='text/html;charset=\"euc-kr\"' http-equiv=content-type>", "EUC-KR"},
              {"<meta content=\"text/html; charset = gbk ; x\" http-equiv=\"content-type\">", "GBK"},
              // A content without the pragma declares nothing.
@@ -148,17 +160,18 @@ TEST(HtmlEncoding, ChoosingThePagesEncoding) {
              {"UTF-8 with its BOM, which goes", "\xEF\xBB\xBF<p>caf\xC3\xA9", "<p>caf\u00E9", "UTF-8"},
              {"UTF-16LE by BOM", std::string("\xFF\xFE<\0p\0>\0\xE9\0", 10), "<p>\u00E9", "UTF-16LE"},
              {"UTF-16BE by BOM", std::string("\xFE\xFF\0<\0p\0>\0\xE9", 10), "<p>\u00E9", "UTF-16BE"},
-             {"the BOM over the meta", "\xEF\xBB\xBF<meta charset=koi8-r>\xC3\xA9", "<meta charset=koi8-r>\u00E9", "UTF-8"},
-             {"valid UTF-8 over a meta", "<meta charset=windows-1251><p>caf\xC3\xA9", "<meta charset=windows-1251><p>caf\u00E9",
-              "UTF-8"},
-             {"a meta for bytes that are not UTF-8", "<meta charset=windows-1251><p>\xC0", "<meta charset=windows-1251><p>\u0410",
-              "windows-1251"},
-             {"a meta that says UTF-8 over bytes that are not", "<meta charset=utf-8>caf\xE9!", "<meta charset=utf-8>caf\uFFFD!",
-              "UTF-8"},
-             {"windows-1252 without a declaration", "<p>caf\xE9 \x93quoted\x94", "<p>caf\u00E9 \u201Cquoted\u201D",
-              "windows-1252"},
-             {"ISO-8859-1 reads as windows-1252", "<meta charset=iso-8859-1><p>\x80", "<meta charset=iso-8859-1><p>\u20AC",
-              "windows-1252"},
+             {"the BOM over the meta", "\xEF\xBB\xBF<meta charset=koi8-r>\xC3\xA9",
+              "<meta charset=koi8-r>\u00E9", "UTF-8"},
+             {"valid UTF-8 over a meta", "<meta charset=windows-1251><p>caf\xC3\xA9",
+              "<meta charset=windows-1251><p>caf\u00E9", "UTF-8"},
+             {"a meta for bytes that are not UTF-8", "<meta charset=windows-1251><p>\xC0",
+              "<meta charset=windows-1251><p>\u0410", "windows-1251"},
+             {"a meta that says UTF-8 over bytes that are not", "<meta charset=utf-8>caf\xE9!",
+              "<meta charset=utf-8>caf\uFFFD!", "UTF-8"},
+             {"windows-1252 without a declaration", "<p>caf\xE9 \x93quoted\x94",
+              "<p>caf\u00E9 \u201Cquoted\u201D", "windows-1252"},
+             {"ISO-8859-1 reads as windows-1252", "<meta charset=iso-8859-1><p>\x80",
+              "<meta charset=iso-8859-1><p>\u20AC", "windows-1252"},
          }) {
         const DecodedPage page = decode_page(bytes_of(c.bytes));
         EXPECT_EQ(page.text, c.text) << c.name;

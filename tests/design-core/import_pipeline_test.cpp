@@ -174,16 +174,20 @@ TEST(ImportPageFrame, BackgroundsAndName) {
 // The page's text inherits from the body: its inherited values win over the root's, and the root's
 // stand where the body sets nothing.
 TEST(ImportPageFrame, InheritedValuesOfTheBodyWin) {
-    Imported page = run("<style>html { font-family: Inter; color: navy; line-height: 1.5 } body { font-family: "
-                        "'DejaVu Sans Mono', monospace; color: inherit }</style><p>x</p>", true);
+    Imported page =
+        run("<style>html { font-family: Inter; color: navy; line-height: 1.5 } body { font-family: "
+            "'DejaVu Sans Mono', monospace; color: inherit }</style><p>x</p>",
+            true);
     ASSERT_TRUE(page.page);
     EXPECT_EQ(get(page.page->style, "font-family"), "\"DejaVu Sans Mono\", monospace");
     EXPECT_EQ(get(page.page->style, "color"), "#000080");
     EXPECT_EQ(get(page.page->style, "line-height"), "1.5");
 
     // Tailwind v4 sets the root's font-family in its base layer; a body class sets the page's.
-    Imported tailwind = run("<html><head><script src=\"https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4\"></script>"
-                            "</head><body class=\"font-mono\"><p>x</p></body></html>", true);
+    Imported tailwind =
+        run("<html><head><script src=\"https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4\"></script>"
+            "</head><body class=\"font-mono\"><p>x</p></body></html>",
+            true);
     ASSERT_TRUE(tailwind.page);
     const std::string family = get(tailwind.page->style, "font-family");
     EXPECT_EQ(family.rfind("ui-monospace", 0), 0u) << family;
@@ -241,9 +245,11 @@ TEST(ImportEntryPoints, InsertHtmlIsBounded) {
     EXPECT_EQ(doc.ancestors(deepest).size(), level - 1);
 
     const std::uint64_t version = doc.version();
-    auto refused = ops::insert_html(doc, std::nullopt, ops::InsertMode::Append, at_bound + "<p>x</p>", {0, 0});
+    auto refused =
+        ops::insert_html(doc, std::nullopt, ops::InsertMode::Append, at_bound + "<p>x</p>", {0, 0});
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().message, "the HTML has more than 50000 elements; insert it in parts of at most 50000");
+    EXPECT_EQ(refused.error().message,
+              "the HTML has more than 50000 elements; insert it in parts of at most 50000");
     EXPECT_EQ(doc.version(), version);
     EXPECT_EQ(doc.nodes().size(), bound);
 }

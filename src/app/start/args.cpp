@@ -46,13 +46,16 @@ std::optional<float> parse_scale(const std::string& text) {
 }
 
 // An argument in the place of a design that the program would otherwise try to open as a file.
-bool looks_like_option(const std::string& argument) { return argument.size() > 1 && argument.front() == '-'; }
+bool looks_like_option(const std::string& argument) {
+    return argument.size() > 1 && argument.front() == '-';
+}
 
 }  // namespace
 
 const std::string_view usage =
     "usage: olvik [--port N] [DESIGN...]\n"
-    "       olvik --render DESIGN OUT [--scale S] [--boxes JSON] [--select IDS] [--export HTML] [--react FOLDER]\n"
+    "       olvik --render DESIGN OUT [--scale S] [--boxes JSON] [--select IDS] "
+    "[--export HTML] [--react FOLDER]\n"
     "       olvik --ui-snapshot DESIGN OUT [--hide-panels] [--select IDS] [UI-STATE OPTIONS]\n"
     "       olvik --jsx-html SOURCE OUT\n"
     "       olvik mcp-stdio [PORT]\n"
@@ -134,7 +137,8 @@ std::variant<Args, UsageError> parse_options(std::span<const std::string> argume
             if (auto text = value()) args.states.push_back(std::string(option->second) + ":" + *text);
         } else if (auto flag = state_flags().find(argument); flag != state_flags().end()) {
             args.states.emplace_back(flag->second);
-        } else if (argument == "--jsx-html" || argument == "--help" || argument == "-h" || argument == "--version") {
+        } else if (argument == "--jsx-html" || argument == "--help" || argument == "-h" ||
+                   argument == "--version") {
             return UsageError{"`" + argument + "` must be the first argument"};
         } else if (looks_like_option(argument)) {
             return UsageError{"unknown option `" + argument + "`"};

@@ -26,7 +26,8 @@ Result<HeadlessDesign> read_headless(std::string_view path, const design_file::S
         return design_core::err(std::move(message));
     }
     if (auto* page = std::get_if<file::Contents::Html>(&loaded.value())) {
-        return HeadlessDesign{file::import_page(page->text, file::base_folder(path), file::PagePlacement::Page, true)};
+        return HeadlessDesign{
+            file::import_page(page->text, file::base_folder(path), file::PagePlacement::Page, true)};
     }
     return HeadlessDesign{std::move(std::get<file::LoadedDesign>(loaded.value()))};
 }
@@ -49,7 +50,8 @@ async::Task<Result<Unit>> headless_load(EditorHandle editor, std::string path,
     // NOTE: the job is a named local: GCC 12 destroys init-captures of a lambda made inside a co_await
     // expression twice.
     auto reading = async::background([path, secret] {
-        auto read = std::make_shared<Result<HeadlessDesign>>(read_headless(path, *secret ? &**secret : nullptr));
+        auto read =
+            std::make_shared<Result<HeadlessDesign>>(read_headless(path, *secret ? &**secret : nullptr));
         secret->reset();
         return read;
     });

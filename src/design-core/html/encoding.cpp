@@ -23,19 +23,21 @@ struct Encoding {
 
 const std::vector<Encoding>& encodings() {
     static const std::vector<Encoding> table = {
-        {"UTF-8", {"unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "utf8", "x-unicode20utf8"}, "UTF-8"},
+        {"UTF-8",
+         {"unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "utf8", "x-unicode20utf8"},
+         "UTF-8"},
         {"IBM866", {"866", "cp866", "csibm866", "ibm866"}, "ibm-866_P100-1995"},
         {"ISO-8859-2",
-         {"csisolatin2", "iso-8859-2", "iso-ir-101", "iso8859-2", "iso88592", "iso_8859-2", "iso_8859-2:1987", "l2",
-          "latin2"},
+         {"csisolatin2", "iso-8859-2", "iso-ir-101", "iso8859-2", "iso88592", "iso_8859-2", "iso_8859-2:1987",
+          "l2", "latin2"},
          "ISO-8859-2"},
         {"ISO-8859-3",
-         {"csisolatin3", "iso-8859-3", "iso-ir-109", "iso8859-3", "iso88593", "iso_8859-3", "iso_8859-3:1988", "l3",
-          "latin3"},
+         {"csisolatin3", "iso-8859-3", "iso-ir-109", "iso8859-3", "iso88593", "iso_8859-3", "iso_8859-3:1988",
+          "l3", "latin3"},
          "ISO-8859-3"},
         {"ISO-8859-4",
-         {"csisolatin4", "iso-8859-4", "iso-ir-110", "iso8859-4", "iso88594", "iso_8859-4", "iso_8859-4:1988", "l4",
-          "latin4"},
+         {"csisolatin4", "iso-8859-4", "iso-ir-110", "iso8859-4", "iso88594", "iso_8859-4", "iso_8859-4:1988",
+          "l4", "latin4"},
          "ISO-8859-4"},
         {"ISO-8859-5",
          {"csisolatincyrillic", "cyrillic", "iso-8859-5", "iso-ir-144", "iso8859-5", "iso88595", "iso_8859-5",
@@ -43,15 +45,16 @@ const std::vector<Encoding>& encodings() {
          "ISO-8859-5"},
         {"ISO-8859-6",
          {"arabic", "asmo-708", "csiso88596e", "csiso88596i", "csisolatinarabic", "ecma-114", "iso-8859-6",
-          "iso-8859-6-e", "iso-8859-6-i", "iso-ir-127", "iso8859-6", "iso88596", "iso_8859-6", "iso_8859-6:1987"},
+          "iso-8859-6-e", "iso-8859-6-i", "iso-ir-127", "iso8859-6", "iso88596", "iso_8859-6",
+          "iso_8859-6:1987"},
          "ISO-8859-6"},
         {"ISO-8859-7",
-         {"csisolatingreek", "ecma-118", "elot_928", "greek", "greek8", "iso-8859-7", "iso-ir-126", "iso8859-7",
-          "iso88597", "iso_8859-7", "iso_8859-7:1987", "sun_eu_greek"},
+         {"csisolatingreek", "ecma-118", "elot_928", "greek", "greek8", "iso-8859-7", "iso-ir-126",
+          "iso8859-7", "iso88597", "iso_8859-7", "iso_8859-7:1987", "sun_eu_greek"},
          "ibm-9005_X110-2007"},
         {"ISO-8859-8",
-         {"csiso88598e", "csisolatinhebrew", "hebrew", "iso-8859-8", "iso-8859-8-e", "iso-ir-138", "iso8859-8",
-          "iso88598", "iso_8859-8", "iso_8859-8:1988", "visual"},
+         {"csiso88598e", "csisolatinhebrew", "hebrew", "iso-8859-8", "iso-8859-8-e", "iso-ir-138",
+          "iso8859-8", "iso88598", "iso_8859-8", "iso_8859-8:1988", "visual"},
          "ibm-5012_P100-1999"},
         {"ISO-8859-8-I", {"csiso88598i", "iso-8859-8-i", "logical"}, "ibm-5012_P100-1999"},
         {"ISO-8859-10",
@@ -73,8 +76,8 @@ const std::vector<Encoding>& encodings() {
         {"windows-1251", {"cp1251", "windows-1251", "x-cp1251"}, "ibm-5347_P100-1998"},
         {"windows-1252",
          {"ansi_x3.4-1968", "ascii", "cp1252", "cp819", "csisolatin1", "ibm819", "iso-8859-1", "iso-ir-100",
-          "iso8859-1", "iso88591", "iso_8859-1", "iso_8859-1:1987", "l1", "latin1", "us-ascii", "windows-1252",
-          "x-cp1252"},
+          "iso8859-1", "iso88591", "iso_8859-1", "iso_8859-1:1987", "l1", "latin1", "us-ascii",
+          "windows-1252", "x-cp1252"},
          ""},
         {"windows-1253", {"cp1253", "windows-1253", "x-cp1253"}, "ibm-5349_P100-1998"},
         {"windows-1254",
@@ -87,7 +90,8 @@ const std::vector<Encoding>& encodings() {
         {"windows-1258", {"cp1258", "windows-1258", "x-cp1258"}, "ibm-5354_P100-1998"},
         {"x-mac-cyrillic", {"x-mac-cyrillic", "x-mac-ukrainian"}, "macos-7_3-10.2"},
         {"GBK",
-         {"chinese", "csgb2312", "csiso58gb231280", "gb2312", "gb_2312", "gb_2312-80", "gbk", "iso-ir-58", "x-gbk"},
+         {"chinese", "csgb2312", "csiso58gb231280", "gb2312", "gb_2312", "gb_2312-80", "gbk", "iso-ir-58",
+          "x-gbk"},
          "windows-936-2000"},
         {"gb18030", {"gb18030"}, "gb18030"},
         {"Big5", {"big5", "big5-hkscs", "cn-big5", "csbig5", "x-x-big5"}, "ibm-1375_P100-2008"},
@@ -97,8 +101,8 @@ const std::vector<Encoding>& encodings() {
          {"csshiftjis", "ms932", "ms_kanji", "shift-jis", "shift_jis", "sjis", "windows-31j", "x-sjis"},
          "ibm-943_P15A-2003"},
         {"EUC-KR",
-         {"cseuckr", "csksc56011987", "euc-kr", "iso-ir-149", "korean", "ks_c_5601-1987", "ks_c_5601-1989", "ksc5601",
-          "ksc_5601", "windows-949"},
+         {"cseuckr", "csksc56011987", "euc-kr", "iso-ir-149", "korean", "ks_c_5601-1987", "ks_c_5601-1989",
+          "ksc5601", "ksc_5601", "windows-949"},
          "windows-949-2000"},
         {"replacement",
          {"csiso2022kr", "hz-gb-2312", "iso-2022-cn", "iso-2022-cn-ext", "iso-2022-kr", "replacement"},
@@ -128,9 +132,15 @@ const Encoding* named(std::string_view name) {
     return nullptr;
 }
 
-bool is_ascii_white_space(std::uint8_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20; }
-std::uint8_t ascii_lower(std::uint8_t c) { return c >= 'A' && c <= 'Z' ? std::uint8_t(c + 0x20) : c; }
-bool is_ascii_alpha(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_white_space(std::uint8_t c) {
+    return c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
+std::uint8_t ascii_lower(std::uint8_t c) {
+    return c >= 'A' && c <= 'Z' ? std::uint8_t(c + 0x20) : c;
+}
+bool is_ascii_alpha(std::uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -161,19 +171,21 @@ constexpr std::array<char16_t, 32> windows_1252_high = {
 std::string decode_windows_1252(std::span<const std::uint8_t> bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (std::uint8_t b : bytes) append_utf8(out, b >= 0x80 && b < 0xA0 ? windows_1252_high[b - 0x80] : char32_t(b));
+    for (std::uint8_t b : bytes)
+        append_utf8(out, b >= 0x80 && b < 0xA0 ? windows_1252_high[b - 0x80] : char32_t(b));
     return out;
 }
 
 // WHATWG Encoding's index of ISO-8859-16 for the bytes 0xA0 to 0xFF (ICU has no converter for it); the
 // bytes below are Latin-1.
 constexpr std::array<char16_t, 96> iso_8859_16_high = {
-    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB, 0x0179, 0x00AD,
-    0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB,
-    0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9,
-    0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A,
-    0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107,
-    0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB,
+    0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
+    0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102,
+    0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
+    0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB,
+    0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
+    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
     0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF};
 
 std::string decode_iso_8859_16(std::span<const std::uint8_t> bytes) {
@@ -194,7 +206,8 @@ std::string decode_x_user_defined(std::span<const std::uint8_t> bytes) {
 void append_units(std::string& out, std::u16string_view units) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         const char16_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             append_utf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
@@ -218,8 +231,8 @@ std::string decode_utf16(std::span<const std::uint8_t> bytes, bool big_endian) {
 }
 
 // A byte sequence a converter cannot map becomes one U+FFFD, whatever the converter's own substitute.
-void substitute_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t, UConverterCallbackReason reason,
-                            UErrorCode* error) {
+void substitute_replacement(const void*, UConverterToUnicodeArgs* args, const char*, int32_t,
+                            UConverterCallbackReason reason, UErrorCode* error) {
     if (reason > UCNV_IRREGULAR) return;
     *error = U_ZERO_ERROR;
     const UChar replacement = 0xFFFD;
@@ -245,7 +258,8 @@ std::string decode_with_icu(std::span<const std::uint8_t> bytes, std::string_vie
         UChar* start = reinterpret_cast<UChar*>(chunk.data());
         UChar* target = start;
         error = U_ZERO_ERROR;
-        ucnv_toUnicode(converter.get(), &target, start + chunk.size(), &source, source_end, nullptr, true, &error);
+        ucnv_toUnicode(converter.get(), &target, start + chunk.size(), &source, source_end, nullptr, true,
+                       &error);
         units.append(chunk.data(), std::size_t(target - start));
         if (error != U_BUFFER_OVERFLOW_ERROR) break;
     }
@@ -373,7 +387,9 @@ std::optional<std::string_view> encoding_from_content(std::string_view content) 
             return encoding_for_label(content.substr(position + 1, close - position - 1));
         }
         std::size_t end = position;
-        while (end < content.size() && !is_ascii_white_space(std::uint8_t(content[end])) && content[end] != ';') ++end;
+        while (end < content.size() && !is_ascii_white_space(std::uint8_t(content[end])) &&
+               content[end] != ';')
+            ++end;
         return encoding_for_label(content.substr(position, end - position));
     }
 }
@@ -441,7 +457,9 @@ std::optional<std::string_view> prescan_encoding(std::span<const std::uint8_t> b
         if (starts_with_bytes(scan.bytes, at, "<!--")) {
             // The first ">" after "<" that ends a "-->", whose dashes may be those of "<!--".
             std::size_t i = at + 4;
-            while (i < scan.bytes.size() && !(scan.bytes[i] == '>' && scan.bytes[i - 1] == '-' && scan.bytes[i - 2] == '-')) ++i;
+            while (i < scan.bytes.size() &&
+                   !(scan.bytes[i] == '>' && scan.bytes[i - 1] == '-' && scan.bytes[i - 2] == '-'))
+                ++i;
             if (i >= scan.bytes.size()) return std::nullopt;
             scan.position = i;
         } else if (starts_with_lower(scan.bytes, at, "<meta") && at + 5 < scan.bytes.size() &&
@@ -451,10 +469,12 @@ std::optional<std::string_view> prescan_encoding(std::span<const std::uint8_t> b
             if (scan.at_end()) return std::nullopt;
         } else if (scan.byte() == '<' && at + 1 < scan.bytes.size() &&
                    (is_ascii_alpha(scan.bytes[at + 1]) ||
-                    (scan.bytes[at + 1] == '/' && at + 2 < scan.bytes.size() && is_ascii_alpha(scan.bytes[at + 2])))) {
+                    (scan.bytes[at + 1] == '/' && at + 2 < scan.bytes.size() &&
+                     is_ascii_alpha(scan.bytes[at + 2])))) {
             // A start or end tag: its name, then its attributes, skipped.
             scan.position = at + 1;
-            while (!scan.at_end() && !is_ascii_white_space(scan.byte()) && scan.byte() != '>') ++scan.position;
+            while (!scan.at_end() && !is_ascii_white_space(scan.byte()) && scan.byte() != '>')
+                ++scan.position;
             while (get_an_attribute(scan)) {
             }
             if (scan.at_end()) return std::nullopt;
@@ -470,7 +490,9 @@ std::optional<std::string_view> prescan_encoding(std::span<const std::uint8_t> b
 }
 
 bool looks_binary(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) return false;
+    if (bytes.size() >= 2 &&
+        ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE)))
+        return false;
     return std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) {
         return b <= 0x08 || b == 0x0B || (b >= 0x0E && b <= 0x1A) || (b >= 0x1C && b <= 0x1F);
     });
@@ -493,12 +515,15 @@ DecodedPage decode_page(std::span<const std::uint8_t> bytes) {
     // WHATWG Encoding §6, BOM sniff.
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         return {decode(bytes.subspan(3), "UTF-8"), "UTF-8"};
-    if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return {decode(bytes.subspan(2), "UTF-16BE"), "UTF-16BE"};
-    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return {decode(bytes.subspan(2), "UTF-16LE"), "UTF-16LE"};
+    if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)
+        return {decode(bytes.subspan(2), "UTF-16BE"), "UTF-16BE"};
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
+        return {decode(bytes.subspan(2), "UTF-16LE"), "UTF-16LE"};
     // AD-HOC: bytes that are valid UTF-8 are read as UTF-8 before any `<meta>` is consulted. A page whose
     // `<meta>` names another encoding but whose bytes are valid UTF-8 was nearly always re-saved as UTF-8
     // by an editor that left the declaration behind; a browser would show it garbled.
-    if (is_utf8(bytes)) return {std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "UTF-8"};
+    if (is_utf8(bytes))
+        return {std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "UTF-8"};
     // WHATWG HTML §13.2.3.1, steps 5 (prescan) and 9 (the default for an unknown locale).
     const std::string_view encoding = prescan_encoding(bytes).value_or("windows-1252");
     return {decode(bytes, encoding), encoding};
