@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <set>
 
@@ -177,10 +176,13 @@ TextSystem::Impl::~Impl() {
 
 FontBytes TextSystem::Impl::read(const std::string& path) {
     if (auto found = files.find(path); found != files.end()) return found->second;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return {};
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return {};
+    const std::streamoff size = in.tellg();
+    if (size < 0) return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
     FontBytes shared = FontBytes::make(std::move(bytes));
     files.emplace(path, shared);
     return shared;
