@@ -44,23 +44,25 @@ TEST(HtmlWriter, RootsArePlacedAsOnTheCanvas) {
     add(doc, std::nullopt, "div", Content::children(), "", {40, 300});
     const std::string page = document_to_html(doc, {}, "Inter", "T", false);
     EXPECT_EQ(body_of(page),
-              "  <div data-canvas-x=\"100\" data-canvas-y=\"50\" style=\"display: flow-root; position: absolute; "
+              "  <div data-canvas-x=\"100\" data-canvas-y=\"50\" style=\"position: absolute; "
               "top: 0px; left: 60px\"></div>\n"
-              "  <div data-canvas-x=\"40\" data-canvas-y=\"300\" style=\"display: flow-root; position: absolute; "
+              "  <div data-canvas-x=\"40\" data-canvas-y=\"300\" style=\"position: absolute; "
               "top: 250px; left: 0px\"></div>\n");
     EXPECT_NE(page.find("<body style=\"position: relative\">\n"), std::string::npos);
     EXPECT_EQ(page.find("data-page"), std::string::npos);
     EXPECT_EQ(page.find("<style>\n"), std::string::npos);  // no theme block without tokens
     EXPECT_NE(page.find("<style data-base>*,::before,::after{box-sizing:border-box;"), std::string::npos);
-    EXPECT_NE(page.find("html{font-family:Inter}body{background:#F2F2F2}</style>"), std::string::npos);
+    // Artboards are blocks of their own and containing blocks through the page's rule, not their style.
+    EXPECT_NE(page.find("[data-hidden]{display:none!important}body>[data-canvas-x]{display:flow-root;position:relative}"
+                        "html{font-family:Inter}body{background:#F2F2F2}</style>"),
+              std::string::npos);
     EXPECT_TRUE(page.starts_with("<!doctype html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"));
     EXPECT_TRUE(page.ends_with("</body>\n</html>\n"));
 
     Document one;
     add(one, std::nullopt, "div", Content::children());
     const std::string single = document_to_html(one, {}, "Inter", "a<b", false);
-    EXPECT_NE(single.find("<body>\n  <div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"display: flow-root; "
-                          "position: relative\"></div>\n</body>"),
+    EXPECT_NE(single.find("<body>\n  <div data-canvas-x=\"0\" data-canvas-y=\"0\"></div>\n</body>"),
               std::string::npos);
     EXPECT_NE(single.find("<title>a&lt;b</title>"), std::string::npos);
 }
@@ -206,7 +208,7 @@ TEST(HtmlWriter, Standalone) {
     EXPECT_EQ(fragment_to_html(doc, root, "Inter", "T"), document_to_html(doc, {root}, "Inter", "T", false));
     const std::string fragment = fragment_to_html(doc, text, "Inter", "T");
     EXPECT_NE(fragment.find("<body>\n  <p style=\"color: #FF0000; font-size: 20px\">t</p>\n</body>"), std::string::npos);
-    EXPECT_EQ(fragment.find("data-canvas-x"), std::string::npos);
+    EXPECT_EQ(fragment.find("data-canvas-x="), std::string::npos);
 }
 
 TEST(HtmlWriter, StoredFormReadsBack) {

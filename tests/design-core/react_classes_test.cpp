@@ -162,7 +162,18 @@ TEST(ReactClassFor, Declarations) {
         {"font-size", "14px", {"text-[14px]"}},
         {"font-size", "calc(1rem + 2px)", {"text-[length:calc(1rem_+_2px)]"}},
         {"font-family", "var(--font-sans)", {"font-sans"}},
-        {"font-family", "var(--font-weight-x)", {"font-[var(--font-weight-x)]"}},
+        // Tailwind takes an untyped var() for a weight.
+        {"font-family", "var(--font-weight-x)", {"font-[family-name:var(--font-weight-x)]"}},
+        {"font-family", "var(--sans)", {"font-[family-name:var(--sans)]"}},
+        {"font-family", "3Dumb, serif", {"font-[family-name:3Dumb,serif]"}},
+        {"font-family", "Inter", {"font-[Inter]"}},
+        // bg-[...] is a colour unless Tailwind sees an image.
+        {"background-image", "none", {"bg-none"}},
+        {"background-image", "var(--hero)", {"bg-[image:var(--hero)]"}},
+        {"background-image", "linear-gradient(red, blue)", {"bg-[image:linear-gradient(red,_blue)]"}},
+        {"border-width", "var(--w)", {"border-[length:var(--w)]"}},
+        {"border-top-width", "thick", {"border-t-[thick]"}},
+
         {"font-family", "\"Inter Tight\", Arial, sans-serif", {"font-['Inter_Tight',Arial,sans-serif]"}},
         {"z-index", "10", {"z-[10]"}},
         {"grid-template-columns", "repeat(3, 1fr)", {"grid-cols-[repeat(3,_1fr)]"}},

@@ -208,6 +208,14 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
     return static_cast<std::uint32_t>(n);
 }
 
+std::optional<std::uint32_t> line_clamp_of(const Style& style) {
+    std::string_view clamp = extra(style, "-webkit-line-clamp");
+    if (clamp.empty()) clamp = extra(style, "line-clamp");
+    if (clamp.empty()) return std::nullopt;
+    auto n = parse_u32(clamp);
+    return n && *n >= 1 ? n : std::nullopt;
+}
+
 Shared<TextExtras> text_extras(const Style& style, bool is_element, const Shared<TextExtras>& parent_record,
                                const LengthContext& font) {
     const Shared<TextExtras>& p_shared = parent_record ? parent_record : TextExtras::shared_default();
@@ -271,11 +279,8 @@ Shared<TextExtras> text_extras(const Style& style, bool is_element, const Shared
     // 7. Direction.
     if (std::string_view v = extra(style, "direction"); !v.empty()) e.rtl = v == "rtl";
     // 8. Line clamp.
-    std::string_view clamp = extra(style, "-webkit-line-clamp");
-    if (clamp.empty()) clamp = extra(style, "line-clamp");
-    if (!clamp.empty()) {
-        auto n = parse_u32(clamp);
-        e.line_clamp = n && *n >= 1 ? n : std::nullopt;
+    if (!extra(style, "-webkit-line-clamp").empty() || !extra(style, "line-clamp").empty()) {
+        e.line_clamp = line_clamp_of(style);
     }
     // 9. Columns.
     if (auto count = column_count(style); count && *count >= 2) {

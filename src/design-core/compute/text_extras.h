@@ -84,4 +84,8 @@ Shared<TextExtras> text_extras(const Style& style, bool is_element, const Shared
 // character or a value past 2^32 - 1.
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 
+// The number of lines the style's own `-webkit-line-clamp` (else `line-clamp`) clamps its text to, as
+// layout reads it; nothing for none or a value below 1.
+std::optional<std::uint32_t> line_clamp_of(const Style& style);
+
 }  // namespace design_core

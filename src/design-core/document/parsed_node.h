@@ -60,10 +60,15 @@ struct ParsedNode {
 // is left out with its subtree.
 NodeId build_parsed(Document& doc, const ParsedNode& parsed);
 
+// On a stored page of several roots, a root's own position, left and top, which its place on the page
+// replaces in its style; reading the page gives them back.
+inline constexpr std::string_view OWN_PLACE_ATTRIBUTE = "data-own-place";
+
 // Builds each parsed node and attaches it: under `parent` at index, index + 1, ... (appended without an
 // index), or as canvas roots of the current page. The i-th root stands at (at.x, at.y + 40 i) unless
 // its data-canvas-x and data-canvas-y both read as numbers; it then stands there and loses those
-// attributes and data-page, and a root written as absolute also loses its position, top and left.
+// attributes and data-page, and a root written as absolute also loses its position, top and left (and
+// takes back those of its data-own-place).
 // Gives the ids of the attached nodes, in order. A node (or descendant) the document refuses to attach
 // (the parent is missing or holds no children, or the nesting grows too deep) is removed again and
 // counted in `refused` when given.

@@ -25,9 +25,10 @@ std::string node_to_html(const Document& doc, NodeId id, HtmlFlags flags) {
     return out;
 }
 
-std::string node_to_html_standalone(const Document& doc, NodeId id, HtmlFlags flags) {
+std::string node_to_html_standalone(const Document& doc, NodeId id, HtmlFlags flags, const Style* root_extra) {
     std::string out;
-    const Style extra = missing_inherited(doc, id);
+    Style extra = missing_inherited(doc, id);
+    if (root_extra) extra.merge(*root_extra);
     write_node(doc, id, flags, 0, &extra, {}, out);
     return out;
 }

@@ -15,7 +15,8 @@ std::string node_to_html(const Document& doc, NodeId id, HtmlFlags flags);
 
 // The same with the inherited text properties the node lacks added to its style, so that it looks the
 // same without its ancestors.
-std::string node_to_html_standalone(const Document& doc, NodeId id, HtmlFlags flags);
+// `root_extra` is merged over the node's own style after them.
+std::string node_to_html_standalone(const Document& doc, NodeId id, HtmlFlags flags, const Style* root_extra = nullptr);
 
 // A whole page holding the node: the stored form of that one root for a canvas root, else the node
 // with its inherited text properties inside a plain body.

@@ -5,8 +5,10 @@
 #include <limits>
 #include <unordered_set>
 
+#include "design-core/compute/text_extras.h"
 #include "design-core/compute/ua_style.h"
 #include "design-core/css/value.h"
+#include "design-core/document/parsed_node.h"
 #include "design-core/html/shader_runtime.h"
 
 namespace design_core::html {
@@ -23,6 +25,10 @@ constexpr std::string_view BASE_SHEET =
     "transparent}button{text-align:center}img,svg,video,canvas{display:block}ul,ol{list-style:none}"
     "hr{height:0;color:inherit;border-top-width:1px}table{border-collapse:collapse}";
 static_assert(BASE_SHEET.size() == 752);
+
+// Every artboard is a block formatting context and the containing block of what it positions; with
+// several artboards their own inline position places each on the page.
+constexpr std::string_view ARTBOARD_RULE = "body>[data-canvas-x]{display:flow-root;position:relative}";
 
 constexpr std::string_view OBJECT_REPLACEMENT = "\xEF\xBF\xBC";
 
@@ -195,6 +201,31 @@ void raw_text(std::string& out, const Node& node, const std::string& text) {
 
 std::optional<std::string_view> first_attr(const Node& node, std::string_view name) { return node.attr(name); }
 
+// The import reads an element whose content is all text as a text element. A frame that holds only bare
+// text runs says so, and keeps its layers when it is read back.
+bool holds_only_text_layers(const Document& doc, const Node& node) {
+    const std::vector<NodeId>* children = node.content.child_ids();
+    if (!children || children->empty()) return false;
+    return std::all_of(children->begin(), children->end(), [&](NodeId id) {
+        const Node* child = doc.get(id);
+        return child && child->tag.empty() && child->content.text_value();
+    });
+}
+
+// css-overflow-4 §5.2: browsers clamp lines only in a legacy vertical -webkit-box. A clamped text without
+// a display of its own is written in one; the import leaves that box out again.
+bool needs_clamp_box(const Style& style) {
+    if (style.display() || style.extra_value("display")) return false;
+    return line_clamp_of(style).has_value();
+}
+
+Style clamp_box() {
+    Style box;
+    box.set("display", "-webkit-box");
+    box.set("-webkit-box-orient", "vertical");
+    return box;
+}
+
 }  // namespace
 
 std::string escape_text(std::string_view text) {
@@ -299,7 +330,13 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
         if (!is_placeholder && !password && !(button && text->empty())) write_attr(out, "value", *text, false);
     }
     const bool svg = node->tag == "svg";
+    const auto written_before = [&](std::string_view name) {
+        return std::any_of(extra_attributes.begin(), extra_attributes.end(), [&](const auto& a) { return a.first == name; });
+    };
     for (const auto& [name, value] : node->attributes) {
+        // The caller's attribute stands for the node's own of the same name: a root's kept
+        // data-canvas-x would otherwise follow the page writer's and come back beside it.
+        if (written_before(name)) continue;
         if (input_text && name == "value" && !(type && *type == "password")) {
             write_attr(out, name, *text, true);
             continue;
@@ -307,10 +344,18 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
         write_attr(out, name, value, !svg);
     }
     if (text_attribute) write_attr(out, "data-text", *text, false);
+    if (holds_only_text_layers(doc, *node)) write_attr(out, FRAME_ATTRIBUTE, "", true);
     std::string css;
-    if (extra_style) {
+    const Style* clamp = nullptr;
+    Style clamped;
+    if (needs_clamp_box(node->style)) {
+        clamped = clamp_box();
+        clamp = &clamped;
+    }
+    if (extra_style || clamp) {
         Style merged = node->style;
-        merged.merge(*extra_style);
+        if (clamp) merged.merge(*clamp);
+        if (extra_style) merged.merge(*extra_style);
         css = merged.to_css();
     } else {
         css = node->style.to_css();
@@ -341,7 +386,14 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
             // the text is in data-text
         } else if (raw) {
             raw_text(out, *node, *text);
+        } else if (node->tag == "select") {
+            // A select shows the text of its chosen option, which reads back only from an option.
+            out.append("<option selected>");
+            append_escaped(out, *text, false);
+            out.append("</option>");
         } else {
+            // Reading drops one line feed right after <pre> (HTML Standard §13.2.6.4.7).
+            if ((node->tag == "pre" || node->tag == "listing") && text->starts_with('\n')) out.push_back('\n');
             rich_text_into(out, *text, *node, preserves(*node, doc));
         }
     } else if (const auto* svg_content = std::get_if<Content::Svg>(&node->content.payload)) {
@@ -361,7 +413,7 @@ std::string page_html(const Document& doc, std::string_view font_family, std::st
                "content=\"width=device-width, initial-scale=1\">\n<title>");
     append_escaped(out, title, false);
     out.append("</title>\n<style data-base>").append(BASE_SHEET);
-    out.append("[data-hidden]{display:none!important}html{font-family:").append(font_family);
+    out.append("[data-hidden]{display:none!important}").append(ARTBOARD_RULE).append("html{font-family:").append(font_family);
     const Color canvas = doc.canvas_color().value_or(Color{242.0f / 255, 242.0f / 255, 242.0f / 255, 1.0f});
     out.append("}body{background:").append(canvas.to_css()).append("}</style>\n");
     if (!doc.theme().tokens.empty()) out.append("<style>\n").append(doc.theme().to_css()).append("\n</style>\n");
@@ -396,17 +448,26 @@ std::string document_to_html(const Document& doc, const std::vector<NodeId>& roo
     for (NodeId id : taken) {
         const Node* node = doc.get(id);
         if (!node) continue;
+        // An artboard's display and position defaults come from the page's artboard rule, so that a
+        // root's own declarations win and reading the page back does not make them its own.
         Style extra;
-        if (!node->style.display() && !node->style.extra_value("display")) extra.set("display", "flow-root");
         const Point at = position(id);
         if (taken.size() > 1) {
             extra.set("position", "absolute");
             extra.set("left", fmt_num(at.x - min_x) + "px");
             extra.set("top", fmt_num(at.y - min_y) + "px");
-        } else if (!node->style.position()) {
-            extra.set("position", "relative");
         }
         Attributes attributes{{"data-canvas-x", fmt_num(at.x)}, {"data-canvas-y", fmt_num(at.y)}};
+        // The place on the page replaces the root's own position, left and top, which it keeps aside; so
+        // does a single root positioned absolutely, which reading would take for such a place.
+        const Position* own_position = node->style.position();
+        if (taken.size() > 1 || (own_position && *own_position == Position::Absolute)) {
+            Style own;
+            for (std::string_view property : {"position", "top", "left"}) {
+                if (std::optional<std::string> value = node->style.get(property)) own.set(property, *value);
+            }
+            if (!own.is_empty()) attributes.emplace_back(OWN_PLACE_ATTRIBUTE, own.to_css());
+        }
         if (pages) {
             if (auto page = doc.page_of(id)) attributes.emplace_back("data-page", std::to_string(*page));
         }

@@ -18,6 +18,10 @@ struct HtmlFlags {
     bool skip_hidden = false;  // hidden nodes left out, and no data-hidden
 };
 
+// The bare attribute of a frame whose children are all bare text runs: without it, reading the page back
+// would make the frame a text element.
+inline constexpr std::string_view FRAME_ATTRIBUTE = "data-frame";
+
 // The base sheet every written page starts with (its rules minified, one after the other).
 std::string_view base_sheet();
 

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "design-core/base/check.h"
+#include "design-core/compute/text_extras.h"
 #include "design-core/css/value.h"
+#include "design-core/html/writer.h"
 #include "design-core/import/adjust.h"
 #include "design-core/import/emit.h"
 #include "design-core/import/property_defaults.h"
@@ -47,6 +49,18 @@ bool out_of_flow(const Resolved& r) {
 
 bool is_container(std::string_view display) {
     return display == "flex" || display == "grid" || display == "inline-flex" || display == "inline-grid";
+}
+
+// Layout clamps a text by its line clamp alone; the legacy vertical box that browsers clamp in is the
+// writer's to add.
+void drop_clamp_box(Style& style) {
+    if (!line_clamp_of(style)) return;
+    const std::optional<std::string> display = style.get("display");
+    const std::optional<std::string> orient = style.get("-webkit-box-orient");
+    if (display && trim_ws(*display) == "-webkit-box" && orient && trim_ws(*orient) == "vertical") {
+        style.remove("display");
+        style.remove("-webkit-box-orient");
+    }
 }
 
 // The element's attributes in order without the ones named.
@@ -196,6 +210,7 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
     out.tag = std::string(tag);
     out.style = emit_linked(tag, *own, page_import());
     if (blockify && page_import() && (shown == "inline" || shown == "inline-block")) out.style.set("display", "block");
+    drop_clamp_box(out.style);
     // 7. Layer name and attributes.
     for (const auto& [name, value] : node.attrs) {
         if (name == "data-name") {
@@ -207,6 +222,8 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
         out.attributes = kept_attrs(node, {"data-inline", "data-name", "style", "src"});
     } else {
         out.attributes = kept_attrs(node, {"data-inline", "data-name", "style"});
+        // The writer's bare marker, not a page's own attribute of that name with a value.
+        std::erase_if(out.attributes, [](const auto& a) { return a.first == html::FRAME_ATTRIBUTE && a.second.empty(); });
     }
     // 8. Content by tag.
     if (tag == "textarea" || tag == "select" || tag == "input") {
@@ -244,8 +261,10 @@ void Converter::ordinary_content(NodeIndex element, const Resolved& own, std::st
                                  bool preserve, ParsedNode& out) {
     const DNode& node = dom_[element];
     const bool container = is_container(shown);
-    // 1. All inline: every child joins one run, and no pseudo-element is a node of its own.
-    bool all_inline = !node.children.empty();
+    // 1. All inline: every child joins one run, and no pseudo-element is a node of its own. A frame that
+    // was written holding text layers keeps them.
+    const std::optional<std::string_view> frame = El(dom_, element).attr(html::FRAME_ATTRIBUTE);
+    bool all_inline = !node.children.empty() && !(frame && frame->empty());
     for (NodeIndex child : node.children) {
         if (!all_inline) break;
         all_inline = container ? dom_[child].is_text() : inline_level(child, own.inherit);
@@ -329,6 +348,8 @@ bool Converter::inline_level(NodeIndex at, const Inherit& parent) {
     if (known >= 0) return known != 0;
     const auto answer = [&]() -> bool {
         const DNode& node = dom_[at];
+        // The stored form's artboard rule makes every artboard a block of its own, whatever its tag.
+        if (!node.is_text() && node.parent && dom_[*node.parent].tag == "body" && has_attr(node, "data-canvas-x")) return false;
         if (node.is_text() || node.tag == "br" || atomic_inline(at, parent)) return true;
         if (is_replaced(node.tag) || node.tag == "head") return false;
         const std::shared_ptr<const Resolved> own = resolve(at, std::nullopt, parent);

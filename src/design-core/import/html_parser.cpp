@@ -267,6 +267,12 @@ void HtmlParser::start_tag() {
     bool opens = !tag.self_closing && !contains(VOID_ELEMENTS, name);
     NodeIndex element = add(tag);
     if (opens) open(element);
+    // HTML Standard §13.2.6.4.7: a line feed right after a `pre` or `listing` start tag is dropped (a
+    // carriage return, alone or before the line feed, is one line break too).
+    if (opens && (name == "pre" || name == "listing")) {
+        const std::string_view rest = input_.substr(pos_);
+        pos_ += rest.starts_with("\r\n") ? 2 : rest.starts_with('\r') || rest.starts_with('\n') ? 1 : 0;
+    }
 }
 
 void HtmlParser::link(const Tag& tag) {
@@ -294,33 +300,72 @@ void HtmlParser::svg(const Tag& tag) {
     Str markup;  // what `node.markup` refers to until the node is appended
     node.markup = markup;
     if (!tag.self_closing) {
-        // The matching "</svg": nested "<svg" openers deepen the count. Each search resumes where the
-        // last one stopped, so the markup is read once.
-        const std::size_t n = input_.size();
-        std::size_t depth = 1;
-        std::optional<std::size_t> opener = find_ci("<svg", pos_);
-        std::optional<std::size_t> closer = find_ci("</svg", pos_);
-        std::size_t end = n;
-        while (closer) {
-            if (opener && *opener < *closer) {
-                ++depth;
-                opener = find_ci("<svg", *opener + 4);
-                continue;
-            }
-            if (--depth == 0) {
-                end = *closer;
-                break;
-            }
-            std::size_t after = *closer + 5;
-            closer = find_ci("</svg", after);
-            if (opener && *opener < after) opener = find_ci("<svg", after);
-        }
+        const std::size_t end = svg_end(pos_);
         markup = trim_ws(input_.substr(pos_, end - pos_));
-        std::size_t gt = end < n ? input_.find('>', end) : std::string_view::npos;
-        pos_ = gt == std::string_view::npos ? n : gt + 1;
+        const std::size_t gt = end < input_.size() ? input_.find('>', end) : std::string_view::npos;
+        pos_ = gt == std::string_view::npos ? input_.size() : gt + 1;
     }
     node.tag = tag.name;
     dom.append(insertion_parent(), node, tag.attrs.data(), tag.attrs.size());
+}
+
+// The position of the "</svg" that closes the svg whose content starts at `from`, or the input's end.
+// Tags are read whole, so that a "<svg" inside an attribute value opens nothing; comments and CDATA
+// sections are skipped; a self-closed "<svg/>" is closed where it stands.
+std::size_t HtmlParser::svg_end(std::size_t from) const {
+    const std::size_t n = input_.size();
+    const auto at = [&](std::size_t p, std::string_view literal) { return input_.substr(p, literal.size()) == literal; };
+    const auto name_ends = [&](std::size_t p) { return p >= n || is_html_ws(input_[p]) || input_[p] == '/' || input_[p] == '>'; };
+    std::size_t depth = 1;
+    std::size_t p = from;
+    while (true) {
+        const std::size_t lt = input_.find('<', p);
+        if (lt == std::string_view::npos) return n;
+        if (at(lt, "<!--")) {
+            const std::size_t close = input_.find("-->", lt + 4);
+            if (close == std::string_view::npos) return n;
+            p = close + 3;
+            continue;
+        }
+        if (at(lt, "<![CDATA[")) {
+            const std::size_t close = input_.find("]]>", lt + 9);
+            if (close == std::string_view::npos) return n;
+            p = close + 3;
+            continue;
+        }
+        const bool closing = lt + 1 < n && input_[lt + 1] == '/';
+        const std::size_t name = lt + (closing ? 2 : 1);
+        if (name >= n || !is_ascii_letter(input_[name])) {
+            p = lt + 1;
+            continue;
+        }
+        const bool is_svg = name + 3 <= n && fold(input_[name]) == 's' && fold(input_[name + 1]) == 'v' &&
+                            fold(input_[name + 2]) == 'g' && name_ends(name + 3);
+        if (closing && is_svg && --depth == 0) return lt;
+        // The rest of the tag, quoted values read whole.
+        std::size_t q = name;
+        char quote = 0;
+        bool self_closed = false;
+        for (; q < n; ++q) {
+            const char c = input_[q];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                if (q > 0 && input_[q - 1] == '=') quote = c;
+                else if (q > 0 && is_html_ws(input_[q - 1])) {
+                    std::size_t back = q - 1;
+                    while (back > name && is_html_ws(input_[back])) --back;
+                    if (input_[back] == '=') quote = c;
+                }
+            } else if (c == '>') {
+                self_closed = input_[q - 1] == '/';
+                break;
+            }
+        }
+        if (q >= n) return n;
+        if (!closing && is_svg && !self_closed) ++depth;
+        p = q + 1;
+    }
 }
 
 std::string_view HtmlParser::decode(std::string_view text) {

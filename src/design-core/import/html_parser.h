@@ -66,6 +66,7 @@ private:
     void link(const Tag& tag);
     void style(const Tag& tag);
     void svg(const Tag& tag);
+    std::size_t svg_end(std::size_t from) const;
     void close_implied(std::string_view new_tag);
     NodeIndex insertion_parent() const;
     NodeIndex add(const Tag& tag);

@@ -1,5 +1,6 @@
 #include "design-core/react/class_for.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -115,8 +116,24 @@ std::string font_family_class(std::string_view value) {
         joined_list += value[i];
         if (value[i] == ',' && i + 1 < value.size() && value[i + 1] == ' ') ++i;
     }
-    return "font-[" + arb(joined_list) + "]";
+    // Tailwind reads an untyped font-[...] as a family only when it can tell: never for a var(), nor when
+    // a family of the list starts with a digit; anything else becomes a font weight.
+    const std::vector<std::string_view> families = split_commas(joined_list);
+    const bool told = !trim_ws(value).starts_with("var(") &&
+                      std::none_of(families.begin(), families.end(), [](std::string_view family) {
+                          family = trim_ws(family);
+                          return family.empty() || (family.front() >= '0' && family.front() <= '9');
+                      });
+    return (told ? "font-[" : "font-[family-name:") + arb(joined_list) + "]";
 }
+
+// The width of a border in a form Tailwind cannot take for a colour: a var() is typed as a length.
+std::string border_width_class(std::string_view prefix, std::string_view value) {
+    if (trim_ws(value).starts_with("var(")) return std::string(prefix) + "-[length:" + arb(value) + "]";
+    return border_width(prefix, value);
+}
+
+bool is_width_keyword(std::string_view piece) { return piece == "thin" || piece == "medium" || piece == "thick"; }
 
 using Piece = std::string (*)(std::string_view, std::string_view);
 
@@ -134,8 +151,8 @@ std::vector<std::string> border_classes(std::string_view value) {
     std::vector<std::string> out;
     for (std::string_view piece : split_ws(value)) {
         // Widths first: numbers and the keywords thin, medium and thick (CSS Backgrounds 3 §4.3).
-        if (import::is_length_like(piece)) {
-            out.push_back(border_width("border", piece));
+        if (import::is_length_like(piece) || is_width_keyword(piece)) {
+            out.push_back(border_width_class("border", piece));
         } else if (std::optional<std::string> style = keyword("border-style", piece)) {
             out.push_back(*style);
         } else if (piece == "groove" || piece == "ridge" || piece == "inset" || piece == "outset") {
@@ -177,9 +194,9 @@ constexpr std::array<Rule, 29> RULES = {{
 }};
 
 // Arbitrary-value rules: P-[V].
-constexpr std::array<Pair, 9> ARBITRARY = {{{"order", "order"}, {"z-index", "z"}, {"flex-grow", "grow"},
+constexpr std::array<Pair, 8> ARBITRARY = {{{"order", "order"}, {"z-index", "z"}, {"flex-grow", "grow"},
     {"flex-shrink", "shrink"}, {"grid-row", "row"}, {"grid-column", "col"}, {"grid-template-rows", "grid-rows"},
-    {"grid-template-columns", "grid-cols"}, {"background-image", "bg"}}};
+    {"grid-template-columns", "grid-cols"}}};
 
 }  // namespace
 
@@ -221,7 +238,7 @@ std::vector<std::string> class_for(std::string_view property, std::string_view v
         std::string head = "border-" + std::string(side);
         std::string prefix = "border-" + std::string(1, side.front());
         if (property == head + "-color") return {color_class(prefix, value)};
-        if (property == head + "-width") return {border_width(prefix, value)};
+        if (property == head + "-width") return {border_width_class(prefix, value)};
     }
     if (property == "font-size") {
         bool computed = value.starts_with("var(") || value.starts_with("calc(");
@@ -235,6 +252,11 @@ std::vector<std::string> class_for(std::string_view property, std::string_view v
     if (property == "font-weight") return {scale_class("font", "--font-weight-", "number:", value)};
     if (std::optional<std::string_view> prefix = lookup(ARBITRARY, property)) {
         return {std::string(*prefix) + "-[" + arb(value) + "]"};
+    }
+    if (property == "background-image") {
+        // bg-[...] is a colour unless Tailwind sees an image: "none" would set background-color.
+        if (trim_ws(value) == "none") return {"bg-none"};
+        return {"bg-[image:" + arb(value) + "]"};
     }
     if (property == "box-shadow") {
         std::optional<std::string> name = token(value);
@@ -259,7 +281,7 @@ std::vector<std::string> class_for(std::string_view property, std::string_view v
     if (property == "padding") return sides("p", property, value);
     if (property == "margin") return sides("m", property, value);
     if (property == "inset") return four_sided(property, value, "inset", INSETS, length_class);
-    if (property == "border-width") return four_sided(property, value, "border", BORDER_SIDES, border_width);
+    if (property == "border-width") return four_sided(property, value, "border", BORDER_SIDES, border_width_class);
     if (property == "border-radius") return four_sided(property, value, "rounded", CORNERS, radius);
     if (property == "border-color") {
         std::optional<std::array<std::string, 4>> p = four(value);

@@ -16,6 +16,7 @@
 
 #include "design-core/css/value.h"
 #include "design-core/html/entities.h"
+#include "design-core/compute/text_extras.h"
 #include "design-core/html/shader_runtime.h"
 #include "design-core/html/standalone.h"
 #include "design-core/html/writer.h"
@@ -484,7 +485,13 @@ ReactExport layer_to_react(const Document& doc, NodeId id, std::string_view font
     const Node* node = doc.get(id);
     ReactExport result;
     result.name = node ? component_name(node->display_name()) : "Design";
-    const std::string html = html::node_to_html_standalone(doc, id, html::HtmlFlags{true, false, true});
+    // The component's root is a block formatting context, as every artboard of the stored form is: the
+    // margins of its first and last children stay inside it.
+    Style root_extra;
+    if (node && !node->style.display() && !node->style.extra_value("display") && !line_clamp_of(node->style)) {
+        root_extra.set("display", "flow-root");
+    }
+    const std::string html = html::node_to_html_standalone(doc, id, html::HtmlFlags{true, false, true}, &root_extra);
     const std::string jsx = html_to_jsx(html);
     std::vector<std::string> used;
     for (const std::string& component : html::shader_runtime().components()) {

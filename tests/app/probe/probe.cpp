@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/shaders/html_runtime.h"
 #include "app/version.h"
 #include "commands.h"
 
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: olvik-probe COMMAND [ARGS...]\n");
         return 2;
     }
+    olvik::shaders::install_html_runtime();
     auto found = commands().find(std::string_view(argv[1]));
     if (found == commands().end()) {
         std::fprintf(stderr, "olvik-probe: unknown command %s\n", argv[1]);

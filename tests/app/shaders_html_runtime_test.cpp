@@ -1,0 +1,61 @@
+// The catalogue-backed shader runtime the program installs: pages written from a design carry the script
+// for the catalogue shaders they use, and React components name the published Paper Shaders components
+// with the fill's parameters as props.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/shaders/html_runtime.h"
+#include "design-core/document/document.h"
+#include "design-core/html/standalone.h"
+#include "design-core/html/writer.h"
+#include "design-core/react/export.h"
+
+using namespace design_core;
+
+namespace {
+
+struct Installed {
+    Installed() { olvik::shaders::install_html_runtime(); }
+    ~Installed() { html::install_shader_runtime(nullptr); }
+};
+
+NodeId add(Document& doc, std::optional<NodeId> parent, Attributes attributes, std::string_view css) {
+    NodeId id = doc.create("div", Style::parse(css), Content::children());
+    doc.node_mut(id)->attributes = std::move(attributes);
+    doc.attach(id, parent, std::nullopt, Point{});
+    return id;
+}
+
+}  // namespace
+
+TEST(ShaderHtmlRuntime, PagesAndComponentsSeeTheCatalogue) {
+    Installed installed;
+    Document doc;
+    NodeId root = add(doc, std::nullopt, {}, "width: 300px");
+    add(doc, root, {{"data-shader", "mesh-gradient"}, {"data-speed", "0"}, {"data-colors", "#ff0000, #00ff00"}},
+        "width: 100px; height: 50px");
+    add(doc, root, {{"data-shader", "dot-grid"}}, "width: 100px; height: 50px");
+    add(doc, root, {{"data-shader", "no-such-shader"}}, "width: 100px; height: 50px");
+
+    const std::string page = html::document_to_html(doc, {}, "Inter", "T", false);
+    const std::size_t script = page.find("<script type=\"module\" data-paper-shaders>\n");
+    ASSERT_NE(script, std::string::npos) << page;
+    EXPECT_NE(page.find("const SHADERS = {\"dot-grid\":{\"fragment\":\"dotGridFragmentShader\""), std::string::npos);
+    EXPECT_NE(page.find(",\"mesh-gradient\":{\"fragment\":\"meshGradientFragmentShader\""), std::string::npos);
+    EXPECT_EQ(page.find("\"no-such-shader\":"), std::string::npos);
+    EXPECT_TRUE(page.ends_with("</script>\n</body>\n</html>\n"));
+    // A page of one nested fill carries the script too.
+    const NodeId fill = doc.get(root)->content.child_ids()->front();
+    EXPECT_NE(html::fragment_to_html(doc, fill, "Inter", "T").find("data-paper-shaders"), std::string::npos);
+
+    const react::ReactExport component = react::layer_to_react(doc, root, "Inter");
+    EXPECT_TRUE(component.tsx.starts_with("import { DotGrid, MeshGradient } from \"@paper-design/shaders-react\";\n"))
+        << component.tsx;
+    EXPECT_NE(component.tsx.find("<MeshGradient colors={[\"#ff0000\",\"#00ff00\"]} speed={0} className=\"w-[100px] h-[50px]\"></MeshGradient>"), std::string::npos)
+        << component.tsx;
+    EXPECT_NE(component.tsx.find("<DotGrid"), std::string::npos);
+    // An id the catalogue does not know stays an element.
+    EXPECT_NE(component.tsx.find("<div className=\"w-[100px] h-[50px]\"></div>"), std::string::npos) << component.tsx;
+}
