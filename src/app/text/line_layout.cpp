@@ -456,8 +456,8 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
         std::int64_t y = 0;
         if (face.strike_ppem > 0) {
             for (unsigned i = 0; i < count; ++i) {
-                positions[i].x_advance = static_cast<hb_position_t>(
-                    std::lround(face.strike_advance(infos[i].codepoint, font_size) / scale));
+                if (std::optional<double> advance = face.strike_advance(infos[i].codepoint, font_size))
+                    positions[i].x_advance = static_cast<hb_position_t>(std::lround(*advance / scale));
             }
         }
         for (unsigned i = 0; i < count; ++i) {

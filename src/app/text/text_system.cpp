@@ -104,15 +104,16 @@ Face::~Face() {
     if (ft) FT_Done_Face(ft);
 }
 
-double Face::strike_advance(std::uint32_t glyph, float size) const {
+std::optional<double> Face::strike_advance(std::uint32_t glyph, float size) const {
     auto found = strike_advances.find(glyph);
     if (found == strike_advances.end()) {
-        long advance = 0;
+        long advance = -1;  // no bitmap for the glyph: its `hmtx` advance stands
         if (FT_Load_Glyph(ft, glyph, FT_LOAD_DEFAULT | FT_LOAD_BITMAP_METRICS_ONLY) == 0) {
             advance = ft->glyph->metrics.horiAdvance;
         }
         found = strike_advances.emplace(glyph, advance).first;
     }
+    if (found->second < 0) return std::nullopt;
     return found->second / 64.0 * size / strike_ppem;
 }
 
