@@ -65,8 +65,9 @@ struct Face {
     }
     // Pixels per HarfBuzz position unit at a font size under the scale `set_size` set.
     double scale(float size, int units) const { return static_cast<double>(size) / units; }
-    // The advance of a glyph of a strike-only face in pixels at a font size.
-    double strike_advance(std::uint32_t glyph, float size) const;
+    // The advance of a glyph of a strike-only face in pixels at a font size; none when the strike has
+    // no bitmap for it.
+    std::optional<double> strike_advance(std::uint32_t glyph, float size) const;
 
     // Whether the face maps an ASCII character (control characters need no glyph), asked of HarfBuzz
     // once per character: most lines are mostly ASCII.

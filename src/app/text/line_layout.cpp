@@ -402,8 +402,10 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
         const Face& primary = *impl.faces[run_faces[run]];
         // An emoji the run's face maps is drawn with it, as any character, unless the cluster asks for
         // colour; the emoji presentation only puts colour faces first among the system's fallbacks.
-        const bool emoji = emoji_presentation(cluster);
-        const bool colour = colour_requested(cluster);
+        // Below U+231A, the first character with emoji presentation, a character alone is plain text.
+        const bool plain = cluster.size() == 1 && cluster[0] < 0x231A;
+        const bool emoji = !plain && emoji_presentation(cluster);
+        const bool colour = !plain && colour_requested(cluster);
         FontId face = run_faces[run];
         if ((colour && !primary.color) || !face_maps(primary, cluster)) {
             // With no face covering it, the run's own face draws it (a missing glyph).
@@ -454,8 +456,8 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
         std::int64_t y = 0;
         if (face.strike_ppem > 0) {
             for (unsigned i = 0; i < count; ++i) {
-                positions[i].x_advance = static_cast<hb_position_t>(
-                    std::lround(face.strike_advance(infos[i].codepoint, font_size) / scale));
+                if (std::optional<double> advance = face.strike_advance(infos[i].codepoint, font_size))
+                    positions[i].x_advance = static_cast<hb_position_t>(std::lround(*advance / scale));
             }
         }
         for (unsigned i = 0; i < count; ++i) {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <set>
 
@@ -105,15 +104,16 @@ Face::~Face() {
     if (ft) FT_Done_Face(ft);
 }
 
-double Face::strike_advance(std::uint32_t glyph, float size) const {
+std::optional<double> Face::strike_advance(std::uint32_t glyph, float size) const {
     auto found = strike_advances.find(glyph);
     if (found == strike_advances.end()) {
-        long advance = 0;
+        long advance = -1;  // no bitmap for the glyph: its `hmtx` advance stands
         if (FT_Load_Glyph(ft, glyph, FT_LOAD_DEFAULT | FT_LOAD_BITMAP_METRICS_ONLY) == 0) {
             advance = ft->glyph->metrics.horiAdvance;
         }
         found = strike_advances.emplace(glyph, advance).first;
     }
+    if (found->second < 0) return std::nullopt;
     return found->second / 64.0 * size / strike_ppem;
 }
 
@@ -177,10 +177,13 @@ TextSystem::Impl::~Impl() {
 
 FontBytes TextSystem::Impl::read(const std::string& path) {
     if (auto found = files.find(path); found != files.end()) return found->second;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return {};
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return {};
+    const std::streamoff size = in.tellg();
+    if (size < 0) return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
     FontBytes shared = FontBytes::make(std::move(bytes));
     files.emplace(path, shared);
     return shared;

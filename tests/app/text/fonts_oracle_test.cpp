@@ -158,3 +158,38 @@ TEST(FontsOracle, InstalledFamiliesMeasureTheirOwnFile) {
         EXPECT_EQ(olvik::text::freetype_metrics(family), expected) << family;
     }
 }
+
+// A family loads at a weight and style exactly when fc-match gives a TrueType or CFF file for it there;
+// the URW narrow family matches its Type 1 files first.
+TEST(FontsOracle, LoadableWhereFcMatchGivesAnOpenTypeFile) {
+    if (!oracle_run()) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    struct Request {
+        const char* family;
+        int weight;  // CSS
+        bool italic;
+    };
+    const std::vector<Request> requests = {
+        {"Nimbus Sans Narrow", 400, false},
+        {"Nimbus Sans Narrow", 700, false},
+        {"Nimbus Sans Narrow", 700, true},
+        {"Nimbus Sans", 700, false},
+        {"Nimbus Roman", 400, true},
+        {"DejaVu Sans", 400, false},
+        {"Liberation Serif", 700, true},
+        {"Noto Color Emoji", 400, false},
+        {"Inter", 600, false},
+        {"No Such Family", 400, false},
+    };
+    std::size_t refused = 0;
+    for (const Request& r : requests) {
+        // Fontconfig's weight for a CSS weight, as FcWeightFromOpenTypeDouble maps it.
+        const double fc_weight = FcWeightFromOpenTypeDouble(r.weight);
+        std::string format = output_of("fc-match -f '%{fontformat}' " + fc_name(r.family) + ":weight=" +
+                                       std::to_string(fc_weight) + (r.italic ? ":slant=100" : ":slant=0"));
+        const bool expected = format == "TrueType" || format == "CFF";
+        EXPECT_EQ(olvik::fontconfig::loadable(r.family, float(r.weight), r.italic), expected)
+            << r.family << " " << r.weight << (r.italic ? " italic: " : ": ") << format;
+        refused += !expected;
+    }
+    EXPECT_GE(refused, 2u) << "fonts-urw-base35 (with its Type 1 files) is needed";
+}

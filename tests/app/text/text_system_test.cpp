@@ -104,3 +104,23 @@ TEST(TextSystem, FontsFromMemoryAreAllOrNothing) {
               olvik::testing::read_bytes(olvik::testing::kDejaVuSansBold));
     EXPECT_TRUE(lists(after, "DejaVu Sans"));
 }
+
+// A face of bitmap strikes only advances by its strike's advance scaled to the size (Noto Color Emoji:
+// 136 pixels at its 109-pixel strike), not by its `hmtx` table (2550 of 2048 units per em).
+TEST(TextSystem, ColourEmojiStrikesAdvanceByTheirBitmaps) {
+    TextSystem text;
+    olvik::text::TextRun run{4, font_description("Noto Color Emoji")};
+    olvik::text::LineLayout line = text.layout_line("\xF0\x9F\x9A\x80", 16, {&run, 1});  // U+1F680
+    ASSERT_EQ(line.runs.size(), 1u);
+    EXPECT_NEAR(line.width, 136.0 * 16 / 109, 1e-4);
+
+    // Families after the run's own take what it lacks: Latin in a Devanagari face comes from DejaVu Sans.
+    olvik::text::TextRun listed{8, font_description("Noto Sans Devanagari")};
+    listed.font.fallbacks =
+        design_core::Shared<std::vector<std::string>>::make(std::vector<std::string>{"DejaVu Sans"});
+    olvik::text::LineLayout mixed =
+        text.layout_line("Hi \xE0\xA4\xA8\xE0\xA4\xAE", 16, {&listed, 1});  // "Hi नम"
+    ASSERT_FALSE(mixed.runs.empty());
+    EXPECT_EQ(text.description(mixed.runs.front().font)->family_name(), "DejaVu Sans");
+    EXPECT_EQ(text.description(mixed.runs.back().font)->family_name(), "Noto Sans Devanagari");
+}
