@@ -22,8 +22,10 @@ test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOLVIK_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS) -L unit
+		ctest --output-on-failure -j $(JOBS) -L 'unit|fuzz'
 	@scripts/fuzz-html.sh $(ASAN_BUILD)/fuzz 100000
+	@scripts/fuzz-design-file.sh $(ASAN_BUILD)/fuzz 30
+	@scripts/fuzz-inputs.sh $(ASAN_BUILD)/fuzz 30
 
 # Save copies are read on worker threads while the UI thread edits, and any thread may build the user-agent
 # styles first: those tests run under ThreadSanitizer.

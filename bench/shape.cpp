@@ -1,9 +1,13 @@
 // The application's shaper: uncached shaping of 2,000 lines of mixed prose against hb-shape on the same
-// lines and font in the same run, a cache hit for a 40-byte string, and cache insertion with eviction.
+// lines and font in the same run (in wall time, and as a pair in processor time with their ratio), a
+// cache hit for a 40-byte string, and cache insertion with eviction.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -88,6 +92,56 @@ void HbShapeSameLines(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(prose_lines().size()));
 }
 BENCHMARK(HbShapeSameLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double children_cpu_ms() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The pair in one run, in processor time so that a loaded machine does not tilt it: our uncached
+// shaping of the 2,000 lines against hb-shape's (its process start-up and output included, spread
+// over its iterations). Reports both per pass over the lines and their ratio.
+void ShapeUncachedAgainstHbShape(benchmark::State& state) {
+    Setup setup;
+    const auto& lines = prose_lines();
+    const design_core::TextStyle s = style();
+    const char* path = "/tmp/olvik-bench-prose-pair.txt";
+    {
+        std::ofstream out(path);
+        for (const std::string& line : lines) out << line << '\n';
+    }
+    const int passes = 20;
+    const std::string command = std::string("hb-shape --num-iterations=") + std::to_string(passes) +
+                                " --font-size=16 --text-file=" + path + " " + kFont + " > /dev/null";
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const double start = thread_cpu_ms();
+        for (int pass = 0; pass < passes; ++pass) {
+            olvik::ShapeCache cache;
+            olvik::ToolkitShaper shaper(setup.text, cache, setup.resolver);
+            for (const std::string& line : lines) benchmark::DoNotOptimize(shaper.shape(line, s));
+        }
+        const double mine = (thread_cpu_ms() - start) / passes;
+        const double before = children_cpu_ms();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("hb-shape failed (Debian libharfbuzz-bin is needed)");
+        const double peer = (children_cpu_ms() - before) / passes;
+        ours += mine, theirs += peer;
+        state.SetIterationTime(mine / 1e3);
+    }
+    state.counters["ours_ms"] = ours / state.iterations();
+    state.counters["hb_shape_ms"] = theirs / state.iterations();
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+BENCHMARK(ShapeUncachedAgainstHbShape)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ShapeHit40Bytes(benchmark::State& state) {
     Setup setup;

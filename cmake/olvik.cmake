@@ -40,3 +40,20 @@ function(olvik_test_program NAME)
   target_compile_definitions(${NAME} PRIVATE OLVIK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
   gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
 endfunction()
+
+# A fuzz target (LLVMFuzzerTestOneInput in SOURCE) built with the seeded driver of tests/fuzz, and a short
+# run of it over the SEEDS folders as a test labelled "fuzz" (under the sanitizer build, a sanitizer fault
+# fails it). RUNS mutations, 20000 unless given; MAX_LEN bytes at most, 8192 unless given.
+function(olvik_fuzz_target NAME)
+  cmake_parse_arguments(ARG "" "SOURCE;RUNS;MAX_LEN" "LIBRARIES;SEEDS" ${ARGN})
+  if(NOT ARG_RUNS)
+    set(ARG_RUNS 20000)
+  endif()
+  if(NOT ARG_MAX_LEN)
+    set(ARG_MAX_LEN 8192)
+  endif()
+  add_executable(${NAME} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/tests/fuzz/driver.cpp)
+  target_link_libraries(${NAME} PRIVATE ${ARG_LIBRARIES})
+  add_test(NAME ${NAME} COMMAND ${NAME} -runs=${ARG_RUNS} -max_len=${ARG_MAX_LEN} ${ARG_SEEDS})
+  set_tests_properties(${NAME} PROPERTIES LABELS fuzz TIMEOUT 300)
+endfunction()

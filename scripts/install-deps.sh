@@ -24,11 +24,11 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-inter fonts-noto-core fonts-noto-color-emoji fonts-urw-base35
   fonts-crosextra-carlito fonts-crosextra-caladea fonttools
   libharfbuzz-bin
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick openbox x11-utils xclip
   chromium
   clang
   python3 curl
-  python3-pil
+  python3-pil python3-dbus python3-gi
   pngcheck librsvg2-bin python3-cairo
   webp icc-profiles-free
 )

@@ -30,6 +30,8 @@ const ICONS = [
   'chevrons-up-down', 'settings', 'key-round', 'info', 'trash', 'code-xml', 'lock-keyhole', 'cloud', 'laptop',
   'circle-arrow-down', 'pen-tool', 'slash',
 ];
+// The widget kit's own icons: menus and overflow buttons name them beside the program's.
+const KIT_ICONS = ['menu', 'ellipsis'];
 const LOGOS = ['claude', 'codex', 'cursor', 'grok'];
 
 // Every icon's root, one attribute a line; the drawing follows it.
@@ -227,6 +229,7 @@ SOFTWARE.
 
 const out = process.argv[2] ?? fail('usage: embed.mjs OUT_DIR');
 const icons = ICONS.map((name) => [`icons/${name}.svg`, icon(name)]);
+const kitIcons = KIT_ICONS.map((name) => [`icons/${name}.svg`, icon(name)]);
 const logos = LOGOS.map((name) => [`agents/${name}.svg`, logo(name)]);
 const png = drawAppIcon();
 
@@ -244,9 +247,10 @@ const entries = (list, prefix) => {
   list.forEach(([name, svg], i) => { text += `  {"${name}", {${prefix}_${i}, ${Buffer.byteLength(svg)}}},\n`; });
   return text + '};\n';
 };
-cpp += entries(icons, 'ICON') + entries(logos, 'LOGO') + cppArray('APP_ICON', png);
+cpp += entries(icons, 'ICON') + entries(kitIcons, 'KIT_ICON') + entries(logos, 'LOGO') + cppArray('APP_ICON', png);
 cpp += '}  // namespace\n\n';
 cpp += 'std::span<const Entry> icons() { return ICONS; }\n';
+cpp += 'std::span<const Entry> kit_icons() { return KIT_ICONS; }\n';
 cpp += 'std::span<const Entry> logos() { return LOGOS; }\n';
 cpp += `std::span<const std::uint8_t> app_icon_png() { return {APP_ICON, ${png.length}}; }\n`;
 cpp += '\n}  // namespace olvik::assets::embedded\n';

@@ -33,7 +33,7 @@ int convert_jsx(const start::ConvertJsx& convert) {
         return 1;
     }
     const std::string text(source.value().begin(), source.value().end());
-    auto page = file::component_html_with(text, convert.source, settings::read().fetch_from_web);
+    auto page = file::component_html_with(text, convert.source, settings::read().preferences.fetch_from_web);
     if (!page.ok()) {
         std::fprintf(stderr, "%s\n", page.error().c_str());
         return 1;
@@ -140,6 +140,15 @@ int main(int argc, char** argv) {
     shaders::install_html_runtime();
     start::Mode mode = start::select_mode(arguments);
     if (std::holds_alternative<start::NothingToDo>(mode)) return 0;
+    if (std::holds_alternative<start::ShowUsage>(mode)) {
+        std::fwrite(start::usage.data(), 1, start::usage.size(), stdout);
+        return 0;
+    }
+    if (auto* error = std::get_if<start::UsageError>(&mode)) {
+        std::fprintf(stderr, "olvik: %s\n", error->problem.c_str());
+        std::fwrite(start::usage.data(), 1, start::usage.size(), stderr);
+        return 1;
+    }
     if (auto* convert = std::get_if<start::ConvertJsx>(&mode)) return convert_jsx(*convert);
     if (auto* stdio = std::get_if<start::StdioBridge>(&mode)) return bridge(*stdio);
     return program(argc, argv, std::move(std::get<start::Args>(mode)));

@@ -2,6 +2,10 @@
 
 #include <QCoreApplication>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -39,6 +43,7 @@ class Reader : public nlohmann::json_sax<nlohmann::json> {
 public:
     Preferences preferences;
     bool failed = false;
+    std::string fault;  // why it failed
 
     bool null() override { return value(Kind::Null); }
     bool boolean(bool v) override {
@@ -58,7 +63,7 @@ public:
             ++depth_;
             return true;
         }
-        if (!container()) return false;
+        if (!container()) return fail(wrong_type());
         ++depth_;
         return true;
     }
@@ -67,7 +72,8 @@ public:
         return true;
     }
     bool start_array(std::size_t) override {
-        if (depth_ == 0 || !container()) return fail();
+        if (depth_ == 0) return fail("the settings are not one JSON object");
+        if (!container()) return fail(wrong_type());
         ++depth_;
         return true;
     }
@@ -77,29 +83,38 @@ public:
     }
     bool key(string_t& name) override {
         if (depth_ != 1) return true;
-        if (!seen_.insert(name).second) return fail();
+        if (!seen_.insert(name).second) return fail("\"" + name + "\" is given twice");
         key_ = key_of(name);
+        key_name_ = name;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return fail();
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        if (failed) return false;
+        // nlohmann's texts start with "[json.exception.parse_error.101] "; the rest is the reader's.
+        std::string what = error.what();
+        auto close = what.find("] ");
+        return fail(close == std::string::npos ? what : what.substr(close + 2));
     }
 
 private:
     enum class Kind { Null, Boolean, String, Other };
 
-    bool fail() {
+    bool fail(std::string why) {
+        if (!failed) fault = std::move(why);
         failed = true;
         return false;
+    }
+    std::string wrong_type() const {
+        return "\"" + key_name_ + "\" must be " + (key_ == Key::Folder ? "a path or null" : "true or false");
     }
     // An object or array opened as a value: only an unknown key's value may be one.
     bool container() { return depth_ > 1 || key_ == Key::Unknown; }
 
     bool value(Kind kind) {
-        if (depth_ == 0) return fail();  // the document is not an object
+        if (depth_ == 0) return fail("the settings are not one JSON object");
         if (depth_ > 1) return true;     // inside an unknown key's value
         auto flag = [&](bool& field) {
-            if (kind != Kind::Boolean) return fail();
+            if (kind != Kind::Boolean) return fail(wrong_type());
             field = flag_;
             return true;
         };
@@ -115,7 +130,7 @@ private:
                 } else if (kind == Kind::String) {
                     preferences.folder = std::filesystem::path(text_);
                 } else {
-                    return fail();
+                    return fail(wrong_type());
                 }
                 return true;
             case Key::Unknown: return true;
@@ -125,6 +140,7 @@ private:
 
     int depth_ = 0;
     Key key_ = Key::Unknown;
+    std::string key_name_;
     std::set<std::string> seen_;
     bool flag_ = false;
     std::string text_;
@@ -161,10 +177,13 @@ std::optional<std::filesystem::path> file_path() {
     return base / "olvik" / "settings.json";
 }
 
-std::optional<Preferences> parse(std::string_view text) {
+std::optional<Preferences> parse(std::string_view text, std::string* fault) {
     Reader reader;
     bool parsed = nlohmann::json::sax_parse(text, &reader, nlohmann::json::input_format_t::json, true);
-    if (!parsed || reader.failed) return std::nullopt;
+    if (!parsed || reader.failed) {
+        if (fault != nullptr) *fault = reader.fault.empty() ? "not valid JSON" : reader.fault;
+        return std::nullopt;
+    }
     return reader.preferences;
 }
 
@@ -185,13 +204,33 @@ std::optional<std::string> serialise(const Preferences& preferences) {
     return record.dump(2);
 }
 
-Preferences read() {
+Reading read() {
+    Reading reading;
     const std::optional<std::filesystem::path> path = file_path();
-    if (!path) return Preferences{};
+    if (!path) return reading;
     auto bytes = file::read_bounded(path->native(), kFileLimit);
-    if (!bytes.ok()) return Preferences{};
+    if (!bytes.ok()) {
+        // A file that is there but cannot be read (too large, no permission) is not written over either.
+        struct stat info;
+        reading.writable = ::lstat(path->c_str(), &info) != 0 && errno == ENOENT;
+        if (!reading.writable) reading.problem = bytes.error() + "; changes are not saved";
+        return reading;
+    }
+    reading.writable = true;
     std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    return parse(text).value_or(Preferences{});
+    std::string fault;
+    if (std::optional<Preferences> preferences = parse(text, &fault)) {
+        reading.preferences = *preferences;
+        return reading;
+    }
+    // What the user wrote is kept beside, so that the next change cannot destroy its only copy.
+    std::string kept = path->native() + ".broken";
+    auto copied = file::write_atomic(kept, *bytes);
+    reading.writable = copied.ok();
+    reading.problem = path->native() + ": " + fault + "; " +
+                      (copied.ok() ? "it is kept as " + kept
+                                   : "it could not be kept (" + copied.error() + "), so changes are not saved");
+    return reading;
 }
 
 }  // namespace settings
@@ -234,8 +273,10 @@ void Settings::save(const Settings& settings) {
 
 void Settings::install() {
     Settings settings;
-    settings.path = settings::file_path();
-    settings.preferences = settings::read();
+    settings::Reading reading = settings::read();
+    if (reading.writable) settings.path = settings::file_path();
+    settings.preferences = reading.preferences;
+    if (reading.problem) std::fprintf(stderr, "could not read settings: %s\n", reading.problem->c_str());
     Globals::of_app().set(std::move(settings));
 }
 

@@ -41,7 +41,10 @@ struct Settings {
     static void save(const Settings& settings);
 
     // Start-up: reads the file at the configuration folder's settings.json and installs the global. A
-    // missing, unreadable or malformed file gives the default record, and the path is kept.
+    // missing file gives the default record, and the path is kept. A malformed one gives the default
+    // record too, is copied to settings.json.broken and reported once on the error stream; when it
+    // cannot be copied, or cannot be read at all, it is reported and changes in this run are not
+    // written over it.
     static void install();
 };
 
@@ -51,11 +54,18 @@ namespace settings {
 std::optional<std::filesystem::path> file_path();
 
 // The record a settings.json text holds: strict JSON, one object; unknown keys skipped; a key twice, a
-// wrong type or trailing text gives nothing (the caller takes the defaults).
-std::optional<Preferences> parse(std::string_view text);
+// wrong type or trailing text gives nothing (the caller takes the defaults), and says why in `fault`.
+std::optional<Preferences> parse(std::string_view text, std::string* fault = nullptr);
 
-// The record of the settings file; every setting's default when there is none or it does not parse.
-Preferences read();
+struct Reading {
+    Preferences preferences;       // every setting's default when there is no file or it does not parse
+    bool writable = false;         // whether changes may be written to the file (none is there, or it parsed)
+    std::optional<std::string> problem;  // why a file that is there could not be used
+};
+// The record of the settings file. A file that does not parse is first copied to settings.json.broken
+// (replacing an older copy); when that fails, or the file is there but cannot be read, it is not
+// writable.
+Reading read();
 
 // The file's text for a record: two-space indentation, keys in the record's order, no final newline.
 // Nothing when the folder path is not UTF-8.

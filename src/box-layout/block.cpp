@@ -17,6 +17,7 @@ struct BlockItem {
     Position position;
     bool replaced;
     bool shrink_to_fit;
+    bool has_clearance;
     std::optional<AlignItems> justify_self;
     Rect<LengthPercentageAuto> margin;
     Rect<LengthPercentageAuto> inset;
@@ -24,8 +25,8 @@ struct BlockItem {
 };
 
 BlockItem make_item(NodeId node, const BoxStyle& s) {
-    return BlockItem{node,           s.display, s.position, s.replaced,         s.shrink_to_fit,
-                     s.justify_self, s.margin,  s.inset,    SizingFields::of(s)};
+    return BlockItem{node,      s.display,      s.position, s.replaced, s.shrink_to_fit, s.has_clearance,
+                     s.justify_self, s.margin, s.inset,    SizingFields::of(s)};
 }
 
 std::vector<BlockItem> generate_item_list(Tree& tree, NodeId node) {
@@ -119,7 +120,7 @@ struct BlockContainer {
     // context.
     container.in_parent_context = block_context != nullptr && style.display == Display::Block &&
                                   !style.is_scroll_container() && style.position != Position::Absolute &&
-                                  !style.align_content;
+                                  !style.align_content && !style.formatting_root;
     if (input.sizing_mode == SizingMode::InherentSize && usable_ratio(style.aspect_ratio)) {
         container.ratio = ratio_sizing_of(style, container.sizes.min_size, container.sizes.max_size,
                                           input.parent_size, container.pb_sum, host);
@@ -239,6 +240,18 @@ struct MarginCollapsing {
             committed_y = y + height;
             active_margins = bottom_set;
         }
+        return y;
+    }
+
+    // The same for a child with clearance (CSS 2.2 §8.3.1, §9.5.2): its top margin stays apart from the
+    // margins before it and from this box's top margin, and the flow moves on past it, empty or not.
+    float place_cleared_child(CollapsibleMarginSet top_set, CollapsibleMarginSet bottom_set, float height) {
+        const float before = (collapsing_with_first && collapse_top) ? 0.0f : active_margins.resolve();
+        collapsing_with_first = false;
+        all_children_collapse_through = false;
+        const float y = committed_y + before + top_set.resolve();
+        committed_y = y + height;
+        active_margins = bottom_set;
         return y;
     }
 };
@@ -451,7 +464,9 @@ Point<float> offset_relatively(LayoutHost& host, Point<float> static_location,
         const CollapsibleMarginSet top_set = out.top_margin.collapse_with_margin(margin_top);
         const CollapsibleMarginSet bottom_set = out.bottom_margin.collapse_with_margin(margin_bottom);
         const bool collapses_through = item_is_block && out.margins_can_collapse_through;
-        const float y = flow.collapse_child_margins(top_set, bottom_set, collapses_through, out.size.height);
+        const float y = item.has_clearance
+                            ? flow.place_cleared_child(top_set, bottom_set, out.size.height)
+                            : flow.collapse_child_margins(top_set, bottom_set, collapses_through, out.size.height);
         const Point<float> static_location{container.pb.left + used.left, y};
         const Point<float> location =
             offset_relatively(host, static_location, item.inset, cb_width, cb_height);

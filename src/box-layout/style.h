@@ -216,6 +216,15 @@ struct BoxStyle {
     // A replaced element: natural size through measure, no stretch in block flow, `normal` behaving as
     // start in grid, replaced rules for the automatic minimum size.
     bool replaced = false;
+    // The box establishes an independent block formatting context (CSS Display 3 §2: flow-root,
+    // inline-block and other formatting-context roots that reach the platform as blocks): margins do not
+    // collapse through its edges.
+    bool formatting_root = false;
+    // The box has clearance (CSS 2.2 §9.5.2), its amount already added to its top margin by the host: that
+    // margin does not collapse with the margins before it or with the parent's top margin, and the box does
+    // not let margins collapse through it into its parent's bottom margin, so it counts toward the parent's
+    // height even when empty.
+    bool has_clearance = false;
 
     bool operator==(const BoxStyle& o) const;
     bool is_scroll_container() const {

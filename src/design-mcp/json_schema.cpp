@@ -1,6 +1,7 @@
 #include "design-mcp/json_schema.h"
 
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -29,28 +30,23 @@ Number number_of(const ordered_json& value) {
     return n;
 }
 
-int sign(__int128 a, __int128 b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-// -1, 0 or 1 as `n` is below, equal to or above `d`, exactly (no rounding of either side).
-int compare_integer_double(__int128 n, double d) {
+// How `n` compares with `d`, exactly (no rounding of either side); a NaN is unordered.
+std::partial_ordering compare_integer_double(__int128 n, double d) {
     constexpr double two_127 = 170141183460469231731687303715884105728.0;
-    if (d >= two_127) return -1;
-    if (d < -two_127) return 1;
+    if (std::isnan(d)) return std::partial_ordering::unordered;
+    if (d >= two_127) return std::partial_ordering::less;
+    if (d < -two_127) return std::partial_ordering::greater;
     double whole = std::trunc(d);
-    int by_whole = sign(n, static_cast<__int128>(whole));
-    if (by_whole != 0) return by_whole;
-    double fraction = d - whole;
-    return fraction > 0 ? -1 : (fraction < 0 ? 1 : 0);
+    if (auto by_whole = n <=> static_cast<__int128>(whole); by_whole != 0) return by_whole;
+    return 0.0 <=> d - whole;
 }
 
-int compare(const Number& a, const Number& b) {
+std::partial_ordering compare(const Number& a, const Number& b) {
     using K = Number::Kind;
-    if (a.kind == K::Integer && b.kind == K::Integer) return sign(a.integer, b.integer);
-    if (a.kind == K::Double && b.kind == K::Double) return a.real < b.real ? -1 : (a.real > b.real ? 1 : 0);
+    if (a.kind == K::Integer && b.kind == K::Integer) return a.integer <=> b.integer;
+    if (a.kind == K::Double && b.kind == K::Double) return a.real <=> b.real;
     if (a.kind == K::Integer) return compare_integer_double(a.integer, b.real);
-    return -compare_integer_double(b.integer, a.real);
+    return 0 <=> compare_integer_double(b.integer, a.real);
 }
 
 bool is_whole(const ordered_json& value) {
@@ -324,10 +320,10 @@ class Validator {
             if (!found) return fail(excerpt(value) + " is not one of " + excerpt(*node.enum_json));
         }
         if (value.is_number()) {
-            // "minimum" and "maximum" (§6.2.4, §6.2.2): inclusive, compared exactly.
-            if (node.minimum && compare(number_of(value), *node.minimum) < 0)
+            // "minimum" and "maximum" (§6.2.4, §6.2.2): inclusive, compared exactly; NaN is within neither.
+            if (node.minimum && !(compare(number_of(value), *node.minimum) >= 0))
                 return fail(excerpt(value) + " is less than the minimum of " + node.minimum_json->dump());
-            if (node.maximum && compare(number_of(value), *node.maximum) > 0)
+            if (node.maximum && !(compare(number_of(value), *node.maximum) <= 0))
                 return fail(excerpt(value) + " is greater than the maximum of " + node.maximum_json->dump());
         } else if (value.is_string()) {
             // "maxLength" (§6.3.1) counts code points.

@@ -47,16 +47,86 @@ std::string parse_message(const std::string& what) {
     return close == std::string::npos ? what : what.substr(close + 2);
 }
 
+// The text of the number that a message object's top-level "id" member holds, found as the reader
+// meets it (the parsed value keeps only a double).
+class IdText : public nlohmann::json_sax<ordered_json> {
+  public:
+    std::string text;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t& number) override {
+        if (depth_ == 1 && at_id_) text = number;
+        return value();
+    }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return open(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& name) override {
+        if (depth_ == 1) at_id_ = name == "id";
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    bool value() {
+        if (depth_ == 1) at_id_ = false;
+        return true;
+    }
+    bool open() {
+        value();
+        ++depth_;
+        return true;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+    int depth_ = 0;
+    bool at_id_ = false;
+};
+
+bool integer_literal(std::string_view text) {
+    if (text.starts_with('-')) text.remove_prefix(1);
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 }  // namespace
 
 Result<ordered_json> parse_json(std::string_view text) {
     if (!nesting_within_limit(text))
         return err("JSON nested deeper than " + std::to_string(max_nesting) + " levels");
+    ordered_json value;
     try {
-        return ordered_json::parse(text);
+        value = ordered_json::parse(text);
     } catch (const ordered_json::exception& e) {
         return err(parse_message(e.what()));
     }
+    // An integer id too large for 64 bits is answered with its own digits, not a rounded double.
+    if (auto id = value.find("id"); value.is_object() && id != value.end() && id->is_number_float()) {
+        IdText reader;
+        ordered_json::sax_parse(text, &reader);
+        if (integer_literal(reader.text)) *id = integer_id(reader.text);
+    }
+    return value;
+}
+
+ordered_json integer_id(std::string_view digits) {
+    return ordered_json::binary(std::vector<std::uint8_t>(digits.begin(), digits.end()));
+}
+
+bool is_id(const ordered_json& id) {
+    return id.is_string() || id.is_number() || id.is_binary();
 }
 
 Message classify(ordered_json value) {
@@ -74,7 +144,7 @@ Message classify(ordered_json value) {
     bool has_error = value.contains("error"), has_result = value.contains("result");
     // JSON-RPC 2.0 §5: only an error answering an unreadable request carries a null id.
     bool null_id_error = has_id && id->is_null() && has_error && !has_result && !value.contains("method");
-    if (has_id && !id->is_string() && !id->is_number() && !null_id_error)
+    if (has_id && !is_id(*id) && !null_id_error)
         return invalid("\"id\" must be a string or a number");
     if (has_id) message.id = *id;
     auto method = value.find("method");
@@ -97,8 +167,25 @@ Message classify(ordered_json value) {
 }
 
 std::string dump(const ordered_json& value) {
+    if (value.is_binary()) return std::string(value.get_binary().begin(), value.get_binary().end());
     return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
+
+namespace {
+
+// A message object's text, with its id written by `dump` (which keeps the digits of large integers).
+std::string with_id(ordered_json message, const ordered_json& id) {
+    if (!id.is_binary()) {
+        message["id"] = id;
+        return dump(message);
+    }
+    std::string text = dump(message);
+    const std::string placeholder = "\"id\":0";
+    text.replace(text.find(placeholder), placeholder.size(), "\"id\":" + dump(id));
+    return text;
+}
+
+}  // namespace
 
 std::string result_response_text(const ordered_json& id, std::string_view result_json) {
     std::string out = "{\"jsonrpc\":\"2.0\",\"id\":";
@@ -115,14 +202,14 @@ std::string result_response(const ordered_json& id, const ordered_json& result) 
 
 std::string error_response(const ordered_json& id, int code, std::string_view message) {
     ordered_json response = {
-        {"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}};
-    return dump(response);
+        {"jsonrpc", "2.0"}, {"id", 0}, {"error", {{"code", code}, {"message", message}}}};
+    return with_id(std::move(response), id);
 }
 
 std::string request_text(const ordered_json& id, std::string_view method, const ordered_json& params) {
-    ordered_json request = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}};
+    ordered_json request = {{"jsonrpc", "2.0"}, {"id", 0}, {"method", method}};
     if (!params.is_null()) request["params"] = params;
-    return dump(request);
+    return with_id(std::move(request), id);
 }
 
 std::string notification_text(std::string_view method, const ordered_json& params) {

@@ -31,8 +31,15 @@ bool is_known_version(std::string_view version);
 // The version to answer a client that asked for `requested`: its own when known, else the newest.
 std::string_view negotiate_version(const ordered_json& requested);
 
-// Parses one JSON text, refusing nesting deeper than max_nesting and invalid UTF-8.
+// Parses one JSON text, refusing nesting deeper than max_nesting and invalid UTF-8. A message object's
+// integer "id" beyond 64 bits is kept as its digits (`integer_id`).
 Result<ordered_json> parse_json(std::string_view text);
+
+// An id that is an integer of any size, held as its digits (JSON-RPC leaves ids' size open, and a
+// client expects the same number back); `dump` writes the digits.
+ordered_json integer_id(std::string_view digits);
+// Whether `id` may identify a request: a string or a number.
+bool is_id(const ordered_json& id);
 
 // One classified message (JSON-RPC 2.0 §4, §5).
 struct Message {
@@ -44,7 +51,8 @@ struct Message {
 };
 Message classify(ordered_json value);
 
-// Compact JSON text; invalid UTF-8 in strings is replaced with U+FFFD rather than failing.
+// Compact JSON text; invalid UTF-8 in strings is replaced with U+FFFD rather than failing. An
+// `integer_id` is written as its digits.
 std::string dump(const ordered_json& value);
 
 std::string result_response(const ordered_json& id, const ordered_json& result);

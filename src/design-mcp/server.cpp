@@ -10,8 +10,10 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <list>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -131,23 +133,51 @@ struct Refusal {
     std::string_view text;
 };
 
+// A request target (RFC 9112 §3.2): origin-form "/path?query", or absolute-form "scheme://authority/path".
+struct Target {
+    std::optional<std::string_view> scheme;  // absolute-form only
+    std::string_view authority;
+    std::string_view path;  // without the query
+};
+
+Target split_target(std::string_view target) {
+    Target split;
+    auto separator = target.find("://");
+    if (!target.starts_with('/') && separator != std::string_view::npos && separator > 0 &&
+        target.substr(0, separator).find('/') == std::string_view::npos) {
+        split.scheme = target.substr(0, separator);
+        target.remove_prefix(separator + 3);
+        auto end = target.find_first_of("/?#");
+        split.authority = target.substr(0, end);
+        target = end == std::string_view::npos || target[end] != '/' ? std::string_view("/") : target.substr(end);
+    }
+    split.path = target.substr(0, target.find('?'));
+    return split;
+}
+
+const Refusal invalid_host{http::status::bad_request, "Bad Request: Invalid Host header"};
+
 // The Host check (RFC 9110 §7.2): the DNS-rebinding guard of MCP 2025-11-25, Transports, security warning.
 std::optional<Refusal> check_host(const http::request_header<>& request) {
-    std::string_view host_header;
-    auto host = request.find(http::field::host);
-    if (host != request.end()) {
-        host_header = sv(host->value());
-    } else {
-        std::string_view target = sv(request.target());
-        if (!target.starts_with("http://"))
-            return Refusal{http::status::bad_request, "Bad Request: missing Host header"};
-        target.remove_prefix(7);
-        host_header = target.substr(0, target.find('/'));
+    // RFC 9112 §3.2: more than one Host field line is a 400, whatever they say.
+    if (request.count(http::field::host) > 1) return invalid_host;
+    Target target = split_target(sv(request.target()));
+    // RFC 9112 §3.2.2: an absolute-form target names the host itself; here it may only name this one.
+    if (target.scheme) {
+        if (!iequals(*target.scheme, "http") || !visible_ascii(target.authority)) return invalid_host;
+        auto name = authority_host(target.authority);
+        if (!name || !loopback_host(*name)) return invalid_host;
     }
+    auto host = request.find(http::field::host);
+    if (host == request.end()) {
+        if (!target.scheme) return Refusal{http::status::bad_request, "Bad Request: missing Host header"};
+        return std::nullopt;
+    }
+    std::string_view host_header = sv(host->value());
     if (!visible_ascii(host_header))
         return Refusal{http::status::bad_request, "Bad Request: Invalid Host header encoding"};
     auto name = authority_host(trim(host_header));
-    if (!name) return Refusal{http::status::bad_request, "Bad Request: Invalid Host header"};
+    if (!name) return invalid_host;
     if (!loopback_host(*name))
         return Refusal{http::status::forbidden, "Forbidden: Host header is not allowed"};
     return std::nullopt;
@@ -157,6 +187,8 @@ std::optional<Refusal> check_host(const http::request_header<>& request) {
 std::optional<Refusal> check_origin(const http::request_header<>& request) {
     auto origin = request.find(http::field::origin);
     if (origin == request.end()) return std::nullopt;
+    if (request.count(http::field::origin) > 1)
+        return Refusal{http::status::forbidden, "Forbidden: Invalid Origin header"};
     std::string_view text = trim(sv(origin->value()));
     if (!visible_ascii(text))
         return Refusal{http::status::forbidden, "Forbidden: Invalid Origin header encoding"};
@@ -203,6 +235,30 @@ std::optional<Refusal> check_post(const http::request_header<>& request) {
 const std::string payload_too_large =
     "Payload Too Large: request body exceeds " + std::to_string(body_limit) + " bytes";
 
+class Session;
+
+// The connection cap. A slot is taken before a connection is served and given back when it ends; when
+// all are taken, the connection that has waited longest for its next request gives its slot to the new
+// one, so idle keep-alive connections never keep a client out.
+class Slots {
+  public:
+    using Idle = std::list<std::weak_ptr<Session>>;
+
+    // Takes a slot, from the longest-idle connection when none is free; false when every slot is busy.
+    bool take();
+    // The slot of a connection that ends; nothing when it gave its slot up already.
+    void release(Session& session);
+    // A connection now waits for its next request, and may be asked to give its slot up meanwhile.
+    void park(Session& session);
+    // The connection's next request has begun; false when it gave its slot up in the meantime.
+    bool unpark(Session& session);
+
+  private:
+    std::mutex mutex_;
+    int taken_ = 0;
+    Idle idle_;  // oldest first
+};
+
 }  // namespace
 
 struct HttpServer::State {
@@ -214,7 +270,7 @@ struct HttpServer::State {
     // Tool calls: up to 64 at once, then in order.
     std::shared_ptr<ThreadPool> pool = ThreadPool::make(call_threads, "mcp-call");
     std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>();
-    std::atomic<int> connections{0};
+    Slots slots;
     uid_t uid = ::geteuid();
     std::uint16_t port = 0;
 
@@ -230,6 +286,7 @@ struct HttpServer::State {
     std::thread thread;
 
     void accept();
+    void admit(tcp::socket socket);
     void serve();
 };
 
@@ -237,39 +294,28 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(HttpServer::State& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {
-        ++server_.connections;
-    }
-    ~Session() { --server_.connections; }
+    // `socket` already holds a slot of `server`.
+    Session(HttpServer::State& server, tcp::socket socket) : server_(server), stream_(std::move(socket)) {}
+    ~Session() { server_.slots.release(*this); }
 
-    void start() {
-        if (server_.connections > max_connections)
-            return refuse(http::status::service_unavailable, "Service Unavailable: too many connections");
-        if (!peer_is_same_user())
-            return refuse(http::status::forbidden, "Forbidden: connection from another user");
-        wait_for_request();
+    void start() { wait_for_request(); }
+
+    // Closes this idle connection, whose slot went to a new one.
+    void give_up() {
+        asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
     }
 
   private:
-    bool peer_is_same_user() {
-        beast::error_code ec;
-        auto local = stream_.socket().local_endpoint(ec);
-        if (ec) return false;
-        auto remote = stream_.socket().remote_endpoint(ec);
-        if (ec || !remote.address().is_v4()) return false;
-        // The peer's socket has the peer's address as its own and ours as its remote.
-        auto owner = connected_socket_owner({remote.address().to_v4().to_uint(), remote.port()},
-                                            {local.address().to_v4().to_uint(), local.port()});
-        return owner.ok() && *owner == server_.uid;
-    }
+    friend class Slots;
 
     // An idle connection waits for the first byte of its next request; then the whole request has 30 s.
     void wait_for_request() {
         if (buffer_.size() > 0) return read_header();
         stream_.expires_after(idle_time);
+        server_.slots.park(*this);
         stream_.async_read_some(buffer_.prepare(4096),
                                 [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-                                    if (ec) return self->close();
+                                    if (!self->server_.slots.unpark(*self) || ec) return self->close();
                                     self->buffer_.commit(n);
                                     self->read_header();
                                 });
@@ -294,13 +340,7 @@ class Session : public std::enable_shared_from_this<Session> {
             return close();
         if (ec) return refuse(http::status::bad_request, "Bad Request");
         const auto& request = parser_->get();
-        std::string_view target = sv(request.target());
-        if (target.starts_with("http://")) {
-            target.remove_prefix(7);
-            auto slash = target.find('/');
-            target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
-        }
-        std::string_view path = target.substr(0, target.find('?'));
+        std::string_view path = split_target(sv(request.target())).path;
         bool has_body = parser_->chunked() || parser_->content_length().value_or(0) > 0;
         if (path == "/health") {
             if (request.method() != http::verb::get)
@@ -389,7 +429,7 @@ class Session : public std::enable_shared_from_this<Session> {
         send(std::move(response), keep_alive);
     }
 
-    // Answers before any request is read, then closes.
+    // Answers a request that cannot be read, then closes.
     void refuse(http::status status, std::string_view text) {
         parser_.reset();
         reply(status, text, "", false);
@@ -441,20 +481,105 @@ class Session : public std::enable_shared_from_this<Session> {
     std::size_t drained_ = 0;
     std::optional<http::request_parser<http::string_body>> parser_;
     bool keep_alive_ = true;
+    // Guarded by the server's Slots.
+    bool counted_ = true;
+    std::optional<Slots::Idle::iterator> parked_;
 };
+
+bool Slots::take() {
+    std::shared_ptr<Session> evicted;
+    std::lock_guard lock(mutex_);
+    if (taken_ < max_connections) {
+        ++taken_;
+        return true;
+    }
+    while (!idle_.empty() && !evicted) {
+        evicted = idle_.front().lock();
+        idle_.pop_front();
+    }
+    if (!evicted) return false;
+    // The slot passes from the idle connection to the new one.
+    evicted->parked_.reset();
+    evicted->counted_ = false;
+    evicted->give_up();
+    return true;
+}
+
+void Slots::release(Session& session) {
+    std::lock_guard lock(mutex_);
+    if (session.parked_) idle_.erase(*session.parked_);
+    session.parked_.reset();
+    if (session.counted_) --taken_;
+    session.counted_ = false;
+}
+
+void Slots::park(Session& session) {
+    std::lock_guard lock(mutex_);
+    if (session.counted_) session.parked_ = idle_.insert(idle_.end(), session.weak_from_this());
+}
+
+bool Slots::unpark(Session& session) {
+    std::lock_guard lock(mutex_);
+    if (session.parked_) idle_.erase(*session.parked_);
+    session.parked_.reset();
+    return session.counted_;
+}
+
+// Whether the peer of `socket` runs as `uid`, by the kernel's socket table.
+bool peer_is_user(const tcp::socket& socket, uid_t uid) {
+    beast::error_code ec;
+    auto local = socket.local_endpoint(ec);
+    if (ec) return false;
+    auto remote = socket.remote_endpoint(ec);
+    if (ec || !remote.address().is_v4()) return false;
+    // The peer's socket has the peer's address as its own and ours as its remote.
+    auto owner = connected_socket_owner({remote.address().to_v4().to_uint(), remote.port()},
+                                        {local.address().to_v4().to_uint(), local.port()});
+    return owner.ok() && *owner == uid;
+}
+
+std::string closing_answer(http::status status, std::string_view text) {
+    http::response<http::string_body> response(status, 11);
+    response.set(http::field::content_type, "text/plain; charset=utf-8");
+    response.body() = std::string(text);
+    response.keep_alive(false);
+    response.prepare_payload();
+    std::ostringstream out;
+    out << response;
+    return out.str();
+}
+
+// Answers a connection that is not served with one write that never waits, and closes it: nothing of
+// its request is read, and it holds no slot and no timer.
+void refuse_at_once(tcp::socket& socket, const std::string& answer) {
+    beast::error_code ignored;
+    socket.non_blocking(true, ignored);
+    socket.write_some(asio::buffer(answer), ignored);
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
 
 }  // namespace
 
 void HttpServer::State::accept() {
     acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-        if (!ec) {
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<Session>(*this, std::move(socket))->start();
-        }
+        if (!ec) admit(std::move(socket));
         accept();
     });
+}
+
+void HttpServer::State::admit(tcp::socket socket) {
+    static const std::string other_user =
+        closing_answer(http::status::forbidden, "Forbidden: connection from another user");
+    static const std::string too_many =
+        closing_answer(http::status::service_unavailable, "Service Unavailable: too many connections");
+    // Another user's connections never count against the cap.
+    if (!peer_is_user(socket, uid)) return refuse_at_once(socket, other_user);
+    if (!slots.take()) return refuse_at_once(socket, too_many);
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::make_shared<Session>(*this, std::move(socket))->start();
 }
 
 void HttpServer::State::serve() {

@@ -1,6 +1,8 @@
 #pragma once
 // The local MCP endpoint: streamable HTTP (MCP 2025-11-25, Transports) on 127.0.0.1, stateless, answering
-// every POST to /mcp with one application/json body, with a liveness text at /health.
+// every POST to /mcp with one application/json body, with a liveness text at /health. Connections of
+// other local users are answered 403 and closed as they are accepted; at most 128 of this user's are
+// served at once, idle keep-alive ones making room for new ones.
 
 #include <cstdint>
 #include <memory>

@@ -6,6 +6,7 @@
 
 #include "images/byte_reader.h"
 #include "images/format.h"
+#include "images/orientation.h"
 #include "images/pnm.h"
 #include "images/raster.h"
 #include "images/small_formats.h"
@@ -61,13 +62,51 @@ design_core::Result<DecodedImage, std::string> decode_svg(std::span<const std::u
     return DecodedImage{bgra_image(width, height, std::move(pixels)), size};
 }
 
-RgbaBuffer resize_to_limit(const RgbaBuffer& source) {
-    const double factor = double(max_raster_side) / std::max(source.width, source.height);
+// The mean of each block of kx × ky pixels (fewer at the right and bottom edges).
+RgbaBuffer box_reduce(const RgbaBuffer& source, std::uint32_t kx, std::uint32_t ky) {
+    RgbaBuffer out{(source.width + kx - 1) / kx, (source.height + ky - 1) / ky, {}};
+    out.rgba.resize(std::size_t(out.width) * out.height * 4);
+    std::vector<std::uint64_t> sums(std::size_t(out.width) * 4);
+    for (std::uint32_t oy = 0; oy < out.height; ++oy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const std::uint32_t y_end = std::min(source.height, (oy + 1) * ky);
+        for (std::uint32_t y = oy * ky; y < y_end; ++y) {
+            const std::uint8_t* pixel = source.rgba.data() + std::size_t(y) * source.width * 4;
+            for (std::uint32_t ox = 0, x = 0; ox < out.width; ++ox) {
+                std::uint64_t* sum = &sums[std::size_t(ox) * 4];
+                for (const std::uint32_t end = std::min(source.width, x + kx); x < end; ++x, pixel += 4) {
+                    sum[0] += pixel[0], sum[1] += pixel[1], sum[2] += pixel[2], sum[3] += pixel[3];
+                }
+            }
+        }
+        for (std::uint32_t ox = 0; ox < out.width; ++ox) {
+            const std::uint64_t count =
+                std::uint64_t(std::min(source.width, (ox + 1) * kx) - ox * kx) * (y_end - oy * ky);
+            for (int c = 0; c < 4; ++c) {
+                out.rgba[(std::size_t(oy) * out.width + ox) * 4 + c] =
+                    static_cast<std::uint8_t>((sums[std::size_t(ox) * 4 + c] + count / 2) / count);
+            }
+        }
+    }
+    return out;
+}
+
+RgbaBuffer resize_to_limit(const RgbaBuffer& full) {
+    // The resizer's filter set-up takes time in the product of the old and the new side: a side far
+    // beyond the limit (a strip of millions of pixels, which a small run-length encoded file can claim)
+    // is first averaged down by whole blocks to less than twice the limit.
+    auto block = [](std::uint32_t length) {
+        return length >= 2 * max_raster_side ? length / max_raster_side : 1u;
+    };
+    const std::uint32_t kx = block(full.width), ky = block(full.height);
+    const RgbaBuffer reduced = kx > 1 || ky > 1 ? box_reduce(full, kx, ky) : RgbaBuffer{};
+    const RgbaBuffer& source = kx > 1 || ky > 1 ? reduced : full;
+    const double factor = double(max_raster_side) / std::max(full.width, full.height);
     auto side = [&](std::uint32_t length) {
         const double rounded = std::round(length * factor);
         return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::clamp(rounded, 0.0, 4294967295.0)));
     };
-    RgbaBuffer out{side(source.width), side(source.height), {}};
+    RgbaBuffer out{side(full.width), side(full.height), {}};
     out.rgba.resize(std::size_t(out.width) * out.height * 4);
     stbir_resize_uint8_generic(source.rgba.data(), static_cast<int>(source.width),
                                static_cast<int>(source.height), 0, out.rgba.data(),
@@ -149,6 +188,8 @@ design_core::Result<RgbaBuffer, std::string> decode_raster(std::span<const std::
             decoded = decode_dds(bytes);
             break;
         case Format::Bmp:
+            decoded = is_rle_bmp(bytes) ? decode_bmp_rle(bytes) : decode_bmp_tga(bytes);
+            break;
         case Format::Tga:
             decoded = decode_bmp_tga(bytes);
             break;
@@ -179,6 +220,10 @@ design_core::Result<RgbaBuffer, std::string> decode_raster(std::span<const std::
         image.rgba.size() != std::size_t(image.width) * image.height * 4) {
         return err(std::string("the decoder gave no pixels"));
     }
+    // Upright by the EXIF orientation, as browsers show pictures (CSS Images 3 `image-orientation:
+    // from-image`, the initial value): the natural size is the upright size.
+    const Orientation orientation = orientation_of(*format, bytes);
+    if (orientation != Orientation::Normal) return orient(image, orientation);
     return decoded;
 }
 

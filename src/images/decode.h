@@ -26,7 +26,8 @@ struct DecodedImage {
 // An SVG or raster picture: SVG text is recognised, otherwise the format comes from the content.
 design_core::Result<DecodedImage, std::string> decode(std::span<const std::uint8_t> bytes);
 
-// The decoded RGBA pixels of a raster picture, before any resizing.
+// The decoded RGBA pixels of a raster picture, turned upright by its EXIF orientation, before any
+// resizing.
 design_core::Result<RgbaBuffer, std::string> decode_raster(std::span<const std::uint8_t> bytes);
 
 // True for SVG text, or a raster format the program decodes whose dimensions its header gives.

@@ -41,6 +41,35 @@ std::optional<float> stop_fraction(const std::optional<Dim>& position, float len
     return px ? *px / length : 0.0f;
 }
 
+// The radii of a radial gradient's ending shape (CSS Images 3 §3.2.1) centred at (cx, cy) in a box of
+// width × height: explicit radii, or the circle or ellipse that reaches the closest or farthest side or
+// corner. An ellipse through a corner keeps the aspect ratio of the one that touches the sides.
+std::pair<float, float> radial_radii(const design_core::RadialGradient& g, float cx, float cy, float width,
+                                     float height) {
+    const design_core::LengthContext context{1440, 900, 16, 16};
+    if (g.radii) {
+        const float rx = std::max(g.radii->x.resolve(context, width).value_or(0.0f), 0.0f);
+        if (!g.radii->y) return {rx, rx};
+        return {rx, std::max(g.radii->y->resolve(context, height).value_or(0.0f), 0.0f)};
+    }
+    const float near_x = std::min(std::abs(cx), std::abs(width - cx)), far_x = std::max(std::abs(cx), std::abs(width - cx));
+    const float near_y = std::min(std::abs(cy), std::abs(height - cy)), far_y = std::max(std::abs(cy), std::abs(height - cy));
+    using Extent = design_core::RadialExtent;
+    const bool closest = g.extent == Extent::ClosestSide || g.extent == Extent::ClosestCorner;
+    const float sx = closest ? near_x : far_x, sy = closest ? near_y : far_y;
+    const bool corner = g.extent == Extent::ClosestCorner || g.extent == Extent::FarthestCorner;
+    if (g.circle) {
+        if (corner) {
+            const float r = std::hypot(sx, sy);
+            return {r, r};
+        }
+        const float r = closest ? std::min(sx, sy) : std::max(sx, sy);
+        return {r, r};
+    }
+    if (corner) return {sx * 1.4142135f, sy * 1.4142135f};
+    return {sx, sy};
+}
+
 // CSS Images 4 §3.5.3 "Color Stop Fixup".
 std::vector<GradientSampler::Stop> fix_up(const std::vector<ColorStop>& stops, float length) {
     std::vector<std::optional<float>> positions;
@@ -97,14 +126,9 @@ std::optional<GradientSampler> GradientSampler::make(const design_core::BgImage&
         sampler.kind_ = Kind::Radial;
         sampler.cx_ = radial->position.x * width;
         sampler.cy_ = radial->position.y * height;
-        const float ax = std::max(sampler.cx_, width - sampler.cx_),
-                    ay = std::max(sampler.cy_, height - sampler.cy_);
-        if (radial->circle) {
-            sampler.rx_ = sampler.ry_ = std::sqrt(ax * ax + ay * ay);
-        } else {
-            sampler.rx_ = ax * 1.4142135f;
-            sampler.ry_ = ay * 1.4142135f;
-        }
+        const auto [rx, ry] = radial_radii(*radial, sampler.cx_, sampler.cy_, width, height);
+        sampler.rx_ = rx;
+        sampler.ry_ = ry;
         length = sampler.rx_;
         stops = &radial->stops;
         sampler.space_ = radial->interp;
@@ -145,6 +169,11 @@ Color GradientSampler::at(float x, float y) const {
             t = ((x - width_ / 2) * dx_ + (y - height_ / 2) * dy_) / length_ + 0.5f;
             break;
         case Kind::Radial: {
+            // A shape of no size leaves every point outside it (CSS Images 3 §3.2.2: degenerate radii).
+            if (!(rx_ > 0) || !(ry_ > 0)) {
+                t = INFINITY;
+                break;
+            }
             const float u = (x - cx_) / rx_, v = (y - cy_) / ry_;
             t = std::sqrt(u * u + v * v);
             break;
@@ -157,6 +186,9 @@ Color GradientSampler::at(float x, float y) const {
         }
     }
     if (stops_.empty()) return Color{0, 0, 0, 0};
+    // A repeating gradient whose stops all sit at one place paints its last colour everywhere, as browsers
+    // paint it.
+    if ((repeating_ && !(span_ > 0)) || std::isinf(t)) return stops_.back().color;
     const float first = stops_.front().position;
     if (repeating_ && span_ > 0) {
         float offset = std::fmod(t - first, span_);

@@ -4,6 +4,7 @@
 
 #include "design-core/html/writer.h"
 #include "images/decode.h"
+#include "images/orientation.h"
 #include "images/raster.h"
 #include "images/svg.h"
 
@@ -42,7 +43,10 @@ std::optional<std::string> extension_of(std::string_view path) {
 std::optional<images::PixelSize> raster_size(std::span<const std::uint8_t> bytes) {
     const auto format = images::guess_format(bytes);
     if (!format || !images::has_decoder(*format)) return std::nullopt;
-    return images::header_size(*format, bytes);
+    auto size = images::header_size(*format, bytes);
+    if (size && images::swaps_sides(images::orientation_of(*format, bytes)))
+        std::swap(size->width, size->height);
+    return size;
 }
 
 std::string content_hash(std::span<const std::uint8_t> bytes) {

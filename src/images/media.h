@@ -38,7 +38,7 @@ std::optional<AssetName> asset_name(std::string_view hint, std::span<const std::
 // The first 8 bytes of the SHA-256 digest of the bytes as 16 lower-case hexadecimal digits.
 std::string content_hash(std::span<const std::uint8_t> bytes);
 
-// The pixel size a raster picture's header gives.
+// The pixel size a raster picture's header gives, upright by its EXIF orientation.
 std::optional<images::PixelSize> raster_size(std::span<const std::uint8_t> bytes);
 
 // A path whose extension is png, jpg, jpeg, gif, webp, bmp or svg, in any ASCII case.

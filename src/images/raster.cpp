@@ -7,6 +7,7 @@
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <algorithm>
 #include <cmath>
@@ -125,19 +126,17 @@ int gif_read(GifFileType* gif, GifByteType* out, int count) {
     return static_cast<int>(n);
 }
 
-}  // namespace
-
-Decoded decode_png(std::span<const std::uint8_t> bytes) {
-    PngSource source{bytes};
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, &png_fail, &png_ignore);
-    if (png == nullptr) return fail("out of memory for a PNG reader");
-    png_infop info = png_create_info_struct(png);
+// The buffers a decoder fills, owned outside the frame that libpng or libjpeg jumps back to on an error:
+// objects of that frame changed after its setjmp are indeterminate after the jump, so a buffer held there
+// could leak or be freed twice.
+struct PngBuffers {
     RgbaBuffer out;
     std::vector<png_bytep> rows;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return fail(source.error);
-    }
+};
+
+// False when libpng reported an error (its text is in `source`).
+bool read_png(png_structp png, png_infop info, PngSource& source, PngBuffers& buffers) {
+    if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &source, &png_read_bytes);
     png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_read_info(png, info);
@@ -149,26 +148,25 @@ Decoded decode_png(std::span<const std::uint8_t> bytes) {
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    out = sized(width, height);
-    rows.resize(height);
-    for (std::uint32_t y = 0; y < height; ++y) rows[y] = out.rgba.data() + std::size_t(y) * width * 4;
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    return out;
+    buffers.out = sized(width, height);
+    buffers.rows.resize(height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        buffers.rows[y] = buffers.out.rgba.data() + std::size_t(y) * width * 4;
+    png_read_image(png, buffers.rows.data());
+    return true;
 }
 
-Decoded decode_jpeg(std::span<const std::uint8_t> bytes) {
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = &jpeg_fail;
-    error.manager.emit_message = &jpeg_quiet;
+struct JpegBuffers {
     RgbaBuffer out;
     std::vector<std::uint8_t> row;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        return fail(error.message);
-    }
+};
+
+// False when libjpeg reported an error (its text is in `error`).
+bool read_jpeg(jpeg_decompress_struct& info, JpegError& error, std::span<const std::uint8_t> bytes,
+               JpegBuffers& buffers) {
+    if (setjmp(error.jump)) return false;
+    RgbaBuffer& out = buffers.out;
+    std::vector<std::uint8_t>& row = buffers.row;
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
@@ -198,8 +196,34 @@ Decoded decode_jpeg(std::span<const std::uint8_t> bytes) {
         }
     }
     jpeg_finish_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+Decoded decode_png(std::span<const std::uint8_t> bytes) {
+    PngSource source{bytes};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, &png_fail, &png_ignore);
+    if (png == nullptr) return fail("out of memory for a PNG reader");
+    png_infop info = png_create_info_struct(png);
+    PngBuffers buffers;
+    const bool read = read_png(png, info, source, buffers);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!read) return fail(source.error);
+    return std::move(buffers.out);
+}
+
+Decoded decode_jpeg(std::span<const std::uint8_t> bytes) {
+    jpeg_decompress_struct info{};
+    JpegError error;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = &jpeg_fail;
+    error.manager.emit_message = &jpeg_quiet;
+    JpegBuffers buffers;
+    const bool read = read_jpeg(info, error, bytes, buffers);
     jpeg_destroy_decompress(&info);
-    return out;
+    if (!read) return fail(error.message);
+    return std::move(buffers.out);
 }
 
 Decoded decode_gif(std::span<const std::uint8_t> bytes) {
@@ -247,27 +271,17 @@ Decoded decode_gif(std::span<const std::uint8_t> bytes) {
             close();
             return fail("invalid GIF frame");
         }
-        std::vector<GifPixelType> indices(std::size_t(fw) * fh);
-        if (frame.Interlace) {
-            static constexpr int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
-            for (int pass = 0; pass < 4; ++pass) {
-                for (int y = start[pass]; y < fh; y += step[pass]) {
-                    if (DGifGetLine(gif, &indices[std::size_t(y) * fw], fw) == GIF_ERROR) return gif_fail();
-                }
-            }
-        } else {
-            for (int y = 0; y < fh; ++y) {
-                if (DGifGetLine(gif, &indices[std::size_t(y) * fw], fw) == GIF_ERROR) return gif_fail();
-            }
-        }
+        // One row at a time, placed as it comes: a frame may claim far more pixels than the picture's
+        // screen, and only the part on the screen is kept.
         RgbaBuffer out = sized(width, height);
-        for (int y = 0; y < fh; ++y) {
+        std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
+        auto place = [&](int y) {
             const std::int64_t ty = std::int64_t(frame.Top) + y;
-            if (ty < 0 || ty >= height) continue;
+            if (ty < 0 || ty >= height) return;
             for (int x = 0; x < fw; ++x) {
                 const std::int64_t tx = std::int64_t(frame.Left) + x;
                 if (tx < 0 || tx >= width) continue;
-                const int index = indices[std::size_t(y) * fw + x];
+                const int index = line[static_cast<std::size_t>(x)];
                 std::uint8_t* p = &out.rgba[(std::size_t(ty) * width + std::size_t(tx)) * 4];
                 if (map != nullptr && index < map->ColorCount) {
                     p[0] = map->Colors[index].Red, p[1] = map->Colors[index].Green,
@@ -276,6 +290,20 @@ Decoded decode_gif(std::span<const std::uint8_t> bytes) {
                 // The transparent index keeps its colour, with alpha 0.
                 p[3] = index == transparent ? 0 : 255;
             }
+        };
+        if (frame.Interlace) {
+            static constexpr int start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass) {
+                for (int y = start[pass]; y < fh; y += step[pass]) {
+                    if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR) return gif_fail();
+                    place(y);
+                }
+            }
+        } else {
+            for (int y = 0; y < fh; ++y) {
+                if (DGifGetLine(gif, line.data(), fw) == GIF_ERROR) return gif_fail();
+                place(y);
+            }
         }
         close();  // frees the colour maps
         return out;
@@ -283,6 +311,31 @@ Decoded decode_gif(std::span<const std::uint8_t> bytes) {
 }
 
 Decoded decode_webp(std::span<const std::uint8_t> bytes) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)
+        return fail("invalid WebP data");
+    if (features.has_animation) {
+        // The first frame as the animation shows it: composed on the canvas by libwebp's demuxer.
+        const WebPData data{bytes.data(), bytes.size()};
+        WebPAnimDecoderOptions options;
+        if (!WebPAnimDecoderOptionsInit(&options)) return fail("invalid WebP animation");
+        options.color_mode = MODE_RGBA;
+        options.use_threads = 0;
+        WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+        if (decoder == nullptr) return fail("invalid WebP animation");
+        WebPAnimInfo info;
+        std::uint8_t* canvas = nullptr;
+        int timestamp = 0;
+        if (!WebPAnimDecoderGetInfo(decoder, &info) || info.canvas_width == 0 || info.canvas_height == 0 ||
+            !WebPAnimDecoderGetNext(decoder, &canvas, &timestamp)) {
+            WebPAnimDecoderDelete(decoder);
+            return fail("invalid WebP animation frame");
+        }
+        RgbaBuffer out = sized(info.canvas_width, info.canvas_height);
+        std::memcpy(out.rgba.data(), canvas, out.rgba.size());
+        WebPAnimDecoderDelete(decoder);
+        return out;
+    }
     int width = 0, height = 0;
     std::uint8_t* pixels = WebPDecodeRGBA(bytes.data(), bytes.size(), &width, &height);
     if (pixels == nullptr) return fail("invalid WebP data");
@@ -354,9 +407,14 @@ Decoded decode_tiff(std::span<const std::uint8_t> bytes) {
         return std::move(*plain);
     }
     RgbaBuffer out = sized(width, height);
+    // Rows in the order they are stored, as the plain reader gives them: asking for the file's own
+    // orientation makes libtiff flip nothing. Decoding turns every format upright in one place.
+    std::uint16_t stored = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &stored);
+    if (stored < ORIENTATION_TOPLEFT || stored > ORIENTATION_LEFTBOT) stored = ORIENTATION_TOPLEFT;
     // Packed as A, B, G, R from the high byte: red first in memory on a little-endian machine.
-    const int ok = TIFFReadRGBAImageOriented(
-        tiff, width, height, reinterpret_cast<std::uint32_t*>(out.rgba.data()), ORIENTATION_TOPLEFT, 0);
+    const int ok = TIFFReadRGBAImageOriented(tiff, width, height,
+                                             reinterpret_cast<std::uint32_t*>(out.rgba.data()), stored, 0);
     TIFFClose(tiff);
     if (!ok) return fail(memory.error().empty() ? "unreadable TIFF pixels" : memory.error());
     return out;

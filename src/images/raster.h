@@ -16,8 +16,8 @@ using Decoded = design_core::Result<RgbaBuffer, std::string>;
 Decoded decode_png(std::span<const std::uint8_t> bytes);
 Decoded decode_jpeg(std::span<const std::uint8_t> bytes);
 Decoded decode_gif(std::span<const std::uint8_t> bytes);  // the first frame
-Decoded decode_webp(std::span<const std::uint8_t> bytes);
-Decoded decode_tiff(std::span<const std::uint8_t> bytes);
+Decoded decode_webp(std::span<const std::uint8_t> bytes);  // the first frame of an animation
+Decoded decode_tiff(std::span<const std::uint8_t> bytes);  // rows as stored, whatever the orientation
 Decoded decode_exr(std::span<const std::uint8_t> bytes);
 Decoded decode_qoi(std::span<const std::uint8_t> bytes);
 Decoded decode_bmp_tga(std::span<const std::uint8_t> bytes);

@@ -1,5 +1,7 @@
 #include "images/small_formats.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "images/byte_reader.h"
@@ -224,6 +226,81 @@ Decoded decode_ico(std::span<const std::uint8_t> b) {
     auto image = b.subspan(offset, size);
     if (image.size() >= 8 && std::memcmp(image.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return decode_png(image);
     return decode_ico_dib(image);
+}
+
+bool is_rle_bmp(std::span<const std::uint8_t> b) {
+    if (b.size() < 34 || b[0] != 'B' || b[1] != 'M' || read_le32(b, 14) < 40) return false;
+    const std::uint32_t bits = read_le16(b, 28), compression = read_le32(b, 30);
+    return (compression == 1 && bits == 8) || (compression == 2 && bits == 4);
+}
+
+// The BMP run-length encodings (Windows GDI, "Bitmap Compression"): pairs of a count and a value; a
+// count above zero repeats the value's palette index (RLE4: its two nibbles in turn); a zero count with
+// value 0 ends the line, 1 the bitmap, 2 moves by the next two bytes (right, up), and 3 or more takes
+// that many indices as they stand, padded to a 16-bit boundary. Lines run from the bottom.
+Decoded decode_bmp_rle(std::span<const std::uint8_t> b) {
+    if (!is_rle_bmp(b)) return fail("not a run-length encoded BMP");
+    const std::uint32_t header = read_le32(b, 14);
+    const auto width = static_cast<std::int32_t>(read_le32(b, 18));
+    const auto signed_height = static_cast<std::int32_t>(read_le32(b, 22));
+    if (width <= 0 || signed_height == 0 || signed_height == INT32_MIN) return fail("invalid BMP size");
+    const bool rle4 = read_le16(b, 28) == 4;
+    const auto w = static_cast<std::uint32_t>(width);
+    const auto h =
+        static_cast<std::uint32_t>(signed_height < 0 ? -std::int64_t(signed_height) : signed_height);
+    const bool bottom_up = signed_height > 0;
+    const std::size_t data = read_le32(b, 10);
+    if (data >= b.size()) return fail("BMP data is truncated");
+    const std::size_t palette = 14 + std::size_t(header);
+    std::uint32_t colours = read_le32(b, 46);
+    if (colours == 0 || colours > (rle4 ? 16u : 256u)) colours = rle4 ? 16 : 256;
+    // Entries the file does not hold (the palette running into the pixels or the end) count as absent.
+    const std::size_t palette_end = std::min(data > palette ? data : b.size(), b.size());
+    const std::size_t held = palette_end > palette ? (palette_end - palette) / 4 : 0;
+    colours = static_cast<std::uint32_t>(std::min<std::size_t>(colours, held));
+
+    RgbaBuffer out = blank(w, h);
+    std::uint32_t x = 0, row = 0;
+    auto put = [&](std::uint32_t index) {
+        if (x < w && row < h) {
+            std::uint8_t* p = &out.rgba[(std::size_t(bottom_up ? h - 1 - row : row) * w + x) * 4];
+            // NOTE: an index past the palette shows black.
+            if (index < colours) {
+                const std::size_t entry = palette + std::size_t(index) * 4;
+                p[0] = b[entry + 2], p[1] = b[entry + 1], p[2] = b[entry];
+            }
+            p[3] = 255;
+        }
+        ++x;
+    };
+    std::size_t at = data;
+    while (at + 2 <= b.size() && row < h) {
+        const std::uint32_t count = b[at], value = b[at + 1];
+        at += 2;
+        if (count > 0) {
+            for (std::uint32_t i = 0; i < count && x < w; ++i)
+                put(rle4 ? (i % 2 ? value & 15 : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) {
+            x = 0, ++row;
+        } else if (value == 1) {
+            break;
+        } else if (value == 2) {
+            if (at + 2 > b.size()) break;
+            x += b[at], row += b[at + 1];
+            at += 2;
+        } else {
+            const std::size_t bytes = rle4 ? (value + 1) / 2 : value;
+            if (bytes > b.size() - at) break;  // truncated: what came before stays
+            for (std::uint32_t i = 0; i < value; ++i) {
+                const std::uint8_t byte = b[at + (rle4 ? i / 2 : i)];
+                put(rle4 ? (i % 2 ? byte & 15 : byte >> 4) : byte);
+            }
+            at += bytes + (bytes & 1);
+        }
+    }
+    return out;
 }
 
 }  // namespace olvik::images

@@ -94,6 +94,8 @@ double to_px(const RsvgLength& length) {
 
 struct SvgTree::Handle {
     RsvgHandle* rsvg = nullptr;
+    // Nothing to draw: librsvg is never asked to render it.
+    bool empty = false;
     ~Handle() {
         if (rsvg != nullptr) g_object_unref(rsvg);
     }
@@ -144,6 +146,11 @@ design_core::Result<SvgTree, std::string> svg_tree(std::span<const std::uint8_t>
     } else if (has_view_box) {
         size = {float(view_box.width), float(view_box.height)};
     }
+    // SVG 2 §8.6: a viewBox with a zero or negative side disables rendering, and so does a zero-sized
+    // viewport. librsvg panics on some of these (a zero-height viewBox under a filter), and a panic
+    // cannot unwind into C: the process would abort.
+    const bool degenerate_view_box = has_view_box && !(view_box.width > 0 && view_box.height > 0);
+    handle->empty = degenerate_view_box || !(size.width > 0 && size.height > 0);
     return SvgTree(std::move(handle), size);
 }
 
@@ -162,6 +169,10 @@ design_core::Result<std::vector<std::uint8_t>, std::string> SvgTree::render(std:
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return err(std::string("SVG is too large"));
+    }
+    if (handle_->empty || !(size_.width > 0 && size_.height > 0) || !(scale_x > 0 && scale_y > 0)) {
+        cairo_surface_destroy(surface);
+        return std::vector<std::uint8_t>(std::size_t(width) * height * 4, 0);
     }
     use_svg_fonts();
     cairo_t* cr = cairo_create(surface);

@@ -77,9 +77,12 @@ TEST(AppAssets, LoadsOwnBytesInPlaceThenTheKits) {
         ASSERT_FALSE(missing.ok()) << c.path;
         EXPECT_EQ(missing.error(), c.message);
     }
-    // Without a kit, only the own paths.
+    // Over the widget kit's own store: the own paths and the kit's menu and overflow icons.
     EXPECT_EQ(AppAssets().load("kit/check.svg").error(), "could not find asset at path \"kit/check.svg\"");
-    EXPECT_EQ(AppAssets().list("").size(), 82u);
+    EXPECT_EQ(AppAssets().list("").size(), 84u);
+    EXPECT_EQ(AppAssets().list("icons/").size(), 80u);
+    EXPECT_TRUE(AppAssets().load("icons/menu.svg").ok());
+    EXPECT_TRUE(AppAssets().load("icons/ellipsis.svg").ok());
 }
 
 TEST(AppAssets, DrawingsInTheirFormats) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -122,6 +124,82 @@ TEST_F(FileDisk, WriteAtomicSkipsPlantedTemporaryNames) {
     EXPECT_EQ(contents("target"), "new");
     EXPECT_EQ(listing().size(), 301u);
     EXPECT_EQ(contents(".olvik-save-" + std::to_string(getpid()) + "-0.tmp"), "planted");
+}
+
+// Saves killed between creating their temporary file and renaming it (here by the file-size limit's
+// signal) leave the file behind; the next process's first save in that folder removes those of
+// processes that are gone, and nothing else.
+TEST_F(FileDisk, WriteAtomicRemovesTemporariesOfKilledSaves) {
+    const std::string big(100000, 'x');
+    for (int kill = 0; kill < 30; ++kill) {
+        auto ran = olvik_test::run({"/usr/bin/prlimit", "--fsize=4096", OLVIK_PROBE, "file", "write", path("design.olvik")}, big);
+        ASSERT_NE(ran.status, 0);
+    }
+    std::vector<std::string> stale = listing();
+    ASSERT_EQ(stale.size(), 30u) << "every killed save left its temporary file";
+    // A name of a process that is gone, taken from the first killed save.
+    std::string gone = stale[0].substr(std::string(".olvik-save-").size());
+    gone = gone.substr(0, gone.find('-'));
+    struct Kept {
+        std::string name;
+        std::string why;
+    };
+    const Kept kept[] = {
+        {".olvik-save-" + std::to_string(getpid()) + "-0.tmp", "a running process (this one) writes it"},
+        {".olvik-save-1-0.tmp", "init runs"},
+        {".olvik-save-" + gone + "-1.tmp.part", "not the writer's name"},
+        {"olvik-save-" + gone + "-1.tmp", "not the writer's name"},
+        {".olvik-save-" + gone + ".tmp", "no counter"},
+        {".olvik-save-" + gone + "-x.tmp", "no counter"},
+        {".olvik-save-0" + gone + "-1.tmp", "the writer never pads"},
+        {".olvik-save--1.tmp", "no process id"},
+    };
+    for (const Kept& k : kept) put(k.name, "someone's");
+    fs::create_directory(path(".olvik-save-" + gone + "-90.tmp"));
+    fs::create_symlink(path("design.olvik"), path(".olvik-save-" + gone + "-91.tmp"));
+    std::vector<std::string> expected;
+    for (const Kept& k : kept) expected.push_back(k.name);
+    expected.push_back(".olvik-save-" + gone + "-90.tmp");
+    expected.push_back(".olvik-save-" + gone + "-91.tmp");
+    if (getuid() == 0) {
+        put(".olvik-save-" + gone + "-92.tmp", "another user's");
+        ASSERT_EQ(chown(path(".olvik-save-" + gone + "-92.tmp").c_str(), 65534, 65534), 0);
+        expected.push_back(".olvik-save-" + gone + "-92.tmp");
+    }
+    expected.push_back("design.olvik");
+    std::sort(expected.begin(), expected.end());
+
+    auto saved = olvik_test::run({OLVIK_PROBE, "file", "write", path("design.olvik")}, "saved");
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(contents("design.olvik"), "saved");
+    EXPECT_EQ(listing(), expected);
+}
+
+// One buffer of the file's size: reading 100 MB raises the process's peak memory by about 100 MB, not by
+// two or three times that.
+TEST_F(FileDisk, ReadBoundedPeaksAtTheFilesSize) {
+    const std::size_t size = 100'000'000;
+    {
+        std::ofstream out(path("big"), std::ios::binary);
+        std::vector<char> block(1 << 20, 'z');
+        for (std::size_t at = 0; at < size; at += block.size())
+            out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - at)));
+    }
+    auto kib = [](const char* field) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field)));
+        return 0ull;
+    };
+    // Linux resets the high-water mark to the present size when 5 is written here (proc(5)).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const auto before = kib("VmRSS:");
+    auto read = read_bounded(path("big"), media_limit);
+    const auto peak = kib("VmHWM:");
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->size(), size);
+    EXPECT_EQ((*read)[size - 1], 'z');
+    EXPECT_LT((peak - before) * 1024, 110'000'000ull) << "peak " << peak << " KiB from " << before << " KiB";
 }
 
 // As an unprivileged user, a folder that cannot be written keeps its old file and gets no temporary.

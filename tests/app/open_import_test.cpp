@@ -114,7 +114,7 @@ TEST_F(OpenImport, ReadClassifiesByContent) {
     std::ofstream(path("renamed.html"), std::ios::binary).write(reinterpret_cast<const char*>(sealed->data()), sealed->size());
     put("page.txt", "<p>page</p>");
     put("fake.olvik", "<p>not sealed</p>");
-    put("binary.html", "caf\xE9");
+    put("binary.html", "\x89PNG\r\n\x1A\n\x01\x02IHDR");
     put("button.tsx", "export default () => <button/>");
     put("broken.tsx", "const x = 1;");
     struct Case {

@@ -197,7 +197,7 @@ TEST_F(OpenPath, OtherKeysComeFromTheUnlockDialog) {
 TEST_F(OpenPath, FailuresAreOneNoticeAndPlaceNothing) {
     use_key("the document key in force");
     put("fake.olvik", "<p>not sealed</p>");
-    put("binary.html", "caf\xE9");
+    put("binary.html", "\x89PNG\r\n\x1A\n\x01\x02IHDR");
     seal("empty.olvik", "the document key in force", false);
     fs::create_directories(dir_ / "folder.html");
     struct Case {
@@ -229,6 +229,45 @@ TEST_F(OpenPath, FailuresAreOneNoticeAndPlaceNothing) {
     testing::run_task(task);
     EXPECT_TRUE(none->tabs.empty());
     EXPECT_TRUE(none->notices.empty());
+}
+
+// A sealed file whose header is cut short or out of bounds says it is damaged at once: no unlock dialog
+// asks for a key first, with no key set up or with one.
+TEST_F(OpenPath, ADamagedSealedFileSaysSoBeforeAnyKeyIsAsked) {
+    seal("card.olvik", "the file's own key");
+    std::string whole;
+    {
+        std::ifstream in(dir_ / "card.olvik", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto changed = [&](std::size_t at, std::string bytes) { return whole.substr(0, at) + bytes + whole.substr(at + bytes.size()); };
+    struct Case {
+        std::string name, bytes, notice;
+    };
+    const Case cases[] = {
+        {"cut.olvik", whole.substr(0, 40), "Could not open: the file is damaged (file is truncated)"},
+        {"header.olvik", whole.substr(0, 76), "Could not open: the file is damaged (file is truncated)"},
+        {"newer.olvik", changed(8, std::string("\x02\x00", 2)),
+         "Could not open: this file needs a newer version of the app (format 2)"},
+        {"cipher.olvik", changed(36, "\x07"), "Could not open: this file needs a newer version of the app (format 1)"},
+        {"memory.olvik", changed(11, std::string("\xff\xff\xff\x7f", 4)),
+         "Could not open: the file is damaged (unreasonable key settings)"},
+        {"passes.olvik", changed(15, std::string("\x00\x00\x00\x00", 4)),
+         "Could not open: the file is damaged (unreasonable key settings)"},
+        {"lanes.olvik", changed(19, "\x11"), "Could not open: the file is damaged (unreasonable key settings)"},
+    };
+    for (bool key_set : {false, true}) {
+        use_key(key_set ? std::optional<std::string>("the file's own key") : std::nullopt);
+        side_->on_unlock = [](FakeDocuments::Unlock& unlock) { unlock.attempt->cancel(); };
+        for (const Case& c : cases) {
+            put(c.name, c.bytes);
+            side_->notices.clear();
+            open(path(c.name));
+            EXPECT_TRUE(side_->unlocks.empty()) << c.name;
+            EXPECT_EQ(notices(), std::vector<std::string>{c.notice}) << c.name;
+            EXPECT_TRUE(side_->tabs.empty()) << c.name;
+        }
+    }
 }
 
 TEST_F(OpenPath, RecentFilesKeepSealedDesignsAndLoseFilesThatAreGone) {
@@ -376,7 +415,7 @@ TEST_F(OpenPath, ImportedFilesLandSideBySideAsOneStep) {
         "<html><body style=\"margin:0\"><div style=\"width: 300px; height: 100px\"></div></body></html>");
     put("two.html", "<html><body><div style=\"width: 900px; height: 100px\"></div></body></html>");
     put("three.html", "<p>three</p>");
-    put("bad.html", "caf\xE9");
+    put("bad.html", "\x89PNG\r\n\x1A\n\x01\x02IHDR");
     auto doc = side_->new_document();
     Editor& editor = *doc->editor;
     auto window = side_->window(1);

@@ -137,14 +137,18 @@ TEST(Painter, BordersAsOneQuadOrThroughTheRing) {
              Case{"border: 2px solid black", 1, 1, 0},
              Case{"border: 2px solid black; border-top-style: dotted", 1, 0, 0},
              Case{"border: 2px dashed black", 1, 1, 0},
-             Case{"border: 2px solid black; border-left-color: red", 1, 0, 4},
-             Case{"border: 6px double black", 1, 0, 4},
+             // Sides of one colour in a row are one path, so that no seam shows where they meet.
+             Case{"border: 2px solid black; border-left-color: red", 1, 0, 2},
+             Case{"border: 6px double black", 1, 0, 1},
              // Percent radii on a box that is not square are elliptical.
-             Case{"border: 2px solid black; border-radius: 20%", 1, 0, 4},
+             Case{"border: 2px solid black; border-radius: 20%", 1, 0, 1},
+             Case{"border: 2px solid black; border-radius: 30px / 10px", 1, 0, 1},
+             // Dashes on a rounded border follow the curve: triangles, not the toolkit's straight dashes.
+             Case{"border: 2px dashed black; border-radius: 10px", 1, 0, 1},
          }) {
         Painted painted(root("width: 100px; height: 60px; " + c.border), c.zoom);
         if (c.border.find("dotted") != std::string::npos) {
-            EXPECT_EQ(painted.triangle_paths(), 3u) << c.border;
+            EXPECT_EQ(painted.triangle_paths(), 1u) << c.border;  // the three solid sides in one path
             EXPECT_GT(painted.quads(), 0u) << c.border;
             continue;
         }
@@ -162,7 +166,8 @@ TEST(Painter, OutlinesGrowRoundCornersAndKeepSquareOnes) {
         ASSERT_FALSE(layers.empty());
         EXPECT_EQ(layers.back().bounds, (Rect{-6, -6, 112, 72}));
         auto triangles = painted.scene.all<RecordingScene::Triangles>();
-        ASSERT_EQ(triangles.size(), 4u);
+        // One path: the four sides have one colour.
+        ASSERT_EQ(triangles.size(), 1u);
         // The top band's outermost point at the top-left corner lies on the grown radius.
         float lowest_x = 1e9;
         for (const Point& p : triangles[0].points) {

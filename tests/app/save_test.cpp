@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/async/clock.h"
 #include "app/async/executor.h"
 #include "app/async/task.h"
 #include "app/globals.h"
@@ -243,32 +244,37 @@ TEST_F(SaveRoad, AFailedSaveGivesTheDocumentLockBackOnTheUiThread) {
 }
 
 TEST_F(SaveRoad, AutosaveFollowsTheLastEditAfterTheDelay) {
+    using std::chrono::milliseconds;
+    auto clock = std::make_shared<async::FakeClock>();
+    async::install_clock(clock);
     bool enabled = true;
-    QElapsedTimer clock;
-    std::vector<qint64> fired;
-    AutosaveSlot slot([&] { return enabled; }, [&] { fired.push_back(clock.elapsed()); });
-    clock.start();
-    // Edits a second apart never let it fire.
-    qint64 last_edit = 0;
+    std::vector<async::Instant> fired;
+    AutosaveSlot slot([&] { return enabled; }, [&] { fired.push_back(clock->now()); });
+    // Edits a second apart never let it fire; it fires once, 1.5 s after the last.
     for (int edit = 0; edit < 4; ++edit) {
         slot.changed();
-        last_edit = clock.elapsed();
-        run_until([&] { return clock.elapsed() >= last_edit + 1000; });
+        clock->advance(milliseconds(1000));
     }
     EXPECT_TRUE(fired.empty());
-    run_until([&] { return !fired.empty(); });
+    const async::Instant last_edit = clock->now() - milliseconds(1000);
+    clock->advance(milliseconds(499));
+    EXPECT_TRUE(fired.empty());
+    clock->advance(milliseconds(1));
     ASSERT_EQ(fired.size(), 1u);
-    EXPECT_NEAR(static_cast<double>(fired[0] - last_edit), 1500.0, 100.0);
+    EXPECT_EQ(fired[0] - last_edit, milliseconds(1500));
+    clock->advance(milliseconds(5000));
+    EXPECT_EQ(fired.size(), 1u);
     // With autosave off a change leaves a waiting save alone (the save job declines it) and starts none.
     slot.changed();
     enabled = false;
     slot.changed();
     EXPECT_TRUE(slot.pending());
     fired.clear();
-    run_until([&] { return !fired.empty(); });
+    clock->advance(milliseconds(1500));
     EXPECT_EQ(fired.size(), 1u);
     slot.changed();
     EXPECT_FALSE(slot.pending());
+    async::install_clock(nullptr);
 }
 
 }  // namespace

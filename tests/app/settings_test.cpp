@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -175,11 +178,69 @@ TEST_F(SettingsGlobal, NoFileThenTheFirstChangeWritesTheWholeRecord) {
     EXPECT_EQ(read_file(file()), kDefaultFile) << "two toggles give the earlier file back";
 }
 
-TEST_F(SettingsGlobal, ABrokenOrHandEditedFileIsReadAsTheProgramKnowsIt) {
-    write_file(file(), R"({"autosave": false, "autosave": false, "onboarded": true})");
+// A file that does not parse starts the program from the defaults, but what the user wrote survives the
+// next change as settings.json.broken (an older copy replaced), and the reason is told once.
+TEST_F(SettingsGlobal, ABrokenFileIsKeptBesideAndToldOnce) {
+    struct Case {
+        std::string_view text;
+        std::string_view reason;
+    };
+    const Case cases[] = {
+        {R"({"autosave": false, "autosave": false, "onboarded": true})", "\"autosave\" is given twice"},
+        {R"({"autosave": "no", "folder": "/home/me/Designs"})", "\"autosave\" must be true or false"},
+        {R"({"folder": ["/home/me/Designs"]})", "\"folder\" must be a path or null"},
+        {R"(["/home/me/Designs"])", "the settings are not one JSON object"},
+        {R"({"folder": "/home/me/Designs",)", "syntax error while parsing object key"},
+    };
+    write_file(file().native() + ".broken", "an older copy");
+    for (const Case& c : cases) {
+        write_file(file(), c.text);
+        ::testing::internal::CaptureStderr();
+        Settings::install();
+        std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Settings::get(), Preferences{}) << c.text;
+        EXPECT_EQ(told.rfind("could not read settings: " + file().native() + ": ", 0), 0u) << told;
+        EXPECT_NE(told.find(c.reason), std::string::npos) << told;
+        EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+        EXPECT_EQ(read_file(file().native() + ".broken"), c.text);
+        Settings::update([](Preferences& p) { p.onboarded = true; });
+        EXPECT_TRUE(Settings::get().onboarded);
+        EXPECT_EQ(read_file(file().native() + ".broken"), c.text) << "a change never touches the copy";
+        EXPECT_NE(read_file(file()), c.text);
+    }
+    // A valid file is read quietly, and the copy of the broken one stays as it was.
+    ::testing::internal::CaptureStderr();
     Settings::install();
-    EXPECT_EQ(Settings::get(), Preferences{}) << "a key twice gives the whole default record";
-    EXPECT_EQ(read_file(file()), R"({"autosave": false, "autosave": false, "onboarded": true})");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(Settings::get().onboarded);
+}
+
+// When the copy cannot be made, this run never writes over the only copy of what the user wrote.
+TEST_F(SettingsGlobal, ABrokenFileThatCannotBeCopiedIsNeverOverwritten) {
+    write_file(file(), R"({"autosave": 7})");
+    fs::create_directories(file().native() + ".broken/held");  // a folder cannot be replaced by the copy
+    ::testing::internal::CaptureStderr();
+    Settings::install();
+    std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("so changes are not saved"), std::string::npos) << told;
+    Settings::update([](Preferences& p) { p.onboarded = true; });
+    EXPECT_EQ(read_file(file()), R"({"autosave": 7})");
+}
+
+// A file that is there but cannot be read is never replaced by the defaults either.
+TEST_F(SettingsGlobal, AFileThatCannotBeReadIsNeverOverwritten) {
+    const std::string large = "{\"onboarded\": true, \"notes\": \"" + std::string(2 << 20, 'n') + "\"}";
+    write_file(file(), large);
+    ::testing::internal::CaptureStderr();
+    Settings::install();
+    std::string told = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told, "could not read settings: " + file().native() + " is larger than 1 MiB; changes are not saved\n");
+    Settings::update([](Preferences& p) { p.autosave = false; });
+    EXPECT_FALSE(Settings::get().autosave);
+    EXPECT_EQ(read_file(file()), large);
+}
+
+TEST_F(SettingsGlobal, AHandEditedFileIsReadAsTheProgramKnowsIt) {
 
     write_file(file(), "  {\"onboarded\":true,\"theme\":{\"dark\":1}}  ");
     Settings::install();

@@ -27,7 +27,11 @@
 namespace olvik::start {
 namespace {
 
-Args parse(std::vector<std::string> arguments) { return parse_options(arguments); }
+Args parse(std::vector<std::string> arguments) {
+    auto parsed = parse_options(arguments);
+    if (auto* error = std::get_if<UsageError>(&parsed)) ADD_FAILURE() << error->problem;
+    return std::holds_alternative<Args>(parsed) ? std::get<Args>(parsed) : Args{};
+}
 
 TEST(CommandLine, Modes) {
     using Arguments = std::vector<std::string>;
@@ -40,10 +44,12 @@ TEST(CommandLine, Modes) {
     ASSERT_TRUE(std::holds_alternative<StdioBridge>(bridge));
     EXPECT_EQ(std::get<StdioBridge>(bridge).port, "+7331");
     EXPECT_FALSE(std::get<StdioBridge>(select_mode(Arguments{"mcp-stdio"})).port);
-    // Only the first argument selects a mode; later it is a design path.
-    auto later = select_mode(Arguments{"a.olvik", "--jsx-html", "b", "c"});
+    // Only the first argument selects a mode; later a bridge's word is a design path.
+    auto later = select_mode(Arguments{"a.olvik", "mcp-stdio", "b"});
     ASSERT_TRUE(std::holds_alternative<Args>(later));
-    EXPECT_EQ(std::get<Args>(later).paths, (Arguments{"a.olvik", "--jsx-html", "b", "c"}));
+    EXPECT_EQ(std::get<Args>(later).paths, (Arguments{"a.olvik", "mcp-stdio", "b"}));
+    EXPECT_TRUE(std::holds_alternative<ShowUsage>(select_mode(Arguments{"--help"})));
+    EXPECT_TRUE(std::holds_alternative<ShowUsage>(select_mode(Arguments{"-h", "x"})));
     auto none = std::get<Args>(select_mode(Arguments{}));
     EXPECT_EQ(none.port, 7331);
     EXPECT_TRUE(none.paths.empty());
@@ -67,16 +73,10 @@ TEST(CommandLine, RenderOptions) {
     EXPECT_EQ(scaled.render->scale, 1.0f);
     EXPECT_EQ(scaled.render->boxes, "b.json");
     EXPECT_EQ(parse({"--scale", "2.5e0", "--render", "a", "o"}).render->scale, 2.5f);
-    // Without an output the design still opens, in the window.
-    Args no_output = parse({"--render", "a.html"});
-    EXPECT_FALSE(no_output.render);
-    EXPECT_EQ(no_output.paths, std::vector<std::string>{"a.html"});
-    EXPECT_TRUE(parse({"--render"}).paths.empty());
     Args order = parse({"b.html", "--render", "a.html", "out.png"});
     EXPECT_EQ(order.paths, (std::vector<std::string>{"b.html", "a.html"}));
     // Values are taken whatever they look like.
     EXPECT_EQ(parse({"--render", "--x", "--y"}).render->out, "--y");
-    EXPECT_EQ(parse({"--unknown"}).paths, std::vector<std::string>{"--unknown"});
     Args snapshot = parse({"--home", "--ui-snapshot", "a", "shot.png", "--hide-panels", "--tab", "2"});
     ASSERT_TRUE(snapshot.snapshot);
     EXPECT_TRUE(snapshot.snapshot->hide_panels);
@@ -84,6 +84,31 @@ TEST(CommandLine, RenderOptions) {
     EXPECT_FALSE(parse({"--hide-panels"}).snapshot);
     EXPECT_EQ(parse({"--export", "x.html"}).export_html, "x.html");
     EXPECT_FALSE(parse({"--export", "x.html", "--export"}).export_html);
+}
+
+// What the program cannot act on is refused before anything starts; a windowed run of such a line would
+// try to open the option as a design, or serve agents forever when no window can show.
+TEST(CommandLine, UsageErrors) {
+    using Arguments = std::vector<std::string>;
+    for (const auto& [arguments, problem] : std::vector<std::pair<Arguments, std::string>>{
+             {{"--render"}, "`--render` needs a design and an output path"},
+             {{"--render", "a.html"}, "`--render` needs a design and an output path"},
+             {{"b.html", "--render", "a.html"}, "`--render` needs a design and an output path"},
+             {{"--ui-snapshot"}, "`--ui-snapshot` needs a design and an output path"},
+             {{"--ui-snapshot", "a.olvik"}, "`--ui-snapshot` needs a design and an output path"},
+             {{"--unknown"}, "unknown option `--unknown`"},
+             {{"a.html", "-x"}, "unknown option `-x`"},
+             {{"--render", "a.html", "out.png", "--sclae", "2"}, "unknown option `--sclae`"},
+             {{"a.olvik", "--jsx-html", "b", "c"}, "`--jsx-html` must be the first argument"},
+             {{"a.html", "--version"}, "`--version` must be the first argument"},
+         }) {
+        auto mode = select_mode(arguments);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(mode)) << arguments.back();
+        EXPECT_EQ(std::get<UsageError>(mode).problem, problem);
+    }
+    // A lone "-" and values that look like options are not options.
+    EXPECT_EQ(parse({"-"}).paths, std::vector<std::string>{"-"});
+    EXPECT_EQ(parse({"--boxes", "-b.json", "--render", "a", "o"}).render->boxes, "-b.json");
 }
 
 TEST(CommandLine, States) {
@@ -160,7 +185,8 @@ struct LoadedPage {
         editor = Editor::create();
         file = std::filesystem::temp_directory_path() / ("olvik-page-" + std::to_string(::getpid()) + ".html");
         std::ofstream(file) << html;
-        auto loaded = headless_load(*editor, file.string());
+        auto loading = headless_load(editor, file.string());
+        auto loaded = testing::run_task(loading);
         EXPECT_TRUE(loaded.ok()) << (loaded.ok() ? "" : loaded.error());
         editor->ensure_layout();
     }
@@ -303,15 +329,17 @@ TEST(Headless, WaitsForPicturesAtMostTenSeconds) {
 
 TEST(Startup, HeadlessRoadInOrder) {
     testing::qt_application();
+    // A design that cannot be loaded ends the run with status 1 once its read has answered.
+    int finished = -1;
     Startup missing(parse({"--render", "/nonexistent/page.html", "out.png"}));
-    Outcome outcome = missing.run([](int) {});
-    EXPECT_TRUE(outcome.quit);
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_FALSE(missing.run([&](int status) { finished = status; }).quit);
+    ASSERT_TRUE(testing::run_until([&] { return finished >= 0; }));
+    EXPECT_EQ(finished, 1);
     EXPECT_EQ(missing.steps(), (std::vector<std::string_view>{"widgets", "chrome", "palette", "keys", "menus", "actions",
                                                                 "key store", "keyring", "editor", "load"}));
     // A render run with no design renders the empty document, after writing the page and components.
     const std::filesystem::path react = std::filesystem::temp_directory_path() / ("olvik-react-" + std::to_string(::getpid()));
-    int finished = -1;
+    finished = -1;
     Startup headless_empty([&] {
         Args args;
         args.render = RenderArgs{"out.png", 1, std::nullopt};

@@ -264,6 +264,45 @@ TEST(BlockTest, FirstBaselinesComeFromTheFirstInFlowChild) {
         host.layout_child(block, size_request(AvailableSpace::definite(100)), nullptr).first_baselines.y);
 }
 
+// A box with clearance keeps its (grown) top margin apart from its parent's and counts toward the
+// parent's height even when empty; a formatting root keeps its children's margins inside.
+TEST(BlockTest, ClearanceAndFormattingRootsStopMarginCollapsing) {
+    struct Case {
+        const char* name;
+        bool clearance;
+        bool formatting_root;
+        float parent_y, parent_h, child_y;
+    };
+    // An outer root around a wrapper (margin-top 10) around an empty child (margin-top 40, margin-bottom 5)
+    // and a 20 px box after the wrapper.
+    const Case cases[] = {
+        {"collapsing", false, false, 40, 0, 0},
+        {"cleared child", true, false, 10, 40, 40},  // its bottom margin still leaves through the wrapper
+        {"formatting root", false, true, 10, 40, 40},
+    };
+    for (const Case& c : cases) {
+        Tree tree;
+        CountingHost host(tree);
+        BoxStyle child_style;
+        child_style.margin.top = LengthPercentageAuto::length(40);
+        child_style.margin.bottom = LengthPercentageAuto::length(5);
+        child_style.has_clearance = c.clearance;
+        NodeId child = tree.new_leaf(child_style);
+        BoxStyle wrapper_style;
+        wrapper_style.margin.top = LengthPercentageAuto::length(10);
+        wrapper_style.formatting_root = c.formatting_root;
+        const std::vector<NodeId> inner{child};
+        NodeId wrapper = tree.new_with_children(wrapper_style, inner);
+        NodeId after = tree.new_leaf(sized(10, 20));
+        const std::vector<NodeId> outer{wrapper, after};
+        NodeId root = tree.new_with_children(BoxStyle{}, outer);
+        layout_root(host, root);
+        EXPECT_EQ(tree.unrounded_layout(wrapper).location.y, c.parent_y) << c.name;
+        EXPECT_EQ(tree.unrounded_layout(wrapper).size.height, c.parent_h) << c.name;
+        EXPECT_EQ(tree.unrounded_layout(child).location.y, c.child_y) << c.name;
+    }
+}
+
 TEST(BlockTest, AScrollContainersFirstBaselineStaysWithinItsBorderBox) {
     Tree tree;
     TextBaselineHost host(tree);

@@ -65,8 +65,6 @@ TEST(Keywords, EveryTypeEveryKeyword) {
     check_keyword_type<BorderStyle>("BorderStyle", {"none", "hidden", "solid", "dashed", "dotted", "double",
                                                     "groove", "ridge", "inset", "outset"});
     check_keyword_type<FontStyle>("FontStyle", {"normal", "italic", "oblique"});
-    check_keyword_type<TextDecorationLine>("TextDecorationLine",
-                                           {"none", "underline", "overline", "line-through"});
     check_keyword_type<Visibility>("Visibility", {"visible", "hidden", "collapse"});
     check_keyword_type<TextOverflow>("TextOverflow", {"clip", "ellipsis"});
     check_keyword_type<GridAutoFlow>("GridAutoFlow", {"row", "column", "row dense", "column dense", "dense"});
@@ -112,8 +110,11 @@ TEST(Keywords, Refused) {
         {as_unit((GridAutoFlow*)nullptr), "row dense column",
          "invalid GridAutoFlow value `row dense column`"},
         {as_unit((FontStyle*)nullptr), "oblique 10deg", "invalid FontStyle value `oblique 10deg`"},
-        {as_unit((TextDecorationLine*)nullptr), "underline overline",
-         "invalid TextDecorationLine value `underline overline`"},
+        {as_unit((TextDecorationLine*)nullptr), "underline underline",
+         "invalid TextDecorationLine value `underline underline`"},
+        {as_unit((TextDecorationLine*)nullptr), "none underline", "invalid TextDecorationLine value `none underline`"},
+        {as_unit((TextDecorationLine*)nullptr), "blink", "invalid TextDecorationLine value `blink`"},
+        {as_unit((TextDecorationLine*)nullptr), " ", "invalid TextDecorationLine value ` `"},
         {as_unit((Align*)nullptr), "first baseline", "invalid Align value `first baseline`"},
         {as_unit((Align*)nullptr), "safe center", "invalid Align value `safe center`"},
         {as_unit((Position*)nullptr), "-webkit-sticky", "invalid Position value `-webkit-sticky`"},
@@ -129,6 +130,27 @@ TEST(Keywords, Refused) {
         EXPECT_EQ(r.error().message(), c.message);
     }
     EXPECT_EQ(GridAutoFlow::parse_css("ROW DENSE")->value, GridAutoFlow::RowDense);
+}
+
+// text-decoration-line is a set of lines in any order, printed in one order.
+TEST(Keywords, DecorationLineSets) {
+    struct Row {
+        const char* in;
+        const char* out;
+    };
+    for (const Row& row : {Row{"none", "none"}, Row{" NONE ", "none"}, Row{"underline", "underline"},
+                           Row{"Line-Through", "line-through"}, Row{"overline underline", "underline overline"},
+                           Row{"line-through  underline", "underline line-through"},
+                           Row{"line-through overline underline", "underline overline line-through"}}) {
+        auto parsed = TextDecorationLine::parse_css(row.in);
+        ASSERT_TRUE(parsed.ok()) << row.in;
+        EXPECT_EQ(parsed->to_css(), row.out) << row.in;
+        EXPECT_EQ(TextDecorationLine::parse_css(parsed->to_css()).value(), *parsed);
+    }
+    auto both = TextDecorationLine::parse_css("underline line-through").value();
+    EXPECT_TRUE(both.has(TextDecorationLine::Underline));
+    EXPECT_TRUE(both.has(TextDecorationLine::LineThrough));
+    EXPECT_FALSE(both.has(TextDecorationLine::Overline));
     EXPECT_EQ(GridAutoFlow::parse_css(" column dense ")->to_css(), "column dense");
 }
 

@@ -171,6 +171,24 @@ TEST(ImportPageFrame, BackgroundsAndName) {
     EXPECT_EQ(run("<title>Shop</title><p>x</p>", true).page->name, "Shop");
 }
 
+// The page's text inherits from the body: its inherited values win over the root's, and the root's
+// stand where the body sets nothing.
+TEST(ImportPageFrame, InheritedValuesOfTheBodyWin) {
+    Imported page = run("<style>html { font-family: Inter; color: navy; line-height: 1.5 } body { font-family: "
+                        "'DejaVu Sans Mono', monospace; color: inherit }</style><p>x</p>", true);
+    ASSERT_TRUE(page.page);
+    EXPECT_EQ(get(page.page->style, "font-family"), "\"DejaVu Sans Mono\", monospace");
+    EXPECT_EQ(get(page.page->style, "color"), "#000080");
+    EXPECT_EQ(get(page.page->style, "line-height"), "1.5");
+
+    // Tailwind v4 sets the root's font-family in its base layer; a body class sets the page's.
+    Imported tailwind = run("<html><head><script src=\"https://cdn.jsdelivr.net/npm/@tailwindcss/browser@4\"></script>"
+                            "</head><body class=\"font-mono\"><p>x</p></body></html>", true);
+    ASSERT_TRUE(tailwind.page);
+    const std::string family = get(tailwind.page->style, "font-family");
+    EXPECT_EQ(family.rfind("ui-monospace", 0), 0u) << family;
+}
+
 TEST(ImportEntryPoints, ThemeGoesFirstAndCannotEndItsStyleElement) {
     Theme theme;
     theme.set("--brand", "#f00");
@@ -202,6 +220,32 @@ TEST(ImportEntryPoints, InsertHtmlCarriesRulesAndTokens) {
     EXPECT_EQ(node->style.token("color"), "var(--brand)");
     EXPECT_EQ(get(node->style, "padding-top"), "4px");
     EXPECT_EQ(doc.theme().tokens.size(), 1u);
+}
+
+// One insertion takes at most MAX_INSERTED_ELEMENTS element tags; more are refused before parsing,
+// the document unchanged. A tree as deep as the document allows is built in one step.
+TEST(ImportEntryPoints, InsertHtmlIsBounded) {
+    const std::size_t bound = ops::MAX_INSERTED_ELEMENTS;
+    std::string at_bound;
+    for (std::size_t i = 0; i < bound; ++i) at_bound += "<div>";
+    Document doc;
+    auto taken = ops::insert_html(doc, std::nullopt, ops::InsertMode::Append, at_bound, {0, 0});
+    ASSERT_TRUE(taken.ok()) << taken.error().message;
+    EXPECT_EQ(doc.nodes().size(), bound);
+    // The parser keeps at most 512 elements open; the rest stand beside the deepest.
+    NodeId deepest = taken.value().front();
+    std::size_t level = 1;
+    for (; !doc.children(deepest).empty(); ++level) deepest = doc.children(deepest).front();
+    EXPECT_LE(level, MAX_NESTING);
+    EXPECT_GT(level, 500u);
+    EXPECT_EQ(doc.ancestors(deepest).size(), level - 1);
+
+    const std::uint64_t version = doc.version();
+    auto refused = ops::insert_html(doc, std::nullopt, ops::InsertMode::Append, at_bound + "<p>x</p>", {0, 0});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().message, "the HTML has more than 50000 elements; insert it in parts of at most 50000");
+    EXPECT_EQ(doc.version(), version);
+    EXPECT_EQ(doc.nodes().size(), bound);
 }
 
 TEST(ImportUrls, RewriteAndAbsolutize) {

@@ -1,7 +1,7 @@
 // Incremental layout equals fresh layout: seeded random edit sequences (styles, texts, spans, insertions,
 // deletions, moves, reorders, page switches) on documents of a few hundred nodes with text; after every
 // update the engine's computed styles and unrounded layouts equal to the bit those of a new engine updated
-// once on the same document. OLVIK_SEED picks the seed.
+// once on the same document. OLVIK_SEED picks the first of four seeds; the long run takes seeds 1 to OLVIK_SEEDS.
 
 #include <gtest/gtest.h>
 
@@ -188,21 +188,36 @@ class Editor {
     std::mt19937 rng_;
 };
 
-// Two placed boxes alike: geometry, clips, transform, the text's origin, width and lines.
-bool same_box(const LayoutBox& a, const LayoutBox& b) {
-    if (!(a.rect == b.rect && a.padding == b.padding && a.border == b.border && a.margin == b.margin &&
-          a.radii == b.radii && a.bounds == b.bounds && a.elliptical_radii == b.elliptical_radii &&
-          a.clip == b.clip && a.round_clip == b.round_clip && a.transform == b.transform))
-        return false;
-    if (a.text.has_value() != b.text.has_value() || a.marker.has_value() != b.marker.has_value()) return false;
+std::string rect_text(const Rect& r) {
+    return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + " x " +
+           std::to_string(r.h) + ")";
+}
+
+// What differs between two placed boxes (geometry, clips, transform, the text's origin, width and lines),
+// or nothing when they are alike.
+std::string box_difference(const LayoutBox& a, const LayoutBox& b) {
+    if (!(a.rect == b.rect)) return "rect " + rect_text(a.rect) + ", fresh " + rect_text(b.rect);
+    if (!(a.bounds == b.bounds)) return "bounds " + rect_text(a.bounds) + ", fresh " + rect_text(b.bounds);
+    if (a.padding != b.padding || a.border != b.border || a.margin != b.margin) return "padding, border or margin";
+    if (a.radii != b.radii || a.elliptical_radii != b.elliptical_radii) return "radii";
+    if (!(a.clip == b.clip) || !(a.round_clip == b.round_clip)) return "clip";
+    if (!(a.transform == b.transform)) return "transform";
+    if (a.marker.has_value() != b.marker.has_value()) return "marker";
+    if (a.text.has_value() != b.text.has_value()) return "text";
     if (a.text) {
         const TextBox& x = *a.text;
         const TextBox& y = *b.text;
-        if (!(x.x == y.x && x.y == y.y && x.width == y.width && x.layout->lines == y.layout->lines &&
-              x.layout->width == y.layout->width && x.layout->height == y.layout->height))
-            return false;
+        if (!(x.x == y.x && x.y == y.y && x.width == y.width))
+            return "text at (" + std::to_string(x.x) + ", " + std::to_string(x.y) + ") " + std::to_string(x.width) +
+                   " wide, fresh (" + std::to_string(y.x) + ", " + std::to_string(y.y) + ") " + std::to_string(y.width);
+        if (!(x.layout->lines == y.layout->lines && x.layout->width == y.layout->width &&
+              x.layout->height == y.layout->height))
+            return "text lines: " + std::to_string(x.layout->lines.size()) + " lines " +
+                   std::to_string(x.layout->width) + " x " + std::to_string(x.layout->height) + ", fresh " +
+                   std::to_string(y.layout->lines.size()) + " lines " + std::to_string(y.layout->width) + " x " +
+                   std::to_string(y.layout->height);
     }
-    return true;
+    return "";
 }
 
 void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, FixedShaper& shaper,
@@ -243,39 +258,50 @@ void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, Fixed
         const LayoutBox* fresh_box = fresh.get(id);
         ASSERT_EQ(mine_box != nullptr, fresh_box != nullptr) << "step " << step << " box " << id.to_string();
         if (mine_box) {
-            ASSERT_TRUE(same_box(*mine_box, *fresh_box))
-                << "step " << step << " box " << id.to_string() << " (" << mine_box->rect.x << ","
-                << mine_box->rect.y << " " << mine_box->rect.w << "x" << mine_box->rect.h << ") fresh ("
-                << fresh_box->rect.x << "," << fresh_box->rect.y << " " << fresh_box->rect.w << "x"
-                << fresh_box->rect.h << ") inline " << engine.inline_owners().contains(id)
-                << fresh.inline_owners().contains(id) << " root " << engine.entry(id)->root.to_string() << " "
-                << fresh.entry(id)->root.to_string() << " layout loc " << engine.layout(id)->location.x << ","
-                << engine.layout(id)->location.y << " parent "
-                << (doc.get(id)->parent ? doc.get(id)->parent->to_string() : "-");
+            const std::string difference = box_difference(*mine_box, *fresh_box);
+            ASSERT_TRUE(difference.empty())
+                << "step " << step << " box " << id.to_string() << " <" << doc.get(id)->tag << ">: " << difference
+                << "; inline object " << engine.inline_owners().contains(id) << fresh.inline_owners().contains(id)
+                << " parent " << (doc.get(id)->parent ? doc.get(id)->parent->to_string() : "-");
         }
+    }
+}
+
+// One run: a document of three roots edited 60 times, compared with a fresh layout after every update.
+void edit_and_compare(std::uint32_t seed) {
+    SCOPED_TRACE("OLVIK_SEED=" + std::to_string(seed));
+    Editor editor(seed);
+    Document doc;
+    FixedShaper shaper;
+    TableSizes sizes;
+    editor.build(doc, 3, 120);
+    // Every third image has a natural size.
+    for (NodeId id : doc.all_pages_in_order())
+        if (doc.get(id)->kind() == NodeKind::Image && id.value % 3 == 0) sizes.sizes[id] = {40, 30};
+    LayoutEngine engine("system-ui, sans-serif");
+    engine.update(doc, shaper, sizes);
+    for (int step = 0; step < 60; ++step) {
+        for (int e = 0, n = 1 + step % 3; e < n; ++e) editor.edit(doc);
+        engine.update(doc, shaper, sizes);
+        expect_same_as_fresh(engine, doc, shaper, sizes, step);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 
 TEST(LayoutEngineRandom, IncrementalEqualsFresh) {
     const std::uint32_t seed = seed_from_env();
-    SCOPED_TRACE("OLVIK_SEED=" + std::to_string(seed));
-    for (std::uint32_t run = 0; run < 4; ++run) {
-        Editor editor(seed + run);
-        Document doc;
-        FixedShaper shaper;
-        TableSizes sizes;
-        editor.build(doc, 3, 120);
-        // Every third image has a natural size.
-        for (NodeId id : doc.all_pages_in_order())
-            if (doc.get(id)->kind() == NodeKind::Image && id.value % 3 == 0) sizes.sizes[id] = {40, 30};
-        LayoutEngine engine("system-ui, sans-serif");
-        engine.update(doc, shaper, sizes);
-        for (int step = 0; step < 60; ++step) {
-            for (int e = 0, n = 1 + step % 3; e < n; ++e) editor.edit(doc);
-            engine.update(doc, shaper, sizes);
-            expect_same_as_fresh(engine, doc, shaper, sizes, step);
-            if (::testing::Test::HasFatalFailure()) return;
-        }
+    for (std::uint32_t run = 0; run < 4 && !::testing::Test::HasFatalFailure(); ++run) edit_and_compare(seed + run);
+}
+
+// The long run (CTest label "long", where OLVIK_LONG is set): seeds 1 to OLVIK_SEEDS (200 unless given),
+// each its own document and edits.
+TEST(LayoutEngineRandom, IncrementalEqualsFreshOverManySeeds) {
+    if (std::getenv("OLVIK_LONG") == nullptr) GTEST_SKIP() << "set OLVIK_LONG=1 for the run over many seeds";
+    std::uint32_t seeds = 200;
+    if (const char* s = std::getenv("OLVIK_SEEDS")) seeds = static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10));
+    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
+        edit_and_compare(seed);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 

@@ -487,7 +487,7 @@ struct Measured {
     box_layout::Tree tree;
     FixedShaper shaper;
     CalcMap calcs;
-    std::unordered_set<std::uint64_t> tables;
+    TableSet tables;
     StandIns stand_ins;
     CalcView view{tree, calcs, tables, stand_ins, shaper};
 };

@@ -68,6 +68,26 @@ TEST(Place, CornerRadii) {
     EXPECT_EQ(f.box(keyword).radii, (std::array<float, 4>{10, 20, 10, 20}));
 }
 
+// Elliptical corners from the shorthand's "/" and from two-length longhands, scaled down together where
+// the radii on one side are longer than it.
+TEST(Place, EllipticalCorners) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 400px; height: 400px");
+    const NodeId slash = add_node(f.doc, root, "div", "width: 140px; height: 60px; border-radius: 60px / 24px");
+    const NodeId longhand = add_node(f.doc, root, "div",
+                                     "width: 140px; height: 70px; border-top-left-radius: 60px 24px; "
+                                     "border-bottom-right-radius: 40px 16px");
+    const NodeId crowded = add_node(f.doc, root, "div", "width: 100px; height: 40px; border-radius: 10px / 40px");
+    f.update();
+    ASSERT_TRUE(f.box(slash).elliptical_radii);
+    EXPECT_EQ(*f.box(slash).elliptical_radii, (std::array<float, 8>{60, 24, 60, 24, 60, 24, 60, 24}));
+    EXPECT_EQ(f.box(slash).radii, (std::array<float, 4>{24, 24, 24, 24}));
+    ASSERT_TRUE(f.box(longhand).elliptical_radii);
+    EXPECT_EQ(*f.box(longhand).elliptical_radii, (std::array<float, 8>{60, 24, 0, 0, 40, 16, 0, 0}));
+    ASSERT_TRUE(f.box(crowded).elliptical_radii);
+    EXPECT_EQ(*f.box(crowded).elliptical_radii, (std::array<float, 8>{5, 20, 5, 20, 5, 20, 5, 20}));
+}
+
 TEST(Place, LegacyClip) {
     struct Case {
         const char* clip;

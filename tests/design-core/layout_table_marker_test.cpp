@@ -32,7 +32,7 @@ struct Table {
     bl::Tree tree;
     FixedShaper shaper;
     CalcMap calcs;
-    std::unordered_set<std::uint64_t> tables;
+    TableSet tables;
     StandIns stand_ins;
     CalcView view{tree, calcs, tables, stand_ins, shaper};
     bl::NodeId table;
@@ -44,7 +44,7 @@ struct Table {
             style.grid_template_columns.push_back(bl::TemplateComponent::track(bl::TrackSizing::auto_()));
         style.gap.width = bl::LengthPercentage::length(gap);
         table = tree.new_leaf(style);
-        tables.insert(platform_key(table));
+        tables.emplace(platform_key(table), bl::Dimension{});
     }
     // A cell at line `start` spanning `span` columns, `min` wide at its narrowest and `max` at its widest:
     // a wrapping flex row of max / min boxes `min` wide.

@@ -162,8 +162,11 @@ TEST_F(BridgeTest, ForwardsToolsAndAnswersTheRest) {
             R"({"jsonrpc":"2.0","id":3,"method":"ping"})",
             R"({"jsonrpc":"2.0","id":4,"method":"prompts/list"})",
             R"({"jsonrpc":"2.0","id":5,"method":"resources/read"})",
+            // Ids past 64 bits come back as the digits sent, forwarded or answered here.
+            R"({"jsonrpc":"2.0","id":123456789012345678901234567890,"method":"tools/call","params":{"name":"get_tree","arguments":{"depth":1}}})",
+            R"({"jsonrpc":"2.0","id":-99999999999999999999,"method":"ping"})",
         },
-        7);
+        9);
     EXPECT_TRUE(result.ok());
     // Forwarded answers come back whenever the instance answers: compare in any order.
     std::vector<std::string> expected = {
@@ -174,6 +177,8 @@ TEST_F(BridgeTest, ForwardsToolsAndAnswersTheRest) {
         R"({"jsonrpc":"2.0","id":3,"result":{}})",
         R"({"jsonrpc":"2.0","id":4,"result":{"prompts":[]}})",
         R"({"jsonrpc":"2.0","id":5,"error":{"code":-32601,"message":"resources/read"}})",
+        R"({"jsonrpc":"2.0","id":123456789012345678901234567890,"result":{"content":[{"type":"text","text":"get_tree"}],"structuredContent":{"arguments":{"depth":1}},"isError":false}})",
+        R"({"jsonrpc":"2.0","id":-99999999999999999999,"result":{}})",
     };
     std::sort(expected.begin(), expected.end());
     std::sort(lines.begin(), lines.end());

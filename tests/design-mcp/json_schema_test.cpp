@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace design_mcp {
 namespace {
 
@@ -88,6 +90,18 @@ TEST(JsonSchema, VerdictsAndFirstFailures) {
                 << c.schema << " " << c.instance << ": " << failure.value_or("");
         }
     }
+}
+
+// A value built in memory may be NaN or infinite (parsed JSON never is NaN): outside every bound, and
+// never converted to an integer on the way (UndefinedBehaviorSanitizer reports that conversion).
+TEST(JsonSchema, NotANumberIsWithinNoBound) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const char* schema : {R"({"minimum": 0})", R"({"maximum": 10})", R"({"minimum": 0.5})",
+                               R"({"maximum": 18446744073709551615})"}) {
+        EXPECT_TRUE(compiled(schema).validate(ordered_json(nan)).has_value()) << schema;
+    }
+    EXPECT_FALSE(compiled(R"({"minimum": 0})").validate(ordered_json(std::numeric_limits<double>::infinity())).has_value());
+    EXPECT_TRUE(compiled(R"({"type": "integer"})").validate(ordered_json(nan)).has_value());
 }
 
 TEST(JsonSchema, FailureOrderFollowsTheKeywords) {

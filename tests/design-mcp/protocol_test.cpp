@@ -46,12 +46,23 @@ TEST(Protocol, Classify) {
 }
 
 TEST(Protocol, IdsAreEchoedAsSent) {
-    for (const char* id : {"1", "\"abc\"", "18446744073709551615", "-5", "\"\""}) {
+    // Integers past 2^64 and below -2^63 as well: a client compares the digits it sent.
+    for (const char* id : {"1", "\"abc\"", "18446744073709551615", "-5", "\"\"", "18446744073709551616",
+                           "-9223372036854775809", "123456789012345678901234567890", "0.5"}) {
         auto message =
             classify(*parse_json(std::string(R"({"jsonrpc":"2.0","method":"ping","id":)") + id + "}"));
+        ASSERT_EQ(message.kind, Message::Kind::Request) << id;
         EXPECT_EQ(result_response_text(message.id, "{}"),
                   std::string(R"({"jsonrpc":"2.0","id":)") + id + R"(,"result":{}})");
+        EXPECT_EQ(error_response(message.id, method_not_found, "m"),
+                  std::string(R"({"jsonrpc":"2.0","id":)") + id + R"(,"error":{"code":-32601,"message":"m"}})");
+        EXPECT_EQ(request_text(message.id, "ping", nullptr),
+                  std::string(R"({"jsonrpc":"2.0","id":)") + id + R"(,"method":"ping"})");
     }
+    // Only the message's own id keeps its digits; a large number elsewhere is an ordinary number.
+    auto nested = *parse_json(R"({"jsonrpc":"2.0","method":"x","params":{"id":123456789012345678901234567890},"id":1})");
+    EXPECT_TRUE(nested["params"]["id"].is_number_float());
+    EXPECT_EQ(nested["id"], 1);
 }
 
 TEST(Protocol, InvalidUtf8IsReplacedOnOutput) {

@@ -4,11 +4,22 @@
 
 #include <condition_variable>
 #include <future>
+#include <latch>
+#include <atomic>
 #include <mutex>
 #include <random>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
 #include "support/fake_host.h"
 #include "support/raw_http.h"
@@ -21,6 +32,8 @@ using testing::FakeHost;
 using testing::post_mcp;
 using testing::raw_exchange;
 namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 ServerIdentity identity() {
@@ -114,6 +127,33 @@ TEST(HttpServer, AnswersOverRawHttp) {
         {"GET /health HTTP/1.1\r\nX-Long: " + std::string(17000, 'a') + "\r\n\r\n", 431,
          "Request Header Fields Too Large"},
         {"NONSENSE\r\n\r\n", 400, "Bad Request"},
+        // RFC 9112 §3.2: two Host lines are refused whatever they name.
+        {post_mcp(R"({"jsonrpc":"2.0","id":1,"method":"ping"})", "Host: evil.example\r\n"), 400,
+         "Bad Request: Invalid Host header"},
+        {post_mcp(R"({"jsonrpc":"2.0","id":1,"method":"ping"})", "Host: localhost\r\n"), 400,
+         "Bad Request: Invalid Host header"},
+        // An absolute-form target may name only the loopback host, in any letter case of the scheme.
+        {"POST http://evil.example/mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n\r\n", 400,
+         "Bad Request: Invalid Host header"},
+        {"POST http://evil.example:80/mcp HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 400,
+         "Bad Request: Invalid Host header"},
+        {"POST http://user@localhost/mcp HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 400,
+         "Bad Request: Invalid Host header"},
+        {"POST https://localhost/mcp HTTP/1.1\r\nHost: localhost\r\nContent-Length: 0\r\n\r\n", 400,
+         "Bad Request: Invalid Host header"},
+        {"POST http://localhost/mcp HTTP/1.1\r\nHost: evil.example\r\nContent-Length: 0\r\n\r\n", 403,
+         "Forbidden: Host header is not allowed"},
+        {"POST HTTP://[::1]:7/mcp HTTP/1.1\r\nAccept: application/json, "
+         "text/event-stream\r\nContent-Type: application/json\r\n"
+         "Content-Length: 40\r\n\r\n{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}",
+         200, R"({"jsonrpc":"2.0","id":1,"result":{}})"},
+        // Two Origin lines, even two allowed ones, are refused.
+        {post_mcp(R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
+                  "Origin: http://localhost\r\nOrigin: http://evil.example\r\n"),
+         403, "Forbidden: Invalid Origin header"},
+        {post_mcp(R"({"jsonrpc":"2.0","id":1,"method":"ping"})",
+                  "Origin: http://localhost\r\nOrigin: http://localhost\r\n"),
+         403, "Forbidden: Invalid Origin header"},
     };
     for (const auto& c : cases) {
         auto answer = raw_exchange(port, c.request);
@@ -123,26 +163,160 @@ TEST(HttpServer, AnswersOverRawHttp) {
     EXPECT_EQ(raw_exchange(port, "DELETE /mcp HTTP/1.1\r\nHost: localhost\r\n\r\n").allow, "POST");
 }
 
-TEST(HttpServer, MoreThan128ConnectionsAreRefused) {
+// Opens a connection and sends `bytes` on it, leaving it open.
+tcp::socket open_connection(asio::io_context& ioc, std::uint16_t port, const std::string& bytes) {
+    tcp::socket socket(ioc);
+    socket.connect({asio::ip::address_v4::loopback(), port});
+    asio::write(socket, asio::buffer(bytes));
+    return socket;
+}
+
+const std::string health = "GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n";
+const std::string ping = post_mcp(R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+
+TEST(HttpServer, MoreThan128BusyConnectionsAreRefused) {
     auto server = HttpServer::start(0, identity(), echo_host());
     ASSERT_TRUE(server.ok());
     asio::io_context ioc;
-    std::vector<tcp::socket> open;
-    const std::string health = "GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n";
-    for (int i = 0; i < 128; ++i) {
-        tcp::socket socket(ioc);
-        socket.connect({asio::ip::address_v4::loopback(), server->port()});
-        asio::write(socket, asio::buffer(health));
-        char reply[256];
-        ASSERT_GT(socket.read_some(asio::buffer(reply)), 0u);  // served: the connection is counted
-        open.push_back(std::move(socket));
-    }
+    // Each of them is in the middle of a request.
+    std::vector<tcp::socket> busy;
+    for (int i = 0; i < 128; ++i) busy.push_back(open_connection(ioc, server->port(), "GET /health HTTP/1.1\r\n"));
+    std::this_thread::sleep_for(50ms);
     auto refused = raw_exchange(server->port(), health);
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(refused.body, "Service Unavailable: too many connections");
-    open.pop_back();
+    // A refused connection holds no slot: one busy connection less lets the next one in at once.
+    busy.pop_back();
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(raw_exchange(server->port(), health).status, 200);
+}
+
+// Connections waiting for their next request give their slots to new ones, the longest-waiting first.
+TEST(HttpServer, IdleConnectionsMakeRoomForNewOnes) {
+    auto server = HttpServer::start(0, identity(), echo_host());
+    ASSERT_TRUE(server.ok());
+    asio::io_context ioc;
+    auto answered = [](tcp::socket& socket) {
+        char reply[256];
+        boost::system::error_code ec;
+        std::size_t n = socket.read_some(asio::buffer(reply), ec);
+        return std::string_view(reply, n).starts_with("HTTP/1.1 200");
+    };
+    std::vector<tcp::socket> idle;
+    for (int i = 0; i < 128; ++i) {
+        idle.push_back(open_connection(ioc, server->port(), health));
+        ASSERT_TRUE(answered(idle.back()));
+    }
+    // Three more connections, kept open: each takes the slot of an idle one.
+    std::vector<tcp::socket> newer;
+    for (int i = 0; i < 3; ++i) {
+        newer.push_back(open_connection(ioc, server->port(), ping));
+        EXPECT_TRUE(answered(newer.back())) << i;
+    }
+    std::this_thread::sleep_for(100ms);
+    int closed = 0, closed_among_first_ten = 0;
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        idle[i].non_blocking(true);
+        char byte;
+        boost::system::error_code ec;
+        idle[i].read_some(asio::buffer(&byte, 1), ec);
+        if (ec == asio::error::eof) {
+            ++closed;
+            closed_among_first_ten += i < 10;
+        } else {
+            EXPECT_EQ(ec, asio::error::would_block) << i;
+        }
+        idle[i].non_blocking(false);
+    }
+    EXPECT_EQ(closed, 3);
+    EXPECT_EQ(closed_among_first_ten, 3);
+    // The newest idle connection still serves its next request.
+    asio::write(idle.back(), asio::buffer(health));
+    EXPECT_TRUE(answered(idle.back()));
+}
+
+// 50 clients in one process, each keeping four connections open after its answers as HTTP client
+// pools do, at the same time: 200 connections over a cap of 128, and never a 503.
+TEST(HttpServer, FiftyClientsWithKeptConnectionsAreAllServed) {
+    auto server = HttpServer::start(0, identity(), echo_host());
+    ASSERT_TRUE(server.ok());
+    std::atomic<int> served{0}, refused{0};
+    std::latch all_answered(50);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 50; ++c) {
+        clients.emplace_back([&, port = server->port()] {
+            asio::io_context ioc;
+            std::vector<beast::tcp_stream> kept;
+            for (int k = 0; k < 4; ++k) {
+                kept.emplace_back(ioc);
+                auto& stream = kept.back();
+                beast::error_code ec;
+                stream.expires_after(5s);
+                stream.connect({asio::ip::address_v4::loopback(), port}, ec);
+                asio::write(stream, asio::buffer(ping), ec);
+                beast::flat_buffer buffer;
+                http::response<http::string_body> response;
+                http::read(stream, buffer, response, ec);
+                if (!ec && response.result_int() == 200) ++served;
+                if (!ec && response.result_int() == 503) ++refused;
+            }
+            // Every client keeps its connections until all have been answered.
+            all_answered.arrive_and_wait();
+        });
+    }
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(served, 200);
+}
+
+// Another local user opening 200 idle connections in bursts, again and again, while this user pings:
+// the other user's connections are closed at once and hold no slot, so every ping is answered at once.
+TEST(HttpServer, AnotherUserCannotLockThisUserOut) {
+    if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
+    auto server = HttpServer::start(0, identity(), echo_host());
+    ASSERT_TRUE(server.ok());
+    const std::uint16_t port = server->port();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls from here: the forked copy of a threaded process.
+        if (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, 65534, 65534, 65534) != 0 ||
+            ::syscall(SYS_setresuid, 65534, 65534, 65534) != 0)
+            ::_exit(2);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int held[200];
+        for (int round = 0; round < 8; ++round) {
+            for (int burst = 0; burst < 4; ++burst) {
+                for (int i = 0; i < 50; ++i) {
+                    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+                        ::_exit(3);
+                    held[burst * 50 + i] = fd;
+                }
+                timespec pause{0, 50'000'000};
+                ::nanosleep(&pause, nullptr);
+            }
+            for (int fd : held) ::close(fd);
+        }
+        ::_exit(0);
+    }
+    int pings = 0, status = 0;
+    std::chrono::steady_clock::duration slowest{};
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        auto sent = std::chrono::steady_clock::now();
+        auto answer = raw_exchange(port, ping);
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - sent);
+        ASSERT_EQ(answer.status, 200) << "ping " << pings << ": " << answer.body;
+        ++pings;
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(pings, 20);
+    EXPECT_LT(slowest, 100ms);
 }
 
 TEST(HttpServer, DroppingDuringABlockedCallRefusesConnectionsAtOnce) {

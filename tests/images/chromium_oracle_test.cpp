@@ -218,5 +218,45 @@ TEST(ChromiumOracle, GradientsShadowsAndSvgPictures) {
     EXPECT_LE(d.mean, 2.0) << "the SVG picture";
 }
 
+// The eight EXIF orientations of the Pillow corpus (JPEG, PNG, WebP) shown upright as Chromium shows an
+// <img> of each: the same natural size and the same pixels.
+TEST(ChromiumOracle, ExifOrientationsAsBrowsersShow) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "runs with the oracle label";
+    const std::string folder = ::testing::TempDir() + "/chromium-orientations";
+    const std::string corpus =
+        std::string(OLVIK_PILLOW_PYTHON " ") + OLVIK_TEST_DATA "/../oracle/pillow_corpus.py " + folder;
+    ASSERT_EQ(std::system(corpus.c_str()), 0) << corpus;
+    std::vector<std::string> files;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        for (const char* extension : {"jpg", "png", "webp"})
+            files.push_back(folder + "/orientation-" + std::to_string(orientation) + "." + extension);
+    }
+    std::ofstream(folder + "/pictures.json") << nlohmann::json(files).dump();
+    const std::string command =
+        "node " OLVIK_CHROMIUM_PICTURES_SCRIPT " " + folder + "/pictures.json " + folder;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto sizes = nlohmann::json::parse(std::ifstream(folder + "/sizes.json"));
+    ASSERT_EQ(sizes.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto decoded = decode(slurp(files[i]));
+        ASSERT_TRUE(decoded.ok()) << files[i] << ": " << decoded.error();
+        EXPECT_EQ(decoded->natural.width, sizes[i][0].get<float>()) << files[i];
+        EXPECT_EQ(decoded->natural.height, sizes[i][1].get<float>()) << files[i];
+        auto ours = decode_raster(slurp(files[i]));
+        auto theirs = decode_raster(slurp(folder + "/p" + std::to_string(i) + ".png"));
+        ASSERT_TRUE(ours.ok() && theirs.ok()) << files[i];
+        ASSERT_EQ(ours->width, theirs->width) << files[i];
+        ASSERT_EQ(ours->height, theirs->height) << files[i];
+        std::size_t differing = 0;
+        int largest = 0;
+        for (std::size_t b = 0; b < ours->rgba.size(); ++b) {
+            const int difference = std::abs(int(ours->rgba[b]) - int(theirs->rgba[b]));
+            differing += difference != 0;
+            largest = std::max(largest, difference);
+        }
+        EXPECT_EQ(differing, 0u) << files[i] << ": " << differing << " bytes differ, by up to " << largest;
+    }
+}
+
 }  // namespace
 }  // namespace olvik::images

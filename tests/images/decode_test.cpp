@@ -154,6 +154,32 @@ TEST(Decode, LargeRasterIsScaledToTheLimitKeepingItsNaturalSize) {
     EXPECT_EQ(frame.bgra[3], 255);
 }
 
+TEST(Decode, FarLongerStripIsScaledInTime) {
+    // 4,000,000 × 3 pixels in a few bytes of run-length data: two of palette index 0, then the end.
+    auto decoded = decode(testing::rle_bmp(8, 4000000, 3, {{90, 60, 30}}, {2, 0, 0, 1}));
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    const Frame& frame = decoded->image->frames[0];
+    EXPECT_EQ(frame.width, 16384u);
+    EXPECT_EQ(frame.height, 1u);
+    EXPECT_EQ(decoded->natural, (NaturalSize{4000000, 3}));
+    EXPECT_EQ(frame.bgra.back(), 0);  // transparent where the runs skipped
+}
+
+// A few kilobytes of PNG, 2,000,000 × 1 pixels: blocks are averaged before the filter, whose weights
+// otherwise took time in proportion to both sides (half a minute here, far more for wider pictures).
+TEST(Decode, AVeryLongThinRasterIsScaledDown) {
+    auto decoded = decode(testing::grey_png(2000000, 1, 77));
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    const Frame& frame = decoded->image->frames[0];
+    EXPECT_EQ(frame.width, 16384u);
+    EXPECT_EQ(frame.height, 1u);
+    EXPECT_EQ(decoded->natural, (NaturalSize{2000000, 1}));
+    for (std::size_t i = 0; i < frame.bgra.size(); i += 4) {
+        ASSERT_EQ(frame.bgra[i], 77) << i;
+        ASSERT_EQ(frame.bgra[i + 3], 255) << i;
+    }
+}
+
 long peak_rss_kib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

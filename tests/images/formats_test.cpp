@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qoi.h>
 
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -203,12 +204,16 @@ Bytes tiff16(bool big_endian, std::uint16_t samples, std::uint16_t photometric,
              const std::vector<std::uint16_t>& pixels) {
     const auto width = std::uint32_t(pixels.size() / samples);
     auto put16 = [&](Bytes& out, std::uint32_t v) {
-        if (big_endian) out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
-        else put_le16(out, v);
+        if (big_endian)
+            out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+        else
+            put_le16(out, v);
     };
     auto put32 = [&](Bytes& out, std::uint32_t v) {
-        if (big_endian) put_be32(out, v);
-        else put_le32(out, v);
+        if (big_endian)
+            put_be32(out, v);
+        else
+            put_le32(out, v);
     };
     const bool alpha = samples == 2 || samples == 4;
     const std::uint16_t entries = alpha ? 10 : 9;
@@ -273,6 +278,50 @@ TEST(Formats, TiffSixteenBitSamplesRoundInEitherByteOrder) {
             EXPECT_EQ(rgba_of(tiff16(big_endian, c.samples, c.photometric, c.pixels)), c.rgba);
         }
     }
+}
+
+TEST(Formats, RunLengthBmpLeavesSkippedPixelsTransparent) {
+    const std::vector<std::array<std::uint8_t, 3>> palette = {{10, 20, 30}, {200, 100, 50}, {1, 2, 3}};
+    auto pixel = [](const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t x,
+                    std::uint32_t y) {
+        const std::size_t i = (std::size_t(y) * width + x) * 4;
+        return std::array<std::uint8_t, 4>{rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+    };
+    const std::array<std::uint8_t, 4> clear{0, 0, 0, 0}, first{10, 20, 30, 255}, second{200, 100, 50, 255},
+        third{1, 2, 3, 255}, black{0, 0, 0, 255};
+
+    // RLE8, 4 × 3, bottom line first: two of index 1 and an early end of line; a move right by one and
+    // up by one, then index 2 by itself in absolute form (three indices, padded), one index past the
+    // palette cut off at the width; the end of the bitmap before the top line.
+    const Bytes rle8 = {2, 1, 0, 0, 0, 2, 1, 1, 0, 3, 0, 2, 9, 0, 0, 1};
+    const auto eight = rgba_of(testing::rle_bmp(8, 4, 3, palette, rle8));
+    ASSERT_EQ(eight.size(), 4u * 3 * 4);
+    EXPECT_EQ(pixel(eight, 4, 0, 2), second);
+    EXPECT_EQ(pixel(eight, 4, 1, 2), second);
+    EXPECT_EQ(pixel(eight, 4, 2, 2), clear);  // after the early end of line
+    EXPECT_EQ(pixel(eight, 4, 0, 1), clear);  // passed over by the move
+    EXPECT_EQ(pixel(eight, 4, 1, 0), first);  // the absolute run starts after the move
+    EXPECT_EQ(pixel(eight, 4, 2, 0), third);
+    EXPECT_EQ(pixel(eight, 4, 3, 0), black);  // index 9 is past the palette
+    for (std::uint32_t x = 0; x < 4; ++x) EXPECT_EQ(pixel(eight, 4, x, 1), clear) << x;
+
+    // RLE4, 5 × 1: three pixels alternating the nibbles 1 and 2, then an absolute run of an odd count
+    // (two pixels would overflow the line: only one fits).
+    const Bytes rle4 = {3, 0x12, 0, 3, 0x01, 0x20, 0, 1};
+    const auto four = rgba_of(testing::rle_bmp(4, 5, 1, palette, rle4));
+    ASSERT_EQ(four.size(), 5u * 4);
+    EXPECT_EQ(pixel(four, 5, 0, 0), second);
+    EXPECT_EQ(pixel(four, 5, 1, 0), third);
+    EXPECT_EQ(pixel(four, 5, 2, 0), second);
+    EXPECT_EQ(pixel(four, 5, 3, 0), first);
+    EXPECT_EQ(pixel(four, 5, 4, 0), second);
+
+    // Data that ends inside an absolute run keeps what came before it.
+    const Bytes cut = {2, 2, 0, 5, 1};
+    const auto truncated = rgba_of(testing::rle_bmp(8, 3, 1, palette, cut));
+    ASSERT_EQ(truncated.size(), 3u * 4);
+    EXPECT_EQ(pixel(truncated, 3, 1, 0), third);
+    EXPECT_EQ(pixel(truncated, 3, 2, 0), clear);
 }
 
 TEST(Formats, TruncatedAndCorruptInputFailsWithAMessage) {

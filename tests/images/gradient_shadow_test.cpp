@@ -35,6 +35,43 @@ TEST(GradientSampler, Geometry) {
     EXPECT_FALSE(GradientSampler::make(*design_core::parse_bg_image("url(a.png)"), 10, 10).has_value());
 }
 
+// The ending shape's size: extent keywords from the centre at (30, 10) of a 100 × 50 box, and explicit radii.
+TEST(GradientSampler, RadialSizes) {
+    struct Row {
+        const char* css;
+        float rx, ry;
+    };
+    const Row rows[] = {
+        {"radial-gradient(closest-side at 30% 20%, red, blue)", 30, 10},
+        {"radial-gradient(farthest-side at 30% 20%, red, blue)", 70, 40},
+        {"radial-gradient(closest-corner at 30% 20%, red, blue)", 30 * 1.4142135f, 10 * 1.4142135f},
+        {"radial-gradient(circle closest-side at 30% 20%, red, blue)", 10, 10},
+        {"radial-gradient(circle farthest-side at 30% 20%, red, blue)", 70, 70},
+        {"radial-gradient(circle closest-corner at 30% 20%, red, blue)", std::hypot(30.0f, 10.0f), std::hypot(30.0f, 10.0f)},
+        {"radial-gradient(circle at 30% 20%, red, blue)", std::hypot(70.0f, 40.0f), std::hypot(70.0f, 40.0f)},
+        {"radial-gradient(circle 12px at 30% 20%, red, blue)", 12, 12},
+        {"radial-gradient(40px 1em, red, blue)", 40, 16},
+        {"radial-gradient(10% 50%, red, blue)", 10, 25},
+    };
+    for (const Row& row : rows) {
+        const auto s = sampler(row.css, 100, 50);
+        EXPECT_NEAR(s.rx(), row.rx, 1e-3) << row.css;
+        EXPECT_NEAR(s.ry(), row.ry, 1e-3) << row.css;
+    }
+    // A shape of no size leaves the whole box in the last colour.
+    const auto none = sampler("radial-gradient(circle 0px, red, blue)", 100, 50);
+    EXPECT_EQ(none.at(50, 25), (design_core::Color{0, 0, 1, 1}));
+}
+
+// A repeating gradient whose stops all sit at one place is one colour, its last, as browsers paint it.
+TEST(GradientSampler, CollapsedRepeatingIsItsLastColour) {
+    for (const char* css : {"repeating-linear-gradient(red 10px, blue 10px)",
+                            "repeating-radial-gradient(red 10px, lime 10px, blue 10px)"}) {
+        const auto s = sampler(css, 100, 50);
+        for (float y : {1.0f, 9.0f, 30.0f}) EXPECT_EQ(s.at(50, y), (design_core::Color{0, 0, 1, 1})) << css << " at " << y;
+    }
+}
+
 TEST(GradientSampler, StopFixUp) {
     const std::pair<std::string, std::vector<float>> cases[] = {
         {"linear-gradient(red, blue 20%, green 10%)", {0, 0.2f, 0.2f}},

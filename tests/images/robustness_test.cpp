@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <qoi.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <random>
 
 #include "images/decode.h"
 #include "images/format.h"
 #include "images/raster.h"
+#include "images/svg.h"
 #include "support/fixtures.h"
 
 namespace olvik::images {
@@ -48,6 +53,9 @@ std::vector<Bytes> seeds() {
     bmp.resize(54, 0);
     bmp.insert(bmp.end(), {1, 2, 3, 4, 5, 6, 0, 0});
     out.push_back(bmp);
+    out.push_back(
+        testing::rle_bmp(8, 4, 3, {{1, 2, 3}, {4, 5, 6}}, {2, 1, 0, 2, 1, 1, 0, 3, 0, 1, 1, 0, 0, 0, 0, 1}));
+    out.push_back(testing::rle_bmp(4, 5, 2, {{1, 2, 3}, {4, 5, 6}}, {3, 0x10, 0, 3, 0x01, 0x10, 0, 0, 0, 1}));
     Bytes dds = text_bytes("DDS ");
     testing::put_le32(dds, 124);
     testing::put_le32(dds, 0x1007);
@@ -90,6 +98,59 @@ TEST(Robustness, DamagedPicturesNeverCrash) {
             (void)is_image(damaged);
         }
     }
+}
+
+// Found by fuzzing: a 5 × 3 GIF whose one frame claims 65530 × 65534 pixels. Only the frame's rows on the
+// screen are kept, one row buffer at a time, so the 100 bytes never cost gigabytes.
+TEST(Robustness, AGifFrameFarLargerThanItsScreenCostsOneRow) {
+    const unsigned char gif[] = {
+        0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x05, 0x00, 0x03, 0x00, 0x83, 0x00, 0x00, 0x00, 0x00, 0xcc, 0x33,
+        0x00, 0xcc, 0x66, 0x00, 0x34, 0x69, 0x00, 0xcc, 0xcc, 0x00, 0xcc, 0x33, 0x33, 0xcc, 0x99, 0x33, 0xcc,
+        0x00, 0x66, 0xcc, 0x66, 0x66, 0xcc, 0xcc, 0x66, 0xcc, 0x00, 0x99, 0xcc, 0x33, 0x99, 0xcc, 0x66, 0xab,
+        0xdc, 0x99, 0x99, 0xcc, 0xcc, 0x99, 0xcc, 0x00, 0x00, 0x00, 0x2c, 0xfc, 0xff, 0xff, 0xff, 0xfa, 0xff,
+        0xfe, 0xff, 0x00, 0x08, 0x14, 0xc0, 0x00, 0x10, 0x04, 0x80, 0x30, 0xfe, 0x81, 0x02, 0x08, 0x0c, 0x24,
+        0x50, 0xb0, 0x80, 0x41, 0x03, 0x07, 0x01, 0x01, 0x00, 0x3b};
+    auto kib = [](const char* field) {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field)));
+        return 0ull;
+    };
+    // Linux resets the high-water mark to the present size when 5 is written here (proc(5)).
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const auto before = kib("VmRSS:");
+    auto decoded = decode(Bytes(std::begin(gif), std::end(gif)));
+    EXPECT_FALSE(decoded.ok());
+    EXPECT_LT(kib("VmHWM:") - before, 64u * 1024);
+}
+
+// A viewBox or a size with a zero side disables rendering (SVG 2 §8.6). librsvg panics on some of these,
+// and a panic aborts the whole process, so such a picture is empty before librsvg draws anything.
+TEST(Robustness, ZeroSizedSvgIsAnEmptyPicture) {
+    const char* cases[] = {
+        R"svg(<svg viewBox="0 0 3 0"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 3 0"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 0 3"><filter id="f"><feGaussianBlur stdDeviation="2"/></filter><rect width="4" height="3" filter="url(#f)"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 3 0"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="10"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="0" viewBox="0 0 3 3"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+        R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 -3 3"><rect width="4" height="3" filter="url(#f"/></svg>)svg",
+    };
+    for (const char* text : cases) {
+        auto tree = svg_tree(text_bytes(text));
+        ASSERT_TRUE(tree.ok()) << text;
+        auto pixels = tree->render(10, 10, 2.0);
+        ASSERT_TRUE(pixels.ok()) << text;
+        EXPECT_EQ(pixels->size(), 400u);
+        EXPECT_TRUE(std::all_of(pixels->begin(), pixels->end(), [](std::uint8_t b) { return b == 0; })) << text;
+        (void)decode(text_bytes(text));
+    }
+    // A picture with sides draws as before.
+    auto drawn = svg_tree(text_bytes(R"svg(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 3 3"><rect width="3" height="3"/></svg>)svg"));
+    ASSERT_TRUE(drawn.ok());
+    auto pixels = drawn->render(3, 3, 1.0);
+    ASSERT_TRUE(pixels.ok());
+    EXPECT_EQ((*pixels)[3], 255);
 }
 
 }  // namespace

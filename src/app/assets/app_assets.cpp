@@ -13,7 +13,18 @@ std::string not_found(std::string_view path) {
     return "could not find asset at path \"" + std::string(path) + "\"";
 }
 
-design_core::Result<AssetBytes, std::string> NoKitAssets::load(std::string_view path) const {
+std::vector<std::string> KitAssets::list(std::string_view prefix) const {
+    std::vector<std::string> paths;
+    for (const embedded::Entry& entry : embedded::kit_icons()) {
+        if (entry.path.starts_with(prefix)) paths.emplace_back(entry.path);
+    }
+    return paths;
+}
+
+design_core::Result<AssetBytes, std::string> KitAssets::load(std::string_view path) const {
+    for (const embedded::Entry& entry : embedded::kit_icons()) {
+        if (entry.path == path) return entry.bytes;
+    }
     return design_core::err(not_found(path));
 }
 

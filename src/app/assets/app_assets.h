@@ -25,16 +25,17 @@ class AssetSource {
     virtual design_core::Result<AssetBytes, std::string> load(std::string_view path) const = 0;
 };
 
-// A kit store that holds nothing: the widget kit ships no pictures of its own yet.
-class NoKitAssets final : public AssetSource {
+// The widget kit's store: the few icons its menus and overflow buttons draw ("icons/menu.svg",
+// "icons/ellipsis.svg").
+class KitAssets final : public AssetSource {
   public:
-    std::vector<std::string> list(std::string_view) const override { return {}; }
+    std::vector<std::string> list(std::string_view prefix) const override;
     design_core::Result<AssetBytes, std::string> load(std::string_view path) const override;
 };
 
 class AppAssets final : public AssetSource {
   public:
-    explicit AppAssets(std::shared_ptr<const AssetSource> kit = std::make_shared<NoKitAssets>())
+    explicit AppAssets(std::shared_ptr<const AssetSource> kit = std::make_shared<KitAssets>())
         : kit_(std::move(kit)) {}
 
     // The kit's paths and the own ones that begin with `prefix`, sorted byte-wise, each once.
@@ -54,7 +55,7 @@ struct Assets {
     std::shared_ptr<const AssetSource> source;
 };
 void install(std::shared_ptr<const AssetSource> source);
-// The installed source; without one, the program's own assets over an empty kit.
+// The installed source; without one, the program's own assets over the kit's.
 const AssetSource& installed();
 
 }  // namespace olvik::assets

@@ -15,6 +15,8 @@ struct Entry {
 
 // The interface icons under "icons/", in the program's order.
 std::span<const Entry> icons();
+// The widget kit's icons under "icons/": menu, ellipsis.
+std::span<const Entry> kit_icons();
 // The agent clients' logos under "agents/": claude, codex, cursor, grok.
 std::span<const Entry> logos();
 // The application icon: 1024 by 1024 pixels, 8-bit RGBA.

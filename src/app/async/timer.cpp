@@ -1,22 +1,24 @@
 #include "app/async/timer.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+
+#include <utility>
 
 namespace olvik::async {
 
 Sleep::Sleep(std::chrono::milliseconds duration) : duration_(duration) {}
-Sleep::Sleep(Sleep&&) noexcept = default;
+Sleep::Sleep(Sleep&& other) noexcept
+    : duration_(other.duration_), clock_(std::move(other.clock_)), timer_(std::exchange(other.timer_, 0)) {}
 Sleep::~Sleep() {
-    if (waiting_) *waiting_ = false;
+    if (clock_ && timer_ != 0) clock_->cancel(timer_);
 }
 
 void Sleep::await_suspend(std::coroutine_handle<> waiting) {
-    waiting_ = std::make_shared<bool>(true);
-    QTimer::singleShot(duration_, Qt::PreciseTimer, QCoreApplication::instance(),
-                       [alive = waiting_, waiting] {
-                           if (*alive) waiting.resume();
-                       });
+    clock_ = shared_clock();
+    timer_ = clock_->after(duration_, QCoreApplication::instance(), [this, waiting] {
+        timer_ = 0;
+        waiting.resume();
+    });
 }
 
 }  // namespace olvik::async

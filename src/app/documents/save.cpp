@@ -284,11 +284,14 @@ async::Task<bool> autosave(EditorHandle editor, SaveWindow window) {
 }
 
 AutosaveSlot::AutosaveSlot(std::function<bool()> enabled, std::function<void()> due, QObject* parent)
-    : QObject(parent), enabled_(std::move(enabled)), due_(std::move(due)) {
-    timer_.setSingleShot(true);
-    timer_.setInterval(delay);
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] { due_(); });
+    : QObject(parent), enabled_(std::move(enabled)), due_(std::move(due)), clock_(async::shared_clock()) {}
+
+AutosaveSlot::~AutosaveSlot() {
+    clock_->cancel(timer_);
+}
+
+bool AutosaveSlot::pending() const {
+    return clock_->pending(timer_);
 }
 
 std::unique_ptr<AutosaveSlot> AutosaveSlot::connect_to(const EditorHandle& editor, SaveWindow window, QObject* parent) {
@@ -308,7 +311,13 @@ std::unique_ptr<AutosaveSlot> AutosaveSlot::connect_to(const EditorHandle& edito
 }
 
 void AutosaveSlot::changed() {
-    if (enabled_()) timer_.start();
+    if (!enabled_()) return;
+    clock_->cancel(timer_);
+    clock_ = async::shared_clock();
+    timer_ = clock_->after(delay, this, [this] {
+        timer_ = 0;
+        due_();
+    });
 }
 
 }  // namespace olvik::documents

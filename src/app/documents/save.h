@@ -7,7 +7,6 @@
 // autosave with its per-design slot.
 
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/async/clock.h"
 #include "app/async/mutex.h"
 #include "app/async/task.h"
 #include "app/documents/window_side.h"
@@ -114,8 +114,8 @@ bool autosave_enabled();
 // is shown as "Could not save: {}" and answered false.
 async::Task<bool> autosave(EditorHandle editor, SaveWindow window);
 
-// A design's autosave: a single-shot timer that each change of the design restarts while autosave is
-// enabled; 1.5 s after the last change it runs `due`. When autosave is not enabled at a change the
+// A design's autosave: a callback on the application's clock that each change of the design restarts
+// while autosave is enabled; 1.5 s after the last change it runs `due`. When autosave is not enabled at a change the
 // slot is left as it is: a waiting save still runs, and the save job declines it.
 class AutosaveSlot : public QObject {
     Q_OBJECT
@@ -124,6 +124,7 @@ public:
     static constexpr std::chrono::milliseconds delay{1500};
 
     AutosaveSlot(std::function<bool()> enabled, std::function<void()> due, QObject* parent = nullptr);
+    ~AutosaveSlot() override;
 
     // The slot of one design, connected: its change events (not selection or layout) restart it, and
     // when it fires the design is autosaved with its window. The workspace keeps the slot.
@@ -132,12 +133,13 @@ public:
 
     // A change of the design.
     void changed();
-    bool pending() const { return timer_.isActive(); }
+    bool pending() const;
 
 private:
     std::function<bool()> enabled_;
     std::function<void()> due_;
-    QTimer timer_;
+    std::shared_ptr<async::Clock> clock_;
+    async::TimerId timer_ = 0;
     Subscription subscription_;
     // The autosave started by the last firing; the next firing drops it, its save has been handed on.
     async::Task<bool> running_;

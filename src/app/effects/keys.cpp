@@ -191,10 +191,114 @@ bool needs_round_mask(const design_core::Document& document, const design_core::
     return false;
 }
 
+namespace {
+
+constexpr std::size_t kGroupAreas = 256;
+
+struct OwnPaint {
+    Rect area;
+    bool layered = false;  // two of its own parts overlap: text over a fill or border, a fill under a border
+};
+
+// The rectangle a node paints by itself (not its children) in document units: its box with what its
+// outer shadows and outline reach, and its text, cut to its clip; none when it paints nothing.
+std::optional<OwnPaint> own_paint(const design_core::Document& document, const design_core::LayoutEngine& layout,
+                                  NodeId id) {
+    const design_core::Node* node = document.get(id);
+    const design_core::Computed* computed = layout.computed(id);
+    const LayoutBox* box = layout.get(id);
+    if (node == nullptr || computed == nullptr || box == nullptr || !computed->paint.visible) return std::nullopt;
+    const design_core::BoxPaint& paint = computed->paint;
+    auto unite = [](Rect a, Rect b) {
+        float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+        return Rect{x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+    };
+    bool paints = (paint.background_color && paint.background_color->a > 0) || node->attr("data-shader") ||
+                  node->kind() == design_core::NodeKind::Image || node->kind() == design_core::NodeKind::Svg ||
+                  std::any_of(paint.background_images.begin(), paint.background_images.end(), [](const auto& layer) {
+                      return !std::holds_alternative<design_core::BgImage::None>(layer.layer);
+                  });
+    const bool fill = paints;
+    bool border = false;
+    for (int k = 0; k < 4; ++k) {
+        bool shown = paint.border_styles[k] != design_core::BorderStyle::None &&
+                     paint.border_styles[k] != design_core::BorderStyle::Hidden;
+        if (box->border[k] > 0 && shown && paint.border_colors[k].a > 0) border = true;
+    }
+    paints = paints || border;
+    bool layered = fill && border;
+    Rect area = box->rect;
+    for (const design_core::Shadow& shadow : paint.box_shadows) {
+        paints = true;
+        if (shadow.inset) {
+            layered = layered || fill;
+            continue;
+        }
+        float grow = std::max(shadow.spread, 0.0f) + 1.5f * shadow.blur;
+        area = unite(area, Rect{box->rect.x + shadow.x - grow, box->rect.y + shadow.y - grow, box->rect.w + 2 * grow,
+                                box->rect.h + 2 * grow});
+    }
+    if (paint.effects && paint.effects->outline && paint.effects->outline->width > 0) {
+        paints = true;
+        float e = std::max(paint.effects->outline->offset + paint.effects->outline->width, 0.0f);
+        area = unite(area, Rect{box->rect.x - e, box->rect.y - e, box->rect.w + 2 * e, box->rect.h + 2 * e});
+    }
+    if (box->text && box->text->layout && !box->text->layout->lines.empty()) {
+        const design_core::TextBox& text = *box->text;
+        Rect lines{text.x, text.y, std::max(text.width, text.layout->width), text.layout->height};
+        layered = layered || paints || (text.style && !text.style->text_extras().text_shadows.empty());
+        area = paints ? unite(area, lines) : lines;
+        paints = true;
+    }
+    if (!paints) return std::nullopt;
+    if (box->clip) area = design_core::rect_intersect(area, *box->clip);
+    if (!(area.w > 0) || !(area.h > 0)) return std::nullopt;
+    return OwnPaint{area, layered};
+}
+
+// The painted rectangles of the node's descendants in paint order, at most `kGroupAreas` (then false).
+bool descendant_paint(const design_core::Document& document, const design_core::LayoutEngine& layout, NodeId id,
+                      std::vector<Rect>& out) {
+    for (NodeId child : layout.paint_children(document, id)) {
+        const design_core::Node* node = document.get(child);
+        const design_core::Computed* computed = layout.computed(child);
+        if (node == nullptr || node->hidden || computed == nullptr || computed->paint.display_none) continue;
+        if (computed->paint.opacity * 1000 < 2) continue;
+        if (auto own = own_paint(document, layout, child)) {
+            // Its own parts over each other count as two overlapping areas.
+            out.push_back(own->area);
+            if (own->layered) out.push_back(own->area);
+        }
+        if (out.size() > kGroupAreas || !descendant_paint(document, layout, child, out)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool group_opacity(const design_core::Document& document, const design_core::LayoutEngine& layout, NodeId id) {
+    const design_core::Computed* computed = layout.computed(id);
+    if (computed == nullptr || computed->paint.opacity >= 0.999f) return false;
+    std::vector<Rect> areas;
+    if (auto own = own_paint(document, layout, id)) {
+        if (own->layered) return true;
+        areas.push_back(own->area);
+    }
+    // Too many painted descendants to compare: composited as a group, which is always right.
+    if (!descendant_paint(document, layout, id, areas)) return true;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        for (std::size_t j = i + 1; j < areas.size(); ++j) {
+            Rect both = design_core::rect_intersect(areas[i], areas[j]);
+            if (both.w > 0 && both.h > 0) return true;
+        }
+    }
+    return false;
+}
+
 bool needs_effect_image(const design_core::Document& document, const design_core::LayoutEngine& layout, NodeId node,
                         float opacity) {
     return needs_effects(layout, node) || needs_round_mask(document, layout, node) ||
-           translucent_image(document, layout, node, opacity);
+           translucent_image(document, layout, node, opacity) || group_opacity(document, layout, node);
 }
 
 float inherited_opacity(const design_core::Document& document, const design_core::LayoutEngine& layout, NodeId id) {

@@ -32,7 +32,13 @@ bool needs_effects(const design_core::LayoutEngine& layout, design_core::NodeId 
 bool needs_round_mask(const design_core::Document& document, const design_core::LayoutEngine& layout,
                       design_core::NodeId node);
 
-// Any of the three tests, the translucency one at `opacity`.
+// A node of opacity below 1 whose painted parts overlap: its own paint and its descendants', or two of its
+// descendants'. Such a node is composited as one group (CSS Color 4 §4.2, Compositing 1 §3); without an
+// overlap, multiplying the opacity down to each part gives the same pixels.
+bool group_opacity(const design_core::Document& document, const design_core::LayoutEngine& layout,
+                   design_core::NodeId node);
+
+// Any of the four tests, the translucency one at `opacity`.
 bool needs_effect_image(const design_core::Document& document, const design_core::LayoutEngine& layout,
                         design_core::NodeId node, float opacity);
 

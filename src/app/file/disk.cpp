@@ -1,12 +1,19 @@
 #include "app/file/disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <set>
 
 #include "app/file/paths.h"
 
@@ -46,6 +53,59 @@ Result<std::string> link_target(std::string path) {
     return failure(path, ELOOP);
 }
 
+// The process id in a temporary name that `write_atomic` makes, ".olvik-save-{pid}-{counter}.tmp"; nothing
+// for any other name.
+std::optional<pid_t> temporary_owner(std::string_view name) {
+    constexpr std::string_view head = ".olvik-save-", tail = ".tmp";
+    if (!name.starts_with(head) || !name.ends_with(tail)) return std::nullopt;
+    name = name.substr(head.size(), name.size() - head.size() - tail.size());
+    auto dash = name.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    auto decimal = [](std::string_view digits) {
+        if (digits.empty() || (digits.size() > 1 && digits.front() == '0')) return false;
+        return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    std::string_view pid = name.substr(0, dash);
+    if (!decimal(pid) || !decimal(name.substr(dash + 1)) || pid.size() > 9) return std::nullopt;
+    pid_t value = 0;
+    std::from_chars(pid.data(), pid.data() + pid.size(), value);
+    if (value <= 0) return std::nullopt;
+    return value;
+}
+
+// Each save killed between creating its temporary file and renaming it leaves the file behind. Once per
+// folder and process, the first successful save there removes such files: regular files of this user,
+// named as `write_atomic` names them, whose process is no longer running.
+// `folder_fd` is the folder opened for reading; it is closed.
+void remove_stale_temporaries(const std::string& folder, int folder_fd) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard lock(mutex);
+        if (!swept.insert(folder).second) {
+            ::close(folder_fd);
+            return;
+        }
+    }
+    DIR* dir = ::fdopendir(folder_fd);
+    if (dir == nullptr) {
+        ::close(folder_fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        std::optional<pid_t> owner = temporary_owner(entry->d_name);
+        if (!owner || *owner == ::getpid()) continue;
+        // EPERM: the process runs, as another user.
+        if (::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat info;
+        if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid())
+            continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 int retry_fsync(int fd) {
     int status;
     do status = fsync(fd);
@@ -74,18 +134,20 @@ Result<std::vector<std::uint8_t>> read_bounded(std::string_view path, std::uint6
         ::close(fd);
         return design_core::err(display(path) + " is not a regular file");
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.resize(static_cast<std::size_t>(opened.st_size));
+    if (static_cast<std::uint64_t>(opened.st_size) > limit) {
+        ::close(fd);
+        return design_core::err(too_large(path, limit));
+    }
+    // One buffer of the size the file has; a small probe past it finds the end, or what it grew by.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(opened.st_size));
     std::size_t filled = 0;
+    std::uint8_t probe[16384];
     while (true) {
-        if (filled == bytes.size()) {
-            if (filled > limit) break;
-            // The file grew: room for what is left of the limit and one byte past it.
-            std::size_t grown = static_cast<std::size_t>(std::min<std::uint64_t>(limit + 1, std::max<std::uint64_t>(filled * 2, 65536)));
-            if (grown <= filled) grown = filled + 1;
-            bytes.resize(grown);
-        }
-        ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        bool probing = filled == bytes.size();
+        std::uint8_t* into = probing ? probe : bytes.data() + filled;
+        std::size_t room = probing ? static_cast<std::size_t>(std::min<std::uint64_t>(sizeof probe, limit + 1 - filled))
+                                   : bytes.size() - filled;
+        ssize_t got = ::read(fd, into, room);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             int number = errno;
@@ -93,7 +155,9 @@ Result<std::vector<std::uint8_t>> read_bounded(std::string_view path, std::uint6
             return design_core::err(failure(path, number));
         }
         if (got == 0) break;
+        if (probing) bytes.insert(bytes.end(), probe, probe + got);
         filled += static_cast<std::size_t>(got);
+        if (filled > limit) break;
     }
     ::close(fd);
     if (filled > limit) return design_core::err(too_large(path, limit));
@@ -156,7 +220,7 @@ Result<Unit> write_atomic(std::string_view path, std::span<const std::uint8_t> b
         if (dir >= 0) ::close(dir);
         return design_core::err(display(path) + " was written, but syncing its directory failed: " + os_error(number));
     }
-    ::close(dir);
+    remove_stale_temporaries(folder, dir);
     return Unit{};
 }
 

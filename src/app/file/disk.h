@@ -19,13 +19,16 @@ using design_core::Unit;
 inline constexpr std::uint64_t design_file_limit = 536870912;  // opening, imported pages
 inline constexpr std::uint64_t media_limit = 268435456;        // pictures, media, fonts, agents' assets
 
-// The bytes of the regular file at `path`, at most `limit` of them. Blocking: run it off the UI thread.
+// The bytes of the regular file at `path`, at most `limit` of them, read into one buffer of the file's
+// size (a file that grows while it is read costs more). Blocking: run it off the UI thread.
 // A path swapped for a FIFO or device after the check cannot hang it (opened non-blocking, checked again).
 Result<std::vector<std::uint8_t>> read_bounded(std::string_view path, std::uint64_t limit);
 
 // Replaces `path` with `bytes` through a fresh temporary sibling (exclusive creation, the target's
 // permissions), flushed, renamed over it, then the folder flushed. A symbolic link is kept: the file it
 // leads to is replaced.
+// The first successful write into a folder in a process also removes the temporary files there that
+// writers killed before renaming left behind: those of this user whose process is gone.
 Result<Unit> write_atomic(std::string_view path, std::span<const std::uint8_t> bytes);
 
 // An operating-system error as "{description} (os error N)", in English whatever the locale.

@@ -12,6 +12,7 @@
 #include "app/images/media_file.h"
 #include "app/net/api.h"
 #include "app/settings.h"
+#include "design-core/html/encoding.h"
 #include "design-core/html/parse.h"
 #include "design-core/import/import.h"
 #include "design-core/import/urls.h"
@@ -287,8 +288,9 @@ FileImport read_page_file(std::string_view path, bool fetch) {
     auto bytes = read_bounded(path, design_file_limit);
     if (!bytes.ok()) return design_core::err(bytes.error());
     // 2.
-    if (!images::is_utf8(bytes.value())) return design_core::err(file_name(path) + " is not an HTML file");
-    std::string text(bytes.value().begin(), bytes.value().end());
+    if (!images::is_utf8(bytes.value()) && design_core::html::looks_binary(bytes.value()))
+        return design_core::err(file_name(path) + " is not an HTML file");
+    std::string text = design_core::html::decode_page(bytes.value()).text;
     // 3.
     if (is_component_path(path)) {
         auto html = component_html_with(text, path, fetch);

@@ -6,6 +6,8 @@
 #include "app/file/disk.h"
 #include "app/file/import.h"
 #include "app/file/paths.h"
+#include "design-core/html/encoding.h"
+#include "design-file/container.h"
 #include "images/svg.h"
 
 namespace olvik::file {
@@ -26,11 +28,19 @@ Result<Contents> read(std::string_view path, bool fetch) {
     auto bytes = read_bounded(path, design_file_limit);
     if (!bytes.ok()) return design_core::err(bytes.error());
     std::vector<std::uint8_t>& data = bytes.value();
-    if (data.size() >= 8 && std::memcmp(data.data(), magic, 8) == 0) return Contents{Contents::Sealed{std::move(data)}};
+    if (data.size() >= 8 && std::memcmp(data.data(), magic, 8) == 0) {
+        // The checks that need no key come first, so that a damaged file says so before anyone is asked
+        // for a key.
+        auto header = design_file::Header::read(data);
+        if (!header) return design_core::err(header.error().display());
+        return Contents{Contents::Sealed{std::move(data)}};
+    }
     std::string name = file_name(path);
     if (is_olvik_path(path)) return design_core::err(name + " is damaged: it doesn't start like a .olvik file");
-    if (!images::is_utf8(data)) return design_core::err(name + " is not an HTML or .olvik file");
-    std::string text(data.begin(), data.end());
+    // Text in a legacy encoding is read as a browser reads it; bytes that no text holds are refused.
+    if (!images::is_utf8(data) && design_core::html::looks_binary(data))
+        return design_core::err(name + " is not an HTML or .olvik file");
+    std::string text = design_core::html::decode_page(data).text;
     if (is_component_path(path)) {
         auto html = component_renderer() ? component_renderer()(text, path, fetch) : component_html_with(text, path, fetch);
         if (!html.ok()) return design_core::err(html.error());

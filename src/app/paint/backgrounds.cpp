@@ -249,7 +249,7 @@ void Painter::paint_bg_layer(NodeId id, const LayoutBox& box, std::size_t index,
                              std::uint64_t revision, float opacity, const std::array<float, 4>& radii) {
     // 1.
     const design_core::Node* node = document.get(id);
-    if (node == nullptr || images == nullptr) return;
+    if (node == nullptr || images == nullptr || std::holds_alternative<design_core::BgImage::None>(layer.layer)) return;
     const design_core::Computed* computed = layout.computed(id);
     const float font_size = computed ? computed->text.font_size : 16;
     // 2. An image layer draws once its picture is loaded.

@@ -16,6 +16,8 @@ constexpr float kHalfPi = std::numbers::pi_v<float> / 2;
 
 long round_half_away(double v) { return static_cast<long>(std::round(v)); }
 
+bool same_colour(const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
 bool visible_style(BorderStyle style) { return style != BorderStyle::None && style != BorderStyle::Hidden; }
 
 // The fraction of corner `corner`'s arc, from its start, at which it passes from the side before it to the
@@ -102,6 +104,42 @@ std::vector<Point> Ring::dots(int k, int n) const {
     return centres;
 }
 
+std::vector<Point> Ring::dashes(int k, int n) const {
+    // The side's band at its outer and inner edges, measured along its centre line.
+    const Insets centre_line{widths[0] / 2, widths[1] / 2, widths[2] / 2, widths[3] / 2};
+    std::vector<Point> outer = side_path(k, Insets{}, n), inner = side_path(k, widths, n), centre = side_path(k, centre_line, n);
+    std::vector<float> at{0};
+    for (std::size_t i = 1; i < centre.size(); ++i) {
+        at.push_back(at.back() + std::hypot(centre[i].x - centre[i - 1].x, centre[i].y - centre[i - 1].y));
+    }
+    const float total = at.back(), w = widths[k];
+    if (!(total > 0) || !(w > 0)) return {};
+    // As the straight dashes: two widths long with one-width gaps (three and two below three units), the gaps
+    // stretched so the side starts and ends on a dash.
+    const bool thick = w >= 3;
+    const double dash = w * (thick ? 2.0 : 3.0);
+    double gap = w * (thick ? 1.0 : 2.0);
+    const double count = std::max(1.0, std::round((total + gap) / (dash + gap)));
+    if (count > 1) gap = std::max(0.0, (total - count * dash) / (count - 1));
+    const double period = dash + gap;
+    auto lerp = [](Point a, Point b, float t) { return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+    std::vector<Point> triangles;
+    for (std::size_t i = 1; i < centre.size(); ++i) {
+        const double s0 = at[i - 1], s1 = at[i];
+        if (!(s1 > s0)) continue;
+        // The dashes that meet this segment.
+        for (double start = std::floor(s0 / period) * period; start < s1; start += period) {
+            const double a = std::max(s0, start), b = std::min(s1, start + dash);
+            if (!(b > a)) continue;
+            const float t0 = float((a - s0) / (s1 - s0)), t1 = float((b - s0) / (s1 - s0));
+            Point o0 = lerp(outer[i - 1], outer[i], t0), o1 = lerp(outer[i - 1], outer[i], t1);
+            Point i0 = lerp(inner[i - 1], inner[i], t0), i1 = lerp(inner[i - 1], inner[i], t1);
+            triangles.insert(triangles.end(), {o0, o1, i1, o0, i0, i1});
+        }
+    }
+    return triangles;
+}
+
 int arc_segments(const std::array<float, 8>& radii, float zoom) {
     float largest = 0;
     for (float r : radii) largest = std::max(largest, r);
@@ -127,7 +165,18 @@ std::vector<Piece> ring_pieces(const Ring& ring, const std::array<BorderStyle, 4
             pieces.push_back(TrianglesPiece{ring.band(k, a, b, n), c});
         };
         switch (styles[k].value) {
-            case BorderStyle::Dashed: pieces.push_back(DashedSidePiece{color, k}); break;
+            case BorderStyle::Dashed: {
+                // Straight sides are the toolkit's dashes; a side with a rounded corner follows its curve.
+                const int end = (k + 1) % 4;
+                const bool curved = ring.radii[2 * k] > 0 || ring.radii[2 * k + 1] > 0 || ring.radii[2 * end] > 0 ||
+                                    ring.radii[2 * end + 1] > 0;
+                if (curved) {
+                    pieces.push_back(TrianglesPiece{ring.dashes(k, n), color});
+                } else {
+                    pieces.push_back(DashedSidePiece{color, k});
+                }
+                break;
+            }
             case BorderStyle::Dotted:
                 if (w[k] >= 1) {
                     for (Point centre : ring.dots(k, n)) pieces.push_back(DotPiece{color, centre, w[k]});
@@ -182,7 +231,6 @@ bool quad_can_draw(const std::array<float, 4>& widths, const std::array<BorderSt
         }
     }
     if (first < 0) return true;
-    auto same_colour = [](const Color& a, const Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; };
     bool uniform = styles[first] == BorderStyle::Solid || styles[first] == BorderStyle::Dashed;
     bool thin_dots = true;
     for (int k = 0; k < 4; ++k) {
@@ -196,9 +244,20 @@ bool quad_can_draw(const std::array<float, 4>& widths, const std::array<BorderSt
 void Painter::paint_ring(const Ring& ring, const std::array<BorderStyle, 4>& styles, const std::array<Color, 4>& colors,
                          const std::array<float, 4>& radii, float opacity) {
     int n = arc_segments(ring.radii, zoom);
-    for (const Piece& piece : ring_pieces(ring, styles, colors, n)) {
+    std::vector<Piece> pieces = ring_pieces(ring, styles, colors, n);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces[i];
         if (const auto* triangles = std::get_if<TrianglesPiece>(&piece)) {
-            paint_triangles(triangles->triangles, triangles->color, opacity);
+            // Pieces of one colour in a row fill as one path: apart, their anti-aliased edges leave a seam
+            // where two sides meet.
+            std::vector<Point> joined = triangles->triangles;
+            while (i + 1 < pieces.size()) {
+                const auto* next = std::get_if<TrianglesPiece>(&pieces[i + 1]);
+                if (next == nullptr || !same_colour(next->color, triangles->color)) break;
+                joined.insert(joined.end(), next->triangles.begin(), next->triangles.end());
+                ++i;
+            }
+            paint_triangles(joined, triangles->color, opacity);
         } else if (const auto* dot = std::get_if<DotPiece>(&piece)) {
             float side = dot->diameter * zoom;
             Point centre = to_window(dot->centre);

@@ -33,6 +33,8 @@ struct Ring {
     std::vector<Point> band(int side, const Insets& a, const Insets& b, int n) const;
     // Triangles filling the outer rounded rectangle.
     std::vector<Point> fill(int n) const;
+    // Triangles of the dashes of a dashed side along its curve, a dash at both ends.
+    std::vector<Point> dashes(int side, int n) const;
     // The dot centres of a dotted side, both ends included.
     std::vector<Point> dots(int side, int n) const;
 };

@@ -108,7 +108,28 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
         if (paint.background_color && paint.background_color->a > 0 && !text_clip) {
             const Color& colour = *paint.background_color;
             if (box.elliptical_radii) {
-                Ring ring{*box.elliptical_radii, colour_rect, {0, 0, 0, 0}};
+                // Under an opaque solid border the colour stops halfway into it, so that its anti-aliased rim
+                // does not darken the border's (browsers avoid the bleed the same way).
+                std::array<float, 4> under{};
+                bool covered = colour_rect.x == box.rect.x && colour_rect.y == box.rect.y &&
+                               colour_rect.w == box.rect.w && colour_rect.h == box.rect.h && border_visible;
+                for (int k = 0; k < 4 && covered; ++k) {
+                    covered = paint.border_styles[k] == BorderStyle::Solid && paint.border_colors[k].a >= 1 &&
+                              box.border[k] > 0;
+                    under[k] = box.border[k] / 2;
+                }
+                std::array<float, 8> fill_radii = *box.elliptical_radii;
+                Rect fill_rect = colour_rect;
+                if (covered) {
+                    fill_rect = inset(colour_rect, under);
+                    for (int c = 0; c < 4; ++c) {
+                        float horizontal = (c == 0 || c == 3) ? under[3] : under[1];
+                        float vertical = (c == 0 || c == 1) ? under[0] : under[2];
+                        fill_radii[2 * c] = std::max(0.0f, fill_radii[2 * c] - horizontal);
+                        fill_radii[2 * c + 1] = std::max(0.0f, fill_radii[2 * c + 1] - vertical);
+                    }
+                }
+                Ring ring{fill_radii, fill_rect, {0, 0, 0, 0}};
                 paint_triangles(ring.fill(arc_segments(*box.elliptical_radii, zoom)), colour, opacity);
             } else {
                 Quad quad;
@@ -122,7 +143,12 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
     // 10. Border, shader fill, content.
     auto border_shader_content = [&] {
         if (border_visible) {
-            if (!box.elliptical_radii && quad_can_draw(box.border, paint.border_styles, paint.border_colors)) {
+            // The toolkit's dashes run straight from corner to corner: rounded dashed borders are the ring's.
+            const bool rounded = std::any_of(radii.begin(), radii.end(), [](float r) { return r > 0; });
+            const bool dashed = std::any_of(paint.border_styles.begin(), paint.border_styles.end(),
+                                            [](BorderStyle s) { return s == BorderStyle::Dashed; });
+            if (!box.elliptical_radii && !(rounded && dashed) &&
+                quad_can_draw(box.border, paint.border_styles, paint.border_colors)) {
                 int first = 0;
                 while (first < 4 && !(box.border[first] > 0)) ++first;
                 Quad quad;
@@ -175,8 +201,16 @@ void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
     (void)border_shown;
     std::array<float, 4> radii{};
     for (int k = 0; k < 4; ++k) radii[k] = border_radii[k] > 0 ? std::max(border_radii[k] + e, 0.0f) : 0.0f;
+    std::array<float, 8> ring_radii = pairs(radii);
+    // Elliptical corners grow by the same distance both ways.
+    if (box.elliptical_radii) {
+        for (int i = 0; i < 8; ++i) {
+            float r = (*box.elliptical_radii)[i];
+            ring_radii[i] = r > 0 ? std::max(r + e, 0.0f) : 0.0f;
+        }
+    }
     // 4.
-    Ring ring{pairs(radii), outer, {outline.width, outline.width, outline.width, outline.width}};
+    Ring ring{ring_radii, outer, {outline.width, outline.width, outline.width, outline.width}};
     Color colour = outline.color ? *outline.color : computed->paint.color;
     // 5.
     with_layer(scene, to_window(outer), [&] {

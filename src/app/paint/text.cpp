@@ -345,36 +345,29 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
 
         // 7. Decorations over the text.
         auto decorate = [&](float x0, float x1, const TextStyle& style, float shift) {
-            if (!(x0 < x1) || style.decoration_line == design_core::TextDecorationLine::None) return;
+            if (!(x0 < x1) || style.decoration_line.none()) return;
             const design_core::TextExtras& extras = style.text_extras();
             const float fs = style.font_size;
             const float t = extras.decoration_thickness.value_or(std::max(fs / 14, 1.0f));
-            float offset = 0;
-            switch (style.decoration_line.value) {
-                case design_core::TextDecorationLine::Underline:
-                    offset = extras.underline_offset.value_or(0.11f * fs);
-                    break;
-                case design_core::TextDecorationLine::LineThrough:
-                    offset = -0.3f * fs;
-                    break;
-                case design_core::TextDecorationLine::Overline:
-                    offset = -0.9f * fs;
-                    break;
-                case design_core::TextDecorationLine::None:
-                    return;
-            }
             const Color color = style.decoration_color.value_or(style.color);
-            DecorationShape shape =
-                decoration_shape(extras.decoration_style, x0, x1, baseline + shift + offset, t, viewport.x, vp_right);
-            for (const DecorationShape::Bar& bar : shape.bars) {
-                const float radius = std::min(bar.radius, std::min(bar.rect.w, bar.rect.h) / 2) * zoom;
-                Quad quad;
-                quad.bounds = to_window(bar.rect);
-                quad.radii = {radius, radius, radius, radius};
-                quad.background = hsla(color, opacity);
-                scene.quad(quad);
+            // Each line of the set: underline, overline, line-through.
+            using Line = design_core::TextDecorationLine;
+            for (auto [line_kind, offset] : {std::pair{Line::Underline, extras.underline_offset.value_or(0.11f * fs)},
+                                             std::pair{Line::Overline, -0.9f * fs},
+                                             std::pair{Line::LineThrough, -0.3f * fs}}) {
+                if (!style.decoration_line.has(line_kind)) continue;
+                DecorationShape shape = decoration_shape(extras.decoration_style, x0, x1, baseline + shift + offset, t,
+                                                         viewport.x, vp_right);
+                for (const DecorationShape::Bar& bar : shape.bars) {
+                    const float radius = std::min(bar.radius, std::min(bar.rect.w, bar.rect.h) / 2) * zoom;
+                    Quad quad;
+                    quad.bounds = to_window(bar.rect);
+                    quad.radii = {radius, radius, radius, radius};
+                    quad.background = hsla(color, opacity);
+                    scene.quad(quad);
+                }
+                if (!shape.triangles.empty()) paint_triangles(shape.triangles, color, opacity);
             }
-            if (!shape.triangles.empty()) paint_triangles(shape.triangles, color, opacity);
         };
         if (layout_.segments.empty()) {
             if (line.width > 0) decorate(left, left + line.width, base, 0);

@@ -45,7 +45,18 @@ std::optional<float> parse_scale(const std::string& text) {
     return value;
 }
 
+// An argument in the place of a design that the program would otherwise try to open as a file.
+bool looks_like_option(const std::string& argument) { return argument.size() > 1 && argument.front() == '-'; }
+
 }  // namespace
+
+const std::string_view usage =
+    "usage: olvik [--port N] [DESIGN...]\n"
+    "       olvik --render DESIGN OUT [--scale S] [--boxes JSON] [--select IDS] [--export HTML] [--react FOLDER]\n"
+    "       olvik --ui-snapshot DESIGN OUT [--hide-panels] [--select IDS] [UI-STATE OPTIONS]\n"
+    "       olvik --jsx-html SOURCE OUT\n"
+    "       olvik mcp-stdio [PORT]\n"
+    "       olvik --version | --help\n";
 
 std::optional<std::uint16_t> parse_port(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -69,10 +80,13 @@ Mode select_mode(std::span<const std::string> arguments) {
         if (arguments.size() > 1) bridge.port = arguments[1];
         return bridge;
     }
-    return parse_options(arguments);
+    if (!arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h")) return ShowUsage{};
+    auto options = parse_options(arguments);
+    if (auto* error = std::get_if<UsageError>(&options)) return std::move(*error);
+    return std::move(std::get<Args>(options));
 }
 
-Args parse_options(std::span<const std::string> arguments) {
+std::variant<Args, UsageError> parse_options(std::span<const std::string> arguments) {
     Args args;
     std::optional<std::string> render_out, snapshot_out, boxes;
     float scale = 1;
@@ -95,8 +109,9 @@ Args parse_options(std::span<const std::string> arguments) {
         } else if (argument == "--render" || argument == "--ui-snapshot") {
             std::optional<std::string>& out = argument == "--render" ? render_out : snapshot_out;
             auto design = value();
-            if (design) args.paths.push_back(*design);
             out = design ? value() : std::nullopt;
+            if (!out) return UsageError{"`" + argument + "` needs a design and an output path"};
+            args.paths.push_back(*design);
         } else if (argument == "--boxes") {
             boxes = value();
         } else if (argument == "--export") {
@@ -119,6 +134,10 @@ Args parse_options(std::span<const std::string> arguments) {
             if (auto text = value()) args.states.push_back(std::string(option->second) + ":" + *text);
         } else if (auto flag = state_flags().find(argument); flag != state_flags().end()) {
             args.states.emplace_back(flag->second);
+        } else if (argument == "--jsx-html" || argument == "--help" || argument == "-h" || argument == "--version") {
+            return UsageError{"`" + argument + "` must be the first argument"};
+        } else if (looks_like_option(argument)) {
+            return UsageError{"unknown option `" + argument + "`"};
         } else {
             args.paths.push_back(argument);
         }

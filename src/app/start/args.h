@@ -1,6 +1,8 @@
 #pragma once
 // The command line: which of the three modes a run is (the JSX-to-HTML converter, the stdio MCP bridge
-// or the program), and the options of the program, read without ever failing.
+// or the program), and the options of the program. Values that do not parse fall back to defaults; a
+// command line the program cannot act on (an unknown option, a render or snapshot without its output) is
+// a usage error, so that nothing starts.
 
 #include <cstdint>
 #include <optional>
@@ -52,14 +54,25 @@ struct StdioBridge {
 // `--jsx-html` with fewer than two paths: the run ends at once, silently, with status 0.
 struct NothingToDo {};
 
-using Mode = std::variant<NothingToDo, ConvertJsx, StdioBridge, Args>;
+// `--help` or `-h`: the usage is printed on standard output, status 0.
+struct ShowUsage {};
+
+// A command line the program cannot act on: the problem and the usage are printed, status 1.
+struct UsageError {
+    std::string problem;
+};
+
+using Mode = std::variant<NothingToDo, ConvertJsx, StdioBridge, ShowUsage, UsageError, Args>;
+
+// The usage text, lines ending in a line break.
+extern const std::string_view usage;
 
 // The mode of a run from its arguments after the program's name.
 Mode select_mode(std::span<const std::string> arguments);
 
 // The program's options, read left to right (an option's values are the next arguments whatever they
-// look like; every other argument is a design path).
-Args parse_options(std::span<const std::string> arguments);
+// look like; every other argument that does not begin with "-" is a design path).
+std::variant<Args, UsageError> parse_options(std::span<const std::string> arguments);
 
 // A port as the command line writes it: decimal digits with an optional leading "+", 0 to 65535.
 std::optional<std::uint16_t> parse_port(std::string_view text);

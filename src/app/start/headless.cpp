@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/async/executor.h"
 #include "app/async/timer.h"
 #include "app/documents/open.h"
 #include "app/export/editor_render.h"
@@ -15,7 +16,7 @@ namespace olvik::start {
 
 using design_core::Unit;
 
-Result<Unit> headless_load(Editor& editor, std::string_view path, const design_file::SecretBytes* passphrase) {
+Result<HeadlessDesign> read_headless(std::string_view path, const design_file::SecretBytes* passphrase) {
     auto loaded = file::load_blocking(path, passphrase);
     if (!loaded.ok()) {
         // The caller names the path; the reader's message may start with it too.
@@ -24,16 +25,39 @@ Result<Unit> headless_load(Editor& editor, std::string_view path, const design_f
         if (message.rfind(named, 0) == 0) message.erase(0, named.size());
         return design_core::err(std::move(message));
     }
-    Editor::Update update(editor);
     if (auto* page = std::get_if<file::Contents::Html>(&loaded.value())) {
-        file::import_html(editor, path, file::import_page(page->text, file::base_folder(path), file::PagePlacement::Page, true));
-        return Unit{};
+        return HeadlessDesign{file::import_page(page->text, file::base_folder(path), file::PagePlacement::Page, true)};
+    }
+    return HeadlessDesign{std::move(std::get<file::LoadedDesign>(loaded.value()))};
+}
+
+void apply_headless(Editor& editor, std::string_view path, HeadlessDesign design) {
+    Editor::Update update(editor);
+    if (auto* page = std::get_if<file::PageImport>(&design)) {
+        file::import_html(editor, path, std::move(*page));
+        return;
     }
     // A design opened with the passphrase in force: its key belongs to the keyring's generation.
-    auto& design_file = std::get<file::LoadedDesign>(loaded.value());
+    auto& design_file = std::get<file::LoadedDesign>(design);
     file::apply_bundle(editor, path, std::move(design_file.prepared), std::move(design_file.key),
                        keys::installed_keyring() ? keys::installed_keyring()->generation() : 0);
-    return Unit{};
+}
+
+async::Task<Result<Unit>> headless_load(EditorHandle editor, std::string path,
+                                        std::optional<design_file::SecretBytes> passphrase) {
+    auto secret = std::make_shared<std::optional<design_file::SecretBytes>>(std::move(passphrase));
+    // NOTE: the job is a named local: GCC 12 destroys init-captures of a lambda made inside a co_await
+    // expression twice.
+    auto reading = async::background([path, secret] {
+        auto read = std::make_shared<Result<HeadlessDesign>>(read_headless(path, *secret ? &**secret : nullptr));
+        secret->reset();
+        return read;
+    });
+    std::shared_ptr<Result<HeadlessDesign>> read = co_await reading;
+    secret.reset();
+    if (!read->ok()) co_return design_core::err(std::move(*read).error());
+    apply_headless(*editor, path, std::move(read->value()));
+    co_return Unit{};
 }
 
 async::Task<Result<Unit>> render(EditorHandle editor, mcp_host::RenderCli run, Pending pending) {

@@ -17,6 +17,7 @@
 #include "app/mcp_host/start.h"
 #include "app/onboarding/dialogs.h"
 #include "app/recent.h"
+#include "app/palette/palette.h"
 #include "app/settings.h"
 #include "app/start/headless.h"
 #include "app/start/paths.h"
@@ -53,11 +54,12 @@ void make_folders(const std::string& folder) {
 }  // namespace
 
 Outcome Startup::run(std::function<void(int status)> finish) {
-    // 1. The shared pieces of the user interface. FIXME: window decorations, the palette and the menu
-    // bar come with the window shell.
+    // 1. The shared pieces of the user interface. FIXME: window decorations and the menu bar come with
+    // the window shell. A run without windows keeps Qt's own look: nothing it prints depends on it.
     step("widgets");
     step("chrome");
     step("palette");
+    if (!args_.headless()) palette::apply();
     step("keys");
     actions::bind_keys();
     step("menus");
@@ -77,21 +79,34 @@ Outcome Startup::run(std::function<void(int status)> finish) {
 }
 
 Outcome Startup::headless(std::function<void(int status)> finish) {
+    // The road goes on in a task: the design is read on the background executor, so that its sheets and
+    // fonts may be fetched, and the run ends through `finish`.
+    road_ = headless_road();
+    road_.start([this, finish = std::move(finish)] { finish(road_.result()); });
+    return Outcome{};
+}
+
+async::Task<int> Startup::headless_road() {
     step("editor");
     EditorHandle editor = Editor::create();
     if (!args_.paths.empty()) {
         step("load");
-        const std::string& path = args_.paths.front();
+        const std::string path = args_.paths.front();
         std::optional<keys::KeyCopy> key = keys::current_key();  // wiped when it goes
-        if (auto loaded = headless_load(*editor, path, key ? &key->passphrase : nullptr); !loaded.ok()) {
+        std::optional<design_file::SecretBytes> passphrase;
+        if (key) passphrase = std::move(key->passphrase);
+        key.reset();
+        auto loading = headless_load(editor, path, std::move(passphrase));
+        Result<design_core::Unit> loaded = co_await std::move(loading);
+        if (!loaded.ok()) {
             print_error("could not open " + paths::display(path) + ": " + loaded.error());
-            return Outcome{true, 1};
+            co_return 1;
         }
     }
     if (!args_.render) {
         step("ui snapshot");
         print_error("ui snapshot: not built");
-        return Outcome{true, 1};
+        co_return 1;
     }
     // The standalone page and the components are written before the render. A failed write is said and
     // makes the run end with status 1, but the render still runs, so that scripts see every failure.
@@ -115,13 +130,10 @@ Outcome Startup::headless(std::function<void(int status)> finish) {
     step("render run");
     mcp_host::RenderCli run{args_.render->out, args_.render->boxes, std::nullopt, args_.render->scale};
     if (!args_.states.empty()) run.layer = args_.states.front();
-    auto task = std::make_shared<async::Task<Result<design_core::Unit>>>(render(editor, std::move(run)));
-    task->start([task, editor, written, finish = std::move(finish)] {
-        const auto& outcome = task->result();
-        if (!outcome.ok()) print_error("render failed: " + outcome.error());
-        finish(outcome.ok() && written ? 0 : 1);
-    });
-    return Outcome{};
+    auto rendering = render(editor, std::move(run));
+    Result<design_core::Unit> outcome = co_await std::move(rendering);
+    if (!outcome.ok()) print_error("render failed: " + outcome.error());
+    co_return outcome.ok() && written ? 0 : 1;
 }
 
 Outcome Startup::windowed() {
@@ -132,6 +144,7 @@ Outcome Startup::windowed() {
     Recents::init();
     step("settings");
     Settings::install();
+    palette::apply();
     step("mcp");
     if (auto address = mcp_host::start_with(args_.port, true)) print_error("Olvik MCP server: " + *address);
     step("updates");

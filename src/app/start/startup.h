@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/async/task.h"
 #include "app/start/args.h"
 
 namespace olvik::workspace {
@@ -40,8 +41,8 @@ class Startup {
   public:
     explicit Startup(Args args) : args_(std::move(args)) {}
 
-    // The start callback: runs every step in order. A headless run goes on in a task that quits the
-    // program with `finish` when it is done.
+    // The start callback: runs every step in order. A headless run goes on in a task that ends the
+    // program with `finish` when it is done, also when its design cannot be loaded.
     Outcome run(std::function<void(int status)> finish);
 
     // The steps taken, by name, in order: what a test reads to see the sequence.
@@ -50,9 +51,11 @@ class Startup {
   private:
     void step(std::string_view name) { steps_.push_back(name); }
     Outcome headless(std::function<void(int status)> finish);
+    async::Task<int> headless_road();
     Outcome windowed();
 
     Args args_;
+    async::Task<int> road_;
     std::vector<std::string_view> steps_;
 };
 

@@ -100,10 +100,10 @@ bool FontResolver::KeyEqual::operator()(const Key& a, const Key& b) const {
            text::same_features(a.features, b.features);
 }
 
-FontResolver::FontResolver() : FontResolver(fontconfig::best, text::freetype_metrics) {}
+FontResolver::FontResolver() : FontResolver(fontconfig::best, text::freetype_metrics, fontconfig::loadable) {}
 
-FontResolver::FontResolver(Matcher matcher, MetricsReader metrics)
-    : matcher_(std::move(matcher)), metrics_(std::move(metrics)) {}
+FontResolver::FontResolver(Matcher matcher, MetricsReader metrics, Loadable loadable)
+    : matcher_(std::move(matcher)), metrics_(std::move(metrics)), loadable_(std::move(loadable)) {}
 
 void FontResolver::set_installed(std::vector<std::string> names) {
     installed_ = std::move(names);
@@ -187,13 +187,28 @@ std::optional<SharedString> FontResolver::substitute(std::string_view name) {
     return std::nullopt;
 }
 
-SharedString FontResolver::family_name(std::span<const std::string> families) {
-    for (const std::string& name : families.first(std::min(families.size(), kMaxFamilies))) {
-        if (auto found = installed_family(name)) return *found;
+// A family that resolves but whose faces the text system cannot shape with (a Type 1 file only) is
+// passed over as if it were not installed, as Chromium passes it over; web fonts always load.
+std::optional<SharedString> FontResolver::loadable_family(std::string_view name, float weight, bool italic) {
+    std::optional<SharedString> found = installed_family(name);
+    if (!found || !loadable_ || web_fonts_.contains(**found) || loadable_(**found, weight, italic))
+        return found;
+    return std::nullopt;
+}
+
+std::pair<SharedString, std::size_t> FontResolver::choose(std::span<const std::string> families, float weight,
+                                                          bool italic) {
+    const std::size_t count = std::min(families.size(), kMaxFamilies);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (auto found = loadable_family(families[i], weight, italic)) return {*found, i};
     }
-    if (auto serif = linux_family("serif")) return *serif;
-    if (installed_map_.contains("times")) return SharedString::make("Times");
-    return SharedString::make(".SystemUIFont");
+    if (auto serif = linux_family("serif")) return {*serif, count};
+    if (installed_map_.contains("times")) return {SharedString::make("Times"), count};
+    return {SharedString::make(".SystemUIFont"), count};
+}
+
+SharedString FontResolver::family_name(std::span<const std::string> families) {
+    return choose(families, 400, false).first;
 }
 
 text::FontDescription FontResolver::font_with(
@@ -201,8 +216,19 @@ text::FontDescription FontResolver::font_with(
     const design_core::Shared<design_core::FontFeatures>& features) {
     Key key{families, features, weight, italic};
     if (auto found = resolved_.find(key); found != resolved_.end()) return found->second;
+    std::span<const std::string> names = text::names_of(families);
+    auto [family, index] = choose(names, weight, italic);
+    std::vector<std::string> fallbacks;
+    for (std::size_t i = index + 1; i < std::min(names.size(), kMaxFamilies); ++i) {
+        std::optional<SharedString> next = loadable_family(names[i], weight, italic);
+        if (next && **next != *family &&
+            std::find(fallbacks.begin(), fallbacks.end(), **next) == fallbacks.end())
+            fallbacks.push_back(**next);
+    }
     text::FontDescription description;
-    description.family = family_name(text::names_of(families));
+    description.family = family;
+    if (!fallbacks.empty())
+        description.fallbacks = design_core::Shared<std::vector<std::string>>::make(std::move(fallbacks));
     description.features = features;
     description.weight = weight;
     description.style = italic ? text::FontStyle::Italic : text::FontStyle::Normal;

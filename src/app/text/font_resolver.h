@@ -32,9 +32,12 @@ class FontResolver {
     // by default, injectable so that tests do not depend on the machine's fonts.
     using Matcher = std::function<std::optional<fontconfig::Match>(std::string_view)>;
     using MetricsReader = std::function<std::optional<text::EmMetrics>(std::string_view)>;
+    // Whether the text system can shape with an installed family's face at a weight and style.
+    using Loadable = std::function<bool(std::string_view, float, bool)>;
 
     FontResolver();
-    FontResolver(Matcher matcher, MetricsReader metrics);
+    // Injected services; without `loadable` every installed family counts as loadable.
+    FontResolver(Matcher matcher, MetricsReader metrics, Loadable loadable = {});
 
     // Replaces the installed names (a later name wins over an earlier one that lower-cases alike) and
     // forgets the resolved fonts.
@@ -49,9 +52,13 @@ class FontResolver {
     std::optional<SharedString> installed_family(std::string_view name);
     // An installed substitute for a name (compared byte for byte: the generic families are lower case).
     std::optional<SharedString> linux_family(std::string_view name);
-    // The first family of the list that resolves, else the serif substitute, else "Times" when
-    // installed, else ".SystemUIFont". Looks at no more than the first 64 names.
+    // The first family of the list that resolves to a family the text system can load (at weight 400,
+    // normal style), else the serif substitute, else "Times" when installed, else ".SystemUIFont".
+    // Looks at no more than the first 64 names.
     SharedString family_name(std::span<const std::string> families);
+    // The description of the list's first family that resolves and loads at the weight and style, with
+    // the families after it that do as its fallbacks, in list order and each once (CSS Fonts 4 §5: a
+    // character the first face lacks takes the next family in the list that has it).
     text::FontDescription font_with(const design_core::Shared<design_core::FontFamily>& families,
                                     std::uint16_t weight, bool italic,
                                     const design_core::Shared<design_core::FontFeatures>& features);
@@ -91,6 +98,11 @@ class FontResolver {
     template <typename V>
     using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
 
+    // The list's first family that resolves and loads, and its place in the list (the list's length
+    // when none does and the name is a last resort).
+    std::pair<SharedString, std::size_t> choose(std::span<const std::string> families, float weight,
+                                                bool italic);
+    std::optional<SharedString> loadable_family(std::string_view name, float weight, bool italic);
     std::optional<SharedString> installed_as(std::string_view lower_name) const;
     std::optional<SharedString> generic(std::string_view generic_name, std::string_view model);
     std::optional<SharedString> from_fontconfig(std::string_view generic_name);
@@ -98,6 +110,7 @@ class FontResolver {
 
     Matcher matcher_;
     MetricsReader metrics_;
+    Loadable loadable_;
     std::vector<std::string> installed_;
     NameMap<SharedString> installed_map_;
     std::unordered_map<Key, text::FontDescription, KeyHash, KeyEqual> resolved_;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "design-core/css/quote.h"
 #include "design-core/css/value.h"
@@ -13,6 +14,7 @@ namespace {
 struct MatchCache {
     std::mutex mutex;
     std::map<std::string, std::optional<Match>, std::less<>> entries;
+    std::map<std::tuple<std::string, float, bool>, bool> loadable;
     std::size_t made = 0;
 };
 
@@ -52,6 +54,24 @@ std::optional<Match> match_with_fontconfig(std::string_view family) {
     return Match{std::move(*matched_family), std::move(*file), static_cast<std::uint32_t>(index)};
 }
 
+bool sfnt_match(const std::string& family, float weight, bool italic) {
+    if (family.find('\0') != std::string::npos) return false;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return false;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    std::optional<std::string> format = string(match, FC_FONTFORMAT);
+    FcPatternDestroy(match);
+    return format && (*format == "TrueType" || *format == "CFF");
+}
+
 }  // namespace
 
 std::optional<std::string> string(const FcPattern* pattern, const char* object, int value_index) {
@@ -72,6 +92,16 @@ std::optional<Match> best(std::string_view family) {
     ++c.made;
     std::optional<Match> answer = match_with_fontconfig(family);
     c.entries.emplace(std::string(family), answer);
+    return answer;
+}
+
+bool loadable(std::string_view family, float weight, bool italic) {
+    MatchCache& c = cache();
+    std::lock_guard lock(c.mutex);
+    auto key = std::make_tuple(std::string(family), weight, italic);
+    if (auto found = c.loadable.find(key); found != c.loadable.end()) return found->second;
+    const bool answer = sfnt_match(std::get<0>(key), weight, italic);
+    c.loadable.emplace(std::move(key), answer);
     return answer;
 }
 

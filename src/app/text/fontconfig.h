@@ -26,6 +26,13 @@ struct Match {
 // the none is kept like a match. Safe from any thread.
 std::optional<Match> best(std::string_view family);
 
+// Whether the face Fontconfig matches for a family at a CSS weight and style is one the text system
+// shapes with: TrueType or CFF outlines. A family whose match is a Type 1 or bitmap file is not
+// available at that weight and style, as in Chromium, even when other files of it are OpenType
+// (Fontconfig's trimmed sort, which Chromium walks, drops those as adding no coverage). Matched once per
+// process for each (family, weight, italic); safe from any thread.
+bool loadable(std::string_view family, float weight, bool italic);
+
 // How many names `best` has matched with Fontconfig (not answered from its cache) in this process.
 std::size_t matches_made();
 

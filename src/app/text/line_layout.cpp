@@ -7,6 +7,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/text/faces.h"
 #include "app/text/fontconfig.h"
@@ -16,20 +17,8 @@ namespace olvik::text {
 
 namespace {
 
-struct Char {
-    char32_t code = 0;
-    std::size_t offset = 0;  // byte offset in the text
-};
-
-// A stretch of the text shaped as one: one face, one level, one script.
-struct Segment {
-    std::size_t begin = 0;  // byte offsets
-    std::size_t end = 0;
-    std::size_t run = 0;  // the caller's run
-    FontId face = 0;
-    FriBidiLevel level = 0;
-    UScriptCode script = USCRIPT_COMMON;
-};
+using Char = LineScratch::Char;
+using Segment = LineScratch::Segment;
 
 void decode(std::string_view text, std::vector<Char>& chars) {
     chars.clear();
@@ -61,10 +50,10 @@ bool stands_alone(char32_t c) {
 }
 
 // UAX #9 embedding levels of a left-to-right paragraph laid out as one line (rules up to L1).
-std::vector<FriBidiLevel> bidi_levels(const std::vector<Char>& chars, bool ascii) {
-    std::vector<FriBidiLevel> levels(chars.size(), 0);
+void bidi_levels(const std::vector<Char>& chars, bool ascii, std::vector<FriBidiLevel>& levels) {
+    levels.assign(chars.size(), 0);
     if (ascii || std::none_of(chars.begin(), chars.end(), [](const Char& c) { return may_be_rtl(c.code); })) {
-        return levels;
+        return;
     }
     std::vector<FriBidiChar> codes(chars.size());
     for (std::size_t i = 0; i < chars.size(); ++i) codes[i] = chars[i].code;
@@ -77,19 +66,18 @@ std::vector<FriBidiLevel> bidi_levels(const std::vector<Char>& chars, bool ascii
     if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction,
                                             levels.data()) == 0) {
         std::fill(levels.begin(), levels.end(), 0);
-        return levels;
+        return;
     }
     // L1: trailing white space and separators return to the paragraph level.
     if (fribidi_reorder_line(0, types.data(), length, 0, direction, levels.data(), nullptr, nullptr) == 0) {
         std::fill(levels.begin(), levels.end(), 0);
     }
-    return levels;
 }
 
 // UAX #24 scripts, with Common and Inherited characters taking the script before them (at the start,
 // the first one after them).
-std::vector<UScriptCode> scripts(const std::vector<Char>& chars) {
-    std::vector<UScriptCode> out(chars.size(), USCRIPT_COMMON);
+void scripts(const std::vector<Char>& chars, std::vector<UScriptCode>& out) {
+    out.assign(chars.size(), USCRIPT_COMMON);
     UScriptCode first = USCRIPT_COMMON;
     UScriptCode current = USCRIPT_COMMON;
     for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -110,7 +98,6 @@ std::vector<UScriptCode> scripts(const std::vector<Char>& chars) {
         out[i] = current;
     }
     for (std::size_t i = 0; i < out.size() && out[i] == USCRIPT_COMMON; ++i) out[i] = first;
-    return out;
 }
 
 hb_script_t hb_script_of(UScriptCode script) {
@@ -121,6 +108,14 @@ hb_script_t hb_script_of(UScriptCode script) {
 bool ignorable(char32_t c) {
     if (c < 0xAD) return c < 0x20 || (c >= 0x7F && c < 0xA0);  // no default-ignorable code point below U+00AD
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+// Unicode Technical Standard #51: a cluster that asks for an emoji picture by its variation selector
+// or keycap: a face without colour glyphs does not serve it even when it maps its characters.
+bool colour_requested(std::u32string_view cluster) {
+    if (cluster.find(U'\uFE0E') != std::u32string_view::npos) return false;
+    return cluster.find(U'\uFE0F') != std::u32string_view::npos ||
+           cluster.find(U'\u20E3') != std::u32string_view::npos;
 }
 
 // Unicode Technical Standard #51: a cluster shown as an emoji picture.
@@ -134,6 +129,7 @@ bool emoji_presentation(std::u32string_view cluster) {
 }
 
 bool face_maps(const Face& face, std::u32string_view cluster) {
+    if (cluster.size() == 1 && cluster[0] < 0x80) return face.maps_ascii(cluster[0]);
     for (char32_t c : cluster) {
         hb_codepoint_t glyph = 0;
         if (!ignorable(c) && !hb_font_get_nominal_glyph(face.hb, c, &glyph)) return false;
@@ -150,7 +146,7 @@ bool charset_covers(const FcCharSet* charset, std::u32string_view cluster) {
 
 std::vector<hb_feature_t> hb_features(const FontDescription& font) {
     std::vector<hb_feature_t> out;
-    if (!font.features) return out;
+    if (!font.features || font.features->empty()) return out;
     for (const design_core::FontFeature& f : *font.features) {
         if (f.tag.size() != 4) continue;
         out.push_back(
@@ -275,12 +271,19 @@ FontId TextSystem::Impl::open_fallback(const FallbackFace& face) {
 }
 
 std::optional<FontId> TextSystem::Impl::fallback_for(FontId run_face, const FontDescription& run_font,
-                                                     std::u32string_view cluster, bool emoji) {
-    auto key = std::make_tuple(run_face, emoji, std::u32string(cluster));
+                                                     std::u32string_view cluster, bool emoji, bool colour) {
+    std::span<const std::string> families = run_font.fallbacks
+                                                ? std::span<const std::string>(*run_font.fallbacks)
+                                                : std::span<const std::string>();
+    auto key = std::make_tuple(run_face, std::vector<std::string>(families.begin(), families.end()), emoji,
+                               colour, std::u32string(cluster));
     if (auto found = fallback_choices.find(key); found != fallback_choices.end()) {
         return found->second == 0 ? std::nullopt : std::optional<FontId>(found->second);
     }
     FontId chosen = 0;
+    auto serves = [&](FontId id) {
+        return id != 0 && (!colour || faces[id]->color) && face_maps(*faces[id], cluster);
+    };
     // First the other faces added from memory under the run face's family: the files of one web font
     // split by unicode ranges (CSS Fonts 4 §4.5) share their family name.
     const Face& face = *faces[run_face];
@@ -289,11 +292,16 @@ std::optional<FontId> TextSystem::Impl::fallback_for(FontId run_face, const Font
                                                       run_font.style == FontStyle::Italic)) {
             if (sibling->bytes.same(face.bytes) && sibling->index == (face.index & 0xFFFF)) continue;
             std::optional<FontId> id = open_memory(*sibling, run_font.weight);
-            if (id && face_maps(*faces[*id], cluster)) {
+            if (id && serves(*id)) {
                 chosen = *id;
                 break;
             }
         }
+    }
+    // CSS Fonts 4 §5 (font matching): then the families after the run's own in its font-family list.
+    for (std::size_t i = 0; chosen == 0 && i < families.size(); ++i) {
+        FontId id = face_for(families[i], run_font.weight, run_font.style == FontStyle::Italic);
+        if (serves(id)) chosen = id;
     }
     const FallbackList& list = fallback_list(run_font);
     if (chosen == 0 && list.coverage && charset_covers(list.coverage, cluster)) {
@@ -316,8 +324,12 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
     Impl& impl = *impl_;
     LineLayout line;
     static const FontDescription kDefault = font_description(".SystemUIFont");
-    std::vector<FontId> run_faces;
-    std::vector<std::size_t> run_ends;
+    // The per-line lists live in the text system and keep their storage from line to line.
+    LineScratch& scratch = impl.scratch;
+    std::vector<FontId>& run_faces = scratch.run_faces;
+    std::vector<std::size_t>& run_ends = scratch.run_ends;
+    run_faces.clear();
+    run_ends.clear();
     std::size_t end = 0;
     for (const TextRun& run : runs) {
         run_faces.push_back(font_id(run.font));
@@ -334,13 +346,16 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
     };
 
     const bool ascii = all_ascii(text);
-    std::vector<Char> chars;
+    std::vector<Char>& chars = scratch.chars;
     decode(text, chars);
-    const std::vector<FriBidiLevel> levels = bidi_levels(chars, ascii);
-    const std::vector<UScriptCode> char_scripts = scripts(chars);
+    std::vector<FriBidiLevel>& levels = scratch.levels;
+    bidi_levels(chars, ascii, levels);
+    std::vector<UScriptCode>& char_scripts = scratch.scripts;
+    scripts(chars, char_scripts);
 
     // Grapheme cluster boundaries, as byte offsets.
-    std::vector<std::size_t> boundaries;
+    std::vector<std::size_t>& boundaries = scratch.boundaries;
+    boundaries.clear();
     if (std::all_of(chars.begin(), chars.end(), [](const Char& c) { return stands_alone(c.code); })) {
         boundaries.reserve(chars.size() + 1);
         for (const Char& c : chars) boundaries.push_back(c.offset);
@@ -363,11 +378,12 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
 
     // Segments in logical order: split at every change of run, level or script, and inside those at
     // every change of the face a cluster is drawn with.
-    std::vector<Segment> segments;
+    std::vector<Segment>& segments = scratch.segments;
+    segments.clear();
     std::size_t ci = 0;  // char index
     std::size_t bi = 0;  // boundary index
     std::size_t run = 0;
-    std::u32string cluster;
+    std::u32string& cluster = scratch.cluster;
     while (ci < chars.size()) {
         std::size_t begin = chars[ci].offset;
         while (run + 1 < run_ends.size() && begin >= run_ends[run]) ++run;
@@ -384,11 +400,14 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
         }
         std::size_t cluster_end = cj < chars.size() ? chars[cj].offset : text.size();
         const Face& primary = *impl.faces[run_faces[run]];
-        bool emoji = emoji_presentation(cluster);
+        // An emoji the run's face maps is drawn with it, as any character, unless the cluster asks for
+        // colour; the emoji presentation only puts colour faces first among the system's fallbacks.
+        const bool emoji = emoji_presentation(cluster);
+        const bool colour = colour_requested(cluster);
         FontId face = run_faces[run];
-        if ((emoji && !primary.color) || !face_maps(primary, cluster)) {
+        if ((colour && !primary.color) || !face_maps(primary, cluster)) {
             // With no face covering it, the run's own face draws it (a missing glyph).
-            if (auto fallback = impl.fallback_for(run_faces[run], run_font(run), cluster, emoji))
+            if (auto fallback = impl.fallback_for(run_faces[run], run_font(run), cluster, emoji, colour))
                 face = *fallback;
         }
         Segment* last = segments.empty() ? nullptr : &segments.back();
@@ -407,7 +426,11 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
     if (!impl.buffer) impl.buffer = hb_buffer_create();
     hb_buffer_t* buffer = impl.buffer;
     double pen = 0;  // pixels
-    std::vector<FontId> used;
+    std::vector<FontId>& used = scratch.used;
+    used.clear();
+    std::vector<std::vector<hb_feature_t>>& run_features = scratch.features;
+    run_features.resize(std::max<std::size_t>(runs.size(), 1));
+    for (std::size_t r = 0; r < run_features.size(); ++r) run_features[r] = hb_features(run_font(r));
     for (const Segment& segment : segments) {
         const Face& face = *impl.faces[segment.face];
         const int scale_units = face.set_size(font_size);
@@ -418,17 +441,23 @@ LineLayout TextSystem::layout_line(std::string_view text, float font_size, std::
         hb_buffer_set_direction(buffer, segment.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_set_script(buffer, hb_script_of(segment.script));
         hb_buffer_set_language(buffer, hb_language_get_default());
-        std::vector<hb_feature_t> features = hb_features(run_font(segment.run));
+        const std::vector<hb_feature_t>& features = run_features[segment.run];
         hb_shape(face.hb, buffer, features.data(), static_cast<unsigned>(features.size()));
         unsigned count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
         const double scale = face.scale(font_size, scale_units);
         ShapedRun shaped;
         shaped.font = segment.face;
         shaped.glyphs.reserve(count);
         std::int64_t x = 0;
         std::int64_t y = 0;
+        if (face.strike_ppem > 0) {
+            for (unsigned i = 0; i < count; ++i) {
+                positions[i].x_advance = static_cast<hb_position_t>(
+                    std::lround(face.strike_advance(infos[i].codepoint, font_size) / scale));
+            }
+        }
         for (unsigned i = 0; i < count; ++i) {
             ShapedGlyph glyph;
             glyph.id = infos[i].codepoint;

@@ -54,7 +54,7 @@ bool in_ranges(char32_t c, std::span<const UnicodeRange> ranges) {
 }  // namespace
 
 bool operator==(const ShapeKey& a, const ShapeKey& b) {
-    return a.weight == b.weight && a.italic == b.italic &&
+    return a.weight == b.weight && a.italic == b.italic && a.spaced == b.spaced &&
            std::bit_cast<std::uint32_t>(a.size) == std::bit_cast<std::uint32_t>(b.size) &&
            (a.text.same(b.text) || *a.text == *b.text) && text::same_names(a.families, b.families) &&
            text::same_features(a.features, b.features);
@@ -63,7 +63,7 @@ bool operator==(const ShapeKey& a, const ShapeKey& b) {
 std::size_t ShapeKeyHash::operator()(const ShapeKey& key) const {
     std::size_t h = std::hash<std::string_view>{}(*key.text);
     h = text::hash_mix(h, std::bit_cast<std::uint32_t>(key.size) ^ (std::size_t{key.weight} << 33) ^
-                              (key.italic ? 1ull << 50 : 0));
+                              (key.italic ? 1ull << 50 : 0) ^ (key.spaced ? 1ull << 51 : 0));
     return text::hash_features(text::hash_names(h, key.families), key.features);
 }
 
@@ -125,6 +125,14 @@ void ShapeCache::insert_metrics(MetricsKey key, design_core::FontMetrics metrics
 ToolkitShaper::ToolkitShaper(text::TextSystem& text_system, ShapeCache& cache, FontResolver& resolver)
     : text_(text_system), cache_(cache), resolver_(resolver) {}
 
+Shared<FontFeatures> ToolkitShaper::shaping_features(const design_core::TextStyle& style) {
+    const Shared<FontFeatures>& own = style.text_extras().features;
+    if (style.letter_spacing == 0) return own;  // a NaN counts as spacing
+    FontFeatures features = {{"liga", 0}, {"clig", 0}, {"dlig", 0}, {"hlig", 0}};
+    if (own) features.insert(features.end(), own->begin(), own->end());
+    return Shared<FontFeatures>::make(std::move(features));
+}
+
 std::vector<std::pair<std::size_t, bool>> ToolkitShaper::subset_runs(std::string_view text,
                                                                      std::span<const UnicodeRange> ranges) {
     std::vector<std::pair<std::size_t, bool>> out;
@@ -140,7 +148,8 @@ std::vector<std::pair<std::size_t, bool>> ToolkitShaper::subset_runs(std::string
 // One run of the primary font, or, when the primary family is a web font limited to unicode ranges,
 // runs of it and of a font made from the families after it.
 std::vector<text::TextRun> ToolkitShaper::runs_for(std::string_view text, const design_core::TextStyle& style,
-                                                   const text::FontDescription& primary) {
+                                                   const text::FontDescription& primary,
+                                                   const Shared<FontFeatures>& features) {
     std::vector<text::TextRun> runs{{text.size(), primary}};
     // The resolved description's family is the list's family name.
     const SharedString& primary_name = primary.family;
@@ -158,9 +167,8 @@ std::vector<text::TextRun> ToolkitShaper::runs_for(std::string_view text, const 
             break;
         }
     }
-    text::FontDescription fallback =
-        resolver_.font_with(Shared<FontFamily>::make(FontFamily{std::move(after)}), style.font_weight,
-                            style.italic(), style.text_extras().features);
+    text::FontDescription fallback = resolver_.font_with(
+        Shared<FontFamily>::make(FontFamily{std::move(after)}), style.font_weight, style.italic(), features);
     runs.clear();
     for (std::size_t i = 0; i < needs.size();) {
         std::size_t j = i;
@@ -178,15 +186,17 @@ Shared<ShapedParagraph> ToolkitShaper::shape(std::string_view text, const design
                  style.text_extras().features,
                  style.font_size,
                  style.font_weight,
-                 style.italic()};
+                 style.italic(),
+                 style.letter_spacing != 0};
     if (const Shared<ShapedParagraph>* found = cache_.find(key)) return *found;
 
-    text::FontDescription primary = resolver_.font_with(style.font_family, style.font_weight, style.italic(),
-                                                        style.text_extras().features);
+    const Shared<FontFeatures> features = shaping_features(style);
+    text::FontDescription primary =
+        resolver_.font_with(style.font_family, style.font_weight, style.italic(), features);
     text::FontId primary_id = text_.font_id(primary);
     std::optional<text::FontDescription> primary_used = text_.description(primary_id);
 
-    std::vector<text::TextRun> runs = runs_for(text, style, primary);
+    std::vector<text::TextRun> runs = runs_for(text, style, primary, features);
     text::LineLayout line = text_.layout_line(text, style.font_size, runs);
 
     ShapedParagraph paragraph;

@@ -24,6 +24,7 @@ struct ShapeKey {
     float size = 16;
     std::uint16_t weight = 400;
     bool italic = false;
+    bool spaced = false;  // letter spacing other than zero: no optional ligatures
 
     friend bool operator==(const ShapeKey& a, const ShapeKey& b);
 };
@@ -89,6 +90,12 @@ class ToolkitShaper : public design_core::TextShaper {
                                                             const design_core::TextStyle& style) override;
     design_core::FontMetrics metrics(const design_core::TextStyle& style) override;
 
+    // The features a style shapes with: under letter spacing other than zero, the optional ligatures
+    // (`liga`, `clig`, `dlig`, `hlig`) off ahead of the style's own features, which still win (CSS Text 3
+    // §8.2, as Chromium does; `calt` stays).
+    static design_core::Shared<design_core::FontFeatures> shaping_features(
+        const design_core::TextStyle& style);
+
     // For each character in text order, its byte offset and whether it needs a font other than one
     // limited to these unicode ranges: not white space, not a control character, outside every range.
     static std::vector<std::pair<std::size_t, bool>> subset_runs(std::string_view text,
@@ -96,7 +103,8 @@ class ToolkitShaper : public design_core::TextShaper {
 
   private:
     std::vector<text::TextRun> runs_for(std::string_view text, const design_core::TextStyle& style,
-                                        const text::FontDescription& primary);
+                                        const text::FontDescription& primary,
+                                        const design_core::Shared<design_core::FontFeatures>& features);
 
     text::TextSystem& text_;
     ShapeCache& cache_;

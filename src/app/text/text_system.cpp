@@ -105,6 +105,18 @@ Face::~Face() {
     if (ft) FT_Done_Face(ft);
 }
 
+double Face::strike_advance(std::uint32_t glyph, float size) const {
+    auto found = strike_advances.find(glyph);
+    if (found == strike_advances.end()) {
+        long advance = 0;
+        if (FT_Load_Glyph(ft, glyph, FT_LOAD_DEFAULT | FT_LOAD_BITMAP_METRICS_ONLY) == 0) {
+            advance = ft->glyph->metrics.horiAdvance;
+        }
+        found = strike_advances.emplace(glyph, advance).first;
+    }
+    return found->second / 64.0 * size / strike_ppem;
+}
+
 std::string freetype_error(FT_Error error) {
 #undef FTERRORS_H_
 #define FT_ERRORDEF(e, v, s) {e, s},
@@ -208,6 +220,15 @@ std::optional<FontId> TextSystem::Impl::open(const std::string& source, FontByte
     }
     face->description = font_description(family, weight, style);
     face->color = FT_HAS_COLOR(face->ft);
+    if (!FT_IS_SCALABLE(face->ft) && face->ft->num_fixed_sizes > 0) {
+        // The largest strike, as Skia chooses for every size above it (colour emoji fonts have one).
+        int chosen = 0;
+        for (int i = 1; i < face->ft->num_fixed_sizes; ++i) {
+            if (face->ft->available_sizes[i].x_ppem > face->ft->available_sizes[chosen].x_ppem) chosen = i;
+        }
+        if (FT_Select_Size(face->ft, chosen) == 0)
+            face->strike_ppem = face->ft->available_sizes[chosen].x_ppem / 64.0f;
+    }
     read_vertical_metrics(*face);
     FontId id = static_cast<FontId>(faces.size());
     faces.push_back(std::move(face));
@@ -334,26 +355,24 @@ FontId TextSystem::font_id(const FontDescription& description) {
         (description.family.same(last.family) || *description.family == *last.family)) {
         return impl_->last_answer;
     }
-    bool italic = description.style == FontStyle::Italic;
-    auto request = std::make_tuple(std::string(description.family_name()), description.weight, italic);
-    auto remember = [this](const FontDescription& d, FontId id) {
-        impl_->last_request = d;
-        impl_->last_answer = id;
-    };
-    if (auto found = impl_->by_request.find(request); found != impl_->by_request.end()) {
-        remember(description, found->second);
-        return found->second;
-    }
-    std::optional<FontId> id = impl_->memory_match(description.family_name(), description.weight, italic);
+    FontId answer = impl_->face_for(description.family_name(), description.weight,
+                                    description.style == FontStyle::Italic);
+    impl_->last_request = description;
+    impl_->last_answer = answer;
+    return answer;
+}
+
+FontId TextSystem::Impl::face_for(std::string_view family, float weight, bool italic) {
+    auto request = std::make_tuple(std::string(family), weight, italic);
+    if (auto found = by_request.find(request); found != by_request.end()) return found->second;
+    std::optional<FontId> id = memory_match(family, weight, italic);
     if (!id) {
-        auto [slot, made] = impl_->fontconfig_answers.try_emplace(request);
-        if (made)
-            slot->second = impl_->fontconfig_match(description.family_name(), description.weight, italic);
+        auto [slot, made] = fontconfig_answers.try_emplace(request);
+        if (made) slot->second = fontconfig_match(family, weight, italic);
         id = slot->second;
     }
     FontId answer = id.value_or(0);
-    impl_->by_request.emplace(std::move(request), answer);
-    remember(description, answer);
+    by_request.emplace(std::move(request), answer);
     return answer;
 }
 

@@ -26,8 +26,9 @@ enum class FontStyle : std::uint8_t { Normal, Italic };
 struct FontDescription {
     design_core::Shared<std::string> family;
     design_core::Shared<design_core::FontFeatures> features;  // null: none
-    design_core::Shared<std::vector<std::string>> fallbacks;  // null: none
-    float weight = 400;                                       // CSS weight
+    // Families to draw, in order, what the family's face lacks, before the system's fallback; null: none.
+    design_core::Shared<std::vector<std::string>> fallbacks;
+    float weight = 400;  // CSS weight
     FontStyle style = FontStyle::Normal;
 
     std::string_view family_name() const { return family ? std::string_view(*family) : std::string_view(); }
@@ -45,8 +46,8 @@ using FontBytes = design_core::Shared<std::vector<std::uint8_t>>;
 // The file a font id draws with.
 struct FaceSource {
     FontBytes bytes;
-    std::uint32_t index = 0;  // the face inside the file
-    std::string file;         // the installed file; empty for a font added from memory
+    std::uint32_t index = 0;    // the face inside the file
+    std::string file;           // the installed file; empty for a font added from memory
     std::optional<float> wght;  // the `wght` axis value of a variable face
 };
 
@@ -111,9 +112,10 @@ class TextSystem {
     // a left-to-right paragraph (UAX #9), and items split by script (UAX #24; Common and Inherited
     // characters join their neighbours), level and run are shaped by HarfBuzz with the whole text as
     // context, so glyph clusters are byte offsets. A grapheme cluster (UAX #29) the run's face cannot
-    // map takes the first face that covers it of those Chromium falls back to (its standard family,
-    // then Fontconfig's sorted list at the run's weight and slant), colour faces first for emoji
-    // presentation; items are then placed in visual order.
+    // map (or show in colour when a variation selector asks for it) takes the first face that covers
+    // it of the run font's fallback families, then of those Chromium falls back to (its standard
+    // family, then Fontconfig's sorted list at the run's weight and slant), colour faces first there
+    // for emoji presentation; items are then placed in visual order.
     LineLayout layout_line(std::string_view text, float font_size, std::span<const TextRun> runs);
 
     // How many fallback lists this system has made (a Fontconfig sort each, one per weight and slant

@@ -275,14 +275,16 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     const bool radii = d.any(Longhand::BorderTopLeftRadius, Longhand::BorderTopRightRadius,
                              Longhand::BorderBottomRightRadius, Longhand::BorderBottomLeftRadius);
     // (Without any, the record's radii stay 0px.)
+    auto used = [&](const Dim* r) { return r && r->has_percent() ? *r : Dim::px(r ? absolute_px(*r, ctx).value_or(0.0f) : 0.0f); };
+    std::array<Dim, 4> vertical{};
+    bool elliptical = false;
     for (std::size_t i = 0; i < 4 && radii; ++i) {
-        const Dim* r = d.get<Dim>(RADII[i]);
-        if (r && r->has_percent()) {
-            paint.radii[i] = *r;
-        } else {
-            paint.radii[i] = Dim::px(r ? absolute_px(*r, ctx).value_or(0.0f) : 0.0f);
-        }
+        const CornerRadius* r = d.get<CornerRadius>(RADII[i]);
+        paint.radii[i] = used(r ? &r->x : nullptr);
+        vertical[i] = used(r ? &r->vertical() : nullptr);
+        elliptical = elliptical || (r && r->elliptical());
     }
+    if (elliptical) paint.vertical_radii = vertical;
 
     // 18. Box shadows.
     if (const Shadows* shadows = d.box_shadow()) paint.box_shadows = shadows->shadows;
@@ -333,12 +335,16 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
                           parent.is_flex_or_grid() || (display != Display::Block && display != Display::Inline) ||
                           contain.find("layout") != std::string_view::npos ||
                           contain.find("paint") != std::string_view::npos;
+    out.layout.formatting_root = out.formatting_root;
 
     // 27. Centred form controls and tables laid out as grids.
     bool grid = display == Display::Grid || display == Display::InlineGrid;
     out.centre_content =
         (node.tag == "button" || node.tag == "select" || node.tag == "input") && !is_flex_or_grid(display);
     out.is_table = node.tag == "table" && grid;
+    // css2 §17.5.2.2: a table of automatic width in block flow shrinks to fit its columns.
+    if (out.is_table && out.layout.size.width.is_auto() && !out.out_of_flow && !parent.is_flex_or_grid())
+        out.layout.shrink_to_fit = true;
 
     // 28. Order and the container facts the children read.
     if (const Int* order = d.order()) out.order = order->value;

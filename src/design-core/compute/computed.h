@@ -77,6 +77,8 @@ struct BoxPaint {
     std::vector<Shadow> box_shadows;
     std::optional<std::int32_t> z_index;
     std::array<Dim, 4> radii{};  // `Px`, or as declared when the radius has a percentage part
+    // The vertical radii, in the same form, when a corner is elliptical; else `radii` serve both ways.
+    std::optional<std::array<Dim, 4>> vertical_radii;
     std::array<float, 4> border_widths{};
     std::array<Color, 4> border_colors{};
     Color color{0, 0, 0, 1};  // currentColor

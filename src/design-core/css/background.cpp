@@ -1,5 +1,6 @@
 #include "design-core/css/background.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -103,19 +104,64 @@ std::optional<BgImage> parse_linear(std::vector<std::string_view> parts, bool re
     return BgImage{std::move(g)};
 }
 
+constexpr std::array<std::string_view, 4> kExtents = {"closest-side", "farthest-side", "closest-corner",
+                                                      "farthest-corner"};
+
+// The shape and size words before " at " (CSS Images 3 §3.2.1): a shape keyword, an extent keyword or
+// explicit radii, in either order. False when the words are no ending shape.
+bool read_ending_shape(std::string_view words, BgImage::Radial& g) {
+    std::optional<bool> circle;
+    std::optional<RadialExtent> extent;
+    std::vector<Dim> lengths;
+    for (std::string_view word : split_ws(words)) {
+        if (word == "circle" || word == "ellipse") {
+            if (circle) return false;
+            circle = word == "circle";
+            continue;
+        }
+        auto keyword = std::find(kExtents.begin(), kExtents.end(), word);
+        if (keyword != kExtents.end()) {
+            if (extent) return false;
+            extent = RadialExtent(keyword - kExtents.begin());
+            continue;
+        }
+        auto length = Dim::parse_css(word);
+        if (!length || length->is_keyword() || (length->is_plain() && length->number() < 0)) return false;
+        lengths.push_back(*length);
+    }
+    if (extent && !lengths.empty()) return false;
+    if (lengths.size() > 2) return false;
+    if (lengths.size() == 1) {
+        // One radius is a circle's, and a circle's radius is no percentage.
+        if (circle == false || lengths[0].has_percent()) return false;
+        circle = true;
+        g.radii = RadialRadii{lengths[0], std::nullopt};
+    } else if (lengths.size() == 2) {
+        if (circle == true) return false;
+        g.radii = RadialRadii{lengths[0], lengths[1]};
+    }
+    g.circle = circle.value_or(false);
+    if (extent) g.extent = *extent;
+    return true;
+}
+
 std::optional<BgImage> parse_radial(std::vector<std::string_view> parts, bool repeating,
                                     std::optional<std::string> interp) {
     BgImage::Radial g;
     g.repeating = repeating;
     g.interp = std::move(interp);
     std::string first = ascii_lower(parts[0]);
-    bool descriptor = false;
-    for (std::string_view word : {"circle", "ellipse", "closest", "farthest", "at "}) {
-        if (first.starts_with(word)) descriptor = true;
-    }
+    // A first part that opens with a shape, an extent, a radius or "at" describes the ending shape and its
+    // centre; any other opens the colour stops.
+    std::string_view opening = std::string_view(first).substr(0, first.find(' '));
+    auto radius = Dim::parse_css(opening);
+    bool descriptor = opening == "circle" || opening == "ellipse" || opening == "at" ||
+                      std::find(kExtents.begin(), kExtents.end(), opening) != kExtents.end() ||
+                      (radius && !radius->is_keyword());
     if (descriptor) {
-        // Size keywords and explicit sizes are not kept; only the shape and the centre are.
-        g.circle = first.starts_with("circle");
+        std::string_view text = first;
+        std::string_view shape = text.starts_with("at ") ? std::string_view() : text.substr(0, text.find(" at "));
+        if (!read_ending_shape(shape, g)) return std::nullopt;
         g.position = position_from_words(split_ws(after_at_keyword(first)));
         parts.erase(parts.begin());
     }
@@ -171,6 +217,7 @@ std::optional<BgImage> parse_conic(std::vector<std::string_view> parts, bool rep
 std::optional<BgImage> parse_bg_image(std::string_view text) {
     std::string_view t = trim_ws(text);
     std::string lower = ascii_lower(t);
+    if (lower == "none") return BgImage{BgImage::None{}};
     auto paren = lower.find('(');
     if (paren == std::string::npos || !t.ends_with(')')) return std::nullopt;
     std::string name(trim_ws(std::string_view(lower).substr(0, paren)));
@@ -280,6 +327,7 @@ PositionFraction parse_position_fraction(std::string_view text) { return positio
 
 std::string BgImage::to_css() const {
     if (const auto* url = std::get_if<Url>(&layer)) return "url(" + quote_css_string(url->url) + ")";
+    if (std::holds_alternative<None>(layer)) return "none";
 
     std::string name;
     std::string head;
@@ -307,6 +355,16 @@ std::string BgImage::to_css() const {
     } else if (const auto* g = std::get_if<Radial>(&layer)) {
         name = "radial-gradient";
         if (g->circle) head = "circle";
+        auto word = [&](const std::string& text) {
+            if (!head.empty()) head += ' ';
+            head += text;
+        };
+        if (g->radii) {
+            word(g->radii->x.to_css());
+            if (g->radii->y) word(g->radii->y->to_css());
+        } else if (g->extent != RadialExtent::FarthestCorner) {
+            word(std::string(kExtents[std::size_t(g->extent)]));
+        }
         if (!is_center(g->position)) {
             if (!head.empty()) head += ' ';
             head += position_words(g->position);

@@ -1,9 +1,10 @@
 #pragma once
 // background-image: layers of image references and linear, radial and conic gradients, optionally
-// repeating. The model keeps what the design tool draws of a gradient (direction, shape flag, centre,
-// colour stops with positions, interpolation text, repetition); sizes and other extras are dropped or
-// refused while parsing.
+// repeating. The model keeps what the design tool draws of a gradient (direction, shape, size, centre,
+// colour stops with positions, interpolation text, repetition); other extras are dropped or refused while
+// parsing.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,8 +62,22 @@ struct LinearGradient {
     bool operator==(const LinearGradient&) const = default;
 };
 
+// Where a radial gradient's ending shape reaches (CSS Images 3 §3.2.1): to a side or a corner of the box.
+enum class RadialExtent : std::uint8_t { ClosestSide, FarthestSide, ClosestCorner, FarthestCorner };
+
+// An explicit ending shape: a circle's radius (a length), or an ellipse's two radii (lengths or
+// percentages of the box's width and height).
+struct RadialRadii {
+    Dim x;
+    std::optional<Dim> y;  // absent for a circle
+
+    bool operator==(const RadialRadii&) const = default;
+};
+
 struct RadialGradient {
     bool circle = false;
+    RadialExtent extent = RadialExtent::FarthestCorner;
+    std::optional<RadialRadii> radii;  // explicit radii, which replace the extent
     std::vector<ColorStop> stops;
     PositionFraction position;
     bool repeating = false;
@@ -87,21 +102,28 @@ struct ImageUrl {
     bool operator==(const ImageUrl&) const = default;
 };
 
+// A layer written "none" inside a list: it takes its place in the list (the per-layer sizes, positions and
+// clips count it) and paints nothing.
+struct NoImage {
+    bool operator==(const NoImage&) const = default;
+};
+
 // One background layer.
 struct BgImage {
     using Linear = LinearGradient;
     using Radial = RadialGradient;
     using Conic = ConicGradient;
     using Url = ImageUrl;
+    using None = NoImage;
 
-    std::variant<Linear, Radial, Conic, Url> layer;
+    std::variant<Linear, Radial, Conic, Url, None> layer;
 
     std::string to_css() const;
 
     bool operator==(const BgImage&) const = default;
 };
 
-// The layers in the order written; empty is "none".
+// The layers in the order written; empty is "none" (a lone "none"; inside a list each "none" is a layer).
 struct BgImages {
     std::vector<BgImage> layers;
 
@@ -111,7 +133,7 @@ struct BgImages {
     bool operator==(const BgImages&) const = default;
 };
 
-// One layer; nothing when it is not one we read.
+// One layer ("none" included); nothing when it is not one we read.
 std::optional<BgImage> parse_bg_image(std::string_view text);
 
 // Colour stops, one per written position; nothing for a bad stop or fewer than two stops.

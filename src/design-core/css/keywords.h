@@ -173,14 +173,6 @@ struct FontStyleSet {
     static constexpr std::array<std::string_view, 3> keywords{"normal", "italic", "oblique"};
 };
 
-struct TextDecorationLineSet {
-    enum class Value : std::uint8_t { None, Underline, Overline, LineThrough };
-    using enum Value;
-    static constexpr const char* kind = "TextDecorationLine";
-    static constexpr std::array<std::string_view, 4> keywords{"none", "underline", "overline",
-                                                              "line-through"};
-};
-
 struct VisibilitySet {
     enum class Value : std::uint8_t { Visible, Hidden, Collapse };
     using enum Value;
@@ -230,13 +222,42 @@ using TextTransform = Keyword<TextTransformSet>;
 using WhiteSpace = Keyword<WhiteSpaceSet>;
 using BorderStyle = Keyword<BorderStyleSet>;
 using FontStyle = Keyword<FontStyleSet>;
-using TextDecorationLine = Keyword<TextDecorationLineSet>;
 using Visibility = Keyword<VisibilitySet>;
 using TextOverflow = Keyword<TextOverflowSet>;
 using GridAutoFlow = Keyword<GridAutoFlowSet>;
 using ObjectFit = Keyword<ObjectFitSet>;
 using BoxSizing = Keyword<BoxSizingSet>;
 
-static_assert(CssValue<Display> && CssValue<Align> && CssValue<GridAutoFlow>);
+// text-decoration-line (CSS Text Decoration 3 §2.1): "none", or any set of the three lines, each written
+// once in any order. Printed in the order underline, overline, line-through.
+struct TextDecorationLine {
+    enum class Value : std::uint8_t { None = 0, Underline = 1, Overline = 2, LineThrough = 4 };
+    using enum Value;
+    static constexpr const char* kind = "TextDecorationLine";
+
+    std::uint8_t lines = 0;  // the lines' bits
+
+    constexpr TextDecorationLine() = default;
+    constexpr TextDecorationLine(Value v) : lines(static_cast<std::uint8_t>(v)) {}  // NOLINT: implicit
+
+    constexpr bool has(Value v) const { return (lines & static_cast<std::uint8_t>(v)) != 0; }
+    constexpr bool none() const { return lines == 0; }
+    // The set with the lines of `other` added.
+    constexpr TextDecorationLine with(TextDecorationLine other) const {
+        TextDecorationLine out;
+        out.lines = static_cast<std::uint8_t>(lines | other.lines);
+        return out;
+    }
+
+    static CssResult<TextDecorationLine> parse_css(std::string_view text);
+    std::string to_css() const;
+
+    friend constexpr bool operator==(const TextDecorationLine& a, const TextDecorationLine& b) {
+        return a.lines == b.lines;
+    }
+    friend constexpr bool operator==(const TextDecorationLine& a, Value v) { return a.lines == static_cast<std::uint8_t>(v); }
+};
+
+static_assert(CssValue<Display> && CssValue<Align> && CssValue<GridAutoFlow> && CssValue<TextDecorationLine>);
 
 }  // namespace design_core

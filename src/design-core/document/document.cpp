@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "design-core/base/check.h"
+
 namespace design_core {
 
 Document::Document() { pages_.push_back(Page{"Page 1", {}, 1}); }
@@ -26,6 +28,31 @@ NodeId Document::create(std::string tag, Style style, Content content) {
     nodes_.insert(std::move(node));
     changes_.exclusive().structure_dirty = true;
     return id;
+}
+
+std::optional<NodeId> Document::create_tree(std::vector<Node> nodes,
+                                            const std::vector<std::optional<std::size_t>>& parents) {
+    OLVIK_CHECK(parents.size() == nodes.size(), "a parent index for every new node");
+    if (nodes.empty()) return std::nullopt;
+    const std::uint64_t first = next_id_;
+    next_id_ += nodes.size();
+    ++version_;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Node& node = nodes[i];
+        node.id = NodeId{first + i};
+        node.version = version_;
+        node.parent.reset();
+        if (auto* kids = node.content.child_ids()) kids->clear();
+        if (!parents[i]) continue;
+        OLVIK_CHECK(*parents[i] < i, "a new node's parent comes before it");
+        node.parent = NodeId{first + *parents[i]};
+        auto* siblings = nodes[*parents[i]].content.child_ids();
+        OLVIK_CHECK(siblings != nullptr, "a new node's parent holds children");
+        siblings->push_back(node.id);
+    }
+    for (Node& node : nodes) nodes_.insert(std::move(node));
+    changes_.exclusive().structure_dirty = true;
+    return NodeId{first};
 }
 
 Node* Document::node_mut(NodeId id) {

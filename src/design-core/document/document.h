@@ -88,6 +88,11 @@ public:
     // ---- Tree ----
     // A detached node; the caller attaches it.
     NodeId create(std::string tag, Style style, Content content);
+    // A detached tree of new nodes in one step, for trees too large to attach node by node (each attach
+    // walks the ancestors). `nodes` come in pre-order; `parents[i]` is the index of an earlier entry that
+    // holds node i among its children, in order (none for the first, the top); their ids, links and
+    // child lists are set here. Gives the top's id; nothing for an empty list.
+    std::optional<NodeId> create_tree(std::vector<Node> nodes, const std::vector<std::optional<std::size_t>>& parents);
     // The only write access to an existing node. Adds 1 to `version` even when the node is missing.
     // Callers that change `parent` or a child list keep the tree's links themselves.
     Node* node_mut(NodeId id);

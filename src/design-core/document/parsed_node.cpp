@@ -44,43 +44,46 @@ Content content_of(const ParsedContent& content) {
 
 namespace {
 
-// Builds the tree; a child whose attachment is refused (nesting too deep) is removed before its own
-// children are made, and counted in `refused`.
+// Builds the tree in one step; a child that would nest more than MAX_NESTING deep below the top is left
+// out with its subtree, and counted in `refused`.
 NodeId build_counted(Document& doc, const ParsedNode& parsed, std::size_t& refused) {
     // Depth first with an explicit stack, so a deep tree never reaches the call stack's limit.
     struct Pending {
         const ParsedNode* node;
-        std::optional<NodeId> parent;
+        std::optional<std::size_t> parent;
+        std::size_t level;
     };
-    std::optional<NodeId> top;
-    std::vector<Pending> stack{{&parsed, std::nullopt}};
+    std::vector<Node> nodes;
+    std::vector<std::optional<std::size_t>> parents;
+    std::vector<Pending> stack{{&parsed, std::nullopt, 1}};
     while (!stack.empty()) {
         Pending item = stack.back();
         stack.pop_back();
-        const ParsedNode& p = *item.node;
-        NodeId id = doc.create(p.tag, p.style, content_of(p.content));
-        Node* node = doc.node_mut(id);
-        node->name = p.name;
-        node->attributes = p.attributes;
-        node->hidden = has_attr(node->attributes, "data-hidden");
-        node->locked = has_attr(node->attributes, "data-locked");
-        erase_attr(node->attributes, "data-hidden");
-        erase_attr(node->attributes, "data-locked");
-        node->spans = p.spans;
-        if (item.parent) {
-            if (!doc.attach(id, item.parent, std::nullopt, {})) {
-                doc.remove(id);
-                ++refused;
-                continue;
-            }
-        } else {
-            top = id;
+        if (item.level > MAX_NESTING) {
+            ++refused;
+            continue;
         }
+        const ParsedNode& p = *item.node;
+        Node node;
+        node.tag = p.tag;
+        node.style = p.style;
+        node.content = content_of(p.content);
+        node.name = p.name;
+        node.attributes = p.attributes;
+        node.hidden = has_attr(node.attributes, "data-hidden");
+        node.locked = has_attr(node.attributes, "data-locked");
+        erase_attr(node.attributes, "data-hidden");
+        erase_attr(node.attributes, "data-locked");
+        node.spans = p.spans;
+        const std::size_t index = nodes.size();
+        nodes.push_back(std::move(node));
+        parents.push_back(item.parent);
         if (const auto* kids = std::get_if<ParsedContent::Children>(&p.content.payload)) {
-            for (auto it = kids->nodes.rbegin(); it != kids->nodes.rend(); ++it) stack.push_back({&*it, id});
+            for (auto it = kids->nodes.rbegin(); it != kids->nodes.rend(); ++it)
+                stack.push_back({&*it, index, item.level + 1});
         }
     }
-    return *top;
+    return *doc.create_tree(std::move(nodes), parents);
 }
 
 }  // namespace

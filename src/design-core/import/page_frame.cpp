@@ -172,8 +172,12 @@ ParsedNode page_node(PageInput in) {
     if (!has_background(H)) H.insert_or_assign("background-color", dark ? "#121212" : "#FFFFFF");
     // 4-6.
     Style frame = emit("div", H, true);
+    // The frame's children are the body's, and they inherit from the body: where the body sets an
+    // inherited property its value wins over the root's (a Tailwind base layer sets the root's
+    // font-family, a body class the page's), the root's stands where the body leaves it to inheritance.
     for (const auto& [property, value] : in.inherited) {
-        if (!frame.get(property)) frame.set(property, value);
+        const std::string* own = find(B, property);
+        if ((own != nullptr && *own == value) || !frame.get(property)) frame.set(property, value);
     }
     frame.set("width", fmt_num(in.media.width) + "px");
     if (!in.fit_content) frame.set("min-height", fmt_num(in.media.height) + "px");

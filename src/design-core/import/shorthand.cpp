@@ -14,7 +14,7 @@ using Tokens = std::vector<std::string_view>;
 
 enum class Grammar : std::uint8_t {
     Four,         // 1 to 4 tokens over four longhands
-    Radius,       // `Four` on the part before the first "/"
+    Radius,       // `Four` on the part before the "/" and on the part after it
     Pair,         // 1 or 2 tokens over two longhands
     Border,       // width, style and colour onto each of `sides`
     Outline,      // width, style and colour onto the three longhands
@@ -204,6 +204,25 @@ std::optional<Expansion> four_sides(const Shorthand& s, const Tokens& tokens) {
     auto sides = four(tokens);
     if (!sides) return std::nullopt;
     return spread(s.longhands, *sides);
+}
+
+// border-radius: the horizontal radii, then after a "/" the vertical ones, each list over the four corners;
+// a corner whose two radii differ keeps both ("10px 20px").
+std::optional<Expansion> radii(const Shorthand& s, std::string_view value) {
+    const std::size_t slash = value.find('/');
+    if (slash != std::string_view::npos && value.find('/', slash + 1) != std::string_view::npos) return std::nullopt;
+    auto across = four(split_ws(value.substr(0, slash)));
+    if (!across) return std::nullopt;
+    if (slash == std::string_view::npos) return spread(s.longhands, *across);
+    auto down = four(split_ws(value.substr(slash + 1)));
+    if (!down) return std::nullopt;
+    Expansion out;
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::string corner((*across)[i]);
+        if ((*down)[i] != (*across)[i]) corner += " " + std::string((*down)[i]);
+        out.push_back({s.longhands[i], std::move(corner)});
+    }
+    return out;
 }
 
 std::optional<Expansion> pair(const Shorthand& s, const Tokens& tokens) {
@@ -475,7 +494,7 @@ std::optional<Expansion> expand(std::string_view property, std::string_view valu
     const Tokens tokens = split_ws(value);
     switch (s.grammar) {
         case Grammar::Four: return four_sides(s, tokens);
-        case Grammar::Radius: return four_sides(s, split_ws(value.substr(0, value.find('/'))));
+        case Grammar::Radius: return radii(s, value);
         case Grammar::Pair: return pair(s, tokens);
         case Grammar::Border: return border_sides(s, tokens);
         case Grammar::Outline: {

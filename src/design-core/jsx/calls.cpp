@@ -167,6 +167,7 @@ V Interp::call(const V& callee, std::vector<V> arguments, const V*) {
         return arr(std::move(out));
     }
     if (name == "Date") return date_value();
+    if (name == "RegExp") return make_regexp(first, second);
     if (name == "String") return s(to_string(first));
     if (name == "Number" || name == "parseFloat") return V::num(to_num(first));
     if (name == "parseInt") return V::num(parse_int(to_string(first)));

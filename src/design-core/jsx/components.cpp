@@ -5,6 +5,7 @@
 
 #include "design-core/jsx/class_list.h"
 #include "design-core/jsx/html.h"
+#include "design-core/jsx/icons.h"
 #include "design-core/jsx/interp.h"
 #include "design-core/jsx/text.h"
 #include "shaders/params.h"
@@ -189,7 +190,13 @@ void Interp::render_icon_into(const Native& nat, const V& props, std::vector<Htm
     Html svg;
     svg.kind = Html::Kind::Element;
     svg.tag = "svg";
-    std::optional<std::string> source = host.icon(nat.library, file);
+    // lucide's icons are embedded; other sets come from the host.
+    std::optional<std::string> source;
+    if (nat.library == "lucide") {
+        if (auto drawing = lucide_drawing(file))
+            source = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">" + std::string(*drawing) + "</svg>";
+    }
+    if (!source) source = host.icon(nat.library, file);
     size_t open = source ? source->find("<svg") : std::string::npos;
     size_t open_end = open == std::string::npos ? open : source->find('>', open);
     size_t close = open_end == std::string::npos ? open_end : source->rfind("</svg>");
@@ -233,6 +240,16 @@ void Interp::render_icon_into(const Native& nat, const V& props, std::vector<Htm
         }
         if (value.is_nullish() || value.is(V::Tag::Fun) || value.is(V::Tag::Native)) continue;
         set_attr(svg.attrs, attr_name(name, true), to_string(value));
+    }
+    // lucide-react hides an icon from assistive technology unless it is given an accessible name or role.
+    if (nat.library == "lucide") {
+        // An "aria-hidden" prop of its own wins, even an undefined one (which writes nothing).
+        bool accessible = false, own = false;
+        for (const auto& [name, value] : entries_of(props)) {
+            if ((name.starts_with("aria-") || name == "role" || name == "title") && !value.is_nullish()) accessible = true;
+            if (name == "aria-hidden") own = true;
+        }
+        if (!accessible && !own) set_attr(svg.attrs, "aria-hidden", "true");
     }
     ++rendered_nodes;
     out.push_back(std::move(svg));

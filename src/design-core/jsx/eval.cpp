@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "design-core/jsx/interp.h"
+#include "design-core/jsx/regexp.h"
 #include "design-core/jsx/text.h"
 
 namespace design_core::jsx {
@@ -22,7 +23,16 @@ V literal_value(const Node& n) {
     case LiteralKind::Bool: return V::boolean(n.has(flag::value_true));
     case LiteralKind::Number: return V::num(n.num);
     case LiteralKind::String: return s(n.str);
-    default: return V();  // regular expressions and BigInts
+    case LiteralKind::RegExp: {
+        // "/source/flags": the source ends at the last "/".
+        std::string_view raw = n.str;
+        size_t close = raw.rfind('/');
+        if (raw.size() < 2 || raw.front() != '/' || close == 0) return V();
+        auto flags = RegExpFlags::parse(raw.substr(close + 1));
+        if (!flags) return V();
+        return regexp_value(std::string(raw.substr(1, close - 1)), flags->letters());
+    }
+    default: return V();  // BigInts
     }
 }
 
@@ -86,8 +96,12 @@ ExecOutcome Interp::exec(const Node& n, const Scope& scope) {
             if (n.a->kind == Kind::VariableDeclaration) exec_declaration(*n.a, loop);
             else eval(*n.a, loop);
         }
-        for (uint32_t i = 0; i < limits.max_loop_iterations; ++i) {
+        for (uint32_t i = 0;; ++i) {
             if (n.b && !truthy(eval(*n.b, loop))) break;
+            if (i == limits.max_loop_iterations) {
+                budget.met(Bound::Loop);
+                break;
+            }
             if (!step()) break;
             bool stop = false;
             ExecOutcome r = n.d ? exec_loop_body(*n.d, loop, stop) : normal();
@@ -98,8 +112,13 @@ ExecOutcome Interp::exec(const Node& n, const Scope& scope) {
         return normal();
     }
     case Kind::WhileStatement: {
-        for (uint32_t i = 0; i < limits.max_loop_iterations; ++i) {
+        for (uint32_t i = 0;; ++i) {
             if (!n.a || !truthy(eval(*n.a, scope))) break;
+            // The test is asked once past the limit, so that a loop that ends exactly there is no cut.
+            if (i == limits.max_loop_iterations) {
+                budget.met(Bound::Loop);
+                break;
+            }
             if (!step()) break;
             bool stop = false;
             ExecOutcome r = n.b ? exec_loop_body(*n.b, scope, stop) : normal();
@@ -153,7 +172,11 @@ ExecOutcome Interp::exec_for_each(const Node& n, const Scope& scope) {
     }
     uint32_t count = 0;
     for (V& item : items) {
-        if (count++ >= limits.max_loop_iterations || !step()) break;
+        if (count++ >= limits.max_loop_iterations) {
+            budget.met(Bound::Loop);
+            break;
+        }
+        if (!step()) break;
         Scope iteration = heap.scope(&scope);
         if (n.a) {
             if (n.a->kind == Kind::VariableDeclaration) {
@@ -369,7 +392,7 @@ std::string Interp::template_text(const Node& n, const Scope& scope) {
         if (i < n.list2.size()) {
             out += to_string(eval(*n.list2[i], scope));
             if (out.size() > budget.value_bytes_left()) {
-                budget.spend();
+                budget.spend(Bound::Memory);
                 return {};
             }
         }
@@ -412,6 +435,8 @@ V Interp::get_member(const V& receiver, std::string_view name) {
     }
     case V::Tag::Arr: {
         if (name == "length" || array_index(name)) return get(receiver, name);
+        for (const auto& [n, v] : receiver.as_arr().named)
+            if (n == name) return v;
         return method_value(receiver, name);
     }
     case V::Tag::Obj: {
@@ -437,6 +462,10 @@ V Interp::get_member(const V& receiver, std::string_view name) {
         const Native& nat = receiver.as_native();
         switch (nat.kind) {
         case NativeKind::Builtin: return nat.name == "hookObject" ? native_value(NativeKind::Builtin, "noop") : V();
+        case NativeKind::RegExp: {
+            V property = get(receiver, name);
+            return property.is(V::Tag::Undefined) ? method_value(receiver, name) : property;
+        }
         case NativeKind::Context: {
             if (name != "Provider" && name != "Consumer") return V();
             // A consumer keeps its context's number, so that its render function receives the provided value.
@@ -610,7 +639,11 @@ V Interp::function(const Node& n, const Scope& scope) {
 }
 
 V Interp::call_fun(const Fun& fun, std::vector<V> arguments) {
-    if (depth > limits.max_call_depth || stack_low() || spent()) return V();
+    if (depth > limits.max_call_depth) {
+        budget.met(Bound::CallDepth);
+        return V();
+    }
+    if (stack_low() || spent()) return V();
     ++depth;
     struct Restore {
         uint32_t& d;

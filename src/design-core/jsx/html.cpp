@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 
-#include "design-core/html/entities.h"
+#include "design-core/jsx/entities.h"
 #include "design-core/jsx/class_list.h"
 #include "design-core/jsx/interp.h"
 #include "design-core/jsx/text.h"
@@ -279,12 +279,20 @@ std::vector<Html> Interp::render_element(const Element& e, uint32_t depth) {
     return out;
 }
 
-bool Interp::render_room() const {
-    return !spent() && rendered_bytes <= max_rendered_bytes && rendered_nodes <= max_rendered_nodes;
+bool Interp::render_room() {
+    if (spent()) return false;
+    if (rendered_bytes <= max_rendered_bytes && rendered_nodes <= max_rendered_nodes) return true;
+    // Past the output bound nothing more is rendered anywhere: the run is wound down.
+    budget.spend(Bound::Output);
+    return false;
 }
 
 void Interp::render_into(const V& value, uint32_t depth, std::vector<Html>& out) {
-    if (depth > max_render_depth || !render_room() || stack_low()) return;
+    if (depth > max_render_depth) {
+        budget.met(Bound::RenderDepth);
+        return;
+    }
+    if (!render_room() || stack_low()) return;
     // Every rendered value is a step: a list holding itself twice cannot render 2^300 times.
     if (!step()) return;
     switch (value.tag()) {
@@ -352,18 +360,25 @@ void Interp::render_tag_into(const std::string& tag, const V& props, uint32_t de
     std::vector<std::pair<std::string, std::string>> attrs;
     std::vector<std::pair<std::string, V>> entries;
     if (props.is(V::Tag::Obj)) entries = props.as_obj().entries;
+    bool option_selected = false;
     for (const auto& [name, value] : entries) {
         if (name == "key" || name == "ref" || name == "children" || name == "suppressHydrationWarning" ||
             name == "suppressContentEditableWarning")
             continue;
         if (name == "class" || name == "className") {
-            std::string text;
-            if (value.is(V::Tag::Str) || value.is(V::Tag::Arr)) text = clsx(std::span<const V>(&value, 1));
-            else if (!value.is_nullish() && !value.is(V::Tag::Bool)) text = to_string(value);
-            if (text.empty()) continue;
-            if (have_class) classes += ' ';
+            // An empty class text is kept, as React keeps class="".
+            if (value.is_nullish() || value.is(V::Tag::Bool)) continue;
+            std::string text = value.is(V::Tag::Str) || value.is(V::Tag::Arr) ? clsx(std::span<const V>(&value, 1))
+                                                                               : to_string(value);
+            if (!classes.empty() && !text.empty()) classes += ' ';
             classes += text;
             have_class = true;
+            continue;
+        }
+        // A select's and a textarea's value is no attribute: it selects options or becomes the content.
+        if ((tag == "select" || tag == "textarea") && (name == "value" || name == "defaultValue")) continue;
+        if (tag == "option" && name == "selected") {
+            option_selected = truthy(value);
             continue;
         }
         if (name == "style") {
@@ -406,6 +421,8 @@ void Interp::render_tag_into(const std::string& tag, const V& props, uint32_t de
         default: break;
         }
     }
+    if (tag == "option" && (select_values.empty() ? option_selected : option_matches(props)))
+        attrs.emplace_back("selected", "");
     if (have_class) el.attrs.emplace_back("class", std::move(classes));
     for (auto& a : attrs) {
         rendered_bytes += a.first.size() + a.second.size() + 4;
@@ -413,8 +430,48 @@ void Interp::render_tag_into(const std::string& tag, const V& props, uint32_t de
     }
     rendered_bytes += 2 * tag.size() + 5;
     ++rendered_nodes;
-    if (!inner_html) render_into(get(props, "children"), depth + 1, el.children);
+    // React's value of a form control: `value`, else `defaultValue`.
+    V control_value;
+    if (tag == "select" || tag == "textarea") {
+        control_value = get(props, "value");
+        if (control_value.is_nullish()) control_value = get(props, "defaultValue");
+    }
+    if (tag == "textarea" && !control_value.is_nullish() && !inner_html) {
+        std::string text = to_string(control_value);
+        rendered_bytes += text.size();
+        ++rendered_nodes;
+        el.children = {text_node(std::move(text))};
+    } else if (tag == "select") {
+        std::optional<std::vector<std::string>> chosen;
+        if (!control_value.is_nullish()) {
+            chosen.emplace();
+            if (control_value.is(V::Tag::Arr))
+                for (const V& v : std::vector<V>(control_value.as_arr().items)) chosen->push_back(to_string(v));
+            else
+                chosen->push_back(to_string(control_value));
+        }
+        select_values.push_back(std::move(chosen));
+        if (!inner_html) render_into(get(props, "children"), depth + 1, el.children);
+        select_values.pop_back();
+    } else if (!inner_html) {
+        render_into(get(props, "children"), depth + 1, el.children);
+    }
     out.push_back(std::move(el));
+}
+
+bool Interp::option_matches(const V& props) {
+    const auto& chosen = select_values.back();
+    if (!chosen) return truthy(get(props, "selected"));
+    // The option's value: its `value`, else its text children joined.
+    V value = get(props, "value");
+    std::string text;
+    if (!value.is_nullish()) {
+        text = to_string(value);
+    } else {
+        for (const V& child : children_list(get(props, "children")))
+            if (child.is(V::Tag::Str) || child.is(V::Tag::Num)) text += to_string(child);
+    }
+    return std::find(chosen->begin(), chosen->end(), text) != chosen->end();
 }
 
 V Interp::jsx_member(const Node& name, const Scope& scope) {
@@ -495,7 +552,7 @@ V Interp::jsx_children(std::span<const Node* const> children, const Scope& scope
         case Kind::JSXText: {
             std::string text = jsx_text(c->str);
             if (text.empty()) break;
-            if (text.find('&') != std::string::npos) text = html::decode_entities(text);
+            if (text.find('&') != std::string::npos) text = decode_jsx_entities(text);
             out.push_back(s(std::move(text)));
             break;
         }

@@ -35,7 +35,7 @@ Interp::Interp(JsxHost& h, std::optional<std::string> project_root, Limits l)
                              "process", "Intl", "Promise"})
         globals.define(name, native_value(NativeKind::Namespace, name));
     for (const char* name : {"Boolean", "parseInt", "parseFloat", "isNaN", "Date", "require", "encodeURIComponent",
-                             "fetch", "setTimeout", "clearTimeout", "Symbol", "Error", "Map", "Set"})
+                             "fetch", "setTimeout", "clearTimeout", "Symbol", "Error", "Map", "Set", "RegExp"})
         globals.define(name, native_value(NativeKind::Builtin, name));
     globals.define("undefined", V());
     globals.define("NaN", V::num(std::numeric_limits<double>::quiet_NaN()));
@@ -46,17 +46,51 @@ Interp::~Interp() = default;
 
 bool Interp::step() {
     uint64_t n = ++budget.steps;
-    if (n > budget.step_limit() - 1) return false;
+    if (n > budget.step_limit() - 1) {
+        budget.spend(Bound::Steps);
+        return false;
+    }
     if ((n & 1023) == 0 && std::chrono::steady_clock::now() > deadline_) {
-        budget.spend();
+        budget.spend(Bound::Time);
         return false;
     }
     return true;
 }
 
-bool Interp::stack_low(size_t extra) const {
+bool Interp::stack_low(size_t extra) {
     char here;
-    return stack_floor_ != 0 && reinterpret_cast<uintptr_t>(&here) < stack_floor_ + extra;
+    bool low = stack_floor_ != 0 && reinterpret_cast<uintptr_t>(&here) < stack_floor_ + extra;
+    if (low && extra == 0) budget.met(Bound::NativeStack);
+    return low;
+}
+
+std::optional<std::string> stopped_message(Bound bound, const Limits& limits) {
+    auto count = [](double n) { return with_thousands(n); };
+    std::string what;
+    switch (bound) {
+    case Bound::None: return std::nullopt;
+    case Bound::Steps: what = "the step limit (" + count(double(Budget::default_steps)) + " evaluation steps)"; break;
+    case Bound::Time:
+        what = "the time limit (" + count(double(limits.deadline.count()) / 1000) + " seconds)";
+        break;
+    case Bound::Memory:
+        what = "the memory limit (" + count(double(Budget::default_value_bytes >> 20)) + " MiB of values)";
+        break;
+    case Bound::Loop: what = "the loop limit (" + count(limits.max_loop_iterations) + " iterations)"; break;
+    case Bound::CallDepth: what = "the call depth limit (" + count(limits.max_call_depth + 1) + " nested calls)"; break;
+    case Bound::RenderDepth: what = "the render depth limit (" + count(max_render_depth) + " nested elements)"; break;
+    case Bound::Output:
+        what = "the output limit (" + count(double(max_rendered_nodes)) + " nodes or " +
+               count(double(max_rendered_bytes >> 20)) + " MiB of HTML)";
+        break;
+    case Bound::NativeStack: what = "the stack limit (code nested too deeply)"; break;
+    case Bound::RegExp: what = "the regular expression limit (a match backtracked too long)"; break;
+    case Bound::Source:
+        what = "the source size limit (" + count(double(limits.max_file_bytes >> 20)) + " MiB per file, " +
+               count(double(limits.max_source_bytes >> 20)) + " MiB in all)";
+        break;
+    }
+    return "the conversion stopped at " + what;
 }
 
 V Module::export_of(std::string_view name) const {

@@ -18,6 +18,8 @@
 
 namespace design_core::jsx {
 
+class RegExp;
+
 enum class Completion : uint8_t { Normal, Return, Break, Continue };
 
 struct ExecOutcome {
@@ -49,7 +51,9 @@ struct Limits {
     std::chrono::milliseconds deadline{30'000};
     size_t native_stack_reserve = 1 << 20;
     size_t max_modules = 2'000;
-    size_t max_source_bytes = 64 << 20;
+    // Parsing costs about 0.6 s and 75 MB per MiB of flat statements: one file may hold 8 MiB, a project 16.
+    size_t max_file_bytes = 8 << 20;
+    size_t max_source_bytes = 16 << 20;
     size_t max_css_files = 256;
     size_t max_css_bytes = 16 << 20;
     int max_css_depth = 9;
@@ -116,13 +120,23 @@ public:
     std::string inline_css_imports(std::string_view text, const std::string& from, int depth);
     bool project_uses_tailwind_v3();
 
+    // ---- Regular expressions ----
+    // The compiled form of a regular expression value, shared by every value of the same source and flags;
+    // null when the engine cannot carry the pattern (it then matches nothing).
+    const RegExp* compiled(const Native& regexp);
+    // `new RegExp(pattern, flags)` and `RegExp(...)`: `Undefined` for flags that are no flags.
+    V make_regexp(const V& pattern, const V& flags);
+    V regexp_method(const V& regexp, std::string_view name, const std::vector<V>& arguments);
+    // The string methods that take a pattern: match, matchAll, replace, replaceAll, split and search.
+    std::optional<V> pattern_method(const V& receiver, std::string_view name, const std::vector<V>& arguments);
+
     // ---- Bounds ----
     // Counts one evaluation step; false once the run is wound down (steps, time or memory spent).
     bool step();
     bool spent() const { return budget.spent(); }
     // True when descending further would come within the reserve (and `extra` bytes more) of the native
     // stack's end.
-    bool stack_low(size_t extra = 0) const;
+    bool stack_low(size_t extra = 0);
 
     // The budget is first: installed for the interpreter's whole life and destroyed last.
     Budget budget;
@@ -143,6 +157,8 @@ public:
     std::vector<std::pair<uint32_t, V>> context_stack;
     // The value of context `number` where rendering is: the innermost provider's, else the default.
     V context_value(uint32_t number) const;
+    // The values of the selects being rendered (innermost last; none for a select without one).
+    std::vector<std::optional<std::vector<std::string>>> select_values;
     uint32_t depth = 0;
     // The value of the most recent top-level expression statement, for drivers.
     V last_value;
@@ -158,7 +174,9 @@ private:
     ExecOutcome exec_loop_body(const Node& body, const Scope& loop_scope, bool& stop);
     ExecOutcome exec_for_each(const Node& loop, const Scope& scope);
     ExecOutcome exec_switch(const Node& statement, const Scope& scope);
-    bool render_room() const;
+    bool render_room();
+    // Whether an option inside the innermost select is selected.
+    bool option_matches(const V& props);
     void render_into(const V& value, uint32_t depth, std::vector<Html>& out);
     void render_element_into(const Element& element, uint32_t depth, std::vector<Html>& out);
     void render_tag_into(const std::string& tag, const V& props, uint32_t depth, std::vector<Html>& out);
@@ -180,7 +198,9 @@ private:
                    const std::vector<V>& arguments);
     bool room_for(uint64_t bytes);
 
+    V regexp_exec(const V& regexp, const V& subject);
     std::vector<std::shared_ptr<const Syntax>> sources_;
+    std::unordered_map<std::string, std::shared_ptr<const RegExp>> regexps_;
     std::chrono::steady_clock::time_point deadline_;
     uintptr_t stack_floor_ = 0;
 
@@ -188,6 +208,10 @@ public:
     // Declared last so that it is dropped first: its drop breaks the cycles between closures and scopes.
     Heap heap;
 };
+
+// The one line that says which bound cut a conversion short ("the conversion stopped at the loop limit
+// (100,000 iterations)"); none when the run met no bound.
+std::optional<std::string> stopped_message(Bound bound, const Limits& limits);
 
 // Normalises a path lexically: "." dropped, each ".." removes the component before it (and is dropped when
 // there is none).

@@ -74,11 +74,6 @@ bool same_item(const V& a, const V& b) {
     return strict_eq(a, b);
 }
 
-std::optional<size_t> find_text(std::string_view s, std::string_view t) {
-    size_t at = s.find(t);
-    return at == std::string_view::npos ? std::nullopt : std::optional<size_t>(at);
-}
-
 }  // namespace
 
 std::pair<uint64_t, uint64_t> slice_range(uint64_t length, const V& start, const V& end) {
@@ -96,14 +91,37 @@ std::pair<uint64_t, uint64_t> slice_range(uint64_t length, const V& start, const
     return {a, std::max(a, b)};
 }
 
+// Number.prototype.toFixed (ECMA-262 §21.1.3.3): the n for which n / 10^f - x is closest to zero, the
+// larger n on a tie, read off the exact decimal expansion of the double.
 std::string to_fixed(double x, uint64_t digits) {
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    if (x == 0) x = 0;  // -0 is written without its sign
-    int d = static_cast<int>(std::min<uint64_t>(digits, 100));
-    char buffer[512];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, d);
-    return std::string(buffer, r.ptr);
+    if (!std::isfinite(x)) return num_to_string(x);
+    std::string sign;
+    if (x < 0) sign = "-";
+    x = std::fabs(x);  // -0 is written without its sign
+    if (x >= 1e21) {
+        // ToString of the number, which writes such magnitudes with an exponent.
+        char buffer[64];
+        auto r = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific);
+        return sign + std::string(buffer, r.ptr);
+    }
+    const size_t f = static_cast<size_t>(std::min<uint64_t>(digits, 100));
+    // A double below 10^21 has at most 21 integer digits and at most 1074 fraction digits, all exact.
+    static constexpr int EXACT = 1100;
+    std::vector<char> buffer(32 + EXACT);
+    auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed, EXACT);
+    std::string_view exact(buffer.data(), static_cast<size_t>(r.ptr - buffer.data()));
+    size_t point = exact.find('.');
+    std::string kept(exact.substr(0, point));
+    kept += exact.substr(point + 1, f);
+    if (exact[point + 1 + f] >= '5') {
+        size_t i = kept.size();
+        while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+        if (i == 0) kept.insert(kept.begin(), '1');
+        else ++kept[i - 1];
+    }
+    std::string whole = kept.substr(0, kept.size() - f);
+    if (f == 0) return sign + whole;
+    return sign + whole + "." + kept.substr(kept.size() - f);
 }
 
 V Interp::method(const V& receiver, std::string_view name, std::vector<V> arguments) {
@@ -125,6 +143,7 @@ V Interp::method(const V& receiver, std::string_view name, std::vector<V> argume
         if (name == "hasOwnProperty") return V::boolean(!get(receiver, to_string(first)).is(V::Tag::Undefined));
         return s("[object Object]");
     case V::Tag::Native:
+        if (is_regexp(receiver)) return regexp_method(receiver, name, arguments);
         if (receiver.as_native().kind == NativeKind::Namespace && receiver.as_native().name == "date")
             return name == "getFullYear" ? V::num(2026) : s("Oct 24, 2026");
         return V();
@@ -135,45 +154,53 @@ V Interp::method(const V& receiver, std::string_view name, std::vector<V> argume
 // A text of `bytes` bytes, unless the budget cannot hold it (the run is then wound down).
 bool Interp::room_for(uint64_t bytes) {
     if (bytes <= budget.value_bytes_left()) return true;
-    budget.spend();
+    budget.spend(Bound::Memory);
     return false;
 }
 
 V Interp::string_method(const V& receiver, std::string_view name, const V& first, const V& second,
                         const std::vector<V>& arguments) {
+    if (auto answered = pattern_method(receiver, name, arguments)) return *answered;
     const std::string& str = receiver.as_str();
     auto t = [&] { return to_string(first); };
     if (name == "at" || name == "charAt") {
+        // charAt: the character at the position, "" outside; at: negative positions count from the end,
+        // undefined outside (ECMA-262 §22.1.3.1, §22.1.3.2).
         std::vector<size_t> b = boundaries(str);
-        uint64_t i = count_of(first);
-        return i + 1 < b.size() ? s(std::string_view(str).substr(b[i], b[i + 1] - b[i])) : s("");
+        const double length = static_cast<double>(b.size() - 1);
+        double i = std::trunc(to_num(first));
+        if (std::isnan(i)) i = 0;
+        if (name == "at" && i < 0) i += length;
+        if (i < 0 || i >= length) return name == "at" ? V() : s("");
+        const size_t k = static_cast<size_t>(i);
+        return s(std::string_view(str).substr(b[k], b[k + 1] - b[k]));
     }
     if (name == "trim") return s(trim(str, true, true));
     if (name == "trimStart") return s(trim(str, true, false));
     if (name == "trimEnd") return s(trim(str, false, true));
-    if (name == "split") {
-        if (first.is(V::Tag::Undefined)) return arr({receiver});
-        std::string sep = t();
-        std::vector<V> items;
-        if (sep.empty()) {
-            for (auto& c : characters(str)) items.push_back(s(std::move(c)));
-        } else {
-            std::string_view rest = str;
-            for (size_t at; (at = rest.find(sep)) != std::string_view::npos; rest.remove_prefix(at + sep.size()))
-                items.push_back(s(rest.substr(0, at)));
-            items.push_back(s(rest));
-        }
-        return arr(std::move(items));
-    }
-    if (name == "slice" || name == "substring") {
+    if (name == "slice") {
         std::vector<size_t> b = boundaries(str);
         auto [from, to] = slice_range(b.size() - 1, first, second);
         return s(std::string_view(str).substr(b[from], b[to] - b[from]));
     }
+    if (name == "substring") {
+        // Both positions clamped to the text (negative and NaN as 0), then ordered (ECMA-262 §22.1.3.25).
+        std::vector<size_t> b = boundaries(str);
+        const uint64_t length = b.size() - 1;
+        auto clamped = [&](const V& v, uint64_t absent) -> uint64_t {
+            if (v.is(V::Tag::Undefined)) return absent;
+            double n = to_num(v);
+            if (std::isnan(n) || n <= 0) return 0;
+            return n >= static_cast<double>(length) ? length : static_cast<uint64_t>(n);
+        };
+        uint64_t a = clamped(first, 0), z = clamped(second, length);
+        if (a > z) std::swap(a, z);
+        return s(std::string_view(str).substr(b[a], b[z] - b[a]));
+    }
     if (name == "repeat") {
         uint64_t n = count_of(first);
         if (str.empty() || n == 0) return s("");
-        if (n > budget.value_bytes_left() / str.size() || !room_for(n * str.size())) return budget.spend(), V();
+        if (n > budget.value_bytes_left() / str.size() || !room_for(n * str.size())) return budget.spend(Bound::Memory), V();
         std::string out;
         out.reserve(n * str.size());
         for (uint64_t i = 0; i < n; ++i) out += str;
@@ -186,7 +213,7 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
         if (length >= n || filler.empty()) return receiver;
         uint64_t missing = n - length;
         std::vector<std::string> fill = characters(filler);
-        if (missing > budget.value_bytes_left()) return budget.spend(), V();
+        if (missing > budget.value_bytes_left()) return budget.spend(Bound::Memory), V();
         std::string pad;
         for (uint64_t i = 0; i < missing; ++i) pad += fill[i % fill.size()];
         return s(name == "padStart" ? pad + str : str + pad);
@@ -200,37 +227,34 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
         }
         return s(std::move(out));
     }
-    if (name == "indexOf") {
-        auto at = find_text(str, t());
-        return V::num(at ? static_cast<double>(character_count(std::string_view(str).substr(0, *at))) : -1);
-    }
-    if (name == "includes") return V::boolean(find_text(str, t()).has_value());
-    if (name == "startsWith") return V::boolean(str.starts_with(t()));
-    if (name == "endsWith") return V::boolean(str.ends_with(t()));
-    if (name == "replace" || name == "replaceAll") {
-        std::string from = t();
-        std::string to = to_string(second);
-        std::string out;
-        if (name == "replace") {
-            size_t at = str.find(from);
-            if (at == std::string::npos) return receiver;
-            out = str.substr(0, at) + to + str.substr(at + from.size());
-        } else if (from.empty()) {
-            for (auto& c : characters(str)) {
-                if (!room_for(out.size() + to.size() + c.size())) return V();
-                out += to + c;
-            }
-            out += to;
-        } else {
-            std::string_view rest = str;
-            for (size_t at; (at = rest.find(from)) != std::string_view::npos; rest.remove_prefix(at + from.size())) {
-                if (!room_for(out.size() + at + to.size())) return V();
-                out += rest.substr(0, at);
-                out += to;
-            }
-            out += rest;
+    if (name == "indexOf" || name == "includes" || name == "lastIndexOf" || name == "startsWith" ||
+        name == "endsWith") {
+        // ECMA-262 §22.1.3: the position argument, clamped to the text, in characters.
+        const std::string search = t();
+        const std::vector<size_t> b = boundaries(str);
+        const uint64_t length = b.size() - 1;
+        auto clamped = [&](double n) -> uint64_t {
+            if (std::isnan(n) || n <= 0) return 0;
+            return n >= static_cast<double>(length) ? length : static_cast<uint64_t>(n);
+        };
+        auto character_of = [&](size_t byte) {
+            return static_cast<double>(std::lower_bound(b.begin(), b.end(), byte) - b.begin());
+        };
+        if (name == "lastIndexOf") {
+            double n = to_num(second);
+            uint64_t start = std::isnan(n) ? length : clamped(n);
+            size_t at = std::string_view(str).rfind(search, b[start]);
+            return V::num(at == std::string_view::npos ? -1 : character_of(at));
         }
-        return s(std::move(out));
+        if (name == "endsWith") {
+            uint64_t end = second.is(V::Tag::Undefined) ? length : clamped(to_num(second));
+            return V::boolean(std::string_view(str).substr(0, b[end]).ends_with(search));
+        }
+        uint64_t start = clamped(to_num(second));
+        if (name == "startsWith") return V::boolean(std::string_view(str).substr(b[start]).starts_with(search));
+        size_t at = std::string_view(str).find(search, b[start]);
+        if (name == "includes") return V::boolean(at != std::string_view::npos);
+        return V::num(at == std::string_view::npos ? -1 : character_of(at));
     }
     if (name == "toUpperCase" || name == "toLocaleUpperCase") return s(case_mapped(str, true));
     if (name == "toLowerCase" || name == "toLocaleLowerCase") return s(case_mapped(str, false));
@@ -355,10 +379,33 @@ V Interp::array_method(const V& receiver, std::string_view name, const V& f, con
             for (V& v : spread_items(a)) out.push_back(std::move(v));
         return arr(std::move(out));
     }
-    if (name == "indexOf" || name == "includes" || name == "has") {
+    if (name == "indexOf" || name == "includes" || name == "lastIndexOf") {
+        // ECMA-262 §23.1.3: the start position, counted from the end when negative; includes compares as
+        // SameValueZero (NaN finds NaN), indexOf and lastIndexOf strictly.
+        const bool last = name == "lastIndexOf";
+        const double length = static_cast<double>(n);
+        double start = arguments.size() >= 2 ? std::trunc(to_num(second)) : (last ? length - 1 : 0);
+        if (std::isnan(start)) start = 0;
+        if (start < 0) start += length;
+        auto equal = [&](const V& item) {
+            if (name == "includes" && item.is(V::Tag::Num) && f.is(V::Tag::Num) && std::isnan(item.as_num()) &&
+                std::isnan(f.as_num()))
+                return true;
+            return same_item(item, f);
+        };
+        if (last) {
+            for (double i = std::min(start, length - 1); i >= 0; --i)
+                if (equal(items[static_cast<size_t>(i)])) return V::num(i);
+            return V::num(-1);
+        }
+        for (double i = std::max(start, 0.0); i < length; ++i)
+            if (equal(items[static_cast<size_t>(i)])) return name == "includes" ? V::boolean(true) : V::num(i);
+        return name == "includes" ? V::boolean(false) : V::num(-1);
+    }
+    if (name == "has") {
         for (size_t i = 0; i < n; ++i)
-            if (same_item(items[i], f)) return name == "indexOf" ? V::num(static_cast<double>(i)) : V::boolean(true);
-        return name == "indexOf" ? V::num(-1) : V::boolean(false);
+            if (same_item(items[i], f)) return V::boolean(true);
+        return V::boolean(false);
     }
     if (name == "toString") return s(to_string(receiver));
     return V();

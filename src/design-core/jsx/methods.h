@@ -14,8 +14,8 @@ namespace design_core::jsx {
 // the end, `Undefined` is the whole range, and an end below the start is raised to it.
 std::pair<uint64_t, uint64_t> slice_range(uint64_t length, const V& start, const V& end);
 
-// x in fixed-point notation with `digits` decimals (at most 100), the exact value rounded half to even;
-// never in exponent form; inf, -inf and NaN as words.
+// Number.prototype.toFixed with `digits` decimals (at most 100): the exact value of the double rounded, a
+// tie going up; "NaN", "Infinity", "-Infinity"; magnitudes from 1e21 written as ToString writes them.
 std::string to_fixed(double x, uint64_t digits);
 
 }  // namespace design_core::jsx

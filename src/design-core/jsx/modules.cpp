@@ -152,8 +152,12 @@ Result<std::shared_ptr<Module>, std::string> Interp::load_module(const std::stri
 Result<std::shared_ptr<Module>, std::string> Interp::load_source(std::string text, const std::string& path) {
     if (std::find(loading.begin(), loading.end(), path) != loading.end()) return err(std::string("import cycle"));
     // A project past its bounds: further modules are answered as packages.
-    if (modules.size() >= limits.max_modules || text.size() > limits.max_source_bytes - std::min(source_bytes, limits.max_source_bytes))
-        return err("too many modules at " + display(path));
+    if (modules.size() >= limits.max_modules) return err("too many modules at " + display(path));
+    if (text.size() > limits.max_file_bytes ||
+        text.size() > limits.max_source_bytes - std::min(source_bytes, limits.max_source_bytes)) {
+        budget.met(Bound::Source);
+        return err(display(path) + ": " + stopped_message(Bound::Source, limits).value_or(""));
+    }
     // Reading a file descends up to the syntax depth bound: it needs room beyond the evaluator's reserve.
     if (stack_low(4 * limits.native_stack_reserve)) return err("imports nested too deeply at " + display(path));
     source_bytes += text.size();

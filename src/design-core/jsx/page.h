@@ -21,8 +21,9 @@ struct PageOptions {
 };
 
 // Evaluates the entry file (`path` absent for pasted text) and writes its page. Runs on a thread of its
-// own with a 64 MiB stack and waits for it. Fails only when the entry does not parse, or with "no
-// component to render was found".
+// own with a 64 MiB stack and waits for it. Fails when the entry does not parse, with "no component to
+// render was found", or with the line naming the bound that cut the run short ("the conversion stopped at
+// the loop limit (100,000 iterations)").
 Result<std::string, std::string> jsx_to_html(std::string source, std::optional<std::string> path, JsxHost& host,
                                              const PageOptions& options = {});
 

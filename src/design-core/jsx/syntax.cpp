@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "design-core/html/entities.h"
+#include "design-core/jsx/entities.h"
 #include "design-core/jsx/text.h"
 
 extern "C" const TSLanguage* tree_sitter_tsx();
@@ -1568,7 +1568,7 @@ private:
             lit->sub = static_cast<uint8_t>(LiteralKind::String);
             std::string_view raw = text(value->node);
             raw = raw.size() >= 2 ? raw.substr(1, raw.size() - 2) : std::string_view{};
-            lit->str = raw.find('&') == std::string_view::npos ? raw : keep(html::decode_entities(raw));
+            lit->str = raw.find('&') == std::string_view::npos ? raw : keep(decode_jsx_entities(raw));
             a->b = lit;
         } else if (value->kind == T::JsxExpression) {
             a->b = jsx_expression(value->node);

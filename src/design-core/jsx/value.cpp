@@ -23,7 +23,7 @@ Budget::Use::~Use() { current_budget = previous_; }
 
 bool Budget::charge(uint64_t bytes) {
     if (bytes > value_bytes_left()) {
-        spend();
+        spend(Bound::Memory);
         return false;
     }
     value_bytes_ += bytes;
@@ -78,7 +78,7 @@ bool ArrData::grow(size_t size) {
     if (size <= items.size()) return true;
     uint64_t extra = size - items.size();
     if (extra > Budget::current().value_bytes_left() / Budget::entry_bytes) {
-        Budget::current().spend();
+        Budget::current().spend(Bound::Memory);
         return false;
     }
     if (!Budget::current().charge(extra * Budget::entry_bytes)) return false;
@@ -89,7 +89,9 @@ bool ArrData::grow(size_t size) {
 
 void ArrData::clear() {
     std::vector<V> dropped = std::move(items);
+    auto dropped_named = std::move(named);
     items.clear();
+    named.clear();
 }
 
 bool ObjData::push(std::string name, V value) {
@@ -264,8 +266,8 @@ std::string_view type_of(const V& v) {
     case V::Tag::Bool: return "boolean";
     case V::Tag::Num: return "number";
     case V::Tag::Str: return "string";
-    case V::Tag::Fun:
-    case V::Tag::Native: return "function";
+    case V::Tag::Fun: return "function";
+    case V::Tag::Native: return is_regexp(v) ? "object" : "function";
     default: return "object";
     }
 }
@@ -387,6 +389,9 @@ void append_scalar_string(std::string& out, const V& v) {
     case V::Tag::Num: out += num_to_string(v.as_num()); break;
     case V::Tag::Str: out += v.as_str(); break;
     case V::Tag::Obj: out += "[object Object]"; break;
+    case V::Tag::Native:
+        if (is_regexp(v)) out += "/" + v.as_native().name + "/" + v.as_native().library;
+        break;
     default: break;
     }
 }
@@ -422,7 +427,7 @@ std::string to_string(const V& v) {
         // Every element walked is a step and the text is charged as values: a shared tree of 2^60
         // leaves ends with the run's budget.
         if (out.size() > allowance || ++budget.steps >= budget.step_limit()) {
-            budget.spend();
+            budget.spend(out.size() > allowance ? Bound::Memory : Bound::Steps);
             break;
         }
         if (item.is_nullish()) continue;
@@ -493,7 +498,7 @@ void append_json_string(std::string& out, std::string_view text) {
 namespace {
 
 bool left_out_of_json(const V& v) {
-    return v.is(V::Tag::Undefined) || v.is(V::Tag::Fun) || v.is(V::Tag::Native);
+    return v.is(V::Tag::Undefined) || v.is(V::Tag::Fun) || (v.is(V::Tag::Native) && !is_regexp(v));
 }
 
 // Writes a value that is no container; containers are the caller's.
@@ -505,6 +510,7 @@ void append_json_scalar(std::string& out, const V& v) {
         else out += "null";
         break;
     case V::Tag::Str: append_json_string(out, v.as_str()); break;
+    case V::Tag::Native: out += is_regexp(v) ? "{}" : "null"; break;  // a regular expression has no own properties
     default: out += "null"; break;
     }
 }
@@ -542,7 +548,7 @@ std::string to_json(const V& v) {
     visit(v);
     while (!stack.empty()) {
         if (out.size() > allowance || ++budget.steps >= budget.step_limit()) {
-            budget.spend();
+            budget.spend(out.size() > allowance ? Bound::Memory : Bound::Steps);
             break;
         }
         Frame& top = stack.back();
@@ -652,6 +658,14 @@ double exponentiate(double base, double exponent) {
 
 }  // namespace
 
+V regexp_value(std::string source, std::string flags) {
+    V re = native_value(NativeKind::RegExp, std::move(source));
+    re.as_native().library = std::move(flags);
+    return re;
+}
+
+bool is_regexp(const V& v) { return v.is(V::Tag::Native) && v.as_native().kind == NativeKind::RegExp; }
+
 V native_value(NativeKind kind, std::string name) {
     auto* n = new Native();
     n->kind = kind;
@@ -692,7 +706,7 @@ V binary(Op op, const V& a, const V& b) {
             const std::string& left = a.is(V::Tag::Str) ? a.as_str() : left_text;
             const std::string& right = b.is(V::Tag::Str) ? b.as_str() : right_text;
             if (left.size() + right.size() > Budget::current().value_bytes_left()) {
-                Budget::current().spend();
+                Budget::current().spend(Bound::Memory);
                 return V();
             }
             std::string joined;
@@ -748,6 +762,20 @@ V get(const V& target, std::string_view name) {
         if (name == "length") return V::num(static_cast<double>(items.size()));
         auto index = array_index(name);
         if (index && *index < items.size()) return items[*index];
+        for (const auto& [n, v] : target.as_arr().named)
+            if (n == name) return v;
+        return V();
+    }
+    if (is_regexp(target)) {
+        const Native& re = target.as_native();
+        if (name == "lastIndex") return V::num(re.number);
+        if (name == "source") return s(re.name);
+        if (name == "flags") return s(re.library);
+        static constexpr std::pair<std::string_view, char> FLAGS[] = {
+            {"hasIndices", 'd'}, {"global", 'g'}, {"ignoreCase", 'i'}, {"multiline", 'm'},
+            {"dotAll", 's'},     {"unicode", 'u'}, {"unicodeSets", 'v'}, {"sticky", 'y'}};
+        for (const auto& [flag, letter] : FLAGS)
+            if (name == flag) return V::boolean(re.library.find(letter) != std::string::npos);
         return V();
     }
     if (target.is(V::Tag::Obj)) {
@@ -769,6 +797,10 @@ void set_prop(const V& target, std::string_view name, V value) {
         arr.items[*index] = std::move(value);
     } else if (target.is(V::Tag::Obj)) {
         set_object_entry(target.as_obj(), name, std::move(value));
+    } else if (is_regexp(target) && name == "lastIndex") {
+        // ToLength, kept within the counter: no text is that long.
+        double n = to_num(value);
+        target.as_native().number = !(n > 0) ? 0 : n >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(n);
     }
 }
 

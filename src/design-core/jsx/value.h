@@ -18,6 +18,11 @@ namespace design_core::jsx {
 
 // ---- The conversion's budget ----
 
+// The bounds a run can meet. The first one met is kept, so that a conversion cut short says which.
+enum class Bound : uint8_t {
+    None, Steps, Time, Memory, Loop, CallDepth, RenderDepth, Output, NativeStack, RegExp, Source,
+};
+
 // What one conversion may spend. Values are charged as they are made (string bytes, `entry_bytes` per list
 // or object entry and per variable) and refunded when freed; a charge past the limit is refused and winds
 // the run down: the step count jumps to its limit, so statements stop and rendering produces nothing more.
@@ -55,13 +60,25 @@ public:
     uint64_t steps = 0;
     uint64_t step_limit() const { return step_limit_; }
     bool spent() const { return steps >= step_limit_; }
-    // Winds the run down.
-    void spend() { steps = step_limit_ > steps ? step_limit_ : steps; }
+    // Winds the run down, at the bound named. The first bound that wound the run down is the one kept, over
+    // any met before it.
+    void spend(Bound why) {
+        if (!wound_down_) stopped_ = why;
+        wound_down_ = true;
+        steps = step_limit_ > steps ? step_limit_ : steps;
+    }
+    // Notes a bound met without winding the run down (a loop cut at its limit, a call refused).
+    void met(Bound why) {
+        if (stopped_ == Bound::None) stopped_ = why;
+    }
+    Bound stopped() const { return stopped_; }
 
 private:
     uint64_t value_limit_;
     uint64_t step_limit_;
     uint64_t value_bytes_ = 0;
+    Bound stopped_ = Bound::None;
+    bool wound_down_ = false;
 };
 
 // ---- Reference-counted payloads ----
@@ -181,6 +198,8 @@ struct StrData : Counted {
 
 struct ArrData : Counted {
     std::vector<V> items;
+    // Named properties beside the items: the "index", "input" and "groups" of a regular expression's match.
+    std::vector<std::pair<std::string, V>> named;
     // Appends, charging the budget first; false when the budget refuses.
     bool push(V value);
     // Grows to `size` with `Undefined`, charging the budget first; false when the budget refuses.
@@ -236,17 +255,17 @@ struct Fun : Counted {
 
 enum class NativeKind : uint8_t {
     Builtin, Method, Cva, Context, Provider, Link, Image, Slot, Icon, IconSet, Motion, MotionTag,
-    NamedComponent, ComponentNamespace, GoogleFont, ShaderComponent, Namespace,
+    NamedComponent, ComponentNamespace, GoogleFont, ShaderComponent, Namespace, RegExp,
 };
 
 struct Native : Counted {
     NativeKind kind = NativeKind::Builtin;
     std::string name;    // Builtin, Method (member), MotionTag, NamedComponent, GoogleFont, ShaderComponent,
-                         // Namespace, Icon (icon name)
-    std::string library; // Icon, IconSet
+                         // Namespace, Icon (icon name), RegExp (pattern source)
+    std::string library; // Icon, IconSet, RegExp (flags in canonical order)
     V a;                 // Method: receiver; Cva: base classes
     V b;                 // Cva: configuration
-    uint32_t number = 0; // Context, Provider
+    uint32_t number = 0; // Context, Provider, RegExp (lastIndex, in characters)
     void clear() override;
 };
 
@@ -254,6 +273,9 @@ struct Native : Counted {
 V native_value(NativeKind kind, std::string name);
 // A new member function bound to its receiver.
 V method_value(const V& receiver, std::string_view name);
+// A new regular expression value (its flags already checked and in canonical order).
+V regexp_value(std::string source, std::string flags);
+bool is_regexp(const V& v);
 
 enum class ElType : uint8_t { Component, Tag, Fragment };
 

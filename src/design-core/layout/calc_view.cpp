@@ -69,7 +69,22 @@ float CalcView::resolve_calc(box_layout::CalcHandle handle, float basis) {
     return design_core::resolve_calc(calcs_, handle, basis);
 }
 
+// A hidden subtree's texts forget the sizes of their objects, as texts that were never measured.
+void CalcView::forget_object_sizes(PlatformNode node) {
+    std::vector<PlatformNode> stack{node};
+    while (!stack.empty()) {
+        const PlatformNode at = stack.back();
+        stack.pop_back();
+        if (TextLeaf* leaf = text_leaf_of(tree(), at); leaf && !leaf->objects.empty() && !leaf->measured.empty()) {
+            leaf->measured.clear();
+            leaf->line_layouts.clear();
+        }
+        for (PlatformNode child : tree().children(at)) stack.push_back(child);
+    }
+}
+
 LayoutOutput CalcView::layout_child(PlatformNode node, const LayoutInput& input, box_layout::BlockContext* block_context) {
+    if (input.run_mode == box_layout::RunMode::PerformHiddenLayout) forget_object_sizes(node);
     auto measure_leaf = [this, node](box_layout::OptSize known, box_layout::Size<AvailableSpace> available) {
         return measure(node, known, available);
     };
@@ -82,7 +97,13 @@ std::optional<box_layout::StaticPosition> CalcView::static_position_from_flow(Pl
     return position;
 }
 
+box_layout::Dimension CalcView::table_min_width(PlatformNode table) const {
+    const auto it = tables_.find(platform_key(table));
+    return it == tables_.end() ? box_layout::Dimension{} : it->second;
+}
+
 void CalcView::before_dispatch(PlatformNode node, const LayoutInput& input) {
+    if (!measured_.empty()) measured_.erase(platform_key(node));
     const box_layout::BoxStyle& style = tree().style(node);
     if (style.display == box_layout::Display::None) return;
     if (style.display == box_layout::Display::Grid && tree().child_count(node) > 0 &&
@@ -107,11 +128,31 @@ void CalcView::measure_inline_objects(TextLeaf& leaf, AvailableSpace available) 
 void CalcView::after_dispatch(PlatformNode node, const LayoutInput& input, LayoutOutput& output) {
     if (tree().child_count(node) > 0) return;
     TextLeaf* leaf = text_leaf_of(tree(), node);
-    if (!leaf || !leaf->last_layout || leaf->last_layout->lines.empty()) return;
+    if (!leaf) return;
     const box_layout::BoxStyle& style = tree().style(node);
     const std::optional<float> basis = input.parent_size.width;
+    // The text is placed in its content box's width, which the leaf layout does not measure its objects
+    // for when both of its sizes were known: they are measured for it here, so that the placed lines never
+    // use sizes measured for another width in an earlier layout.
+    if (!leaf->objects.empty() && input.run_mode == box_layout::RunMode::PerformLayout) {
+        const box_layout::Rect<float> padding = box_layout::resolve_or_zero(style.padding, basis, *this);
+        const float inner = std::max(0.0f, output.size.width - style.border.left - style.border.right);
+        const float content = std::max(0.0f, inner - padding.left - padding.right);
+        measure_inline_objects(*leaf, AvailableSpace::definite(content));
+        leaf = text_leaf_of(tree(), node);
+    }
+    // The baseline is the first line's: of the layout just measured, or, when the leaf layout measured
+    // nothing (both sizes known), of the layout for the width the text is placed in, never one left from
+    // an earlier request.
+    Shared<TextLayout> layout = leaf->last_layout;
+    if (!measured_.erase(platform_key(node))) {
+        const box_layout::Rect<float> padding = box_layout::resolve_or_zero(style.padding, basis, *this);
+        const float inner = std::max(0.0f, output.size.width - style.border.left - style.border.right);
+        layout = leaf->layout(WidthKey(std::max(0.0f, inner - padding.left - padding.right)), shaper_);
+    }
+    if (!layout || layout->lines.empty()) return;
     const float padding_top = box_layout::resolve_or_zero(style.padding.top, basis, *this);
-    const TextLine& first = leaf->last_layout->lines.front();
+    const TextLine& first = layout->lines.front();
     output.first_baselines.y = padding_top + style.border.top + first.top + first.baseline;
 }
 
@@ -130,6 +171,7 @@ box_layout::Size<float> CalcView::measure(PlatformNode node, box_layout::OptSize
         return {nw, nh};
     }
     TextLeaf& text = *leaf->text_leaf();
+    measured_.insert(platform_key(node));
     const AvailableSpace w = available.width;
     if (!text.objects.empty()) measure_inline_objects(text, w);
     const WidthKey key = width_key(w.kind, w.value);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "box-layout/host.h"
 #include "design-core/compute/layout_style.h"
@@ -17,6 +19,8 @@
 namespace design_core {
 
 using CalcMap = std::unordered_map<box_layout::CalcHandle, const LayoutCalc*>;
+// The nodes laid out as tables, by `platform_key`, each with the minimum width of its computed style.
+using TableSet = std::unordered_map<std::uint64_t, box_layout::Dimension>;
 
 // The value of calc handle `handle` against `basis`: 0 for a handle the map does not hold.
 float resolve_calc(const CalcMap& calcs, box_layout::CalcHandle handle, float basis);
@@ -24,7 +28,7 @@ float resolve_calc(const CalcMap& calcs, box_layout::CalcHandle handle, float ba
 class CalcView final : public box_layout::LayoutHost {
   public:
     // The unrounded layouts are kept in the tree (`Tree::unrounded_layout`).
-    CalcView(box_layout::Tree& tree, const CalcMap& calcs, const std::unordered_set<std::uint64_t>& tables,
+    CalcView(box_layout::Tree& tree, const CalcMap& calcs, const TableSet& tables,
              StandIns& stand_ins, TextShaper& shaper)
         : LayoutHost(tree), calcs_(calcs), tables_(tables), stand_ins_(stand_ins), shaper_(shaper) {}
 
@@ -52,6 +56,13 @@ class CalcView final : public box_layout::LayoutHost {
     // position the box was placed from.
     std::optional<box_layout::StaticPosition> static_position_from_flow(box_layout::NodeId node) override;
 
+    // The table's computed minimum width.
+    box_layout::Dimension table_min_width(box_layout::NodeId table) const;
+    // A table whose minimum width changed while it was laid out: its parent sized it before that, so it
+    // must be laid out again.
+    void note_widened_table(box_layout::NodeId table) { widened_tables_.push_back(table); }
+    std::vector<box_layout::NodeId> take_widened_tables() { return std::exchange(widened_tables_, {}); }
+
   protected:
     void store_unrounded_layout(box_layout::NodeId node, const box_layout::Layout& layout) override {
         tree().set_unrounded_layout(node, layout);
@@ -61,10 +72,13 @@ class CalcView final : public box_layout::LayoutHost {
     }
 
   private:
+    void forget_object_sizes(box_layout::NodeId node);
     void measure_inline_objects(TextLeaf& leaf, box_layout::AvailableSpace width);
 
     const CalcMap& calcs_;
-    const std::unordered_set<std::uint64_t>& tables_;  // by `platform_key`
+    const TableSet& tables_;
+    std::vector<box_layout::NodeId> widened_tables_;
+    std::unordered_set<std::uint64_t> measured_;  // text leaves measured by the dispatch under way
     StandIns& stand_ins_;
     TextShaper& shaper_;
 };

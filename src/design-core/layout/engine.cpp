@@ -93,9 +93,17 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
         ++last_update_.layout_passes;
         drop_float_records(dirty_set);
         calcs_ = calc_map();
-        const std::unordered_set<std::uint64_t> tables = table_set();
+        const TableSet tables = table_set();
         CalcView view(tree_, calcs_, tables, stand_ins_, shaper);
         lay_out_roots(dirty, view);
+        // A table never narrower than its columns' minimums learns that minimum while it is laid out,
+        // after its parent gave it its width; it is laid out again at the width it can have.
+        for (int round = 0; round < 2; ++round) {
+            const std::vector<box_layout::NodeId> widened = view.take_widened_tables();
+            if (widened.empty()) break;
+            for (box_layout::NodeId table : widened) tree_.mark_dirty(table);
+            lay_out_roots(dirty, view);
+        }
         // A box is placed from its parent's flow before that flow may have moved it (a cut-off keeps its
         // containing block's layout); its containing block lays it out again. Bounded, as a box placed
         // from a static position cannot move the flow it takes it from.
@@ -126,7 +134,25 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     ++generation_;
 }
 
+void LayoutEngine::mark_owners_of_changed_objects() {
+    // A text marked here may itself sit inside another text's object: repeated until nothing changes.
+    for (bool marked = true; marked;) {
+        marked = false;
+        for (const auto& [object, owner] : inline_owners_) {
+            const Entry* o = entry(object);
+            const Entry* t = entry(owner.first);
+            if (o && t && tree_.cache_is_empty(o->platform_node) && !tree_.cache_is_empty(t->platform_node)) {
+                tree_.mark_dirty(t->platform_node);
+                marked = true;
+            }
+        }
+    }
+}
+
 void LayoutEngine::lay_out_roots(const std::vector<NodeId>& dirty, CalcView& view) {
+    // An inline object is not a platform descendant of the text that measures it: a change inside it (a
+    // float correction, a widened table) leaves the text's kept answers, measured with its old size.
+    mark_owners_of_changed_objects();
     for (NodeId root : dirty) {
         const box_layout::NodeId platform = entries_.at(root).platform_node;
         if (!tree_.cache_is_empty(platform)) continue;
@@ -201,10 +227,10 @@ CalcMap LayoutEngine::calc_map() const {
     return calcs;
 }
 
-std::unordered_set<std::uint64_t> LayoutEngine::table_set() const {
-    std::unordered_set<std::uint64_t> tables;
+TableSet LayoutEngine::table_set() const {
+    TableSet tables;
     for (const auto& [id, e] : entries_)
-        if (e.computed->is_table) tables.insert(platform_key(e.platform_node));
+        if (e.computed->is_table) tables.emplace(platform_key(e.platform_node), e.computed->layout.min_size.width);
     return tables;
 }
 

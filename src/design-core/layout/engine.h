@@ -123,7 +123,9 @@ class LayoutEngine {
     // has moved since (the containing block's cut-off kept its earlier placement); whether there was one.
     bool mark_moved_static_positions();
     CalcMap calc_map() const;
-    std::unordered_set<std::uint64_t> table_set() const;
+    TableSet table_set() const;
+    // Marks dirty the text of every inline object whose kept layouts were dropped.
+    void mark_owners_of_changed_objects();
     void place_at(const Document& doc, NodeId id, std::optional<Rect> clip, std::optional<RoundClip> round_clip,
                   TextShaper& shaper, float ox, float oy, std::size_t depth);
     std::optional<float> first_baseline_at(const Document& doc, NodeId id, std::size_t depth) const;

@@ -190,11 +190,13 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
         for (const PlacedFloat& f : floats) bottom = std::max(bottom, bottom_of(f));
         // 3. Enclosing (css2 §10.6.7): formatting-context roots and canvas roots grow to their floats.
         const Computed& c = *e->computed;
-        // AD-HOC: a container already held at the height its floats need keeps its correction; judged by
-        // its height alone it would lose it in the next pass, regain it in the one after, and never settle.
+        // AD-HOC: a container that holds a correction keeps one, at the height its floats need now; judged
+        // by its height alone (which the correction made) it would lose it in the next pass, regain it in
+        // the one after, and never settle, or end its last pass without it when its floats moved up. A
+        // minimum below its content's height changes nothing.
         if (c.layout.size.height.is_auto() && (c.formatting_root || !node->parent)) {
             const float needed = bottom - box->rect.y + box->padding[2] + box->border[2];
-            const bool held = float_fix_.min_heights.contains(container) && needed >= box->rect.h - 0.5f;
+            const bool held = float_fix_.min_heights.contains(container);
             if (needed > box->rect.h + 0.5f || held) fix.min_heights[container] = needed;
         }
         // 4. Clearance and flow, from the first float on. AD-HOC: a child clears and flows around the
@@ -220,7 +222,10 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
             float lowest = kLowest;
             for (const PlacedFloat& f : earlier)
                 if ((f.right && cc.clear_right) || (!f.right && cc.clear_left)) lowest = std::max(lowest, bottom_of(f));
-            const float top = cb->rect.y - cb->margin[0];
+            // Where its border box would be without clearance (css2 §9.5.2: clearance puts the border edge,
+            // not the margin edge, at the floats' bottom), from the clearance this layout was given.
+            const auto given = float_fix_.clearances.find(child);
+            const float top = cb->rect.y - (given == float_fix_.clearances.end() ? 0.0f : given->second);
             if (lowest > top + 0.5f) fix.clearances[child] = lowest - top;
         }
     }
@@ -289,14 +294,17 @@ void LayoutEngine::apply_float_fix(FloatFix fix) {
         style.size.width = computed.size.width;
         style.min_size.height = computed.min_size.height;
         style.margin = computed.margin;
+        style.has_clearance = false;
         if (const auto it = fix.float_widths.find(id); it != fix.float_widths.end())
             style.size.width = box_layout::Dimension::length(it->second);
         if (const auto it = fix.min_heights.find(id); it != fix.min_heights.end())
             style.min_size.height = box_layout::Dimension::length(it->second);
-        if (const auto it = fix.clearances.find(id); it != fix.clearances.end())
+        if (const auto it = fix.clearances.find(id); it != fix.clearances.end()) {
             // AD-HOC: an automatic top margin of a block in flow is 0 (css2 §10.6.3), so the clearance
             // becomes the margin; kept automatic, the block would never move below the floats.
             style.margin.top = grown_margin(style.margin.top, it->second, true);
+            style.has_clearance = true;
+        }
         if (const auto it = fix.side_shifts.find(id); it != fix.side_shifts.end()) {
             style.margin.left = grown_margin(style.margin.left, it->second.first);
             style.margin.right = grown_margin(style.margin.right, it->second.second);

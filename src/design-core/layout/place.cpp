@@ -33,19 +33,22 @@ float resolve_radius(const Dim& d, const LengthContext& ctx, float basis) {
     return v ? *v : 0.0f;
 }
 
-// The used radii and, for percentages on a box that is not square, the elliptical ones.
-void corner_radii(const std::array<Dim, 4>& lengths, const LengthContext& ctx, float w, float h, LayoutBox& box) {
-    const bool percent = std::any_of(lengths.begin(), lengths.end(), [](const Dim& d) { return d.has_percent(); });
+// The used radii and, for elliptical corners or percentages on a box that is not square, the elliptical
+// ones. `vertical` holds the vertical radii of elliptical corners.
+void corner_radii(const std::array<Dim, 4>& lengths, const std::optional<std::array<Dim, 4>>& vertical,
+                  const LengthContext& ctx, float w, float h, LayoutBox& box) {
+    const bool percent = std::any_of(lengths.begin(), lengths.end(), [](const Dim& d) { return d.has_percent(); }) ||
+                         (vertical && std::any_of(vertical->begin(), vertical->end(), [](const Dim& d) { return d.has_percent(); }));
     auto factor = [](float f, float length, float sum) {
         if (sum > 0 && length < sum) f = std::min(f, length / sum);
         return f;
     };
-    if (percent && std::fabs(w - h) > 0.01f) {
+    if ((percent && std::fabs(w - h) > 0.01f) || vertical) {
         std::array<float, 4> rx{};
         std::array<float, 4> ry{};
         for (std::size_t i = 0; i < 4; ++i) {
             rx[i] = resolve_radius(lengths[i], ctx, w);
-            ry[i] = resolve_radius(lengths[i], ctx, h);
+            ry[i] = resolve_radius(vertical ? (*vertical)[i] : lengths[i], ctx, h);
         }
         float f = 1;
         f = factor(f, w, rx[0] + rx[1]);
@@ -179,7 +182,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     const LengthContext ctx{env_.viewport_width, env_.viewport_height, c.text.font_size, env_.root_font_size};
 
     // 3. Corner radii.
-    corner_radii(c.paint.radii, ctx, w, h, box);
+    corner_radii(c.paint.radii, c.paint.vertical_radii, ctx, w, h, box);
 
     // 4. Transform.
     if (c.paint.effects && c.paint.effects->has_transform && node)

@@ -35,6 +35,17 @@ std::size_t column_count(const std::vector<box_layout::TemplateComponent>& colum
     return n;
 }
 
+// The minimum width of a table whose columns need `needed` px of border box: its own minimum when that is
+// not a length (a percentage or calc() keeps its meaning), else the larger of the two, in the box that
+// `sizing` names.
+box_layout::Dimension table_minimum(box_layout::Dimension own, float needed, box_layout::BoxSizing sizing, float pb) {
+    if (sizing == box_layout::BoxSizing::ContentBox) needed -= pb;
+    if (std::isnan(needed) || needed <= 0) return own;
+    if (own.is_auto()) return box_layout::Dimension::length(needed);
+    if (own.kind == box_layout::Dimension::Kind::Length) return box_layout::Dimension::length(std::max(own.value, needed));
+    return own;
+}
+
 struct ColumnSpan {
     std::size_t first = 0;
     std::size_t end = 0;
@@ -147,12 +158,20 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
         tracks.push_back(box_layout::TemplateComponent::track(
             box_layout::TrackSizing::fixed(box_layout::LengthPercentage::length(w))));
     }
-    // 10. Write-back, only when the tracks changed.
-    if (tracks == style.grid_template_columns) return;
+    // 10. Write-back, only when the tracks changed. A table is never narrower than its columns' minimums
+    // (css2 §17.5.2.2): its laid-out width (known once it is laid out in its parent) also becomes its
+    // minimum width, with the minimum its own style gives.
+    box_layout::Dimension min_width = style.min_size.width;
+    if (input.run_mode == box_layout::RunMode::PerformLayout)
+        min_width = table_minimum(view.table_min_width(table), sum_min + insets, style.box_sizing, pb);
+    if (tracks == style.grid_template_columns && min_width == style.min_size.width) return;
+    const bool widened = !(min_width == style.min_size.width);
     box_layout::BoxStyle updated = style;
     updated.grid_template_columns = std::move(tracks);
+    updated.min_size.width = min_width;
     tree.set_style(table, std::move(updated));
     tree.mark_dirty(table);
+    if (widened) view.note_widened_table(table);
 }
 
 }  // namespace design_core

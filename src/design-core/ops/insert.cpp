@@ -14,6 +14,18 @@ namespace design_core::ops {
 
 namespace {
 
+// More than `bound` start tags ("<" and an ASCII letter), counted without parsing: no element of the
+// text escapes the count, though a "<" and a letter in a script or a comment count too.
+bool start_tags_over(std::string_view html, std::size_t bound) {
+    std::size_t tags = 0;
+    for (std::size_t i = html.find('<'); i != std::string_view::npos && i + 1 < html.size(); i = html.find('<', i + 1)) {
+        const char next = html[i + 1];
+        if (((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z')) && ++tags > bound) return true;
+    }
+    return false;
+}
+
+
 // Successive canvas roots of one move stand this far apart, downwards.
 constexpr float MOVE_SPACING = 20;
 
@@ -128,6 +140,10 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
 
 OpResult<std::vector<NodeId>> insert_html(Document& doc, std::optional<NodeId> target, InsertMode mode,
                                           std::string_view html, Point at) {
+    if (start_tags_over(html, MAX_INSERTED_ELEMENTS)) {
+        const std::string bound = std::to_string(MAX_INSERTED_ELEMENTS);
+        return err(OpError("the HTML has more than " + bound + " elements; insert it in parts of at most " + bound));
+    }
     auto [nodes, theme] = html::parse_html_in(html, doc.theme());
     return insert_themed(doc, target, mode, nodes, theme, at);
 }

@@ -59,8 +59,13 @@ OpResult<std::vector<NodeId>> insert_nodes(Document& doc, std::optional<NodeId> 
 OpResult<std::vector<NodeId>> insert_themed(Document& doc, std::optional<NodeId> target, InsertMode mode,
                                             std::span<const ParsedNode> nodes, const Theme& theme, Point at);
 
+// The most element tags one insertion of HTML takes. An agent's call or a paste of more would hold the
+// program for seconds and take hundreds of megabytes before a single layer showed.
+inline constexpr std::size_t MAX_INSERTED_ELEMENTS = 50000;
+
 // Parses `html` as HTML inserted into this design (its theme in force, authored inline blocks kept)
-// and inserts the nodes with the tokens the text declares, as `insert_themed`.
+// and inserts the nodes with the tokens the text declares, as `insert_themed`. Text with more than
+// MAX_INSERTED_ELEMENTS element tags is refused before it is parsed, the document unchanged.
 OpResult<std::vector<NodeId>> insert_html(Document& doc, std::optional<NodeId> target, InsertMode mode,
                                           std::string_view html, Point at);
 

@@ -221,9 +221,15 @@ CssResult<Unit> set_grid_edge(Style& style, std::string_view name, std::string_v
 
 CssResult<Unit> set_text_decoration(Style& style, std::string_view value) {
     Style copy = style;
+    // The line keywords together make one set of lines ('underline overline').
+    std::optional<TextDecorationLine> lines;
     for (std::string_view t : split_ws(value)) {
         if (auto line = TextDecorationLine::parse_css(t)) {
-            copy.set_text_decoration_line(line.value());
+            if (lines && (line->none() || lines->none() || (lines->lines & line->lines) != 0)) {
+                return err(shape_error("shorthand", value));
+            }
+            lines = lines ? lines->with(*line) : *line;
+            copy.set_text_decoration_line(*lines);
         } else if (auto c = Color::parse(t)) {
             copy.set_text_decoration_color(c.value());
         } else if (t == "solid" || t == "double" || t == "dotted" || t == "dashed" || t == "wavy") {
@@ -245,9 +251,22 @@ CssResult<Unit> Style::set_shorthand(std::string_view name, std::string_view val
         return store_four(*this, shorthand_longhands(name), value, split_ws(value));
     }
     if (name == "border-radius") {
+        // "h1 h2 h3 h4 / v1 v2 v3 v4": each list expands over the four corners by itself, and each corner
+        // keeps its horizontal and vertical radius.
         std::vector<std::string_view> parts = split_slash(value);
-        std::string_view horizontal = parts.empty() ? std::string_view() : parts[0];
-        return store_four(*this, shorthand_longhands(name), value, split_ws(horizontal));
+        if (parts.empty() || parts.size() > 2) return err(shape_error("shorthand", value));
+        auto horizontal = four_values(split_ws(parts[0]));
+        if (!horizontal) return err(shape_error("shorthand", value));
+        auto vertical = parts.size() == 2 ? four_values(split_ws(parts[1])) : horizontal;
+        if (!vertical) return err(shape_error("shorthand", value));
+        Style copy = *this;
+        const std::vector<std::string> longhands = shorthand_longhands(name);
+        for (std::size_t i = 0; i < 4; ++i) {
+            auto stored = copy.set_longhand(longhands[i], std::string((*horizontal)[i]) + " " + std::string((*vertical)[i]));
+            if (!stored) return err(stored.error());
+        }
+        *this = std::move(copy);
+        return Unit{};
     }
     if (name == "border" || name == "border-top" || name == "border-right" || name == "border-bottom" ||
         name == "border-left") {

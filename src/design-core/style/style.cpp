@@ -242,6 +242,21 @@ std::optional<std::string> Style::compose(std::string_view shorthand) const {
     if ((shorthand == "gap" || shorthand == "overflow") && parts[0] == parts[1]) return parts[0];
     static constexpr std::string_view kFourSided[] = {
         "inset", "margin", "padding", "border-width", "border-style", "border-color", "border-radius"};
+    if (shorthand == "border-radius") {
+        // Elliptical corners fold as the horizontal radii, a slash and the vertical ones.
+        std::array<std::string, 4> across, down;
+        bool elliptical = false;
+        for (std::size_t i = 0; i < 4; ++i) {
+            auto words = split_ws(parts[i]);
+            if (words.empty() || words.size() > 2) return std::nullopt;
+            across[i] = std::string(words[0]);
+            down[i] = std::string(words.back());
+            elliptical = elliptical || words.size() == 2;
+        }
+        std::string out = compress_four(across[0], across[1], across[2], across[3]);
+        if (elliptical) out += " / " + compress_four(down[0], down[1], down[2], down[3]);
+        return out;
+    }
     if (std::find(std::begin(kFourSided), std::end(kFourSided), shorthand) != std::end(kFourSided)) {
         return compress_four(parts[0], parts[1], parts[2], parts[3]);
     }

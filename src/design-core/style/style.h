@@ -24,6 +24,7 @@
 #include "design-core/css/grid.h"
 #include "design-core/css/keywords.h"
 #include "design-core/css/length.h"
+#include "design-core/css/radius.h"
 #include "design-core/css/shadow.h"
 #include "design-core/css/value.h"
 #include "design-core/base/result.h"
@@ -96,10 +97,10 @@ struct Theme;
     X(BorderRightColor, border_right_color, "border-right-color", Color, Color)                    \
     X(BorderBottomColor, border_bottom_color, "border-bottom-color", Color, Color)                 \
     X(BorderLeftColor, border_left_color, "border-left-color", Color, Color)                       \
-    X(BorderTopLeftRadius, border_top_left_radius, "border-top-left-radius", Dim, Dim)             \
-    X(BorderTopRightRadius, border_top_right_radius, "border-top-right-radius", Dim, Dim)          \
-    X(BorderBottomRightRadius, border_bottom_right_radius, "border-bottom-right-radius", Dim, Dim) \
-    X(BorderBottomLeftRadius, border_bottom_left_radius, "border-bottom-left-radius", Dim, Dim)    \
+    X(BorderTopLeftRadius, border_top_left_radius, "border-top-left-radius", CornerRadius, CornerRadius)    \
+    X(BorderTopRightRadius, border_top_right_radius, "border-top-right-radius", CornerRadius, CornerRadius)    \
+    X(BorderBottomRightRadius, border_bottom_right_radius, "border-bottom-right-radius", CornerRadius, CornerRadius) \
+    X(BorderBottomLeftRadius, border_bottom_left_radius, "border-bottom-left-radius", CornerRadius, CornerRadius)  \
     X(BoxShadow, box_shadow, "box-shadow", Shadows, Shadows)                                       \
     X(Opacity, opacity, "opacity", Number, Number)                                                 \
     X(Visibility, visibility, "visibility", Visibility, Visibility)                                \
@@ -131,7 +132,7 @@ inline constexpr std::size_t LONGHAND_COUNT = 81;
 // beside it.
 using LonghandValue =
     std::variant<Display, Position, Dim, Int, BoxSizing, AspectRatio, FlexDirection, FlexWrap, Align,
-                 GridTracks, GridAutoFlow, Number, GridLine, Overflow, Color, BgImages, BorderStyle, Shadows,
+                 GridTracks, GridAutoFlow, Number, GridLine, Overflow, Color, BgImages, BorderStyle, Shadows, CornerRadius,
                  Visibility, ObjectFit, FontFamily, FontWeight, FontStyle, LineHeight, TextAlign,
                  TextTransform, TextDecorationLine, WhiteSpace, TextOverflow>;
 

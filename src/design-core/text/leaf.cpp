@@ -236,10 +236,21 @@ void TextLeaf::measured_objects(WidthKey key, std::vector<ObjectMetrics> metrics
 }
 
 void TextLeaf::apply_object_metrics(WidthKey key) {
-    if (objects.empty() || measured.empty() || !segments || segments->empty()) return;
+    if (objects.empty() || !segments || segments->empty()) return;
     auto found = std::find_if(measured.begin(), measured.end(), [&](const auto& e) { return same_key(e.first, key); });
-    const std::vector<ObjectMetrics>& metrics = found != measured.end() ? found->second : measured.back().second;
     std::vector<TextSegment>& list = segments.make_mut();
+    // Objects never measured for this width take no room, as in a leaf that was never measured: sizes
+    // measured for another width, or before the text was hidden, would make the layout depend on what was
+    // asked before.
+    if (found == measured.end()) {
+        for (const InlineObject& object : objects) {
+            if (object.segment >= list.size()) continue;
+            TextSegment& s = list[object.segment];
+            s.spacing_before = s.spacing_after = s.shift = s.top = s.bottom = 0;
+        }
+        return;
+    }
+    const std::vector<ObjectMetrics>& metrics = found->second;
     const std::size_t pairs = std::min(objects.size(), metrics.size());
     for (std::size_t i = 0; i < pairs; ++i) {
         const InlineObject& object = objects[i];
@@ -452,7 +463,7 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
             box.padding = {pt, pr, pb, pl};
             box.margin_left = ml;
             box.margin_right = mr;
-            box.radius = own_length(declared.border_top_left_radius(), em, 0);  // rem radii count 0
+            box.radius = own_length(declared.border_top_left_radius() ? &declared.border_top_left_radius()->x : nullptr, em, 0);  // rem radii count 0
             box.above = inline_block ? lm.baseline : metrics.ascent;
             box.below = inline_block ? lm.line_height - lm.baseline : metrics.descent;
             box.shift = record.shift;

@@ -26,6 +26,30 @@ const Regex& qualifier_pattern() {
 // browsers, whose GPUs mostly compute at full precision whatever is declared.
 constexpr std::string_view PRECISION = "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
 
+// clamp(x, lo, hi) with lo above hi is undefined (GLSL ES 3.00 §8.3), and the sources call clamp(0., 1., x)
+// (grain-gradient's Blob, heatmap). llvmpipe answers min(max(x, lo), hi); the browsers' WebGL on SwiftShader
+// answers max(min(x, hi), lo), which the fragment stage is held to. Both agree wherever lo <= hi.
+constexpr std::string_view CLAMP = "#define clamp(x, lo, hi) max(min((x), (hi)), (lo))\n";
+
+// smoothstep(e0, e1, x) with e0 >= e1 is undefined as well, and liquid-metal's picture frame calls
+// smoothstep(0., 0., x): llvmpipe answers 0, the browsers a step at the edge (the definition's formula,
+// whose division by zero saturates). The fragment stage computes that itself.
+std::string smoothstep_functions() {
+    std::string out;
+    for (std::string_view type : {"float", "vec2", "vec3", "vec4"}) {
+        for (std::string_view edge : {std::string_view("float"), type}) {
+            const std::string t(type), e(edge);
+            const std::string ramp = "clamp((x - e0) / (e1 - e0), 0.0, 1.0)";
+            const std::string select = edge == "float" ? "e1 == e0 ? step(e0, x) : " + ramp
+                                                       : "mix(" + ramp + ", step(e0, x), equal(e0, e1))";
+            out += t + " olvik_smoothstep(" + e + " e0, " + e + " e1, " + t + " x) {\n    " + t + " t = " + select +
+                   ";\n    return t * t * (3.0 - 2.0 * t);\n}\n";
+            if (type == "float") break;
+        }
+    }
+    return out + "#define smoothstep(e0, e1, x) olvik_smoothstep(e0, e1, x)\n";
+}
+
 std::string replace_first(std::string text, std::string_view from, std::string_view to) {
     if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
     return text;
@@ -136,7 +160,8 @@ Program program(std::string_view fragment_source) {
     for (const std::string& name : p.samplers) samplers += "uniform sampler2D " + name + ";\n";
     const std::string header = std::string(PRECISION) + block + defines;
     p.vertex = base(vertex_source(), header);
-    p.fragment = base(fragment_source, std::string(PRECISION) + block + samplers + defines);
+    p.fragment = base(fragment_source,
+                      std::string(PRECISION) + block + samplers + defines + std::string(CLAMP) + smoothstep_functions());
     return p;
 }
 

@@ -19,14 +19,14 @@ namespace {
 using design_core::NodeId;
 using testing::EditorTest;
 
-// image_server.py beside this file, on an ephemeral port; its log read with the editor's own client
+// image_server.py beside this file (its path given by the build), on an ephemeral port; its log read with the editor's own client
 // left out (a blocking read through curl would need no event loop, but Python is simpler to trust).
 class ImageServer {
   public:
     ImageServer() {
         int to_child[2], from_child[2];
         if (pipe(to_child) != 0 || pipe(from_child) != 0) throw std::runtime_error("pipe");
-        const std::string script = (std::filesystem::path(__FILE__).parent_path() / "image_server.py").string();
+        const std::string script = OLVIK_IMAGE_SERVER;
         pid_ = fork();
         if (pid_ == 0) {
             dup2(to_child[0], 0);

@@ -121,6 +121,33 @@ TEST(EffectTests, InheritedOpacity) {
     EXPECT_FLOAT_EQ(inherited_opacity(plain.doc(), plain.layout(), plain.cell("root")), 1.0f);
 }
 
+// A translucent node is composited as a group where its painted parts overlap; apart, each part takes the
+// opacity by itself.
+TEST(EffectTests, GroupOpacity) {
+    struct Case {
+        std::string style;
+        std::string inner;
+        bool group;
+    };
+    const std::string box = "width: 20px; height: 20px; background-color: red";
+    const Case cases[] = {
+        {"opacity: 1; background-color: blue", "<div style=\"" + box + "\"></div>", false},
+        {"opacity: 0.5; background-color: blue", "<div style=\"" + box + "\"></div>", true},
+        {"opacity: 0.5", "<div style=\"" + box + "\"></div><div style=\"" + box + "; margin-top: -10px\"></div>", true},
+        {"opacity: 0.5", "<div style=\"" + box + "\"></div><div style=\"" + box + "; margin-top: 4px\"></div>", false},
+        {"opacity: 0.5", "<div><div><div style=\"" + box + "\"></div></div></div>", false},
+        {"opacity: 0.5; background-color: blue; border: 2px solid black", "", true},
+        {"opacity: 0.5; background-color: blue", "plain text", true},
+        {"opacity: 0.5", "plain text", false},
+        {"opacity: 0.5; width: 40px; background-color: blue", "<div style=\"" + box + "; visibility: hidden\"></div>", false},
+    };
+    for (const Case& c : cases) {
+        Page page(at_origin(c.style, c.inner));
+        EXPECT_EQ(group_opacity(page.doc(), page.layout(), page.cell("root")), c.group) << c.style << " " << c.inner;
+        EXPECT_EQ(needs_effect_image(page.doc(), page.layout(), page.cell("root"), 1), c.group) << c.style << " " << c.inner;
+    }
+}
+
 TEST(EffectTests, TranslucentImages) {
     struct Case {
         std::string html;

@@ -1,5 +1,6 @@
-// Reads a JSON list of HTML files from the file named on the command line and prints, for each page,
-// the boxes of its [data-probe] elements as headless Chromium lays the page out in a 1440 × 900 window:
+// Reads a JSON list of HTML files (or http addresses of served pages) from the file named on the command
+// line and prints, for each page once its fonts have loaded, the boxes of its [data-probe] elements as
+// headless Chromium lays the page out in a 1440 × 900 window:
 // {"p<probe>": [x, y, width, height, (lines, widest)]} relative to the first probed element, in document
 // order; the two last numbers for elements whose only children are text, from the text's line boxes.
 import { readFileSync } from 'node:fs';
@@ -10,7 +11,13 @@ const files = JSON.parse(readFileSync(process.argv[2], 'utf8'));
 await runPage({}, async (page) => {
   const results = [];
   for (const file of files) {
-    await page.setContent(readFileSync(file, 'utf8'));
+    if (/^https?:/.test(file)) await page.goto(file, { waitUntil: 'load' });
+    else await page.setContent(readFileSync(file, 'utf8'));
+    // The Tailwind CSS browser build writes its style sheet after the page has loaded.
+    if (await page.$('script[src*="tailwindcss/browser"]')) {
+      await page.waitForFunction(() => [...document.querySelectorAll('style')].some((s) => s.textContent.includes('--font-mono')));
+    }
+    await page.evaluate(() => document.fonts.ready);
     results.push(await page.evaluate(() => {
       const out = {};
       const probed = [...document.querySelectorAll('[data-probe]')];

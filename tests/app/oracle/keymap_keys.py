@@ -2,7 +2,7 @@
 """Presses every row of the key table into `olvik-probe keymap` under a virtual X server, with xdotool
 sending real key events through the X server, and checks what the program dispatched.
 
-Run inside xvfb-run: keymap_keys.py PATH/TO/olvik-probe. Exits 0 when every check holds."""
+Run on a real X desktop (x11/session.py): keymap_keys.py PATH/TO/olvik-probe. Exits 0 when every check holds."""
 import subprocess
 import sys
 import time

@@ -6,7 +6,7 @@
 // draws; a text cell whose ink lies best over Chromium's a few device pixels away is reported as a layout
 // difference (counted when more than half a CSS pixel) and its painting compared there. With OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and the overlay of every
 // cell over tolerance are kept there; OLVIK_PAINT_ORACLE_ONLY=FEATURE checks one feature's pages. Prints the
-// cells over tolerance and "N cells, M over tolerance"; fails when M > 0.
+// cells over tolerance, the cell whose pixels differ most and "N cells, M over tolerance"; fails when M > 0.
 #include <QGuiApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -246,6 +246,8 @@ int main(int argc, char** argv) {
         }
     }
     int over = 0, layout_offsets = 0, agreeing_known = 0;
+    double worst_share = 0;  // the largest share of differing pixels of any compared cell
+    std::string worst_page = "none";
     for (std::size_t i = 0; i < shots.size(); ++i) {
         const Shot& shot = shots[i];
         olvik::RgbaImage reference = load_png(theirs[i].get<std::string>());
@@ -261,15 +263,23 @@ int main(int argc, char** argv) {
         };
         if (tolerance.ink) {
             std::array<double, 4> mine = side_inks(shot, shot.ours), chromium = side_inks(shot, reference);
+            const bool listed = known.contains(label);
+            bool differs = false;
             for (int k = 0; k < 4; ++k) {
                 if (chromium[k] < 1 && mine[k] < 1) continue;
                 double ratio = chromium[k] > 0 ? std::abs(mine[k] - chromium[k]) / chromium[k] : 1;
                 if (ratio > 0.1) {
-                    std::printf("%s: side %d ink %.1f against %.1f\n", label.c_str(), k, mine[k], chromium[k]);
-                    ++over;
+                    std::printf("%s: side %d ink %.1f against %.1f%s\n", label.c_str(), k, mine[k], chromium[k],
+                                listed ? " (a known difference)" : "");
+                    if (!listed) ++over;
                     keep(olvik::RgbaImage{});
+                    differs = true;
                     break;
                 }
+            }
+            if (!differs && listed) {
+                std::printf("%s: agrees now; take it off known-differences.txt\n", label.c_str());
+                ++agreeing_known;
             }
             continue;
         }
@@ -302,6 +312,11 @@ int main(int argc, char** argv) {
             }
         }
         olvik::compare::Comparison result = olvik::compare::diff(*ours, reference, tolerance.threshold);
+        const std::string page = shot.feature + "/" + shot.page;
+        if (result.differing_share > worst_share) {
+            worst_share = result.differing_share;
+            worst_page = page + " " + shot.cell + " @" + std::to_string(int(shot.scale));
+        }
         const bool listed = known.contains(label);
         if (result.differing_share > tolerance.share || result.mean_difference > tolerance.mean) {
             std::printf("%s: %.3f%% of pixels differ, mean %.5f%s\n", label.c_str(), 100 * result.differing_share,
@@ -315,6 +330,7 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(out);
     if (layout_offsets > 0) std::printf("%d text cells over half a pixel apart by their layout\n", layout_offsets);
+    std::printf("worst cell: %s, %.3f%% of pixels differ\n", worst_page.c_str(), 100 * worst_share);
     std::printf("%zu cells, %d over tolerance\n", shots.size(), over);
     return over == 0 && agreeing_known == 0 ? 0 : 1;
 }

@@ -19,9 +19,12 @@ def check(condition, what):
         print("FAIL:", what)
 
 
-def run(olvik, *arguments, config, env=None):
+def run(olvik, *arguments, config, env=None, timeout=120):
     env = env if env is not None else dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_CONFIG_HOME=config)
-    return subprocess.run([olvik, *arguments], env=env, capture_output=True, text=True, timeout=120)
+    try:
+        return subprocess.run([olvik, *arguments], env=env, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess(arguments, None, "", f"still running after {timeout} s")
 
 
 def identify(path, form="%m %w %h"):
@@ -80,6 +83,15 @@ def main():
     return 1 if failures else 0
 
 
+USAGE = """usage: olvik [--port N] [DESIGN...]
+       olvik --render DESIGN OUT [--scale S] [--boxes JSON] [--select IDS] [--export HTML] [--react FOLDER]
+       olvik --ui-snapshot DESIGN OUT [--hide-panels] [--select IDS] [UI-STATE OPTIONS]
+       olvik --jsx-html SOURCE OUT
+       olvik mcp-stdio [PORT]
+       olvik --version | --help
+"""
+
+
 def outcomes(olvik, card, config, out):
     """Each run's error stream, standard output and status, word for word."""
     base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
@@ -93,6 +105,15 @@ def outcomes(olvik, card, config, out):
         ("bridge port -1", ["mcp-stdio", "-1"], "mcp bridge: `-1` is not a port\n", 1),
         ("bridge port 80x", ["mcp-stdio", "80x"], "mcp bridge: `80x` is not a port\n", 1),
         ("converter without paths", ["--jsx-html", "a.tsx"], "", 0),
+        # A command line the program cannot act on starts nothing, not even under the offscreen platform,
+        # where a windowed run would serve agents until it is stopped.
+        ("render without output", ["--render", card], "olvik: `--render` needs a design and an output path\n" + USAGE, 1),
+        ("render alone", ["--render"], "olvik: `--render` needs a design and an output path\n" + USAGE, 1),
+        ("snapshot without values", ["--ui-snapshot"], "olvik: `--ui-snapshot` needs a design and an output path\n" + USAGE, 1),
+        ("snapshot without output", ["--ui-snapshot", card], "olvik: `--ui-snapshot` needs a design and an output path\n" + USAGE, 1),
+        ("unknown option", ["--frobnicate", card], "olvik: unknown option `--frobnicate`\n" + USAGE, 1),
+        ("misspelt render option", ["--render", card, out("z.png"), "--sclae", "2"], "olvik: unknown option `--sclae`\n" + USAGE, 1),
+        ("converter not first", [card, "--jsx-html", "a.tsx", "b.html"], "olvik: `--jsx-html` must be the first argument\n" + USAGE, 1),
         # A windowed run with no display at all, and with one named that nobody serves: the program's own
         # line, not the toolkit's abort.
         ("no display", [card], "could not open a window: no display\n", 1),
@@ -100,7 +121,10 @@ def outcomes(olvik, card, config, out):
     ]
     for name, arguments, stderr, status in cases:
         env = dict(base, DISPLAY=":97", QT_QPA_PLATFORM="xcb") if name == "display nobody serves" else base
-        done = run(olvik, *arguments, config=config, env=env)
+        usage_error = stderr.startswith("olvik: ")
+        if usage_error:
+            env = dict(base, QT_QPA_PLATFORM="offscreen")
+        done = run(olvik, *arguments, config=config, env=env, timeout=20 if usage_error else 120)
         check(done.stdout == "", f"{name}: printed {done.stdout!r} on standard output")
         if stderr.endswith("\n") or stderr == "":
             check(done.stderr == stderr, f"{name}: error stream {done.stderr!r}, not {stderr!r}")
@@ -108,6 +132,10 @@ def outcomes(olvik, card, config, out):
             check(done.stderr.startswith(stderr) and done.stderr.count("\n") == 1,
                   f"{name}: error stream {done.stderr!r}, not one line starting {stderr!r}")
         check(done.returncode == status, f"{name}: status {done.returncode}, not {status}")
+    check(not os.path.exists(os.path.join(config, "olvik", "mcp-connection.json")), "a usage error started the MCP server")
+    check(not os.path.exists(out("z.png")), "misspelt render option: nothing written")
+    done = run(olvik, "--help", config=config, env=base)
+    check((done.stdout, done.stderr, done.returncode) == (USAGE, "", 0), f"--help: {done!r}")
     check(os.path.getsize(out("ok.png")) > 0, "success: the picture is written")
     check(not os.path.exists(out("x.png")), "render fails: nothing written")
 

@@ -30,6 +30,7 @@ random.seed(20261218)
 folder = tempfile.mkdtemp(prefix="olvik-soak-")
 target = os.path.join(folder, "design.olvik")
 seen = {"A": 0, "B": 0}
+most_left = 0
 for round_ in range(rounds):
     before = os.stat(target).st_mtime_ns if os.path.exists(target) else None
     loop = subprocess.Popen([probe, "bundle", "write-loop", target, "--cost", "8,1,1"], stdin=subprocess.PIPE,
@@ -55,9 +56,14 @@ for round_ in range(rounds):
     if entries.get("document.html") != html or entries.get("assets/picture.png") != picture:
         sys.exit("round %d: the target holds neither A nor B whole (pages %r)" % (round_, pages))
     seen[name] += 1
-    for leftover in glob.glob(os.path.join(folder, ".olvik-save-*.tmp")):
-        os.unlink(leftover)
-print("%d kills: A whole %d times, B whole %d times" % (rounds, seen["A"], seen["B"]))
+    # The temporary files that killed saves leave behind go with the next process's first save there, so
+    # they never pile up: only the last few killed loops' own can be there.
+    leftovers = glob.glob(os.path.join(folder, ".olvik-save-*.tmp"))
+    most_left = max(most_left, len(leftovers))
+    if len(leftovers) > 5:
+        sys.exit("round %d: %d temporary files of killed saves pile up" % (round_, len(leftovers)))
+print("%d kills: A whole %d times, B whole %d times, at most %d temporary files left at once"
+      % (rounds, seen["A"], seen["B"], most_left))
 for leftover in glob.glob(os.path.join(folder, "*")) + glob.glob(os.path.join(folder, ".*")):
     os.unlink(leftover)
 os.rmdir(folder)

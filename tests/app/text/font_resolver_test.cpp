@@ -204,3 +204,40 @@ TEST(FontResolver, LineGapsAreCachedPerFamily) {
     resolver.reset_document();
     EXPECT_EQ(resolver.x_height_per_em("Inter"), std::nullopt);
 }
+
+// A family whose faces the text system cannot shape with is passed over at that weight, and the
+// families after the chosen one, each resolved and loadable once, become its fallbacks in order.
+TEST(FontResolver, FamiliesThatDoNotLoadArePassedOverAndTheRestFallBack) {
+    FakeFontconfig fontconfig;
+    fontconfig.serves = {
+        {"arial narrow", "Nimbus Sans Narrow"}, {"arial", "Liberation Sans"}, {"Arial", "Liberation Sans"}};
+    // Nimbus Sans Narrow matches a Type 1 file in bold only.
+    FontResolver resolver(fontconfig.matcher(), no_metrics(),
+                          [](std::string_view family, float weight, bool) {
+                              return !(family == "Nimbus Sans Narrow" && weight >= 600);
+                          });
+    resolver.set_installed({"Nimbus Sans Narrow", "Liberation Sans", "Noto Sans Devanagari", "DejaVu Sans"});
+    struct FallbackCase {
+        std::vector<std::string> list;
+        std::uint16_t weight;
+        std::string family;
+        std::vector<std::string> fallbacks;
+    };
+    const std::vector<FallbackCase> cases = {
+        {{"Arial Narrow", "Arial"}, 700, "Liberation Sans", {}},
+        {{"Arial Narrow", "Arial"}, 400, "Nimbus Sans Narrow", {"Liberation Sans"}},
+        {{"Noto Sans Devanagari", "sans-serif", "DejaVu Sans", "Arial", "No Such Family"},
+         400,
+         "Noto Sans Devanagari",
+         {"Liberation Sans", "DejaVu Sans"}},
+        {{"No Such Family", "DejaVu Sans"}, 400, "DejaVu Sans", {}},
+    };
+    for (const FallbackCase& c : cases) {
+        olvik::text::FontDescription d = resolver.font_with(families(c.list), c.weight, false, {});
+        EXPECT_EQ(d.family_name(), c.family) << c.list.front() << " " << c.weight;
+        std::vector<std::string> fallbacks = d.fallbacks ? *d.fallbacks : std::vector<std::string>();
+        EXPECT_EQ(fallbacks, c.fallbacks) << c.list.front() << " " << c.weight;
+    }
+    // Without a weight, a family counts at 400.
+    EXPECT_EQ(*resolver.family_name(std::vector<std::string>{"Arial Narrow", "Arial"}), "Nimbus Sans Narrow");
+}

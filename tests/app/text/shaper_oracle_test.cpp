@@ -10,6 +10,7 @@
 
 #include "../../design-core/oracle_run.h"
 #include "app/text/shaper.h"
+#include "design-core/text/prepare.h"
 
 namespace {
 
@@ -130,4 +131,78 @@ TEST(ChromiumShaperOracle, SpansAsChromiumLaysThemOut) {
     }
     // Exact for all but a few in a hundred.
     EXPECT_LE(off_by_one_unit * 50, widths);
+}
+
+// Runs that mix faces: emoji in a face that has some of them, Latin in a family list whose first family
+// has none, a family served by a Type 1 file, letter spacing over ligatures. Each span is as wide as
+// Chromium makes it, to its layout unit, and drawn with the faces Chromium reports.
+TEST(ChromiumShaperOracle, MixedRunsTakeChromiumsFacesAndWidths) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    olvik::text::TextSystem text_system;
+    olvik::FontResolver resolver;
+    resolver.set_installed(olvik::installed_font_names(text_system));
+    olvik::ShapeCache cache;
+    olvik::ToolkitShaper shaper(text_system, cache, resolver);
+
+    struct Mixed {
+        std::string family;
+        std::uint16_t weight;
+        float letter_spacing;
+        std::string text;
+    };
+    const std::vector<Mixed> cases = {
+        // DejaVu Sans draws the emoji it has, the colour font only what it lacks or what asks for colour.
+        {"\"DejaVu Sans\"", 400, 0, "Sun ☀ ⚡ ☔ ❤ ☺ 😀"},
+        {"\"DejaVu Sans\"", 400, 0, "Done ✅ at ⌚"},
+        {"\"DejaVu Sans\"", 400, 0, "Heart ❤️ smile ☺️"},
+        {"\"DejaVu Sans\"", 700, 0, "Bold ⚡ 😀 ✅"},
+        // Latin that the first family lacks comes from the next family of the list.
+        {"\"Noto Sans Devanagari\", sans-serif", 400, 0, "Hello नमस्ते world"},
+        {"\"Noto Sans Devanagari\", serif", 400, 0, "Hello नमस्ते"},
+        {"\"Noto Sans Devanagari\", monospace", 400, 0, "Namaste नमस्ते 42"},
+        {"\"Noto Sans Devanagari\", \"DejaVu Sans\", serif", 700, 0, "Bold नमस्ते text"},
+        {"\"Noto Sans Arabic\", \"Liberation Serif\"", 400, 0, "Salam مرحبا friend"},
+        // Nimbus Sans Narrow matches a Type 1 file first: passed over for the next family.
+        {"Arial Narrow, Arial", 700, 0, "Narrow bold text"},
+        {"Arial Narrow, Arial", 400, 0, "Narrow text"},
+        {"\"Nimbus Sans Narrow\"", 700, 0, "Type 1 only"},
+        // Letter spacing turns the optional ligatures off.
+        {"\"DejaVu Sans\"", 400, 2, "office fifty flaws"},
+        {"\"Liberation Serif\"", 400, 2, "office fifty flaws"},
+        {"Inter", 400, 2, "office fifty flaws"},
+        {"\"DejaVu Serif\"", 400, 1.5f, "affluent fjord"},
+        {"\"DejaVu Sans\"", 400, 0, "office fifty flaws"},
+    };
+    nlohmann::json input = nlohmann::json::array();
+    for (const Mixed& c : cases) {
+        input.push_back({{"family", c.family},
+                         {"size", 16},
+                         {"weight", c.weight},
+                         {"style", "normal"},
+                         {"css", "letter-spacing: " + std::to_string(c.letter_spacing) + "px"},
+                         {"text", c.text}});
+    }
+    std::string output =
+        design_core::oracle::run_node(OLVIK_TEXT_ORACLES "/chromium_spans.mjs", input.dump());
+    nlohmann::json boxes = nlohmann::json::parse(output, nullptr, false);
+    ASSERT_TRUE(boxes.is_array() && boxes.size() == cases.size())
+        << "Chromium gave no boxes (node, playwright-core and /usr/bin/chromium are needed)";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Mixed& c = cases[i];
+        design_core::TextStyle style = style_of({c.family, 16, c.weight, false, c.text, false});
+        style.letter_spacing = c.letter_spacing;
+        const std::string what = c.family + " " + std::to_string(c.weight) + " " + c.text;
+        auto paragraph = shaper.shape(c.text, style);
+        std::set<std::string> ours;
+        for (const auto& g : paragraph->glyphs) {
+            auto described = text_system.description(g.font);
+            ours.insert(described ? std::string(described->family_name()) : "");
+        }
+        std::set<std::string> theirs(boxes[i]["fonts"].begin(), boxes[i]["fonts"].end());
+        EXPECT_EQ(ours, theirs) << what;
+        // The layout adds the spacing after every character, as Chromium does.
+        const double spacing = c.letter_spacing * double(design_core::char_offsets(c.text).back());
+        const double width = std::ceil((double(paragraph->advance()) + spacing) * 64) / 64;
+        EXPECT_NEAR(width, boxes[i]["width"].get<double>(), 1.0 / 64 + 1e-9) << what;
+    }
 }

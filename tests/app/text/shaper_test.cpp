@@ -109,7 +109,8 @@ TEST(ToolkitShaper, ParagraphsOfEdgeCases) {
 
 TEST(ToolkitShaper, GlyphsFromOtherFontsCarryTheirMetrics) {
     Fixture f;
-    auto p = f.shaper.shape("Ab नमस्ते 😀", style_of({"DejaVu Sans"}));
+    // DejaVu Sans has neither the Devanagari word nor the check mark (it has 😀, which stays in it).
+    auto p = f.shaper.shape("Ab नमस्ते ✅", style_of({"DejaVu Sans"}));
     ASSERT_FALSE(p->fallbacks.empty());
     std::size_t devanagari = 3;  // the byte offset where the Devanagari word starts
     EXPECT_EQ(p->fallbacks.front().offset, devanagari);

@@ -68,8 +68,17 @@ TEST(JsxComponents, Render) {
          "className=\"ml-2\" strokeWidth={1.5} aria-hidden onClick={() => 1}/>;",
          "<svg viewBox=\"0 0 24 24\" xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" fill=\"none\" "
          "stroke=\"currentColor\" stroke-width=\"1.5\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
-         "class=\"lucide lucide-arrow-right ml-2\" aria-hidden=\"true\">\n  <path d=\"M5 12h14\" />\n  "
-         "<path d=\"m12 5 7 7-7 7\" />\n</svg>"},
+         "class=\"lucide lucide-arrow-right ml-2\" aria-hidden=\"true\"><path d=\"M5 12h14\" />"
+         "<path d=\"m12 5 7 7-7 7\" /></svg>"},
+        // Without any icon source from the host: lucide's set is embedded, hidden from assistive technology
+        // unless named.
+        {"import { Minus } from 'lucide-react'; export default () => <div><Minus/><Minus aria-label=\"less\"/></div>;",
+         "<div><svg viewBox=\"0 0 24 24\" xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" "
+         "fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
+         "class=\"lucide lucide-minus\" aria-hidden=\"true\"><path d=\"M5 12h14\" /></svg>"
+         "<svg viewBox=\"0 0 24 24\" xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" "
+         "fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
+         "class=\"lucide lucide-minus\" aria-label=\"less\"><path d=\"M5 12h14\" /></svg></div>"},
         {"import { Beer } from 'react-icons/fa'; export default () => <Beer/>;",
          "<svg viewBox=\"0 0 24 24\" xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" "
          "class=\"react-icons react-icons-beer\"></svg>"},

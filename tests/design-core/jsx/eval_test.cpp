@@ -69,7 +69,7 @@ TEST(JsxEval, EdgeCases) {
         {"let a = []; a[2] = 1; [a.length, a]", "[3,[1]]"},
         {"(x as any)!", "null"},
         {"class A {} [typeof A, this]", "[\"undefined\"]"},
-        {"[/re/g, 10n, import.meta]", "[]"},
+        {"[/re/g, 10n, import.meta]", "[{}]"},  // a regular expression is an object; BigInts are nothing
     };
     for (const auto& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
@@ -88,6 +88,43 @@ TEST(JsxEval, CallDepthLimitEndsDeepRecursion) {
     Snippet run;
     EXPECT_EQ(run.json("let deepest = 0; function f(n) { deepest = n; return f(n + 1) } f(1); deepest"), "301");
     EXPECT_FALSE(run.interp.spent());
+}
+
+// The first bound a run meets is kept and named in one line; a loop that ends exactly at its limit meets none.
+TEST(JsxEval, EveryBoundNamesItself) {
+    struct Case {
+        const char* source;
+        Bound bound;
+        const char* message;
+    } cases[] = {
+        {"let i = 0; while (true) { i++ } i", Bound::Loop,
+         "the conversion stopped at the loop limit (100,000 iterations)"},
+        {"let n = 0; for (;;) n++; n", Bound::Loop, "the conversion stopped at the loop limit (100,000 iterations)"},
+        {"const t = 'aaa'; let k = 0; let at; while ((at = t.indexOf('a', 0)) !== -1) k++; k", Bound::Loop,
+         "the conversion stopped at the loop limit (100,000 iterations)"},
+        {"function f(n) { return f(n + 1) } f(1)", Bound::CallDepth,
+         "the conversion stopped at the call depth limit (301 nested calls)"},
+        {"for (let a = 0; a < 100000; a++) { for (let b = 0; b < 1000; b++) {} }", Bound::Steps,
+         "the conversion stopped at the step limit (20,000,000 evaluation steps)"},
+        {"let s = 'ab'; for (let i = 0; i < 64; i++) s += s;", Bound::Memory,
+         "the conversion stopped at the memory limit (512 MiB of values)"},
+        {"let n = 0; for (let i = 0; i < 100000; i++) n++; let m = 0; while (m < 100000) m++; [n, m]", Bound::None,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        Snippet run;
+        run.json(c.source);
+        EXPECT_EQ(run.interp.budget.stopped(), c.bound) << c.source;
+        auto message = stopped_message(run.interp.budget.stopped(), run.interp.limits);
+        if (c.message == nullptr) EXPECT_FALSE(message.has_value()) << c.source;
+        else EXPECT_EQ(message.value_or(""), c.message) << c.source;
+    }
+    Limits limits;
+    limits.deadline = std::chrono::milliseconds(200);
+    Snippet timed(limits);
+    timed.json("function spin() { while (true) {} } for (let i = 0; i < 100000; i++) spin()");
+    EXPECT_EQ(stopped_message(timed.interp.budget.stopped(), limits),
+              "the conversion stopped at the time limit (0.2 seconds)");
 }
 
 TEST(JsxEval, SpentStepsWindTheRunDown) {

@@ -27,9 +27,9 @@ struct Case {
 TEST(JsxMethods, Numbers) {
     Case cases[] = {
         {"[(1.005).toFixed(2), (2.5).toFixed(0), (3.5).toFixed(0), (1.25).toFixed(-3), (-0).toFixed(1)]",
-         "[\"1.00\",\"2\",\"4\",\"1\",\"0.0\"]"},
+         "[\"1.00\",\"3\",\"4\",\"1\",\"0.0\"]"},
         {"[(1e21).toFixed(2), (1/0).toFixed(1), (-1/0).toFixed(1), (0/0).toFixed(2), (1.5).toFixed()]",
-         "[\"1000000000000000000000.00\",\"inf\",\"-inf\",\"NaN\",\"2\"]"},
+         "[\"1e+21\",\"Infinity\",\"-Infinity\",\"NaN\",\"2\"]"},
         {"[(255).toString(16), (1234.5678).toLocaleString(), (0.1).toFixed(1000).length]",
          "[\"255\",\"1,234.568\",102]"},
     };
@@ -38,11 +38,11 @@ TEST(JsxMethods, Numbers) {
 
 TEST(JsxMethods, Strings) {
     Case cases[] = {
-        {"['abc'.at(-1), 'abc'.charAt(1), 'abc'.at(7), 'héllo'.at(1)]", "[\"a\",\"b\",\"\",\"é\"]"},
+        {"['abc'.at(-1), 'abc'.charAt(1), 'abc'.at(7), 'héllo'.at(1), 'abc'.charAt(-1)]", "[\"c\",\"b\",\"é\",\"\"]"},
         {"['a,b,,c'.split(','), 'abc'.split(), 'abc'.split(''), 'a--b'.split('--'), 'a.b'.split('.', 1)]",
-         "[[\"a\",\"b\",\"\",\"c\"],[\"abc\"],[\"a\",\"b\",\"c\"],[\"a\",\"b\"],[\"a\",\"b\"]]"},
+         "[[\"a\",\"b\",\"\",\"c\"],[\"abc\"],[\"a\",\"b\",\"c\"],[\"a\",\"b\"],[\"a\"]]"},
         {"['hello'.substring(3, 1), 'hello'.slice(-2), 'héllo'.slice(1, 3), 'hello'.substring(-3)]",
-         "[\"\",\"lo\",\"él\",\"llo\"]"},
+         "[\"el\",\"lo\",\"él\",\"hello\"]"},
         {"['5'.padStart(3, '0'), '5'.padStart(4, 'ab'), '5'.padEnd(3, ''), 'abc'.padEnd(2), 'x'.padEnd(3)]",
          "[\"005\",\"aba5\",\"5\",\"abc\",\"x  \"]"},
         {"['aaa'.replace('a', 'b'), 'aaa'.replaceAll('a', 'b'), 'ab'.replaceAll('', '-'), 'abc'.replace('z', 'y')]",
@@ -77,7 +77,7 @@ TEST(JsxMethods, Arrays) {
         {"[[].reduce((a, b) => a + b), [5].reduce(() => 99), [1, 2, 3].reduce((a, b, i) => a + b * i, 10)]",
          "[5,18]"},
         {"[[0/0].includes(0/0), [0].includes(-0), [<i/>].indexOf(<i/>), ['1'].indexOf(1), [null].includes(null)]",
-         "[false,true,-1,-1,true]"},
+         "[true,true,-1,-1,true]"},
         {"const a = [1, 2, 3]; [a.fill(0), a, a.reverse(), a, a.values() === a]",
          "[[0,0,0],[1,2,3],[3,2,1],[1,2,3],true]"},
         {"[[1, null, undefined, 'x'].join(), [1, 2].join(' - '), [[1, 2], 3].toString()]",

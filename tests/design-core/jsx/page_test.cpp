@@ -75,26 +75,46 @@ TEST(JsxHtml, Elements) {
     for (const auto& c : cases) EXPECT_EQ(body_of(c.source), c.body) << c.source;
 }
 
+// A tree cut at a bound gives no page but the line naming the bound; 300 levels still render whole.
 TEST(JsxHtml, NestingStopsAtTheDepthLimit) {
-    std::string source = "function Nest({ n }) { return n > 0 ? <div><Nest n={n - 1} /></div> : <b>end</b> } <Nest n={400} />";
-    std::string body = body_of(source);
-    EXPECT_EQ(body.find("<b>end</b>"), std::string::npos);
-    EXPECT_NE(body.find("<div><div>"), std::string::npos);
+    std::string nest = "function Nest({ n }) { return n > 0 ? <i><Nest n={n - 1} /></i> : <b>end</b> } ";
+    EXPECT_EQ(page_of(nest + "<Nest n={400} />"),
+              "error: the conversion stopped at the render depth limit (300 nested elements)");
+    EXPECT_NE(body_of(nest + "<Nest n={140} />").find("<b>end</b>"), std::string::npos);
 }
 
-// A list holding itself twice would render 2^300 times; every rendered value is a step.
+// A list holding itself twice would render 2^300 times; every rendered value is a step and a node.
 TEST(JsxHtml, SelfHoldingListsEndWithTheStepBudget) {
-    std::string body = body_of("let a = [\"x\"]; a[1] = a; a[2] = a; <p>{a}</p>");
-    EXPECT_TRUE(body.starts_with("<p>x"));
+    EXPECT_EQ(page_of("let a = [\"x\"]; a[1] = a; a[2] = a; <p>{a}</p>"),
+              "error: the conversion stopped at the output limit (2,000,000 nodes or 64 MiB of HTML)");
+    EXPECT_EQ(page_of("let a = [0]; a[1] = a; a[2] = a; <p>{a}</p>"),
+              "error: the conversion stopped at the output limit (2,000,000 nodes or 64 MiB of HTML)");
 }
 
 TEST(JsxHtml, RenderedMarkupIsBounded) {
     // 100 MiB of markup asked for: rendering stops past its bound.
-    std::string body = body_of("const t = \"x\".repeat ? \"\" : \"\"; let s = \"0123456789\"; for (let i = 0; i < 20; i++) s += s;"
-                               "function Row() { return <p title={s}>{s}</p> } let rows = [];"
-                               "for (let i = 0; i < 20; i++) rows = [...rows, <Row key={i} />]; <div>{rows}</div>");
-    EXPECT_LT(body.size(), 80u << 20);
-    EXPECT_GT(body.size(), 10u << 20);
+    EXPECT_EQ(page_of("let s = \"0123456789\"; for (let i = 0; i < 20; i++) s += s;"
+                      "function Row() { return <p title={s}>{s}</p> } let rows = [];"
+                      "for (let i = 0; i < 20; i++) rows = [...rows, <Row key={i} />]; <div>{rows}</div>"),
+              "error: the conversion stopped at the output limit (2,000,000 nodes or 64 MiB of HTML)");
+}
+
+// A source past the size bound is refused with the bound's name, as the entry or as an import.
+TEST(JsxPage, LargeSourcesAreRefusedNamingTheBound) {
+    std::string flat = "export const big = 1;\n";
+    while (flat.size() <= (8u << 20)) flat += "const a = 1 + 2;\n";
+    EXPECT_EQ(page_of("export default () => <p/>;\n" + flat),
+              "error: snippet.tsx: the conversion stopped at the source size limit (8 MiB per file, 16 MiB in all)");
+    auto dir = fs::temp_directory_path() / ("jsx-large-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "big.ts") << flat;
+    std::string entry = "import { big } from './big'; export default () => <p>{big}</p>;";
+    std::ofstream(dir / "App.tsx") << entry;
+    DirHost host(dir);
+    auto page = jsx_to_html(entry, (dir / "App.tsx").string(), host);
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error(), "the conversion stopped at the source size limit (8 MiB per file, 16 MiB in all)");
+    fs::remove_all(dir);
 }
 
 TEST(JsxClassList, Clsx) {

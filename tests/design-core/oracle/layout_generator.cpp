@@ -248,12 +248,15 @@ void LayoutGenerator::float_content(std::string& html, int depth) {
             case 3: {
                 std::string css = chance(2) ? std::string("clear: ") + (chance(2) ? "left" : chance(2) ? "right" : "both")
                                             : std::string("overflow: hidden");
-                css += "; height: " + std::to_string(between(1, 6) * 5) + "px";
+                const int height = between(1, 6) * 5;
+                // The clearfix idiom: a clearing box without content or height.
+                if (!(css.starts_with("clear") && feature(3))) css += "; height: " + std::to_string(height) + "px";
                 html += "<div style=\"" + css + "\"></div>";
                 break;
             }
             default:
-                html += "<div style=\"overflow: hidden; padding: " + std::to_string(between(0, 2) * 4) + "px\">";
+                html += std::string("<div style=\"") + (feature(3) ? "display: flow-root" : "overflow: hidden") +
+                        "; padding: " + std::to_string(between(0, 2) * 4) + "px\">";
                 float_content(html, depth + 1);
                 html += "</div>";
                 break;

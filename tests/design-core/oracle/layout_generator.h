@@ -14,15 +14,15 @@ namespace design_core::testing {
 
 class LayoutGenerator {
   public:
-    explicit LayoutGenerator(std::uint32_t seed) : rng_(seed) {}
+    explicit LayoutGenerator(std::uint32_t seed) : rng_(seed), feature_rng_(seed ^ 0x5bd1e995u) {}
 
     std::string document();
     // A document for hit tests: overlapping positioned and static siblings, every positioned box with an
     // integer z-index under a positioned parent or a root, z-index only on positioned boxes and `order`
     // only on flex items, nested clipping containers and text; no transform, radius or visibility.
     std::string hit_document();
-    // A document of floats: left and right floats stacking, clearing blocks, boxes with their own
-    // formatting context beside floats, formatting-context and canvas roots enclosing floats, and
+    // A document of floats: left and right floats stacking, clearing blocks (some empty, as clearfix
+    // elements are), boxes with their own formatting context (overflow: hidden or flow-root) beside floats, formatting-context and canvas roots enclosing floats, and
     // paragraphs flowing around them. Line heights are pixels, no inline content precedes a float in its
     // container and no clearing block has margins to collapse.
     std::string float_document();
@@ -46,7 +46,12 @@ class LayoutGenerator {
     std::string size(const char* property, bool percent);
     std::string text_style();
 
+    // Features added after a generator's first version (clearing boxes without content, flow-root)
+    // draw on a second stream, so that a seed keeps the document it named before and gets them on top.
+    bool feature(int in) { return std::uniform_int_distribution<int>(0, in - 1)(feature_rng_) == 0; }
+
     std::mt19937 rng_;
+    std::mt19937 feature_rng_;
 };
 
 }  // namespace design_core::testing

@@ -8,8 +8,9 @@
 //
 // Every line's advance (the x of the last caret stop) is compared with the width headless Chromium
 // gives the same text in an inline-block span under the same font (chromium_text_widths.mjs). They
-// must agree within 1/64 px, Chromium's layout unit. The program ends with "N strings, K differ from
-// Chromium" and exits 1 when K > 0 (2 when the input or Chromium could not be read).
+// must agree within 1/64 px, Chromium's layout unit, for each run of one direction in the line. The program
+// ends with "N strings, K differ from Chromium" and exits 1 when K > 0 (2 when the input or Chromium could
+// not be read).
 
 #include <charconv>
 #include <cmath>
@@ -171,12 +172,16 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         double theirs = widths[i].get<double>();
         double diff = std::fabs(static_cast<double>(ours[i]) - theirs);
-        if (diff > 1.0 / 64 + 1e-6) {
+        // Chromium's inline layout measures each run of one direction on its own and rounds its width
+        // up to the layout unit: "Salam مرحبا friend" in DejaVu Sans is 18401 units wide at 2048 px in
+        // both, and at 16 px Chromium's three runs come out 3/128 px wider than the exact advance.
+        const double allowed = static_cast<double>(testing::direction_runs(lines[i].text)) / 64;
+        if (diff > allowed + 1e-6) {
             ++differ;
-            std::printf("%s: %s %g %u %s [%s] \"%s\": ours %.6f, Chromium %.6f (%+.6f)\n", lines[i].where.c_str(),
-                        lines[i].family.c_str(), lines[i].size, lines[i].weight,
-                        lines[i].italic ? "italic" : "normal", lines[i].features.c_str(), lines[i].text.c_str(),
-                        ours[i], theirs, ours[i] - theirs);
+            std::printf("%s: %s %g %u %s [%s] \"%s\": ours %.6f, Chromium %.6f (%+.6f)\n",
+                        lines[i].where.c_str(), lines[i].family.c_str(), lines[i].size, lines[i].weight,
+                        lines[i].italic ? "italic" : "normal", lines[i].features.c_str(),
+                        lines[i].text.c_str(), ours[i], theirs, ours[i] - theirs);
         }
     }
     std::printf("%zu strings, %zu differ from Chromium\n", lines.size(), differ);

@@ -17,10 +17,6 @@
 //     descent and line gap to whole pixels where this layout snaps them to half pixels, so normal
 //     heights are compared only for the fonts and sizes where both roundings give the same line height;
 //     the program says which.
-// Chromium turns off common ligatures under letter spacing (css-text-3 §8.2 suggests it) where this
-// system leaves ligatures to font-variant-ligatures, so a paragraph with letter spacing is shaped here
-// with font-feature-settings: "liga" 0, "clig" 0.
-//
 // A FILE ending in ".html" is a rich fragment: its first element is a text with spans, its style giving
 // the width in px. --rich N --seed S adds N generated ones: words in the oracle's fonts with spans of
 // other sizes, weights, letter and word spacing, inline padding, borders and margins, vertical-align
@@ -744,8 +740,7 @@ int main(int argc, char** argv) {
             std::cerr << c.where << ": " << found.error() << "\n";
             return 2;
         }
-        TextStyle style = testing::font_style(c.family, c.size, 400, false,
-                                              c.letter_spacing != 0 ? "\"liga\" 0, \"clig\" 0" : "");
+        TextStyle style = testing::font_style(c.family, c.size, 400, false);
         style.letter_spacing = c.letter_spacing;
         style.white_space = c.white_space;
         style.line_height = c.line_height_px ? TextLineHeight::px(*c.line_height_px) : TextLineHeight::normal();

@@ -481,7 +481,7 @@ json computed_json(const Computed& c) {
           {"text_align", std::string(t.text_align.keyword())},
           {"white_space", std::string(t.white_space.keyword())},
           {"text_transform", std::string(t.text_transform.keyword())},
-          {"decoration_line", std::string(t.decoration_line.keyword())},
+          {"decoration_line", t.decoration_line.to_css()},
           {"visible", t.visible}}},
         {"layout", layout_json(c.layout)},
     };

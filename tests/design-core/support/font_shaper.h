@@ -1,13 +1,15 @@
 #pragma once
 // A test shaper over real font files: Fontconfig finds the file of the style's first family, FreeType
-// loads it and HarfBuzz shapes with the style's size, weight, italic flag and `extras.features`. Caret
+// loads it and HarfBuzz shapes each script run of the text with the style's size, weight, italic flag
+// and `extras.features` (the optional ligatures off under letter spacing, as in the application). Caret
 // stops are built per cluster as the application's shaper builds them; metrics are the
 // face's ascender, descender and line gap at the size, the x-height from OS/2.
 //
 // A test double, not the application's shaper: a family that Fontconfig would substitute is refused
 // ("font 'X' is not installed"), never measured with another font, and there are no fallback fonts.
 // `find` answers the refusal as a value; `shape` and `metrics`, which cannot, stop the program with it,
-// so callers with outside input (the probe, the oracle) ask `find` first. Shaped paragraphs may be kept by content so that benchmarks time layout, not shaping.
+// so callers with outside input (the probe, the oracle) ask `find` first. Shaped paragraphs may be kept by
+// content so that benchmarks time layout, not shaping.
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +52,10 @@ class FontShaper : public TextShaper {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// How many stretches of one direction the shaper cuts a text into (1 for text without right-to-left
+// characters).
+std::size_t direction_runs(std::string_view text);
 
 // A style for the given family (one name), size, weight and italic flag, with features from a
 // font-feature-settings value (empty: none).

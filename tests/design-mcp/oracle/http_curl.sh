@@ -10,7 +10,8 @@ mkfifo "$work/input"
 "$server_program" --port 0 <"$work/input" 2>"$work/server.txt" &
 server_pid=$!
 exec 3>"$work/input"
-trap 'exec 3>&-; kill $server_pid 2>/dev/null; rm -rf "$work"' EXIT
+# The script's own status stands: the server may end on its own once its input closes, before the kill.
+trap 'status=$?; set +e; exec 3>&-; kill $server_pid 2>/dev/null; wait $server_pid 2>/dev/null; rm -rf "$work"; exit $status' EXIT
 for _ in $(seq 50); do grep -q '^Olvik MCP server: ' "$work/server.txt" 2>/dev/null && break; sleep 0.05; done
 url=$(sed -n 's/^Olvik MCP server: //p' "$work/server.txt")
 port=${url#http://127.0.0.1:}; port=${port%/mcp}

@@ -82,6 +82,14 @@ try {
   console.log(`1000 delayed calls from 50 clients: ${elapsed.toFixed(0)} ms (20 delays: ${20 * DELAY} ms)`);
   assert.ok(elapsed < 1000 * DELAY / 4, `took ${elapsed} ms: the calls did not run side by side`);
   await Promise.all(clients.map(({ client }) => client.close()));
+
+  // 50 clients handshaking at once, three times over: the HTTP client keeps more connections open than
+  // the server's cap of 128, and idle ones give their slots to new ones, so no handshake is refused.
+  for (let round = 0; round < 3; round++) {
+    const together = await Promise.all(Array.from({ length: 50 }, () => connect()));
+    await Promise.all(together.map(({ client }) => client.ping()));
+    await Promise.all(together.map(({ client }) => client.close()));
+  }
   console.log('server oracle: all checks passed');
 } finally {
   server.child.stdin.end();

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Writes the decoders' oracle corpus into a folder: each picture made with Pillow (or byte by byte where
 Pillow has no writer), beside it NAME.rgba with Pillow's `convert('RGBA')` bytes and a line of
-"NAME WIDTH HEIGHT" in manifest.txt."""
+"NAME WIDTH HEIGHT" in manifest.txt. Pictures with an EXIF orientation are compared upright, as Pillow's
+ImageOps.exif_transpose turns them (its TIFF reader turns TIFF files on loading), except WebP, which
+Chromium shows as stored."""
 import io
 import os
 import random
 import struct
+import subprocess
 import sys
 import zlib
 
-from PIL import Image
+from PIL import Image, ImageOps
 
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
@@ -24,11 +27,13 @@ def gradient(mode, size=(37, 23)):
     return image.convert(mode) if mode != "RGBA" else image
 
 
-def keep(name, data):
+def keep(name, data, upright=False):
     with open(os.path.join(out, name), "wb") as f:
         f.write(data)
     reference = Image.open(io.BytesIO(data))
     reference.load()
+    if upright:
+        reference = ImageOps.exif_transpose(reference)
     rgba = reference.convert("RGBA")
     with open(os.path.join(out, name + ".rgba"), "wb") as f:
         f.write(rgba.tobytes())
@@ -123,6 +128,71 @@ def dds(four_cc, width, height, block_bytes):
 keep("dxt1.dds", dds(b"DXT1", 16, 12, 8))
 keep("dxt3.dds", dds(b"DXT3", 16, 12, 16))
 keep("dxt5.dds", dds(b"DXT5", 16, 12, 16))
+
+# An animation's first frame, composed on its canvas: the second frame is smaller and offset.
+webp_frames = [gradient("RGBA"), Image.new("RGBA", (37, 23), (0, 200, 0, 128))]
+keep("animated.webp", saved(webp_frames[0], "WEBP", save_all=True, append_images=webp_frames[1:], duration=50,
+                            lossless=True))
+keep("animated-lossy.webp", saved(gradient("RGB"), "WEBP", save_all=True, append_images=[gradient("L").convert("RGB")],
+                                  duration=50, quality=70))
+
+
+# Run-length encoded BMP: RLE8 as ImageMagick writes it (it writes no RLE4), RLE4 byte by byte.
+def imagemagick_rle8(image):
+    source = io.BytesIO()
+    image.save(source, "PNG")
+    return subprocess.run(["convert", "png:-", "-type", "Palette", "-compress", "RLE", "BMP3:-"],
+                          input=source.getvalue(), stdout=subprocess.PIPE, check=True).stdout
+
+
+keep("rle8.bmp", imagemagick_rle8(gradient("RGB").quantize(40).convert("RGB")))
+keep("rle8-wide-runs.bmp", imagemagick_rle8(Image.new("RGB", (300, 5), (10, 20, 30))))
+
+
+def rle4_bmp(width, rows, colours):
+    """A BI_RLE4 bitmap of rows (bottom row first), each a list of (count, two indices) runs and
+    ("absolute", indices) stretches of an even count, which is what Pillow's reader decodes exactly."""
+    data = bytearray()
+    for row in rows:
+        for run in row:
+            if run[0] == "absolute":
+                indices = run[1]
+                packed = bytes((indices[i] << 4) | indices[i + 1] for i in range(0, len(indices), 2))
+                data += bytes([0, len(indices)]) + packed + (b"\0" if len(packed) % 2 else b"")
+            else:
+                count, (high, low) = run
+                data += bytes([count, (high << 4) | low])
+        data += b"\0\0"
+    data += b"\0\1"
+    palette = b"".join(bytes([b, g, r, 0]) for r, g, b in colours)
+    offset = 14 + 40 + len(palette)
+    info = struct.pack("<IiiHHIIiiII", 40, width, len(rows), 1, 4, 2, len(data), 2835, 2835, len(colours), 0)
+    return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + info + palette + bytes(data)
+
+
+rle4_colours = [(i * 17, 255 - i * 13, (i * 71) % 256) for i in range(16)]
+keep("rle4.bmp", rle4_bmp(12, [
+    [(12, (1, 2))],
+    [(5, (3, 3)), ("absolute", [4, 5, 6, 7]), (3, (8, 9))],
+    [("absolute", [15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4])],
+    [(4, (0, 15)), ("absolute", [1, 2, 3, 4, 5, 6]), (2, (7, 7))],
+], rle4_colours))
+
+
+# The eight EXIF orientations in each format that carries one.
+def oriented_picture():
+    return gradient("RGB", (29, 13))
+
+
+for orientation in range(1, 9):
+    exif = Image.Exif()
+    exif[0x0112] = orientation
+    block = exif.tobytes()
+    keep("orientation-%d.jpg" % orientation, saved(oriented_picture(), "JPEG", quality=95, exif=block), True)
+    keep("orientation-%d.png" % orientation, saved(oriented_picture(), "PNG", exif=block), True)
+    # Chromium shows WebP as stored, whatever its EXIF chunk says.
+    keep("orientation-%d.webp" % orientation, saved(oriented_picture(), "WEBP", lossless=True, exif=block))
+    keep("orientation-%d.tiff" % orientation, saved(oriented_picture(), "TIFF", tiffinfo={274: orientation}))
 
 with open(os.path.join(out, "manifest.txt"), "w") as f:
     f.write("\n".join(manifest) + "\n")

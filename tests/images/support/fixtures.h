@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -89,6 +90,65 @@ inline Bytes gif_frames(int frames, bool corrupt_later = false) {
 
 inline Bytes text_bytes(std::string_view text) {
     return Bytes(text.begin(), text.end());
+}
+
+// A run-length encoded BMP (BI_RLE8 for 8 bits, BI_RLE4 for 4) of a size, with a palette of (red,
+// green, blue) entries and the encoded pixel data as it stands.
+inline Bytes rle_bmp(int bits, std::int32_t width, std::int32_t height,
+                     const std::vector<std::array<std::uint8_t, 3>>& palette, const Bytes& data) {
+    const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size()) * 4;
+    Bytes out{'B', 'M'};
+    put_le32(out, offset + static_cast<std::uint32_t>(data.size()));
+    put_le32(out, 0);
+    put_le32(out, offset);
+    put_le32(out, 40);
+    put_le32(out, static_cast<std::uint32_t>(width));
+    put_le32(out, static_cast<std::uint32_t>(height));
+    put_le16(out, 1);
+    put_le16(out, static_cast<std::uint32_t>(bits));
+    put_le32(out, bits == 8 ? 1 : 2);
+    put_le32(out, static_cast<std::uint32_t>(data.size()));
+    put_le32(out, 2835);
+    put_le32(out, 2835);
+    put_le32(out, static_cast<std::uint32_t>(palette.size()));
+    put_le32(out, 0);
+    for (const auto& [r, g, b] : palette) {
+        for (std::uint8_t v : {b, g, r, std::uint8_t{0}}) out.push_back(v);
+    }
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// A TIFF structure whose first directory holds one entry, Orientation (274) of a type and value, in
+// little-endian ("II") or big-endian ("MM") order.
+inline Bytes orientation_tiff(bool little, std::uint16_t value, std::uint16_t type = 3) {
+    auto u16 = [&](Bytes& out, std::uint32_t v) {
+        if (little) {
+            put_le16(out, v);
+        } else {
+            out.push_back(static_cast<std::uint8_t>(v >> 8));
+            out.push_back(static_cast<std::uint8_t>(v));
+        }
+    };
+    auto u32 = [&](Bytes& out, std::uint32_t v) {
+        if (little) {
+            put_le32(out, v);
+        } else {
+            put_be32(out, v);
+        }
+    };
+    const std::uint8_t order = little ? 'I' : 'M';
+    Bytes out{order, order};
+    u16(out, 42);
+    u32(out, 8);
+    u16(out, 1);
+    u16(out, 274);
+    u16(out, type);
+    u32(out, 1);
+    u16(out, value);
+    u16(out, 0);
+    u32(out, 0);
+    return out;
 }
 
 }  // namespace olvik::images::testing

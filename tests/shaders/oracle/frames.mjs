@@ -24,9 +24,8 @@ const vertexSource = (await import(path.join(root, 'node_modules/@paper-design/s
 // Frames that need more than the tolerances, with the cause where it is known. Their figures are printed on
 // every run; a listed frame that comes within the tolerances is reported so the entry can go.
 const LISTED = {
-  'grain-gradient': 'the Blob shape calls clamp(0., 1., x), whose result is undefined when min > max (GLSL ES 3.00 §8.3); the grain noise differs per pixel',
-  heatmap: 'clamp(0., 1., s) with min > max (GLSL ES 3.00 §8.3); and the shader is drawn here from an unprocessed picture',
-  'liquid-metal': 'drawn here from an unprocessed picture: the shader expects the processed edge and opacity masks',
+  'grain-gradient': 'the grain differs per pixel: with snoise(grain_uv * .5) set to 0 on both sides the frames agree to a mean of 0.09; simplex noise at pixel frequency (mod-289 hashing of large coordinates) rounds differently on llvmpipe and SwiftShader; block averages agree within 17 levels',
+  heatmap: 'the grain of the Sepia preset differs per pixel as in grain-gradient; block averages agree within 15 levels',
   'fluted-glass': 'to be explained: in Waves the fill of the glass differs (a blur through fwidth-based masks); Folds at edges',
   'perlin-noise': 'a few blocks on thin worm edges',
   'warp': 'edges of the noise-warped bands differ (derivative and hash precision between llvmpipe and SwiftShader)',

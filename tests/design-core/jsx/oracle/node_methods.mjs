@@ -2,9 +2,8 @@
 // ECMAScript: map, filter, reduce, find, some, every, join, slice, split, indexOf, includes, padding,
 // trimming, replace, casing ("ß", "İ"), Math, Object.keys/entries/fromEntries and JSON.stringify, over ASCII
 // and non-ASCII texts and mixed arrays. The departures are never generated: sort without a comparator
-// (as text, like node, but undefined items differ), substring's negative positions, byte-wise
-// localeCompare, `at` on strings, flat, fill, Math.random, Number.parseInt, Math.round of negative halves
-// (away from zero), toFixed's exact halves (to even),
+// (as text, like node, but undefined items differ), byte-wise localeCompare, flat, fill, Math.random, Number.parseInt, Math.round of negative halves
+// (away from zero),
 // Array.from of a zero length (the object's entries), sorts whose comparator is inconsistent over mixed
 // kinds, and positions in texts outside the Basic Multilingual Plane (scalar values, not UTF-16 units).
 //
@@ -32,7 +31,8 @@ const generators = [
   () => `${pick(texts)}.${pick(["toUpperCase", "toLowerCase", "trim", "trimStart", "trimEnd"])}()`,
   () => `${pick(texts)}.split(${pick(["','", "''", "'a'", "' '", "'-'", ""])})`,
   () => `${pick(texts)}.slice(${small()}, ${small()})`,
-  () => `${pick(texts)}.substring(${pick(["0", "1", "2"])}, ${pick(["2", "4", "9"])})`,
+  () => `${pick(texts)}.substring(${pick(["0", "1", "2", "-2", "5"])}, ${pick(["2", "4", "9", "-1", "undefined"])})`,
+  () => `[${pick(texts)}.at(${small()}), ${pick(texts)}.charAt(${small()})]`,
   () => `${pick(texts)}.${pick(["padStart", "padEnd"])}(${int(0, 14)}, ${pick(["'*'", "'ab'", "undefined", "'é'"])})`,
   () => `${pick(texts)}.${pick(["replace", "replaceAll"])}(${pick(["'a'", "'l'", "','", "'ß'", "'zz'"])}, ${pick(["'-'", "''", "'[$]'".replace("$", ""), "'É'"])})`,
   () => `${pick(texts)}.${pick(["indexOf", "includes", "startsWith", "endsWith"])}(${pick(["'a'", "'l'", "'é'", "''", "'abc'", "'  '"])})`,
@@ -48,7 +48,7 @@ const generators = [
   () => `[${pick(arrays)}.indexOf(${pick(["1", "'a'", "null", "2", "-0"])}), ${pick(arrays)}.includes(${pick(["1", "'x'", "true"])})]`,
   () => `${pick(["[3, 1, 2]", "['b', 'a', 'c']", "[10, 9, 1, 9]", "['ß', 'a', 'é']"])}.sort((a, b) => (a < b ? -1 : a > b ? 1 : 0))`,
   () => `[${pick(arrays)}.concat(${pick(arrays)}), ${pick(arrays)}.toReversed(), ${pick(arrays)}.at(${small()})]`,
-  () => `(${pick(["0", "1", "-1", "10", "1e3", "1.2345", "3.14159", "-0.3", "123.456"])}).toFixed(${int(0, 4)})`,
+  () => `(${pick(["0", "1", "-1", "10", "1e3", "1.2345", "3.14159", "-0.3", "123.456", "2.5", "-2.5", "0.125", "9870.125", "8.345"])}).toFixed(${int(0, 4)})`,
   () => `[Math.${pick(["max", "min"])}(${pick(numbers)}, ${pick(numbers)}, ${pick(numbers)}), Math.${pick(["abs", "ceil", "floor", "round", "sqrt"])}(${pick(numbers)}), Math.pow(${pick(numbers)}, ${int(0, 3)})]`,
   () => `[Object.keys(${pick(["{a: 1, b: 2}", "[5, 6]", "{}"])}), Object.entries({k: ${pick(numbers)}, j: ${pick(texts)}})]`,
   () => `Object.fromEntries([['a', ${pick(numbers)}], ['b', ${pick(texts)}]])`,

@@ -4,16 +4,16 @@
 // ones joined), attribute sets, classes as token lists and styles as declaration lists.
 // The evaluator's listed departures: class arrays joined by clsx, object attribute values dropped, and
 // numbers never written with an exponent; hooks answer their initial state (setters never re-render,
-// effects never run) and useId's ids have their own form, so the fixtures do not print them; lucide-react's
-// default aria-hidden on icons and the extra lucide-* class it derives from the component name. React 19's resource hints (<link rel="preload"> before images) are
+// effects never run) and useId's ids have their own form, so the fixtures do not print them; the extra
+// lucide-* classes lucide-react derives from an icon's aliases. React 19's resource hints (<link rel="preload"> before images) are
 // React's own addition and are left out of its side.
 //
 //   node react_html.mjs JSX_DRIVER FOLDER
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
 import * as esbuild from "esbuild";
 import { parse, parseFragment } from "parse5";
 
@@ -24,9 +24,9 @@ const { renderToStaticMarkup } = require("react-dom/server");
 const [driver, folder] = process.argv.slice(2);
 const files = readdirSync(folder).filter((f) => /\.(tsx|jsx)$/.test(f)).sort();
 const out = mkdtempSync(join(tmpdir(), "jsx-react-oracle-"));
-// The icon sources: npm lucide-static's SVG files, of the same version as the lucide-react that React renders.
+// An empty icon folder: lucide's icons are the evaluator's own, embedded from lucide-static of the same
+// version as the lucide-react that React renders, so the comparison runs as a conversion offline does.
 mkdirSync(join(out, "icons"));
-symlinkSync(join(dirname(require.resolve("lucide-static/package.json")), "icons"), join(out, "icons", "lucide"));
 
 function reactMarkup(file) {
   const built = esbuild.buildSync({ entryPoints: [file], bundle: true, write: false, format: "cjs", jsx: "automatic",
@@ -73,9 +73,7 @@ function difference(a, b, where) {
       continue;
     }
     if (x.tag !== y.tag) return `${at}: <${x.tag}>, React <${y.tag}>`;
-    // lucide-react marks its icons aria-hidden by default; the icon sources carry no such attribute.
-    // and adds its own kebab form of the component name as a further lucide-* class.
-    if (x.tag === "svg" && !("aria-hidden" in x.attrs) && y.attrs["aria-hidden"] === "true") delete y.attrs["aria-hidden"];
+    // lucide-react adds a further lucide-* class for each alias of an icon's name.
     if (x.tag === "svg" && y.attrs.class) {
       const ours = new Set((x.attrs.class ?? "").split(" "));
       y.attrs.class = y.attrs.class.split(" ").filter((c) => ours.has(c) || !c.startsWith("lucide-")).join(" ");

@@ -1,0 +1,122 @@
+#include "app/controls/frames.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "app/controls/looks.h"
+#include "app/kit/icons.h"
+#include "app/kit/theme.h"
+
+namespace olvik::controls {
+
+namespace {
+
+constexpr int HEIGHT = 24;
+
+QHBoxLayout* centred_row(QWidget* frame) {
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(8, 0, 8, 0);
+    row->setSpacing(4);
+    row->setAlignment(Qt::AlignVCenter);
+    frame->setFixedHeight(HEIGHT);
+    return row;
+}
+
+}  // namespace
+
+FieldFrame::FieldFrame(QWidget* parent) : QWidget(parent), row_(centred_row(this)) {
+    setProperty("disabled_opacity", looks::DISABLED_FIELD_OPACITY);
+}
+
+FieldFrame::~FieldFrame() { delete outset_; }
+
+FieldFrame& FieldFrame::set_focused(bool focused) {
+    focused_ = focused;
+    update();
+    if (outset_) outset_->update();
+    return *this;
+}
+
+FieldFrame& FieldFrame::set_disabled(bool disabled) {
+    disabled_ = disabled;
+    update();
+    if (outset_) outset_->update();
+    return *this;
+}
+
+void FieldFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (disabled_) painter.setOpacity(looks::DISABLED_FIELD_OPACITY);
+    const kit::Theme& theme = kit::theme();
+    const kit::Hsla border = focused_ ? kit::with_alpha(theme.highlight, 0.9f) : looks::box_border(theme);
+    surface_.paint(painter, *this, focused_ ? 1 : 0, looks::box_fill(theme), border, theme.radius);
+}
+
+void FieldFrame::paint_outset(QPainter& painter) const {
+    if (!focused_) return;
+    if (disabled_) painter.setOpacity(looks::DISABLED_FIELD_OPACITY);
+    kit::paint_focus_ring(painter, QRectF(rect()), kit::theme().radius);
+}
+
+void FieldFrame::showEvent(QShowEvent*) {
+    if (!outset_ && parentWidget() != nullptr) outset_ = new kit::Outset(this, static_cast<const kit::OutsetPainter&>(*this));
+}
+
+PopupFrame::PopupFrame(QWidget* parent) : QWidget(parent), row_(centred_row(this)) { setAttribute(Qt::WA_Hover); }
+
+PopupFrame::~PopupFrame() { delete outset_; }
+
+void PopupFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const kit::Theme& theme = kit::theme();
+    // A `Default` push button's surface, hover included.
+    const looks::State state = hovered_ ? looks::State::Hovered : looks::State::Rest;
+    const looks::ButtonLook look = looks::button(ButtonStyle::Default, state, theme);
+    surface_.paint(painter, *this, static_cast<unsigned>(state), look.background, look.border, theme.radius);
+}
+
+void PopupFrame::paint_outset(QPainter& painter) const {
+    const kit::Theme& theme = kit::theme();
+    const looks::ButtonLook look = looks::button(ButtonStyle::Default, looks::State::Rest, theme);
+    kit::paint_drop_shadow(painter, QRectF(rect()), theme.radius, kit::qcolor(*look.shadow));
+}
+
+void PopupFrame::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    update();
+}
+
+void PopupFrame::leaveEvent(QEvent*) {
+    hovered_ = false;
+    update();
+}
+
+void PopupFrame::showEvent(QShowEvent*) {
+    if (!outset_ && parentWidget() != nullptr) outset_ = new kit::Outset(this, static_cast<const kit::OutsetPainter&>(*this));
+}
+
+PopupChevrons::PopupChevrons(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void PopupChevrons::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QPixmap glyph =
+        kit::icon("icons/chevrons-up-down.svg", 16, kit::qcolor(kit::theme().muted_foreground), devicePixelRatioF());
+    painter.drawPixmap(QPointF((width() - 16) / 2.0, (height() - 16) / 2.0), glyph);
+}
+
+FieldFrame* field_frame(bool focused, bool disabled, QWidget* parent) {
+    auto* frame = new FieldFrame(parent);
+    frame->set_focused(focused).set_disabled(disabled);
+    return frame;
+}
+
+PopupFrame* popup_frame(QWidget* parent) { return new PopupFrame(parent); }
+
+PopupChevrons* popup_chevrons(QWidget* parent) { return new PopupChevrons(parent); }
+
+}  // namespace olvik::controls

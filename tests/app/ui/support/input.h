@@ -1,0 +1,62 @@
+#pragma once
+// Input as a person gives it. Every mouse and key event enters through the widget's window, as the
+// window system would deliver it, so that Qt does the hit testing, enter and leave, the implicit grab
+// of a pressed button, focus and the application's key filter, exactly as for real input. Each call
+// returns once the events it caused have been handled.
+
+#include <QPoint>
+#include <QString>
+#include <Qt>
+
+#include <optional>
+#include <string_view>
+
+#include "elements.h"
+
+class QMimeData;
+class QWidget;
+
+namespace olvik::ui_test {
+
+struct Ok {};
+
+// Where on a widget: a point in its own coordinates; when not given, the centre of its visible part.
+using Spot = std::optional<QPoint>;
+
+// `count` clicks in a row (2: a double click, 3: a triple click), the presses close enough in time to
+// count as one series; the next input starts a new series.
+void click(QWidget* target, int count = 1, Qt::MouseButton button = Qt::LeftButton,
+           Qt::KeyboardModifiers modifiers = {}, Spot at = {});
+void press(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Spot at = {});
+void release(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Spot at = {});
+// The pointer moves onto the widget, with whatever buttons are held.
+void hover(QWidget* target, Spot at = {});
+// Press on `from`, move over to `to` in steps, release there.
+void drag(QWidget* from, QWidget* to, Qt::MouseButton button = Qt::LeftButton, Spot from_at = {},
+          Spot to_at = {});
+// A wheel turn over the widget, in eighths of a degree (120: one notch; positive y: away from the user).
+// Delivered as the window system delivers it, so an unhandled turn goes on to the parent.
+void wheel(QWidget* target, QPoint angle_delta, Spot at = {});
+
+// One keystroke in the program's notation ("secondary-shift-s", "enter", "a"), to the focused window.
+Result<Ok> key(std::string_view keystroke);
+// Text typed key by key into the focused window.
+void type(const QString& text);
+// Text committed by an input method to the focus.
+void ime_commit(const QString& text);
+
+// A drag from outside the program dropped over the widget: enter, move and drop through its window.
+// False when nothing there accepted it.
+bool drop(QWidget* target, const QMimeData& data, Spot at = {}, Qt::DropAction action = Qt::CopyAction);
+
+// Chooses the entry labelled `label` in the front popup menu; "File > Export" goes through a submenu.
+Result<Ok> choose_menu(std::string_view label);
+// Presses the button labelled `label` in the front dialog (a message box or any modal dialog).
+Result<Ok> answer(std::string_view label);
+// Types `path` into the open file dialog and accepts it.
+Result<Ok> choose_file(const QString& path);
+
+// Handles what is waiting in the event loop, deferred deletions included.
+void settle();
+
+}  // namespace olvik::ui_test

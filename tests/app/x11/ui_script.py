@@ -1,0 +1,63 @@
+"""olvik-ui-script driven over a real X desktop: the script's JSON lines as a Python object, xdotool, and
+waiting for a condition. Shared by the X tests of this folder."""
+import json
+import queue
+import subprocess
+import threading
+import time
+
+
+class Script:
+    def __init__(self, env, program, target, size, *options):
+        self.process = subprocess.Popen(
+            [program, "--platform", "xcb", "--target", target, "--size", f"{size[0]}x{size[1]}", *options,
+             "--serve"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1, env=env)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(json.loads(line))
+
+    def next(self, timeout=10.0):
+        try:
+            return self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise AssertionError("the script did not answer; its errors: " + self.errors())
+
+    def errors(self):
+        if self.process.poll() is None:
+            return "(still running)"
+        return self.process.stderr.read()
+
+    def step(self, text):
+        self.process.stdin.write(text + "\n")
+        self.process.stdin.flush()
+        line = self.next()
+        if "error" in line:
+            raise AssertionError(f"{text}: {line['error']}")
+        return line.get("result")
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+
+
+def xdotool(env, *arguments):
+    return subprocess.run(["xdotool", *arguments], env=env, check=True, capture_output=True, text=True).stdout
+
+
+def wait_for(condition, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    return condition()
+
+
+def centre(element):
+    x, y, width, height = element["geometry"]
+    return x + width // 2, y + height // 2
