@@ -8,6 +8,8 @@
 
 #include "app/shaders/html_runtime.h"
 #include "design-core/document/document.h"
+#include "design-core/document/parsed_node.h"
+#include "design-core/html/parse.h"
 #include "design-core/html/standalone.h"
 #include "design-core/html/writer.h"
 #include "design-core/react/export.h"
@@ -58,4 +60,20 @@ TEST(ShaderHtmlRuntime, PagesAndComponentsSeeTheCatalogue) {
     EXPECT_NE(component.tsx.find("<DotGrid"), std::string::npos);
     // An id the catalogue does not know stays an element.
     EXPECT_NE(component.tsx.find("<div className=\"w-[100px] h-[50px]\"></div>"), std::string::npos) << component.tsx;
+}
+
+TEST(ShaderHtmlRuntime, AStoredFormWithItsRuntimeReadsBackToTheSameText) {
+    Installed installed;
+    Document doc;
+    NodeId root = add(doc, std::nullopt, {}, "width: 300px");
+    add(doc, root, {{"data-shader", "mesh-gradient"}, {"data-speed", "0"}}, "width: 100px; height: 50px");
+    add(doc, std::nullopt, {{"data-shader", "dot-grid"}, {"data-size", "3"}}, "width: 40px; height: 40px");
+    const std::string once = html::document_to_html(doc, {}, "Inter", "T", false);
+    ASSERT_NE(once.find("data-paper-shaders"), std::string::npos);
+    // The script is the writer's: reading the page back makes no layer of it.
+    auto [nodes, theme] = html::parse_html_with_theme(once);
+    ASSERT_EQ(nodes.size(), 2u);
+    Document back;
+    insert_parsed(back, std::nullopt, std::nullopt, Point{}, nodes);
+    EXPECT_EQ(html::document_to_html(back, {}, "Inter", "T", false), once);
 }

@@ -346,15 +346,10 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
     if (text_attribute) write_attr(out, "data-text", *text, false);
     if (holds_only_text_layers(doc, *node)) write_attr(out, FRAME_ATTRIBUTE, "", true);
     std::string css;
-    const Style* clamp = nullptr;
-    Style clamped;
-    if (needs_clamp_box(node->style)) {
-        clamped = clamp_box();
-        clamp = &clamped;
-    }
-    if (extra_style || clamp) {
+    const bool clamped = needs_clamp_box(node->style);
+    if (extra_style || clamped) {
         Style merged = node->style;
-        if (clamp) merged.merge(*clamp);
+        if (clamped) merged.merge(clamp_box());
         if (extra_style) merged.merge(*extra_style);
         css = merged.to_css();
     } else {

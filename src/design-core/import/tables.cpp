@@ -129,6 +129,9 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
         auto tokens = split_ws(it->second);
         if (!tokens.empty()) spacing = std::string(tokens.front());
     }
+    // css-values-4 §10.9: inside calc() a bare 0 is a number, which no length adds to.
+    const auto as_length = [](std::string text) { return text == "0" ? std::string("0px") : text; };
+    spacing = as_length(std::move(spacing));
 
     // 4. The cells, row by row.
     std::vector<ParsedNode> cells;
@@ -193,7 +196,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
         for (std::string_view side : {"top", "right", "bottom", "left"}) {
             const std::string property = "padding-" + std::string(side);
             auto it = values.props.find(property);
-            const std::string padding = it == values.props.end() ? "0px" : it->second;
+            const std::string padding = it == values.props.end() ? "0px" : as_length(it->second);
             out.style.set(property, "calc(" + padding + " + " + spacing + ")");
         }
     }
