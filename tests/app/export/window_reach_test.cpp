@@ -114,13 +114,13 @@ TEST_F(WindowReach, CopyAsPngFromAWindow) {
     QGuiApplication::clipboard()->setText("kept");
     copy_png(doc->editor, window);
     testing::run_until([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_TRUE(window->notices.empty());
+    EXPECT_TRUE(window->notices().empty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
 
     doc->editor->selection = {layer};
     copy_png(doc->editor, window);
-    ASSERT_TRUE(testing::run_until([&] { return !window->notices.empty(); }));
-    EXPECT_EQ(window->notices, std::vector<std::string>{"Copied as PNG"});
+    ASSERT_TRUE(testing::run_until([&] { return !window->notices().empty(); }));
+    EXPECT_EQ(window->notices(), (std::vector<kit::Notice>{{NoticeKind::Success, "Copied as PNG"}}));
     const QImage copied = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG");
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.width(), 40);  // a top-level layer at its own frame, at scale 1
