@@ -1,5 +1,5 @@
 // The window root in a 1440×900 offscreen window, beside the input floor measured in the same run: a
-// notice pushed and painted (goal: within 2× the floor), and a dialog of 200 widgets opened to its first
+// notice pushed and its region painted (goal: within 2× the floor), and a dialog of 200 widgets opened to its first
 // painted frame (goal: within 8×). Medians of 200 and 50 samples.
 #include <QLineEdit>
 #include <QTest>
@@ -45,7 +45,9 @@ void BM_NoticePushedAndPainted(benchmark::State& state) {
         for (int i = 0; i < 200; ++i) {
             const auto start = Clock::now();
             kit::notify(root.get(), {NoticeKind::Success, "Exported Poster export.html " + std::to_string(i)});
-            root->repaint();
+            // What the next frame paints: the region the new toast covers.
+            kit::Toast* toast = root->toasts().back();
+            toast->parentWidget()->repaint(toast->geometry());
             samples.push_back(ms_since(start));
             for (kit::Toast* toast : root->toasts()) toast->close_toast();
             ui_test::settle();
