@@ -40,11 +40,12 @@ double floor_ms() { return ui_test::median(ui_test::input_floor_samples(200)); }
 void BM_NoticePushedAndPainted(benchmark::State& state) {
     const double floor = floor_ms();
     auto root = shown_root();
-    std::vector<double> samples;
+    std::vector<double> samples, pushes;
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
             const auto start = Clock::now();
             kit::notify(root.get(), {NoticeKind::Success, "Exported Poster export.html " + std::to_string(i)});
+            pushes.push_back(ms_since(start));
             // What the next frame paints: the region the new toast covers.
             kit::Toast* toast = root->toasts().back();
             toast->parentWidget()->repaint(toast->geometry());
@@ -55,6 +56,7 @@ void BM_NoticePushedAndPainted(benchmark::State& state) {
         state.SetIterationTime(ui_test::median(samples) / 1000.0);
     }
     state.counters["median_ms"] = ui_test::median(samples);
+    state.counters["push_ms"] = ui_test::median(pushes);
     state.counters["floor_ms"] = floor;
     state.counters["times_floor"] = ui_test::median(samples) / floor;
 }
@@ -63,16 +65,19 @@ BENCHMARK(BM_NoticePushedAndPainted)->Iterations(1)->UseManualTime()->Unit(bench
 void BM_DialogOf200WidgetsToFirstFrame(benchmark::State& state) {
     const double floor = floor_ms();
     auto root = shown_root();
-    std::vector<double> samples;
+    std::vector<double> samples, builds, opens;
     for (auto _ : state) {
         for (int i = 0; i < 50; ++i) {
             const auto start = Clock::now();
             auto* content = new QWidget;
             auto* column = new QVBoxLayout(content);
             for (int n = 0; n < 200; ++n) column->addWidget(new QLineEdit(QString::number(n)));
+            builds.push_back(ms_since(start));
+            const auto opening = Clock::now();
             kit::DialogOptions options;
             options.title = "Two hundred fields";
             kit::DialogHandle handle = kit::open_dialog(*root, options, content);
+            opens.push_back(ms_since(opening));
             root->repaint();
             samples.push_back(ms_since(start));
             handle.close();
@@ -81,6 +86,8 @@ void BM_DialogOf200WidgetsToFirstFrame(benchmark::State& state) {
         state.SetIterationTime(ui_test::median(samples) / 1000.0);
     }
     state.counters["median_ms"] = ui_test::median(samples);
+    state.counters["build_ms"] = ui_test::median(builds);
+    state.counters["open_ms"] = ui_test::median(opens);
     state.counters["floor_ms"] = floor;
     state.counters["times_floor"] = ui_test::median(samples) / floor;
 }

@@ -215,8 +215,11 @@ TextBlock::TextBlock(QString text, QWidget* parent) : QWidget(parent), text_(std
     setSizePolicy(policy);
 }
 
+TextBlock::~TextBlock() = default;
+
 void TextBlock::set_text(QString text) {
     text_ = std::move(text);
+    layout_width_ = -1;
     updateGeometry();
     update();
 }
@@ -225,12 +228,29 @@ void TextBlock::set_bold(bool bold) {
     QFont f = font();
     f.setWeight(bold ? QFont::DemiBold : QFont::Normal);
     setFont(f);
-    updateGeometry();
+}
+
+void TextBlock::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        layout_width_ = -1;
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
+const QTextLayout& TextBlock::laid_out(int width) const {
+    width = std::max(width, 1);
+    if (layout_ == nullptr || layout_width_ != width) {
+        layout_ = std::make_unique<QTextLayout>(text_, font());
+        layout_height_ = static_cast<int>(std::ceil(lay_out(*layout_, width)));
+        layout_width_ = width;
+    }
+    return *layout_;
 }
 
 int TextBlock::heightForWidth(int width) const {
-    QTextLayout layout(text_, font());
-    return static_cast<int>(std::ceil(lay_out(layout, std::max(width, 1))));
+    laid_out(width);
+    return layout_height_;
 }
 
 QSize TextBlock::sizeHint() const {
@@ -246,9 +266,7 @@ QSize TextBlock::minimumSizeHint() const { return {16, QFontMetrics(font()).heig
 void TextBlock::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    QTextLayout layout(text_, font());
-    lay_out(layout, width());
-    layout.draw(&painter, QPointF(0, 0));
+    laid_out(width()).draw(&painter, QPointF(0, 0));
 }
 
 // ---- DialogHandle ----
@@ -512,18 +530,37 @@ void Toast::resizeEvent(QResizeEvent*) {
     close_->move(width() - kToastPadding - 24 + 4, kToastPadding - 6);
 }
 
-void Toast::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+namespace {
+
+// A toast's surface (shadow, box, kind icon), drawn once per size, kind, theme and scale and shared by
+// every toast alike: most notices are one line, so a new toast usually paints from a kept picture.
+QPixmap toast_surface(QSize size, NoticeKind kind, qreal dpr) {
+    struct Kept {
+        QSize size;
+        NoticeKind kind;
+        qreal dpr;
+        std::uint32_t generation;
+        QPixmap picture;
+    };
+    static std::vector<Kept> kept;
+    const std::uint32_t generation = theme_generation();
+    for (const Kept& k : kept) {
+        if (k.size == size && k.kind == kind && k.dpr == dpr && k.generation == generation) return k.picture;
+    }
+    QPixmap picture(size * dpr);
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
     const Theme& t = theme();
-    const QRectF box = QRectF(rect()).adjusted(2, 1, -2, -3);
+    const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(2, 1, -2, -3);
     paint_drop_shadow(painter, box, t.radius_large, qcolor(black(t.mode == Mode::Dark ? 0.5f : 0.12f)));
     painter.setPen(QPen(qcolor(t.border), 1));
     painter.setBrush(qcolor(t.popover));
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), t.radius_large, t.radius_large);
     const char* path = "icons/info.svg";
     Hsla colour = t.muted_foreground;
-    switch (notice_.kind) {
+    switch (kind) {
         case NoticeKind::Plain:
             break;
         case NoticeKind::Success:
@@ -539,8 +576,20 @@ void Toast::paintEvent(QPaintEvent*) {
             colour = t.danger;
             break;
     }
-    const QPixmap picture = icon(path, 16, qcolor(colour), devicePixelRatioF());
-    if (!picture.isNull()) painter.drawPixmap(QPointF(kToastPadding, kToastPadding), picture);
+    const QPixmap mark = icon(path, 16, qcolor(colour), dpr);
+    if (!mark.isNull()) painter.drawPixmap(QPointF(kToastPadding, kToastPadding), mark);
+    painter.end();
+    std::erase_if(kept, [generation](const Kept& k) { return k.generation != generation; });
+    if (kept.size() >= 32) kept.erase(kept.begin());
+    kept.push_back({size, kind, dpr, generation, picture});
+    return picture;
+}
+
+}  // namespace
+
+void Toast::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(QPointF(0, 0), toast_surface(size(), notice_.kind, devicePixelRatioF()));
 }
 
 void Toast::enterEvent(QEnterEvent*) {

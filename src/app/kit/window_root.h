@@ -14,6 +14,7 @@
 #include <QWidget>
 
 class QScrollArea;
+class QTextLayout;
 
 #include <memory>
 #include <string>
@@ -213,6 +214,7 @@ class Toast final : public QWidget {
 class TextBlock final : public QWidget {
   public:
     explicit TextBlock(QString text, QWidget* parent = nullptr);
+    ~TextBlock() override;
     void set_text(QString text);
     QString text() const { return text_; }
     void set_bold(bool bold);
@@ -223,9 +225,16 @@ class TextBlock final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // The text laid out at one width, kept until the text, the font or the width changes.
+    const QTextLayout& laid_out(int width) const;
+
     QString text_;
+    mutable std::unique_ptr<QTextLayout> layout_;
+    mutable int layout_width_ = -1;
+    mutable int layout_height_ = 0;
 };
 
 }  // namespace olvik::kit
