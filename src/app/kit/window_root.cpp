@@ -349,7 +349,7 @@ DialogPanel::DialogPanel(WindowRoot& root, DialogOptions options, QWidget* conte
     });
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(1, 1, 1, 1);  // inside the border
     column->setSpacing(0);
 
     title_row_ = new QWidget(this);
@@ -380,6 +380,7 @@ DialogPanel::DialogPanel(WindowRoot& root, DialogOptions options, QWidget* conte
     body_column->setContentsMargins(kPadding, 8, kPadding, kPadding);
     if (content != nullptr) body_column->addWidget(content);
     scroll_->setWidget(body_);
+    body_->setAutoFillBackground(false);  // setWidget turns it on; the panel paints the surface
     column->addWidget(scroll_, 1);
 
     footer_row_ = new QWidget(this);

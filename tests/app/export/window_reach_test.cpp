@@ -10,6 +10,7 @@
 
 #include "app/export/copy_png.h"
 #include "app/export/editor_render.h"
+#include "app/export/notify.h"
 #include "app/workspace/documents.h"
 #include "app/workspace/reach.h"
 #include "design-core/ops/insert.h"
@@ -101,6 +102,22 @@ TEST_F(WindowReach, AnExportWhoseWindowClosesEndsWithTheReason) {
             }
         }
     }
+}
+
+TEST_F(WindowReach, DocumentNoticesShowInTheirWindowWithTheirKind) {
+    auto doc = workspace::new_document();
+    ASSERT_TRUE(doc);
+    std::shared_ptr<WindowSide> side = workspace::window_side(doc->window);
+    side->notify(NoticeKind::Error, "Could not save: disk full");
+    side->notify(NoticeKind::Success, "Saved Card.olvik");
+    EXPECT_EQ(doc->window->notices(), (std::vector<kit::Notice>{{NoticeKind::Error, "Could not save: disk full"},
+                                                              {NoticeKind::Success, "Saved Card.olvik"}}));
+    exports::notify(doc->window, NoticeKind::Warning, "Exported with missing fonts");
+    EXPECT_EQ(doc->window->notices().back(), (kit::Notice{NoticeKind::Warning, "Exported with missing fonts"}));
+    QPointer<workspace::Window> gone = doc->window;
+    workspace::Documents::close_window(doc->window);
+    exports::notify(gone, NoticeKind::Error, "late");  // the window has gone: nothing
+    EXPECT_TRUE(gone.isNull());
 }
 
 TEST_F(WindowReach, CopyAsPngFromAWindow) {
