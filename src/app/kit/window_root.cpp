@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -381,6 +382,7 @@ DialogPanel::DialogPanel(WindowRoot& root, DialogOptions options, QWidget* conte
     if (content != nullptr) body_column->addWidget(content);
     scroll_->setWidget(body_);
     body_->setAutoFillBackground(false);  // setWidget turns it on; the panel paints the surface
+    body_->installEventFilter(this);
     column->addWidget(scroll_, 1);
 
     footer_row_ = new QWidget(this);
@@ -444,6 +446,23 @@ void DialogPanel::close_dialog() {
     } else {
         root->setFocus(Qt::PopupFocusReason);
     }
+}
+
+bool DialogPanel::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The content grew or shrank: the panel follows, still inside the window.
+    if (event->type() == QEvent::LayoutRequest && root_) root_->place_dialogs();
+    return handled;
+}
+
+bool DialogPanel::eventFilter(QObject* watched, QEvent* event) {
+    // The body's layout asks again inside the scroll area, which keeps it from reaching the panel.
+    if (watched == body_ && event->type() == QEvent::LayoutRequest && root_) {
+        QTimer::singleShot(0, this, [this] {
+            if (root_) root_->place_dialogs();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DialogPanel::paintEvent(QPaintEvent*) {

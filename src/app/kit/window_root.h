@@ -157,6 +157,8 @@ class DialogPanel final : public QWidget {
     int wanted_height(int width) const;
 
   protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     bool focusNextPrevChild(bool next) override;

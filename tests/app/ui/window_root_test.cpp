@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -14,6 +15,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
+#include "app/controls/push_button.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "ui_test.h"
@@ -211,6 +213,35 @@ TEST_F(WindowRootTest, AWideTallDialogFitsASmallWindowAndScrolls) {
     wheel(find("dialog-tall"), QPoint(0, -240));
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
     shoot(window_.get(), "fits-and-scrolls");
+}
+
+TEST_F(WindowRootTest, APanelFollowsItsContentAndTheWindow) {
+    kit::DialogHandle handle = testing::open_probe_dialog(probe_, {});
+    settle();
+    kit::DialogPanel* panel = root().top_dialog();
+    const int before = panel->height();
+    auto* more = new QLineEdit;
+    more->setObjectName("added-field");
+    panel->findChild<QWidget*>("dialog-content")->layout()->addWidget(more);
+    settle();
+    EXPECT_GT(panel->height(), before);
+    EXPECT_TRUE(more->isVisible());
+    window_->resize(420, 300);
+    settle();
+    EXPECT_TRUE(root().rect().adjusted(16, 16, -16, -16).contains(panel->geometry()));
+}
+
+TEST_F(WindowRootTest, OverlaysTakePressesOnlyOnTheirChildren) {
+    auto* caption = new controls::PushButton("caption-close", "×", root().overlays());
+    bool pressed = false;
+    caption->on_click([&] { pressed = true; });
+    caption->move(root().width() - 60, 4);
+    caption->show();
+    settle();
+    click(caption);
+    EXPECT_TRUE(pressed);
+    click(find("probe-field"));
+    EXPECT_EQ(QApplication::focusWidget(), find("probe-field")) << "the overlay layer took a press meant for the content";
 }
 
 TEST_F(WindowRootTest, TheClosedSignalFiresOnceHoweverTheDialogCloses) {
