@@ -183,7 +183,9 @@ QString outside_text(std::string_view text) {
     int lines = 1;
     bool shortened = false;
     // Walk at most what can show, so a huge text costs nothing beyond its first characters.
-    const QString head = QString::fromUtf8(text.data(), static_cast<qsizetype>(std::min<std::size_t>(text.size(), kTextMaxChars * 4 + 4)));
+    // 4 bytes a character at most: a head of this many bytes holds more characters than can show.
+    const std::size_t head_bytes = std::min<std::size_t>(text.size(), kTextMaxChars * 4 + 4);
+    const QString head = QString::fromUtf8(text.data(), static_cast<qsizetype>(head_bytes));
     for (qsizetype i = 0; i < head.size(); ++i) {
         const QChar c = head[i];
         if (c == '\n') {
@@ -199,7 +201,7 @@ QString outside_text(std::string_view text) {
         }
         cut += c;
     }
-    if (!shortened && head.size() < static_cast<qsizetype>(text.size()) && cut.size() == head.size()) shortened = true;
+    if (head_bytes < text.size()) shortened = true;
     if (shortened) {
         // Never end inside a surrogate pair.
         if (!cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);

@@ -93,6 +93,8 @@ inline constexpr int kMaxNotices = 5;
 void notify(WindowRoot* root, Notice notice);
 
 class WindowRoot : public QWidget {
+    Q_OBJECT
+
   public:
     explicit WindowRoot(QWidget* parent = nullptr);
     ~WindowRoot() override;
@@ -142,6 +144,8 @@ WindowRoot* root_of(QWidget* widget);
 
 // A dialog's panel: title row, scrolling body, footer.
 class DialogPanel final : public QWidget {
+    Q_OBJECT
+
   public:
     DialogPanel(WindowRoot& root, DialogOptions options, QWidget* content);
     ~DialogPanel() override;
@@ -183,6 +187,8 @@ class DialogPanel final : public QWidget {
 
 // One notice at the bottom right.
 class Toast final : public QWidget {
+    Q_OBJECT
+
   public:
     Toast(WindowRoot& root, Notice notice);
     ~Toast() override;
@@ -214,6 +220,8 @@ class Toast final : public QWidget {
 
 // Plain text wrapped at word boundaries, or anywhere when a word is longer than the line.
 class TextBlock final : public QWidget {
+    Q_OBJECT
+
   public:
     explicit TextBlock(QString text, QWidget* parent = nullptr);
     ~TextBlock() override;

@@ -244,6 +244,30 @@ TEST_F(WindowRootTest, OverlaysTakePressesOnlyOnTheirChildren) {
     EXPECT_EQ(QApplication::focusWidget(), find("probe-field")) << "the overlay layer took a press meant for the content";
 }
 
+TEST_F(WindowRootTest, TitleAndFooterChangeInPlace) {
+    kit::DialogHandle handle = testing::open_probe_dialog(probe_, {});
+    settle();
+    handle.set_title("Open \u201C<b>Card</b>.olvik\u201D");
+    settle();
+    auto* title = qobject_cast<kit::TextBlock*>(find("dialog-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QString::fromUtf8("Open \u201C<b>Card</b>.olvik\u201D"));
+    EXPECT_EQ(root().dialog_titles(), std::vector<std::string>{"Open \u201C<b>Card</b>.olvik\u201D"});
+    const int before = root().top_dialog()->height();
+    auto* footer = new controls::PushButton("new-footer", "Done");
+    handle.set_footer(footer);
+    settle();
+    EXPECT_TRUE(footer->isVisible());
+    EXPECT_EQ(root().findChild<QWidget*>("dialog-ok"), nullptr) << "the old footer is deleted";
+    handle.set_footer(nullptr);
+    settle();
+    EXPECT_LT(root().top_dialog()->height(), before);
+    handle.close();
+    settle();
+    handle.set_title("after");  // a closed dialog: nothing
+    handle.set_footer(new QWidget);
+}
+
 TEST_F(WindowRootTest, TheClosedSignalFiresOnceHoweverTheDialogCloses) {
     kit::DialogHandle handle = testing::open_probe_dialog(probe_, {});
     async::OneshotReceiver<kit::Closed> closed = handle.closed();
@@ -329,7 +353,17 @@ TEST_F(WindowRootTest, OutsideTextIsPlainAndCut) {
     auto* cut = root().toasts()[1]->findChild<kit::TextBlock*>("notice-text");
     EXPECT_EQ(cut->text().count('\n'), kit::kTextMaxLines - 1);
     EXPECT_TRUE(cut->text().endsWith(QChar(0x2026)));
-    EXPECT_LE(kit::outside_text(std::string(5000, 'y')).size(), kit::kTextMaxChars + 1);
+    // The limits by case: characters, lines, non-ASCII text that fits (no mark), a pair never split.
+    EXPECT_EQ(kit::outside_text(std::string(5000, 'y')).size(), kit::kTextMaxChars + 1);
+    EXPECT_EQ(kit::outside_text(std::string(2000, 'y')), QString(2000, 'y'));
+    EXPECT_EQ(kit::outside_text("\u201Cq\u201D \u00e9"), QString::fromUtf8("\u201Cq\u201D \u00e9"));
+    EXPECT_EQ(kit::outside_text("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13"),
+              QString::fromUtf8("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\u2026"));
+    std::string emoji = std::string(1999, 'a');
+    for (int i = 0; i < 3000; ++i) emoji += "\U0001F600";
+    const QString cut_pair = kit::outside_text(emoji);
+    EXPECT_EQ(cut_pair.size(), 2000);  // 1999 letters, the half pair dropped, then the mark
+    EXPECT_FALSE(cut_pair[1998].isHighSurrogate());
     EXPECT_LT(took, 50ms);
     shoot(window_.get(), "plain-text");
 }
