@@ -422,7 +422,9 @@ int DialogPanel::wanted_height(int width) const {
     auto height_of = [width](const QWidget* part) {
         return part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
     };
-    int height = height_of(body_);
+    const QMargins margins = layout()->contentsMargins();
+    width -= margins.left() + margins.right();
+    int height = height_of(body_) + margins.top() + margins.bottom();
     if (!title_row_->isHidden()) height += height_of(title_row_);
     if (!footer_row_->isHidden()) height += height_of(footer_row_);
     return height;

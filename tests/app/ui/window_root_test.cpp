@@ -215,6 +215,25 @@ TEST_F(WindowRootTest, AWideTallDialogFitsASmallWindowAndScrolls) {
     shoot(window_.get(), "fits-and-scrolls");
 }
 
+TEST_F(WindowRootTest, ADialogThatFitsDoesNotScroll) {
+    ProbeDialog no_button;
+    no_button.close_button = false;
+    ProbeDialog no_footer;
+    no_footer.footer = false;
+    ProbeDialog untitled;
+    untitled.title = "";
+    untitled.close_button = false;
+    for (const ProbeDialog& dialog : {ProbeDialog{}, no_button, no_footer, untitled}) {
+        kit::DialogHandle handle = testing::open_probe_dialog(probe_, dialog);
+        settle();
+        auto* scroll = root().top_dialog()->findChild<QScrollArea*>("dialog-scroll");
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+            << "close button " << dialog.close_button << ", footer " << dialog.footer << ", title " << dialog.title;
+        handle.close();
+        settle();
+    }
+}
+
 TEST_F(WindowRootTest, APanelFollowsItsContentAndTheWindow) {
     kit::DialogHandle handle = testing::open_probe_dialog(probe_, {});
     settle();
