@@ -177,6 +177,12 @@ TEST_F(WindowRootTest, TabStaysInTheTopDialog) {
     }
     // Three fields, the close button and OK all take their turn.
     EXPECT_EQ(visited.size(), 5u);
+    EXPECT_TRUE(kit::close_top_dialog(root()));
+    EXPECT_EQ(root().top_dialog()->objectName(), "below");
+    EXPECT_TRUE(kit::close_top_dialog(root()));
+    EXPECT_FALSE(kit::close_top_dialog(root()));
+    settle();
+    EXPECT_TRUE(log() == std::vector<std::string>({"dialog dialog closed", "dialog below closed"})) << log().size();
 }
 
 TEST_F(WindowRootTest, PressesOnTheScrimReachNothingBehind) {
