@@ -30,8 +30,8 @@ const ICONS = [
   'chevrons-up-down', 'settings', 'key-round', 'info', 'trash', 'code-xml', 'lock-keyhole', 'cloud', 'laptop',
   'circle-arrow-down', 'pen-tool', 'slash',
 ];
-// The widget kit's own icons: menus and overflow buttons name them beside the program's.
-const KIT_ICONS = ['menu', 'ellipsis'];
+// The widget kit's own icons: menus, overflow buttons and notices name them beside the program's.
+const KIT_ICONS = ['menu', 'ellipsis', 'circle-check', 'triangle-alert', 'circle-x'];
 const LOGOS = ['claude', 'codex', 'cursor', 'grok'];
 
 // Every icon's root, one attribute a line; the drawing follows it.

@@ -77,12 +77,14 @@ TEST(AppAssets, LoadsOwnBytesInPlaceThenTheKits) {
         ASSERT_FALSE(missing.ok()) << c.path;
         EXPECT_EQ(missing.error(), c.message);
     }
-    // Over the widget kit's own store: the own paths and the kit's menu and overflow icons.
+    // Over the widget kit's own store: the own paths and the kit's menu, overflow and notice icons.
     EXPECT_EQ(AppAssets().load("kit/check.svg").error(), "could not find asset at path \"kit/check.svg\"");
-    EXPECT_EQ(AppAssets().list("").size(), 84u);
-    EXPECT_EQ(AppAssets().list("icons/").size(), 80u);
-    EXPECT_TRUE(AppAssets().load("icons/menu.svg").ok());
-    EXPECT_TRUE(AppAssets().load("icons/ellipsis.svg").ok());
+    EXPECT_EQ(AppAssets().list("").size(), 87u);
+    EXPECT_EQ(AppAssets().list("icons/").size(), 83u);
+    for (const char* kit : {"icons/menu.svg", "icons/ellipsis.svg", "icons/circle-check.svg", "icons/triangle-alert.svg",
+                            "icons/circle-x.svg"}) {
+        EXPECT_TRUE(AppAssets().load(kit).ok()) << kit;
+    }
 }
 
 TEST(AppAssets, DrawingsInTheirFormats) {

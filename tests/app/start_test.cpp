@@ -415,15 +415,16 @@ TEST(Startup, FirstWindowStepOverTheInstalledKeyring) {
     workspace::Window window;
     keys::install_keyring(std::make_shared<LockedStore>());
     first_window_step(&window);
-    EXPECT_TRUE(window.dialogs.empty());
-    ASSERT_EQ(window.notices.size(), 1u);
-    EXPECT_NE(window.notices[0].find("the keyring is locked"), std::string::npos);
+    EXPECT_TRUE(window.dialog_titles().empty());
+    ASSERT_EQ(window.notices().size(), 1u);
+    EXPECT_EQ(window.notices()[0].kind, NoticeKind::Warning);
+    EXPECT_NE(window.notices()[0].text.find("the keyring is locked"), std::string::npos);
 
     workspace::Window empty_keyring;
     keys::install_keyring(std::make_shared<keys::MemoryStore>());
     first_window_step(&empty_keyring);
-    EXPECT_EQ(empty_keyring.dialogs, std::vector<std::string>{"Lock your designs with a key"});
-    EXPECT_TRUE(empty_keyring.notices.empty());
+    EXPECT_EQ(empty_keyring.dialog_titles(), std::vector<std::string>{"Lock your designs with a key"});
+    EXPECT_TRUE(empty_keyring.notices().empty());
     first_window_step(nullptr);
     Globals::of_app().remove<Settings>();
     Globals::of_app().remove<std::shared_ptr<keys::Keyring>>();

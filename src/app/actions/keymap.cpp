@@ -1,7 +1,11 @@
 #include "app/actions/keymap.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/globals.h"
@@ -12,6 +16,8 @@ namespace olvik::actions {
 namespace {
 
 constexpr const char* kContextProperty = "olvikKeyContext";
+constexpr const char* kBoundaryProperty = "olvikDispatchBoundary";
+constexpr const char* kModalTopProperty = "olvikModalTop";
 
 std::string index_key(std::uint8_t modifiers, std::string_view key) {
     std::string text(1, static_cast<char>('0' + modifiers));
@@ -77,6 +83,8 @@ protected:
         // A key press that a widget ignores travels on to its parent: bind it once, at the focus.
         QWidget* focus = QApplication::focusWidget();
         if (widget == nullptr || (focus != nullptr ? widget != focus : !widget->isWindow())) return false;
+        // Behind an open dialog a key does nothing at all.
+        if (behind_modal(widget)) return true;
         const Keymap* map = Globals::of_app().get<Keymap>();
         if (map == nullptr) return false;
         KeyContext context = key_context_of(widget);
@@ -153,6 +161,15 @@ const KeyBinding* Keymap::find(const Keystroke& keystroke, KeyContext context) c
     return first;
 }
 
+const KeyBinding* Keymap::first_of(ActionId action, KeyContext context) const {
+    for (const KeyBinding& binding : bindings_) {
+        if (binding.action == action && (binding.context == KeyContext::None || binding.context == context)) {
+            return &binding;
+        }
+    }
+    return nullptr;
+}
+
 void Keymap::on(QWidget* owner, ActionId action, Handler handler) {
     Owned& owned = element_handlers_[owner];
     owned.owner = owner;
@@ -163,12 +180,15 @@ bool Keymap::dispatch(ActionId action, QWidget* target) {
     std::erase_if(element_handlers_, [](const auto& entry) { return entry.second.owner.isNull(); });
     for (QWidget* widget = target; widget != nullptr; widget = widget->parentWidget()) {
         auto owned = element_handlers_.find(widget);
-        if (owned == element_handlers_.end()) continue;
-        auto handler = owned->second.handlers.find(action);
-        if (handler == owned->second.handlers.end()) continue;
-        Handler run = handler->second;  // the handler may register or drop handlers
-        run();
-        return true;
+        if (owned != element_handlers_.end()) {
+            auto handler = owned->second.handlers.find(action);
+            if (handler != owned->second.handlers.end()) {
+                Handler run = handler->second;  // the handler may register or drop handlers
+                run();
+                return true;
+            }
+        }
+        if (widget->property(kBoundaryProperty).toBool()) break;
     }
     auto handler = app_handlers_.find(action);
     if (handler == app_handlers_.end()) return false;
@@ -189,6 +209,48 @@ void on_app(ActionId action, Handler handler) { keymap().on_app(action, std::mov
 
 bool dispatch(ActionId action, QWidget* target) {
     return keymap().dispatch(action, target != nullptr ? target : QApplication::focusWidget());
+}
+
+void set_dispatch_boundary(QWidget* widget) { widget->setProperty(kBoundaryProperty, true); }
+
+void set_modal_top(QWidget* root, QWidget* top) {
+    root->setProperty(kModalTopProperty, top != nullptr ? QVariant::fromValue<QObject*>(top) : QVariant());
+}
+
+bool behind_modal(const QWidget* focus) {
+    for (const QWidget* widget = focus; widget != nullptr; widget = widget->parentWidget()) {
+        const QVariant top = widget->property(kModalTopProperty);
+        if (!top.isValid()) continue;
+        auto* panel = qobject_cast<QWidget*>(top.value<QObject*>());
+        return panel != nullptr && panel != focus && !panel->isAncestorOf(focus);
+    }
+    return false;
+}
+
+QString key_text(ActionId action, const QWidget* context) {
+    const Keymap* map = Globals::of_app().get<Keymap>();
+    if (map == nullptr) return {};
+    const KeyBinding* binding = map->first_of(action, key_context_of(context));
+    if (binding == nullptr) return {};
+    std::optional<Keystroke> keystroke = Keystroke::parse(binding->keystroke);
+    if (!keystroke) return {};
+    return QKeySequence(qt_key_combination(*keystroke)).toString(QKeySequence::PortableText);
+}
+
+QAction* add_action_entry(QMenu* menu, const QString& label, ActionId action, QWidget* context, bool checked) {
+    const QString keys = key_text(action, context);
+    QAction* entry = menu->addAction(keys.isEmpty() ? label : label + '\t' + keys);
+    if (checked) {
+        entry->setCheckable(true);
+        entry->setChecked(true);
+    }
+    QObject::connect(entry, &QAction::triggered, qApp, [action, context = QPointer<QWidget>(context)] {
+        // After the menu has closed and given the focus back.
+        QTimer::singleShot(0, qApp, [action, context] {
+            dispatch(action, context.isNull() ? nullptr : context.data());
+        });
+    });
+    return entry;
 }
 
 void set_key_context(QWidget* widget, KeyContext context) {

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <map>
@@ -16,7 +17,9 @@
 
 #include "app/actions/key_table.h"
 
+class QAction;
 class QKeyEvent;
+class QMenu;
 class QWidget;
 
 namespace olvik::actions {
@@ -36,12 +39,14 @@ public:
     void add(std::span<const KeyBinding> bindings);
     // The first binding of `keystroke` active in `context`, in registration order.
     const KeyBinding* find(const Keystroke& keystroke, KeyContext context) const;
+    // The first binding of `action` active in `context`, in registration order.
+    const KeyBinding* first_of(ActionId action, KeyContext context) const;
     std::size_t size() const { return bindings_.size(); }
 
     void on_app(ActionId action, Handler handler) { app_handlers_[action] = std::move(handler); }
     void on(QWidget* owner, ActionId action, Handler handler);
 
-    // Runs `action` from `target` outward; false when nothing handled it.
+    // Runs `action` from `target` outward, stopping at a dispatch boundary; false when nothing handled it.
     bool dispatch(ActionId action, QWidget* target);
 
 private:
@@ -69,6 +74,24 @@ void on(QWidget* owner, Handler handler) {
 
 // Dispatches from `target` (the focus when null) as a key, menu entry or button would.
 bool dispatch(ActionId action, QWidget* target = nullptr);
+
+// A dispatch boundary (a dialog): the outward walk of a dispatch from inside it stops there and goes on
+// to the application's handlers, never to its ancestors'.
+void set_dispatch_boundary(QWidget* widget);
+// `root` holds an open modal dialog, `top` (null: none any more): a key pressed with the focus inside
+// `root` but outside `top` dispatches nothing and reaches no view.
+void set_modal_top(QWidget* root, QWidget* top);
+// Whether a key pressed with the focus at `focus` is held back by a modal dialog it lies behind.
+bool behind_modal(const QWidget* focus);
+
+// The text of the first key binding of `action` active in the key context of `context` ("Ctrl+Shift+S"),
+// empty without one.
+QString key_text(ActionId action, const QWidget* context);
+
+// A menu entry "label\tkeys" that dispatches `action` once the menu has closed: from `context` while it
+// lives, else from the focus. It carries no QAction shortcut (the key filter binds the keys; a second
+// registration would make Qt's shortcut ambiguous and neither would fire). `checked` shows a check mark.
+QAction* add_action_entry(QMenu* menu, const QString& label, ActionId action, QWidget* context, bool checked = false);
 
 // The key context `widget` declares for itself and its descendants (None clears it).
 void set_key_context(QWidget* widget, KeyContext context);

@@ -15,7 +15,8 @@ struct Entry {
 
 // The interface icons under "icons/", in the program's order.
 std::span<const Entry> icons();
-// The widget kit's icons under "icons/": menu, ellipsis.
+// The widget kit's icons under "icons/": menu, ellipsis and the notices' circle-check, triangle-alert,
+// circle-x.
 std::span<const Entry> kit_icons();
 // The agent clients' logos under "agents/": claude, codex, cursor, grok.
 std::span<const Entry> logos();

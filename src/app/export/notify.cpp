@@ -4,9 +4,9 @@
 
 namespace olvik::exports {
 
-void notify(const QPointer<workspace::Window>& window, NoticeKind, std::string text) {
+void notify(const QPointer<workspace::Window>& window, NoticeKind kind, std::string text) {
     if (workspace::window_unavailable(window.data())) return;
-    window->push_notice(std::move(text));
+    window->push_notice(kind, std::move(text));
 }
 
 }  // namespace olvik::exports

@@ -11,7 +11,6 @@
 namespace olvik::exports {
 
 // Shows `text` in `window`; nothing when the window is gone or the program is quitting or released.
-// FIXME: the stand-in window keeps the texts of its notices, not their kinds.
 void notify(const QPointer<workspace::Window>& window, NoticeKind kind, std::string text);
 
 }  // namespace olvik::exports

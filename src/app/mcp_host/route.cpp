@@ -142,7 +142,7 @@ ToolResult finished_working(const OpenDoc& doc, const json& arguments) {
                                                   duration_text(*seconds) + ")"
                                             : "Agent finished in \u201C" + title + "\u201D (" +
                                                   duration_text(*seconds) + ")";
-        if (doc.window) doc.window->push_notice(message);
+        if (doc.window) doc.window->push_notice(NoticeKind::Success, message);
     }
     // 5.
     json object = json::object();

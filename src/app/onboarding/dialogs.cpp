@@ -2,11 +2,22 @@
 
 #include <string>
 
+#include "app/kit/window_root.h"
+
 namespace olvik::onboarding {
 
-void Welcome::open(int, workspace::Window& window) {
-    window.dialogs.emplace_back(kTitle);
+namespace {
+
+void open_placeholder(workspace::Window& window, QString id, std::string_view title) {
+    kit::DialogOptions options;
+    options.id = std::move(id);
+    options.title = std::string(title);
+    kit::open_dialog(window, std::move(options), new kit::TextBlock("Not available yet."));
 }
+
+}  // namespace
+
+void Welcome::open(int, workspace::Window& window) { open_placeholder(window, "welcome", kTitle); }
 
 std::string_view KeySetup::title(int mode) {
     switch (mode) {
@@ -19,8 +30,6 @@ std::string_view KeySetup::title(int mode) {
     }
 }
 
-void KeySetup::open(int mode, workspace::Window& window) {
-    window.dialogs.emplace_back(title(mode));
-}
+void KeySetup::open(int mode, workspace::Window& window) { open_placeholder(window, "key-setup", title(mode)); }
 
 }  // namespace olvik::onboarding

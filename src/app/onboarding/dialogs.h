@@ -1,6 +1,6 @@
 #pragma once
 // The two dialogs the first window may open at start-up: the first-run welcome and the key set-up.
-// FIXME: stand-ins until the window shell draws dialogs; opening one records its title on the window.
+// FIXME: stand-ins until their views exist: each opens a closable placeholder dialog on the window.
 
 #include <string_view>
 

@@ -186,7 +186,7 @@ void first_window_step(workspace::Window* window) {
     const keys::Keyring* keyring = keys::installed_keyring();
     const FirstWindow plan = first_window_plan(Settings::get().onboarded, keys::has_key(),
                                                keyring != nullptr ? keyring->load_error() : std::nullopt);
-    if (plan.warning) window->push_notice(*plan.warning);
+    if (plan.warning) window->push_notice(NoticeKind::Warning, *plan.warning);
     if (plan.welcome) onboarding::Welcome::open(0, *window);
     if (plan.key_setup) onboarding::KeySetup::open(0, *window);
 }

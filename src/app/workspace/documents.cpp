@@ -118,14 +118,13 @@ void Documents::set_windowed(bool windowed) { list().windowed = windowed; }
 
 namespace {
 
-// A window of the list as the documents code sees it. The stand-in window keeps its notices as text
-// and has no prompt of its own.
+// A window of the list as the documents code sees it. It has no prompt of its own yet.
 class ListWindow final : public WindowSide {
   public:
     explicit ListWindow(Window* window) : window_(window) {}
     bool alive() const override { return !window_.isNull(); }
-    void notify(NoticeKind, std::string text) override {
-        if (window_) window_->push_notice(std::move(text));
+    void notify(NoticeKind kind, std::string text) override {
+        if (window_) window_->push_notice(kind, std::move(text));
     }
     void prompt(PromptLevel, std::string, std::string, std::vector<std::string>,
                 std::function<void(std::optional<int>)> answered) override {

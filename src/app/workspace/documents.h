@@ -1,7 +1,7 @@
 #pragma once
 // The least of the window shell and the documents list that the agent side needs: windows, each with a
 // Home page and a row of document tabs (one editor each), the front window, tab ids, the finished-work
-// mark and the notices a window shows. Nothing here draws: a window is an unshown widget, so the same
+// mark and the notices a window shows. A window is a window root that the list does not show, so the same
 // list serves the program and its headless instance. UI thread only.
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 
 #include "app/documents/window_side.h"
 #include "app/editor/editor.h"
+#include "app/kit/window_root.h"
 
 namespace olvik::workspace {
 
@@ -44,16 +45,12 @@ class Shell {
     std::optional<std::uint64_t> active_;
 };
 
-class Window : public QWidget {
+// A window's root: its dialogs and notices are the root's layers (their lists serve the tests).
+class Window : public kit::WindowRoot {
   public:
     Shell shell;
-    // The notices pushed to the window, oldest first.
-    std::vector<std::string> notices;
 
-    void push_notice(std::string message) { notices.push_back(std::move(message)); }
-
-    // The titles of the modal dialogs opened over the window, oldest first.
-    std::vector<std::string> dialogs;
+    void push_notice(NoticeKind kind, std::string message) { kit::notify(this, {kind, std::move(message)}); }
 };
 
 // One open document as the list reports it.

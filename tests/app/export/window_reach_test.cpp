@@ -10,6 +10,7 @@
 
 #include "app/export/copy_png.h"
 #include "app/export/editor_render.h"
+#include "app/export/notify.h"
 #include "app/workspace/documents.h"
 #include "app/workspace/reach.h"
 #include "design-core/ops/insert.h"
@@ -103,6 +104,22 @@ TEST_F(WindowReach, AnExportWhoseWindowClosesEndsWithTheReason) {
     }
 }
 
+TEST_F(WindowReach, DocumentNoticesShowInTheirWindowWithTheirKind) {
+    auto doc = workspace::new_document();
+    ASSERT_TRUE(doc);
+    std::shared_ptr<WindowSide> side = workspace::window_side(doc->window);
+    side->notify(NoticeKind::Error, "Could not save: disk full");
+    side->notify(NoticeKind::Success, "Saved Card.olvik");
+    EXPECT_EQ(doc->window->notices(), (std::vector<kit::Notice>{{NoticeKind::Error, "Could not save: disk full"},
+                                                              {NoticeKind::Success, "Saved Card.olvik"}}));
+    exports::notify(doc->window, NoticeKind::Warning, "Exported with missing fonts");
+    EXPECT_EQ(doc->window->notices().back(), (kit::Notice{NoticeKind::Warning, "Exported with missing fonts"}));
+    QPointer<workspace::Window> gone = doc->window;
+    workspace::Documents::close_window(doc->window);
+    exports::notify(gone, NoticeKind::Error, "late");  // the window has gone: nothing
+    EXPECT_TRUE(gone.isNull());
+}
+
 TEST_F(WindowReach, CopyAsPngFromAWindow) {
     auto doc = workspace::new_document();
     ASSERT_TRUE(doc);
@@ -114,13 +131,13 @@ TEST_F(WindowReach, CopyAsPngFromAWindow) {
     QGuiApplication::clipboard()->setText("kept");
     copy_png(doc->editor, window);
     testing::run_until([] { return false; }, std::chrono::milliseconds(50));
-    EXPECT_TRUE(window->notices.empty());
+    EXPECT_TRUE(window->notices().empty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
 
     doc->editor->selection = {layer};
     copy_png(doc->editor, window);
-    ASSERT_TRUE(testing::run_until([&] { return !window->notices.empty(); }));
-    EXPECT_EQ(window->notices, std::vector<std::string>{"Copied as PNG"});
+    ASSERT_TRUE(testing::run_until([&] { return !window->notices().empty(); }));
+    EXPECT_EQ(window->notices(), (std::vector<kit::Notice>{{NoticeKind::Success, "Copied as PNG"}}));
     const QImage copied = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG");
     ASSERT_FALSE(copied.isNull());
     EXPECT_EQ(copied.width(), 40);  // a top-level layer at its own frame, at scale 1

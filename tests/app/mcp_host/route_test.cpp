@@ -159,8 +159,9 @@ TEST_F(Route, ARefusedCallStillCountsAndFinishedWorkingReportsIt) {
     const json finished = data_of(run("finished_working", {{"document", id}, {"summary", "  Built the hero.  "}, {"if_revision", "x"}}));
     EXPECT_EQ(finished.dump(), "{\"document\":\"" + id +
                                    "\",\"finished\":true,\"duration_seconds\":59,\"calls\":3,\"summary\":\"Built the hero.\"}");
-    ASSERT_EQ(doc.window->notices.size(), 1u);
-    EXPECT_EQ(doc.window->notices[0], "Agent finished in \u201CUntitled\u201D: Built the hero. (under a minute)");
+    ASSERT_EQ(doc.window->notices().size(), 1u);
+    EXPECT_EQ(doc.window->notices()[0].kind, NoticeKind::Success);
+    EXPECT_EQ(doc.window->notices()[0].text, "Agent finished in \u201CUntitled\u201D: Built the hero. (under a minute)");
     EXPECT_FALSE(doc.editor->finished_work);  // it is in front
 }
 
@@ -173,7 +174,7 @@ TEST_F(Route, FinishedWorkingTable) {
     // No task: nothing finished, nothing told.
     EXPECT_EQ(data_of(run("finished_working", {{"document", id}})).dump(),
               "{\"document\":\"" + id + "\",\"finished\":false,\"duration_seconds\":null,\"calls\":null,\"summary\":null}");
-    EXPECT_TRUE(doc.window->notices.empty());
+    EXPECT_TRUE(doc.window->notices().empty());
 
     // 125 seconds, a blank summary, another document in front: the tab is marked.
     doc.editor->agent.record_call("write_html", doc.editor->now());
@@ -185,8 +186,9 @@ TEST_F(Route, FinishedWorkingTable) {
     EXPECT_EQ(finished["duration_seconds"], 125);
     EXPECT_EQ(finished["calls"], 2);
     EXPECT_TRUE(finished["summary"].is_null());
-    ASSERT_EQ(doc.window->notices.size(), 1u);
-    EXPECT_EQ(doc.window->notices[0], "Agent finished in \u201CLanding\u201D (2 min)");
+    ASSERT_EQ(doc.window->notices().size(), 1u);
+    EXPECT_EQ(doc.window->notices()[0].kind, NoticeKind::Success);
+    EXPECT_EQ(doc.window->notices()[0].text, "Agent finished in \u201CLanding\u201D (2 min)");
     EXPECT_TRUE(doc.editor->finished_work);
     workspace::activate_doc(doc);
     EXPECT_FALSE(doc.editor->finished_work);

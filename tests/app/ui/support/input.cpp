@@ -260,7 +260,8 @@ Result<Ok> choose_menu(std::string_view label) {
         QStringList present;
         for (QAction* action : menu->actions()) {
             if (action->isSeparator() || !action->isVisible()) continue;
-            const QString text = plain_label(action->text());
+            // The label before the tab that sets off the entry's key text.
+            const QString text = plain_label(action->text()).section('\t', 0, 0);
             present << text;
             if (text == labels[i].trimmed()) chosen = action;
         }
