@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -53,6 +54,40 @@ void paint_thumb_shadow(QPainter& painter, QRectF thumb) {
     }
 }
 
+// The thumb with its shadow, or its focus ring, drawn once per look and scale: antialiased translucent
+// paths cost far more than a picture, and a drag repaints the thumb at every move.
+constexpr int THUMB_MARGIN = 4;
+
+QPixmap thumb_picture(bool focused, bool dark, qreal dpr) {
+    const QString key = QStringLiteral("olvik-slider-thumb-%1-%2-%3-%4")
+                            .arg(focused)
+                            .arg(dark)
+                            .arg(dpr)
+                            .arg(kit::theme_generation());
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) return picture;
+    const QSizeF size(THUMB_W + 2 * THUMB_MARGIN, THUMB_H + 2 * THUMB_MARGIN);
+    picture = QPixmap((size * dpr).toSize());
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF knob(THUMB_MARGIN, THUMB_MARGIN, THUMB_W, THUMB_H);
+    if (focused) {
+        kit::paint_focus_ring(painter, knob, THUMB_H / 2);
+    } else {
+        paint_thumb_shadow(painter, knob);
+    }
+    QPainterPath shape;
+    const QRectF inner = knob.adjusted(0.5, 0.5, -0.5, -0.5);
+    shape.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+    painter.fillPath(shape, Qt::white);
+    painter.strokePath(shape, QPen(kit::qcolor(dark ? kit::black(0.15f) : kit::black(0.08f)), 1));
+    painter.end();
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
 }  // namespace
 
 Slider::Slider(const QString& id, float value, float min, float max, float step, QWidget* parent)
@@ -75,9 +110,10 @@ Slider& Slider::on_change(std::function<void(float, bool)> handler) {
 
 Slider& Slider::set_value(float value) {
     // Called on every move of a drag: only the drawing changes.
+    const std::uint32_t outside = outset_state();
     value_ = value;
     update();
-    if (outset_) outset_->update();
+    if (outset_ && outset_state() != outside) outset_->update();
     return *this;
 }
 
@@ -131,37 +167,29 @@ void Slider::paintEvent(QPaintEvent*) {
         painter.fillPath(fill, kit::qcolor(theme.highlight));
     }
     const QRectF knob = thumb();
-    // The shadow, or while focused the ring, here where it lies on the row, in the outset beyond it.
-    if (hasFocus()) {
-        kit::paint_focus_ring(painter, knob, THUMB_H / 2);
-    } else {
-        paint_thumb_shadow(painter, knob);
-    }
-    QPainterPath shape;
-    const QRectF inner = knob.adjusted(0.5, 0.5, -0.5, -0.5);
-    shape.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
-    painter.fillPath(shape, Qt::white);
-    painter.strokePath(shape, QPen(kit::qcolor(dark ? kit::black(0.15f) : kit::black(0.08f)), 1));
+    painter.drawPixmap(knob.topLeft() - QPointF(THUMB_MARGIN, THUMB_MARGIN),
+                       thumb_picture(hasFocus(), dark, devicePixelRatioF()));
 }
 
 void Slider::paint_outset(QPainter& painter) const {
-    // The thumb's shadow, or while focused its ring, where it leaves the row.
+    // The thumb's shadow or ring where it leaves the row, at either end.
     QPainterPath outside;
     outside.addRect(QRectF(rect()).adjusted(-kit::Outset::MARGIN, -kit::Outset::MARGIN, kit::Outset::MARGIN,
                                             kit::Outset::MARGIN));
     QPainterPath inside;
     inside.addRect(QRectF(rect()));
     painter.setClipPath(outside.subtracted(inside));
-    if (hasFocus()) {
-        kit::paint_focus_ring(painter, thumb(), THUMB_H / 2);
-    } else {
-        paint_thumb_shadow(painter, thumb());
-    }
+    painter.drawPixmap(thumb().topLeft() - QPointF(THUMB_MARGIN, THUMB_MARGIN),
+                       thumb_picture(hasFocus(), kit::theme().mode == kit::Mode::Dark, painter.device()->devicePixelRatioF()));
 }
 
 std::uint32_t Slider::outset_state() const {
-    return (hasFocus() ? 1u : 0u) |
-           (static_cast<std::uint32_t>(std::lround(slider_values::fraction(value_, min_, max_) * 100000)) << 1);
+    // What lies outside the row changes only while the thumb is within its margin of an end; elsewhere
+    // the outset holds nothing and a drag does not redraw it.
+    const QRectF knob = thumb();
+    const bool at_an_end = knob.left() < THUMB_MARGIN || knob.right() > width() - THUMB_MARGIN;
+    const std::uint32_t place = at_an_end ? static_cast<std::uint32_t>(std::lround(knob.left() * 4)) + 1 : 0;
+    return (hasFocus() ? 1u : 0u) | (place << 1);
 }
 
 void Slider::showEvent(QShowEvent*) {

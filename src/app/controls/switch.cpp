@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 
 #include <cmath>
 
@@ -27,6 +28,28 @@ void paint_knob_shadow(QPainter& painter, QRectF knob) {
         shape.addRoundedRect(r, r.height() / 2, r.height() / 2);
         painter.fillPath(shape, QColor(0, 0, 0, static_cast<int>(std::lround(255 * 0.3 * share))));
     }
+}
+
+// The knob with its shadow, drawn once per scale: the slide moves one picture.
+constexpr int KNOB_MARGIN = 4;
+
+QPixmap knob_picture(qreal dpr) {
+    const QString key = QStringLiteral("olvik-switch-knob-%1").arg(dpr);
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture)) return picture;
+    picture = QPixmap((QSizeF(24 + 2 * KNOB_MARGIN, 16 + 2 * KNOB_MARGIN) * dpr).toSize());
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF knob(KNOB_MARGIN, KNOB_MARGIN, 24, 16);
+    paint_knob_shadow(painter, knob);
+    QPainterPath shape;
+    shape.addRoundedRect(knob, 8, 8);
+    painter.fillPath(shape, Qt::white);
+    painter.end();
+    QPixmapCache::insert(key, picture);
+    return picture;
 }
 
 }  // namespace
@@ -100,10 +123,7 @@ void Switch::paintEvent(QPaintEvent*) {
     }
     if (state_.started && progress(now) >= 1) state_.started.reset();
     if (state_.started && frames_ == 0) {
-        frames_ = async::clock().on_frame(this, [this](async::Instant) {
-            update();
-            if (outset_) outset_->update();
-        });
+        frames_ = async::clock().on_frame(this, [this](async::Instant) { update(); });
     } else if (!state_.started && frames_ != 0) {
         async::clock().cancel(frames_);
         frames_ = 0;
@@ -120,30 +140,17 @@ void Switch::paintEvent(QPaintEvent*) {
     track.addRoundedRect(TRACK, 10, 10);
     painter.fillPath(track, kit::qcolor(dark ? kit::white(0.16f) : kit::black(0.1f)));
     if (q > 0) painter.fillPath(track, kit::qcolor(kit::with_alpha(theme.highlight, q)));
-    const QRectF knob = knob_at(2 + 10 * q);
-    paint_knob_shadow(painter, knob);
-    QPainterPath shape;
-    shape.addRoundedRect(knob, 8, 8);
-    painter.fillPath(shape, Qt::white);
+    painter.drawPixmap(knob_at(2 + 10 * q).topLeft() - QPointF(KNOB_MARGIN, KNOB_MARGIN),
+                       knob_picture(devicePixelRatioF()));
 }
 
 void Switch::paint_outset(QPainter& painter) const {
-    // What falls outside the track: the knob's shadow below it and the focus ring.
-    QPainterPath outside;
-    outside.addRect(QRectF(rect()).adjusted(-kit::Outset::MARGIN, -kit::Outset::MARGIN, kit::Outset::MARGIN,
-                                            kit::Outset::MARGIN));
-    QPainterPath inside;
-    inside.addRect(QRectF(rect()));
-    painter.save();
-    painter.setClipPath(outside.subtracted(inside));
-    paint_knob_shadow(painter, knob_at(knob_left()));
-    painter.restore();
+    // The focus ring around the track. (The knob's shadow reaches a pixel below the track at most, at a
+    // few percent of black: it is left out here, so the outset does not redraw at every frame.)
     if (hasFocus()) kit::paint_focus_ring(painter, TRACK, 10);
 }
 
-std::uint32_t Switch::outset_state() const {
-    return (hasFocus() ? 1u : 0u) | (static_cast<std::uint32_t>(std::lround(knob_position() * 1000)) << 1);
-}
+std::uint32_t Switch::outset_state() const { return hasFocus() ? 1u : 0u; }
 
 void Switch::showEvent(QShowEvent*) {
     if (!outset_ && parentWidget() != nullptr) {
