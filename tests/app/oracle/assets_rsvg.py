@@ -34,7 +34,7 @@ def main():
     olvik_probe, node_modules = sys.argv[1], sys.argv[2]
     icons = probe(olvik_probe, "list", "icons/").decode().split()
     logos = probe(olvik_probe, "list", "agents/").decode().split()
-    check(len(icons) == 80, f"{len(icons)} icons")  # the 78 own and the kit's menu and ellipsis
+    check(len(icons) == 83, f"{len(icons)} icons")  # the 78 own and the kit's five
     check(logos == [f"agents/{n}.svg" for n in ("claude", "codex", "cursor", "grok")], f"logos {logos}")
     for path in icons + logos:
         name = path.split("/", 1)[1]
