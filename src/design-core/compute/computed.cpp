@@ -331,7 +331,9 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
 
     // 26. Independent formatting contexts (css-display-3 §2.3, css-contain-2 §3).
     std::string_view contain = extra(own, "contain");
-    out.formatting_root = side != FloatSide::None || paint.clips || out.out_of_flow ||
+    // A scroll container starts one; `overflow: clip` clips without one (css-overflow-3 §3.1).
+    auto scrolls = [](const Overflow* o) { return o && *o != Overflow::Visible && *o != Overflow::Clip; };
+    out.formatting_root = side != FloatSide::None || scrolls(ox) || scrolls(oy) || out.out_of_flow ||
                           parent.is_flex_or_grid() || (display != Display::Block && display != Display::Inline) ||
                           contain.find("layout") != std::string_view::npos ||
                           contain.find("paint") != std::string_view::npos;
