@@ -29,6 +29,7 @@ tsx="node_modules/tree-sitter-typescript/tsx/src"
 clang -O1 -g -w -fsanitize=address,undefined -I"$tsx" -c "$tsx/parser.c" -o "$out/tsx-parser.o"
 clang -O1 -g -w -fsanitize=address,undefined -I"$tsx" -c "$tsx/scanner.c" -o "$out/tsx-scanner.o"
 clang++ "${flags[@]}" tests/design-core/fuzz/tsx_reader_fuzz.cpp "${common[@]}" src/design-core/jsx/syntax.cpp \
+  src/design-core/jsx/entities.cpp \
   src/design-core/jsx/text.cpp "$out/tsx-parser.o" "$out/tsx-scanner.o" $(pkg-config --libs tree-sitter) -licuuc \
   -o "$out/tsx-reader-fuzz"
 mkdir -p "$out/corpus-tsx-reader-fuzz"
