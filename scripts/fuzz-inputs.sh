@@ -14,9 +14,9 @@ clang++ "${flags[@]}" tests/design-mcp/fuzz/request_fuzz.cpp src/design-mcp/prot
   src/design-mcp/json_schema.cpp src/design-mcp/tools.cpp src/design-mcp/tools_core.cpp src/design-mcp/tools_extra.cpp \
   src/design-mcp/result.cpp -o "$out/mcp-request-fuzz"
 clang++ "${flags[@]}" tests/images/fuzz/decode_fuzz.cpp src/images/decode.cpp src/images/format.cpp src/images/pnm.cpp \
-  src/images/raster.cpp src/images/render_image.cpp src/images/small_formats.cpp src/images/svg.cpp \
-  src/images/tiff_memory.cpp src/app/text/svg_fonts.cpp src/design-core/base/check.cpp \
-  $(pkg-config --cflags --libs libpng libjpeg libwebp libtiff-4 OpenEXR librsvg-2.0 cairo pangocairo pangofc fontconfig) \
+  src/images/orientation.cpp src/images/raster.cpp src/images/render_image.cpp src/images/small_formats.cpp \
+  src/images/svg.cpp src/images/tiff_memory.cpp src/app/text/svg_fonts.cpp src/design-core/base/check.cpp \
+  $(pkg-config --cflags --libs libpng libjpeg libwebp libwebpdemux libtiff-4 OpenEXR librsvg-2.0 cairo pangocairo pangofc fontconfig) \
   -lgif -o "$out/images-decode-fuzz"
 
 run() {
