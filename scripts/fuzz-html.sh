@@ -20,7 +20,7 @@ for target in entities-fuzz html-parser-fuzz; do
   mkdir -p "$corpus"
   echo "== $target: $runs inputs"
   ASAN_OPTIONS=detect_leaks=1 "$out/$target" -runs="$runs" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
-    -seed=1 -print_final_stats=0 "$corpus" tests/design-core/data/html 2>&1 | tail -n 3
+    -seed=1 -artifact_prefix="$out/" -print_final_stats=0 "$corpus" tests/design-core/data/html 2>&1 | tail -n 3
 done
 
 # The TSX reader of the JSX evaluator, over the grammar compiled from node_modules (npm ci), seeded with the
@@ -37,5 +37,5 @@ echo "== tsx-reader-fuzz: $runs inputs"
 # The reader gives up after 10 s of parsing with "parse timed out"; under the sanitizers an input that
 # reaches that bound takes about twice as long, so the harness waits well past it.
 ASAN_OPTIONS=detect_leaks=1 "$out/tsx-reader-fuzz" -runs="$runs" -max_len=8192 -timeout=60 -rss_limit_mb=2048 \
-  -seed=1 -print_final_stats=0 "$out/corpus-tsx-reader-fuzz" tests/design-core/jsx/data/syntax \
+  -seed=1 -artifact_prefix="$out/" -print_final_stats=0 "$out/corpus-tsx-reader-fuzz" tests/design-core/jsx/data/syntax \
   tests/design-core/jsx/react 2>&1 | tail -n 3
