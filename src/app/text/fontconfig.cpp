@@ -34,16 +34,7 @@ char32_t decode_strict(std::string_view bytes, std::size_t& pos) {
 }
 
 std::optional<Match> match_with_fontconfig(std::string_view family) {
-    if (family.find('\0') != std::string_view::npos) return std::nullopt;
-    std::string name(family);
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return std::nullopt;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = font_match(family);
     if (!match) return std::nullopt;
     int index = 0;
     if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch || index < 0) index = 0;
@@ -55,17 +46,7 @@ std::optional<Match> match_with_fontconfig(std::string_view family) {
 }
 
 bool sfnt_match(const std::string& family, float weight, bool italic) {
-    if (family.find('\0') != std::string::npos) return false;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return false;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = font_match(family, weight, italic);
     if (!match) return false;
     std::optional<std::string> format = string(match, FC_FONTFORMAT);
     FcPatternDestroy(match);
@@ -73,6 +54,24 @@ bool sfnt_match(const std::string& family, float weight, bool italic) {
 }
 
 }  // namespace
+
+FcPattern* font_match(std::string_view family, std::optional<float> weight, bool italic) {
+    if (family.find('\0') != std::string_view::npos) return nullptr;
+    const std::string name(family);
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return nullptr;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    if (weight) {
+        FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(*weight));
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    }
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    return match;
+}
 
 std::optional<std::string> string(const FcPattern* pattern, const char* object, int value_index) {
     FcChar8* value = nullptr;

@@ -33,6 +33,11 @@ std::optional<Match> best(std::string_view family);
 // process for each (family, weight, italic); safe from any thread.
 bool loadable(std::string_view family, float weight, bool italic);
 
+// Fontconfig's best match for a family under its configuration, at a CSS weight and style when a weight
+// is given; the caller owns the pattern (`FcPatternDestroy`). Null for a name holding a NUL byte or a
+// Fontconfig failure. Not cached.
+FcPattern* font_match(std::string_view family, std::optional<float> weight = std::nullopt, bool italic = false);
+
 // How many names `best` has matched with Fontconfig (not answered from its cache) in this process.
 std::size_t matches_made();
 

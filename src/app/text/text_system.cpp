@@ -273,17 +273,7 @@ std::optional<FontId> TextSystem::Impl::memory_match(std::string_view family, fl
 
 std::optional<FontId> TextSystem::Impl::fontconfig_match(std::string_view family, float weight, bool italic) {
     std::string name(family == ".SystemUIFont" ? "system-ui" : family);
-    if (name.find('\0') != std::string::npos) return std::nullopt;
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return std::nullopt;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = fontconfig::font_match(name, weight, italic);
     if (!match) return std::nullopt;
     std::optional<std::string> file = fontconfig::string(match, FC_FILE);
     std::optional<std::string> matched_family = fontconfig::string(match, FC_FAMILY);
