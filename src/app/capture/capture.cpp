@@ -8,7 +8,7 @@
 #include "app/async/executor.h"
 #include "app/file/paths.h"
 #include "app/net/api.h"
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 #include "design-core/css/quote.h"
 #include "design-core/css/value.h"
 #include "design-core/import/import.h"

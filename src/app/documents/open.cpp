@@ -14,8 +14,8 @@
 #include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
-#include "app/recent.h"
-#include "app/settings.h"
+#include "app/documents/recent.h"
+#include "app/settings/settings.h"
 
 namespace olvik::documents {
 namespace {

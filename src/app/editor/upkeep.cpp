@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "app/editor/editor.h"
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 #include "images/svg_size.h"
 
 namespace olvik {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/effects/filters/filters.h"
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "design-core/layout/hit_test.h"
 
 namespace olvik::effects {
@@ -63,12 +63,12 @@ void each_source(const design_core::Node& node, F&& visit) {
     }
 }
 
-void write_f32(SipHasher13& h, float v) { h.write_u64(std::bit_cast<std::uint32_t>(v)); }
-void write_bool(SipHasher13& h, bool v) {
+void write_f32(design_core::SipHasher13& h, float v) { h.write_u64(std::bit_cast<std::uint32_t>(v)); }
+void write_bool(design_core::SipHasher13& h, bool v) {
     std::uint8_t byte = v ? 1 : 0;
     h.write({&byte, 1});
 }
-void write_rect(SipHasher13& h, const Rect& r) {
+void write_rect(design_core::SipHasher13& h, const Rect& r) {
     write_f32(h, r.x);
     write_f32(h, r.y);
     write_f32(h, r.w);
@@ -79,7 +79,7 @@ void write_rect(SipHasher13& h, const Rect& r) {
 template <typename Marker>
 std::uint64_t hash_content(const design_core::Document& document, const design_core::LayoutEngine& layout,
                            const ImageReadiness& images, NodeId id, Marker&& marker) {
-    SipHasher13 h;
+    design_core::SipHasher13 h;
     // 1.
     h.write_u64(layout.epoch());
     // 2. What lies behind the node is part of its pixels.

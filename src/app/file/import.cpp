@@ -11,7 +11,7 @@
 #include "app/file/paths.h"
 #include "app/images/media_file.h"
 #include "app/net/api.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "design-core/html/encoding.h"
 #include "design-core/html/parse.h"
 #include "design-core/import/import.h"

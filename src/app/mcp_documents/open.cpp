@@ -10,8 +10,8 @@
 #include "app/file/read.h"
 #include "app/keys/installed.h"
 #include "app/mcp_documents/output.h"
-#include "app/recent.h"
-#include "app/settings.h"
+#include "app/documents/recent.h"
+#include "app/settings/settings.h"
 #include "design-file/container.h"
 
 namespace olvik::mcp_documents {

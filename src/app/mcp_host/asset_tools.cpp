@@ -15,7 +15,7 @@
 #include "app/mcp_tools/capture_url.h"
 #include "app/mcp_tools/font_info.h"
 #include "app/mcp_tools/reference.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "design-core/html/standalone.h"
 #include "design-core/html/writer.h"
 #include "images/decode.h"

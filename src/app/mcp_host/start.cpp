@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "app/file/disk.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/mcp_host/route.h"
 
 namespace olvik::mcp_host {

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "app/paint/painter.h"
 #include "design-core/css/length.h"
 #include "design-core/css/value.h"
@@ -291,7 +291,7 @@ void Painter::paint_bg_layer(NodeId id, const LayoutBox& box, std::size_t index,
     const float tw = plan->tile_w, th = plan->tile_h;
     if (plan->tiles.size() < backgrounds::max_tiles) {
         // Tile textures, framed by a repeat of their edge texels.
-        SipHasher13 hasher;
+        design_core::SipHasher13 hasher;
         hasher.write_u64(content);
         hasher.write_u64(opacity_byte);
         hasher.write_u64(float_bits(tw));
@@ -324,7 +324,7 @@ void Painter::paint_bg_layer(NodeId id, const LayoutBox& box, std::size_t index,
     }
     // One pattern texture over the whole clip box.
     const Rect& first = plan->tiles.front();
-    SipHasher13 hasher;
+    design_core::SipHasher13 hasher;
     hasher.write_u64(content);
     hasher.write_u64(opacity_byte);
     for (float v : {first.x, first.y, first.w, first.h, c.x, c.y, c.w, c.h}) hasher.write_u64(float_bits(v));

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "app/paint/painter.h"
 #include "design-core/html/writer.h"
 #include "images/image_store.h"
@@ -166,7 +166,7 @@ void Painter::paint_vector(NodeId id, const design_core::Node& node, const std::
     // 2., 3.
     const std::uint32_t milli = std::uint32_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 1000));
     const std::string colour = color.to_css();
-    SipHasher13 hasher;
+    design_core::SipHasher13 hasher;
     hasher.write_u64(attributes.size());
     for (const auto& [name, value] : attributes) {
         hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));

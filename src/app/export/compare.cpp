@@ -1,4 +1,4 @@
-#include "app/compare.h"
+#include "app/export/compare.h"
 
 #include <algorithm>
 #include <cmath>
