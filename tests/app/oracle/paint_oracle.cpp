@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/export/compare.h"
 #include "app/effects/schedule.h"
+#include "app/export/compare.h"
 #include "app/export/snapshot.h"
 #include "app/text/svg_fonts.h"
 #include "images/svg.h"

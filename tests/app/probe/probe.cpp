@@ -38,8 +38,8 @@
 #include "app/shaders/html_runtime.h"
 #include "app/start/version.h"
 #include "app/text/svg_fonts.h"
-#include "images/svg.h"
 #include "commands.h"
+#include "images/svg.h"
 
 namespace {
 
