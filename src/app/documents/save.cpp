@@ -9,10 +9,10 @@
 
 #include "app/async/oneshot.h"
 #include "app/file/paths.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keys/installed.h"
-#include "app/recent.h"
-#include "app/settings.h"
+#include "app/documents/recent.h"
+#include "app/settings/settings.h"
 #include "app/workspace/documents.h"
 
 namespace olvik::documents {

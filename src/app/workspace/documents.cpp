@@ -6,7 +6,7 @@
 
 #include "app/documents/open.h"
 #include "app/file/paths.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keys/installed.h"
 #include "app/onboarding/unlock.h"
 

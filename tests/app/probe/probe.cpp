@@ -36,7 +36,7 @@
 #include <string_view>
 
 #include "app/shaders/html_runtime.h"
-#include "app/version.h"
+#include "app/start/version.h"
 #include "commands.h"
 
 namespace {
