@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -529,6 +530,80 @@ TEST_F(ShellTest, TheOrbShowsWhileAnAgentWorksAndTheDotUntilTheTabIsActivated) {
     EXPECT_EQ(shell_->active(), 1u);
     EXPECT_FALSE(editor->finished_work);
     EXPECT_EQ(tab(1)->indicator(), Indicator::None);
+}
+
+// ---- Pictures, light and dark (run again at scale 2) ----
+
+class ShellShots : public ShellTest {
+  protected:
+    // Tabs in every state: the front one clean, one unsaved, one with an agent at work, one finished.
+    void stage() {
+        add("Landing page");
+        EditorHandle dirty = add("Pricing");
+        edit(*dirty);
+        EditorHandle working = add("Onboarding flow with a long name");
+        working->agent.record_call("create_artboard", working->now());
+        EditorHandle finished = add("Icons");
+        finished->finished_work = true;
+        add_settings();
+        shell_->activate(1);
+        settle();
+    }
+    void shoot_modes(const std::function<void(const std::string& mode)>& take) {
+        for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+            palette::apply(mode);
+            settle();
+            take(mode == kit::Mode::Light ? "light" : "dark");
+        }
+        palette::apply(kit::Mode::Light);
+    }
+};
+
+TEST_F(ShellShots, TabsDirtyHoveredAndRenaming) {
+    size_ = {1000, 200};
+    root_->resize(size_);
+    stage();
+    shoot_modes([&](const std::string& mode) {
+        hover(find("home-tab"));
+        shoot(root_.get(), "tabs-" + mode);
+        hover(tab(2));
+        shoot(root_.get(), "tab-dirty-hovered-" + mode);
+        hover(find("close-tab-2"));
+        shoot(root_.get(), "close-hovered-" + mode);
+        shell_->start_rename(1);
+        settle();
+        shoot(root_.get(), "renaming-" + mode);
+        ASSERT_TRUE(key("enter").ok());
+        settle();
+    });
+}
+
+TEST_F(ShellShots, ADragPreview) {
+    size_ = {1000, 200};
+    root_->resize(size_);
+    stage();
+    shoot_modes([&](const std::string& mode) {
+        press(tab(1));
+        hover(tab(2), QPoint(20, 10));
+        hover(tab(3), QPoint(30, 14));
+        ASSERT_NE(tab(1)->preview(), nullptr);
+        EXPECT_TRUE(tab(3)->drag_over());
+        shoot(root_.get(), "drag-preview-" + mode);
+        // Back where it started: dropped on its right neighbour.
+        release(tab(2));
+        settle();
+        EXPECT_EQ(order().front(), 1u);
+    });
+}
+
+TEST_F(ShellShots, HomeSettingsAndManyTabs) {
+    size_ = {900, 300};
+    root_->resize(size_);
+    shoot_modes([&](const std::string& mode) { shoot(root_.get(), "home-" + mode); });
+    add_settings();
+    shoot_modes([&](const std::string& mode) { shoot(root_.get(), "settings-" + mode); });
+    for (int i = 0; i < 12; ++i) add("Design " + std::to_string(i + 1));
+    shoot_modes([&](const std::string& mode) { shoot(root_.get(), "many-tabs-" + mode); });
 }
 
 }  // namespace
