@@ -503,6 +503,9 @@ TEST_F(WorkspaceTest, ThePromptAnswersTheButtonPressedOrNothingOnEscape) {
                      });
         settle();
         ASSERT_EQ(window_->dialog_titles(), std::vector<std::string>{"Move \u201cPoster.olvik\u201d to Trash?"});
+        auto* title = window_->top_dialog()->findChild<kit::TextBlock*>("prompt-title");
+        ASSERT_NE(title, nullptr);
+        EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "the whole question shows";
         c.act();
         settle();
         EXPECT_EQ(calls, 1);
@@ -512,14 +515,53 @@ TEST_F(WorkspaceTest, ThePromptAnswersTheButtonPressedOrNothingOnEscape) {
     // A window that closes with its question open answers nothing, once.
     int calls = 0;
     std::optional<int> answer = -1;
-    side->prompt(PromptLevel::Info, "Replace?", "", {"Replace", "Cancel"}, [&](std::optional<int> index) {
-        ++calls;
-        answer = index;
-    });
+    side->prompt(PromptLevel::Info, "\u201ca-rather-long-file-name.html\u201d already exists. Do you want to replace it?", "",
+                 {"Replace", "Cancel"}, [&](std::optional<int> index) {
+                     ++calls;
+                     answer = index;
+                 });
     settle();
+    auto* title = window_->top_dialog()->findChild<kit::TextBlock*>("prompt-title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_GT(title->heightForWidth(title->width()), title->fontMetrics().height()) << "it wraps";
+    EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "and shows whole without a detail";
     close();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(answer, std::nullopt);
+}
+
+// ---- Pictures ----
+
+// The workspace with a few artboards and the zoom indicator, then with the replace question, in both
+// appearances (run again at scale 2).
+TEST_F(WorkspaceTest, PicturesLightAndDark) {
+    for (int i = 0; i < 3; ++i) workspace_->add_artboard();
+    editor_->select({});
+    settle();
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        const std::string name = mode == kit::Mode::Light ? "light" : "dark";
+        SCOPED_TRACE(name);
+        palette::apply(mode);
+        advance(1000ms);
+        workspace_->zoom_in();
+        settle();
+        ASSERT_TRUE(zoom_label()->isVisible());
+        shoot(window_, "workspace-" + name);
+        bool answered = false;
+        kit::prompt(window_, PromptLevel::Warning, "\u201csite.html\u201d already exists. Do you want to replace it?", "",
+                    {"Replace", "Cancel"}, [&](std::optional<int>) { answered = true; });
+        settle();
+        shoot(window_, "prompt-" + name);
+        ASSERT_TRUE(key("escape").ok());
+        settle();
+        EXPECT_TRUE(answered);
+        ASSERT_TRUE(key("secondary-\\").ok());
+        settle();
+        shoot(window_, "interface-hidden-" + name);
+        ASSERT_TRUE(key("secondary-\\").ok());
+        settle();
+    }
+    palette::apply(kit::Mode::Light);
 }
 
 // ---- Export as HTML ----
