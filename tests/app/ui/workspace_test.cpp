@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLabel>
+#include <QProcess>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -30,6 +31,7 @@
 #include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/geometry.h"
+#include "design-core/ops/insert.h"
 #include "ui_test.h"
 #include "window_probe.h"
 
@@ -698,6 +700,51 @@ TEST_F(ExportTest, AWriteCutShortLeavesTheEarlierExportByteEqual) {
     EXPECT_EQ(read_text(folder_ / "site.html"), earlier);
     for (const auto& entry : fs::directory_iterator(folder_))
         EXPECT_EQ(entry.path().filename().string().find(".olvik-save-"), std::string::npos) << entry.path();
+}
+
+// ---- Oracle ----
+
+class WorkspaceOracle : public ExportTest {};
+
+// Two artboards exported from the workspace are two 1440×1024 boxes in Chromium, and every element's box
+// there agrees with Olvik's own layout of the same file.
+TEST_F(WorkspaceOracle, TwoExportedArtboardsLayOutAsOlvikRendersThem) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    // Block flow, flexbox, grid and absolute positioning without text; every element a probe.
+    const char* fixtures[] = {
+        R"(<div data-probe="1" style="display:flex;gap:20px;padding:40px;align-items:flex-end">
+           <div data-probe="2" style="width:200px;height:100px;background:red"></div>
+           <div data-probe="3" style="flex:1;height:300px;padding:10px;background:blue">
+             <div data-probe="4" style="height:50%;margin:5px;background:green"></div></div>
+           <div data-probe="5" style="flex:0 1 120px;min-width:30px;height:40px;border:3px solid black"></div></div>
+           <div data-probe="6" style="width:calc(50% - 20px);aspect-ratio:2 / 1;margin:12px auto"></div>)",
+        R"(<div data-probe="1" style="display:grid;grid-template-columns:100px 1fr 1fr;gap:8px;padding:12px;position:relative">
+           <div data-probe="2" style="height:40px"></div><div data-probe="3" style="height:60px;grid-column:span 2"></div>
+           <div data-probe="4" style="position:absolute;right:10px;top:10px;width:30px;height:30px"></div>
+           <div data-probe="5" style="height:25px;grid-column:1 / -1;margin-left:auto;width:40%"></div></div>
+           <div data-probe="6" style="position:absolute;left:100px;bottom:50px;width:25%;height:10%"></div>)",
+    };
+    std::vector<NodeId> picked;
+    for (const char* html : fixtures) {
+        workspace_->add_artboard();
+        const NodeId board = editor_->selection.front();
+        Editor::Update update(*editor_);
+        auto inserted = design_core::ops::insert_html(editor_->document, board, design_core::ops::InsertMode::Append, html, {});
+        ASSERT_TRUE(inserted.ok());
+        editor_->changed();
+        const NodeId inner = inserted.value().front();
+        picked.push_back(inner);
+        picked.push_back(editor_->document.children(inner).front());  // a second layer of the same artboard
+    }
+    editor_->select(picked);
+    export_as(in_folder("two.html"));
+    ASSERT_EQ(last_notice(), "Exported " + in_folder("two.html"));
+
+    QProcess oracle;
+    oracle.setProcessChannelMode(QProcess::MergedChannels);
+    oracle.start("node", {OLVIK_UI_ORACLES "/export_boxes.mjs", OLVIK_BINARY, in_folder("two.html"), "2"});
+    ASSERT_TRUE(oracle.waitForFinished(240000));
+    EXPECT_EQ(oracle.readAll().trimmed().toStdString(), "ok");
 }
 
 TEST(WorkspaceNames, ExportFileNames) {
