@@ -10,6 +10,7 @@
 #include "app/file/paths.h"
 #include "app/kit/globals.h"
 #include "app/keys/installed.h"
+#include "app/kit/prompt.h"
 #include "app/onboarding/unlock.h"
 
 namespace olvik::workspace {
@@ -120,7 +121,7 @@ void Documents::set_windowed(bool windowed) { list().windowed = windowed; }
 
 namespace {
 
-// A window of the list as the documents code sees it. It has no prompt of its own yet.
+// A window of the list as the documents code sees it.
 class ListWindow final : public WindowSide {
   public:
     explicit ListWindow(Window* window) : window_(window) {}
@@ -128,9 +129,9 @@ class ListWindow final : public WindowSide {
     void notify(NoticeKind kind, std::string text) override {
         if (window_) window_->push_notice(kind, std::move(text));
     }
-    void prompt(PromptLevel, std::string, std::string, std::vector<std::string>,
+    void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
                 std::function<void(std::optional<int>)> answered) override {
-        answered(std::nullopt);
+        kit::prompt(window_.data(), level, std::move(message), std::move(detail), std::move(answers), std::move(answered));
     }
     bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
     void redraw_all() override {}
