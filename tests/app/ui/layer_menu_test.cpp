@@ -5,14 +5,19 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
 
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/actions/vocabulary.h"
+#include "app/kit/theme.h"
+#include "app/palette/palette.h"
 #include "layer_menu_probe.h"
 #include "ui_test.h"
 
@@ -49,7 +54,7 @@ class LayerMenu : public UiTest {
     LayerMenuProbe& open_window(const std::vector<std::string>& pages, std::size_t current = 0) {
         delete probe_.window;  // the previous case's
         probe_ = testing::make_layer_menu_probe(pages, current);
-        if (window({720, 640}).layout() == nullptr) new QVBoxLayout(&window());
+        if (window({800, 760}).layout() == nullptr) new QVBoxLayout(&window());
         window().layout()->addWidget(probe_.window);
         show();
         click(probe_.field);
@@ -507,19 +512,52 @@ TEST_F(LayerMenu, FiveHundredPagesOpenOnTheScreen) {
     close_menus();
 }
 
-// Pictures for review: an instance, a hidden locked layer, and the submenu open.
+// Pictures for review, light and dark: an instance, a hidden locked layer, and the submenu open.
 TEST_F(LayerMenu, Pictures) {
-    open_window({"Home", "Drafts", "Archive"});
-    probe_.select({"instance"});
-    ASSERT_NE(right_click(), nullptr);
-    shoot(&window(), "instance");
-    close_menus();
-    probe_.select({"hidden-locked"});
-    ASSERT_NE(right_click(), nullptr);
-    shoot(&window(), "hidden-locked");
-    ASSERT_TRUE(choose_menu("Move to Page").ok());
-    shoot(&window(), "move-to-page");
-    close_menus();
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        open_window({"Home", "Drafts", "Archive"});
+        const std::string look = std::string(mode == kit::Mode::Dark ? "dark" : "light") + "@" +
+                                 std::to_string(static_cast<int>(window().devicePixelRatio())) + "x ";
+        probe_.select({"instance"});
+        ASSERT_NE(right_click(), nullptr);
+        shoot(&window(), look + "instance");
+        close_menus();
+        probe_.select({"hidden-locked"});
+        ASSERT_NE(right_click(), nullptr);
+        shoot(&window(), look + "hidden-locked");
+        ASSERT_TRUE(choose_menu("Move to Page").ok());
+        shoot(&window(), look + "move-to-page");
+        close_menus();
+    }
+    palette::apply(kit::Mode::Light);
+}
+
+// The same menu through olvik-ui-script's `layer-menu` target: a right-click, an entry, a page.
+TEST(LayerMenuScript, OpensChoosesAndMoves) {
+    QProcess script;
+    script.start(OLVIK_UI_SCRIPT,
+                 {"--target", "layer-menu", "--run",
+                  "select plain,child; click layer-canvas 1 right; dump menu; menu Copy; "
+                  "click layer-canvas 1 right; menu Move to Page > Archive; dump log; dump pages"});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    std::vector<nlohmann::json> results;
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        nlohmann::json parsed = nlohmann::json::parse(line.toStdString());
+        if (parsed.contains("result")) results.push_back(parsed["result"]);
+    }
+    ASSERT_EQ(results.size(), 3u);
+    const auto menu = results[0].get<std::vector<std::string>>();
+    ASSERT_GE(menu.size(), 5u);
+    EXPECT_EQ(menu.front(), "Copy");
+    EXPECT_EQ(std::vector<std::string>(menu.end() - 5, menu.end()),
+              (std::vector<std::string>{"Zoom to Selection", "--", "Move to Page >", "  Home", "  Archive"}));
+    EXPECT_EQ(results[1], nlohmann::json::array({"canvas design::Copy"}));
+    EXPECT_EQ(results[2]["plain"], 2);
+    EXPECT_EQ(results[2]["child"], 2);
+    EXPECT_EQ(results[2]["frame"], 1);
 }
 
 }  // namespace

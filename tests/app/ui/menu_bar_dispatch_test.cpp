@@ -71,7 +71,7 @@ TEST_F(MenuBarDispatch, EveryEntryDispatchesItsAction) {
     EXPECT_EQ(chosen, 60u);
 }
 
-// No menu shows a leading, trailing or doubled separator, whatever its list holds.
+// A separator is added only between entries: never first, never after another.
 TEST_F(MenuBarDispatch, SeparatorsAreTidied) {
     QMenu menu;
     EXPECT_EQ(actions::add_separator_entry(&menu), nullptr);
