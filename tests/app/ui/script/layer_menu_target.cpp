@@ -2,11 +2,16 @@
 // "Drafts" of "Home", "Drafts", "Archive"; "click layer-canvas right" opens the layer menu there.
 //   select NAME[,NAME...]   selects fixture layers (a name outside the fixture: an id of no layer)
 //   panel-form              the layers panel's form: "Rename" and a separator first
+//   menu-bar                opens the installed menu bar as the window's menu button shows it: a popup
+//                           with one submenu per menu, dispatching from the canvas
 // Its dumps: "log" (the canvas's handlers, "canvas ACTION"), "pages" (each fixture layer's page index),
 // "menu" (the open menu's entries, "LABEL", "LABEL (disabled)", "--", "SUBMENU >").
 #include <QApplication>
 #include <QMenu>
 
+#include "app/actions/keymap.h"
+#include "app/actions/menu_bar.h"
+#include "input.h"
 #include "layer_menu_probe.h"
 #include "script.h"
 
@@ -100,6 +105,31 @@ const StepRegistration panel_form_step("panel-form", "panel-form", [](Run& run, 
     auto probe = probe_of(run);
     if (!probe.ok()) return design_core::err(probe.error());
     *probe.value()->panel_form = true;
+    return Json();
+});
+
+const StepRegistration menu_bar_step("menu-bar", "menu-bar", [](Run& run, const Args&) -> Result<Json> {
+    auto probe = probe_of(run);
+    if (!probe.ok()) return design_core::err(probe.error());
+    actions::set_menus();
+    QWidget* canvas = probe.value()->canvas;
+    auto* popup = new QMenu(canvas);
+    popup->setObjectName("menu-bar");
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setMinimumWidth(160);
+    for (const actions::Menu& menu : actions::app_menus()) {
+        QMenu* submenu = popup->addMenu(menu.name);
+        submenu->setMinimumWidth(220);
+        for (const actions::MenuEntry& entry : menu.entries) {
+            if (entry.is_separator()) {
+                actions::add_separator_entry(submenu);
+            } else {
+                actions::add_action_entry(submenu, entry.label, *entry.action, canvas, entry.checked);
+            }
+        }
+    }
+    popup->popup(canvas->mapToGlobal(QPoint(8, 8)));
+    ui_test::settle();
     return Json();
 });
 
