@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/actions/keymap.h"
+#include "app/actions/menu_bar.h"
 #include "app/documents/open.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
@@ -55,8 +56,8 @@ void make_folders(const std::string& folder) {
 }  // namespace
 
 Outcome Startup::run(std::function<void(int status)> finish) {
-    // 1. The shared pieces of the user interface. FIXME: window decorations and the menu bar come with
-    // the window shell. A run without windows keeps Qt's own look: nothing it prints depends on it.
+    // 1. The shared pieces of the user interface. FIXME: window decorations come with the window shell.
+    // A run without windows keeps Qt's own look: nothing it prints depends on it.
     step("widgets");
     step("chrome");
     step("palette");
@@ -64,6 +65,7 @@ Outcome Startup::run(std::function<void(int status)> finish) {
     step("keys");
     actions::bind_keys();
     step("menus");
+    actions::set_menus();
     // 2. The program-wide actions. FIXME: new window and the update check are not built; quitting ends
     // the event loop.
     step("actions");
