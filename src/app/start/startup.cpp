@@ -16,6 +16,7 @@
 #include "app/keys/installed.h"
 #include "app/mcp_host/start.h"
 #include "app/onboarding/dialogs.h"
+#include "app/onboarding/key_setup.h"
 #include "app/recent.h"
 #include "app/palette/palette.h"
 #include "app/settings.h"
@@ -188,7 +189,7 @@ void first_window_step(workspace::Window* window) {
                                                keyring != nullptr ? keyring->load_error() : std::nullopt);
     if (plan.warning) window->push_notice(NoticeKind::Warning, *plan.warning);
     if (plan.welcome) onboarding::Welcome::open(0, *window);
-    if (plan.key_setup) onboarding::KeySetup::open(0, *window);
+    if (plan.key_setup) onboarding::KeySetup::open(onboarding::KeySetupMode::SetUp, *window);
 }
 
 }  // namespace olvik::start
