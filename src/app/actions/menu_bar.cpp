@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 
 namespace olvik::actions {
 

@@ -18,6 +18,7 @@
 #include "app/mcp_host/start.h"
 #include "app/onboarding/dialogs.h"
 #include "app/documents/recent.h"
+#include "app/onboarding/key_setup.h"
 #include "app/palette/palette.h"
 #include "app/settings/settings.h"
 #include "app/start/headless.h"
@@ -190,7 +191,7 @@ void first_window_step(workspace::Window* window) {
                                                keyring != nullptr ? keyring->load_error() : std::nullopt);
     if (plan.warning) window->push_notice(NoticeKind::Warning, *plan.warning);
     if (plan.welcome) onboarding::Welcome::open(0, *window);
-    if (plan.key_setup) onboarding::KeySetup::open(0, *window);
+    if (plan.key_setup) onboarding::KeySetup::open(onboarding::KeySetupMode::SetUp, *window);
 }
 
 }  // namespace olvik::start

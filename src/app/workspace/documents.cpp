@@ -194,14 +194,7 @@ class ListSide final : public DocumentsSide {
         const DocTab& host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) override {
         std::optional<OpenDoc> doc = Documents::by_id(host.id);
         if (!doc || !doc->window) return std::nullopt;
-        auto [sender, receiver] = async::oneshot<UnlockAnswer>();
-        auto answer = std::make_shared<std::optional<async::OneshotSender<UnlockAnswer>>>(std::move(sender));
-        onboarding::Unlock::ask(doc->window.data(), std::move(name), std::move(sealed), keys::installed_keyring(),
-                                [answer](UnlockAnswer unlocked) {
-                                    if (*answer) std::move(**answer).send(std::move(unlocked));
-                                    answer->reset();
-                                });
-        return std::move(receiver);
+        return onboarding::Unlock::ask(std::move(name), std::move(sealed), *doc->window, keys::installed_keyring());
     }
     async::OneshotReceiver<std::vector<std::string>> choose_files() override {
         auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
