@@ -8,11 +8,11 @@ namespace olvik::onboarding {
 
 namespace {
 
-void open_placeholder(workspace::Window& window, QString id, std::string_view title) {
+kit::DialogHandle open_placeholder(workspace::Window& window, QString id, std::string_view title) {
     kit::DialogOptions options;
     options.id = std::move(id);
     options.title = std::string(title);
-    kit::open_dialog(window, std::move(options), new kit::TextBlock("Not available yet."));
+    return kit::open_dialog(window, std::move(options), new kit::TextBlock("Not available yet."));
 }
 
 }  // namespace
@@ -30,6 +30,13 @@ std::string_view KeySetup::title(int mode) {
     }
 }
 
-void KeySetup::open(int mode, workspace::Window& window) { open_placeholder(window, "key-setup", title(mode)); }
+async::OneshotReceiver<bool> KeySetup::open(int mode, workspace::Window& window) {
+    auto [sender, receiver] = async::oneshot<bool>();
+    kit::DialogHandle dialog = open_placeholder(window, "key-setup", title(mode));
+    // The sending end goes with the dialog: its channel closes without an answer.
+    auto answer = std::make_shared<async::OneshotSender<bool>>(std::move(sender));
+    if (dialog.panel() != nullptr) QObject::connect(dialog.panel(), &QObject::destroyed, [answer] {});
+    return std::move(receiver);
+}
 
 }  // namespace olvik::onboarding

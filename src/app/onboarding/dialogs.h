@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "app/async/oneshot.h"
 #include "app/workspace/documents.h"
 
 namespace olvik::onboarding {
@@ -17,7 +18,9 @@ struct Welcome {
 struct KeySetup {
     // The dialog's title by mode: 0 the first set-up, 1 a key to save with, 2 a new key.
     static std::string_view title(int mode);
-    static void open(int mode, workspace::Window& window);
+    // Answers once whether a key was stored; the stand-in never stores one, so its channel closes
+    // without an answer when the dialog closes.
+    static async::OneshotReceiver<bool> open(int mode, workspace::Window& window);
 };
 
 }  // namespace olvik::onboarding
