@@ -135,6 +135,7 @@ class ListWindow final : public WindowSide {
     }
     bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
     void redraw_all() override {}
+    kit::WindowRoot* root() const override { return window_.data(); }
 
   private:
     QPointer<Window> window_;
