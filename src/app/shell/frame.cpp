@@ -16,6 +16,7 @@
 #include "app/kit/globals.h"
 #include "app/kit/icons.h"
 #include "app/kit/outset.h"
+#include "app/kit/window_root.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"
 #include "app/shell/shell.h"
