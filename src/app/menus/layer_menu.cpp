@@ -49,64 +49,64 @@ Facts facts_of(const Editor& editor) {
     return facts;
 }
 
-// When an entry is disabled.
-enum class Unless : std::uint8_t {
-    Always,     // never disabled
-    Container,  // disabled unless some selected node holds children
-    Nested,     // ... unless some selected node has a parent
-    Creatable,  // ... unless exactly one node is selected and it is no instance and no component
-    Instance,   // ... unless some selected node is an instance
+// When an entry is enabled; it is disabled otherwise.
+enum class EnabledWhen : std::uint8_t {
+    Always,
+    SomeContainer,  // some selected node holds children
+    SomeNested,     // some selected node has a parent
+    OneCreatable,   // exactly one node is selected, and it is no instance and no component
+    SomeInstance,   // some selected node is an instance
 };
 
 struct Row {
     const char* label;  // null: a separator
     ActionId action;
-    Unless enabled;
+    EnabledWhen enabled;
 };
-constexpr Row kSeparator{nullptr, ActionId::Copy, Unless::Always};
+constexpr Row kSeparator{nullptr, ActionId::Copy, EnabledWhen::Always};
 
 constexpr Row kRows[] = {
-    {"Copy", ActionId::Copy, Unless::Always},
-    {"Cut", ActionId::Cut, Unless::Always},
-    {"Paste", ActionId::Paste, Unless::Always},
-    {"Duplicate", ActionId::Duplicate, Unless::Always},
-    {"Delete", ActionId::Delete, Unless::Always},
+    {"Copy", ActionId::Copy, EnabledWhen::Always},
+    {"Cut", ActionId::Cut, EnabledWhen::Always},
+    {"Paste", ActionId::Paste, EnabledWhen::Always},
+    {"Duplicate", ActionId::Duplicate, EnabledWhen::Always},
+    {"Delete", ActionId::Delete, EnabledWhen::Always},
     kSeparator,
-    {"Copy as PNG", ActionId::CopyAsPng, Unless::Always},
-    {"Copy as HTML", ActionId::CopyHtml, Unless::Always},
-    {"Export…", ActionId::ExportSelection, Unless::Always},
+    {"Copy as PNG", ActionId::CopyAsPng, EnabledWhen::Always},
+    {"Copy as HTML", ActionId::CopyHtml, EnabledWhen::Always},
+    {"Export…", ActionId::ExportSelection, EnabledWhen::Always},
     kSeparator,
-    {"Frame Selection", ActionId::WrapInFrame, Unless::Always},
-    {"Remove Frame", ActionId::Ungroup, Unless::Container},
-    {"Select Parent", ActionId::SelectParent, Unless::Nested},
+    {"Frame Selection", ActionId::WrapInFrame, EnabledWhen::Always},
+    {"Remove Frame", ActionId::Ungroup, EnabledWhen::SomeContainer},
+    {"Select Parent", ActionId::SelectParent, EnabledWhen::SomeNested},
     kSeparator,
-    {"Create Component", ActionId::CreateComponent, Unless::Creatable},
-    {"Go to Main Component", ActionId::GoToMainComponent, Unless::Instance},
-    {"Reset Instance", ActionId::ResetInstance, Unless::Instance},
-    {"Detach Instance", ActionId::DetachInstance, Unless::Instance},
+    {"Create Component", ActionId::CreateComponent, EnabledWhen::OneCreatable},
+    {"Go to Main Component", ActionId::GoToMainComponent, EnabledWhen::SomeInstance},
+    {"Reset Instance", ActionId::ResetInstance, EnabledWhen::SomeInstance},
+    {"Detach Instance", ActionId::DetachInstance, EnabledWhen::SomeInstance},
     kSeparator,
-    {"Bring to Front", ActionId::BringToFront, Unless::Always},
-    {"Bring Forward", ActionId::BringForward, Unless::Always},
-    {"Send Backward", ActionId::SendBackward, Unless::Always},
-    {"Send to Back", ActionId::SendToBack, Unless::Always},
+    {"Bring to Front", ActionId::BringToFront, EnabledWhen::Always},
+    {"Bring Forward", ActionId::BringForward, EnabledWhen::Always},
+    {"Send Backward", ActionId::SendBackward, EnabledWhen::Always},
+    {"Send to Back", ActionId::SendToBack, EnabledWhen::Always},
     kSeparator,
-    {"Hide", ActionId::ToggleHidden, Unless::Always},  // "Show" when every selected node is hidden
-    {"Lock", ActionId::ToggleLocked, Unless::Always},  // "Unlock" when every selected node is locked
+    {"Hide", ActionId::ToggleHidden, EnabledWhen::Always},  // "Show" when every selected node is hidden
+    {"Lock", ActionId::ToggleLocked, EnabledWhen::Always},  // "Unlock" when every selected node is locked
     kSeparator,
-    {"Zoom to Selection", ActionId::ZoomToSelection, Unless::Always},
+    {"Zoom to Selection", ActionId::ZoomToSelection, EnabledWhen::Always},
 };
 
-bool enabled(Unless rule, const Facts& facts) {
+bool enabled(EnabledWhen rule, const Facts& facts) {
     switch (rule) {
-        case Unless::Always:
+        case EnabledWhen::Always:
             return true;
-        case Unless::Container:
+        case EnabledWhen::SomeContainer:
             return facts.some_container;
-        case Unless::Nested:
+        case EnabledWhen::SomeNested:
             return facts.some_nested;
-        case Unless::Creatable:
+        case EnabledWhen::OneCreatable:
             return facts.count == 1 && !facts.some_instance && !facts.some_component;
-        case Unless::Instance:
+        case EnabledWhen::SomeInstance:
             return facts.some_instance;
     }
     return true;
@@ -149,31 +149,27 @@ class ScrollingMenuStyle final : public QProxyStyle {
 }  // namespace
 
 void layer_menu(QMenu* menu, const Editor& editor, QWidget* target) {
-    // 1.
     const Facts facts = facts_of(editor);
-    // 2. The entries dispatch from `target` (add_action_entry's context).
     menu->setMinimumWidth(200);
-    // 3.
     for (const Row& row : kRows) {
         if (row.label == nullptr) {
             actions::add_separator_entry(menu);
             continue;
         }
+        // `target` is the entry's dispatch context: the action goes out from there, wherever the focus is.
         QAction* entry = actions::add_action_entry(menu, label_of(row, facts), row.action, target, false);
         entry->setEnabled(enabled(row.enabled, facts));
     }
 }
 
 void move_to_page_menu(QMenu* menu, EditorHandle editor) {
-    // 1. The other pages, copied now: the entries do not follow later changes.
+    // The other pages, copied now: the entries do not follow later changes while the menu is open.
     const design_core::Document& document = editor->document;
     std::vector<std::pair<std::size_t, std::string>> others;
     for (std::size_t index = 0; index < document.pages().size(); ++index) {
         if (index != document.current_page()) others.emplace_back(index, document.pages()[index].name);
     }
-    // 2.
     if (others.empty()) return;
-    // 3.
     actions::add_separator_entry(menu);
     auto* pages = new QMenu(QStringLiteral("Move to Page"), menu);
     pages->setObjectName(QStringLiteral("move-to-page"));
@@ -183,12 +179,12 @@ void move_to_page_menu(QMenu* menu, EditorHandle editor) {
     const QFontMetrics metrics(pages->font());
     for (const auto& [index, name] : others) {
         QAction* entry = pages->addAction(page_label(metrics, name));
+        // The index it was built with; a page deleted meanwhile makes it name no page, or another one.
         QObject::connect(entry, &QAction::triggered, pages, [editor, index = index] {
             Editor::Update update(*editor);
             editor->move_selection_to_page(index);
         });
     }
-    // 4.
     menu->addMenu(pages);
 }
 

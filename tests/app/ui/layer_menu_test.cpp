@@ -509,7 +509,17 @@ TEST_F(LayerMenu, FiveHundredPagesOpenOnTheScreen) {
     const QRect screen = pages->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(pages->geometry())) << "the submenu leaves the screen";
     shoot(&window(), "five-hundred-pages");
-    close_menus();
+    // The last page is reached with the keys, scrolled into view.
+    ASSERT_TRUE(key("end").ok());
+    settle();
+    const QAction* last = pages->actions().back();
+    EXPECT_EQ(pages->activeAction(), last);
+    EXPECT_TRUE(pages->rect().contains(pages->actionGeometry(const_cast<QAction*>(last)).center()))
+        << "the last page is not scrolled into view";
+    shoot(&window(), "five-hundred-pages-last");
+    ASSERT_TRUE(key("enter").ok());
+    settle();
+    EXPECT_EQ(probe_.editor->document.page_of(probe_.ids.at("plain")), std::optional<std::size_t>(499));
 }
 
 // Pictures for review, light and dark: an instance, a hidden locked layer, and the submenu open.
