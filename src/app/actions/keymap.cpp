@@ -253,6 +253,12 @@ QAction* add_action_entry(QMenu* menu, const QString& label, ActionId action, QW
     return entry;
 }
 
+QAction* add_separator_entry(QMenu* menu) {
+    const QList<QAction*> entries = menu->actions();
+    if (entries.isEmpty() || entries.back()->isSeparator()) return nullptr;
+    return menu->addSeparator();
+}
+
 void set_key_context(QWidget* widget, KeyContext context) {
     widget->setProperty(kContextProperty, static_cast<int>(context));
 }
