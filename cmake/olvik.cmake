@@ -41,21 +41,25 @@ function(olvik_test_program NAME)
   olvik_unit_tests(${NAME})
 endfunction()
 
-# The unit run of the test program NAME: its tests one CTest test each, labelled "unit", except those that
-# a run of their own takes (olvik_test_run). They are listed once the calling folder has registered those
-# runs.
+# The unit run of the test program NAME: its tests one CTest test each, labelled "unit" (or LABELS), except
+# those that a run of their own takes (olvik_test_run). They are listed once the calling folder has
+# registered those runs.
 function(olvik_unit_tests NAME)
-  cmake_language(EVAL CODE "cmake_language(DEFER CALL olvik_discover_unit_tests [[${NAME}]])")
+  cmake_parse_arguments(ARG "" "" "LABELS" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL olvik_discover_unit_tests [[${NAME}]] [[${ARG_LABELS}]])")
 endfunction()
 
-function(olvik_discover_unit_tests NAME)
+function(olvik_discover_unit_tests NAME LABELS)
   get_property(apart TARGET ${NAME} PROPERTY OLVIK_RUNS_APART)
   set(filter "")
   if(apart)
     list(JOIN apart ":" apart)
     set(filter TEST_FILTER "-${apart}")
   endif()
-  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 ${filter} PROPERTIES LABELS unit)
+  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60 ${filter} PROPERTIES LABELS "${LABELS}")
 endfunction()
 
 # A run of its own, the test NAME, of the tests of PROGRAM that FILTER (a gtest filter) names: oracles
