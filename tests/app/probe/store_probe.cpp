@@ -12,9 +12,9 @@
 
 #include "app/images/embed.h"
 #include "commands.h"
+#include "design-core/base/hash.h"
 #include "design-core/color/color.h"
 #include "design-core/css/background.h"
-#include "design-core/base/hash.h"
 #include "images/gradient.h"
 #include "images/image_store.h"
 #include "images/raster.h"
