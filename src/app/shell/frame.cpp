@@ -177,7 +177,16 @@ void TabStrip::sync() {
         view->refresh();
     }
     place();
-    if (moved) update();
+    // The front tab's shadow: repainted where it was and where it goes, the whole strip only after a move.
+    const std::optional<std::uint64_t> front = shell_.active();
+    if (moved) {
+        update();
+    } else if (front != shadow_of_) {
+        for (std::optional<std::uint64_t> id : {shadow_of_, front}) {
+            if (TabView* tab = id ? view(*id) : nullptr) update(tab->geometry().adjusted(-2, -2, 2, 3));
+        }
+    }
+    shadow_of_ = front;
 }
 
 void TabStrip::place() {
@@ -194,7 +203,6 @@ void TabStrip::place() {
         const QRect box(x0, y, x1 - x0, TabView::kHeight);
         if (views_[i]->geometry() != box) views_[i]->setGeometry(box);
     }
-    update();
 }
 
 void TabStrip::paintEvent(QPaintEvent*) {
