@@ -13,6 +13,7 @@
 #include "app/kit/window_root.h"
 #include "app/mcp_host/agent_commands.h"
 #include "app/onboarding/dialogs.h"
+#include "app/onboarding/key_setup.h"
 #include "app/shell/shell.h"
 #include "app/workspace/documents.h"
 

@@ -8,8 +8,9 @@
 
 #include "app/documents/open.h"
 #include "app/file/paths.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keys/installed.h"
+#include "app/kit/prompt.h"
 #include "app/onboarding/unlock.h"
 
 namespace olvik::workspace {
@@ -120,7 +121,7 @@ void Documents::set_windowed(bool windowed) { list().windowed = windowed; }
 
 namespace {
 
-// A window of the list as the documents code sees it. It has no prompt of its own yet.
+// A window of the list as the documents code sees it.
 class ListWindow final : public WindowSide {
   public:
     explicit ListWindow(Window* window) : window_(window) {}
@@ -128,12 +129,13 @@ class ListWindow final : public WindowSide {
     void notify(NoticeKind kind, std::string text) override {
         if (window_) window_->push_notice(kind, std::move(text));
     }
-    void prompt(PromptLevel, std::string, std::string, std::vector<std::string>,
+    void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
                 std::function<void(std::optional<int>)> answered) override {
-        answered(std::nullopt);
+        kit::prompt(window_.data(), level, std::move(message), std::move(detail), std::move(answers), std::move(answered));
     }
     bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
     void redraw_all() override {}
+    kit::WindowRoot* root() const override { return window_.data(); }
 
   private:
     QPointer<Window> window_;
@@ -193,14 +195,7 @@ class ListSide final : public DocumentsSide {
         const DocTab& host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) override {
         std::optional<OpenDoc> doc = Documents::by_id(host.id);
         if (!doc || !doc->window) return std::nullopt;
-        auto [sender, receiver] = async::oneshot<UnlockAnswer>();
-        auto answer = std::make_shared<std::optional<async::OneshotSender<UnlockAnswer>>>(std::move(sender));
-        onboarding::Unlock::ask(doc->window.data(), std::move(name), std::move(sealed), keys::installed_keyring(),
-                                [answer](UnlockAnswer unlocked) {
-                                    if (*answer) std::move(**answer).send(std::move(unlocked));
-                                    answer->reset();
-                                });
-        return std::move(receiver);
+        return onboarding::Unlock::ask(std::move(name), std::move(sealed), *doc->window, keys::installed_keyring());
     }
     async::OneshotReceiver<std::vector<std::string>> choose_files() override {
         auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
