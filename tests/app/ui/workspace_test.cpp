@@ -448,6 +448,70 @@ TEST_F(WorkspaceTest, TheActiveToolButtonEmitsNoToolChange) {
     EXPECT_EQ(editor_->tool, Tool::Pen);
 }
 
+// ---- Routed commands ----
+
+TEST_F(WorkspaceTest, CommandsNotBuiltYetSaySoAsErrors) {
+    struct Case {
+        const char* keys;
+        actions::ActionId action;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"secondary-s", actions::ActionId::Save, "Save is not built yet"},
+        {"secondary-shift-s", actions::ActionId::SaveAs, "Save As is not built yet"},
+        {"secondary-shift-e", actions::ActionId::ExportSelection, "Export Selection is not built yet"},
+        {nullptr, actions::ActionId::ImportFromPaper, "Import from Paper is not built yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        if (c.keys != nullptr) ASSERT_TRUE(key(c.keys).ok());
+        else ASSERT_TRUE(actions::dispatch(c.action, workspace_->canvas()));
+        settle();
+        ASSERT_FALSE(window_->notices().empty());
+        EXPECT_EQ(window_->notices().back(), (kit::Notice{NoticeKind::Error, c.notice}));
+    }
+}
+
+TEST_F(WorkspaceTest, ActionsFromAFocusedPanelReachTheWorkspace) {
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ZoomIn, find("inspector")));
+    EXPECT_EQ(editor_->camera.zoom, 1.25f);
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ToggleFps, find("layers-panel")));
+    EXPECT_TRUE(editor_->show_fps);
+    ASSERT_TRUE(key("secondary-alt-f").ok());
+    EXPECT_FALSE(editor_->show_fps);
+}
+
+TEST_F(WorkspaceTest, ImportAsksForFilesAndAddsThemToTheDesign) {
+    std::ofstream(folder_ / "page.html") << "<div style=\"width:120px;height:80px;background:#123456\"></div>";
+    ASSERT_TRUE(key("secondary-shift-i").ok());
+    settle();
+    QFileDialog* dialog = nullptr;
+    for (QWidget* window : visible_windows()) {
+        if ((dialog = qobject_cast<QFileDialog*>(window)) != nullptr) break;
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Import");
+    ASSERT_TRUE(choose_file(QString::fromStdString((folder_ / "page.html").string())).ok());
+    ASSERT_TRUE(wait_until([&] { return !editor_->document.roots().empty(); }));
+    // A cancelled dialog imports nothing.
+    const std::size_t roots = editor_->document.roots().size();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    ASSERT_TRUE(key("secondary-shift-i").ok());
+    settle();
+    ASSERT_TRUE(key("escape").ok());
+    wait_until([] { return false; }, 200ms);
+    EXPECT_EQ(editor_->document.roots().size(), roots);
+}
+
+TEST_F(WorkspaceTest, CopyAsPngCopiesTheSelectedLayer) {
+    workspace_->add_artboard();
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::CopyAsPng, workspace_->canvas()));
+    ASSERT_TRUE(wait_until([&] { return !window_->notices().empty(); }));
+    EXPECT_EQ(window_->notices().back(), (kit::Notice{NoticeKind::Success, "Copied as PNG"}));
+}
+
 // ---- Add Artboard ----
 
 TEST_F(WorkspaceTest, AddArtboardNamesPlacesSelectsAndFitsItAsOneUndoStep) {
