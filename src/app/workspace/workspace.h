@@ -154,6 +154,7 @@ class Workspace : public QWidget {
     QSplitter* group_ = nullptr;
     QWidget* left_ = nullptr;
     QStackedWidget* left_body_ = nullptr;
+    std::vector<QWidget*> tab_buttons_;  // in the order of `left_tabs`
     CanvasArea* canvas_area_ = nullptr;
     QLabel* zoom_label_ = nullptr;
 };
