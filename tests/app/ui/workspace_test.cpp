@@ -667,6 +667,15 @@ TEST_F(ExportTest, TheDialogSuggestsTheTitleInTheDesignsFolder) {
     Settings::update([](Preferences& p) { p = Preferences{}; });
 }
 
+TEST_F(ExportTest, ATabClosedBeforeThePathCameBackExportsNothing) {
+    workspace_->add_artboard();
+    workspace_->export_html();
+    settle();
+    close();  // the dialog goes with its window
+    wait_until([] { return false; }, 200ms);
+    EXPECT_TRUE(fs::is_empty(folder_));
+}
+
 TEST_F(ExportTest, AMissingExtensionBecomesHtmlAndAnyOtherStays) {
     struct Case {
         const char* typed;
