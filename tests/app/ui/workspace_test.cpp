@@ -12,6 +12,8 @@
 
 #include <sys/resource.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -818,6 +820,29 @@ TEST_F(WorkspaceOracle, TwoExportedArtboardsLayOutAsOlvikRendersThem) {
     oracle.start("node", {OLVIK_UI_ORACLES "/export_boxes.mjs", OLVIK_BINARY, in_folder("two.html"), "2"});
     ASSERT_TRUE(oracle.waitForFinished(240000));
     EXPECT_EQ(oracle.readAll().trimmed().toStdString(), "ok");
+}
+
+// The script driver's `workspace` target: the same actions from the outside, read back by its dump.
+TEST(WorkspaceScript, TheTargetTakesActionsAndDumpsTheWorkspace) {
+    application();
+    QProcess script;
+    script.start(OLVIK_UI_SCRIPT, {"--target", "workspace", "--fake-clock", "--run",
+                                   "action AddArtboard; key secondary-=; dump workspace; advance 1000; "
+                                   "key secondary-\\; dump workspace"});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    std::vector<nlohmann::ordered_json> dumps;
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        auto parsed = nlohmann::ordered_json::parse(line.toStdString());
+        if (parsed.contains("result")) dumps.push_back(parsed["result"]);
+    }
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["roots"], nlohmann::ordered_json::array({"Artboard 1"}));
+    EXPECT_EQ(dumps[0]["zoom_label"], "125%");
+    EXPECT_EQ(dumps[1]["zoom_label"], nullptr) << "gone after the delay";
+    EXPECT_EQ(dumps[1]["show_layers"], false);
+    EXPECT_EQ(dumps[1]["show_inspector"], false);
 }
 
 TEST(WorkspaceNames, ExportFileNames) {
