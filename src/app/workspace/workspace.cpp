@@ -19,6 +19,7 @@
 #include "app/async/oneshot.h"
 #include "app/async/task.h"
 #include "app/canvas/canvas_view.h"
+#include "app/documents/save.h"
 #include "app/export/copy_png.h"
 #include "app/export/html_export.h"
 #include "app/file/disk.h"

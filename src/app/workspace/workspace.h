@@ -21,7 +21,6 @@
 #include <QWidget>
 
 #include "app/async/clock.h"
-#include "app/documents/save.h"
 #include "app/editor/editor.h"
 
 class QLabel;
@@ -30,6 +29,9 @@ class QStackedWidget;
 
 namespace olvik::canvas {
 class CanvasView;
+}
+namespace olvik::documents {
+class AutosaveSlot;
 }
 namespace olvik::inspector {
 class Inspector;
