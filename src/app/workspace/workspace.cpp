@@ -34,7 +34,7 @@
 #include "app/panels/layers.h"
 #include "app/panels/pages.h"
 #include "app/panels/theme.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/workspace/documents.h"
 #include "app/workspace/reach.h"
 #include "design-core/ops/geometry.h"

@@ -29,7 +29,7 @@
 #include "app/kit/prompt.h"
 #include "app/palette/palette.h"
 #include "app/panels/layers.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/geometry.h"
