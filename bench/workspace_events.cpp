@@ -18,7 +18,7 @@
 #include "app/export/html_export.h"
 #include "app/keys/installed.h"
 #include "app/keys/keyring.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/geometry.h"

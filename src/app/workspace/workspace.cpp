@@ -58,6 +58,7 @@ class RootSide final : public WindowSide {
     }
     bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
     void redraw_all() override {}
+    kit::WindowRoot* root() const override { return root_.data(); }
 
   private:
     QPointer<kit::WindowRoot> root_;
@@ -441,8 +442,7 @@ void Workspace::flash_zoom() {
 // ---- Routed commands ----
 
 void Workspace::save(bool save_as) {
-    // FIXME: Save and Save As go to documents::save_detached once it exists.
-    not_built(window_, save_as ? "Save As" : "Save");
+    documents::save_detached(editor_, std::make_shared<RootSide>(window_.data()), save_as);
 }
 
 void Workspace::import_from_paper() { not_built(window_, "Import from Paper"); }

@@ -452,15 +452,13 @@ TEST_F(WorkspaceTest, TheActiveToolButtonEmitsNoToolChange) {
 
 // ---- Routed commands ----
 
-TEST_F(WorkspaceTest, CommandsNotBuiltYetSaySoAsErrors) {
+TEST_F(WorkspaceTest, CommandsNotBuiltYetSayItAsErrors) {
     struct Case {
         const char* keys;
         actions::ActionId action;
         const char* notice;
     };
     const Case cases[] = {
-        {"secondary-s", actions::ActionId::Save, "Save is not built yet"},
-        {"secondary-shift-s", actions::ActionId::SaveAs, "Save As is not built yet"},
         {"secondary-shift-e", actions::ActionId::ExportSelection, "Export Selection is not built yet"},
         {nullptr, actions::ActionId::ImportFromPaper, "Import from Paper is not built yet"},
     };
@@ -472,6 +470,32 @@ TEST_F(WorkspaceTest, CommandsNotBuiltYetSaySoAsErrors) {
         ASSERT_FALSE(window_->notices().empty());
         EXPECT_EQ(window_->notices().back(), (kit::Notice{NoticeKind::Error, c.notice}));
     }
+}
+
+TEST_F(WorkspaceTest, SaveWithoutAKeyAsksForOneFirst) {
+    keys::install_keyring(std::make_shared<keys::MemoryStore>());
+    ASSERT_TRUE(key("secondary-s").ok());
+    ASSERT_TRUE(wait_until([&] { return !window_->dialogs().empty(); }));
+    EXPECT_EQ(window_->dialog_titles(), std::vector<std::string>{"Set a key to save"});
+    ASSERT_TRUE(kit::close_top_dialog(*window_));
+    wait_until([] { return false; }, 200ms);
+    EXPECT_TRUE(window_->dialogs().empty());
+    EXPECT_FALSE(editor_->path) << "nothing saved, nothing said";
+    EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(WorkspaceTest, SaveAsWritesThePathChosenInTheSaveDialog) {
+    keys::install_keyring(std::make_shared<keys::MemoryStore>());
+    ASSERT_TRUE(keys::installed_keyring()->set("a long enough document key").ok());
+    edit();
+    ASSERT_TRUE(key("secondary-shift-s").ok());
+    settle();
+    ASSERT_TRUE(choose_file(QString::fromStdString((folder_ / "Poster").string())).ok());
+    ASSERT_TRUE(wait_until([&] { return editor_->path.has_value(); }));
+    EXPECT_EQ(*editor_->path, folder_ / "Poster.olvik");
+    EXPECT_TRUE(fs::exists(folder_ / "Poster.olvik"));
+    EXPECT_EQ(editor_->saved_revision, editor_->document.version());
+    keys::install_keyring(std::make_shared<keys::MemoryStore>());
 }
 
 TEST_F(WorkspaceTest, ActionsFromAFocusedPanelReachTheWorkspace) {
