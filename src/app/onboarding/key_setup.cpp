@@ -372,11 +372,11 @@ void KeySetup::toggle_reveal() { set_revealed(!revealed_); }
 void KeySetup::generate() {
     auto generated = design_file::generate_passphrase();
     if (!generated.ok()) return;
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(generated.value().data()),
-                                     static_cast<qsizetype>(generated.value().size()));
+    // Both fields share this one copy of the text; the generated buffer wipes itself on return.
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(generated.value().data()),
+                                           static_cast<qsizetype>(generated.value().size()));
     key_input_->setText(text);
     confirm_input_->setText(text);
-    text.fill(QChar(0));
     set_revealed(true);
     set_error(std::nullopt);
 }

@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "app/async/clock.h"
 #include "app/controls/check_box.h"
@@ -571,8 +574,17 @@ TEST_F(KeyDialogs, UnlockShowsTheContainersTextForADamagedFile) {
     std::vector<std::uint8_t> truncated(good->begin(), good->begin() + 70);
     std::vector<std::uint8_t> not_a_file = {'<', 'h', 't', 'm', 'l', '>'};
     std::vector<std::uint8_t> newer(*good);
-    newer[6] = 99;  // the format version after the six-byte magic
-    for (const Case& c : {Case{"truncated", truncated}, Case{"not a design file", not_a_file}, Case{"newer", newer}}) {
+    newer[8] = 99;  // the format version after the eight-byte magic
+    // Sealed by the independent writer over a stream that is not DEFLATE: it decrypts, then fails.
+    const std::filesystem::path plain = run_folder() / "not-deflate.bin", sealed = run_folder() / "not-deflate.olvik";
+    std::ofstream(plain, std::ios::binary) << "this is no deflate stream at all";
+    const std::string command = "printf '%s' \"the card's own key\" | /usr/bin/python3 " OLVIK_FILE_ORACLE_SCRIPT
+                                " seal-plain " + sealed.string() + " 8,1,1 " + plain.string() + " --deflated";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(sealed, std::ios::binary);
+    std::vector<std::uint8_t> not_deflate((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const Case& c : {Case{"truncated", truncated}, Case{"not a design file", not_a_file}, Case{"newer", newer},
+                          Case{"not deflate inside", not_deflate}}) {
         SCOPED_TRACE(c.name);
         auto expected = design_file::open_with_passphrase(c.bytes, "the card's own key");
         ASSERT_FALSE(expected.ok());
