@@ -234,6 +234,8 @@ KeySetup::KeySetup(KeySetupMode mode, bool embedded, kit::WindowRoot& root, keys
       done_(std::move(done)) {
     setObjectName("key-setup-view");
     build();
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(key_input_);
 }
 
 KeySetup::~KeySetup() {
@@ -334,6 +336,10 @@ void KeySetup::showEvent(QShowEvent* event) {
 }
 
 bool KeySetup::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the view's buttons or between them gives the focus back to the field last typed in,
+    // rather than to the dialog around the view.
+    if (event->type() == QEvent::FocusIn && (watched == key_input_ || watched == confirm_input_))
+        setFocusProxy(static_cast<QWidget*>(watched));
     if (event->type() == QEvent::KeyPress && is_enter(static_cast<QKeyEvent*>(event))) {
         if (watched == key_input_) {
             confirm_input_->setFocus(Qt::TabFocusReason);

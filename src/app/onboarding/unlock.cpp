@@ -92,6 +92,9 @@ Unlock::Unlock(std::string name, std::shared_ptr<const std::vector<std::uint8_t>
     footer->addWidget(open_, 0, Qt::AlignVCenter);
     column->addLayout(footer);
     apply_theme();
+    // A click on the view's buttons or between them leaves the focus in the field, not on the dialog.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(key_input_);
 }
 
 Unlock::~Unlock() {

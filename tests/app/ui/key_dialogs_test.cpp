@@ -253,10 +253,11 @@ TEST_F(KeyDialogs, SubmitShowsTheFirstBrokenRuleInOrder) {
 TEST_F(KeyDialogs, TypingOrTheBoxClearsTheMessage) {
     auto answer = open_setup(KeySetupMode::SetUp);
     fill("key-input", "short");
-    EXPECT_EQ(focus_id(), "key-input");
     click(find("key-save"));
     settle();
     EXPECT_EQ(error_shown(), "Use at least 12 characters.");
+    EXPECT_EQ(focus_id(), "key-input") << "a button leaves the focus in the field";
+    EXPECT_TRUE(frame_of("key-input")->focused());
     click(find("confirm-input"));
     type("x");
     settle();
@@ -655,7 +656,9 @@ class KeyDialogShots : public KeyDialogs, public ::testing::WithParamInterface<k
 TEST_P(KeyDialogShots, EachModeAnErrorAndTheKeyShown) {
     palette::apply(GetParam());
     settle();
-    const std::string mode = GetParam() == kit::Mode::Dark ? "dark" : "light";
+    // Both scales write into one folder: the pictures at 2 are named so.
+    const std::string mode = std::string(GetParam() == kit::Mode::Dark ? "dark" : "light") +
+                             (window_->devicePixelRatioF() > 1 ? "@2x" : "");
     for (auto [setup, name] : {std::pair{KeySetupMode::SetUp, "setup"}, std::pair{KeySetupMode::Save, "save"},
                                std::pair{KeySetupMode::Change, "change"}}) {
         open_setup(setup);
