@@ -410,8 +410,10 @@ void KeySetup::submit() {
         set_error(std::move(message));
         return;
     }
-    if (keyring_ != nullptr && keyring_->load_error() && side_ && side_->alive()) {
-        // A key that could not be read may still be stored: replacing it is the person's choice.
+    if (keyring_ != nullptr && keyring_->load_error()) {
+        // A key that could not be read may still be stored: replacing it is the person's choice, and
+        // without a window to ask in nothing is replaced.
+        if (!side_ || !side_->alive()) return;
         prompting_ = true;
         auto held = std::make_shared<SecretBytes>(std::move(key));
         QPointer<KeySetup> self(this);

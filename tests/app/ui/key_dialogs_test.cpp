@@ -649,6 +649,23 @@ TEST_F(KeyDialogs, UnlockStoresTheKeyWhenRemembered) {
     EXPECT_EQ(store_->stored, std::vector<std::string>{"the card's own key"});
 }
 
+TEST_F(KeyDialogs, UnlockStoresNothingWhenTheBoxIsUnticked) {
+    install_keyring();
+    auto answer = Unlock::ask("Card.olvik", sealed_with("the card's own key"), root(), keyring_.get());
+    settle();
+    click(find("remember-key"));
+    settle();
+    EXPECT_FALSE(static_cast<controls::CheckBox*>(find("remember-key"))->checked());
+    EXPECT_EQ(focus_id(), "unlock-key");
+    type("the card's own key");
+    ASSERT_TRUE(key("enter").ok());
+    std::string state;
+    ASSERT_TRUE(run_until([&] { return (state = state_of(answer)) != "waiting"; }));
+    EXPECT_EQ(state, "opened");
+    EXPECT_TRUE(store_->stored.empty());
+    EXPECT_FALSE(keyring_->has_key());
+}
+
 // ---- Pictures ----
 
 class KeyDialogShots : public KeyDialogs, public ::testing::WithParamInterface<kit::Mode> {};
