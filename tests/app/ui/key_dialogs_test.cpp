@@ -468,13 +468,19 @@ TEST_F(KeyDialogs, GenerateShowsTheKeyInBothFieldsAndHideMasksThem) {
     click(find("generate-key"));
     settle();
     EXPECT_NE(key_field->text(), first);
-    // Ticked, it saves.
+    // Ticked, it saves; the fields are emptied as the view goes.
     tick_saved_copy();
     const std::string generated = key_field->text().toStdString();
+    std::vector<QString> last_texts(2, QStringLiteral("unchanged"));
+    QObject::connect(key_field, &QLineEdit::textChanged, [&](const QString& text) { last_texts[0] = text; });
+    QObject::connect(confirm, &QLineEdit::textChanged, [&](const QString& text) { last_texts[1] = text; });
+    QPointer<QLineEdit> gone(key_field);
     click(find("key-save"));
     settle();
     EXPECT_EQ(state_of(answer), "true");
     EXPECT_EQ(store_->stored, std::vector<std::string>{generated});
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(last_texts, (std::vector<QString>{QString(), QString()}));
 }
 
 TEST_F(KeyDialogs, CopyPutsTheKeyOnTheClipboardAsASecretForFortyFiveSeconds) {
