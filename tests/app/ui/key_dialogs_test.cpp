@@ -612,7 +612,8 @@ TEST_F(KeyDialogs, UnlockShowsTheContainersTextForADamagedFile) {
 TEST_F(KeyDialogs, UnlockRunsOneAttemptAtATimeAndCancelAnswersAtOnce) {
     install_keyring();
     // Costs that keep the attempt running while the test presses.
-    auto answer = Unlock::ask("Slow.olvik", sealed_with("the slow file key", {65536, 2, 1}), root(), keyring_.get());
+    auto slow = sealed_with("the slow file key", {65536, 2, 1});
+    auto answer = Unlock::ask("Slow.olvik", slow, root(), keyring_.get());
     settle();
     type("the slow file key");
     const std::uint64_t before = design_file::FileKey::derivations();
@@ -626,9 +627,9 @@ TEST_F(KeyDialogs, UnlockRunsOneAttemptAtATimeAndCancelAnswersAtOnce) {
     EXPECT_EQ(state_of(answer), "nothing") << "at once";
     settle();
     EXPECT_TRUE(root().dialog_titles().empty());
-    // The late result changes nothing; the presses made one derivation.
-    ASSERT_TRUE(run_until([&] { return design_file::FileKey::derivations() > before; }));
-    QTest::qWait(300);
+    // The late result changes nothing; the presses made one derivation. The job holds the file's bytes
+    // until it has posted its result.
+    ASSERT_TRUE(run_until([&] { return slow.use_count() == 1; }));
     settle();
     EXPECT_EQ(design_file::FileKey::derivations() - before, 1u);
     EXPECT_FALSE(keyring_->has_key());
@@ -636,11 +637,22 @@ TEST_F(KeyDialogs, UnlockRunsOneAttemptAtATimeAndCancelAnswersAtOnce) {
 
 TEST_F(KeyDialogs, UnlockClosesTheChannelWhenTheWindowGoesFirst) {
     install_keyring();
-    auto answer = Unlock::ask("Card.olvik", sealed_with("the card's own key"), root(), keyring_.get());
+    auto idle = Unlock::ask("Card.olvik", sealed_with("the card's own key"), root(), keyring_.get());
     settle();
+    // A second dialog on top, its attempt running when the window goes.
+    auto slow = sealed_with("the slow file key", {65536, 2, 1});
+    auto busy = Unlock::ask("Slow.olvik", slow, root(), keyring_.get());
+    settle();
+    type("the slow file key");
+    ASSERT_TRUE(key("enter").ok());
     window_.reset();
     settle();
-    EXPECT_EQ(state_of(answer), "closed");
+    EXPECT_EQ(state_of(idle), "closed");
+    EXPECT_EQ(state_of(busy), "closed");
+    // The result arriving for a view that has gone is dropped.
+    ASSERT_TRUE(run_until([&] { return slow.use_count() == 1; }));
+    settle();
+    EXPECT_FALSE(keyring_->has_key());
 }
 
 TEST_F(KeyDialogs, UnlockStoresTheKeyWhenRemembered) {
