@@ -25,6 +25,7 @@
 #include "app/onboarding/key_setup.h"
 #include "app/onboarding/unlock.h"
 #include "app/palette/palette.h"
+#include "app/workspace/documents.h"
 #include "design-file/container.h"
 #include "design-file/key.h"
 #include "ui_test.h"
@@ -354,6 +355,41 @@ TEST_F(KeyDialogs, AfterAFailedLoadStoringAsksFirst) {
     EXPECT_EQ(store_->stored, std::vector<std::string>{"correct horse battery"});
     EXPECT_EQ(state_of(answer), "true");
     EXPECT_FALSE(keyring_->load_error().has_value());
+}
+
+TEST_F(KeyDialogs, AfterAFailedLoadTheWindowsPromptAsks) {
+    // The documents list's window, whose side asks through the window's own prompt.
+    store_->load_failure = "Keyring: the service did not answer";
+    install_keyring();
+    workspace::Window window;
+    window.resize(900, 760);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle();
+    auto answer = KeySetup::open(KeySetupMode::SetUp, window, keyring_.get(), workspace::window_side(&window));
+    settle();
+    fill("key-input", "correct horse battery");
+    fill("confirm-input", "correct horse battery");
+    tick_saved_copy();
+    click(find("key-save"));
+    settle();
+    EXPECT_EQ(window.dialog_titles(),
+              (std::vector<std::string>{"Lock your designs with a key", "Replace the key in your keyring?"}));
+    EXPECT_EQ(static_cast<controls::PushButton*>(find("prompt-0"))->label(), "Replace");
+    EXPECT_EQ(static_cast<controls::PushButton*>(find("prompt-1"))->label(), "Cancel");
+    shoot(&window, "prompt");
+    click(find("prompt-1"));
+    settle();
+    EXPECT_EQ(window.dialog_titles(), std::vector<std::string>{"Lock your designs with a key"});
+    EXPECT_TRUE(store_->stored.empty());
+    click(find("key-save"));
+    settle();
+    click(find("prompt-0"));
+    settle();
+    EXPECT_EQ(state_of(answer), "true");
+    EXPECT_TRUE(window.dialog_titles().empty());
+    EXPECT_EQ(store_->stored, std::vector<std::string>{"correct horse battery"});
 }
 
 TEST_F(KeyDialogs, AnswersOnce) {
