@@ -1,8 +1,8 @@
 #include "app/onboarding/key_setup.h"
 
-#include <QGuiApplication>
 #include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -32,16 +32,20 @@ namespace {
 using design_file::SecretBytes;
 
 constexpr std::string_view kKeyringText =
-    "Everything you save is encrypted with this key before it reaches the disk. It's kept in your keyring, so "
+    "Everything you save is encrypted with this key before it reaches the disk. It's kept in your keyring, "
+    "so "
     "you won't need to type it here again.";
 constexpr std::string_view kChangeText =
     "New saves use the new key. Open designs sealed with your old key move to the new key when you next save "
     "them. Files you open later with the old key keep it, so keep a copy of your old key.";
 constexpr std::string_view kReminderText =
-    "Without the key, your .olvik files can't be opened by anyone, including you. Keep a copy in your password "
+    "Without the key, your .olvik files can't be opened by anyone, including you. Keep a copy in your "
+    "password "
     "manager.";
 
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QFont sized(QFont font, int pixels, int weight = QFont::Normal) {
     font.setPixelSize(pixels);
@@ -100,7 +104,8 @@ struct CopiedMark {
 std::array<unsigned char, crypto_generichash_BYTES> mark_of(std::span<const std::uint8_t> text,
                                                             const CopiedMark& mark) {
     std::array<unsigned char, crypto_generichash_BYTES> digest{};
-    crypto_generichash(digest.data(), digest.size(), text.data(), text.size(), mark.key.data(), mark.key.size());
+    crypto_generichash(digest.data(), digest.size(), text.data(), text.size(), mark.key.data(),
+                       mark.key.size());
     return digest;
 }
 
@@ -111,8 +116,8 @@ async::TimerId pending_clear = 0;
 void copy_secret(const SecretBytes& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/plain"),
-                  QByteArray(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size())));
+    data->setData(QStringLiteral("text/plain"), QByteArray(reinterpret_cast<const char*>(text.data()),
+                                                           static_cast<qsizetype>(text.size())));
     data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
     clipboard->setMimeData(data);
 
@@ -125,9 +130,9 @@ void copy_secret(const SecretBytes& text) {
         const QMimeData* held = clipboard->mimeData();
         if (held == nullptr || !held->hasText()) return;
         QByteArray bytes = held->text().toUtf8();
-        const auto digest = mark_of(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
-            *mark);
+        const auto digest = mark_of(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                              static_cast<std::size_t>(bytes.size())),
+                                    *mark);
         design_file::wipe(bytes.data(), static_cast<std::size_t>(bytes.size()));
         if (sodium_memcmp(digest.data(), mark->digest.data(), digest.size()) == 0) clipboard->clear();
     });
@@ -144,7 +149,8 @@ KeySetupTexts key_setup_texts(KeySetupMode mode, bool embedded) {
         case KeySetupMode::SetUp:
             break;
     }
-    return {"Lock your designs with a key", kKeyringText, embedded ? "Skip for Now" : "Not Now", "Save to Keyring"};
+    return {"Lock your designs with a key", kKeyringText, embedded ? "Skip for Now" : "Not Now",
+            "Save to Keyring"};
 }
 
 SecretBytes field_text(const QLineEdit* input) {
@@ -211,8 +217,9 @@ async::OneshotReceiver<bool> KeySetup::open(KeySetupMode mode, workspace::Window
 }
 
 async::OneshotReceiver<bool> KeySetup::open(int mode, workspace::Window& window) {
-    const KeySetupMode chosen =
-        mode == 1 ? KeySetupMode::Save : mode == 2 ? KeySetupMode::Change : KeySetupMode::SetUp;
+    const KeySetupMode chosen = mode == 1   ? KeySetupMode::Save
+                                : mode == 2 ? KeySetupMode::Change
+                                            : KeySetupMode::SetUp;
     return open(chosen, window);
 }
 
@@ -220,7 +227,8 @@ KeySetup::Made KeySetup::embedded(workspace::Window& window) {
     return embedded(window, keys::installed_keyring(), workspace::window_side(&window));
 }
 
-KeySetup::Made KeySetup::embedded(kit::WindowRoot& root, keys::Keyring* keyring, std::shared_ptr<WindowSide> side) {
+KeySetup::Made KeySetup::embedded(kit::WindowRoot& root, keys::Keyring* keyring,
+                                  std::shared_ptr<WindowSide> side) {
     Made made = make(KeySetupMode::SetUp, true, root, keyring, std::move(side));
     made.view->focus_on_show_ = true;
     return made;
@@ -228,7 +236,11 @@ KeySetup::Made KeySetup::embedded(kit::WindowRoot& root, keys::Keyring* keyring,
 
 KeySetup::KeySetup(KeySetupMode mode, bool embedded, kit::WindowRoot& root, keys::Keyring* keyring,
                    std::shared_ptr<WindowSide> side, async::OneshotSender<bool> done)
-    : mode_(mode), embedded_(embedded), root_(&root), keyring_(keyring), side_(std::move(side)),
+    : mode_(mode),
+      embedded_(embedded),
+      root_(&root),
+      keyring_(keyring),
+      side_(std::move(side)),
       done_(std::move(done)) {
     setObjectName("key-setup-view");
     build();
@@ -321,10 +333,13 @@ void KeySetup::build() {
     apply_theme();
 }
 
-void KeySetup::apply_theme() { show_as_error(error_text_); }
+void KeySetup::apply_theme() {
+    show_as_error(error_text_);
+}
 
 void KeySetup::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) apply_theme();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        apply_theme();
     QWidget::changeEvent(event);
 }
 
@@ -371,7 +386,9 @@ void KeySetup::set_revealed(bool revealed) {
     reveal_->set_label(revealed ? QStringLiteral("Hide") : QStringLiteral("Show"));
 }
 
-void KeySetup::toggle_reveal() { set_revealed(!revealed_); }
+void KeySetup::toggle_reveal() {
+    set_revealed(!revealed_);
+}
 
 void KeySetup::generate() {
     auto generated = design_file::generate_passphrase();
@@ -415,15 +432,16 @@ void KeySetup::submit() {
         prompting_ = true;
         auto held = std::make_shared<SecretBytes>(std::move(key));
         QPointer<KeySetup> self(this);
-        side_->prompt(PromptLevel::Warning, "Replace the key in your keyring?",
-                      "Your key couldn\u2019t be read from your keyring: " + *keyring_->load_error() +
-                          ". If a key is stored there, it is replaced, and designs sealed with it will open only "
-                          "when you type it.",
-                      {"Replace", "Cancel"}, [self, held](std::optional<int> chosen) {
-                          if (!self) return;
-                          self->prompting_ = false;
-                          if (chosen == 0) self->store(held->text());
-                      });
+        side_->prompt(
+            PromptLevel::Warning, "Replace the key in your keyring?",
+            "Your key couldn\u2019t be read from your keyring: " + *keyring_->load_error() +
+                ". If a key is stored there, it is replaced, and designs sealed with it will open only "
+                "when you type it.",
+            {"Replace", "Cancel"}, [self, held](std::optional<int> chosen) {
+                if (!self) return;
+                self->prompting_ = false;
+                if (chosen == 0) self->store(held->text());
+            });
         return;
     }
     store(key.text());

@@ -73,7 +73,8 @@ class PromptSide final : public WindowSide {
     void notify(NoticeKind, std::string) override {}
     void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
                 std::function<void(std::optional<int>)> answered) override {
-        prompts.push_back({level, std::move(message), std::move(detail), std::move(answers), std::move(answered)});
+        prompts.push_back(
+            {level, std::move(message), std::move(detail), std::move(answers), std::move(answered)});
     }
     bool is_open(std::string_view) const override { return false; }
     void redraw_all() override {}
@@ -93,7 +94,7 @@ std::string state_of(async::OneshotReceiver<T>& receiver) {
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> sealed_with(const std::string& passphrase,
-                                                              design_file::KeyParams params = {8, 1, 1}) {
+                                                             design_file::KeyParams params = {8, 1, 1}) {
     auto key = design_file::FileKey::generate(passphrase, params);
     auto sealed = design_file::seal_entries({}, *key);
     return std::make_shared<const std::vector<std::uint8_t>>(sealed->data(), sealed->data() + sealed->size());
@@ -169,7 +170,8 @@ class KeyDialogs : public ::testing::Test {
         return focus ? focus->objectName().toStdString() : "";
     }
     void press_enter(Qt::Key code, Qt::KeyboardModifiers modifiers) {
-        QTest::sendKeyEvent(QTest::Click, QGuiApplication::focusWindow(), code, QStringLiteral("\r"), modifiers);
+        QTest::sendKeyEvent(QTest::Click, QGuiApplication::focusWindow(), code, QStringLiteral("\r"),
+                            modifiers);
         settle();
     }
     // Waits up to 5 s until `done` holds; it is asked once more only while it does not.
@@ -203,10 +205,27 @@ TEST_F(KeyDialogs, SubmitShowsTheFirstBrokenRuleInOrder) {
     const QString good = QStringLiteral("correct horse battery");
     const Case cases[] = {
         {"11 characters", "abcdefghijk", "abcdefghijk", true, true, {}, "Use at least 12 characters."},
-        {"leading space", " abcdefghijk", " abcdefghijk", true, true, {}, "Remove spaces from the start and end."},
-        {"leading no-break space", QStringLiteral("\u00a0abcdefghijk"), QStringLiteral("\u00a0abcdefghijk"), false,
-         true, {}, "Remove spaces from the start and end."},
-        {"trailing tab", "abcdefghijk\t", "abcdefghijk\t", false, true, {}, "Remove spaces from the start and end."},
+        {"leading space",
+         " abcdefghijk",
+         " abcdefghijk",
+         true,
+         true,
+         {},
+         "Remove spaces from the start and end."},
+        {"leading no-break space",
+         QStringLiteral("\u00a0abcdefghijk"),
+         QStringLiteral("\u00a0abcdefghijk"),
+         false,
+         true,
+         {},
+         "Remove spaces from the start and end."},
+        {"trailing tab",
+         "abcdefghijk\t",
+         "abcdefghijk\t",
+         false,
+         true,
+         {},
+         "Remove spaces from the start and end."},
         {"a case difference", "Abcdefghijkl", "abcdefghijkl", true, true, {}, "The keys don't match."},
         {"box unticked", good, good, true, false, {}, "Confirm that you've saved a copy of your key."},
         {"the store fails", good, good, true, true, "Keyring: the keyring is locked",
@@ -332,9 +351,10 @@ TEST_F(KeyDialogs, AfterAFailedLoadStoringAsksFirst) {
     const PromptSide::Prompt& prompt = side_->prompts[0];
     EXPECT_EQ(prompt.level, PromptLevel::Warning);
     EXPECT_EQ(prompt.message, "Replace the key in your keyring?");
-    EXPECT_EQ(prompt.detail,
-              "Your key couldn\u2019t be read from your keyring: Keyring: the service did not answer. If a key is "
-              "stored there, it is replaced, and designs sealed with it will open only when you type it.");
+    EXPECT_EQ(
+        prompt.detail,
+        "Your key couldn\u2019t be read from your keyring: Keyring: the service did not answer. If a key is "
+        "stored there, it is replaced, and designs sealed with it will open only when you type it.");
     EXPECT_EQ(prompt.answers, (std::vector<std::string>{"Replace", "Cancel"}));
     // A press while the prompt shows asks nothing more.
     click(find("key-save"));
@@ -367,7 +387,8 @@ TEST_F(KeyDialogs, AfterAFailedLoadTheWindowsPromptAsks) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     settle();
-    auto answer = KeySetup::open(KeySetupMode::SetUp, window, keyring_.get(), workspace::window_side(&window));
+    auto answer =
+        KeySetup::open(KeySetupMode::SetUp, window, keyring_.get(), workspace::window_side(&window));
     settle();
     fill("key-input", "correct horse battery");
     fill("confirm-input", "correct horse battery");
@@ -449,14 +470,18 @@ TEST_F(KeyDialogs, ModeTexts) {
         const char* save;
     };
     const char* keyring_text =
-        "Everything you save is encrypted with this key before it reaches the disk. It's kept in your keyring, so "
+        "Everything you save is encrypted with this key before it reaches the disk. It's kept in your "
+        "keyring, so "
         "you won't need to type it here again.";
     const Case cases[] = {
-        {KeySetupMode::SetUp, false, "Lock your designs with a key", keyring_text, "Not Now", "Save to Keyring"},
-        {KeySetupMode::SetUp, true, "Lock your designs with a key", keyring_text, "Skip for Now", "Save to Keyring"},
+        {KeySetupMode::SetUp, false, "Lock your designs with a key", keyring_text, "Not Now",
+         "Save to Keyring"},
+        {KeySetupMode::SetUp, true, "Lock your designs with a key", keyring_text, "Skip for Now",
+         "Save to Keyring"},
         {KeySetupMode::Save, false, "Set a key to save", keyring_text, "Cancel", "Save to Keyring"},
         {KeySetupMode::Change, false, "Change your key",
-         "New saves use the new key. Open designs sealed with your old key move to the new key when you next save "
+         "New saves use the new key. Open designs sealed with your old key move to the new key when you next "
+         "save "
          "them. Files you open later with the old key keep it, so keep a copy of your old key.",
          "Cancel", "Change Key"},
     };
@@ -619,21 +644,24 @@ TEST_F(KeyDialogs, UnlockShowsTheContainersTextForADamagedFile) {
     std::vector<std::uint8_t> newer(*good);
     newer[8] = 99;  // the format version after the eight-byte magic
     // Sealed by the independent writer over a stream that is not DEFLATE: it decrypts, then fails.
-    const std::filesystem::path plain = run_folder() / "not-deflate.bin", sealed = run_folder() / "not-deflate.olvik";
+    const std::filesystem::path plain = run_folder() / "not-deflate.bin",
+                                sealed = run_folder() / "not-deflate.olvik";
     std::ofstream(plain, std::ios::binary) << "this is no deflate stream at all";
-    const std::string command = "printf '%s' \"the card's own key\" | /usr/bin/python3 " OLVIK_FILE_ORACLE_SCRIPT
-                                " seal-plain " + sealed.string() + " 8,1,1 " + plain.string() + " --deflated";
+    const std::string command =
+        "printf '%s' \"the card's own key\" | /usr/bin/python3 " OLVIK_FILE_ORACLE_SCRIPT " seal-plain " +
+        sealed.string() + " 8,1,1 " + plain.string() + " --deflated";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream in(sealed, std::ios::binary);
-    std::vector<std::uint8_t> not_deflate((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const Case& c : {Case{"truncated", truncated}, Case{"not a design file", not_a_file}, Case{"newer", newer},
-                          Case{"not deflate inside", not_deflate}}) {
+    std::vector<std::uint8_t> not_deflate((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    for (const Case& c : {Case{"truncated", truncated}, Case{"not a design file", not_a_file},
+                          Case{"newer", newer}, Case{"not deflate inside", not_deflate}}) {
         SCOPED_TRACE(c.name);
         auto expected = design_file::open_with_passphrase(c.bytes, "the card's own key");
         ASSERT_FALSE(expected.ok());
         ASSERT_NE(expected.error().kind(), design_file::Error::Kind::WrongKey);
-        auto answer = Unlock::ask("Card.olvik", std::make_shared<const std::vector<std::uint8_t>>(c.bytes), root(),
-                                  keyring_.get());
+        auto answer = Unlock::ask("Card.olvik", std::make_shared<const std::vector<std::uint8_t>>(c.bytes),
+                                  root(), keyring_.get());
         settle();
         type("the card's own key");
         ASSERT_TRUE(key("enter").ok());
