@@ -214,10 +214,12 @@ void BM_WheelZoom(benchmark::State& state) {
         c.editor->zoomed_at.reset();
         c.frame();
         // 60 events from 0.1 to 4 about the window's centre.
-        const double dy = 100.0 * std::log(40.0) / 60.0;
+        // Whole pixels per event, their sum 100 × ln 40 (the wheel multiplies by e^(dy / 100)).
+        const double step = 100.0 * std::log(40.0) / 60.0;
         for (int i = 0; i < 60; ++i) {
+            const int dy = int(std::lround(step * (i + 1)) - std::lround(step * i));
             const auto t0 = Clock::now();
-            QWheelEvent event(QPointF(720, 450), QPointF(720, 450), QPoint(0, int(std::round(dy))), QPoint(0, 120),
+            QWheelEvent event(QPointF(720, 450), QPointF(720, 450), QPoint(0, dy), QPoint(0, 120),
                               Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
             c.view->scroll(event);
             c.view->repaint();
@@ -302,11 +304,10 @@ void BM_DragOneLayer(benchmark::State& state) {
     c.editor->changed();
     c.camera(Camera{0, 0, 1});
     c.frame();
+    // The moving layer is the artboard's last child.
+    const auto children = c.editor->document.children(c.editor->document.roots().front());
     std::optional<design_core::NodeId> moving;
-    for (design_core::NodeId id : c.editor->document.descendants(c.editor->document.roots().front())) {
-        const design_core::Node* node = c.editor->document.get(id);
-        if (node && node->attr("data-name") == std::optional<std::string>("Moving")) moving = id;
-    }
+    if (!children.empty()) moving = children.back();
     if (!moving) {
         state.SkipWithError("no layer to move");
         return;

@@ -231,11 +231,12 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
 
         struct Wanted {
             Key key;
-            int x0, y0, x1, y1;
+            int x0, y0, x1, y1;  // inside the tile square
             Tile* tile = nullptr;
+            bool made = false;
         };
         std::vector<Wanted> wanted;
-        bool complete = true;
+        std::vector<std::size_t> missing;
         for (int r = r0; r <= r1; ++r) {
             for (int c = c0; c <= c1; ++c) {
                 Wanted w;
@@ -257,39 +258,56 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                         tiles_.erase(found);
                     }
                 }
-                if (!w.tile) {
-                    if (view.moving && Clock::now() > deadline) {
-                        complete = false;
-                    } else {
-                        // Paint the tile: the layer's anchor lands at its phase minus the tile's place.
-                        Tile made;
-                        made.image = QImage(w.x1 - w.x0, w.y1 - w.y0, QImage::Format_ARGB32_Premultiplied);
-                        made.image.fill(Qt::transparent);
-                        made.x0 = w.x0;
-                        made.y0 = w.y0;
-                        const double dx = gx.anchor() - double(c) * tile_size - w.x0;
-                        const double dy = gy.anchor() - double(r) * tile_size - w.y0;
-                        painter.origin = paint::Point{float(dx / s - box->rect.x * z), float(dy / s - box->rect.y * z)};
-                        // The canvas rectangle the image covers, relative to the layer's anchor.
-                        made.canvas = Rect{float(-dx / zs), float(-dy / zs), float(made.image.width() / zs),
-                                           float(made.image.height() / zs)};
-                        painter.viewport = grown(
-                            Rect{made.canvas.x + box->rect.x, made.canvas.y + box->rect.y, made.canvas.w, made.canvas.h},
-                            float(1 / z));
-                        {
-                            paint::QPainterScene target(made.image, view.scale, &scene_cache_, &process_text_system());
-                            scene.aim(&target);
-                            painter.paint_node(root, 1.0f);
-                            scene.aim(nullptr);
-                        }
-                        // The scene maps window units to device pixels itself: the ratio is set after.
-                        made.image.setDevicePixelRatio(s);
-                        bytes_ += std::size_t(made.image.sizeInBytes());
-                        w.tile = &tiles_.insert_or_assign(w.key, std::move(made)).first->second;
-                        ++counts.made;
-                    }
-                }
+                if (!w.tile) missing.push_back(wanted.size());
                 wanted.push_back(w);
+            }
+        }
+        bool complete = true;
+        if (!missing.empty() && view.moving && Clock::now() > deadline) {
+            complete = false;
+        } else if (!missing.empty()) {
+            // The missing tiles in one pass over the layer: one picture over all of them, cut into tiles.
+            // Its place is in device pixels from the grid origin.
+            std::int64_t ux0 = std::numeric_limits<std::int64_t>::max(), uy0 = ux0;
+            std::int64_t ux1 = std::numeric_limits<std::int64_t>::min(), uy1 = ux1;
+            for (std::size_t i : missing) {
+                const Wanted& w = wanted[i];
+                ux0 = std::min<std::int64_t>(ux0, std::int64_t(w.key.column) * tile_size + w.x0);
+                uy0 = std::min<std::int64_t>(uy0, std::int64_t(w.key.row) * tile_size + w.y0);
+                ux1 = std::max<std::int64_t>(ux1, std::int64_t(w.key.column) * tile_size + w.x1);
+                uy1 = std::max<std::int64_t>(uy1, std::int64_t(w.key.row) * tile_size + w.y1);
+            }
+            QImage whole(int(ux1 - ux0), int(uy1 - uy0), QImage::Format_ARGB32_Premultiplied);
+            whole.fill(Qt::transparent);
+            // The layer's anchor lands at its phase less the picture's place.
+            const double dx = gx.anchor() - double(ux0), dy = gy.anchor() - double(uy0);
+            painter.origin = paint::Point{float(dx / s - box->rect.x * z), float(dy / s - box->rect.y * z)};
+            painter.viewport = grown(Rect{float(box->rect.x - dx / zs), float(box->rect.y - dy / zs),
+                                          float(whole.width() / zs), float(whole.height() / zs)},
+                                     float(1 / z));
+            {
+                paint::QPainterScene target(whole, view.scale, &scene_cache_, &process_text_system());
+                scene.aim(&target);
+                painter.paint_node(root, 1.0f);
+                scene.aim(nullptr);
+            }
+            for (std::size_t i : missing) {
+                Wanted& w = wanted[i];
+                const std::int64_t tx = std::int64_t(w.key.column) * tile_size + w.x0;
+                const std::int64_t ty = std::int64_t(w.key.row) * tile_size + w.y0;
+                Tile made;
+                made.image = whole.copy(int(tx - ux0), int(ty - uy0), w.x1 - w.x0, w.y1 - w.y0);
+                // The scene maps window units to device pixels itself: the ratio is set after painting.
+                made.image.setDevicePixelRatio(s);
+                made.x0 = w.x0;
+                made.y0 = w.y0;
+                // The canvas rectangle the tile covers, relative to the layer's anchor.
+                made.canvas = Rect{float((double(tx) - gx.anchor()) / zs), float((double(ty) - gy.anchor()) / zs),
+                                   float((w.x1 - w.x0) / zs), float((w.y1 - w.y0) / zs)};
+                bytes_ += std::size_t(made.image.sizeInBytes());
+                w.tile = &tiles_.insert_or_assign(w.key, std::move(made)).first->second;
+                w.made = true;
+                ++counts.made;
             }
         }
         if (complete) {
@@ -301,7 +319,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                                     image.height() / s);
                 out.drawImage(target.topLeft(), image);
                 shown_.push_back(Draw{target, image});
-                ++counts.reused;
+                if (!w.made) ++counts.reused;
             }
             continue;
         }

@@ -61,7 +61,7 @@ class Pictures {
 
     struct Counts {
         std::size_t made = 0;    // tiles painted this frame
-        std::size_t reused = 0;  // exact tiles drawn as kept
+        std::size_t reused = 0;  // kept exact tiles drawn again
         std::size_t scaled = 0;  // tiles of another zoom drawn scaled
         bool incomplete = false; // some layer is not shown exactly yet
     };
