@@ -287,6 +287,8 @@ TEST_F(OpenPath, RecentFilesKeepSealedDesignsAndLoseFilesThatAreGone) {
     // it, a file that exists but cannot be read stays (when the test runs as root it is read and opens).
     EXPECT_EQ(Recents::list(), (std::vector<std::string>{path("kept.olvik"), path("locked.html")}));
     ::chmod(path("locked.html").c_str(), 0644);
+    // The list is written in the background into the test's folder: let it land before the folder goes.
+    Globals::of_app().get<Recents>()->flush();
     Globals::of_app().remove<Recents>();
 }
 
