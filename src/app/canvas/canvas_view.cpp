@@ -44,6 +44,7 @@ CanvasView::CanvasView(EditorHandle editor, QWidget* parent)
 
 CanvasView::~CanvasView() {
     if (frame_timer_) async::clock().cancel(frame_timer_);
+    if (idle_timer_) async::clock().cancel(idle_timer_);
 }
 
 void CanvasView::set_key_context() {

@@ -173,6 +173,8 @@ class CanvasView : public QWidget {
     // A view change that only this view draws: a frame, nothing else.
     void changed() { request_frame(); }
     Qt::CursorShape choose_cursor() const;
+    // Drops the frame instants older than a second; the frame rate follows, also while no frame comes.
+    void count_frames(async::Instant now);
     // The frame's statistics line, while the editor shows it.
     void paint_statistics(QPainter& out) const;
 
@@ -201,6 +203,7 @@ class CanvasView : public QWidget {
     std::unique_ptr<Pictures> pictures_;
     bool pictures_enabled_ = true;
     async::TimerId frame_timer_ = 0;
+    async::TimerId idle_timer_ = 0;
     std::optional<async::Instant> last_frame_at_;
     bool in_frame_ = false;
 };

@@ -209,16 +209,29 @@ void CanvasView::paint(QPainter& out) {
     // 8.
     const async::Instant now = async::clock().now();
     frame_times_.push_back(now);
-    while (!frame_times_.empty() && now - frame_times_.front() > std::chrono::seconds(1)) frame_times_.pop_front();
-    fps_ = float(frame_times_.size());
+    count_frames(now);
     paint_ms_ = ms_since(t0);
     e.record_frame(paint_ms_, fps_);
+    // A second after the last frame the rate is counted again, so that an idle canvas reports none.
+    if (idle_timer_) async::clock().cancel(idle_timer_);
+    idle_timer_ = async::clock().after(std::chrono::milliseconds(1001), this, [this] {
+        idle_timer_ = 0;
+        count_frames(async::clock().now());
+        Editor::Update update(*editor_);
+        editor_->fps = fps_;
+    });
     if (e.show_fps) paint_statistics(out);
     in_frame_ = false;
     // 9.
     if (another || e.continuous_redraw) request_frame();
     // 10. The platform's text input only while text is edited here.
     setAttribute(Qt::WA_InputMethodEnabled, text_edit_.has_value());
+}
+
+void CanvasView::count_frames(async::Instant now) {
+    // An entry exactly one second old still counts.
+    while (!frame_times_.empty() && now - frame_times_.front() > std::chrono::seconds(1)) frame_times_.pop_front();
+    fps_ = float(frame_times_.size());
 }
 
 void CanvasView::paint_statistics(QPainter& out) const {

@@ -246,6 +246,11 @@ TEST_F(CanvasTest, AnIdleCanvasAsksForNoFrames) {
     editor->notify();
     advance(100ms);
     EXPECT_EQ(editor->frames, frames + 1);
+    EXPECT_GE(editor->fps, 1);
+    // A second later, with no frame since, the rate the agents read is none.
+    advance(1100ms);
+    EXPECT_EQ(editor->frames, frames + 1);
+    EXPECT_EQ(editor->fps, 0);
 }
 
 TEST_F(CanvasTest, APaintDuringAnUpdateShowsTheLastFrameAndRepaintsAfterIt) {
