@@ -9,6 +9,7 @@
 //   canvas-key-down KEY / canvas-key-up KEY    ("space"; "repeat" after it for an auto-repeated one)
 //   canvas-tool move|hand|frame|rectangle|ellipse|line|pen|text
 //   canvas-fps on|off
+//   canvas-grab FILE            the canvas's own picture as a PNG
 // Dumps: "camera" (pan, zoom, whether it moved lately), "statistics" (frames, fps, paint, peak and layout
 // ms, kept tiles and their bytes, tiles made by the last frame), "cursor" (the cursor's Qt name), "fields"
 // (gesture, hover, space bar, text edit, pen, vector edit, the actions seen).
@@ -19,6 +20,7 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/pictures.h"
+#include "app/kit/grab.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
 #include "input.h"
@@ -289,6 +291,15 @@ const StepRegistration fps_step("canvas-fps", "canvas-fps on|off", [](Run& run, 
     Editor::Update update(e);
     e.show_fps = !args.empty() && args[0] == "on";
     e.notify();
+    return Json();
+});
+
+const StepRegistration grab_step("canvas-grab", "canvas-grab FILE", [](Run& run, const Args& args) -> Result<Json> {
+    auto view = view_of(run);
+    if (!view.ok()) return design_core::err(view.error());
+    if (args.empty()) return design_core::err("canvas-grab needs a file");
+    if (!kit::grab_window(view.value()).save(QString::fromStdString(args[0]), "PNG"))
+        return design_core::err("could not write " + args[0]);
     return Json();
 });
 
