@@ -210,7 +210,8 @@ void BM_WheelZoom(benchmark::State& state) {
     double exact_after = 0;
     for (auto _ : state) {
         samples.clear();
-        c.camera(Camera{100, 50, 0.1f});
+        // The window's centre over the canvas point (2500, 2000), inside the grid of artboards.
+        c.camera(Camera{720 - 2500 * 0.1f, 450 - 2000 * 0.1f, 0.1f});
         c.editor->zoomed_at.reset();
         c.frame();
         // 60 events from 0.1 to 4 about the window's centre.
@@ -224,6 +225,11 @@ void BM_WheelZoom(benchmark::State& state) {
             c.view->scroll(event);
             c.view->repaint();
             samples.push_back(ms_since(t0));
+            if (std::getenv("CANVAS_BENCH_TRACE")) {
+                const auto& last = c.view->pictures().last();
+                std::fprintf(stderr, "zoom %.3f: %.2f ms, %zu made, %zu reused, %zu scaled%s\n", c.editor->camera.zoom,
+                             samples.back(), last.made, last.reused, last.scaled, last.incomplete ? ", incomplete" : "");
+            }
         }
         // Frames follow until the pictures are exact and the zoom has settled.
         const auto t0 = Clock::now();

@@ -209,7 +209,8 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
     painter.moving = view.moving;
 
     out.save();
-    out.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // Scaled tiles are only drawn while the camera moves, and exact ones follow: speed before smoothness.
+    out.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (NodeId root : document.roots()) {
         const design_core::LayoutBox* box = layout.get(root);
         if (!box) continue;

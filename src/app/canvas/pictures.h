@@ -57,7 +57,7 @@ class Pictures {
     static constexpr int tile_size = 512;
     static constexpr std::size_t memory_budget = 256ull << 20;
     // The time a frame of a moving camera spends making exact tiles.
-    static constexpr std::chrono::milliseconds moving_budget{6};
+    static constexpr std::chrono::milliseconds moving_budget{4};
 
     struct Counts {
         std::size_t made = 0;    // tiles painted this frame
