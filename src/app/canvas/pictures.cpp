@@ -214,7 +214,6 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
     for (NodeId root : document.roots()) {
         const design_core::LayoutBox* box = layout.get(root);
         if (!box) continue;
-        follow(editor, root);
         const Rect b = box->bounds;
         if (!(b.w > 0) || !(b.h > 0)) continue;
         const Grid gx = Grid::of(view.pan_x * s + double(box->rect.x) * zs);
@@ -227,6 +226,9 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
         const double vis_left = std::max(left, -gx.origin), vis_right = std::min(right, screen_w - gx.origin);
         const double vis_top = std::max(top, -gy.origin), vis_bottom = std::min(bottom, screen_h - gy.origin);
         if (!(vis_left < vis_right) || !(vis_top < vis_bottom)) continue;
+        // Only what is seen is compared with what was last seen: a layer out of sight catches up when it
+        // comes back, before any of its kept tiles is drawn.
+        follow(editor, root);
         const int c0 = int(std::floor(vis_left / tile_size)), c1 = int(std::ceil(vis_right / tile_size)) - 1;
         const int r0 = int(std::floor(vis_top / tile_size)), r1 = int(std::ceil(vis_bottom / tile_size)) - 1;
 
@@ -362,8 +364,16 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
     }
     out.restore();
     trim();
-    // Layers no longer on the page.
-    std::erase_if(layers_, [&](const auto& entry) { return entry.second.used + 600 < frame_; });
+    // Layers long out of sight or off the page are forgotten with their tiles, which nothing could tell
+    // stale any more.
+    for (auto it = layers_.begin(); it != layers_.end();) {
+        if (it->second.used + 600 < frame_) {
+            drop_tiles(NodeId{it->first}, {Rect{-1e30f, -1e30f, 2e30f, 2e30f}});
+            it = layers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     last_ = counts;
     return counts;
 }

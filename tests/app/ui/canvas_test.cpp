@@ -476,6 +476,14 @@ TEST_F(CanvasTest, KeptPicturesAgreeWithADirectPaint) {
     agree("an edit");
     editor->set_styles(blurred, {{"filter", "blur(6px)"}});
     agree("an effect image landing");
+    // Out of sight while it changes, then back.
+    editor->camera = Camera{-5000, -5000, 1.37f};
+    editor->notify();
+    settle_frames();
+    editor->set_styles({first_child}, {{"background-color", "#30c050"}, {"height", "40px"}});
+    settle_frames();
+    editor->camera = Camera{-20.25f, 5.5f, 1.37f};
+    agree("an edit out of sight");
 }
 
 TEST_F(CanvasTest, APanReusesThePicturesAndAHoverPaintsNone) {
