@@ -9,9 +9,9 @@
 
 #include "app/documents/open.h"
 #include "app/file/import.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keys/installed.h"
-#include "app/recent.h"
+#include "app/documents/recent.h"
 #include "design-file/container.h"
 #include "fake_documents.h"
 #include "support/loopback_server.h"
