@@ -45,6 +45,7 @@ struct UpdateStats {
     std::vector<NodeId> recomputed;      // the nodes whose computed style was rebuilt, in visit order
     std::vector<NodeId> roots_laid_out;  // one per root layout, in order
     int layout_passes = 0;
+    std::size_t boxes_placed = 0;  // over all passes and placements
 };
 
 class LayoutEngine {

@@ -241,6 +241,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     const std::array<float, 4> padding = box.padding;
     boxes_[id] = std::move(box);
     placed_.insert(id);
+    ++last_update_.boxes_placed;
     if (keep_placed_) {
         // A restyled node places its whole subtree: its style reaches descendants in ways the platform's
         // layouts do not show (list markers read their list's declarations).
