@@ -121,6 +121,7 @@ void ImageStore::finish_with_source(
     SharedBytes bytes) {
     auto found = rasters.find(source);
     if (found == rasters.end()) return;  // pruned while the job ran
+    ++generation;
     RasterEntry& entry = found->second;
     ImageState previous = std::move(entry.state);
     if (result.ok()) {
@@ -167,6 +168,7 @@ std::uint64_t ImageStore::gradient_content(GradientKey key, std::uint64_t revisi
 }
 
 void ImageStore::prune(const design_core::Document& document) {
+    ++generation;
     const auto live = document.all_in_order(document.roots());
     std::unordered_set<std::uint64_t> live_ids;
     TextSet referenced;
@@ -227,6 +229,7 @@ std::vector<SharedImage> ImageStore::take_retired() {
 }
 
 void ImageStore::retire_all() {
+    ++generation;
     for (const auto& [source, entry] : rasters) drop_ready(entry.state);
     rasters.clear();
     vector_textures.clear();
