@@ -19,6 +19,7 @@
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
 #include "app/editor/editor.h"
+#include "app/kit/appearance.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/shell/frame.h"
@@ -274,6 +275,17 @@ TEST_F(ShellTest, CloseWindowClosesTheFrontTabOrAsksForTheWindow) {
     ASSERT_TRUE(key("secondary-w").ok());
     settle();
     EXPECT_EQ(documents_->calls(), (std::vector<std::string>{"request close"}));
+}
+
+TEST_F(ShellTest, AChangeOfTheDesktopsAppearanceRecoloursTheInterface) {
+    kit::Appearance& appearance = kit::Appearance::of_app();
+    appearance.set_fixed(kit::Mode::Dark);
+    settle();
+    EXPECT_EQ(kit::theme().mode, kit::Mode::Dark);
+    appearance.set_fixed(kit::Mode::Light);
+    settle();
+    EXPECT_EQ(kit::theme().mode, kit::Mode::Light);
+    appearance.set_fixed(std::nullopt);
 }
 
 // ---- Rename ----
