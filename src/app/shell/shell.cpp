@@ -268,8 +268,13 @@ void Shell::sync_window_title() {
     if (title == window_title_ && edited == window_edited_) return;
     // Each is handed over only when it changed.
     if (window_ != nullptr) {
-        if (title != window_title_ || !title_set_)
-            window_->setWindowTitle(QString::fromStdString(title) + "[*]");
+        if (title != window_title_ || !title_set_) {
+            // Qt reads "[*]" as the place of the unsaved mark; one in a design's own name is doubled, which
+            // Qt shows as the text itself.
+            QString text = QString::fromStdString(title);
+            text.replace("[*]", "[*][*]");
+            window_->setWindowTitle(text + "[*]");
+        }
         if (edited != window_edited_) window_->setWindowModified(edited);
     }
     title_set_ = true;

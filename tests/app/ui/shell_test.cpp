@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QWindow>
 
 #include <chrono>
 #include <functional>
@@ -378,6 +379,16 @@ TEST_F(ShellTest, TheTitleFollowsTheFrontTabAndIsSetOnlyOnAChange) {
     EXPECT_EQ(shell_->renders(), renders);
     EXPECT_EQ(paints.paints, 0);
     expect_title("Poster", false, 4, 2);
+}
+
+TEST_F(ShellTest, ATitleHoldingTheMarksPlaceholderShowsAsItIs) {
+    EditorHandle editor = add("Draft [*] v2");
+    settle();
+    ASSERT_NE(root_->windowHandle(), nullptr);
+    EXPECT_EQ(root_->windowHandle()->title(), "Draft [*] v2");
+    edit(*editor);
+    settle();
+    EXPECT_EQ(root_->windowHandle()->title(), "Draft [*] v2*");
 }
 
 // ---- Tabs ----
