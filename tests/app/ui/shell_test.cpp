@@ -21,8 +21,10 @@
 #include "app/canvas/canvas_view.h"
 #include "app/editor/editor.h"
 #include "app/kit/appearance.h"
+#include "app/kit/globals.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
+#include "app/settings/updates.h"
 #include "app/shell/frame.h"
 #include "app/shell/shell.h"
 #include "app/shell/stand_ins.h"
@@ -389,6 +391,45 @@ TEST_F(ShellTest, ATitleHoldingTheMarksPlaceholderShowsAsItIs) {
     edit(*editor);
     settle();
     EXPECT_EQ(root_->windowHandle()->title(), "Draft [*] v2*");
+}
+
+TEST_F(ShellTest, TheUpdateButtonShowsOnlyWithANewerVersion) {
+    Globals::of_app().remove<Updates>();
+    settle();
+    QWidget* new_tab = find("new-tab");
+    QWidget* settings = find("settings-button");
+    EXPECT_FALSE(element("update").ok());
+    EXPECT_EQ(settings->x(), new_tab->x() + 28 + 4);
+    Globals::of_app().set(Updates{std::string("0.2.0")});
+    settle();
+    QWidget* update = find("update");
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->toolTip(), "Olvik 0.2.0 is available");
+    EXPECT_EQ(update->x(), new_tab->x() + 28 + 4);
+    EXPECT_EQ(settings->x(), update->x() + update->width() + 4);
+    EXPECT_EQ(settings->geometry().right(), size_.width() - 1 - 4);
+    Globals::of_app().remove<Updates>();
+    settle();
+    EXPECT_FALSE(element("update").ok());
+}
+
+TEST_F(ShellTest, TheHomeAndSettingsButtonsShowTheirTabInFront) {
+    auto* home = static_cast<shell::BarButton*>(find("home-tab"));
+    auto* settings = static_cast<shell::BarButton*>(find("settings-button"));
+    EXPECT_TRUE(home->front());
+    EXPECT_FALSE(settings->front());
+    add_settings();
+    EXPECT_FALSE(home->front());
+    EXPECT_TRUE(settings->front());
+    click(home);
+    EXPECT_EQ(shell_->active(), std::nullopt);
+    EXPECT_TRUE(home->front());
+    // Again while Home is in front: nothing changes.
+    const std::uint64_t renders = shell_->renders();
+    click(home);
+    EXPECT_EQ(shell_->active(), std::nullopt);
+    EXPECT_EQ(shell_->window_title(), "Olvik");
+    EXPECT_GE(shell_->renders(), renders);
 }
 
 // ---- Tabs ----
