@@ -288,12 +288,14 @@ void Shell::notify() {
     frame_->render();
 }
 
-void Shell::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow()) documents_->set_active(window_);
+bool Shell::event(QEvent* event) {
+    // Qt tells the window's own widgets of its activation by these two (the change event goes to the
+    // window alone).
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        if (event->type() == QEvent::WindowActivate) documents_->set_active(window_);
         notify();
     }
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 bool Shell::eventFilter(QObject* watched, QEvent* event) {

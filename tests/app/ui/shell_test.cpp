@@ -171,6 +171,8 @@ class ShellTest : public ::testing::Test {
 // ---- The front tab ----
 
 TEST_F(ShellTest, NewTabsGoRightAndComeToTheFrontWithTheirCanvasFocused) {
+    // The window was activated as it opened: the list heard of it.
+    EXPECT_EQ(documents_->log, (std::vector<std::string>{"active"}));
     add("A");
     add("B");
     EXPECT_EQ(order(), (std::vector<std::uint64_t>{1, 2}));
@@ -649,6 +651,25 @@ TEST_F(ListShellTest, ClosingKeepsChangedDesignsAndRemovesTheRest) {
     EXPECT_EQ(shell.tabs().size(), 1u);
     changed->editor->saved_revision = changed->editor->document.version();
     EXPECT_TRUE(shell.documents().request_window_close(window));
+}
+
+TEST_F(ListShellTest, TheWindowTheDesktopActivatesBecomesTheFrontWindow) {
+    workspace::Window* first = workspace::Documents::open_window();
+    workspace::Window* second = workspace::Documents::open_window();
+    EXPECT_EQ(workspace::Documents::front(), second);
+    first->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    settle();
+    EXPECT_EQ(workspace::Documents::front(), first);
+    // A design made now goes to that window.
+    std::optional<workspace::OpenDoc> doc = workspace::new_document();
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->window.data(), first);
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    settle();
+    EXPECT_EQ(workspace::Documents::front(), second);
+    EXPECT_FALSE(workspace::Documents::active().has_value());
 }
 
 TEST_F(ListShellTest, ChangeKeyAndConnectAgentOpenTheirDialogs) {
