@@ -71,6 +71,10 @@ class TabBar final : public QWidget {
     TabBar(Shell& shell, QWidget* parent);
     void sync();
     TabStrip* strip() const { return strip_; }
+    // The empty slot at the left for the application menu button, and the space the caption buttons need
+    // at the right; their widths are kept in the bar's layout.
+    QWidget* menu_slot() const { return menu_; }
+    QWidget* caption_space() const { return captions_; }
     // Places the bar's items left to right as a flex row with a 4 px gap.
     void place();
 
