@@ -81,9 +81,11 @@ class TabBar final : public QWidget {
   protected:
     void resizeEvent(QResizeEvent*) override { place(); }
     void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     Shell& shell_;
+    bool placing_ = false;
     QWidget* menu_;
     BarButton* home_;
     TabStrip* strip_;

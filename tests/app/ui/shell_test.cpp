@@ -415,6 +415,15 @@ TEST_F(ShellTest, TheUpdateButtonShowsOnlyWithANewerVersion) {
     EXPECT_FALSE(element("update").ok());
 }
 
+TEST_F(ShellTest, TheMenuSlotAndCaptionSpaceKeepTheirWidthsInTheBar) {
+    shell::TabBar* bar = shell_->frame()->tab_bar();
+    bar->menu_slot()->resize(28, 28);
+    bar->caption_space()->resize(120, 28);
+    settle();
+    EXPECT_EQ(find("home-tab")->x(), 12 + 28 + 4);
+    EXPECT_EQ(find("settings-button")->geometry().right(), size_.width() - 1 - 120 - 4);
+}
+
 TEST_F(ShellTest, TheHomeAndSettingsButtonsShowTheirTabInFront) {
     auto* home = static_cast<shell::BarButton*>(find("home-tab"));
     auto* settings = static_cast<shell::BarButton*>(find("settings-button"));
