@@ -7,8 +7,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QTest>
 #include <QWindow>
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
@@ -690,6 +693,28 @@ TEST_F(ListShellTest, ChangeKeyAndConnectAgentOpenTheirDialogs) {
     ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, &window->shell()));
     settle();
     EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Connect an agent"}));
+}
+
+// ---- The script driver's shell target ----
+
+TEST(ShellScript, TheShellTargetTakesRealInputFromAScript) {
+    QProcess script;
+    script.start(OLVIK_UI_SCRIPT, {"--target", "shell", "--size", "1000x300", "--run",
+                                   "shell-new A; shell-new B; shell-edit 2; dump title; drag tab-2 tab-1; "
+                                   "click close-tab-1; dump tabs"});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    std::vector<nlohmann::json> results;
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        nlohmann::json parsed = nlohmann::json::parse(line.toStdString());
+        if (parsed.contains("result")) results.push_back(parsed["result"]);
+    }
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[2], (nlohmann::json{{"title", "B"}, {"edited", true}}));
+    ASSERT_EQ(results[3].size(), 1u);
+    EXPECT_EQ(results[3][0]["id"], 2);
+    EXPECT_EQ(results[3][0]["front"], true);
 }
 
 // ---- Pictures, light and dark (run again at scale 2) ----
