@@ -245,6 +245,14 @@ TabBar::TabBar(Shell& shell, QWidget* parent)
         if (!page.isEmpty()) QDesktopServices::openUrl(QUrl(page));
     });
     Globals::of_app().observe<Updates>(this, [this] { sync(); });
+    // What the menu button and the caption buttons put there may change the slots' widths.
+    menu_->installEventFilter(this);
+    captions_->installEventFilter(this);
+}
+
+bool TabBar::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == menu_ || watched == captions_) && event->type() == QEvent::Resize && !placing_) place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TabBar::sync() {
@@ -264,6 +272,7 @@ void TabBar::sync() {
 }
 
 void TabBar::place() {
+    placing_ = true;
     // A flex row from the left padding: fixed items at their width, the strip taking what is left.
     std::vector<QWidget*> items{menu_, home_, strip_, new_tab_};
     if (!update_->isHidden()) items.push_back(update_);
@@ -282,6 +291,7 @@ void TabBar::place() {
         item->setGeometry(x, (content_height - h) / 2, w, h);
         x += w + kBarGap;
     }
+    placing_ = false;
 }
 
 void TabBar::paintEvent(QPaintEvent*) {

@@ -268,8 +268,13 @@ void Shell::sync_window_title() {
     if (title == window_title_ && edited == window_edited_) return;
     // Each is handed over only when it changed.
     if (window_ != nullptr) {
-        if (title != window_title_ || !title_set_)
-            window_->setWindowTitle(QString::fromStdString(title) + "[*]");
+        if (title != window_title_ || !title_set_) {
+            // Qt reads "[*]" as the place of the unsaved mark; one in a design's own name is doubled, which
+            // Qt shows as the text itself.
+            QString text = QString::fromStdString(title);
+            text.replace("[*]", "[*][*]");
+            window_->setWindowTitle(text + "[*]");
+        }
         if (edited != window_edited_) window_->setWindowModified(edited);
     }
     title_set_ = true;
@@ -283,12 +288,14 @@ void Shell::notify() {
     frame_->render();
 }
 
-void Shell::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow()) documents_->set_active(window_);
+bool Shell::event(QEvent* event) {
+    // Qt tells the window's own widgets of its activation by these two (the change event goes to the
+    // window alone).
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        if (event->type() == QEvent::WindowActivate) documents_->set_active(window_);
         notify();
     }
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 bool Shell::eventFilter(QObject* watched, QEvent* event) {
