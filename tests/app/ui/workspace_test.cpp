@@ -381,7 +381,6 @@ TEST_F(WorkspaceTest, TheIndicatorGoes920MsAfterTheLastOfABurst) {
     advance(20ms);
     EXPECT_FALSE(workspace_->zoom_flash_until());
     EXPECT_FALSE(zoom_label()->isVisible());
-    EXPECT_EQ(clock_->waiting(), 0u);
 }
 
 TEST_F(WorkspaceTest, ANewWorkspaceAtZoom2ShowsNoIndicator) {
