@@ -330,10 +330,11 @@ TEST_F(WorkspaceTest, ZoomTo100GivesExactlyOneAndKeepsTheCentrePoint) {
     for (int step = 0; step < 7; ++step) ASSERT_TRUE(key("secondary--").ok());
     settle();
     ASSERT_NE(editor_->camera.zoom, 1.0f);
+    // The design point under the middle of the canvas.
     auto centre = [&] {
         const Camera& c = editor_->camera;
         const Viewport& v = editor_->viewport;
-        return std::pair{(v.width * 0.5f - c.pan_x) / c.zoom, (v.height * 0.5f - c.pan_y) / c.zoom};
+        return std::pair{(v.width / 2 - c.pan_x) / c.zoom, (v.height / 2 - c.pan_y) / c.zoom};
     };
     const auto before = centre();
     ASSERT_TRUE(key("secondary-0").ok());
@@ -362,6 +363,8 @@ TEST_F(WorkspaceTest, AnAgentsZoomAndAFitFlashToo) {
 }
 
 TEST_F(WorkspaceTest, TheIndicatorGoes920MsAfterTheLastOfABurst) {
+    // The canvas paints nothing here: its own frame timers are the canvas's tests' concern.
+    workspace_->canvas()->hide();
     workspace_->zoom_in();
     settle();
     EXPECT_TRUE(zoom_label()->isVisible());
@@ -381,6 +384,9 @@ TEST_F(WorkspaceTest, TheIndicatorGoes920MsAfterTheLastOfABurst) {
     advance(20ms);
     EXPECT_FALSE(workspace_->zoom_flash_until());
     EXPECT_FALSE(zoom_label()->isVisible());
+    // Once the canvas's last frame is a second old (its frame count), nothing is left waiting.
+    advance(1100ms);
+    EXPECT_EQ(clock_->waiting(), 0u);
 }
 
 TEST_F(WorkspaceTest, ANewWorkspaceAtZoom2ShowsNoIndicator) {
