@@ -301,7 +301,6 @@ void Workspace::showEvent(QShowEvent* event) {
 void Workspace::build_views() {
     // 2. The canvas, which takes the keyboard focus.
     canvas_ = new canvas::CanvasView(editor_, nullptr);
-    canvas_->setObjectName("canvas");
     if (canvas_->focusPolicy() == Qt::NoFocus) canvas_->setFocusPolicy(Qt::StrongFocus);
 
     // 3. The zoom observer and the change handler: a change of the document restarts the autosave.

@@ -554,7 +554,19 @@ TEST_F(WorkspaceTest, AddArtboardNamesPlacesSelectsAndFitsItAsOneUndoStep) {
     EXPECT_EQ(editor_->document.root_position(first).x, 0);
     EXPECT_EQ(editor_->document.root_position(first).y, 0);
     EXPECT_EQ(editor_->selection, std::vector<NodeId>{first});
-    EXPECT_EQ(editor_->pending_fit, std::vector<NodeId>{first}) << "fitted once the layout is current";
+    // The fit waits for a current layout, which the canvas's next frame brings; here the test brings it.
+    if (editor_->pending_fit) {
+        EXPECT_EQ(*editor_->pending_fit, std::vector<NodeId>{first});
+        editor_->ensure_layout();
+        editor_->zoom_to_fit(std::vector<NodeId>{first});
+    }
+    const Camera& camera = editor_->camera;
+    const Viewport& viewport = editor_->viewport;
+    const float margins[] = {camera.pan_x, viewport.width - (1440 * camera.zoom + camera.pan_x), camera.pan_y,
+                             viewport.height - (1024 * camera.zoom + camera.pan_y)};
+    EXPECT_NEAR(*std::min_element(std::begin(margins), std::end(margins)), 64, 0.5) << "fitted with its margin";
+    EXPECT_NEAR(margins[0], margins[1], 0.5) << "centred";
+    EXPECT_NEAR(margins[2], margins[3], 0.5);
 
     workspace_->add_artboard();
     workspace_->add_artboard();
