@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/canvas/canvas_view.h"
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/export/snapshot.h"
 #include "app/kit/grab.h"
 #include "design-core/ops/insert.h"

@@ -330,7 +330,9 @@ TEST_F(WorkspaceTest, ZoomTo100GivesExactlyOneAndKeepsTheCentrePoint) {
     ASSERT_NE(editor_->camera.zoom, 1.0f);
     auto centre = [&] {
         const Camera& c = editor_->camera;
-        return std::pair{(400 - c.pan_x) / c.zoom, (300 - c.pan_y) / c.zoom};
+        // The centre of the canvas, whose size its frames write.
+        const Viewport& v = editor_->viewport;
+        return std::pair{(v.width / 2 - c.pan_x) / c.zoom, (v.height / 2 - c.pan_y) / c.zoom};
     };
     const auto before = centre();
     ASSERT_TRUE(key("secondary-0").ok());
@@ -378,7 +380,8 @@ TEST_F(WorkspaceTest, TheIndicatorGoes920MsAfterTheLastOfABurst) {
     advance(20ms);
     EXPECT_FALSE(workspace_->zoom_flash_until());
     EXPECT_FALSE(zoom_label()->isVisible());
-    EXPECT_EQ(clock_->waiting(), 0u);
+    // Nothing waits on the clock but the canvas's own frame and frame-rate timers.
+    EXPECT_EQ(clock_->waiting(), workspace_->canvas()->timers_waiting());
 }
 
 TEST_F(WorkspaceTest, ANewWorkspaceAtZoom2ShowsNoIndicator) {
