@@ -3,6 +3,7 @@
 // panning, the space bar, cursors, focus and actions, a paint during an editor update, and the kept
 // pictures against a direct paint of the same frame.
 
+#include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -476,6 +477,20 @@ TEST_F(CanvasTest, KeptPicturesAgreeWithADirectPaint) {
     agree("an edit");
     editor->set_styles(blurred, {{"filter", "blur(6px)"}});
     agree("an effect image landing");
+    // A picture that arrives after the first frames that show its box.
+    QImage pixels(12, 8, QImage::Format_ARGB32);
+    pixels.fill(QColor(200, 60, 40));
+    for (int x = 0; x < 12; ++x) pixels.setPixelColor(x, 3, QColor(20, 120, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixels.save(&buffer, "PNG");
+    const std::string img = "<img src=\"data:image/png;base64," + png.toBase64().toStdString() +
+                            "\" style=\"width: 96px; height: 64px\">";
+    insert(img.c_str(), {40, 260});
+    agree("an image landing");
+    EXPECT_TRUE(editor->images.raster("data:image/png;base64," + png.toBase64().toStdString()))
+        << "the picture has landed";
     // Out of sight while it changes, then back.
     editor->camera = Camera{-5000, -5000, 1.37f};
     editor->notify();
