@@ -83,6 +83,9 @@ bool meets(Rect a, Rect b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
+// A tile's pixels, not counting the rest of the rows of the picture it views.
+std::size_t pixel_bytes(const QImage& image) { return std::size_t(image.width()) * std::size_t(image.height()) * 4; }
+
 Rect grown(Rect r, float by) { return Rect{r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by}; }
 
 // The place of a layer on the device grid along one axis: the whole device pixel its anchor falls in and
@@ -178,7 +181,7 @@ void Pictures::drop_tiles(NodeId root, const std::vector<Rect>& damage) {
             return meets(grown(d, 1), r);
         });
         if (hit) {
-            bytes_ -= std::size_t(it->second.image.sizeInBytes());
+            bytes_ -= pixel_bytes(it->second.image);
             it = tiles_.erase(it);
         } else {
             ++it;
@@ -257,7 +260,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                     if (covers) {
                         w.tile = &found->second;
                     } else {
-                        bytes_ -= std::size_t(found->second.image.sizeInBytes());
+                        bytes_ -= pixel_bytes(found->second.image);
                         tiles_.erase(found);
                     }
                 }
@@ -280,7 +283,9 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 ux1 = std::max<std::int64_t>(ux1, std::int64_t(w.key.column) * tile_size + w.x1);
                 uy1 = std::max<std::int64_t>(uy1, std::int64_t(w.key.row) * tile_size + w.y1);
             }
-            QImage whole(int(ux1 - ux0), int(uy1 - uy0), QImage::Format_ARGB32_Premultiplied);
+            // The tiles are views of this one picture, which lives as long as any of them.
+            auto sheet = std::make_shared<QImage>(int(ux1 - ux0), int(uy1 - uy0), QImage::Format_ARGB32_Premultiplied);
+            QImage& whole = *sheet;
             whole.fill(Qt::transparent);
             // The layer's anchor lands at its phase less the picture's place.
             const double dx = gx.anchor() - double(ux0), dy = gy.anchor() - double(uy0);
@@ -299,7 +304,11 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 const std::int64_t tx = std::int64_t(w.key.column) * tile_size + w.x0;
                 const std::int64_t ty = std::int64_t(w.key.row) * tile_size + w.y0;
                 Tile made;
-                made.image = whole.copy(int(tx - ux0), int(ty - uy0), w.x1 - w.x0, w.y1 - w.y0);
+                made.sheet = sheet;
+                const uchar* corner = whole.constBits() + std::ptrdiff_t(ty - uy0) * whole.bytesPerLine() +
+                                      std::ptrdiff_t(tx - ux0) * 4;
+                made.image = QImage(corner, w.x1 - w.x0, w.y1 - w.y0, whole.bytesPerLine(),
+                                    QImage::Format_ARGB32_Premultiplied);
                 // The scene maps window units to device pixels itself: the ratio is set after painting.
                 made.image.setDevicePixelRatio(s);
                 made.x0 = w.x0;
@@ -307,7 +316,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 // The canvas rectangle the tile covers, relative to the layer's anchor.
                 made.canvas = Rect{float((double(tx) - gx.anchor()) / zs), float((double(ty) - gy.anchor()) / zs),
                                    float((w.x1 - w.x0) / zs), float((w.y1 - w.y0) / zs)};
-                bytes_ += std::size_t(made.image.sizeInBytes());
+                bytes_ += pixel_bytes(made.image);
                 w.tile = &tiles_.insert_or_assign(w.key, std::move(made)).first->second;
                 w.made = true;
                 ++counts.made;
@@ -321,7 +330,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                                     (gy.origin + double(w.key.row) * tile_size + w.tile->y0) / s, image.width() / s,
                                     image.height() / s);
                 out.drawImage(target.topLeft(), image);
-                shown_.push_back(Draw{target, image});
+                shown_.push_back(Draw{target, image, w.tile->sheet});
                 if (!w.made) ++counts.reused;
             }
             continue;
@@ -358,7 +367,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 continue;
             t.used = frame_;
             out.drawImage(target, t.image);
-            shown_.push_back(Draw{target, t.image});
+            shown_.push_back(Draw{target, t.image, t.sheet});
             ++counts.scaled;
         }
     }
@@ -399,7 +408,7 @@ void Pictures::paint_direct(QPainter& out, Editor& editor, const FrameView& view
     out.drawImage(QPointF(0, 0), frame);
     shown_.clear();
     shown_canvas_ = canvas;
-    shown_.push_back(Draw{QRectF(0, 0, view.width, view.height), frame});
+    shown_.push_back(Draw{QRectF(0, 0, view.width, view.height), frame, nullptr});
 }
 
 void Pictures::paint_last(QPainter& out) const {
@@ -424,7 +433,7 @@ void Pictures::trim() {
     for (const auto& [used, key] : order) {
         if (bytes_ <= memory_budget) break;
         auto it = tiles_.find(key);
-        bytes_ -= std::size_t(it->second.image.sizeInBytes());
+        bytes_ -= pixel_bytes(it->second.image);
         tiles_.erase(it);
     }
 }
