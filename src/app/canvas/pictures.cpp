@@ -200,7 +200,11 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                                      editor.images.shaders.generation());
     const double s = view.scale, z = view.zoom, zs = z * s;
     const double screen_w = double(view.width) * s, screen_h = double(view.height) * s;
-    if (!(zs > 0) || !std::isfinite(zs)) return counts;
+    // A camera that is not a number shows the canvas colour only.
+    if (!(zs > 0) || !std::isfinite(zs) || !std::isfinite(view.pan_x) || !std::isfinite(view.pan_y)) {
+        last_ = counts;
+        return counts;
+    }
     const Clock::time_point deadline = Clock::now() + moving_budget;
 
     TileScene scene;

@@ -270,6 +270,21 @@ TEST_F(CanvasTest, APaintDuringAnUpdateShowsTheLastFrameAndRepaintsAfterIt) {
     EXPECT_GT(largest_difference(picture(*view), before), 0);
 }
 
+TEST_F(CanvasTest, ACameraThatIsNotANumberPaintsOnlyTheCanvas) {
+    insert(kArtboards);
+    open();
+    const float nan = std::nanf("");
+    for (Camera camera : {Camera{nan, 0, 1}, Camera{0, nan, 1}, Camera{0, 0, nan}, Camera{0, 0, 0}}) {
+        const std::uint64_t frames = editor->frames;
+        editor->camera = camera;
+        editor->notify();
+        frame();
+        EXPECT_EQ(editor->frames, frames + 1);
+        const QImage shown = picture(*view);
+        EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), shown.pixel(shown.width() - 2, shown.height() - 2));
+    }
+}
+
 // ---- Wheel and pinch ----
 
 TEST_F(CanvasTest, TheWheelPansAndWithCtrlZoomsAboutThePointer) {
