@@ -114,6 +114,7 @@ Pictures::~Pictures() = default;
 void Pictures::clear() {
     tiles_.clear();
     layers_.clear();
+    shown_.clear();  // what it held would keep their pictures alive
     bytes_ = 0;
 }
 

@@ -541,6 +541,14 @@ TEST_F(CanvasTest, APanReusesThePicturesAndAHoverPaintsNone) {
     settle_frames();
     EXPECT_GE(view->pictures().last().made, 1u);
     EXPECT_LT(view->pictures().last().made, tiles);
+    // Out of sight, a canvas keeps nothing.
+    view->hide();
+    settle();
+    EXPECT_EQ(view->pictures().tiles(), 0u);
+    EXPECT_EQ(view->pictures().bytes(), 0u);
+    view->show();
+    settle_frames();
+    EXPECT_GT(view->pictures().tiles(), 0u);
 }
 
 TEST_F(CanvasTest, ThreeStatesInLightAndDark) {
