@@ -132,8 +132,7 @@ void Pictures::follow(const Editor& editor, NodeId root) {
     // painted area, a node that layout moved or resized too; a node whose own box stayed leaves its
     // descendants to say what changed. The top-level node's own place is not looked at.
     std::vector<Rect> damage;
-    std::unordered_map<std::uint64_t, Seen> now;
-    now.reserve(layer.nodes.size());
+    const std::uint64_t walk = ++layer.walks;
     const design_core::LayoutBox* root_box = layout.get(root);
     const float ax = root_box ? root_box->rect.x : 0, ay = root_box ? root_box->rect.y : 0;
     std::vector<NodeId> stack{root};
@@ -144,32 +143,31 @@ void Pictures::follow(const Editor& editor, NodeId root) {
         if (!node) continue;
         Seen seen;
         seen.version = node->version;
+        seen.walk = walk;
         if (const design_core::LayoutBox* box = layout.get(id)) {
             // Relative to the top-level node, so that moving it moves nothing inside.
             seen.rect = Rect{box->rect.x - ax, box->rect.y - ay, box->rect.w, box->rect.h};
             seen.bounds = Rect{box->bounds.x - ax, box->bounds.y - ay, box->bounds.w, box->bounds.h};
         }
-        if (!first) {
-            auto before = layer.nodes.find(id.value);
-            if (before == layer.nodes.end()) {
+        auto [entry, added] = layer.nodes.try_emplace(id.value, seen);
+        if (!added) {
+            const Seen& old = entry->second;
+            if (old.version != seen.version || !(old.rect == seen.rect)) {
+                damage.push_back(old.bounds);
                 damage.push_back(seen.bounds);
-            } else {
-                const Seen& old = before->second;
-                const bool written = old.version != seen.version;
-                const bool moved = !(old.rect == seen.rect);
-                if (written || moved) {
-                    damage.push_back(old.bounds);
-                    damage.push_back(seen.bounds);
-                }
-                layer.nodes.erase(before);
             }
+            entry->second = seen;
+        } else if (!first) {
+            damage.push_back(seen.bounds);
         }
-        now.emplace(id.value, seen);
         for (NodeId child : document.children(id)) stack.push_back(child);
     }
-    // What is gone from the subtree.
-    for (const auto& [id, old] : layer.nodes) damage.push_back(old.bounds);
-    layer.nodes = std::move(now);
+    // What is gone from the subtree: the entries this walk did not reach.
+    std::erase_if(layer.nodes, [&](const auto& entry) {
+        if (entry.second.walk == walk) return false;
+        damage.push_back(entry.second.bounds);
+        return true;
+    });
     if (!damage.empty()) drop_tiles(root, damage);
 }
 

@@ -107,6 +107,7 @@ class Pictures {
     // What the last frame saw of one top-level node's subtree: per node its version and painted area.
     struct Seen {
         std::uint64_t version = 0;
+        std::uint64_t walk = 0;  // the comparison that last reached it
         Rect rect;
         Rect bounds;
     };
@@ -115,6 +116,7 @@ class Pictures {
         std::uint64_t document_version = 0;
         std::uint64_t layout_generation = 0;
         std::uint64_t used = 0;
+        std::uint64_t walks = 0;
     };
 
     // The damage of `root` since the last frame: tiles under it are dropped.
