@@ -212,11 +212,17 @@ void CanvasView::paint(QPainter& out) {
     count_frames(now);
     paint_ms_ = ms_since(t0);
     e.record_frame(paint_ms_, fps_);
-    // A second after the last frame the rate is counted again, so that an idle canvas reports none.
+    // A second after the last frame the rate is counted again, so that an idle canvas reports none. Only the
+    // statistics line shows it: without it the count is stored quietly, since an update would ask for a frame,
+    // whose count would start this again, once a second for as long as the canvas stands idle.
     if (idle_timer_) async::clock().cancel(idle_timer_);
     idle_timer_ = async::clock().after(std::chrono::milliseconds(1001), this, [this] {
         idle_timer_ = 0;
         count_frames(async::clock().now());
+        if (!editor_->show_fps) {
+            editor_->fps = fps_;
+            return;
+        }
         Editor::Update update(*editor_);
         editor_->fps = fps_;
     });
