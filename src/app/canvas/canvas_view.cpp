@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -277,6 +278,13 @@ bool CanvasView::event(QEvent* event) {
 void CanvasView::wheelEvent(QWheelEvent* event) {
     scroll(*event);
     event->accept();
+}
+
+void CanvasView::hideEvent(QHideEvent* event) {
+    // A canvas out of sight (a tab behind another) keeps no pictures: every open design could hold its
+    // full budget otherwise. The first frame back paints them again.
+    pictures_->clear();
+    QWidget::hideEvent(event);
 }
 
 // ---- Drop ----

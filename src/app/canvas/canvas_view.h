@@ -79,6 +79,8 @@ class CanvasView : public QWidget {
     // a frame already asked for is not asked again.
     void request_frame();
     bool frame_pending() const { return frame_timer_ != 0; }
+    // The callbacks this view has waiting on the application's clock: the next frame, the frame-rate count.
+    std::size_t timers_waiting() const { return std::size_t(frame_timer_ != 0) + std::size_t(idle_timer_ != 0); }
 
     // What later layers draw above the page, in window units, after the page and before the statistics.
     using Overlay = std::function<void(QPainter&, const CanvasView&)>;
@@ -163,6 +165,7 @@ class CanvasView : public QWidget {
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 

@@ -83,6 +83,9 @@ bool meets(Rect a, Rect b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
+// A tile's pixels, not counting the rest of the rows of the picture it views.
+std::size_t pixel_bytes(const QImage& image) { return std::size_t(image.width()) * std::size_t(image.height()) * 4; }
+
 Rect grown(Rect r, float by) { return Rect{r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by}; }
 
 // The place of a layer on the device grid along one axis: the whole device pixel its anchor falls in and
@@ -111,6 +114,7 @@ Pictures::~Pictures() = default;
 void Pictures::clear() {
     tiles_.clear();
     layers_.clear();
+    shown_.clear();  // what it held would keep their pictures alive
     bytes_ = 0;
 }
 
@@ -128,8 +132,7 @@ void Pictures::follow(const Editor& editor, NodeId root) {
     // painted area, a node that layout moved or resized too; a node whose own box stayed leaves its
     // descendants to say what changed. The top-level node's own place is not looked at.
     std::vector<Rect> damage;
-    std::unordered_map<std::uint64_t, Seen> now;
-    now.reserve(layer.nodes.size());
+    const std::uint64_t walk = ++layer.walks;
     const design_core::LayoutBox* root_box = layout.get(root);
     const float ax = root_box ? root_box->rect.x : 0, ay = root_box ? root_box->rect.y : 0;
     std::vector<NodeId> stack{root};
@@ -140,32 +143,31 @@ void Pictures::follow(const Editor& editor, NodeId root) {
         if (!node) continue;
         Seen seen;
         seen.version = node->version;
+        seen.walk = walk;
         if (const design_core::LayoutBox* box = layout.get(id)) {
             // Relative to the top-level node, so that moving it moves nothing inside.
             seen.rect = Rect{box->rect.x - ax, box->rect.y - ay, box->rect.w, box->rect.h};
             seen.bounds = Rect{box->bounds.x - ax, box->bounds.y - ay, box->bounds.w, box->bounds.h};
         }
-        if (!first) {
-            auto before = layer.nodes.find(id.value);
-            if (before == layer.nodes.end()) {
+        auto [entry, added] = layer.nodes.try_emplace(id.value, seen);
+        if (!added) {
+            const Seen& old = entry->second;
+            if (old.version != seen.version || !(old.rect == seen.rect)) {
+                damage.push_back(old.bounds);
                 damage.push_back(seen.bounds);
-            } else {
-                const Seen& old = before->second;
-                const bool written = old.version != seen.version;
-                const bool moved = !(old.rect == seen.rect);
-                if (written || moved) {
-                    damage.push_back(old.bounds);
-                    damage.push_back(seen.bounds);
-                }
-                layer.nodes.erase(before);
             }
+            entry->second = seen;
+        } else if (!first) {
+            damage.push_back(seen.bounds);
         }
-        now.emplace(id.value, seen);
         for (NodeId child : document.children(id)) stack.push_back(child);
     }
-    // What is gone from the subtree.
-    for (const auto& [id, old] : layer.nodes) damage.push_back(old.bounds);
-    layer.nodes = std::move(now);
+    // What is gone from the subtree: the entries this walk did not reach.
+    std::erase_if(layer.nodes, [&](const auto& entry) {
+        if (entry.second.walk == walk) return false;
+        damage.push_back(entry.second.bounds);
+        return true;
+    });
     if (!damage.empty()) drop_tiles(root, damage);
 }
 
@@ -178,7 +180,7 @@ void Pictures::drop_tiles(NodeId root, const std::vector<Rect>& damage) {
             return meets(grown(d, 1), r);
         });
         if (hit) {
-            bytes_ -= std::size_t(it->second.image.sizeInBytes());
+            bytes_ -= pixel_bytes(it->second.image);
             it = tiles_.erase(it);
         } else {
             ++it;
@@ -197,7 +199,11 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                                      editor.images.shaders.generation());
     const double s = view.scale, z = view.zoom, zs = z * s;
     const double screen_w = double(view.width) * s, screen_h = double(view.height) * s;
-    if (!(zs > 0) || !std::isfinite(zs)) return counts;
+    // A camera that is not a number shows the canvas colour only.
+    if (!(zs > 0) || !std::isfinite(zs) || !std::isfinite(view.pan_x) || !std::isfinite(view.pan_y)) {
+        last_ = counts;
+        return counts;
+    }
     const Clock::time_point deadline = Clock::now() + moving_budget;
 
     TileScene scene;
@@ -257,7 +263,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                     if (covers) {
                         w.tile = &found->second;
                     } else {
-                        bytes_ -= std::size_t(found->second.image.sizeInBytes());
+                        bytes_ -= pixel_bytes(found->second.image);
                         tiles_.erase(found);
                     }
                 }
@@ -280,7 +286,9 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 ux1 = std::max<std::int64_t>(ux1, std::int64_t(w.key.column) * tile_size + w.x1);
                 uy1 = std::max<std::int64_t>(uy1, std::int64_t(w.key.row) * tile_size + w.y1);
             }
-            QImage whole(int(ux1 - ux0), int(uy1 - uy0), QImage::Format_ARGB32_Premultiplied);
+            // The tiles are views of this one picture, which lives as long as any of them.
+            auto sheet = std::make_shared<QImage>(int(ux1 - ux0), int(uy1 - uy0), QImage::Format_ARGB32_Premultiplied);
+            QImage& whole = *sheet;
             whole.fill(Qt::transparent);
             // The layer's anchor lands at its phase less the picture's place.
             const double dx = gx.anchor() - double(ux0), dy = gy.anchor() - double(uy0);
@@ -299,7 +307,11 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 const std::int64_t tx = std::int64_t(w.key.column) * tile_size + w.x0;
                 const std::int64_t ty = std::int64_t(w.key.row) * tile_size + w.y0;
                 Tile made;
-                made.image = whole.copy(int(tx - ux0), int(ty - uy0), w.x1 - w.x0, w.y1 - w.y0);
+                made.sheet = sheet;
+                const uchar* corner = whole.constBits() + std::ptrdiff_t(ty - uy0) * whole.bytesPerLine() +
+                                      std::ptrdiff_t(tx - ux0) * 4;
+                made.image = QImage(corner, w.x1 - w.x0, w.y1 - w.y0, whole.bytesPerLine(),
+                                    QImage::Format_ARGB32_Premultiplied);
                 // The scene maps window units to device pixels itself: the ratio is set after painting.
                 made.image.setDevicePixelRatio(s);
                 made.x0 = w.x0;
@@ -307,7 +319,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 // The canvas rectangle the tile covers, relative to the layer's anchor.
                 made.canvas = Rect{float((double(tx) - gx.anchor()) / zs), float((double(ty) - gy.anchor()) / zs),
                                    float((w.x1 - w.x0) / zs), float((w.y1 - w.y0) / zs)};
-                bytes_ += std::size_t(made.image.sizeInBytes());
+                bytes_ += pixel_bytes(made.image);
                 w.tile = &tiles_.insert_or_assign(w.key, std::move(made)).first->second;
                 w.made = true;
                 ++counts.made;
@@ -321,7 +333,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                                     (gy.origin + double(w.key.row) * tile_size + w.tile->y0) / s, image.width() / s,
                                     image.height() / s);
                 out.drawImage(target.topLeft(), image);
-                shown_.push_back(Draw{target, image});
+                shown_.push_back(Draw{target, image, w.tile->sheet});
                 if (!w.made) ++counts.reused;
             }
             continue;
@@ -358,7 +370,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                 continue;
             t.used = frame_;
             out.drawImage(target, t.image);
-            shown_.push_back(Draw{target, t.image});
+            shown_.push_back(Draw{target, t.image, t.sheet});
             ++counts.scaled;
         }
     }
@@ -399,7 +411,7 @@ void Pictures::paint_direct(QPainter& out, Editor& editor, const FrameView& view
     out.drawImage(QPointF(0, 0), frame);
     shown_.clear();
     shown_canvas_ = canvas;
-    shown_.push_back(Draw{QRectF(0, 0, view.width, view.height), frame});
+    shown_.push_back(Draw{QRectF(0, 0, view.width, view.height), frame, nullptr});
 }
 
 void Pictures::paint_last(QPainter& out) const {
@@ -424,7 +436,7 @@ void Pictures::trim() {
     for (const auto& [used, key] : order) {
         if (bytes_ <= memory_budget) break;
         auto it = tiles_.find(key);
-        bytes_ -= std::size_t(it->second.image.sizeInBytes());
+        bytes_ -= pixel_bytes(it->second.image);
         tiles_.erase(it);
     }
 }

@@ -12,7 +12,9 @@
 //
 // While the camera moves, tiles of the nearest kept zoom are drawn scaled for a layer whose exact tiles
 // are not all there, and exact tiles are made within a time budget per frame; the frame then asks for
-// another. The pictures stay within 256 MiB, the least recently drawn going first.
+// another. The pictures stay within 256 MiB, the least recently drawn going first. Tiles painted in one
+// pass share one picture, which is freed with the last of them (so memory may stand above the count by
+// the part of such a picture whose tiles were already dropped).
 
 #include <QColor>
 #include <QImage>
@@ -95,6 +97,8 @@ class Pictures {
         auto operator<=>(const Key&) const = default;
     };
     struct Tile {
+        // The picture painted for this tile and its neighbours in one pass; `image` is a view of it.
+        std::shared_ptr<const QImage> sheet;
         QImage image;       // device pixels, device pixel ratio = scale
         int x0 = 0, y0 = 0;  // the image's place inside the tile square, device pixels
         Rect canvas;        // the canvas rectangle the image covers
@@ -103,6 +107,7 @@ class Pictures {
     // What the last frame saw of one top-level node's subtree: per node its version and painted area.
     struct Seen {
         std::uint64_t version = 0;
+        std::uint64_t walk = 0;  // the comparison that last reached it
         Rect rect;
         Rect bounds;
     };
@@ -111,6 +116,7 @@ class Pictures {
         std::uint64_t document_version = 0;
         std::uint64_t layout_generation = 0;
         std::uint64_t used = 0;
+        std::uint64_t walks = 0;
     };
 
     // The damage of `root` since the last frame: tiles under it are dropped.
@@ -121,6 +127,7 @@ class Pictures {
     struct Draw {
         QRectF target;  // window units
         QImage image;
+        std::shared_ptr<const QImage> sheet;  // what `image` views, if anything
     };
 
     std::map<Key, Tile> tiles_;

@@ -3,6 +3,7 @@
 // panning, the space bar, cursors, focus and actions, a paint during an editor update, and the kept
 // pictures against a direct paint of the same frame.
 
+#include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -269,6 +270,21 @@ TEST_F(CanvasTest, APaintDuringAnUpdateShowsTheLastFrameAndRepaintsAfterIt) {
     EXPECT_GT(largest_difference(picture(*view), before), 0);
 }
 
+TEST_F(CanvasTest, ACameraThatIsNotANumberPaintsOnlyTheCanvas) {
+    insert(kArtboards);
+    open();
+    const float nan = std::nanf("");
+    for (Camera camera : {Camera{nan, 0, 1}, Camera{0, nan, 1}, Camera{0, 0, nan}, Camera{0, 0, 0}}) {
+        const std::uint64_t frames = editor->frames;
+        editor->camera = camera;
+        editor->notify();
+        frame();
+        EXPECT_EQ(editor->frames, frames + 1);
+        const QImage shown = picture(*view);
+        EXPECT_EQ(shown.pixel(shown.width() / 2, shown.height() / 2), shown.pixel(shown.width() - 2, shown.height() - 2));
+    }
+}
+
 // ---- Wheel and pinch ----
 
 TEST_F(CanvasTest, TheWheelPansAndWithCtrlZoomsAboutThePointer) {
@@ -476,6 +492,20 @@ TEST_F(CanvasTest, KeptPicturesAgreeWithADirectPaint) {
     agree("an edit");
     editor->set_styles(blurred, {{"filter", "blur(6px)"}});
     agree("an effect image landing");
+    // A picture that arrives after the first frames that show its box.
+    QImage pixels(12, 8, QImage::Format_ARGB32);
+    pixels.fill(QColor(200, 60, 40));
+    for (int x = 0; x < 12; ++x) pixels.setPixelColor(x, 3, QColor(20, 120, 220));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    pixels.save(&buffer, "PNG");
+    const std::string img = "<img src=\"data:image/png;base64," + png.toBase64().toStdString() +
+                            "\" style=\"width: 96px; height: 64px\">";
+    insert(img.c_str(), {40, 260});
+    agree("an image landing");
+    EXPECT_TRUE(editor->images.raster("data:image/png;base64," + png.toBase64().toStdString()))
+        << "the picture has landed";
     // Out of sight while it changes, then back.
     editor->camera = Camera{-5000, -5000, 1.37f};
     editor->notify();
@@ -511,6 +541,14 @@ TEST_F(CanvasTest, APanReusesThePicturesAndAHoverPaintsNone) {
     settle_frames();
     EXPECT_GE(view->pictures().last().made, 1u);
     EXPECT_LT(view->pictures().last().made, tiles);
+    // Out of sight, a canvas keeps nothing.
+    view->hide();
+    settle();
+    EXPECT_EQ(view->pictures().tiles(), 0u);
+    EXPECT_EQ(view->pictures().bytes(), 0u);
+    view->show();
+    settle_frames();
+    EXPECT_GT(view->pictures().tiles(), 0u);
 }
 
 TEST_F(CanvasTest, ThreeStatesInLightAndDark) {
