@@ -7,6 +7,7 @@
 #include "box-layout/check.h"
 #include "box-layout/root.h"
 #include "design-core/base/check.h"
+#include "design-core/layout/list_marker.h"
 
 namespace design_core {
 
@@ -171,6 +172,22 @@ bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, Repla
 
     restyled_.clear();
     restyled_.insert(mirrored.recomputed.begin(), mirrored.recomputed.end());
+    // A list item's number follows its earlier siblings': a change among a list's children places the whole
+    // list again.
+    std::unordered_set<NodeId> parents_seen;
+    std::vector<NodeId> lists;
+    for (NodeId id : mirrored.recomputed) {
+        const Node* node = doc.get(id);
+        if (!node || !node->parent || !parents_seen.insert(*node->parent).second) continue;
+        for (NodeId child : doc.children(*node->parent)) {
+            const Node* sibling = doc.get(child);
+            if (sibling && (is_list_item(*sibling) || sibling->tag == "li")) {
+                lists.push_back(*node->parent);
+                break;
+            }
+        }
+    }
+    restyled_.insert(lists.begin(), lists.end());
     lay_out_and_place(doc, shaper, dirty, dirty_set, true);
     restyled_.clear();
 
