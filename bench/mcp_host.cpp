@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/editor/editor.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/mcp_host/start.h"
 #include "app/mcp_host/transaction.h"
 #include "app/workspace/documents.h"

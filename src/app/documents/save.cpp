@@ -2,17 +2,21 @@
 
 #include <sys/stat.h>
 
+#include <QFileDialog>
 #include <QStandardPaths>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include "app/async/oneshot.h"
+#include "app/cloud/mirror.h"
 #include "app/file/paths.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keys/installed.h"
-#include "app/recent.h"
-#include "app/settings.h"
+#include "app/documents/recent.h"
+#include "app/kit/window_root.h"
+#include "app/onboarding/key_setup.h"
+#include "app/settings/settings.h"
 #include "app/workspace/documents.h"
 
 namespace olvik::documents {
@@ -68,10 +72,6 @@ void notify(const SaveWindow& window, NoticeKind kind, std::string text) {
     if (window && window->alive()) return window->notify(kind, std::move(text));
     if (SaveWindow front = workspace::window_side(workspace::Documents::front())) front->notify(kind, std::move(text));
 }
-
-// The default folder of new designs. FIXME: the cloud mirror's folder comes first when signed in and
-// `local_first` is off, once the account and cloud storage exist.
-std::string default_folder() { return Settings::folder().string(); }
 
 // The completion in the editor, inside one update: images read from local files are kept, the design
 // belongs to the target file with the key that sealed it, and it counts as saved at the snapshot's
@@ -152,7 +152,7 @@ async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination dest
     if (editor->reset_count == reset_count) {
         complete(*editor, target, done.value());
         Recents::add(target);
-        // FIXME: the cloud mirror uploads a saved file that lies in it, once cloud storage exists.
+        cloud::saved(target);
         if (!quiet) notify(window, NoticeKind::Success, "Saved " + file::file_name(target));
         done.value().document_lock = {};
         queue_lock = {};
@@ -172,6 +172,83 @@ async::Task<async::Done> run_job(EditorHandle editor, Destination destination, S
     SaveAnswer answered = co_await std::move(job);
     std::move(answer).send(std::move(answered));
     co_return async::Done{};
+}
+
+// The window's root while the window is open; null once it has gone.
+kit::WindowRoot* open_root(const SaveWindow& window) {
+    if (!window || !window->alive()) return nullptr;
+    return window->root();
+}
+
+// The key set-up dialog in its mode for saving, on the window: whether a key was stored, once; closed
+// when the dialog went away without an answer. Nothing when the window has gone.
+std::optional<async::OneshotReceiver<bool>> ask_for_key(const SaveWindow& window) {
+    auto* host = dynamic_cast<workspace::Window*>(open_root(window));
+    if (host == nullptr) return std::nullopt;
+    return onboarding::KeySetup::open(1, *host);
+}
+
+// The platform's save dialog on the window, starting in `folder` with `name` suggested: the chosen path
+// once; closed when it was cancelled or the window went with it.
+async::OneshotReceiver<std::string> choose_save_path(kit::WindowRoot& root, const std::string& folder,
+                                                     const std::string& name) {
+    auto [sender, receiver] = async::oneshot<std::string>();
+    auto* dialog = new QFileDialog(&root);
+    dialog->setObjectName("save-dialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!folder.empty()) dialog->setDirectory(QString::fromStdString(folder));
+    dialog->selectFile(QString::fromStdString(name));
+    // The sending end lives with the dialog's connections: a dialog that goes without a choice closes
+    // the channel.
+    auto answer = std::make_shared<std::optional<async::OneshotSender<std::string>>>(std::move(sender));
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [answer](const QString& file) {
+        if (*answer && !file.isEmpty()) std::move(**answer).send(file.toStdString());
+        answer->reset();
+    });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer->reset(); });
+    dialog->open();
+    return std::move(receiver);
+}
+
+// The platform prompt before a file the extension rule chose is replaced: true for "Replace".
+async::OneshotReceiver<bool> confirm_replace(const SaveWindow& window, const std::string& path) {
+    auto [sender, receiver] = async::oneshot<bool>();
+    auto answer = std::make_shared<std::optional<async::OneshotSender<bool>>>(std::move(sender));
+    window->prompt(PromptLevel::Warning,
+                   "“" + file::file_name(path) + "” already exists. Do you want to replace it?", "",
+                   {"Replace", "Cancel"}, [answer](std::optional<int> chosen) {
+                       if (*answer) std::move(**answer).send(chosen == 0);
+                       answer->reset();
+                   });
+    return std::move(receiver);
+}
+
+// The dialog route of a save: the path the person picks, with the extension rule and, when that rule
+// names another file that exists, their consent to replace it; nothing when they declined.
+async::Task<std::optional<std::string>> pick_path(SaveWindow window, std::string folder, std::string name) {
+    kit::WindowRoot* root = open_root(window);
+    if (root == nullptr) co_return std::nullopt;
+    async::OneshotReceiver<std::string> choosing = choose_save_path(*root, folder, name);
+    auto chosen = co_await choosing;
+    if (!chosen.ok() || chosen.value().empty()) co_return std::nullopt;
+    std::string path = olvik_path_for(chosen.value());
+    // The dialog confirmed replacing the name it showed, not the one the rule made of it.
+    if (path != chosen.value() && exists(path)) {
+        if (!window->alive()) co_return std::nullopt;
+        async::OneshotReceiver<bool> confirming = confirm_replace(window, path);
+        auto replace = co_await confirming;
+        if (!replace.ok() || !replace.value()) co_return std::nullopt;
+    }
+    co_return path;
+}
+
+// The folder that holds a path, when it has one.
+std::optional<std::string> folder_of(const std::string& path) {
+    std::string folder = file::parent(path);
+    if (folder.empty()) return std::nullopt;
+    return folder;
 }
 
 }  // namespace
@@ -269,6 +346,70 @@ async::Task<bool> write_document(EditorHandle editor, std::string path, SaveWind
     if (answer.ok()) co_return true;
     notify(window, NoticeKind::Error, "Could not save: " + answer.error());
     co_return false;
+}
+
+std::string default_folder() {
+    if (!Settings::get().local_first) {
+        if (std::optional<std::string> mirror = cloud::dir()) return *mirror;
+    }
+    return Settings::folder().string();
+}
+
+std::string olvik_path_for(std::string_view chosen) {
+    std::string path(chosen);
+    if (file::is_olvik_path(path)) return path;
+    const std::string extension = file::extension(path);
+    if (!extension.empty()) return path.substr(0, path.size() - extension.size()) + "olvik";
+    // A name that ends in its dot ("poster.") has an empty extension: "olvik" takes its place.
+    const std::string name = file::file_name(path);
+    if (name.size() > 1 && name.back() == '.' && name.find_first_not_of('.') != std::string::npos)
+        return path + "olvik";
+    return path + ".olvik";
+}
+
+async::Task<bool> save(EditorHandle editor, SaveWindow window, bool save_as) {
+    // 1. A document key first: a person without one sets one up, or the save stops without a word.
+    if (!keys::has_key()) {
+        std::optional<async::OneshotReceiver<bool>> asking = ask_for_key(window);
+        if (!asking) co_return false;
+        auto stored = co_await *asking;
+        if (!stored.ok() || !stored.value()) co_return false;
+    }
+    // 2. Where the design could go.
+    const std::string folder = default_folder();
+    const std::optional<std::string> cloud_folder =
+        cloud::is_cloud_path(folder) ? std::optional<std::string>(folder) : std::nullopt;
+    std::optional<std::string> current;
+    if (editor->path && file::is_olvik_path(editor->path->string())) current = editor->path->string();
+    const std::string title = editor->title();
+    // 3. Save into the design's own file, or a new one in the cloud mirror, without a dialog.
+    if (!save_as && current) {
+        auto writing = write_document(editor, *current, window, false);
+        const bool written = co_await std::move(writing);
+        co_return written;
+    }
+    if (!save_as && cloud_folder) {
+        auto saving = submit_save(editor, Destination{Destination::Folder{*cloud_folder}}, window, false);
+        SaveAnswer answer = co_await std::move(saving);
+        if (answer.ok()) co_return answer.value();
+        notify(window, NoticeKind::Error, "Could not save: " + answer.error());
+        co_return false;
+    }
+    // 4. The dialog route.
+    std::optional<std::string> start;
+    if (current && !cloud::is_cloud_path(*current)) start = folder_of(*current);
+    if (!start && editor->images.folder) start = editor->images.folder;
+    if (!start) start = Settings::folder().string();
+    auto picking = pick_path(window, *start, title + ".olvik");
+    std::optional<std::string> path = co_await std::move(picking);
+    if (!path) co_return false;
+    auto writing = write_document(editor, *path, window, false);
+    const bool written = co_await std::move(writing);
+    co_return written;
+}
+
+void save_detached(EditorHandle editor, SaveWindow window, bool save_as) {
+    save(std::move(editor), std::move(window), save_as).detach();
 }
 
 bool autosave_enabled() {

@@ -3,8 +3,8 @@
 // design's save lock, then the application-wide SaveQueue; on the UI thread it picks the target,
 // decides whether the design's file key is reused and snapshots the editor; in the background it
 // derives a key if needed, seals and writes the file atomically; back on the UI thread the editor
-// takes the file, its key and the saved revision. Also: names and the folder of new designs, and
-// autosave with its per-design slot.
+// takes the file, its key and the saved revision. Also: names and the folder of new designs, Save and
+// Save As, and autosave with its per-design slot.
 
 #include <QObject>
 
@@ -105,6 +105,32 @@ async::Task<SaveAnswer> write_document_result(EditorHandle editor, std::string p
 // As write_document_result, a message shown as the error notification "Could not save: {}" and
 // answered false; every other answer becomes true.
 async::Task<bool> write_document(EditorHandle editor, std::string path, SaveWindow window, bool quiet);
+
+// The folder a design without a file of its own goes to: the designs folder when `local_first` is
+// on; otherwise the cloud mirror folder while signed in; otherwise the designs folder.
+std::string default_folder();
+
+// The save dialog's extension rule: a chosen path that is not a .olvik path gets "olvik" in place of
+// its extension, or added when it has none ("poster", ".hidden" and "poster." get ".olvik" after them).
+std::string olvik_path_for(std::string_view chosen);
+
+// Save and Save As of one design. A document key comes first: with none set up, the key set-up dialog
+// ("Set a key to save") opens on the window and the save goes on only once it stored one. Then Save
+// writes the design's own .olvik file; a design without one goes, while signed in, to a new file in
+// the cloud mirror named after its title; Save As, and Save of a design that is in neither place, ask
+// for a path in the platform's save dialog, which starts in the folder of the design's file (outside
+// the mirror), else its base folder, else the designs folder, and suggests "{title}.olvik". A chosen
+// name that the extension rule turns into another existing file is written only when the person
+// confirms replacing it.
+//
+// True when the design was written; false when the person declined (no key, the dialog cancelled, the
+// replacement refused), the window had gone, or the save failed (its failure has then been shown as
+// "Could not save: {}"). UI thread.
+async::Task<bool> save(EditorHandle editor, SaveWindow window, bool save_as);
+
+// Starts `save` and lets it run to its end on its own; returns at once. The workspace's Save (`save_as`
+// false) and Save As (true).
+void save_detached(EditorHandle editor, SaveWindow window, bool save_as);
 
 // Whether autosave may run at all: the windowed start-up's documents list, the autosave setting on,
 // and a document key set up.

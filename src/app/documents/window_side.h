@@ -14,6 +14,10 @@
 #include "app/async/oneshot.h"
 #include "app/onboarding/unlock_attempt.h"
 
+namespace olvik::kit {
+class WindowRoot;
+}
+
 namespace olvik {
 
 enum class NoticeKind { Plain, Success, Warning, Error };
@@ -34,6 +38,9 @@ public:
     virtual bool is_open(std::string_view path) const = 0;
     // Asks every window to draw again.
     virtual void redraw_all() = 0;
+    // The window's root view, on which its dialogs open; null once the window has gone, and for a
+    // window that has no view.
+    virtual kit::WindowRoot* root() const { return nullptr; }
 };
 
 }  // namespace olvik

@@ -19,17 +19,4 @@ void open_placeholder(workspace::Window& window, QString id, std::string_view ti
 
 void Welcome::open(int, workspace::Window& window) { open_placeholder(window, "welcome", kTitle); }
 
-std::string_view KeySetup::title(int mode) {
-    switch (mode) {
-        case 1:
-            return "Set a key to save";
-        case 2:
-            return "Change your key";
-        default:
-            return "Lock your designs with a key";
-    }
-}
-
-void KeySetup::open(int mode, workspace::Window& window) { open_placeholder(window, "key-setup", title(mode)); }
-
 }  // namespace olvik::onboarding

@@ -1,6 +1,6 @@
 #pragma once
-// The two dialogs the first window may open at start-up: the first-run welcome and the key set-up.
-// FIXME: stand-ins until their views exist: each opens a closable placeholder dialog on the window.
+// The first-run welcome the first window may open at start-up (the key set-up is key_setup.h).
+// FIXME: a stand-in until its view exists: it opens a closable placeholder dialog on the window.
 
 #include <string_view>
 
@@ -12,12 +12,6 @@ struct Welcome {
     static constexpr std::string_view kTitle = "Welcome to Olvik";
     // `step` 0 starts from the beginning.
     static void open(int step, workspace::Window& window);
-};
-
-struct KeySetup {
-    // The dialog's title by mode: 0 the first set-up, 1 a key to save with, 2 a new key.
-    static std::string_view title(int mode);
-    static void open(int mode, workspace::Window& window);
 };
 
 }  // namespace olvik::onboarding

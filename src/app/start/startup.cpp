@@ -10,18 +10,21 @@
 #include <memory>
 
 #include "app/actions/keymap.h"
+#include "app/actions/menu_bar.h"
 #include "app/documents/open.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/start.h"
 #include "app/onboarding/dialogs.h"
-#include "app/recent.h"
+#include "app/documents/recent.h"
+#include "app/onboarding/key_setup.h"
 #include "app/palette/palette.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/start/headless.h"
 #include "app/start/paths.h"
-#include "app/updates.h"
+#include "app/settings/updates.h"
+#include "app/shell/stand_ins.h"
 #include "app/workspace/documents.h"
 #include "design-core/html/writer.h"
 #include "design-core/react/export.h"
@@ -54,8 +57,8 @@ void make_folders(const std::string& folder) {
 }  // namespace
 
 Outcome Startup::run(std::function<void(int status)> finish) {
-    // 1. The shared pieces of the user interface. FIXME: window decorations and the menu bar come with
-    // the window shell. A run without windows keeps Qt's own look: nothing it prints depends on it.
+    // 1. The shared pieces of the user interface. FIXME: window decorations come with the window shell.
+    // A run without windows keeps Qt's own look: nothing it prints depends on it.
     step("widgets");
     step("chrome");
     step("palette");
@@ -63,10 +66,12 @@ Outcome Startup::run(std::function<void(int status)> finish) {
     step("keys");
     actions::bind_keys();
     step("menus");
-    // 2. The program-wide actions. FIXME: new, open, new window, settings and the update check come with
-    // the documents list and the window shell; quitting ends the event loop.
+    actions::set_menus();
+    // 2. The program-wide actions. FIXME: new window and the update check are not built; quitting ends
+    // the event loop.
     step("actions");
     actions::on_app(actions::ActionId::Quit, [] { QCoreApplication::quit(); });
+    shell::stand_in::install_app_actions();
     // 3.–5. The document key store, read once: the desktop keyring, except for a headless run of no
     // design or of a page, which gets an empty memory store and never touches the keyring.
     step("key store");
@@ -151,8 +156,6 @@ Outcome Startup::windowed() {
     updates::start();
     step("account");
     step("cloud");
-    // FIXME: the window shell draws this window; until then it holds the tabs unshown, with Home in
-    // front, which is all agents need.
     step("window");
     workspace::Window* window = workspace::Documents::open_window();
     if (!args_.paths.empty()) {
@@ -188,7 +191,7 @@ void first_window_step(workspace::Window* window) {
                                                keyring != nullptr ? keyring->load_error() : std::nullopt);
     if (plan.warning) window->push_notice(NoticeKind::Warning, *plan.warning);
     if (plan.welcome) onboarding::Welcome::open(0, *window);
-    if (plan.key_setup) onboarding::KeySetup::open(0, *window);
+    if (plan.key_setup) onboarding::KeySetup::open(onboarding::KeySetupMode::SetUp, *window);
 }
 
 }  // namespace olvik::start

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "app/documents/open.h"
 #include "app/file/paths.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keys/installed.h"
+#include "app/kit/prompt.h"
 #include "app/onboarding/unlock.h"
 
 namespace olvik::workspace {
@@ -34,39 +37,21 @@ List& list() {
 }
 
 std::optional<OpenDoc> doc_in(Window* window, std::uint64_t id) {
-    for (const Shell::Tab& tab : window->shell.tabs()) {
-        if (tab.id == id) return OpenDoc{window, &window->shell, tab.editor, tab.id};
-    }
-    return std::nullopt;
+    const shell::Tab* tab = window->shell().tab(id);
+    if (tab == nullptr || tab->kind != shell::TabKind::Document) return std::nullopt;
+    return OpenDoc{window, &window->shell(), tab->editor, tab->id};
 }
 
 }  // namespace
 
-void Shell::activate(std::uint64_t id) {
-    for (Tab& tab : tabs_) {
-        if (tab.id != id) continue;
-        active_ = id;
-        if (tab.editor->finished_work) {
-            tab.editor->finished_work = false;
-            tab.editor->notify();
-        }
-        return;
-    }
-}
-
-void Shell::add(Tab tab) { tabs_.push_back(std::move(tab)); }
-
-bool Shell::finished(std::uint64_t id) const {
-    for (const Tab& tab : tabs_) {
-        if (tab.id == id) return tab.editor->finished_work;
-    }
-    return false;
-}
+Window::Window() : shell_(new shell::Shell(this)) { set_content(shell_); }
 
 std::vector<OpenDoc> Documents::all() {
     std::vector<OpenDoc> docs;
     for (const auto& window : list().windows) {
-        for (const Shell::Tab& tab : window->shell.tabs()) docs.push_back(OpenDoc{window.get(), &window->shell, tab.editor, tab.id});
+        for (const shell::Tab& tab : window->shell().tabs()) {
+            if (tab.kind == shell::TabKind::Document) docs.push_back(OpenDoc{window.get(), &window->shell(), tab.editor, tab.id});
+        }
     }
     return docs;
 }
@@ -81,19 +66,37 @@ std::optional<OpenDoc> Documents::by_id(std::uint64_t id) {
 std::optional<OpenDoc> Documents::active() {
     Window* window = list().front;
     if (window == nullptr) return std::nullopt;
-    const std::optional<std::uint64_t> id = window->shell.active();
+    const std::optional<std::uint64_t> id = window->shell().active();
     if (!id) return std::nullopt;
     return doc_in(window, *id);
 }
 
 Window* Documents::open_window() {
     List& documents = list();
-    documents.windows.push_back(std::make_unique<Window>());
+    auto window = std::make_unique<Window>();
+    // FIXME: a window opened while another is in front should open beside it, at its size.
+    window->resize(1440, 900);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect bounds(QPoint(), window->size());
+        bounds.moveCenter(screen->availableGeometry().center());
+        window->move(bounds.topLeft());
+    }
+    window->show();
+    documents.windows.push_back(std::move(window));
     documents.front = documents.windows.back().get();
     return documents.front;
 }
 
 Window* Documents::front() { return list().front; }
+
+void Documents::set_active(const QWidget* window) {
+    List& documents = list();
+    for (const auto& open : documents.windows) {
+        if (open.get() == window) documents.front = open.get();
+    }
+}
+
+std::uint64_t Documents::take_id() { return list().next_id++; }
 
 const std::vector<std::unique_ptr<Window>>& Documents::windows() { return list().windows; }
 
@@ -118,7 +121,7 @@ void Documents::set_windowed(bool windowed) { list().windowed = windowed; }
 
 namespace {
 
-// A window of the list as the documents code sees it. It has no prompt of its own yet.
+// A window of the list as the documents code sees it.
 class ListWindow final : public WindowSide {
   public:
     explicit ListWindow(Window* window) : window_(window) {}
@@ -126,12 +129,13 @@ class ListWindow final : public WindowSide {
     void notify(NoticeKind kind, std::string text) override {
         if (window_) window_->push_notice(kind, std::move(text));
     }
-    void prompt(PromptLevel, std::string, std::string, std::vector<std::string>,
+    void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
                 std::function<void(std::optional<int>)> answered) override {
-        answered(std::nullopt);
+        kit::prompt(window_.data(), level, std::move(message), std::move(detail), std::move(answers), std::move(answered));
     }
     bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
     void redraw_all() override {}
+    kit::WindowRoot* root() const override { return window_.data(); }
 
   private:
     QPointer<Window> window_;
@@ -147,7 +151,11 @@ std::shared_ptr<WindowSide> window_side(Window* window) {
 void activate_doc(const OpenDoc& doc) {
     if (!doc.window) return;
     list().front = doc.window.data();
-    doc.window->shell.activate(doc.id);
+    doc.window->shell().activate(doc.id);
+    if (doc.window->isVisible()) {
+        doc.window->raise();
+        doc.window->activateWindow();
+    }
 }
 
 std::optional<OpenDoc> new_document() {
@@ -156,9 +164,8 @@ std::optional<OpenDoc> new_document() {
     EditorHandle editor = Editor::create();
     editor->window = window;
     const std::uint64_t id = documents.next_id++;
-    window->shell.add(Shell::Tab{id, editor});
-    window->shell.activate(id);
-    return OpenDoc{window, &window->shell, std::move(editor), id};
+    window->shell().add_document(id, editor);
+    return OpenDoc{window, &window->shell(), std::move(editor), id};
 }
 
 std::optional<OpenDoc> open_doc_for(std::string_view path) {
@@ -188,14 +195,7 @@ class ListSide final : public DocumentsSide {
         const DocTab& host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) override {
         std::optional<OpenDoc> doc = Documents::by_id(host.id);
         if (!doc || !doc->window) return std::nullopt;
-        auto [sender, receiver] = async::oneshot<UnlockAnswer>();
-        auto answer = std::make_shared<std::optional<async::OneshotSender<UnlockAnswer>>>(std::move(sender));
-        onboarding::Unlock::ask(doc->window.data(), std::move(name), std::move(sealed), keys::installed_keyring(),
-                                [answer](UnlockAnswer unlocked) {
-                                    if (*answer) std::move(**answer).send(std::move(unlocked));
-                                    answer->reset();
-                                });
-        return std::move(receiver);
+        return onboarding::Unlock::ask(std::move(name), std::move(sealed), *doc->window, keys::installed_keyring());
     }
     async::OneshotReceiver<std::vector<std::string>> choose_files() override {
         auto [sender, receiver] = async::oneshot<std::vector<std::string>>();

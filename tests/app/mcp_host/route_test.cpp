@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/route.h"
 #include "app/workspace/documents.h"

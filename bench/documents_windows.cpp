@@ -1,0 +1,167 @@
+// Windows and saving as a person meets them: Save of a design that has its own file, from the command
+// to the "Saved" notice in its window, beside the save road alone (`submit_save` to the same file) in
+// the same run. The design has 10,000 nodes, 20 MB of pictures and 2 fonts, sealed with a reused key.
+
+#include <benchmark/benchmark.h>
+#include <sodium.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/documents/save.h"
+#include "app/editor/editor.h"
+#include "app/keys/installed.h"
+#include "app/kit/window_root.h"
+#include "app/workspace/documents.h"
+
+namespace {
+
+using namespace olvik;
+using design_core::Content;
+using design_core::NodeId;
+using design_core::Style;
+
+void application() {
+    static int argc = 1;
+    static char name[] = "bench-documents_windows";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+images::SharedBytes random_bytes(std::size_t size, std::string_view magic) {
+    std::vector<std::uint8_t> bytes(size);
+    randombytes_buf(bytes.data(), bytes.size());
+    std::copy(magic.begin(), magic.end(), bytes.begin());
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+// Cards of ten nodes each (a frame, a picture and eight text rows); card i shows picture i mod 20, whose
+// 1 MB the editor holds; two web fonts of 150 kB.
+EditorHandle design() {
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    Style frame, text;
+    frame.apply_declarations("display:flex;flex-direction:column;padding:12px;gap:8px;width:320px;"
+                             "background-color:#ffffff;border-radius:8px");
+    text.apply_declarations("font-size:14px;line-height:20px;color:#1f2937");
+    constexpr std::size_t cards = 1'000, sources = 20;
+    for (std::size_t card = 0; card < cards; ++card) {
+        NodeId root = editor->document.create("div", frame, Content::children());
+        editor->document.attach(root, std::nullopt, std::nullopt, {float(card % 100) * 400.0f, float(card / 100) * 600.0f});
+        std::string source = "pictures/" + std::to_string(card % sources) + (card % 2 == 0 ? ".png" : ".jpg");
+        NodeId picture = editor->document.create("img", Style{}, Content::image(source));
+        editor->document.attach(picture, root, std::nullopt, {0, 0});
+        for (int row = 0; row < 8; ++row) {
+            NodeId line = editor->document.create(
+                "p", text,
+                Content::text("Card " + std::to_string(card) + " row " + std::to_string(row) +
+                              ": a line of body text as a design holds it, long enough for a paragraph"));
+            editor->document.attach(line, root, std::nullopt, {0, 0});
+        }
+    }
+    for (std::size_t i = 0; i < sources; ++i) {
+        std::string source = "pictures/" + std::to_string(i) + (i % 2 == 0 ? ".png" : ".jpg");
+        editor->images.sources.insert_or_assign(
+            source, random_bytes(1'000'000, i % 2 == 0 ? std::string_view("\x89PNG\r\n\x1a\n", 8) : "\xFF\xD8\xFF\xE0"));
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto bytes = random_bytes(150'000, std::string_view("\0\1\0\0", 4));
+        editor->web_fonts.push_back({"Brand " + std::to_string(i), "Brand " + std::to_string(i),
+                                     std::vector<UnicodeRange>{{32, 126}},
+                                     text::FontBytes::make(bytes->begin(), bytes->end())});
+    }
+    return editor;
+}
+
+const std::string folder = "/tmp/olvik-bench-documents-windows";
+
+// One window with the design, its key reused (generation 0), its own file written once.
+struct Saving {
+    workspace::Window* window;
+    EditorHandle editor;
+    std::string path = folder + "/Bench.olvik";
+
+    Saving() {
+        application();
+        std::filesystem::create_directories(folder);
+        keys::install_keyring(std::make_shared<keys::MemoryStore>());
+        (void)keys::installed_keyring()->set("bench passphrase");
+        window = workspace::Documents::open_window();
+        window->resize(1440, 900);
+        window->show();
+        editor = design();
+        editor->key_slot = KeySlot{design_file::FileKey::generate("bench passphrase", design_file::default_key_params).value(), 0};
+        editor->path = path;
+        run(documents::write_document(editor, path, nullptr, true));
+    }
+    ~Saving() {
+        workspace::Documents::close_all();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    template <typename T>
+    static T run(olvik::async::Task<T> task) {
+        task.start();
+        while (!task.done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return std::move(task.result());
+    }
+};
+
+Saving& saving() {
+    static Saving s;
+    return s;
+}
+
+// The design's window, counting the "Saved" notices it shows.
+class CountingWindow final : public WindowSide {
+  public:
+    explicit CountingWindow(std::shared_ptr<WindowSide> real) : real_(std::move(real)) {}
+    bool alive() const override { return real_->alive(); }
+    void notify(NoticeKind kind, std::string text) override {
+        if (text == "Saved Bench.olvik") ++saved;
+        real_->notify(kind, std::move(text));
+    }
+    void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
+                std::function<void(std::optional<int>)> answered) override {
+        real_->prompt(level, std::move(message), std::move(detail), std::move(answers), std::move(answered));
+    }
+    bool is_open(std::string_view path) const override { return real_->is_open(path); }
+    void redraw_all() override {}
+    kit::WindowRoot* root() const override { return real_->root(); }
+    int saved = 0;
+
+  private:
+    std::shared_ptr<WindowSide> real_;
+};
+
+// Save (the command the key Ctrl+S sends) until "Saved Bench.olvik" shows in the window.
+void Save_CommandToSavedNotice_10000Nodes(benchmark::State& state) {
+    Saving& s = saving();
+    auto window = std::make_shared<CountingWindow>(workspace::window_side(s.window));
+    for (auto _ : state) {
+        const int before = window->saved;
+        documents::save_detached(s.editor, window, false);
+        while (window->saved == before) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+BENCHMARK(Save_CommandToSavedNotice_10000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The save road alone to the same file, quiet.
+void SubmitSave_Alone_10000Nodes(benchmark::State& state) {
+    Saving& s = saving();
+    for (auto _ : state) {
+        auto answer = Saving::run(documents::submit_save(s.editor, documents::Destination{documents::Destination::Path{s.path}},
+                                                         nullptr, true));
+        benchmark::DoNotOptimize(answer.ok());
+    }
+}
+BENCHMARK(SubmitSave_Alone_10000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// What saving asks of the cloud mirror: the mirror folder of the signed-in organisation, whether a path
+// lies in the mirror, and the upload of a design saved into it. The mirror is "Cloud/{organisation id}"
+// in the program's configuration folder.
+//
+// FIXME: the account and the cloud storage are not built yet; until they are, the program is always
+// signed out and this seam answers from the `cloud::Session` global, which nothing but tests installs.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace olvik::cloud {
+
+// The signed-in organisation as saving sees it; no global installed: signed out.
+struct Session {
+    // The organisation's id, the name of its mirror folder.
+    std::string organisation;
+    // Starts the upload of the new version of a design file that lies in the mirror; returns at once.
+    std::function<void(const std::string& path)> upload;
+};
+
+// "Cloud" in the program's configuration folder; nothing without a configuration folder.
+std::optional<std::string> root();
+
+// The mirror folder of the signed-in organisation; nothing while signed out, and nothing for an
+// organisation id that is not a plain folder name ("", ".", "..", or with a "/" or a NUL).
+std::optional<std::string> dir();
+
+// Whether `path` lies under the mirror's root, compared component by component as written; false
+// without a configuration folder.
+bool is_cloud_path(std::string_view path);
+
+// Called after every successful save: starts the upload when the file lies in the mirror of the
+// signed-in organisation; otherwise nothing. Never blocks.
+void saved(const std::string& path);
+
+}  // namespace olvik::cloud
