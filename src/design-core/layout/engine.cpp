@@ -54,8 +54,9 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     last_update_ = {};
 
     // Edits of existing nodes that left the tree's shape alone are worked from the changed nodes outwards;
-    // whatever they cannot settle that way takes the whole walk of the dirty roots.
-    if (seen_revision_ != 0) {
+    // whatever they cannot settle that way takes the whole walk of the dirty roots. (A document's layout
+    // revision only grows: one that went back is not the document this engine laid out.)
+    if (seen_revision_ != 0 && revision > seen_revision_) {
         if (std::optional<std::vector<NodeId>> changed = doc.layout_changes_since(seen_revision_);
             changed && update_changed(doc, shaper, replaced, std::move(*changed))) {
             seen_revision_ = revision;
