@@ -123,6 +123,8 @@ class Editor {
       private:
         Editor& editor_;
     };
+    // Inside an update: what the editor holds may be half changed, so views show what they last showed.
+    bool updating() const { return depth_ > 0; }
     void emit_event(EditorEvent event);
     void notify();
     Subscription subscribe(std::function<void(EditorEvent)> on_event);
