@@ -709,3 +709,29 @@ TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
         }
     }
 }
+
+// An item's number follows its earlier siblings: a `value` given to the first item of a list numbers the
+// items after it again, although their boxes did not move.
+TEST(LayoutEngine, AnItemsNewValueNumbersTheItemsAfterIt) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px; padding-left: 40px");
+    const NodeId list = add_node(f.doc, root, "ol", "list-style-type: decimal");
+    std::vector<NodeId> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(add_node(f.doc, list, "li", ""));
+        add_text(f.doc, items.back(), "item");
+    }
+    f.update();
+    f.doc.node_mut(items[0])->attributes = {{"value", "5"}};
+    f.update();
+    LayoutEngine fresh("system-ui, sans-serif");
+    fresh.update(f.doc, f.shaper, f.sizes);
+    for (NodeId item : items) {
+        const LayoutBox* mine = f.engine.get(item);
+        const LayoutBox* theirs = fresh.get(item);
+        ASSERT_TRUE(mine && theirs && mine->marker && theirs->marker && theirs->marker->text());
+        ASSERT_NE(mine->marker->text(), nullptr);
+        EXPECT_EQ(*mine->marker->text()->text, *theirs->marker->text()->text) << item.to_string();
+    }
+    EXPECT_EQ(*fresh.get(items[2])->marker->text()->text, "7. ");
+}

@@ -7,6 +7,7 @@
 #include "box-layout/check.h"
 #include "box-layout/root.h"
 #include "design-core/base/check.h"
+#include "design-core/layout/list_marker.h"
 
 namespace design_core {
 
@@ -53,8 +54,9 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     last_update_ = {};
 
     // Edits of existing nodes that left the tree's shape alone are worked from the changed nodes outwards;
-    // whatever they cannot settle that way takes the whole walk of the dirty roots.
-    if (seen_revision_ != 0) {
+    // whatever they cannot settle that way takes the whole walk of the dirty roots. (A document's layout
+    // revision only grows: one that went back is not the document this engine laid out.)
+    if (seen_revision_ != 0 && revision > seen_revision_) {
         if (std::optional<std::vector<NodeId>> changed = doc.layout_changes_since(seen_revision_);
             changed && update_changed(doc, shaper, replaced, std::move(*changed))) {
             seen_revision_ = revision;
@@ -171,6 +173,22 @@ bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, Repla
 
     restyled_.clear();
     restyled_.insert(mirrored.recomputed.begin(), mirrored.recomputed.end());
+    // A list item's number follows its earlier siblings': a change among a list's children places the whole
+    // list again.
+    std::unordered_set<NodeId> parents_seen;
+    std::vector<NodeId> lists;
+    for (NodeId id : mirrored.recomputed) {
+        const Node* node = doc.get(id);
+        if (!node || !node->parent || !parents_seen.insert(*node->parent).second) continue;
+        for (NodeId child : doc.children(*node->parent)) {
+            const Node* sibling = doc.get(child);
+            if (sibling && (is_list_item(*sibling) || sibling->tag == "li")) {
+                lists.push_back(*node->parent);
+                break;
+            }
+        }
+    }
+    restyled_.insert(lists.begin(), lists.end());
     lay_out_and_place(doc, shaper, dirty, dirty_set, true);
     restyled_.clear();
 
