@@ -149,7 +149,8 @@ void BM_DragMoveOverFiftyTabs(benchmark::State& state) {
             shell::TabView* over = window.shell->frame()->tab_view(std::uint64_t(2 + step % 12));
             const auto start = Clock::now();
             ui_test::hover(over, QPoint(10 + step % 40, 14));
-            window.root->repaint();
+            // What the move dirtied (the preview, the tab under it) is painted before the sample ends.
+            ui_test::settle();
             samples.push_back(ms_since(start));
         }
         state.SetIterationTime(ui_test::median(samples) / 1000.0);
