@@ -22,6 +22,7 @@
 #include "app/start/headless.h"
 #include "app/start/paths.h"
 #include "app/updates.h"
+#include "app/shell/stand_ins.h"
 #include "app/workspace/documents.h"
 #include "design-core/html/writer.h"
 #include "design-core/react/export.h"
@@ -63,10 +64,11 @@ Outcome Startup::run(std::function<void(int status)> finish) {
     step("keys");
     actions::bind_keys();
     step("menus");
-    // 2. The program-wide actions. FIXME: new, open, new window, settings and the update check come with
-    // the documents list and the window shell; quitting ends the event loop.
+    // 2. The program-wide actions. FIXME: new window and the update check are not built; quitting ends
+    // the event loop.
     step("actions");
     actions::on_app(actions::ActionId::Quit, [] { QCoreApplication::quit(); });
+    shell::stand_in::install_app_actions();
     // 3.–5. The document key store, read once: the desktop keyring, except for a headless run of no
     // design or of a page, which gets an empty memory store and never touches the keyring.
     step("key store");
@@ -151,8 +153,6 @@ Outcome Startup::windowed() {
     updates::start();
     step("account");
     step("cloud");
-    // FIXME: the window shell draws this window; until then it holds the tabs unshown, with Home in
-    // front, which is all agents need.
     step("window");
     workspace::Window* window = workspace::Documents::open_window();
     if (!args_.paths.empty()) {

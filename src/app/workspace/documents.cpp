@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "app/documents/open.h"
 #include "app/file/paths.h"
@@ -34,39 +36,21 @@ List& list() {
 }
 
 std::optional<OpenDoc> doc_in(Window* window, std::uint64_t id) {
-    for (const Shell::Tab& tab : window->shell.tabs()) {
-        if (tab.id == id) return OpenDoc{window, &window->shell, tab.editor, tab.id};
-    }
-    return std::nullopt;
+    const shell::Tab* tab = window->shell().tab(id);
+    if (tab == nullptr || tab->kind != shell::TabKind::Document) return std::nullopt;
+    return OpenDoc{window, &window->shell(), tab->editor, tab->id};
 }
 
 }  // namespace
 
-void Shell::activate(std::uint64_t id) {
-    for (Tab& tab : tabs_) {
-        if (tab.id != id) continue;
-        active_ = id;
-        if (tab.editor->finished_work) {
-            tab.editor->finished_work = false;
-            tab.editor->notify();
-        }
-        return;
-    }
-}
-
-void Shell::add(Tab tab) { tabs_.push_back(std::move(tab)); }
-
-bool Shell::finished(std::uint64_t id) const {
-    for (const Tab& tab : tabs_) {
-        if (tab.id == id) return tab.editor->finished_work;
-    }
-    return false;
-}
+Window::Window() : shell_(new shell::Shell(this)) { set_content(shell_); }
 
 std::vector<OpenDoc> Documents::all() {
     std::vector<OpenDoc> docs;
     for (const auto& window : list().windows) {
-        for (const Shell::Tab& tab : window->shell.tabs()) docs.push_back(OpenDoc{window.get(), &window->shell, tab.editor, tab.id});
+        for (const shell::Tab& tab : window->shell().tabs()) {
+            if (tab.kind == shell::TabKind::Document) docs.push_back(OpenDoc{window.get(), &window->shell(), tab.editor, tab.id});
+        }
     }
     return docs;
 }
@@ -81,19 +65,37 @@ std::optional<OpenDoc> Documents::by_id(std::uint64_t id) {
 std::optional<OpenDoc> Documents::active() {
     Window* window = list().front;
     if (window == nullptr) return std::nullopt;
-    const std::optional<std::uint64_t> id = window->shell.active();
+    const std::optional<std::uint64_t> id = window->shell().active();
     if (!id) return std::nullopt;
     return doc_in(window, *id);
 }
 
 Window* Documents::open_window() {
     List& documents = list();
-    documents.windows.push_back(std::make_unique<Window>());
+    auto window = std::make_unique<Window>();
+    // FIXME: a window opened while another is in front should open beside it, at its size.
+    window->resize(1440, 900);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect bounds(QPoint(), window->size());
+        bounds.moveCenter(screen->availableGeometry().center());
+        window->move(bounds.topLeft());
+    }
+    window->show();
+    documents.windows.push_back(std::move(window));
     documents.front = documents.windows.back().get();
     return documents.front;
 }
 
 Window* Documents::front() { return list().front; }
+
+void Documents::set_active(const QWidget* window) {
+    List& documents = list();
+    for (const auto& open : documents.windows) {
+        if (open.get() == window) documents.front = open.get();
+    }
+}
+
+std::uint64_t Documents::take_id() { return list().next_id++; }
 
 const std::vector<std::unique_ptr<Window>>& Documents::windows() { return list().windows; }
 
@@ -148,7 +150,11 @@ std::shared_ptr<WindowSide> window_side(Window* window) {
 void activate_doc(const OpenDoc& doc) {
     if (!doc.window) return;
     list().front = doc.window.data();
-    doc.window->shell.activate(doc.id);
+    doc.window->shell().activate(doc.id);
+    if (doc.window->isVisible()) {
+        doc.window->raise();
+        doc.window->activateWindow();
+    }
 }
 
 std::optional<OpenDoc> new_document() {
@@ -157,9 +163,8 @@ std::optional<OpenDoc> new_document() {
     EditorHandle editor = Editor::create();
     editor->window = window;
     const std::uint64_t id = documents.next_id++;
-    window->shell.add(Shell::Tab{id, editor});
-    window->shell.activate(id);
-    return OpenDoc{window, &window->shell, std::move(editor), id};
+    window->shell().add_document(id, editor);
+    return OpenDoc{window, &window->shell(), std::move(editor), id};
 }
 
 std::optional<OpenDoc> open_doc_for(std::string_view path) {

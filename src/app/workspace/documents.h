@@ -1,8 +1,6 @@
 #pragma once
-// The least of the window shell and the documents list that the agent side needs: windows, each with a
-// Home page and a row of document tabs (one editor each), the front window, tab ids, the finished-work
-// mark and the notices a window shows. A window is a window root that the list does not show, so the same
-// list serves the program and its headless instance. UI thread only.
+// The documents list: the windows, each a window root holding a Shell (Home, document tabs, Settings),
+// the front window, tab ids and the notices a window shows. UI thread only.
 
 #include <cstdint>
 #include <memory>
@@ -17,46 +15,27 @@
 #include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/kit/window_root.h"
+#include "app/shell/shell.h"
 
 namespace olvik::workspace {
 
-class Window;
-
-// A window's tab row. Tab ids come from the documents list and are unique among open documents.
-class Shell {
-  public:
-    struct Tab {
-        std::uint64_t id = 0;
-        EditorHandle editor;
-    };
-
-    const std::vector<Tab>& tabs() const { return tabs_; }
-    // The id of the active document tab; nothing while Home is in front.
-    std::optional<std::uint64_t> active() const { return active_; }
-    // Brings a tab to the front and clears its finished-work mark.
-    void activate(std::uint64_t id);
-    void show_home() { active_.reset(); }
-    void add(Tab tab);
-    // Whether the tab is marked as finished by an agent.
-    bool finished(std::uint64_t id) const;
-
-  private:
-    std::vector<Tab> tabs_;
-    std::optional<std::uint64_t> active_;
-};
-
-// A window's root: its dialogs and notices are the root's layers (their lists serve the tests).
+// A window of the list: a window root whose content is the window's Shell; its dialogs and notices are
+// the root's layers (their lists serve the tests).
 class Window : public kit::WindowRoot {
   public:
-    Shell shell;
+    Window();
+    shell::Shell& shell() const { return *shell_; }
 
     void push_notice(NoticeKind kind, std::string message) { kit::notify(this, {kind, std::move(message)}); }
+
+  private:
+    shell::Shell* shell_;
 };
 
 // One open document as the list reports it.
 struct OpenDoc {
     QPointer<Window> window;
-    Shell* shell = nullptr;
+    shell::Shell* shell = nullptr;
     EditorHandle editor;
     std::uint64_t id = 0;
 };
@@ -69,9 +48,13 @@ class Documents {
     // The document in the active tab of the front window; nothing without a window or with Home in front.
     static std::optional<OpenDoc> active();
 
-    // Opens a window with Home in front and makes it the front window.
+    // Opens a window (1440 × 900, centred, shown) with Home in front and makes it the front window.
     static Window* open_window();
     static Window* front();
+    // Makes `window` the front window (nothing for a window the list does not hold).
+    static void set_active(const QWidget* window);
+    // A fresh tab id: one more than the last one handed out, the first being 1.
+    static std::uint64_t take_id();
     static const std::vector<std::unique_ptr<Window>>& windows();
     // Closes one window with its tabs; the front window becomes the newest one left.
     static void close_window(Window* window);

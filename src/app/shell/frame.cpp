@@ -1,0 +1,353 @@
+#include "app/shell/frame.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/actions/keymap.h"
+#include "app/globals.h"
+#include "app/kit/icons.h"
+#include "app/kit/outset.h"
+#include "app/kit/theme.h"
+#include "app/palette/palette.h"
+#include "app/shell/shell.h"
+#include "app/shell/tab.h"
+#include "app/updates.h"
+#include "app/workspace/workspace.h"
+
+#ifndef OLVIK_ACCOUNT_HOST
+#define OLVIK_ACCOUNT_HOST ""
+#endif
+
+namespace olvik::shell {
+
+namespace {
+
+constexpr int kBarPaddingLeft = 12;
+constexpr int kBarGap = 4;    // 0.25 rem
+constexpr int kStripGap = 4;  // 0.25 rem
+constexpr int kButton = 28;
+constexpr qreal kRadius = 7;
+constexpr int kIconSize = 14;        // 0.875 rem
+constexpr int kUpdateIconSize = 12;  // 0.75 rem
+constexpr int kUpdatePadding = 10;   // 0.625 rem
+constexpr int kUpdateGap = 6;        // 0.375 rem
+
+QColor frame_fill() {
+    if (const palette::AppPalette* colours = palette::app_palette()) return kit::qcolor(colours->title_bar);
+    return kit::qcolor(kit::theme().title_bar);
+}
+
+QColor content_fill() {
+    if (const palette::AppPalette* colours = palette::app_palette()) return kit::qcolor(colours->panel);
+    return kit::qcolor(kit::theme().sidebar);
+}
+
+QColor active_tab_fill() {
+    if (const palette::AppPalette* colours = palette::app_palette()) return kit::qcolor(colours->raised);
+    return kit::qcolor(kit::theme().secondary_active);
+}
+
+QFont sized(const QWidget& widget, int pixels, int weight = QFont::Normal) {
+    QFont font = widget.font();
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+const Tab* front_tab(const Shell& shell) {
+    return shell.active() ? shell.tab(*shell.active()) : nullptr;
+}
+
+}  // namespace
+
+QString account_page() {
+    const QString host = QStringLiteral(OLVIK_ACCOUNT_HOST);
+    if (host.isEmpty()) return {};
+    return host + "/account";
+}
+
+// ---- Bar buttons ----
+
+BarButton::BarButton(const QString& id, const char* icon, const QString& tooltip, QWidget* parent)
+    : QWidget(parent), icon_(icon) {
+    setObjectName(id);
+    setToolTip(tooltip);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
+    resize(sizeHint());
+}
+
+void BarButton::set_front(bool front) {
+    if (front_ == front) return;
+    front_ = front;
+    update();
+}
+
+void BarButton::set_text(const QString& text) {
+    text_ = text;
+    resize(sizeHint());
+    update();
+}
+
+QSize BarButton::sizeHint() const {
+    if (text_.isEmpty()) return {kButton, kButton};
+    const QFontMetrics metrics(sized(*this, 12, QFont::Medium));
+    return {kUpdatePadding * 2 + kUpdateIconSize + kUpdateGap + metrics.horizontalAdvance(text_), kButton};
+}
+
+void BarButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const kit::Theme& t = kit::theme();
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    if (!text_.isEmpty()) {
+        // The update button, in the accent colour.
+        const kit::Hsla accent = t.highlight;
+        painter.fillPath(box, kit::qcolor(kit::with_alpha(accent, underMouse() ? 0.2f : 0.12f)));
+        const QPixmap picture = kit::icon(icon_, kUpdateIconSize, kit::qcolor(accent), devicePixelRatioF());
+        painter.drawPixmap(QPointF(kUpdatePadding, (height() - kUpdateIconSize) / 2.0), picture);
+        painter.setFont(sized(*this, 12, QFont::Medium));
+        painter.setPen(kit::qcolor(accent));
+        painter.drawText(QRect(kUpdatePadding + kUpdateIconSize + kUpdateGap, 0, width(), height()),
+                         Qt::AlignVCenter | Qt::AlignLeft, text_);
+        return;
+    }
+    if (front_) {
+        painter.fillPath(box, active_tab_fill());
+    } else if (underMouse()) {
+        painter.fillPath(box, kit::qcolor(t.secondary_hover));
+    }
+    const QPixmap picture = kit::icon(
+        icon_, kIconSize, kit::qcolor(front_ ? t.foreground : t.muted_foreground), devicePixelRatioF());
+    painter.drawPixmap(QPointF((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0), picture);
+}
+
+void BarButton::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void BarButton::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && clicked_)
+        clicked_();
+}
+
+// ---- The strip ----
+
+TabStrip::TabStrip(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {
+    setObjectName("tab-strip");
+}
+
+TabView* TabStrip::view(std::uint64_t id) const {
+    for (TabView* view : views_) {
+        if (view->id() == id) return view;
+    }
+    return nullptr;
+}
+
+void TabStrip::sync() {
+    std::vector<TabView*> next;
+    next.reserve(shell_.tabs().size());
+    for (const Tab& tab : shell_.tabs()) {
+        TabView* view = this->view(tab.id);
+        if (view == nullptr) {
+            view = new TabView(shell_, tab.id, this);
+            view->show();
+        }
+        next.push_back(view);
+    }
+    for (TabView* view : views_) {
+        if (std::find(next.begin(), next.end(), view) == next.end()) delete view;
+    }
+    const bool moved = next != views_;
+    views_ = std::move(next);
+    for (TabView* view : views_) {
+        const std::optional<Shell::Rename>& rename = shell_.rename();
+        view->set_rename(rename && rename->id == view->id() ? rename->input.data() : nullptr);
+        view->refresh();
+    }
+    place();
+    if (moved) update();
+}
+
+void TabStrip::place() {
+    const auto n = static_cast<double>(views_.size());
+    if (views_.empty()) return;
+    // Each tab grows from a zero basis by an equal share of the free width, held between 96 and 220.
+    const double share = (width() - kStripGap * (n - 1)) / n;
+    const double each = std::clamp(share, double(TabView::kMinWidth), double(TabView::kMaxWidth));
+    const int y = (height() - TabView::kHeight) / 2;
+    for (std::size_t i = 0; i < views_.size(); ++i) {
+        const double left = double(i) * (each + kStripGap);
+        const int x0 = int(std::lround(left));
+        const int x1 = int(std::lround(left + each));
+        const QRect box(x0, y, x1 - x0, TabView::kHeight);
+        if (views_[i]->geometry() != box) views_[i]->setGeometry(box);
+    }
+    update();
+}
+
+void TabStrip::paintEvent(QPaintEvent*) {
+    // The front tab's shadow lies outside its box, so the strip draws it.
+    const std::optional<std::uint64_t> active = shell_.active();
+    TabView* front = active ? view(*active) : nullptr;
+    if (front == nullptr) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    kit::paint_drop_shadow(painter, QRectF(front->geometry()), kRadius, QColor(0, 0, 0, 64));
+}
+
+// ---- The bar ----
+
+TabBar::TabBar(Shell& shell, QWidget* parent)
+    : QWidget(parent),
+      shell_(shell),
+      menu_(new QWidget(this)),
+      home_(new BarButton("home-tab", "icons/house.svg", "Home", this)),
+      strip_(new TabStrip(shell, this)),
+      new_tab_(new BarButton("new-tab", "icons/plus.svg", "New Design (Ctrl+N)", this)),
+      update_(new BarButton("update", "icons/circle-arrow-down.svg", {}, this)),
+      settings_(new BarButton("settings-button", "icons/settings.svg", "Settings (Ctrl+,)", this)),
+      captions_(new QWidget(this)) {
+    setObjectName("tab-bar");
+    setFixedHeight(Frame::kBarHeight);
+    menu_->setObjectName("menu");
+    menu_->resize(0, kButton);
+    captions_->setObjectName("caption-space");
+    captions_->resize(0, kButton);
+    update_->set_text("Update");
+    update_->hide();
+    home_->on_click([this] { shell_.activate(std::nullopt); });
+    // The two buttons dispatch, so the documents list decides which window gets the design or Settings.
+    new_tab_->on_click([this] { actions::dispatch(actions::ActionId::NewDocument, this); });
+    settings_->on_click([this] { actions::dispatch(actions::ActionId::OpenSettings, this); });
+    update_->on_click([] {
+        const QString page = account_page();
+        if (!page.isEmpty()) QDesktopServices::openUrl(QUrl(page));
+    });
+    Globals::of_app().observe<Updates>(this, [this] { sync(); });
+}
+
+void TabBar::sync() {
+    const Tab* front = front_tab(shell_);
+    home_->set_front(front == nullptr);
+    settings_->set_front(front != nullptr && front->kind == TabKind::Settings);
+    const Updates* updates = Globals::of_app().get<Updates>();
+    const bool available = updates != nullptr && updates->available.has_value();
+    if (available)
+        update_->setToolTip(
+            QString("Olvik %1 is available").arg(QString::fromStdString(*updates->available)));
+    if (update_->isVisibleTo(this) != available) {
+        update_->setVisible(available);
+        place();
+    }
+    strip_->sync();
+}
+
+void TabBar::place() {
+    // A flex row from the left padding: fixed items at their width, the strip taking what is left.
+    std::vector<QWidget*> items{menu_, home_, strip_, new_tab_};
+    if (!update_->isHidden()) items.push_back(update_);
+    items.push_back(settings_);
+    items.push_back(captions_);
+    int fixed = 0;
+    for (QWidget* item : items) {
+        if (item != strip_) fixed += item->width();
+    }
+    const int content_height = height() - 1;  // above the bottom border
+    const int strip_width = std::max(0, width() - kBarPaddingLeft - fixed - kBarGap * int(items.size() - 1));
+    int x = kBarPaddingLeft;
+    for (QWidget* item : items) {
+        const int w = item == strip_ ? strip_width : item->width();
+        const int h = item == strip_ ? content_height : item->height();
+        item->setGeometry(x, (content_height - h) / 2, w, h);
+        x += w + kBarGap;
+    }
+}
+
+void TabBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), kit::qcolor(kit::theme().title_bar_border));
+}
+
+// ---- The frame ----
+
+namespace {
+
+// The content area: the content colour behind Home and Settings, nothing behind a design.
+class Content final : public QWidget {
+  public:
+    Content(Shell& shell, QWidget* parent) : QWidget(parent), shell_(shell) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const Tab* front = front_tab(shell_);
+        if (front != nullptr && front->kind == TabKind::Document) return;
+        QPainter(this).fillRect(rect(), content_fill());
+    }
+
+  private:
+    Shell& shell_;
+};
+
+}  // namespace
+
+Frame::Frame(Shell& shell)
+    : QWidget(&shell), shell_(shell), bar_(new TabBar(shell, this)), content_(new Content(shell, this)) {
+    setObjectName("frame");
+    content_->setObjectName("content");
+    stack_ = new QStackedLayout(content_);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar_);
+    column->addWidget(content_, 1);
+}
+
+QWidget* Frame::shown() const {
+    const Tab* front = front_tab(shell_);
+    if (front == nullptr) return shell_.home();
+    if (front->kind == TabKind::Document) return front->workspace;
+    return front->settings;
+}
+
+void Frame::render() {
+    QWidget* home = shell_.home();
+    if (home != nullptr && home->parentWidget() != content_) stack_->addWidget(home);
+    for (const Tab& tab : shell_.tabs()) {
+        QWidget* view =
+            tab.kind == TabKind::Document ? static_cast<QWidget*>(tab.workspace.data()) : tab.settings.data();
+        if (view != nullptr && view->parentWidget() != content_) stack_->addWidget(view);
+    }
+    QWidget* shown = this->shown();
+    if (shown != nullptr && stack_->currentWidget() != shown) {
+        stack_->setCurrentWidget(shown);
+        content_->update();
+    }
+    bar_->sync();
+}
+
+TabView* Frame::tab_view(std::uint64_t id) const {
+    return bar_->strip()->view(id);
+}
+
+void Frame::refresh_tab(std::uint64_t id) {
+    if (TabView* view = tab_view(id)) view->refresh();
+}
+
+void Frame::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), frame_fill());
+}
+
+}  // namespace olvik::shell
