@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/editor/editor.h"
 #include "app/keys/installed.h"
 #include "app/kit/window_root.h"
-#include "app/workspace/documents.h"
 
 namespace {
 
@@ -83,7 +83,8 @@ const std::string folder = "/tmp/olvik-bench-documents-windows";
 
 // One window with the design, its key reused (generation 0), its own file written once.
 struct Saving {
-    workspace::Window* window;
+    kit::WindowRoot* window;
+    documents::WindowHandle handle;
     EditorHandle editor;
     std::string path = folder + "/Bench.olvik";
 
@@ -92,16 +93,16 @@ struct Saving {
         std::filesystem::create_directories(folder);
         keys::install_keyring(std::make_shared<keys::MemoryStore>());
         (void)keys::installed_keyring()->set("bench passphrase");
-        window = workspace::Documents::open_window();
-        window->resize(1440, 900);
-        window->show();
+        const std::optional<documents::WindowEntry> opened = documents::open_window();
+        handle = opened->window;
+        window = documents::root_of(handle);
         editor = design();
         editor->key_slot = KeySlot{design_file::FileKey::generate("bench passphrase", design_file::default_key_params).value(), 0};
         editor->path = path;
         run(documents::write_document(editor, path, nullptr, true));
     }
     ~Saving() {
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -144,7 +145,7 @@ class CountingWindow final : public WindowSide {
 // Save (the command the key Ctrl+S sends) until "Saved Bench.olvik" shows in the window.
 void Save_CommandToSavedNotice_10000Nodes(benchmark::State& state) {
     Saving& s = saving();
-    auto window = std::make_shared<CountingWindow>(workspace::window_side(s.window));
+    auto window = std::make_shared<CountingWindow>(documents::window_side(s.handle));
     for (auto _ : state) {
         const int before = window->saved;
         documents::save_detached(s.editor, window, false);

@@ -10,6 +10,7 @@
 
 #include "app/async/oneshot.h"
 #include "app/cloud/mirror.h"
+#include "app/documents/list.h"
 #include "app/file/paths.h"
 #include "app/globals.h"
 #include "app/keys/installed.h"
@@ -17,7 +18,6 @@
 #include "app/onboarding/dialogs.h"
 #include "app/recent.h"
 #include "app/settings.h"
-#include "app/workspace/documents.h"
 
 namespace olvik::documents {
 namespace {
@@ -70,7 +70,7 @@ std::string standard_folder(QStandardPaths::StandardLocation location) {
 // Shows a notification in the save's window, or in the front window when it has none or it closed.
 void notify(const SaveWindow& window, NoticeKind kind, std::string text) {
     if (window && window->alive()) return window->notify(kind, std::move(text));
-    if (SaveWindow front = workspace::window_side(workspace::Documents::front())) front->notify(kind, std::move(text));
+    documents::notify(std::nullopt, kit::Notice{kind, std::move(text)});
 }
 
 // The completion in the editor, inside one update: images read from local files are kept, the design
@@ -183,7 +183,7 @@ kit::WindowRoot* open_root(const SaveWindow& window) {
 // The key set-up dialog in its mode for saving, on the window: whether a key was stored, once; closed
 // when the dialog went away without an answer. Nothing when the window has gone.
 std::optional<async::OneshotReceiver<bool>> ask_for_key(const SaveWindow& window) {
-    auto* host = dynamic_cast<workspace::Window*>(open_root(window));
+    kit::WindowRoot* host = open_root(window);
     if (host == nullptr) return std::nullopt;
     return onboarding::KeySetup::open(1, *host);
 }
@@ -413,7 +413,7 @@ void save_detached(EditorHandle editor, SaveWindow window, bool save_as) {
 }
 
 bool autosave_enabled() {
-    return workspace::Documents::windowed() && Settings::get().autosave && keys::has_key();
+    return Documents::is_windowed() && Settings::get().autosave && keys::has_key();
 }
 
 async::Task<bool> autosave(EditorHandle editor, SaveWindow window) {

@@ -39,9 +39,9 @@ bool openable(std::string_view path) {
 
 }  // namespace
 
-nlohmann::ordered_json info(const workspace::OpenDoc& doc) {
+nlohmann::ordered_json info(const documents::OpenDoc& doc) {
     const Editor& editor = *doc.editor;
-    const std::optional<workspace::OpenDoc> active = workspace::Documents::active();
+    const std::optional<documents::OpenDoc> active = documents::Documents::active();
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     object["document"] = "d" + std::to_string(doc.id);
     object["title"] = editor.title();
@@ -92,8 +92,8 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
         co_return design_core::err(std::string("open .olvik designs, HTML pages (.html, .htm) or React components (.jsx, .tsx)"));
     }
     // 5.
-    if (auto open_doc = workspace::open_doc_for(file)) {
-        workspace::activate_doc(*open_doc);
+    if (auto open_doc = documents::open_doc_for(file)) {
+        documents::activate_doc(*open_doc);
         co_return mcp_host::structured(info(*open_doc));
     }
     // 6, 7. The passphrase copy moves into the job and is wiped there.
@@ -109,12 +109,12 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     if (!loaded.ok()) co_return design_core::err(loaded.error());
     // NOTE: another call may have opened the same design while this one loaded; its tab is brought to
     // the front instead of a second tab that would save over it.
-    if (auto open_doc = workspace::open_doc_for(file)) {
-        workspace::activate_doc(*open_doc);
+    if (auto open_doc = documents::open_doc_for(file)) {
+        documents::activate_doc(*open_doc);
         co_return mcp_host::structured(info(*open_doc));
     }
     // 8.
-    std::optional<workspace::OpenDoc> doc = workspace::new_document();
+    std::optional<documents::OpenDoc> doc = documents::new_document();
     if (!doc) co_return design_core::err(std::string("could not create document tab"));
     // 9.
     {
@@ -128,7 +128,7 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     }
     // 10.
     Recents::add(file);
-    workspace::activate_doc(*doc);
+    documents::activate_doc(*doc);
     co_return mcp_host::structured(info(*doc));
 }
 

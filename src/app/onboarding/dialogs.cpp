@@ -8,7 +8,7 @@ namespace olvik::onboarding {
 
 namespace {
 
-kit::DialogHandle open_placeholder(workspace::Window& window, QString id, std::string_view title) {
+kit::DialogHandle open_placeholder(kit::WindowRoot& window, QString id, std::string_view title) {
     kit::DialogOptions options;
     options.id = std::move(id);
     options.title = std::string(title);
@@ -17,7 +17,7 @@ kit::DialogHandle open_placeholder(workspace::Window& window, QString id, std::s
 
 }  // namespace
 
-void Welcome::open(int, workspace::Window& window) { open_placeholder(window, "welcome", kTitle); }
+void Welcome::open(int, kit::WindowRoot& window) { open_placeholder(window, "welcome", kTitle); }
 
 std::string_view KeySetup::title(int mode) {
     switch (mode) {
@@ -30,7 +30,7 @@ std::string_view KeySetup::title(int mode) {
     }
 }
 
-async::OneshotReceiver<bool> KeySetup::open(int mode, workspace::Window& window) {
+async::OneshotReceiver<bool> KeySetup::open(int mode, kit::WindowRoot& window) {
     auto [sender, receiver] = async::oneshot<bool>();
     kit::DialogHandle dialog = open_placeholder(window, "key-setup", title(mode));
     // The sending end goes with the dialog: its channel closes without an answer.

@@ -5,14 +5,14 @@
 #include <string_view>
 
 #include "app/async/oneshot.h"
-#include "app/workspace/documents.h"
+#include "app/kit/window_root.h"
 
 namespace olvik::onboarding {
 
 struct Welcome {
     static constexpr std::string_view kTitle = "Welcome to Olvik";
     // `step` 0 starts from the beginning.
-    static void open(int step, workspace::Window& window);
+    static void open(int step, kit::WindowRoot& window);
 };
 
 struct KeySetup {
@@ -20,7 +20,7 @@ struct KeySetup {
     static std::string_view title(int mode);
     // Answers once whether a key was stored; the stand-in never stores one, so its channel closes
     // without an answer when the dialog closes.
-    static async::OneshotReceiver<bool> open(int mode, workspace::Window& window);
+    static async::OneshotReceiver<bool> open(int mode, kit::WindowRoot& window);
 };
 
 }  // namespace olvik::onboarding

@@ -16,11 +16,11 @@
 #include <fstream>
 
 #include "app/cloud/mirror.h"
+#include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/globals.h"
 #include "app/keys/installed.h"
 #include "app/settings.h"
-#include "app/workspace/documents.h"
 #include "design-core/document/document.h"
 #include "design-file/support/process.h"
 #include "ui_test.h"
@@ -89,21 +89,21 @@ class SaveCommands : public ::testing::Test {
             preferences = Preferences{};
             preferences.folder = dir_ / "designs";
         });
-        workspace::Documents::close_all();
-        window_ = workspace::Documents::open_window();
+        documents::Documents::close_all();
+        const std::optional<documents::WindowEntry> opened = documents::open_window();
+        ASSERT_TRUE(opened);
+        window_ = documents::root_of(opened->window);
         window_->resize(1000, 700);
-        window_->show();
-        window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
         settle();
-        side_ = std::make_shared<PromptedWindow>(workspace::window_side(window_));
+        side_ = std::make_shared<PromptedWindow>(documents::window_side(opened->window));
     }
     void TearDown() override {
         for (QWidget* open : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QFileDialog*>(open)) dialog->reject();
         }
         settle();
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
         Globals::of_app().remove<cloud::Session>();
         Settings::update([](Preferences& preferences) { preferences = Preferences{}; });
         if (old_config_) {
@@ -172,7 +172,7 @@ class SaveCommands : public ::testing::Test {
 
     fs::path dir_;
     std::optional<std::string> old_config_;
-    workspace::Window* window_ = nullptr;
+    kit::WindowRoot* window_ = nullptr;
     std::shared_ptr<PromptedWindow> side_;
 };
 
@@ -405,7 +405,7 @@ TEST_F(SaveCommands, DecliningSavesNothingAndSaysNothing) {
     EXPECT_TRUE(fs::is_empty(dir_ / "designs"));
 
     // The window closes while the dialog shows.
-    EXPECT_EQ(save(editor, true, [&] { workspace::Documents::close_window(window_); }), false);
+    EXPECT_EQ(save(editor, true, [&] { delete window_; }), false);
     window_ = nullptr;
     EXPECT_TRUE(fs::is_empty(dir_ / "designs"));
     EXPECT_FALSE(editor->path.has_value());
