@@ -1,6 +1,9 @@
-// Windows and saving as a person meets them: Save of a design that has its own file, from the command
-// to the "Saved" notice in its window, beside the save road alone (`submit_save` to the same file) in
-// the same run. The design has 10,000 nodes, 20 MB of pictures and 2 fonts, sealed with a reused key.
+// Windows and saving as a person meets them: New Window until the new window's first frame is drawn
+// (goal: under 100 ms); `open_doc_for` over 100 open designs, asked in another spelling of the last one's
+// path (goal: under 5 ms); and Save of a design that has its own file, from the command to the "Saved"
+// notice in its window, beside the save road alone (`submit_save` to the same file) in the same run
+// (goal: within 1.1 times). The saved design has 10,000 nodes, 20 MB of pictures and 2 fonts, sealed
+// with a reused key.
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -10,12 +13,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/editor/editor.h"
 #include "app/keys/installed.h"
 #include "app/kit/window_root.h"
+#include "app/shell/shell.h"
 
 namespace {
 
@@ -164,5 +169,56 @@ void SubmitSave_Alone_10000Nodes(benchmark::State& state) {
     }
 }
 BENCHMARK(SubmitSave_Alone_10000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Notes the first paint of a window.
+class FirstPaint final : public QObject {
+  public:
+    bool painted = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+void NewWindow_ToFirstFrame(benchmark::State& state) {
+    application();
+    documents::Documents::close_all();
+    for (auto _ : state) {
+        const std::optional<documents::WindowEntry> opened = documents::open_window();
+        kit::WindowRoot* root = documents::root_of(opened->window);
+        FirstPaint watch;
+        root->installEventFilter(&watch);
+        opened->shell->installEventFilter(&watch);
+        while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.PauseTiming();
+        root->removeEventFilter(&watch);
+        opened->shell->removeEventFilter(&watch);
+        if (documents::Documents::windows().size() >= 8) documents::Documents::close_all();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    documents::Documents::close_all();
+}
+BENCHMARK(NewWindow_ToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void OpenDocFor_100Designs(benchmark::State& state) {
+    application();
+    documents::Documents::close_all();
+    std::filesystem::create_directories(folder + "/many");
+    (void)documents::open_window();
+    for (int i = 0; i < 100; ++i) {
+        const std::string path = folder + "/many/design " + std::to_string(i) + ".olvik";
+        std::ofstream(path) << "x";
+        documents::new_document()->editor->path = path;
+    }
+    QCoreApplication::processEvents();
+    const std::string asked = folder + "//many/./design 99.olvik";
+    for (auto _ : state) benchmark::DoNotOptimize(documents::open_doc_for(asked));
+    if (!documents::open_doc_for(asked)) state.SkipWithError("the design was not found");
+    documents::Documents::close_all();
+}
+BENCHMARK(OpenDocFor_100Designs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
