@@ -19,7 +19,7 @@
 #include "app/file/disk.h"
 #include "app/file/import.h"
 #include "app/file/paths.h"
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 #include "design-core/import/import.h"

@@ -2,7 +2,7 @@
 // same run (layout_document_chromium.mjs, figures as counters: chromium_ms): generated 10,000-node documents
 // of block, flex and grid boxes nested 8 deep, without text and with about 30% paragraphs of 5 to 30 words
 // (font-file shaper, shaped paragraphs kept as Chromium keeps its own); the update after one leaf's width
-// changes; hit tests at 10,000 points; a marquee over a frame of 5,000 children; a container of 300 floats
+// changes, at 10,000 and 100,000 nodes; the update after the root's font size changes; hit tests at 10,000 points; a marquee over a frame of 5,000 children; a container of 300 floats
 // and 100 paragraphs, edited at a float and at a box beside it; a table of 300 rows of 12 text cells; an ol
 // of 5,000 items. The engine's allocations per node are counted while a document is laid out
 // (allocated_bytes_per_node).
@@ -79,7 +79,8 @@ std::string document_html(std::size_t nodes, int text, std::uint32_t seed) {
         }
         html += "</div>";
     };
-    html += "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 1400px; line-height: 20px\">";
+    html += "<div data-bench-id=\"root\" data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 1400px; "
+            "line-height: 20px; font-size: 16px\">";
     while (made < nodes) box(1);
     html += "</div>";
     return html;
@@ -158,6 +159,10 @@ const json& chromium() {
         input["documents"]["list"] = list_html();
         input["edits"]["no_text"] = {"9000", "width", "31px", "47px"};
         input["edits"]["text"] = {"9000", "width", "31px", "47px"};
+        input["documents"]["text_100k"] = document_html(100000, 3, 1);
+        input["edits"]["text_100k"] = {"90000", "width", "31px", "47px"};
+        input["documents"]["root_font_size"] = document_html(10000, 3, 1);
+        input["edits"]["root_font_size"] = {"root", "font-size", "17px", "16px"};
         input["edits"]["floats"] = {"2", "height", "25px", "45px"};
         input["documents"]["floats_elsewhere"] = floats_html();
         input["edits"]["floats_elsewhere"] = {"elsewhere", "height", "20px", "30px"};
@@ -224,6 +229,13 @@ BENCHMARK_CAPTURE(BM_FreshUpdate, text, document_html(10000, 3, 1), "text")->Uni
 BENCHMARK_CAPTURE(BM_EditUpdate, leaf_width_no_text, document_html(10000, 0, 1), "no_text", "9000", "width", "31px", "47px")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EditUpdate, leaf_width_text, document_html(10000, 3, 1), "text", "9000", "width", "31px", "47px")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditUpdate, leaf_width_text_100k, document_html(100000, 3, 1), "text_100k", "90000", "width",
+                  "31px", "47px")
+    ->Unit(benchmark::kMillisecond);
+// An inherited change at the top: every paragraph is recomputed, shaped at the other size and laid out again.
+BENCHMARK_CAPTURE(BM_EditUpdate, root_font_size_text, document_html(10000, 3, 1), "root_font_size", "root",
+                  "font-size", "17px", "16px")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FreshUpdate, floats, floats_html(), "floats")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_EditUpdate, floats_edit, floats_html(), "floats", "2", "height", "25px", "45px")

@@ -17,7 +17,7 @@
 
 #include "app/documents/list.h"
 #include "app/editor/editor.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/mcp_host/start.h"
 #include "app/mcp_host/transaction.h"
 #include "design-mcp/client.h"

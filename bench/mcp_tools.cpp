@@ -4,6 +4,9 @@
 //   GetHtml20k: get_html of every artboard of a design of 20,000 layers.
 //   WriteHtml2000: write_html of 2,000 elements onto an empty page, laid out.
 //   UpdateStyles1000x4: update_styles of 1,000 layers with 4 properties each, laid out.
+//   StyleEdit/<layers>: one agent style edit (update_styles of one card's width, checked against the
+//     revision) through the transaction road on designs of 1,000, 10,000 and 100,000 layers (artboards
+//     of 1,000 layers each): its cost follows the layers it edits, not the design's size.
 //   EditMemory: 200 style edits, each one undo step, on a design of 20,000 layers; the counter
 //     bytes_per_edit is the heap growth per edit (shared copy-on-write snapshots keep only what changed).
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 
 #include "app/editor/editor.h"
 #include "app/mcp_host/run_tool.h"
+#include "app/mcp_host/transaction.h"
 #include "design-core/ops/insert.h"
 
 namespace {
@@ -128,6 +132,26 @@ void UpdateStyles1000x4(benchmark::State& state) {
     state.counters["layers"] = double(ids.size());
 }
 BENCHMARK(UpdateStyles1000x4)->Unit(benchmark::kMillisecond);
+
+void StyleEdit(benchmark::State& state) {
+    const int artboards = int(state.range(0) / 1000);
+    EditorHandle editor = design(artboards, 100);
+    // A card in the middle artboard.
+    const NodeId artboard = editor->document.roots()[std::size_t(artboards / 2)];
+    const std::string card = editor->document.children(artboard)[50].to_string();
+    int round = 0;
+    for (auto _ : state) {
+        const Json arguments{{"if_revision", editor->document.version()},
+                             {"updates", Json::array({Json{{"node_ids", {card}},
+                                                           {"styles", Json{{"width", round++ % 2 ? "320px" : "330px"}}}}})}};
+        Editor::Update update(*editor);
+        auto result = olvik::mcp_host::execute_edit_with(*editor, "update_styles", arguments, {}, nullptr);
+        if (!result) state.SkipWithError(result.error().c_str());
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["layers"] = double(editor->document.nodes().size());
+}
+BENCHMARK(StyleEdit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void EditMemory(benchmark::State& state) {
     for (auto _ : state) {

@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/export/snapshot.h"
 #include "app/paint/painter.h"
 #include "app/paint/scene.h"

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "app/text/font_resolver.h"
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 
 namespace {
 

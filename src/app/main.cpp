@@ -17,9 +17,9 @@
 #include "app/start/app_icon.h"
 #include "app/start/args.h"
 #include "app/start/startup.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/shaders/html_runtime.h"
-#include "app/version.h"
+#include "app/start/version.h"
 #include "design-mcp/bridge.h"
 
 namespace {

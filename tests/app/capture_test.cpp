@@ -17,7 +17,7 @@
 #include "app/capture/capture.h"
 #include "app/net/agent.h"
 #include "app/text/text_system.h"
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 #include "support/http_peer.h"
 #include "support/loopback_server.h"
 #include "support/qt_loop.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "support/qt_loop.h"
 
 namespace olvik {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keys/installed.h"
 #include "support/qt_loop.h"
 

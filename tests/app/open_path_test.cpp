@@ -9,9 +9,9 @@
 
 #include "app/documents/open.h"
 #include "app/file/import.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keys/installed.h"
-#include "app/recent.h"
+#include "app/documents/recent.h"
 #include "design-file/container.h"
 #include "fake_documents.h"
 #include "support/loopback_server.h"
@@ -287,6 +287,8 @@ TEST_F(OpenPath, RecentFilesKeepSealedDesignsAndLoseFilesThatAreGone) {
     // it, a file that exists but cannot be read stays (when the test runs as root it is read and opens).
     EXPECT_EQ(Recents::list(), (std::vector<std::string>{path("kept.olvik"), path("locked.html")}));
     ::chmod(path("locked.html").c_str(), 0644);
+    // The list is written in the background into the test's folder: let it land before the folder goes.
+    Globals::of_app().get<Recents>()->flush();
     Globals::of_app().remove<Recents>();
 }
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/export/snapshot.h"
 #include "app/paint/borders.h"
 #include "app/paint/painter.h"

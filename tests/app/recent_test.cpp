@@ -1,4 +1,4 @@
-#include "app/recent.h"
+#include "app/documents/recent.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <iterator>
 
 #include "app/documents/window_side.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "design-file/support/process.h"
 #include "support/qt_loop.h"
 #include "support/scratch_dir.h"

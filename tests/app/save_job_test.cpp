@@ -22,7 +22,7 @@
 #include "app/file/bundle.h"
 #include "app/file/disk.h"
 #include "app/keys/installed.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 #include "design-file/support/process.h"

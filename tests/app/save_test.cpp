@@ -18,7 +18,7 @@
 #include "app/async/clock.h"
 #include "app/async/executor.h"
 #include "app/async/task.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "support/qt_loop.h"
 #include "support/scratch_dir.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "app/file/paths.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/documents/save.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "support/qt_loop.h"
 
 namespace olvik {

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "app/shaders/prepare.h"
 #include "app/support/command_output.h"
 #include "images/data_url.h"
@@ -72,7 +72,7 @@ TEST(SipHasher13, MatchesReferenceValuesWhateverTheWriteSplit) {
                  {"0123456789abcdef0", 0xf738bb4f30801228ull}};
     for (const auto& c : cases) {
         for (std::size_t split = 0; split <= c.input.size(); ++split) {
-            SipHasher13 hasher;
+            design_core::SipHasher13 hasher;
             hasher.write(bytes_of(c.input.substr(0, split)));
             hasher.write(bytes_of(c.input.substr(split)));
             EXPECT_EQ(hasher.finish(), c.hash) << c.input << " split at " << split;

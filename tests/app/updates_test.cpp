@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "app/globals.h"
-#include "app/updates.h"
+#include "app/kit/globals.h"
+#include "app/settings/updates.h"
 #include "support/http_peer.h"
 #include "support/qt_loop.h"
 

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "app/text/shaper.h"
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 #include "support/command_output.h"
 #include "support/loopback_server.h"
 

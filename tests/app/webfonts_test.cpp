@@ -1,5 +1,5 @@
 // Web fonts: sources chosen, fetched (a loopback server, data: URLs, files), named and registered.
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 
 #include <sodium.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "app/text/shaper.h"
 #include "support/loopback_server.h"
 
@@ -108,12 +108,12 @@ TEST(WebFonts, HashIsSipHash13OverLengthAndBytes) {
     // CPython 3.11 hashes bytes with SipHash-1-3 under zero keys when PYTHONHASHSEED=0:
     //   PYTHONHASHSEED=0 python3 -c "import struct; print(hex(hash(struct.pack('<Q',3)+b'abc') % 2**64))"
     const std::uint8_t abc[] = {'a', 'b', 'c'};
-    EXPECT_EQ(olvik::hash_bytes(abc), 0x4aa3e4b34416e6c9ULL);
-    EXPECT_EQ(olvik::hash_bytes({}), 0xbd60acb658c79e45ULL);
-    EXPECT_EQ(olvik::hash_of("abc"), 0xef09e0f4895a251dULL);
-    EXPECT_EQ(olvik::hash_of(""), 0x30406ea523c53defULL);
+    EXPECT_EQ(design_core::hash_bytes(abc), 0x4aa3e4b34416e6c9ULL);
+    EXPECT_EQ(design_core::hash_bytes({}), 0xbd60acb658c79e45ULL);
+    EXPECT_EQ(design_core::hash_of("abc"), 0xef09e0f4895a251dULL);
+    EXPECT_EQ(design_core::hash_of(""), 0x30406ea523c53defULL);
     // Fed in pieces, the same.
-    olvik::SipHasher13 pieces;
+    design_core::SipHasher13 pieces;
     pieces.write_u64(3);
     pieces.write({abc, 1});
     pieces.write({abc + 1, 2});

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "design-core/base/check.h"
 
 namespace olvik::actions {
@@ -251,6 +251,12 @@ QAction* add_action_entry(QMenu* menu, const QString& label, ActionId action, QW
         });
     });
     return entry;
+}
+
+QAction* add_separator_entry(QMenu* menu) {
+    const QList<QAction*> entries = menu->actions();
+    if (entries.isEmpty() || entries.back()->isSeparator()) return nullptr;
+    return menu->addSeparator();
 }
 
 void set_key_context(QWidget* widget, KeyContext context) {

@@ -92,6 +92,9 @@ QString key_text(ActionId action, const QWidget* context);
 // lives, else from the focus. It carries no QAction shortcut (the key filter binds the keys; a second
 // registration would make Qt's shortcut ambiguous and neither would fire). `checked` shows a check mark.
 QAction* add_action_entry(QMenu* menu, const QString& label, ActionId action, QWidget* context, bool checked = false);
+// Appends a separator only where one divides entries: the menu already has an entry and its last entry
+// is not a separator. Every menu of the program tidies its separators this way. The separator, or null.
+QAction* add_separator_entry(QMenu* menu);
 
 // The key context `widget` declares for itself and its descendants (None clears it).
 void set_key_context(QWidget* widget, KeyContext context);

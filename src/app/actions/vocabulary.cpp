@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::array kActions = {
 #define OLVIK_ACTION_INFO(name, place, menu, label, layer) \
-    ActionInfo{ActionId::name, "design::" #name, Place::place, Menu::menu, label, layer},
+    ActionInfo{ActionId::name, "design::" #name, Place::place, BarMenu::menu, label, layer},
     OLVIK_ACTIONS(OLVIK_ACTION_INFO)
 #undef OLVIK_ACTION_INFO
 };

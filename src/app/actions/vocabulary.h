@@ -15,7 +15,7 @@ namespace olvik::actions {
 enum class Place : std::uint8_t { Canvas, Workspace, Shell, Documents, Account };
 
 // The menu of the menu bar that has an entry for the action, if any.
-enum class Menu : std::uint8_t { None, File, Edit, View, Object, Tools };
+enum class BarMenu : std::uint8_t { None, File, Edit, View, Object, Tools };
 
 // X(type name, handling place, menu, menu entry label, also an entry of the layer context menu)
 #define OLVIK_ACTIONS(X)                                                                           \
@@ -124,7 +124,7 @@ struct ActionInfo {
     ActionId id;
     std::string_view name;  // "design::Save"
     Place place;
-    Menu menu;
+    BarMenu menu;
     std::string_view label;  // the menu entry; empty without one
     bool layer_menu;
 };

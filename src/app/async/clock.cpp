@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "design-core/base/check.h"
 
 namespace olvik::async {

@@ -8,7 +8,7 @@
 #include "app/async/executor.h"
 #include "app/file/paths.h"
 #include "app/net/api.h"
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 #include "design-core/css/quote.h"
 #include "design-core/css/value.h"
 #include "design-core/import/import.h"
@@ -280,7 +280,7 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
     design_core::import::rewrite_urls(
         nodes, [&](std::string_view reference) { return resolve(page_url, reference); });
 
-    // 7.
+    // 7. The capture: nodes, theme, fonts, title and the page's font faces.
     return Capture{std::move(nodes), std::move(imported.theme), std::move(fonts), std::move(imported.title),
                    std::move(imported.font_faces)};
 }

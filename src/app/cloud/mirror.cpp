@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/globals.h"
-#include "app/settings.h"
+#include "app/kit/globals.h"
+#include "app/settings/settings.h"
 
 namespace olvik::cloud {
 namespace {

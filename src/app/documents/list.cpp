@@ -11,8 +11,9 @@
 #include <unordered_map>
 
 #include "app/documents/open.h"
-#include "app/globals.h"
 #include "app/keys/installed.h"
+#include "app/kit/globals.h"
+#include "app/kit/prompt.h"
 #include "app/onboarding/unlock.h"
 #include "app/shell/shell.h"
 
@@ -292,7 +293,10 @@ std::optional<OpenDoc> reuse_or_new(const std::optional<OpenDoc>& candidate) {
 }
 
 void Documents::close_all() {
-    for (const WindowEntry& entry : windows()) delete root_of(entry.window);
+    // Every window the list made, forgotten ones too.
+    std::vector<QPointer<kit::WindowRoot>> open;
+    for (const auto& [id, root] : roots()) open.push_back(root);
+    for (const QPointer<kit::WindowRoot>& root : open) delete root.data();
     change_list([](Documents& documents) {
         documents.registered.clear();
         documents.front_window.reset();
@@ -302,24 +306,28 @@ void Documents::close_all() {
 
 namespace {
 
-// A window of the list as the documents code sees it. It has no prompt of its own yet.
-class ListWindow final : public WindowSide {
+// A window as the documents code sees it: its notices (shown once the current event has been handled),
+// its platform prompt and its root.
+class RootWindow final : public WindowSide {
   public:
-    explicit ListWindow(WindowHandle window) : window_(window) {}
-    bool alive() const override { return root_of(window_) != nullptr; }
+    explicit RootWindow(kit::WindowRoot* root) : root_(root) {}
+    bool alive() const override { return !root_.isNull(); }
     void notify(NoticeKind kind, std::string text) override {
-        documents::notify(window_, kit::Notice{kind, std::move(text)});
+        if (root_.isNull()) return;
+        QTimer::singleShot(0, root_.data(), [root = root_, notice = kit::Notice{kind, std::move(text)}] {
+            if (root) kit::notify(root.data(), notice);
+        });
     }
-    void prompt(PromptLevel, std::string, std::string, std::vector<std::string>,
+    void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
                 std::function<void(std::optional<int>)> answered) override {
-        answered(std::nullopt);
+        kit::prompt(root_.data(), level, std::move(message), std::move(detail), std::move(answers), std::move(answered));
     }
     bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
     void redraw_all() override {}
-    kit::WindowRoot* root() const override { return root_of(window_); }
+    kit::WindowRoot* root() const override { return root_.data(); }
 
   private:
-    WindowHandle window_;
+    QPointer<kit::WindowRoot> root_;
 };
 
 DocTab tab_of(const OpenDoc& doc) { return DocTab{doc.id, doc.editor, window_side(doc.window)}; }
@@ -344,14 +352,7 @@ class ListSide final : public DocumentsSide {
         std::optional<OpenDoc> doc = Documents::by_id(host.id);
         kit::WindowRoot* root = doc ? root_of(doc->window) : nullptr;
         if (root == nullptr) return std::nullopt;
-        auto [sender, receiver] = async::oneshot<UnlockAnswer>();
-        auto answer = std::make_shared<std::optional<async::OneshotSender<UnlockAnswer>>>(std::move(sender));
-        onboarding::Unlock::ask(root, std::move(name), std::move(sealed), keys::installed_keyring(),
-                                [answer](UnlockAnswer unlocked) {
-                                    if (*answer) std::move(**answer).send(std::move(unlocked));
-                                    answer->reset();
-                                });
-        return std::move(receiver);
+        return onboarding::Unlock::ask(std::move(name), std::move(sealed), *root, keys::installed_keyring());
     }
     async::OneshotReceiver<std::vector<std::string>> choose_files() override {
         auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
@@ -383,7 +384,12 @@ class ListSide final : public DocumentsSide {
 
 std::shared_ptr<WindowSide> window_side(std::optional<WindowHandle> window) {
     if (!window) return nullptr;
-    return std::make_shared<ListWindow>(*window);
+    return window_side(root_of(*window));
+}
+
+std::shared_ptr<WindowSide> window_side(kit::WindowRoot* root) {
+    if (root == nullptr) return nullptr;
+    return std::make_shared<RootWindow>(root);
 }
 
 std::shared_ptr<DocumentsSide> documents_side() { return std::make_shared<ListSide>(); }

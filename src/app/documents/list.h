@@ -82,7 +82,8 @@ struct Documents {
     static void forget(WindowHandle window);
     static bool is_windowed();
     static void set_windowed(bool windowed);
-    // Closes every window at once, without asking, and empties the list: a clean slate for tests.
+    // Closes every window the list made at once (forgotten ones too), without asking, and empties the
+    // list: a clean slate for tests.
     static void close_all();
 };
 
@@ -116,8 +117,11 @@ std::optional<OpenDoc> open_doc_for(std::string_view path);
 // new design.
 std::optional<OpenDoc> reuse_or_new(const std::optional<OpenDoc>& candidate);
 
-// The window as the documents code reaches it (notices, the prompt, its root); null for none.
+// The window as the documents code reaches it (notices, the prompt, its root); null for none or a
+// window that has gone.
 std::shared_ptr<WindowSide> window_side(std::optional<WindowHandle> window);
+// The same for any window root, of the list or not.
+std::shared_ptr<WindowSide> window_side(kit::WindowRoot* root);
 // The list and its windows as opening sees them.
 std::shared_ptr<DocumentsSide> documents_side();
 

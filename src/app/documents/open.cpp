@@ -14,8 +14,8 @@
 #include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
-#include "app/recent.h"
-#include "app/settings.h"
+#include "app/documents/recent.h"
+#include "app/settings/settings.h"
 
 namespace olvik::documents {
 namespace {
@@ -88,7 +88,7 @@ async::Task<async::Done> open_sealed(std::string path, std::shared_ptr<const std
         const std::uint64_t generation = unlocked.stored && keyring ? keyring->generation() : 0;
         opened = Opened{std::move(unlocked.bundle), std::move(unlocked.key), generation};
     }
-    // 9.
+    // 9. The bundle prepared off the UI thread.
     auto bundle = std::make_shared<design_file::Bundle>(std::move(opened->bundle));
     auto preparing = async::background([bundle] {
         auto prepared = file::prepare_bundle(std::move(*bundle));
@@ -100,20 +100,20 @@ async::Task<async::Done> open_sealed(std::string path, std::shared_ptr<const std
         side->activate(*open);
         co_return async::Done{};
     }
-    // 11.
+    // 11. The tab: the candidate when untouched, else a new one.
     std::optional<DocTab> tab = reuse_or_new(*side, candidate);
     if (!tab) co_return async::Done{};
-    // 12.
+    // 12. A design that cannot be prepared says why in its tab.
     if (!prepared->ok()) {
         side->activate(*tab);
         could_not_open(*side, &*tab, prepared->error());
         co_return async::Done{};
     }
-    // 13.
+    // 13. The design goes into the tab's editor with its key.
     file::apply_bundle(*tab->editor, path, std::move(prepared->value()), std::move(opened->key), opened->generation);
-    // 14.
+    // 14. Its tab comes to the front.
     side->activate(*tab);
-    // 15.
+    // 15. The file joins the recent files.
     Recents::add(path);
     co_return async::Done{};
 }
@@ -124,7 +124,7 @@ async::Task<async::Done> open_each(std::vector<std::string> paths, std::shared_p
 }
 
 async::Task<async::Done> open_chosen(std::shared_ptr<DocumentsSide> side) {
-    // 1, 2.
+    // 1, 2. The files the user chooses.
     auto chosen = side->choose_files();
     auto paths = co_await chosen;
     if (!paths.ok()) co_return async::Done{};
@@ -158,23 +158,23 @@ std::optional<DocTab> reuse_or_new(DocumentsSide& side, const std::optional<DocT
 }
 
 async::Task<async::Done> open_path(std::string path, std::shared_ptr<DocumentsSide> side) {
-    // 1.
+    // 1. A file open already comes to the front.
     if (auto open = side->open_doc_for(path)) {
         side->activate(*open);
         co_return async::Done{};
     }
-    // 2.
+    // 2. Fetching follows the setting.
     const bool fetch = Settings::fetch_from_web();
-    // 3.
+    // 3. The file read off the UI thread.
     auto reading = async::background([path, fetch] { return std::make_shared<file::Result<file::Contents>>(file::read(path, fetch)); });
     auto read = co_await reading;
-    // 4.
+    // 4. A file that cannot be read says why; a file that is gone leaves the recent files.
     if (!read->ok()) {
         if (gone(path)) Recents::remove(path);
         could_not_open(*side, nullptr, read->error());
         co_return async::Done{};
     }
-    // 5.
+    // 5. The front tab is a candidate to reuse while it is untouched.
     std::optional<DocTab> candidate = side->active();
     if (candidate && !(candidate->editor && untouched(*candidate->editor))) candidate.reset();
     // 6. A page becomes an unsaved design named after the file; it joins no recent list.
@@ -192,7 +192,7 @@ async::Task<async::Done> open_path(std::string path, std::shared_ptr<DocumentsSi
         side->activate(*tab);
         co_return async::Done{};
     }
-    // 7 to 15.
+    // 7 to 15. A sealed design: unsealed, prepared and applied.
     auto& bytes = std::get<file::Contents::Sealed>(read->value().value).bytes;
     auto sealed = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
     co_await open_sealed(std::move(path), std::move(sealed), std::move(candidate), std::move(side));

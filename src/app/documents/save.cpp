@@ -11,13 +11,13 @@
 #include "app/async/oneshot.h"
 #include "app/cloud/mirror.h"
 #include "app/documents/list.h"
+#include "app/documents/recent.h"
 #include "app/file/paths.h"
-#include "app/globals.h"
 #include "app/keys/installed.h"
+#include "app/kit/globals.h"
 #include "app/kit/window_root.h"
-#include "app/onboarding/dialogs.h"
-#include "app/recent.h"
-#include "app/settings.h"
+#include "app/onboarding/key_setup.h"
+#include "app/settings/settings.h"
 
 namespace olvik::documents {
 namespace {
@@ -185,7 +185,7 @@ kit::WindowRoot* open_root(const SaveWindow& window) {
 std::optional<async::OneshotReceiver<bool>> ask_for_key(const SaveWindow& window) {
     kit::WindowRoot* host = open_root(window);
     if (host == nullptr) return std::nullopt;
-    return onboarding::KeySetup::open(1, *host);
+    return onboarding::KeySetup::open(onboarding::KeySetupMode::Save, *host);
 }
 
 // The platform's save dialog on the window, starting in `folder` with `name` suggested: the chosen path

@@ -148,7 +148,7 @@ void Editor::request_images() {
     // 3, 4. Jobs no longer wanted leave the queue; a running one runs on and its result is dropped.
     std::erase_if(image_queue, [&](const ImageJob& job) { return !wanted.contains(job); });
     std::erase_if(queued_images, [&](const ImageJob& job) { return !wanted.contains(job); });
-    // 5 to 7.
+    // 5 to 7. The new jobs join the queue once each, and the queue starts.
     for (ImageJob& job : jobs) queue_image(std::move(job));
     wanted_images = std::move(wanted);
     start_image_jobs();

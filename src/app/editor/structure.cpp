@@ -71,7 +71,7 @@ void Editor::nudge(float dx, float dy) {
         if (std::none_of(candidates.begin(), candidates.end(),
                          [&](NodeId other) { return document.is_ancestor(other, id); }))
             moving.push_back(id);
-    // 4, 5.
+    // 4, 5. One checkpoint for the move; a move that changed nothing drops it.
     document.checkpoint();
     bool moved = false;
     for (NodeId id : moving) moved = design_core::ops::translate(document, id, dx, dy) || moved;
@@ -109,7 +109,7 @@ void Editor::reparent(const std::vector<NodeId>& ids, std::optional<NodeId> pare
     bool into_layout = false;
     if (parent)
         if (auto computed = results.computed(*parent)) into_layout = is_layout_display(computed->display);
-    // 2.
+    // 2. The top-most nodes of the current page, each once.
     const std::vector<NodeId> list = design_core::ops::normalize_selection(document, ids);
     const NodeId parent_top = parent ? document.root_of(*parent) : NodeId{};
     for (NodeId n : list) {
@@ -126,10 +126,10 @@ void Editor::reparent(const std::vector<NodeId>& ids, std::optional<NodeId> pare
         // 3.3 Leaving its top-level frame, it keeps the text styles it inherited there.
         if (node && node->parent && (!parent || document.root_of(n) != parent_top))
             design_core::ops::bake_inherited(document, n);
-        // 3.4
+        // 3.4 Whether the node was free to move where it stood.
         node = document.get(n);
         const bool free = !node || !node->parent || design_core::ops::is_out_of_flow(node->style);
-        // 3.5
+        // 3.5 The move, to the place it was laid out at.
         const design_core::Point at{round_px(x), round_px(y)};
         if (!document.move_node(n, parent, index, at)) continue;
         // 3.6 The moved nodes stay together in list order.
@@ -137,13 +137,13 @@ void Editor::reparent(const std::vector<NodeId>& ids, std::optional<NodeId> pare
             const auto placed = document.index_in_parent(n);
             index = placed ? *placed + 1 : *index + 1;
         }
-        // 3.7
+        // 3.7 The new parent's containing block, which absolute offsets are measured from.
         design_core::Point origin{0, 0};
         if (parent) {
             const NodeId block = design_core::ops::containing_block(document, results, *parent);
             if (auto box = results.get(block)) origin = box->padding_origin();
         }
-        // 3.8
+        // 3.8 Its position: none inside a layout, absolute where it was free, canvas place at the top level.
         design_core::Node* moved = document.node_mut(n);
         if (!moved) continue;
         design_core::Style& style = moved->style;

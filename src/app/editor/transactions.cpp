@@ -116,7 +116,7 @@ void Editor::changed() {
     // 3, 4. Selection and hovered layer stay on the page.
     selection = on_current_page(std::move(selection));
     if (hovered && on_current_page({*hovered}).empty()) hovered.reset();
-    // 5.
+    // 5. The editor's event, and its observers.
     emit_event(EditorEvent::Changed);
     notify();
 }

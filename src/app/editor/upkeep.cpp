@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "app/editor/editor.h"
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 #include "images/svg_size.h"
 
 namespace olvik {
@@ -52,13 +52,13 @@ void Editor::ensure_layout() {
     Update update(*this);
     // 1. The stores follow the assets only when they moved.
     if (document.assets_revision() != assets_seen) prune_stores();
-    // 2 to 4.
+    // 2 to 4. The layout up to date: text shaped by the toolkit's text system, pictures sized by the store.
     ToolkitShaper shaper(process_text_system(), shapes, fonts);
     Replaced replaced(images);
     const std::uint64_t passes = layout->generation();
     const auto t0 = std::chrono::steady_clock::now();
     layout->update(document, shaper, replaced);
-    // 5, 6.
+    // 5, 6. Only a layout that ran tells its time and emits its event.
     if (layout->generation() == passes) return;
     const auto elapsed = std::chrono::steady_clock::now() - t0;
     layout_ms = elapsed.count() < 0 ? 0.0f
@@ -75,10 +75,10 @@ void Editor::add_web_fonts(std::vector<WebFont> fonts_in) {
         });
     });
     if (fonts_in.empty()) return;
-    // 3, 4.
+    // 3, 4. The new fonts go to the text system, once per file; the installed names are read again.
     if (webfonts::register_fonts(fonts_in, process_text_system())) forget_process_font_names();
     fonts.set_installed(process_font_names());
-    // 5, 6.
+    // 5, 6. The editor keeps them, and its font store knows them.
     web_fonts.insert(web_fonts.end(), std::make_move_iterator(fonts_in.begin()), std::make_move_iterator(fonts_in.end()));
     for (const WebFont& font : web_fonts) fonts.add_web_font(font);
     // 7, 8. Text shaped with the old fonts goes, and every root is laid out again.
@@ -96,18 +96,18 @@ void Editor::reset_caches() {
     queued_images.clear();
     wanted_images.clear();
     images_in_flight = 0;
-    // 3 to 5.
+    // 3 to 5. No shaped text, document fonts or web fonts stay.
     shapes = ShapeCache{};
     fonts.reset_document();
     web_fonts.clear();
-    // 6, 7.
+    // 6, 7. The held pictures go, with their sources and shader fills.
     images.retire_all();
     images.sources.clear();
     images.shaders.reset();
-    // 8.
+    // 8. The effect images and their requests go.
     effects.retire_all();
     effects.pending.clear();
-    // 9.
+    // 9. The stores follow the assets at the next layout.
     assets_seen = UINT64_MAX;
     ++reset_count;
 }

@@ -34,13 +34,13 @@ void Editor::zoom_to_fit(std::optional<std::vector<NodeId>> nodes) {
         notify();
         return;
     }
-    // 2 to 4.
+    // 2 to 4. The camera that fits the content's bounds, within the zoom limit of a fit.
     const std::optional<design_core::Rect> bounds = content_bounds(list);
     if (!bounds) return;
     const std::optional<Camera> fitted =
         fit_camera(*bounds, viewport, list.empty() ? max_fit_all_zoom : max_fit_nodes_zoom);
     if (!fitted) return;
-    // 5, 6.
+    // 5, 6. A changed camera, with the time of a zoom, tells the views.
     if (fitted->zoom != camera.zoom) zoomed_at = now();
     if (*fitted != camera) {
         camera = *fitted;

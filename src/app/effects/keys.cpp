@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/effects/filters/filters.h"
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "design-core/layout/hit_test.h"
 
 namespace olvik::effects {
@@ -63,12 +63,12 @@ void each_source(const design_core::Node& node, F&& visit) {
     }
 }
 
-void write_f32(SipHasher13& h, float v) { h.write_u64(std::bit_cast<std::uint32_t>(v)); }
-void write_bool(SipHasher13& h, bool v) {
+void write_f32(design_core::SipHasher13& h, float v) { h.write_u64(std::bit_cast<std::uint32_t>(v)); }
+void write_bool(design_core::SipHasher13& h, bool v) {
     std::uint8_t byte = v ? 1 : 0;
     h.write({&byte, 1});
 }
-void write_rect(SipHasher13& h, const Rect& r) {
+void write_rect(design_core::SipHasher13& h, const Rect& r) {
     write_f32(h, r.x);
     write_f32(h, r.y);
     write_f32(h, r.w);
@@ -79,8 +79,8 @@ void write_rect(SipHasher13& h, const Rect& r) {
 template <typename Marker>
 std::uint64_t hash_content(const design_core::Document& document, const design_core::LayoutEngine& layout,
                            const ImageReadiness& images, NodeId id, Marker&& marker) {
-    SipHasher13 h;
-    // 1.
+    design_core::SipHasher13 h;
+    // 1. The layout engine's epoch.
     h.write_u64(layout.epoch());
     // 2. What lies behind the node is part of its pixels.
     const design_core::Computed* computed = layout.computed(id);
@@ -91,7 +91,7 @@ std::uint64_t hash_content(const design_core::Document& document, const design_c
     // 3. Parent first, up to the root.
     std::vector<NodeId> ancestors = document.ancestors(id);
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) h.write_u64(document.node_layout_revision(*it));
-    // 4.
+    // 4. The ancestors' rounded clip.
     const LayoutBox* box = layout.get(id);
     if (box != nullptr && box->round_clip) {
         write_rect(h, box->round_clip->rect);
@@ -117,7 +117,7 @@ std::uint64_t hash_content(const design_core::Document& document, const design_c
 }  // namespace
 
 bool needs_effects(const design_core::LayoutEngine& layout, NodeId id) {
-    // 1.
+    // 1. Filters, a clip path or a backdrop read.
     const design_core::Computed* computed = layout.computed(id);
     if (computed != nullptr && computed->paint.effects) {
         const design_core::Effects& e = *computed->paint.effects;
@@ -125,9 +125,9 @@ bool needs_effects(const design_core::LayoutEngine& layout, NodeId id) {
     }
     const LayoutBox* box = layout.get(id);
     if (box == nullptr) return false;
-    // 2.
+    // 2. A transform other than a plain scale.
     if (box->transform && !plain_scale(*box->transform)) return true;
-    // 3.
+    // 3. A blurred text shadow.
     if (box->text && box->text->style) {
         const auto& shadows = box->text->style->text_extras().text_shadows;
         if (std::any_of(shadows.begin(), shadows.end(), [](const auto& s) { return s.blur > 0; })) return true;
@@ -136,7 +136,7 @@ bool needs_effects(const design_core::LayoutEngine& layout, NodeId id) {
 }
 
 bool needs_round_mask(const design_core::Document& document, const design_core::LayoutEngine& layout, NodeId id) {
-    // 1.
+    // 1. Only a node under a rounded clip.
     const design_core::Computed* computed = layout.computed(id);
     const LayoutBox* box = layout.get(id);
     if (computed == nullptr || box == nullptr || !box->round_clip) return false;

@@ -30,10 +30,10 @@ std::vector<std::pair<design_core::NodeId, EffectKey>> build_requests(EffectCont
         std::vector<design_core::NodeId> subtree = context.document.descendants(root);
         for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
             design_core::NodeId n = *it;
-            // 1-2.
+            // 1-2. Only nodes the scene cannot compose, with the opacity their ancestors pass down.
             float inherited = inherited_opacity(context.document, context.layout, n);
             if (!needs_effect_image(context.document, context.layout, n, inherited)) continue;
-            // 3.
+            // 3. The key: content, quality level and opacity in thousandths.
             const design_core::Computed* computed = context.layout.computed(n);
             float own = computed != nullptr ? computed->paint.opacity : 1.0f;
             EffectKey key{content_key(context.document, context.layout, images, n), quality,
@@ -47,7 +47,7 @@ std::vector<std::pair<design_core::NodeId, EffectKey>> build_requests(EffectCont
                     continue;
                 }
             }
-            // 5.
+            // 5. The request is recorded and goes to the task.
             context.store.register_request(n, key, exact);
             requests.emplace_back(n, key);
         }

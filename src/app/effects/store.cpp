@@ -74,7 +74,7 @@ void EffectStore::erase(std::unordered_map<NodeId, Entry>::iterator it) {
 }
 
 std::optional<EffectImage> EffectStore::lookup_with_quality(NodeId node, const EffectKey& key, bool snapshot) {
-    // 1-3.
+    // 1-3. The node's entry, made when new, becomes the most recently used.
     ++tick;
     Entry& e = entry_for(node, key);
     e.last_used = tick;
@@ -100,7 +100,7 @@ std::optional<EffectImage> EffectStore::lookup_with_quality(NodeId node, const E
 
 void EffectStore::finish_with_quality(NodeId node, const EffectKey& key, std::optional<EffectImage> result,
                                       bool exact) {
-    // 1.
+    // 1. A node no longer held takes no result.
     auto it = entries_.find(node);
     if (it == entries_.end()) return;
     Entry& e = it->second;
@@ -108,21 +108,21 @@ void EffectStore::finish_with_quality(NodeId node, const EffectKey& key, std::op
     if (e.requested && (*e.requested != key || e.requested_exact != exact)) return;
     // 3. An exact image of the same key is preferred to a canvas render.
     if (e.image_key == key && !exact && e.exact && e.image && !e.oversized) return;
-    // 4.
+    // 4. The request is answered.
     if (e.requested == key) e.requested.reset();
     if (result && result->image) {
-        // 5.
+        // 5. A picture is held under its key, replacing the one before.
         e.image_key = key;
         e.failed.reset();
         e.exact = exact;
         e.oversized = false;
         hold(e, std::move(*result));
     } else if (!(e.image_key == key && e.image && !e.oversized)) {
-        // 6.
+        // 6. A failure is remembered for its key, unless a good picture of that key is held.
         e.failed = key;
         e.oversized = false;
     }
-    // 7.
+    // 7. Held pictures over the budget go, oldest first.
     trim(e);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "design-core/base/result.h"
 
 namespace olvik::exports {

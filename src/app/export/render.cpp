@@ -71,7 +71,7 @@ async::Task<design_core::Result<Rendered, std::string>> render(RenderSource sour
     co_await effects::prepare(source.design, *node, scale);
     if (auto why = lost()) co_return Outcome(design_core::err(std::move(*why)));
     if (generation() != stamp) co_return Outcome(design_core::err(std::string(kReplaced)));
-    // 7-9.
+    // 7-9. The region painted at the export scale, rasterised off the UI thread.
     float effective = export_scale(scale, *rect);
     SnapshotSource snapshot{document, layout, source.pictures, nullptr, &source.design.store, source.design.fonts};
     SnapshotOptions options;

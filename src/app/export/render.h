@@ -12,7 +12,7 @@
 class QWidget;
 
 #include "app/async/task.h"
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/effects/render.h"
 #include "design-core/base/result.h"
 #include "images/image_store.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
 #include "app/paint/scene.h"

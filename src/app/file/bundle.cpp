@@ -184,7 +184,7 @@ Result<ReadImages> write_olvik(const SaveSnapshot& snapshot, const design_file::
 SaveSnapshot snapshot(const Editor& editor, std::string_view title) {
     const design_core::Document& document = editor.document;
     SaveSnapshot out;
-    // 1, 2.
+    // 1, 2. The view record (camera, current page, canvas colour) and the page names.
     ViewRecord view{editor.camera.zoom, editor.camera.pan_x, editor.camera.pan_y, document.current_page(), std::nullopt};
     if (document.canvas_color()) view.canvas = document.canvas_color()->to_css();
     std::vector<std::string> names;
@@ -210,7 +210,7 @@ SaveSnapshot snapshot(const Editor& editor, std::string_view title) {
                     if (const design_core::Node* below = document.get(*child)) stack.push_back(below);
         }
     }
-    // 4, 5.
+    // 4, 5. The document's snapshot for saving, with its title, view, pages and fonts, at its revision.
     out.document = document.snapshot_for_save();
     out.default_font = editor.default_family;
     out.title = std::string(title);
@@ -222,7 +222,7 @@ SaveSnapshot snapshot(const Editor& editor, std::string_view title) {
 }
 
 Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
-    // 1.
+    // 1. The entries by name, each taken out at most once.
     std::map<std::string, design_file::SecretBytes> entries;
     for (auto& entry : bundle.entries) entries.emplace(std::move(entry.name), std::move(entry.data));
     auto take = [&](const std::string& name) -> std::optional<design_file::SecretBytes> {
@@ -243,7 +243,7 @@ Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
     auto [roots, theme] = design_core::html::parse_html_with_theme(html->text());
     html.reset();
 
-    // 3.
+    // 3. The page names, when they are a list of texts.
     std::vector<std::string> page_names;
     if (auto pages = take("pages.json")) {
         auto json = parse(*pages);
@@ -254,12 +254,12 @@ Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
             for (const auto& item : json) page_names.push_back(item.get<std::string>());
     }
 
-    // 4.
+    // 4. The document from the parsed page.
     PreparedBundle prepared;
     prepared.document = document_from_parsed(roots, std::move(theme), page_names);
     roots.clear();
 
-    // 5.
+    // 5. The view record, and the canvas colour it names.
     std::optional<design_core::Color> canvas;
     if (auto view = take("view.json")) {
         auto json = parse(*view);
@@ -325,7 +325,7 @@ Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
 
 design_core::Document document_from_parsed(const std::vector<design_core::ParsedNode>& roots,
                                            design_core::Theme theme, const std::vector<std::string>& page_names) {
-    // 1, 2.
+    // 1, 2. The theme, and the pages by their names.
     design_core::Document document;
     document.set_theme(std::move(theme));
     if (!page_names.empty()) {
@@ -343,7 +343,7 @@ design_core::Document document_from_parsed(const std::vector<design_core::Parsed
             cursor += width && width->is(design_core::Dim::Kind::Px) ? width->number() + 80.0f : 480.0f;
         }
     }
-    // 5.
+    // 5. The document opens at its first page.
     document.set_current_page(0);
     return document;
 }
@@ -351,7 +351,7 @@ design_core::Document document_from_parsed(const std::vector<design_core::Parsed
 void apply_bundle(Editor& editor, std::string_view path, PreparedBundle prepared, design_file::FileKey key,
                   std::uint64_t generation) {
     Editor::Update update(editor);
-    // 1, 2.
+    // 1, 2. The opened document, at the page its view names.
     editor.document = std::move(prepared.document);
     // The opened components are where reconciling starts from, and no edit groups with an earlier one.
     design_core::components::baseline(editor.document, editor.baselines);
@@ -359,30 +359,30 @@ void apply_bundle(Editor& editor, std::string_view path, PreparedBundle prepared
     const nlohmann::json* view = prepared.view && prepared.view->is_object() ? &*prepared.view : nullptr;
     if (view && view->contains("page") && (*view)["page"].is_number_unsigned())
         editor.document.set_current_page(static_cast<std::size_t>((*view)["page"].get<std::uint64_t>()));
-    // 3.
+    // 3. A fresh layout engine, with no cache of the document before.
     editor.layout = std::make_unique<design_core::LayoutEngine>("system-ui, sans-serif");
     editor.reset_caches();
     // 4. The live camera belongs to the current page; no other page has one yet.
     editor.cameras.clear();
     editor.camera_page = editor.document.pages()[editor.document.current_page()].id;
-    // 5.
+    // 5. Nothing selected or hovered.
     editor.selection.clear();
     editor.hovered.reset();
-    // 6, 7.
+    // 6, 7. The file's pictures and web fonts in place of the earlier ones.
     for (auto& [source, bytes] : prepared.images) editor.images.sources.insert_or_assign(source, std::move(bytes));
     editor.web_fonts.clear();
     editor.add_web_fonts(std::move(prepared.fonts));
-    // 8.
+    // 8. Pictures resolve against the file's folder; the editor names the file.
     const std::string folder = parent(path);
     editor.images.folder = folder.empty() ? std::nullopt : std::optional<std::string>(folder);
     editor.path = std::filesystem::path(std::string(path));
     // 9. The key held before is wiped as it is replaced.
     editor.key_slot.reset();
     editor.key_slot = KeySlot{std::move(key), generation};
-    // 10, 11.
+    // 10, 11. A design just opened has no new name and nothing unsaved.
     editor.name.reset();
     editor.saved_revision = editor.document.version();
-    // 12.
+    // 12. The camera the view kept, or a fit to the content when it kept none.
     auto number = [&](const char* name) -> std::optional<double> {
         if (!view || !view->contains(name) || !(*view)[name].is_number()) return std::nullopt;
         return (*view)[name].get<double>();
@@ -394,7 +394,7 @@ void apply_bundle(Editor& editor, std::string_view path, PreparedBundle prepared
     } else {
         editor.pending_fit = std::vector<design_core::NodeId>{};
     }
-    // 13.
+    // 13. Views and observers hear of the change.
     editor.changed();
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/text/web_font.h"
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 #include "app/documents/window_side.h"
 #include "design-core/base/geometry.h"
 #include "design-core/base/result.h"

@@ -1,7 +1,7 @@
 #include "app/keys/installed.h"
 
 #include "app/file/paths.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/keys/keychain.h"
 
 namespace olvik::keys {

@@ -375,6 +375,8 @@ DialogPanel::DialogPanel(WindowRoot& root, DialogOptions options, QWidget* conte
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFocusPolicy(Qt::NoFocus);
+    // A short body gets only its own height: the scroll area's own minimum would squeeze the title.
+    scroll_->setMinimumHeight(1);
     scroll_->viewport()->setAutoFillBackground(false);
     body_ = new QWidget;
     body_->setObjectName(options_.id + "-body");

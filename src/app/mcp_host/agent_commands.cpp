@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/file/paths.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/mcp_host/start.h"
 
 namespace olvik::mcp_host {

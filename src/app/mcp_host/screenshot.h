@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/async/task.h"
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/editor/editor.h"
 #include "design-core/base/result.h"
 #include "app/mcp_host/format.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/export/encode.h"
 #include "design-core/base/result.h"
 

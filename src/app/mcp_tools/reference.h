@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/editor/editor.h"
 #include "design-core/base/result.h"
 #include "images/image_store.h"

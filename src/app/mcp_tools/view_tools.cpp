@@ -14,8 +14,8 @@ namespace olvik::mcp_tools {
 
 namespace {
 
-// A single-precision camera value as the double that prints like it: 0.02f reads 0.02, not
-// 0.0199999995529651.
+// A single-precision camera value as the double that prints like it: 0.02f reads 0.02,
+// not 0.0199999995529651.
 double shortest(float value) {
     char text[32];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, value);

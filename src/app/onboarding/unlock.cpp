@@ -1,111 +1,135 @@
 #include "app/onboarding/unlock.h"
 
-#include <QCheckBox>
-#include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
+
+#include "app/controls/check_box.h"
+#include "app/controls/frames.h"
+#include "app/controls/push_button.h"
+#include "app/keys/keyring.h"
+#include "app/onboarding/key_setup.h"
 
 namespace olvik::onboarding {
 
-namespace {
+async::OneshotReceiver<Unlock::Answer> Unlock::ask(std::string name,
+                                                   std::shared_ptr<const std::vector<std::uint8_t>> sealed,
+                                                   kit::WindowRoot& root, keys::Keyring* keyring) {
+    auto [sender, receiver] = async::oneshot<Answer>();
+    const std::string title = "\u201c" + name + "\u201d is locked";
+    auto* view = new Unlock(std::move(name), std::move(sealed), keyring, std::move(sender));
+    kit::DialogOptions options;
+    options.id = QStringLiteral("unlock");
+    options.title = title;
+    options.width = 420;
+    options.background = kit::DialogBackground::Window;
+    options.close_button = false;
+    options.close_on_outside_click = false;
+    options.close_on_escape = false;
+    view->dialog_ = kit::open_dialog(root, std::move(options), view);
+    view->key_input_->setFocus(Qt::OtherFocusReason);
+    return std::move(receiver);
+}
 
-// A dialog that Escape does not close.
-class KeyDialog final : public QDialog {
-  public:
-    using QDialog::QDialog;
+Unlock::Unlock(std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed, keys::Keyring* keyring,
+               async::OneshotSender<Answer> done) {
+    setObjectName("unlock-view");
+    // Offered only while no document key is set up, ticked at first.
+    if (keyring == nullptr || !keyring->has_key()) remember_ = true;
 
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) return;
-        QDialog::keyPressEvent(event);
-    }
-};
+    auto sender = std::make_shared<std::optional<async::OneshotSender<Answer>>>(std::move(done));
+    QPointer<Unlock> self(this);
+    attempt_ = UnlockAttempt::make(std::move(name), std::move(sealed), keyring, [self, sender](Answer answer) {
+        if (self) self->dialog_.close();
+        // A receiver gone meanwhile releases the answer, whose key material wipes itself.
+        if (auto held = std::exchange(*sender, std::nullopt)) std::move(*held).send(std::move(answer));
+    });
+    attempt_->listen([this] { redraw(); });
 
-}  // namespace
-
-void Unlock::ask(QWidget* window, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed,
-                 keys::Keyring* keyring, UnlockAttempt::Done answered) {
-    auto* dialog = new KeyDialog(window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    dialog->setWindowTitle(QString::fromStdString("\u201c" + name + "\u201d is locked"));
-    dialog->setFixedWidth(420);
-    auto* column = new QVBoxLayout(dialog);
+    QFont base = font();
+    base.setPixelSize(14);
+    setFont(base);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(
-        new QLabel(QStringLiteral("It was saved with a different key. Enter that key to open it.")));
-    auto* key = new QLineEdit;
-    key->setEchoMode(QLineEdit::Password);
-    key->setPlaceholderText(QStringLiteral("Key"));
-    column->addWidget(key);
-    // 2. Offered only while no document key is set up, ticked at first.
-    QCheckBox* remember = nullptr;
-    if (keyring == nullptr || !keyring->has_key()) {
-        remember = new QCheckBox(QStringLiteral("Use this as my key and save it in my keyring"));
-        remember->setObjectName(QStringLiteral("remember-key"));
-        remember->setChecked(true);
-        column->addWidget(remember);
+    column->addWidget(new kit::TextBlock(QStringLiteral("It was saved with a different key. Enter that key to open it.")));
+
+    key_input_ = new QLineEdit;
+    key_input_->setObjectName("unlock-key");
+    key_input_->setEchoMode(QLineEdit::Password);
+    key_input_->setPlaceholderText(QStringLiteral("Key"));
+    key_input_->installEventFilter(this);
+    QObject::connect(key_input_, &QLineEdit::textEdited, this, [this] { attempt_->clear_error(); });
+    column->addWidget(text_field(key_input_));
+
+    if (remember_) {
+        remember_box_ = new controls::CheckBox("remember-key", "Use this as my key and save it in my keyring", true);
+        remember_box_->on_change([this](bool checked) {
+            remember_ = checked;
+            remember_box_->set_checked(checked);
+        });
+        column->addWidget(remember_box_);
     }
-    auto* error = new QLabel;
-    error->setStyleSheet(QStringLiteral("font-size: 12px; color: #dc2626"));
-    error->hide();
-    column->addWidget(error);
+
+    error_text_ = new kit::TextBlock(QString());
+    error_text_->setObjectName("unlock-error");
+    QFont small = font();
+    small.setPixelSize(12);
+    error_text_->setFont(small);
+    error_text_->hide();
+    column->addWidget(error_text_);
+
     auto* footer = new QHBoxLayout;
     footer->setSpacing(8);
     footer->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("unlock-cancel"));
-    auto* open = new QPushButton(QStringLiteral("Unlock"));
-    open->setObjectName(QStringLiteral("unlock-open"));
-    open->setDefault(true);
-    footer->addWidget(cancel);
-    footer->addWidget(open);
+    auto* cancel_button = new controls::PushButton("unlock-cancel", QStringLiteral("Cancel"));
+    cancel_button->on_click([this] { cancel(); });
+    open_ = new controls::PushButton("unlock-open", QStringLiteral("Unlock"));
+    open_->set_style(controls::ButtonStyle::Accent).on_click([this] { submit(); });
+    footer->addWidget(cancel_button, 0, Qt::AlignVCenter);
+    footer->addWidget(open_, 0, Qt::AlignVCenter);
     column->addLayout(footer);
+    apply_theme();
+}
 
-    QPointer<KeyDialog> view(dialog);
-    auto attempt = UnlockAttempt::make(
-        std::move(name), std::move(sealed), keyring,
-        [view, answered = std::move(answered)](std::optional<UnlockAttempt::Answer> answer) {
-            if (view) view->close();
-            answered(std::move(answer));
-        });
-    // Shows the attempt's state; polled while an attempt runs, since its result arrives on its own.
-    auto refresh = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> again = refresh;
-    *refresh = [view, attempt = std::weak_ptr<UnlockAttempt>(attempt), error, open, again] {
-        auto shown = attempt.lock();
-        if (!view || !shown) return;
-        open->setEnabled(!shown->busy());
-        open->setText(shown->busy() ? QStringLiteral("Unlocking\u2026") : QStringLiteral("Unlock"));
-        if (shown->error() && !shown->busy()) {
-            error->setText(QString::fromStdString(*shown->error()));
-            error->show();
-        }
-        if (shown->busy())
-            QTimer::singleShot(50, view, [again] {
-                if (auto next = again.lock()) (*next)();
-            });
-    };
-    auto submit = [attempt, key, remember, refresh] {
-        const QByteArray typed = key->text().toUtf8();
-        if (attempt->submit(std::string_view(typed.constData(), static_cast<std::size_t>(typed.size())),
-                            remember != nullptr && remember->isChecked()))
-            (*refresh)();
-    };
-    QObject::connect(open, &QPushButton::clicked, dialog, submit);
-    QObject::connect(key, &QLineEdit::returnPressed, dialog, submit);
-    QObject::connect(key, &QLineEdit::textChanged, dialog, [error] { error->hide(); });
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [attempt] { attempt->cancel(); });
-    // The attempt lives as long as the dialog's buttons; a dialog closed without an answer drops it, and
-    // the opener sees its channel closed.
-    dialog->open();
-    key->setFocus();
+Unlock::~Unlock() {
+    // The attempt's later changes no longer reach this view.
+    attempt_->listen({});
+    key_input_->setText(QString());
+}
+
+void Unlock::submit() {
+    design_file::SecretBytes key = field_text(key_input_);
+    attempt_->submit(key.text(), remember_.value_or(false));
+}
+
+void Unlock::cancel() { attempt_->cancel(); }
+
+void Unlock::redraw() {
+    const bool busy = attempt_->busy();
+    open_->set_label(busy ? QStringLiteral("Unlocking\u2026") : QStringLiteral("Unlock"));
+    open_->set_disabled(busy);
+    const std::optional<std::string>& error = attempt_->error();
+    if (error) error_text_->set_text(QString::fromStdString(*error));
+    error_text_->setVisible(error.has_value());
+    if (dialog_.panel() != nullptr) dialog_.panel()->updateGeometry();
+}
+
+void Unlock::apply_theme() { show_as_error(error_text_); }
+
+void Unlock::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) apply_theme();
+    QWidget::changeEvent(event);
+}
+
+bool Unlock::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == key_input_ && event->type() == QEvent::KeyPress && is_enter(static_cast<QKeyEvent*>(event))) {
+        submit();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace olvik::onboarding

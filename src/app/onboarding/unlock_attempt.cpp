@@ -12,6 +12,7 @@ std::shared_ptr<UnlockAttempt> UnlockAttempt::make(std::string name, std::shared
 bool UnlockAttempt::submit(std::string_view key, bool remember) {
     if (busy_ || !done_ || key.empty()) return false;
     busy_ = true;
+    error_.reset();
     remember_ = remember;
     typed_.emplace(key);
     // The job's own copy of the key, wiped as soon as the container answers.
@@ -28,7 +29,14 @@ bool UnlockAttempt::submit(std::string_view key, bool remember) {
             if (auto attempt = self.lock()) attempt->apply(std::move(*outcome));
         });
     });
+    changed();
     return true;
+}
+
+void UnlockAttempt::clear_error() {
+    if (!error_) return;
+    error_.reset();
+    changed();
 }
 
 void UnlockAttempt::cancel() {
@@ -46,6 +54,7 @@ void UnlockAttempt::apply(design_core::Result<design_file::Opened, design_file::
         error_ = failure.kind() == design_file::Error::Kind::WrongKey
                      ? "That key doesn't open \u201c" + name_ + "\u201d."
                      : failure.display();
+        changed();
         return;
     }
     bool stored = remember_ && keyring_ != nullptr && typed && keyring_->set(typed->text()).ok();

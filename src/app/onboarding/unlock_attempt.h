@@ -30,8 +30,14 @@ public:
                                                keys::Keyring* keyring, Done done);
 
     // Tries `key`; false (and nothing happens) while an attempt runs, for an empty key, or once answered.
+    // A started attempt clears the last message.
     bool submit(std::string_view key, bool remember);
     void cancel();
+    // Forgets the last message (the key is being corrected).
+    void clear_error();
+
+    // Called after each change of `busy` or `error`, before any answer.
+    void listen(std::function<void()> changed) { changed_ = std::move(changed); }
 
     bool busy() const { return busy_; }
     // The message of the last failed attempt: "That key doesn't open “{name}”." or the file's error.
@@ -43,11 +49,15 @@ private:
         : name_(std::move(name)), sealed_(std::move(sealed)), keyring_(keyring), done_(std::move(done)) {}
 
     void apply(design_core::Result<design_file::Opened, design_file::Error> result);
+    void changed() const {
+        if (changed_) changed_();
+    }
 
     std::string name_;
     std::shared_ptr<const std::vector<std::uint8_t>> sealed_;
     keys::Keyring* keyring_;
     Done done_;
+    std::function<void()> changed_;
     bool busy_ = false;
     bool remember_ = false;
     std::optional<design_file::SecretBytes> typed_;

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "app/paint/painter.h"
 #include "design-core/css/length.h"
 #include "design-core/css/value.h"
@@ -146,7 +146,7 @@ std::optional<Plan> plan(const LayoutBox& box, const design_core::Declarations& 
     auto [repeat_x, repeat_y] = repeat_modes(nth(declarations, "background-repeat", index));
     if (repeat_x == Repeat::Round && tw > 0) tw = W / std::max(std::round(W / tw), 1.0f);
     if (repeat_y == Repeat::Round && th > 0) th = H / std::max(std::round(H / th), 1.0f);
-    // 7.
+    // 7. A tile without area paints nothing.
     if (!positive(tw) || !positive(th)) return std::nullopt;
     plan.tile_w = tw, plan.tile_h = th;
     // 8. The position of the tile in the origin box.
@@ -204,7 +204,7 @@ std::optional<Plan> plan(const LayoutBox& box, const design_core::Declarations& 
             }
         }
     }
-    // 11.
+    // 11. A clip without area, or no tile inside it, paints nothing.
     if (!(c.w > 0 && c.h > 0) || plan.tiles.empty()) return std::nullopt;
     return plan;
 }
@@ -247,7 +247,7 @@ std::array<float, 4> tile_radii(Rect visible, Rect shown, const std::array<float
 
 void Painter::paint_bg_layer(NodeId id, const LayoutBox& box, std::size_t index, const design_core::BgImage& layer,
                              std::uint64_t revision, float opacity, const std::array<float, 4>& radii) {
-    // 1.
+    // 1. Only a node with a layer that paints, once the picture store is there.
     const design_core::Node* node = document.get(id);
     if (node == nullptr || images == nullptr || std::holds_alternative<design_core::BgImage::None>(layer.layer)) return;
     const design_core::Computed* computed = layout.computed(id);
@@ -261,7 +261,7 @@ void Painter::paint_bg_layer(NodeId id, const LayoutBox& box, std::size_t index,
         picture = raster->first;
         natural = raster->second;
     }
-    // 3 to 11.
+    // 3 to 11. The plan: origin and clip boxes, tile size, repeat, position and the tiles over the clip.
     std::optional<backgrounds::Plan> plan =
         backgrounds::plan(box, node->style.extras, index, natural, backgrounds::length_context(font_size));
     if (!plan) return;
@@ -271,7 +271,7 @@ void Painter::paint_bg_layer(NodeId id, const LayoutBox& box, std::size_t index,
     float ir = (box.rect.x + box.rect.w) - (c.x + c.w), ib = (box.rect.y + box.rect.h) - (c.y + c.h);
     std::array<float, 4> clip_radii = {std::max(0.0f, radii[0] - std::max(il, it)), std::max(0.0f, radii[1] - std::max(ir, it)),
                                        std::max(0.0f, radii[2] - std::max(ir, ib)), std::max(0.0f, radii[3] - std::max(il, ib))};
-    // 13.
+    // 13. The clip box as the window shows it, under any rounded clip; an empty one paints nothing.
     auto [shown_rect, shown_radii] = shown(box, c, clip_radii);
     if (!(shown_rect.w > 0 && shown_rect.h > 0)) return;
     // 14. Image tiles.
@@ -291,7 +291,7 @@ void Painter::paint_bg_layer(NodeId id, const LayoutBox& box, std::size_t index,
     const float tw = plan->tile_w, th = plan->tile_h;
     if (plan->tiles.size() < backgrounds::max_tiles) {
         // Tile textures, framed by a repeat of their edge texels.
-        SipHasher13 hasher;
+        design_core::SipHasher13 hasher;
         hasher.write_u64(content);
         hasher.write_u64(opacity_byte);
         hasher.write_u64(float_bits(tw));
@@ -324,7 +324,7 @@ void Painter::paint_bg_layer(NodeId id, const LayoutBox& box, std::size_t index,
     }
     // One pattern texture over the whole clip box.
     const Rect& first = plan->tiles.front();
-    SipHasher13 hasher;
+    design_core::SipHasher13 hasher;
     hasher.write_u64(content);
     hasher.write_u64(opacity_byte);
     for (float v : {first.x, first.y, first.w, first.h, c.x, c.y, c.w, c.h}) hasher.write_u64(float_bits(v));

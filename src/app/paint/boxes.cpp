@@ -54,7 +54,7 @@ std::array<float, 4> scaled(std::array<float, 4> radii, float zoom) {
 }  // namespace
 
 void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
-    // 1.
+    // 1. The node's computed paint and its box in the window, under any rounded clip.
     const design_core::Computed* computed = layout.computed(id);
     const design_core::Node* node = document.get(id);
     if (computed == nullptr || node == nullptr) return;
@@ -62,7 +62,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
     Rect border_rect = to_window(box.rect);
     auto [shown_border, radii] = shown(box, box.rect, box.radii);
     (void)shown_border;
-    // 2.
+    // 2. Which kinds of box shadow it has.
     bool outer_shadow = false, inset_shadow = false;
     for (const design_core::Shadow& shadow : paint.box_shadows) (shadow.inset ? inset_shadow : outer_shadow) = true;
     // 3. The background layers, from the last to the first; none when they paint the text.
@@ -83,7 +83,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
                                          std::max(0.0f, radii[2] - std::max(dr, db)),
                                          std::max(0.0f, radii[3] - std::max(dl, db))};
     auto [shown_colour, shown_colour_radii] = shown(box, colour_rect, colour_radii);
-    // 6.
+    // 6. A border shows when its widest side covers a quarter of a device pixel.
     float widest = *std::max_element(box.border.begin(), box.border.end());
     bool border_visible = widest != 0 && px() * widest >= 0.25f;
     // 7. The layer bounds: the box, what outer shadows reach, and the text.
@@ -188,12 +188,12 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
 }
 
 void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
-    // 1.
+    // 1. The node's outline, when it has a width.
     const design_core::Computed* computed = layout.computed(id);
     if (computed == nullptr || !computed->paint.effects || !computed->paint.effects->outline) return;
     const design_core::Outline& outline = *computed->paint.effects->outline;
     if (!(outline.width > 0)) return;
-    // 2.
+    // 2. The outer edge, the offset and width out from the border box.
     float e = outline.offset + outline.width;
     Rect outer{box.rect.x - e, box.rect.y - e, box.rect.w + 2 * e, box.rect.h + 2 * e};
     // 3. Round corners grow with the outline; square ones stay square.
@@ -209,10 +209,10 @@ void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
             ring_radii[i] = r > 0 ? std::max(r + e, 0.0f) : 0.0f;
         }
     }
-    // 4.
+    // 4. The ring between the outer edge and the outline's width.
     Ring ring{ring_radii, outer, {outline.width, outline.width, outline.width, outline.width}};
     Color colour = outline.color ? *outline.color : computed->paint.color;
-    // 5.
+    // 5. The ring painted in the outline's colour, or the text colour.
     with_layer(scene, to_window(outer), [&] {
         paint_ring(ring, {outline.style, outline.style, outline.style, outline.style}, {colour, colour, colour, colour},
                    scaled(radii, zoom), opacity);

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "app/paint/painter.h"
 #include "design-core/html/writer.h"
 #include "images/image_store.h"
@@ -92,7 +92,7 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
         std::max(0.0f, radii[0] - std::max(il, it)), std::max(0.0f, radii[1] - std::max(ir, it)),
         std::max(0.0f, radii[2] - std::max(ir, ib)), std::max(0.0f, radii[3] - std::max(il, ib))};
     auto [shown_rect, shown_radii] = shown(box, content_box, content_radii);
-    // 2.
+    // 2. The node's picture or vector, once the picture store is there.
     const design_core::Node* node = document.get(id);
     if (node != nullptr && images != nullptr) {
         if (const std::string* source = node->content.image_src()) {
@@ -163,10 +163,10 @@ void Painter::paint_vector(NodeId id, const design_core::Node& node, const std::
         if (value.find("var(") != std::string::npos) value = theme.resolve_known(value);
     }
     const std::string body = markup.find("var(") != std::string::npos ? theme.resolve_known(markup) : markup;
-    // 2., 3.
+    // 2, 3. The key of the vector's pixels: attributes, markup, colour and opacity.
     const std::uint32_t milli = std::uint32_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 1000));
     const std::string colour = color.to_css();
-    SipHasher13 hasher;
+    design_core::SipHasher13 hasher;
     hasher.write_u64(attributes.size());
     for (const auto& [name, value] : attributes) {
         hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size()));
@@ -178,13 +178,13 @@ void Painter::paint_vector(NodeId id, const design_core::Node& node, const std::
     hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(colour.data()), colour.size()));
     hasher.write_u64(milli);
     const std::uint64_t hash = hasher.finish();
-    // 4., 5.
+    // 4, 5. The raster's size, and the texture held under that key.
     auto [width, height] = content::raster_size(device_w, device_h);
     const images::TextureKey key{hash, width, height};
     images->vector_textures.own(images::OwnerKey{id.value, 0}, hash, key);
     images::SharedImage raster = images->vector_textures.get(key);
     if (!raster) {
-        // 6., 7.
+        // 6, 7. A missing texture is rendered from the vector's SVG document and kept.
         std::optional<images::NaturalSize> natural = images::svg_natural_size(document, id);
         std::pair<float, float> view = natural ? std::pair{natural->width, natural->height} : std::pair{device_w, device_h};
         std::string text = content::svg_text(attributes, body, view, colour, milli, width, height);
@@ -197,7 +197,7 @@ void Painter::paint_vector(NodeId id, const design_core::Node& node, const std::
         raster = images::bgra_image(width, height, std::move(bgra));
         images->vector_textures.insert(key, raster);
     }
-    // 8.
+    // 8. The raster over the content box.
     scene.image(to_window(content_box), {0, 0, 0, 0}, raster, to_window(content_box));
 }
 

@@ -22,9 +22,9 @@ design_core::Rect picture_rect(ObjectFit fit, design_core::Rect box, images::Nat
 // power of two (8 to 4,096), the other in proportion.
 std::pair<std::uint32_t, std::uint32_t> raster_size(float device_width, float device_height);
 
-// The SVG document of a vector node: its attributes without width, height, style and class, a viewBox of
-// `view` when it has none, the SVG namespace when it has none, the markup grouped at `opacity_milli` below
-// 1000.
+// The SVG document of a vector node: its attributes without width, height, style and class, a viewBox
+// of `view` and the SVG namespace when it has none, the markup grouped at `opacity_milli` when that is
+// below 1000.
 std::string svg_text(const design_core::Attributes& attributes, std::string_view markup,
                      std::pair<float, float> view, std::string_view color, std::uint32_t opacity_milli,
                      std::uint32_t width, std::uint32_t height);

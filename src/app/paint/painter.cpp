@@ -147,7 +147,7 @@ std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect 
             if (root->round_clip == box.round_clip) return {rect, radii};
         }
     }
-    // 2.
+    // 2. Without a rounded clip the rectangle stays as it is.
     if (!box.round_clip) return {rect, radii};
     // 3. Cut to the clip rectangle.
     const design_core::RoundClip& clip = *box.round_clip;
@@ -155,7 +155,7 @@ std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect 
     float x0 = std::max(rect.x, c.x), y0 = std::max(rect.y, c.y);
     float x1 = std::min(rect.x + rect.w, c.x + c.w), y1 = std::min(rect.y + rect.h, c.y + c.h);
     Rect cut{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-    // 4.
+    // 4. Cut away whole, it has no corners.
     if (cut.w <= 0 || cut.h <= 0) return {cut, {0, 0, 0, 0}};
     // 5. Each corner takes its own radius where it kept the rectangle's corner, and the radius that follows
     // the clip's arc where it lies in the clip's rounded corner.

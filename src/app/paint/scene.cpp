@@ -8,7 +8,7 @@
 #include <bit>
 #include <cmath>
 
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "app/paint/glyphs.h"
 #include "app/text/text_system.h"
 #include "design-core/base/check.h"
@@ -166,7 +166,7 @@ QImage framed(const QImage& picture) {
 // The content key of something the scene makes: what it is, a colour or picture id, and the numbers it is
 // made from.
 std::uint64_t key_of(Made what, std::uint64_t id, std::initializer_list<float> numbers) {
-    SipHasher13 hasher;
+    design_core::SipHasher13 hasher;
     hasher.write_u64(std::uint64_t(what));
     hasher.write_u64(id);
     for (float n : numbers) hasher.write_u64(std::bit_cast<std::uint32_t>(n));

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/kit/appearance.h"
 #include "app/paint/painter.h"
 #include "design-core/document/document.h"

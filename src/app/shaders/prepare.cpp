@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/export/encode.h"
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "images/decode.h"
 
 namespace olvik::shaders::samples {
@@ -105,7 +105,7 @@ std::pair<std::uint32_t, std::uint32_t> output_size(const Source& source) {
     return {side(width), side(height)};
 }
 
-std::uint64_t content_hash(Bytes bytes) { return hash_bytes(bytes); }
+std::uint64_t content_hash(Bytes bytes) { return design_core::hash_bytes(bytes); }
 
 Result<ImageData> prepare_image(Bytes bytes, std::optional<std::string_view> processor, const Decoders& decoders) {
     std::optional<Source> source;

@@ -13,14 +13,15 @@
 #include <cmath>
 
 #include "app/actions/keymap.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/kit/icons.h"
 #include "app/kit/outset.h"
+#include "app/kit/window_root.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"
 #include "app/shell/shell.h"
 #include "app/shell/tab.h"
-#include "app/updates.h"
+#include "app/settings/updates.h"
 #include "app/workspace/workspace.h"
 
 #ifndef OLVIK_ACCOUNT_HOST

@@ -14,6 +14,7 @@
 #include "app/kit/window_root.h"
 #include "app/mcp_host/agent_commands.h"
 #include "app/onboarding/dialogs.h"
+#include "app/onboarding/key_setup.h"
 #include "app/shell/shell.h"
 
 namespace olvik::shell::stand_in {

@@ -10,20 +10,22 @@
 #include <memory>
 
 #include "app/actions/keymap.h"
+#include "app/actions/menu_bar.h"
 #include "app/documents/list.h"
 #include "app/documents/open.h"
+#include "app/documents/recent.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/start.h"
 #include "app/onboarding/dialogs.h"
+#include "app/onboarding/key_setup.h"
 #include "app/palette/palette.h"
-#include "app/recent.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
+#include "app/settings/updates.h"
 #include "app/shell/stand_ins.h"
 #include "app/start/headless.h"
 #include "app/start/paths.h"
-#include "app/updates.h"
 #include "design-core/html/writer.h"
 #include "design-core/react/export.h"
 
@@ -55,8 +57,8 @@ void make_folders(const std::string& folder) {
 }  // namespace
 
 Outcome Startup::run(std::function<void(int status)> finish) {
-    // 1. The shared pieces of the user interface. FIXME: window decorations and the menu bar come with
-    // the window shell. A run without windows keeps Qt's own look: nothing it prints depends on it.
+    // 1. The shared pieces of the user interface. FIXME: window decorations come with the window shell.
+    // A run without windows keeps Qt's own look: nothing it prints depends on it.
     step("widgets");
     step("chrome");
     step("palette");
@@ -64,6 +66,7 @@ Outcome Startup::run(std::function<void(int status)> finish) {
     step("keys");
     actions::bind_keys();
     step("menus");
+    actions::set_menus();
     // 2. The program-wide actions. FIXME: new window and the update check are not built; quitting ends
     // the event loop.
     step("actions");
@@ -190,7 +193,7 @@ void first_window_step(kit::WindowRoot* window) {
                                                keyring != nullptr ? keyring->load_error() : std::nullopt);
     if (plan.warning) kit::notify(window, {NoticeKind::Warning, *plan.warning});
     if (plan.welcome) onboarding::Welcome::open(0, *window);
-    if (plan.key_setup) onboarding::KeySetup::open(0, *window);
+    if (plan.key_setup) onboarding::KeySetup::open(onboarding::KeySetupMode::SetUp, *window);
 }
 
 }  // namespace olvik::start

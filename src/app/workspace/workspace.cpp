@@ -1,21 +1,495 @@
 #include "app/workspace/workspace.h"
 
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <filesystem>
+#include <span>
+
+#include "app/actions/keymap.h"
+#include "app/actions/vocabulary.h"
+#include "app/async/executor.h"
+#include "app/async/oneshot.h"
+#include "app/async/task.h"
 #include "app/canvas/canvas_view.h"
+#include "app/controls/push_button.h"
+#include "app/documents/list.h"
+#include "app/documents/save.h"
+#include "app/export/copy_png.h"
+#include "app/export/html_export.h"
+#include "app/file/disk.h"
+#include "app/file/import.h"
+#include "app/file/paths.h"
+#include "app/inspector/inspector.h"
+#include "app/kit/prompt.h"
+#include "app/kit/theme.h"
 #include "app/kit/window_root.h"
+#include "app/palette/palette.h"
+#include "app/panels/assets.h"
+#include "app/panels/layers.h"
+#include "app/panels/pages.h"
+#include "app/panels/theme.h"
+#include "app/settings/settings.h"
+#include "app/workspace/reach.h"
+#include "design-core/ops/geometry.h"
+#include "design-core/ops/insert.h"
 
 namespace olvik::workspace {
 
+namespace {
+
+void show_notice(const QPointer<kit::WindowRoot>& window, NoticeKind kind, std::string text) {
+    if (window_unavailable(window.data())) return;
+    kit::notify(window.data(), {kind, std::move(text)});
+}
+
+// A file dialog's answer: the chosen paths, or a closed channel when it was cancelled.
+async::OneshotReceiver<std::vector<std::string>> ask_files(QFileDialog* dialog) {
+    auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
+    auto answer = std::make_shared<std::optional<async::OneshotSender<std::vector<std::string>>>>(std::move(sender));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
+        std::vector<std::string> paths;
+        for (const QString& file : files) paths.push_back(file.toStdString());
+        if (*answer) std::move(**answer).send(std::move(paths));
+        answer->reset();
+    });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer->reset(); });
+    dialog->open();
+    return std::move(receiver);
+}
+
+async::Task<async::Done> import_task(async::OneshotReceiver<std::vector<std::string>> chosen, WeakEditor weak,
+                                     std::shared_ptr<WindowSide> window) {
+    auto paths = co_await chosen;
+    EditorHandle editor = weak.lock();
+    if (!paths.ok() || paths.value().empty() || !editor) co_return async::Done{};
+    file::import_files(std::move(editor), std::move(paths).value(), std::nullopt, std::move(window));
+    co_return async::Done{};
+}
+
+// What the background step of an export hands back: nothing, or the message of a failed write.
+using ExportOutcome = std::optional<std::string>;
+
+async::Task<async::Done> export_task(async::OneshotReceiver<std::vector<std::string>> chosen,
+                                     QPointer<Workspace> self, QPointer<kit::WindowRoot> window) {
+    auto answer = co_await chosen;
+    if (!answer.ok() || answer.value().empty()) co_return async::Done{};
+    const std::string picked = answer.value().front();
+    const std::string path = with_html_extension(picked);
+    // The dialog confirmed replacing the file it was given, not the one the extension turned it into.
+    std::error_code error;
+    if (path != picked && std::filesystem::exists(path, error)) {
+        auto replace = kit::ask(window.data(), PromptLevel::Warning,
+                                "\u201c" + file::file_name(path) + "\u201d already exists. Do you want to replace it?", "",
+                                {"Replace", "Cancel"});
+        auto replied = co_await replace;
+        if (!replied.ok() || replied.value() != 0) co_return async::Done{};
+    }
+    if (!self) co_return async::Done{};
+
+    // The snapshot, pictures and fonts are taken now, so later edits do not reach the file being written.
+    const EditorHandle& editor = self->editor();
+    const std::vector<design_core::NodeId> layers =
+        design_core::ops::normalize_selection(editor->document, editor->selection);
+    auto prepared = std::make_shared<exports::HtmlExport>(exports::HtmlExport::artboards(
+        exports::HtmlExportSource{editor->document, editor->images, editor->web_fonts, editor->default_family}, layers,
+        export_name(path)));
+    // NOTE: the awaitable is a named local: GCC 12 destroys some temporaries of a co_await expression twice.
+    auto writing = async::background([prepared, path]() -> ExportOutcome {
+        const std::string page = std::move(*prepared).build();
+        auto written = file::write_atomic(
+            path, std::span(reinterpret_cast<const std::uint8_t*>(page.data()), page.size()));
+        if (!written.ok()) return written.error();
+        return std::nullopt;
+    });
+    ExportOutcome outcome = co_await writing;
+    if (!self) co_return async::Done{};
+    if (outcome) show_notice(window, NoticeKind::Error, "Could not export: " + *outcome);
+    else show_notice(window, NoticeKind::Success, "Exported " + file::display(path));
+    co_return async::Done{};
+}
+
+void not_built(const QPointer<kit::WindowRoot>& window, std::string_view what) {
+    show_notice(window, NoticeKind::Error, std::string(what) + " is not built yet");
+}
+
+}  // namespace
+
+std::string_view label(LeftTab tab) {
+    switch (tab) {
+    case LeftTab::Layers: return "Layers";
+    case LeftTab::Theme: return "Theme";
+    case LeftTab::Assets: return "Assets";
+    }
+    return "Layers";
+}
+
+std::string with_html_extension(std::string path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.find('.', 1) == std::string::npos) path += ".html";
+    return path;
+}
+
+std::string export_name(std::string_view path) {
+    const std::filesystem::path file(path);
+    if (!file.has_filename()) return "Design";
+    const std::string stem = file.stem().string();
+    return stem.empty() ? "Design" : stem;
+}
+
+// The centre panel: the canvas filling it, the zoom indicator above it. Behind the canvas it shows the
+// canvas colour.
+class Workspace::CanvasArea final : public QWidget {
+  public:
+    explicit CanvasArea(QWidget* parent) : QWidget(parent) { setObjectName("canvas-area"); }
+
+    void set_views(QWidget* canvas, QLabel* label) {
+        canvas_ = canvas;
+        label_ = label;
+        place();
+    }
+    void place() {
+        if (canvas_) canvas_->setGeometry(rect());
+        if (label_ && label_->isVisible()) {
+            const QSize size = label_->sizeHint();
+            label_->setGeometry((width() - size.width()) / 2, height() - 16 - size.height(), size.width(), size.height());
+            label_->raise();
+        }
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), kit::qcolor(palette::doc_canvas(std::nullopt)));
+    }
+
+  private:
+    QPointer<QWidget> canvas_;
+    QPointer<QLabel> label_;
+};
+
 Workspace::Workspace(EditorHandle editor, kit::WindowRoot* window, QWidget* parent)
-    : QWidget(parent), editor_(std::move(editor)), canvas_(new canvas::CanvasView(editor_, this)) {
-    setObjectName("workspace");
-    editor_->window = window;
+    : QWidget(parent), editor_(std::move(editor)), window_(window) {
+    setObjectName("workspace-root");
+    // 1. The editor learns the window that shows it.
+    {
+        Editor::Update update(*editor_);
+        editor_->window = window;
+    }
+    build_views();
+    register_actions();
+    // 10. The keyboard goes to the canvas, now when the workspace is in its window already, else when it
+    // first shows.
+    if (!canvas_->hasFocus()) canvas_->setFocus(Qt::OtherFocusReason);
+    // 11. The zoom as it is now shows no indicator.
+    last_zoom_ = editor_->camera.zoom;
+    render();
+}
+
+Workspace::~Workspace() {
+    if (zoom_flash_clock_) zoom_flash_clock_->cancel(zoom_flash_task_);
+    subscriptions_.clear();
+}
+
+void Workspace::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_once_) return;
+    shown_once_ = true;
+    if (!canvas_->hasFocus()) canvas_->setFocus(Qt::OtherFocusReason);
+}
+
+void Workspace::build_views() {
+    // 2. The canvas, which takes the keyboard focus.
+    canvas_ = new canvas::CanvasView(editor_, nullptr);
     canvas_->setObjectName("canvas");
-    canvas_->setFocusPolicy(Qt::StrongFocus);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(canvas_);
+    if (canvas_->focusPolicy() == Qt::NoFocus) canvas_->setFocusPolicy(Qt::StrongFocus);
+
+    // 3. The zoom observer and the change handler: a change of the document restarts the autosave.
+    subscriptions_.push_back(editor_->observe([this] {
+        const float zoom = editor_->camera.zoom;
+        // NOTE: written as a negated equality so that a NaN zoom counts as a change.
+        if (!(zoom == last_zoom_)) {
+            last_zoom_ = zoom;
+            flash_zoom();
+        }
+        request_render();
+    }));
+    autosave_task_ = documents::AutosaveSlot::connect_to(editor_, documents::window_side(window_.data()));
+
+    // 4 to 9. The panels and the inspector, each given the canvas to hand the focus back to.
+    const QPointer<QWidget> focus(canvas_);
+    layers_ = new panels::LayersPanel(editor_, focus);
+    pages_ = new panels::PagesPanel(editor_, focus);
+    theme_panel_ = new panels::ThemePanel(editor_, focus, window_.data());
+    assets_ = new panels::AssetsPanel(editor_);
+    inspector_ = new inspector::Inspector(editor_, focus, [self = QPointer<Workspace>(this)] {
+        if (self) self->hide_inspector();
+    }, window_.data());
+
+    // The frame around them.
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    group_ = new QSplitter(Qt::Horizontal, this);
+    group_->setObjectName("workspace");
+    group_->setChildrenCollapsible(false);
+    group_->setHandleWidth(1);
+    root->addWidget(group_);
+
+    left_ = new QWidget;
+    left_->setObjectName("left-panel");
+    left_->setMinimumWidth(200);
+    left_->setMaximumWidth(420);
+    auto* left_column = new QVBoxLayout(left_);
+    left_column->setContentsMargins(0, 0, 0, 0);
+    left_column->setSpacing(0);
+    auto* header = new QWidget;
+    header->setObjectName("left-header");
+    header->setFixedHeight(36);
+    auto* tabs = new QHBoxLayout(header);
+    tabs->setContentsMargins(4, 0, 6, 0);
+    tabs->setSpacing(2);
+    for (LeftTab tab : left_tabs) {
+        const QString text = QString::fromUtf8(label(tab).data(), qsizetype(label(tab).size()));
+        auto* button = new controls::PushButton("left-tab-" + text, text);
+        button->set_compact(true);
+        button->on_click([this, tab] { choose_left_tab(tab); });
+        tabs->addWidget(button);
+    }
+    tabs->addStretch(1);
+    left_column->addWidget(header);
+    left_body_ = new QStackedWidget;
+    auto* layers_tab = new QWidget;
+    auto* layers_column = new QVBoxLayout(layers_tab);
+    layers_column->setContentsMargins(0, 0, 0, 0);
+    layers_column->setSpacing(0);
+    layers_column->addWidget(pages_);
+    layers_column->addWidget(layers_, 1);
+    left_body_->addWidget(layers_tab);
+    left_body_->addWidget(theme_panel_);
+    left_body_->addWidget(assets_);
+    left_column->addWidget(left_body_, 1);
+
+    canvas_area_ = new CanvasArea(nullptr);
+    canvas_area_->setMinimumWidth(100);
+    canvas_->setParent(canvas_area_);
+    zoom_label_ = new QLabel(canvas_area_);
+    zoom_label_->setObjectName("zoom-label");
+    zoom_label_->setAlignment(Qt::AlignCenter);
+    zoom_label_->hide();
+    canvas_area_->set_views(canvas_, zoom_label_);
+
+    inspector_->setMinimumWidth(248);
+    inspector_->setMaximumWidth(440);
+
+    group_->addWidget(left_);
+    group_->addWidget(canvas_area_);
+    group_->addWidget(inspector_);
+    group_->setStretchFactor(1, 1);
+    group_->setSizes({248, 1000, 272});
+}
+
+void Workspace::register_actions() {
+    actions::on<design::ZoomIn>(this, [this] { zoom_in(); });
+    actions::on<design::ZoomOut>(this, [this] { zoom_out(); });
+    actions::on<design::ZoomTo100>(this, [this] { zoom_to_100(); });
+    actions::on<design::Save>(this, [this] { save(false); });
+    actions::on<design::SaveAs>(this, [this] { save(true); });
+    actions::on<design::ExportHtml>(this, [this] { export_html(); });
+    actions::on<design::ImportFromPaper>(this, [this] { import_from_paper(); });
+    actions::on<design::ImportHtml>(this, [this] { import_html(); });
+    actions::on<design::ExportSelection>(this, [this] { export_selection(); });
+    actions::on<design::CopyAsPng>(this, [this] { copy_as_png(); });
+    actions::on<design::AddArtboard>(this, [this] { add_artboard(); });
+    actions::on<design::ToggleLayers>(this, [this] { toggle_layers(); });
+    actions::on<design::ToggleInspector>(this, [this] { toggle_inspector(); });
+    actions::on<design::ToggleUi>(this, [this] { toggle_ui(); });
+    actions::on<design::ToggleFps>(this, [this] { toggle_fps(); });
+}
+
+bool Workspace::zoom_flashing() const {
+    return zoom_flash_until_ && zoom_flash_clock_ && zoom_flash_clock_->now() < *zoom_flash_until_;
+}
+
+QString Workspace::zoom_text() const {
+    return QStringLiteral("%1%").arg(static_cast<long long>(std::lround(double(editor_->camera.zoom) * 100.0)));
+}
+
+bool Workspace::autosave_pending() const { return autosave_task_ && autosave_task_->pending(); }
+
+// ---- Zoom ----
+
+void Workspace::zoom_in() { editor_->set_zoom(editor_->camera.zoom * zoom_in_factor); }
+
+void Workspace::zoom_out() { editor_->set_zoom(editor_->camera.zoom * zoom_out_factor); }
+
+// NOTE: zoom × (1 / zoom) misses 1 in single precision after some steps (seven zoom-outs give 0.99999994),
+// so 100 % is set, not multiplied to.
+void Workspace::zoom_to_100() { editor_->set_zoom(1.0f); }
+
+void Workspace::flash_zoom() {
+    std::shared_ptr<async::Clock> clock = async::shared_clock();
+    zoom_flash_until_ = clock->now() + zoom_flash_duration;
+    if (zoom_flash_clock_) zoom_flash_clock_->cancel(zoom_flash_task_);
+    zoom_flash_clock_ = clock;
+    // The timer's context is the workspace: once it is gone the callback never runs.
+    zoom_flash_task_ = clock->after(zoom_flash_clear, this, [this] {
+        zoom_flash_task_ = 0;
+        zoom_flash_until_.reset();
+        render();
+    });
+}
+
+// ---- Routed commands ----
+
+void Workspace::save(bool save_as) {
+    documents::save_detached(editor_, documents::window_side(window_.data()), save_as);
+}
+
+void Workspace::import_from_paper() { not_built(window_, "Import from Paper"); }
+
+void Workspace::export_selection() { not_built(window_, "Export Selection"); }
+
+void Workspace::copy_as_png() {
+    exports::copy_png(editor_, window_);
+}
+
+void Workspace::import_html() {
+    auto* dialog = new QFileDialog(window_.data());
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
+    import_task(ask_files(dialog), editor_->weak(), documents::window_side(window_.data())).detach();
+}
+
+void Workspace::export_html() {
+    const std::string title = editor_->title();
+    const std::filesystem::path folder = Settings::folder();
+    auto* dialog = new QFileDialog(window_.data());
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    if (!folder.empty()) dialog->setDirectory(QString::fromStdString(folder.string()));
+    dialog->selectFile(QString::fromStdString(title + " export.html"));
+    export_task(ask_files(dialog), QPointer<Workspace>(this), window_).detach();
+}
+
+// ---- Edits ----
+
+void Workspace::add_artboard() {
+    Editor& editor = *editor_;
+    Editor::Update update(editor);
+    // 1. One undo step.
+    editor.document.checkpoint();
+    // 2. Right of what is laid out; the layout is brought up to date first so that it is what the page shows.
+    editor.ensure_layout();
+    const design_core::Point at = design_core::ops::next_free_position(editor.document.roots(), editor.layout->results());
+    // 3, 4.
+    const std::string name = "Artboard " + std::to_string(editor.document.roots().size() + 1);
+    const std::string css = "font-family: " + editor.default_family;
+    // 5.
+    const auto made = design_core::ops::create_artboard(editor.document, name, artboard_width, artboard_height, at, css);
+    // 6.
+    editor.changed();
+    editor.select({made.first});
+    editor.zoom_to_fit(std::vector<design_core::NodeId>{made.first});
+}
+
+// ---- Panels ----
+
+void Workspace::toggle_layers() {
+    show_layers_ = !show_layers_;
+    render();
+}
+
+void Workspace::toggle_inspector() {
+    show_inspector_ = !show_inspector_;
+    render();
+}
+
+void Workspace::toggle_ui() {
+    const bool show = !(show_layers_ && show_inspector_);
+    show_layers_ = show;
+    show_inspector_ = show;
+    render();
+}
+
+void Workspace::toggle_fps() {
+    Editor::Update update(*editor_);
+    editor_->show_fps = !editor_->show_fps;
+    editor_->notify();
+}
+
+void Workspace::hide_inspector() {
+    show_inspector_ = false;
+    render();
+}
+
+void Workspace::choose_left_tab(LeftTab tab) {
+    left_tab_ = tab;
+    render();
+}
+
+void Workspace::choose_tool(Tool tool) {
+    if (editor_->tool != tool) editor_->set_tool(tool);
+}
+
+// ---- Render ----
+
+void Workspace::request_render() {
+    if (render_requested_) return;
+    render_requested_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        render_requested_ = false;
+        render();
+    }, Qt::QueuedConnection);
+}
+
+void Workspace::render() {
+    // 1. The side panels catch up while they show.
+    layers_->panel_visible = show_layers_ && left_tab_ == LeftTab::Layers;
+    if (layers_->panel_visible) {
+        if (layers_->last_build != layers_->current_key()) layers_->rebuild();
+        if (layers_->pending_reveal) {
+            layers_->pending_reveal = false;
+            layers_->reveal_selection();
+        }
+    }
+    theme_panel_->panel_visible = show_layers_ && left_tab_ == LeftTab::Theme;
+    if (theme_panel_->panel_visible) theme_panel_->ensure_synced();
+
+    // 2. The left panel with its open tab, the inspector.
+    left_->setVisible(show_layers_);
+    left_body_->setCurrentIndex(static_cast<int>(left_tab_));
+    for (LeftTab tab : left_tabs) {
+        const QString text = QString::fromUtf8(label(tab).data(), qsizetype(label(tab).size()));
+        if (auto* button = left_->findChild<controls::PushButton*>("left-tab-" + text))
+            button->set_style(tab == left_tab_ ? controls::ButtonStyle::Default : controls::ButtonStyle::Subtle);
+    }
+    inspector_->setVisible(show_inspector_);
+
+    // 3. The zoom indicator while it is due.
+    const bool flashing = zoom_flashing();
+    if (flashing) {
+        const kit::Theme& theme = kit::theme();
+        zoom_label_->setText(zoom_text());
+        zoom_label_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; "
+                                                  "border-radius: 6px; padding: 4px 10px; font-size: 12px; "
+                                                  "font-weight: 500; }")
+                                       .arg(kit::qcolor(theme.popover).name(QColor::HexArgb),
+                                            kit::qcolor(theme.popover_foreground).name(QColor::HexArgb),
+                                            kit::qcolor(theme.border).name(QColor::HexArgb)));
+    }
+    zoom_label_->setVisible(flashing);
+    canvas_area_->place();
+    update();
 }
 
 }  // namespace olvik::workspace

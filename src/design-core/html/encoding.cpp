@@ -296,12 +296,12 @@ struct Attribute {
 
 // WHATWG HTML §13.2.3.2, "get an attribute". None when the tag ends (at ">") or the bytes run out.
 std::optional<Attribute> get_an_attribute(Prescan& scan) {
-    // 1.
+    // 1. Skip white space and "/".
     while (!scan.at_end() && (is_ascii_white_space(scan.byte()) || scan.byte() == '/')) ++scan.position;
     if (scan.at_end()) return std::nullopt;
-    // 2.
+    // 2. At ">", no attribute.
     if (scan.byte() == '>') return std::nullopt;
-    // 3.
+    // 3. An empty name and value.
     Attribute attribute;
     // 4, 5. The name, up to "=" (then straight to the value), white space, "/" or ">".
     bool at_value = false;
@@ -322,15 +322,15 @@ std::optional<Attribute> get_an_attribute(Prescan& scan) {
         // 6. Spaces.
         while (!scan.at_end() && is_ascii_white_space(scan.byte())) ++scan.position;
         if (scan.at_end()) return std::nullopt;
-        // 7.
+        // 7. Without "=", the attribute has no value.
         if (scan.byte() != '=') return attribute;
-        // 8.
+        // 8. Past the "=".
         ++scan.position;
     }
     // 9. The value.
     while (!scan.at_end() && is_ascii_white_space(scan.byte())) ++scan.position;
     if (scan.at_end()) return std::nullopt;
-    // 10.
+    // 10. A quoted value runs to the same quote, lowercased.
     if (const std::uint8_t quote = scan.byte(); quote == '"' || quote == '\'') {
         for (;;) {
             ++scan.position;
@@ -344,7 +344,7 @@ std::optional<Attribute> get_an_attribute(Prescan& scan) {
     }
     if (scan.byte() == '>') return attribute;
     attribute.value += char(ascii_lower(scan.byte()));
-    // 11 to 13.
+    // 11 to 13. An unquoted value runs to white space or ">", lowercased.
     for (++scan.position;; ++scan.position) {
         if (scan.at_end()) return std::nullopt;
         const std::uint8_t b = scan.byte();
@@ -358,7 +358,7 @@ std::optional<Attribute> get_an_attribute(Prescan& scan) {
 std::optional<std::string_view> encoding_from_content(std::string_view content) {
     std::size_t position = 0;
     for (;;) {
-        // 2.
+        // 2. Find "charset"; none means no encoding.
         std::size_t found = std::string_view::npos;
         for (std::size_t i = position; i + 7 <= content.size(); ++i) {
             bool match = true;
@@ -371,14 +371,14 @@ std::optional<std::string_view> encoding_from_content(std::string_view content) 
         }
         if (found == std::string_view::npos) return std::nullopt;
         position = found + 7;
-        // 3.
+        // 3. Skip white space.
         while (position < content.size() && is_ascii_white_space(std::uint8_t(content[position]))) ++position;
-        // 4.
+        // 4. Without "=", look for the next "charset".
         if (position >= content.size() || content[position] != '=') continue;
-        // 5.
+        // 5. Past the "=" and its white space.
         ++position;
         while (position < content.size() && is_ascii_white_space(std::uint8_t(content[position]))) ++position;
-        // 6.
+        // 6. A quoted value to its closing quote, or an unquoted one to white space or ";".
         if (position >= content.size()) return std::nullopt;
         const char first = content[position];
         if (first == '"' || first == '\'') {
@@ -397,12 +397,12 @@ std::optional<std::string_view> encoding_from_content(std::string_view content) 
 // The steps of the prescan for one `<meta` tag, the position on the byte after "<meta". The encoding it
 // declares, or none.
 std::optional<std::string_view> meta_encoding(Prescan& scan) {
-    // 2.
+    // 2. Names seen, got pragma, need pragma and charset, all unset.
     std::vector<std::string> seen;
     bool got_pragma = false;
     std::optional<bool> need_pragma;
     std::optional<std::string_view> charset;
-    // 3 to 7.
+    // 3 to 7. Each attribute once, by name: "http-equiv", "content" or "charset".
     while (std::optional<Attribute> attribute = get_an_attribute(scan)) {
         if (std::find(seen.begin(), seen.end(), attribute->name) != seen.end()) continue;
         seen.push_back(attribute->name);
@@ -418,9 +418,9 @@ std::optional<std::string_view> meta_encoding(Prescan& scan) {
             need_pragma = false;
         }
     }
-    // 8 to 10.
+    // 8 to 10. Without a charset, or with one from "content" but no pragma, nothing.
     if (!need_pragma || (*need_pragma && !got_pragma) || !charset) return std::nullopt;
-    // 11, 12.
+    // 11, 12. UTF-16 becomes UTF-8, x-user-defined windows-1252.
     if (*charset == "UTF-16BE" || *charset == "UTF-16LE") return "UTF-8";
     if (*charset == "x-user-defined") return "windows-1252";
     return charset;

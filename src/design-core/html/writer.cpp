@@ -169,7 +169,7 @@ void rich_text_into(std::string& out, std::string_view text, const Node& node, b
         }
         append_run(out, text.substr(t, bounds[b + 1] - t), preserve);
     }
-    // 5.
+    // 5. The spans still open close, innermost first.
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) span_end(out, **it);
 }
 
@@ -276,7 +276,7 @@ std::vector<NodeId> inline_objects(const Document& doc, NodeId id) {
 
 void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t depth, const Style* extra_style,
                 const Attributes& extra_attributes, std::string& out) {
-    // 1.
+    // 1. A missing node writes nothing, nor a hidden one when hidden layers are skipped.
     const Node* node = doc.get(id);
     if (!node || (node->hidden && flags.skip_hidden)) return;
     const std::string indent = flags.pretty ? std::string(2 * depth, ' ') : std::string();
@@ -394,7 +394,7 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
     } else if (const auto* svg_content = std::get_if<Content::Svg>(&node->content.payload)) {
         out.append(svg_content->markup);
     }
-    // 6.
+    // 6. The end tag.
     out.append("</").append(node->tag).append(">").append(newline);
 }
 
@@ -421,7 +421,7 @@ std::string page_html(const Document& doc, std::string_view font_family, std::st
 
 std::string document_to_html(const Document& doc, const std::vector<NodeId>& roots, std::string_view font_family,
                              std::string_view title, bool ids) {
-    // 1.
+    // 1. The roots asked for, or every root of every page, then marked with their pages.
     const bool all = roots.empty();
     const std::vector<NodeId> taken = all ? doc.all_roots() : roots;
     const bool pages = all && doc.pages().size() >= 2;
@@ -468,7 +468,7 @@ std::string document_to_html(const Document& doc, const std::vector<NodeId>& roo
         }
         write_node(doc, id, flags, 1, &extra, attributes, body);
     }
-    // 4.
+    // 4. The page around them, relative when it holds several roots.
     const std::string_view body_open = taken.size() == 1 ? "<body>\n" : "<body style=\"position: relative\">\n";
     return page_html(doc, font_family, title, body_open, body);
 }

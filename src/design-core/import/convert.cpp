@@ -347,7 +347,7 @@ std::vector<ParsedNode> Converter::children(NodeIndex element, const Resolved& o
     } else {
         pseudo_inline(element, PseudoElement::After, own, preserve, run);
     }
-    // 4.
+    // 4. The run still open ends the list.
     flush();
     return list;
 }
@@ -403,12 +403,12 @@ bool Converter::inline_level(NodeIndex at, const Inherit& parent) {
 
 bool Converter::atomic_inline(NodeIndex at, const Inherit& parent) {
     const DNode& node = dom_[at];
-    // 1.
+    // 1. Text and elements that are never atomic inlines are not.
     if (node.is_text() || one_of(node.tag, NOT_ATOMIC_TAGS)) return false;
     const std::shared_ptr<const Resolved> own = resolve(at, std::nullopt, parent);
     // 2. Outside whole pages only elements marked or authored inline qualify.
     if (!page_import() && !has_attr(node, "data-inline") && !authored_inline(at, *own)) return false;
-    // 3.
+    // 3. Out-of-flow elements are not.
     if (out_of_flow(*own)) return false;
     // 4. By display.
     const std::string shown = display(at, *own);

@@ -153,7 +153,7 @@ bool fold_body(Style& frame, const Style& body, const std::vector<ParsedNode>& n
 ParsedNode page_node(PageInput in) {
     PropertyValues& H = in.root;
     PropertyValues& B = in.body;
-    // 1.
+    // 1. A frame that fits its content drops the body's margins.
     if (in.fit_content) {
         for (std::string_view side : SIDES) B.erase(std::string("margin-") + std::string(side));
     }
@@ -167,10 +167,10 @@ ParsedNode page_node(PageInput in) {
             B.erase(it);
         }
     }
-    // 3.
+    // 3. A root without a background gets the page's: dark or white.
     const bool dark = dark_page(H, B, in.media.dark);
     if (!has_background(H)) H.insert_or_assign("background-color", dark ? "#121212" : "#FFFFFF");
-    // 4-6.
+    // 4-6. The frame takes the root's style and the body's inherited values, at the page's width.
     Style frame = emit("div", H, true);
     // The frame's children are the body's, and they inherit from the body: where the body sets an
     // inherited property its value wins over the root's (a Tailwind base layer sets the root's
@@ -200,7 +200,7 @@ ParsedNode page_node(PageInput in) {
 
     ParsedNode out = ParsedNode::frame("div");
     out.name = in.title && !in.title->empty() ? *in.title : std::string("Page");
-    // 8-10.
+    // 8-10. The body folds into the frame when it can; otherwise it stays as a frame of its own inside.
     if (body.is_empty()) {
         out.content.payload = ParsedContent::Children{std::move(in.nodes)};
     } else if (fold_body(frame, body, in.nodes, root_font_size, in.media)) {

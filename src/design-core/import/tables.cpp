@@ -96,7 +96,7 @@ std::optional<std::string> positive_length(const Dim* d) {
 
 std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& values) {
     const DNode& table_node = dom_[element];
-    // 1.
+    // 1. The table becomes a frame with its own resolved style.
     ParsedNode out = ParsedNode::frame("table");
     out.style = emit_linked("table", values, page_import());
 
@@ -155,7 +155,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
             cursor = column + colspan;
             if (rowspan > 1) occupancy.cover(column, cursor, r + rowspan - 1);
             columns = std::max(columns, cursor);
-            // 4.
+            // 4. The cell in its grid area: a column flex aligned by its vertical-align, with what rows lend.
             const std::shared_ptr<const Resolved> own = resolve(cell, std::nullopt, row->inherit);
             std::vector<ParsedNode> converted = this->element(cell, row->inherit, true, false);
             if (!converted.empty()) {
@@ -202,7 +202,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
     }
     if (values.props.find("width") == values.props.end()) out.style.set("width", "fit-content");
 
-    // 6.
+    // 6. The captions across every column, then the cells, then the table's own attributes.
     auto& children = std::get<ParsedContent::Children>(out.content.payload).nodes;
     children.reserve(captions.size() + cells.size());
     for (ParsedNode& caption : captions) {

@@ -470,7 +470,7 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
             box.clip_text = clip && *clip == "text";
             boxes.push_back(std::move(box));
         }
-        // 4.10
+        // 4.10 The run's record, for cutting segments.
         records.push_back(record);
     }
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"
 #include "qt_loop.h"

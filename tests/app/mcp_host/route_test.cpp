@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "app/documents/list.h"
-#include "app/globals.h"
 #include "app/keys/installed.h"
+#include "app/kit/globals.h"
 #include "app/mcp_host/route.h"
 #include "qt_loop.h"
 #include "scratch_dir.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/mcp_host/agent_commands.h"
 #include "app/mcp_host/start.h"
 #include "command_output.h"

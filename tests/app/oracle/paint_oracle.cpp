@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/effects/schedule.h"
 #include "app/export/snapshot.h"
 #include "oracle_run.h"

@@ -55,5 +55,7 @@ int pages(const Arguments& arguments);
 int image_jobs(const Arguments& arguments);
 int capture(const Arguments& arguments);
 int assets(const Arguments& arguments);
+int menus(const Arguments& arguments);
+int layer_menu(const Arguments& arguments);
 
 }  // namespace probe

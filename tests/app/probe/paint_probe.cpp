@@ -19,7 +19,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/effects/schedule.h"
 #include "app/export/copy_png.h"
 #include "app/export/encode.h"

@@ -29,6 +29,7 @@
 //     (editor_probe.cpp)
 //   olvik-probe capture URL [--width W --height H --scale S --dark]   (see capture_probe.cpp)
 //   olvik-probe assets list PREFIX | load PATH | app-icon   (assets_probe.cpp)
+//   olvik-probe menus | layer-menu FILE --select n3,n7 [--page K]   (menus_probe.cpp)
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -36,7 +37,7 @@
 #include <string_view>
 
 #include "app/shaders/html_runtime.h"
-#include "app/version.h"
+#include "app/start/version.h"
 #include "commands.h"
 
 namespace {
@@ -99,6 +100,8 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"image-jobs", probe::image_jobs},
         {"capture", probe::capture},
         {"assets", probe::assets},
+        {"menus", probe::menus},
+        {"layer-menu", probe::layer_menu},
     };
     return table;
 }

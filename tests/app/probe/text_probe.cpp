@@ -16,7 +16,7 @@
 #include "app/text/fontconfig.h"
 #include "app/text/shaper.h"
 #include "app/text/text_system.h"
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 #include "commands.h"
 #include "design-core/css/font.h"
 #include "design-core/css/value.h"

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "app/documents/list.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/shell/shell.h"
 #include "design-core/document/document.h"
 #include "ui_test.h"
@@ -155,7 +155,7 @@ TEST_F(DocumentsList, StepsForAGoneWindowDoNothing) {
     EXPECT_EQ(Documents::windows()[0].window, kept.window);
     EXPECT_EQ(Documents::front()->window, kept.window);
     EXPECT_TRUE(Documents::all().empty());
-    EXPECT_FALSE(documents::window_side(gone.window)->alive());
+    EXPECT_EQ(documents::window_side(gone.window), nullptr);
 
     documents::notify(gone.window, {NoticeKind::Error, "later"});
     documents::activate_doc(*doc);

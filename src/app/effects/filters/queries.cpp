@@ -6,7 +6,7 @@ namespace olvik::effects {
 
 bool translucent_image(const design_core::Document& document, const design_core::LayoutEngine& layout,
                        design_core::NodeId id, float opacity) {
-    // 1-2.
+    // 1-2. The opacity with the node's own: a nearly opaque node is not translucent.
     const design_core::Computed* computed = layout.computed(id);
     if (computed != nullptr) opacity *= computed->paint.opacity;
     if (opacity >= 0.999f) return false;
@@ -33,7 +33,7 @@ bool translucent_image(const design_core::Document& document, const design_core:
             if (glyph.emoji) return true;
         }
     }
-    // 5.
+    // 5. Anything else is opaque.
     return false;
 }
 

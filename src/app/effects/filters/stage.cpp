@@ -216,11 +216,11 @@ design_core::Result<EffectOutput, std::string> simple_path(const EffectJob& job,
     std::optional<Affine> back = t ? inverse(*t) : std::nullopt;
     // 1. A singular transform leaves nothing visible.
     if (t && !back) return single_transparent_pixel(out_rect);
-    // 2.
+    // 2. The output picture, within the allocation limit.
     auto output = allocate_rgba(ow, oh);
     if (!output.ok()) return design_core::err(std::move(output).error());
     EffectOutput out{std::move(output).value(), out_rect};
-    // 3.
+    // 3. Each output pixel samples the render back through the transform, with opacity and clip path.
     SimpleSampler sample;
     sample.render = RgbaView{job.node.pixels, job.node.width, job.node.height};
     sample.opacity = job.opacity;
@@ -408,12 +408,12 @@ design_core::Result<EffectOutput, std::string> run_effect_stage(EffectJob job) {
     // 1. The output rectangle: the region, or its bounds after the node's transform.
     std::optional<Affine> t = own_transform(job.box);
     Rect out_rect = t ? t->map_rect(job.region) : job.region;
-    // 2.
+    // 2. A non-finite rectangle or scale is refused.
     if (!std::isfinite(out_rect.w) || !std::isfinite(out_rect.h) || !std::isfinite(out_rect.x) ||
         !std::isfinite(out_rect.y) || !std::isfinite(job.scale) || !(job.scale > 0)) {
         return design_core::err(std::string("effect output has invalid dimensions"));
     }
-    // 3.
+    // 3. The output's size in pixels, at most the largest side the stage allocates.
     double ow = std::max(std::ceil(double(out_rect.w) * job.scale), 1.0);
     double oh = std::max(std::ceil(double(out_rect.h) * job.scale), 1.0);
     if (ow > kLargestSide || oh > kLargestSide) {
@@ -446,7 +446,7 @@ std::optional<Rect> region(const design_core::Document& document, const design_c
                            design_core::NodeId id) {
     const design_core::LayoutBox* box = layout.get(id);
     if (box == nullptr) return std::nullopt;
-    // 1.
+    // 1. The border box.
     float x0 = box->rect.x, y0 = box->rect.y, x1 = box->rect.x + box->rect.w, y1 = box->rect.y + box->rect.h;
     auto grow = [&](Rect r) {
         x0 = std::min(x0, r.x);
@@ -473,7 +473,7 @@ std::optional<Rect> region(const design_core::Document& document, const design_c
     for (const design_core::Shadow& s : shadows) {
         reach = std::max(reach, s.blur * 1.5f + std::max(std::abs(s.x), std::abs(s.y)));
     }
-    // 5.
+    // 5. The box grown on every side by that reach.
     return Rect{x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach};
 }
 
@@ -493,7 +493,7 @@ float render_scale(Rect region, const design_core::LayoutBox& box, const design_
         th = std::max(mapped.h, 1.0f);
         s = std::fmin(s, std::fmin(float(kLargestSide) / tw, float(kLargestSide) / th));
     }
-    // 3.
+    // 3. An exact render keeps the scale asked for.
     if (exact) return s;
     // 4. Working memory at scale 1.
     double area = double(w) * h;
@@ -511,7 +511,7 @@ float render_scale(Rect region, const design_core::LayoutBox& box, const design_
             bytes += std::max(region.w + v, 1.0) * std::max(region.h + v, 1.0) * (backdrop_drop ? 36 : 20);
         }
     }
-    // 5-6.
+    // 5-6. The scale at which the working memory stays within 64 MiB, never zero.
     auto memory = float(std::sqrt(67'108'864.0 / std::max(bytes, 1.0)));
     s = std::fmin(s, memory);
     if (std::isnan(s)) return FLT_MIN;

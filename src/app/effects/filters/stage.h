@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/compare.h"
+#include "app/export/compare.h"
 #include "app/effects/filters/filters.h"
 #include "design-core/base/result.h"
 #include "design-core/base/shared.h"

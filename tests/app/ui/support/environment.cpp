@@ -58,8 +58,10 @@ void prepare_environment(const UiOptions& options) {
     set("XDG_STATE_HOME", (home / "state").string());
     set("XDG_RUNTIME_DIR", (home / "runtime").string());
     // A bus address that names nothing: every session-bus call fails at once instead of reaching the
-    // desktop of whoever runs the tests.
-    set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "runtime" / "no-session-bus").string());
+    // desktop of whoever runs the tests. A private test session (tests/app/keyring/session.sh, with its
+    // own keyring) is kept.
+    if (std::getenv("OLVIK_KEYRING_SESSION") == nullptr)
+        set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home / "runtime" / "no-session-bus").string());
     for (const char* name : {"QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME", "QT_IM_MODULE", "QT_SCALE_FACTOR",
                              "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_QPA_GENERIC_PLUGINS"}) {
         unsetenv(name);

@@ -1,7 +1,8 @@
 #pragma once
 // The set-up of a UI run, the same for the test programs and the script driver: the offscreen platform
 // with one screen of a given size and device pixel ratio (or the X server of $DISPLAY), the Fusion style,
-// DejaVu Sans as the interface font, no cursor flash, temporary XDG folders and no session bus, so that
+// DejaVu Sans as the interface font, no cursor flash, temporary XDG folders and no session bus (unless
+// inside a private test session with its own keyring, OLVIK_KEYRING_SESSION), so that
 // nothing of the machine or the person running it reaches the pictures and dumps.
 
 #include <QApplication>

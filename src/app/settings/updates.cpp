@@ -1,4 +1,4 @@
-#include "app/updates.h"
+#include "app/settings/updates.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -10,9 +10,9 @@
 #include "app/async/executor.h"
 #include "app/async/task.h"
 #include "app/async/timer.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 #include "app/net/api.h"
-#include "app/version.h"
+#include "app/start/version.h"
 #include "design-core/css/quote.h"
 #include "design-core/css/value.h"
 

@@ -1,7 +1,7 @@
 // GIO's headers name struct members `signals`, which Qt defines as a keyword: they come first.
 #include <gio/gio.h>
 
-#include "app/recent.h"
+#include "app/documents/recent.h"
 
 #include <sys/stat.h>
 
@@ -17,7 +17,7 @@
 #include "app/async/executor.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 
 namespace olvik {
 namespace {

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace olvik {
+namespace design_core {
 
 class SipHasher13 {
   public:
@@ -32,4 +32,4 @@ std::uint64_t hash_bytes(std::span<const std::uint8_t> bytes);
 // The hash of a text: its bytes, then 0xFF.
 std::uint64_t hash_of(std::string_view text);
 
-}  // namespace olvik
+}  // namespace design_core

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "app/settings/settings.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +14,7 @@
 #include "app/documents/save.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
-#include "app/globals.h"
+#include "app/kit/globals.h"
 
 namespace olvik {
 

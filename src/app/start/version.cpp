@@ -1,4 +1,4 @@
-#include "app/version.h"
+#include "app/start/version.h"
 
 namespace olvik {
 

@@ -1,4 +1,4 @@
-#include "app/webfonts.h"
+#include "app/net/webfonts.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,7 +10,7 @@
 #include <set>
 
 #include "app/file/disk.h"
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 #include "app/net/api.h"
 #include "app/text/font_names.h"
 #include "design-core/css/value.h"
@@ -222,8 +222,8 @@ std::vector<WebFont> download(const std::vector<std::vector<design_core::Declara
 }
 
 std::uint64_t font_hash(const WebFont& font) {
-    if (!font.data) return hash_bytes({});
-    return hash_bytes(*font.data);
+    if (!font.data) return design_core::hash_bytes({});
+    return design_core::hash_bytes(*font.data);
 }
 
 std::vector<std::pair<std::uint64_t, WebFont>> unregistered(const std::vector<WebFont>& fonts,

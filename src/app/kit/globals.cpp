@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "app/kit/globals.h"
 
 #include <QCoreApplication>
 #include <QThread>

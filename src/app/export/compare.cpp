@@ -1,4 +1,4 @@
-#include "app/compare.h"
+#include "app/export/compare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +81,7 @@ Comparison diff(RgbaImage rendering, const RgbaImage& reference, float threshold
     Comparison result;
     result.overlay = RgbaImage::blank(w, h);
     if (w == 0 || h == 0) return result;
-    // 1.
+    // 1. The rendering at the reference's size.
     if (rendering.width != w || rendering.height != h) rendering = resize_triangle(rendering, w, h);
     // 2. About eight cells along the longer side.
     const std::uint32_t cell = std::max(std::max(w, h) / 8, 1u);
@@ -124,7 +124,7 @@ Comparison diff(RgbaImage rendering, const RgbaImage& reference, float threshold
             }
         }
     }
-    // 4-5.
+    // 4-5. The shares of differing pixels and of the mean difference, and the bounds around them.
     const double all = double(std::uint64_t(w) * h);
     result.differing_share = double(differing) / all;
     result.mean_difference = sum / all;

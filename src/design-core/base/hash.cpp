@@ -1,9 +1,9 @@
-#include "app/hash.h"
+#include "design-core/base/hash.h"
 
 #include <bit>
 #include <cstring>
 
-namespace olvik {
+namespace design_core {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::uint64_t hash_of(std::string_view text) {
     return hasher.finish();
 }
 
-}  // namespace olvik
+}  // namespace design_core
