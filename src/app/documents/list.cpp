@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "app/async/oneshot.h"
 #include "app/documents/open.h"
 #include "app/keys/installed.h"
 #include "app/kit/globals.h"
@@ -278,6 +279,17 @@ void open_settings() {
     std::uint64_t id = 0;
     change_list([&](Documents& documents) { id = ++documents.next_id; });
     update_window(target->window, target->shell, [id](kit::WindowRoot&, shell::Shell& view) { view.open_settings(id); });
+}
+
+async::Task<async::Done> steps_done() {
+    auto [sender, receiver] = async::oneshot<async::Done>();
+    // Queued after the steps, which are queued calls of the same event loop, so it runs after them.
+    QTimer::singleShot(0, qApp, [sender = std::make_shared<async::OneshotSender<async::Done>>(std::move(sender))] {
+        std::move(*sender).send(async::Done{});
+    });
+    auto ran = co_await receiver;
+    (void)ran;
+    co_return async::Done{};
 }
 
 std::optional<OpenDoc> open_doc_for(std::string_view path) {

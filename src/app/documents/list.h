@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/async/task.h"
 #include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/kit/window_root.h"
@@ -116,6 +117,10 @@ std::optional<OpenDoc> open_doc_for(std::string_view path);
 // The candidate when its design is untouched (no file, no name, no layers, no unsaved change), else a
 // new design.
 std::optional<OpenDoc> reuse_or_new(const std::optional<OpenDoc>& candidate);
+
+// Resumes once the window steps queued until now have run, so that what they change shows in the
+// answers of the list (a tab brought to the front by `activate_doc`).
+async::Task<async::Done> steps_done();
 
 // The window as the documents code reaches it (notices, the prompt, its root); null for none or a
 // window that has gone.

@@ -94,6 +94,8 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     // 5. A design open already comes to the front.
     if (auto open_doc = documents::open_doc_for(file)) {
         documents::activate_doc(*open_doc);
+        auto shown = documents::steps_done();
+        co_await std::move(shown);
         co_return mcp_host::structured(info(*open_doc));
     }
     // 6, 7. The passphrase copy moves into the job and is wiped there.
@@ -111,6 +113,8 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     // the front instead of a second tab that would save over it.
     if (auto open_doc = documents::open_doc_for(file)) {
         documents::activate_doc(*open_doc);
+        auto shown = documents::steps_done();
+        co_await std::move(shown);
         co_return mcp_host::structured(info(*open_doc));
     }
     // 8. A new tab.
@@ -129,6 +133,8 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     // 10. The file joins the recent files; its tab comes to the front.
     Recents::add(file);
     documents::activate_doc(*doc);
+    auto shown = documents::steps_done();
+    co_await std::move(shown);
     co_return mcp_host::structured(info(*doc));
 }
 
