@@ -217,7 +217,8 @@ async::OneshotReceiver<bool> confirm_replace(const SaveWindow& window, const std
     auto [sender, receiver] = async::oneshot<bool>();
     auto answer = std::make_shared<std::optional<async::OneshotSender<bool>>>(std::move(sender));
     window->prompt(PromptLevel::Warning,
-                   "“" + file::file_name(path) + "” already exists. Do you want to replace it?", "",
+                   "“" + file::file_name(path) + "” already exists. Do you want to replace it?",
+                   "Replacing it overwrites the design saved there.",
                    {"Replace", "Cancel"}, [answer](std::optional<int> chosen) {
                        if (*answer) std::move(**answer).send(chosen == 0);
                        answer->reset();

@@ -324,6 +324,43 @@ TEST_F(SaveCommands, TheRuleAsksBeforeReplacingAnotherFile) {
     EXPECT_EQ(editor->path, other);
 }
 
+// The same through the window's own prompt: a dialog on the window with the two answers; its Cancel
+// keeps the file, its Replace writes it.
+TEST_F(SaveCommands, TheReplacePromptInTheWindow) {
+    const fs::path other = dir_ / "designs" / "other.olvik";
+    EditorHandle first = new_design();
+    ASSERT_EQ(save(first, true, [&] { ASSERT_TRUE(choose_file(QString::fromStdString(other.string())).ok()); }), true);
+    const std::string before = sha256_of(other);
+    SaveWindow real = documents::window_side(window_);
+    for (const char* button : {"prompt-1", "prompt-0"}) {
+        SCOPED_TRACE(button);
+        EditorHandle editor = new_design();
+        async::Task<bool> saving = documents::save(editor, real, true);
+        saving.start();
+        QElapsedTimer clock;
+        clock.start();
+        while (file_dialog() == nullptr && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(choose_file(QString::fromStdString((dir_ / "designs" / "other").string())).ok());
+        while (window_->dialogs().empty() && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(window_->dialogs().size(), 1u);
+        if (std::string(button) == "prompt-1") shoot(window_, "replace-prompt");
+        Result<QWidget*> chosen = element(button);
+        ASSERT_TRUE(chosen.ok()) << chosen.error();
+        click(chosen.value());
+        while (!saving.done() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(saving.done());
+        settle();
+        if (std::string(button) == "prompt-1") {
+            EXPECT_FALSE(saving.result());
+            EXPECT_EQ(sha256_of(other), before);
+        } else {
+            EXPECT_TRUE(saving.result());
+            EXPECT_NE(sha256_of(other), before);
+            EXPECT_EQ(editor->path, other);
+        }
+    }
+}
+
 // Signed in with a mirror: a new design goes into the mirror folder under its title without a dialog
 // and is handed to the upload; the next new one becomes Untitled 2.olvik. With local_first on, the
 // dialog asks, starting in the designs folder.
