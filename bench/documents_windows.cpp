@@ -52,13 +52,15 @@ images::SharedBytes random_bytes(std::size_t size, std::string_view magic) {
 EditorHandle design() {
     EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
     Style frame, text;
-    frame.apply_declarations("display:flex;flex-direction:column;padding:12px;gap:8px;width:320px;"
-                             "background-color:#ffffff;border-radius:8px");
+    frame.apply_declarations(
+        "display:flex;flex-direction:column;padding:12px;gap:8px;width:320px;"
+        "background-color:#ffffff;border-radius:8px");
     text.apply_declarations("font-size:14px;line-height:20px;color:#1f2937");
     constexpr std::size_t cards = 1'000, sources = 20;
     for (std::size_t card = 0; card < cards; ++card) {
         NodeId root = editor->document.create("div", frame, Content::children());
-        editor->document.attach(root, std::nullopt, std::nullopt, {float(card % 100) * 400.0f, float(card / 100) * 600.0f});
+        editor->document.attach(root, std::nullopt, std::nullopt,
+                                {float(card % 100) * 400.0f, float(card / 100) * 600.0f});
         std::string source = "pictures/" + std::to_string(card % sources) + (card % 2 == 0 ? ".png" : ".jpg");
         NodeId picture = editor->document.create("img", Style{}, Content::image(source));
         editor->document.attach(picture, root, std::nullopt, {0, 0});
@@ -73,7 +75,8 @@ EditorHandle design() {
     for (std::size_t i = 0; i < sources; ++i) {
         std::string source = "pictures/" + std::to_string(i) + (i % 2 == 0 ? ".png" : ".jpg");
         editor->images.sources.insert_or_assign(
-            source, random_bytes(1'000'000, i % 2 == 0 ? std::string_view("\x89PNG\r\n\x1a\n", 8) : "\xFF\xD8\xFF\xE0"));
+            source, random_bytes(1'000'000,
+                                 i % 2 == 0 ? std::string_view("\x89PNG\r\n\x1a\n", 8) : "\xFF\xD8\xFF\xE0"));
     }
     for (std::size_t i = 0; i < 2; ++i) {
         auto bytes = random_bytes(150'000, std::string_view("\0\1\0\0", 4));
@@ -102,7 +105,8 @@ struct Saving {
         handle = opened->window;
         window = documents::root_of(handle);
         editor = design();
-        editor->key_slot = KeySlot{design_file::FileKey::generate("bench passphrase", design_file::default_key_params).value(), 0};
+        editor->key_slot = KeySlot{
+            design_file::FileKey::generate("bench passphrase", design_file::default_key_params).value(), 0};
         editor->path = path;
         run(documents::write_document(editor, path, nullptr, true));
     }
@@ -163,8 +167,8 @@ BENCHMARK(Save_CommandToSavedNotice_10000Nodes)->Unit(benchmark::kMillisecond)->
 void SubmitSave_Alone_10000Nodes(benchmark::State& state) {
     Saving& s = saving();
     for (auto _ : state) {
-        auto answer = Saving::run(documents::submit_save(s.editor, documents::Destination{documents::Destination::Path{s.path}},
-                                                         nullptr, true));
+        auto answer = Saving::run(documents::submit_save(
+            s.editor, documents::Destination{documents::Destination::Path{s.path}}, nullptr, true));
         benchmark::DoNotOptimize(answer.ok());
     }
 }

@@ -30,7 +30,9 @@ std::unordered_map<std::uint64_t, QPointer<kit::WindowRoot>>& roots() {
 }
 std::uint64_t last_handle = 0;
 
-Documents* list() { return Globals::of_app().get_mut<Documents>(); }
+Documents* list() {
+    return Globals::of_app().get_mut<Documents>();
+}
 
 // Changes the list in place and tells its observers.
 template <typename Change>
@@ -44,7 +46,8 @@ void change_list(Change change) {
 
 // A step for the window, run once the current event has been handled, with the window's Shell; dropped
 // when the window (or its Shell) has gone by then.
-void update_window(WindowHandle window, QPointer<shell::Shell> shell, std::function<void(kit::WindowRoot&, shell::Shell&)> step) {
+void update_window(WindowHandle window, QPointer<shell::Shell> shell,
+                   std::function<void(kit::WindowRoot&, shell::Shell&)> step) {
     kit::WindowRoot* root = root_of(window);
     if (root == nullptr) return;
     QTimer::singleShot(0, root, [window, shell, step = std::move(step)] {
@@ -77,7 +80,8 @@ QRect new_window_bounds() {
         }
     }
     QRect bounds(0, 0, 1440, 900);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) bounds.moveCenter(screen->geometry().center());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        bounds.moveCenter(screen->geometry().center());
     return bounds;
 }
 
@@ -97,7 +101,9 @@ std::optional<WindowHandle> handle_of(const QWidget* widget) {
     return std::nullopt;
 }
 
-void Documents::install() { Globals::of_app().set(Documents{}); }
+void Documents::install() {
+    Globals::of_app().set(Documents{});
+}
 
 std::vector<WindowEntry> Documents::windows() {
     std::vector<WindowEntry> open;
@@ -125,7 +131,8 @@ std::vector<OpenDoc> Documents::all() {
     const Documents* documents = list();
     for (const WindowEntry& entry : windows()) {
         for (const shell::Tab& tab : entry.shell->tabs()) {
-            if (tab.kind == shell::TabKind::Document) docs.push_back(OpenDoc{entry.window, tab.editor, tab.id});
+            if (tab.kind == shell::TabKind::Document)
+                docs.push_back(OpenDoc{entry.window, tab.editor, tab.id});
         }
         for (const OpenDoc& doc : documents->pending) {
             if (doc.window == entry.window && entry.shell->tab(doc.id) == nullptr) docs.push_back(doc);
@@ -212,7 +219,8 @@ std::optional<OpenDoc> new_document() {
     editor->window = root_of(target->window);
     const std::vector<WindowEntry> open = Documents::windows();
     auto is_open = [&](WindowHandle window) {
-        return std::any_of(open.begin(), open.end(), [&](const WindowEntry& entry) { return entry.window == window; });
+        return std::any_of(open.begin(), open.end(),
+                           [&](const WindowEntry& entry) { return entry.window == window; });
     };
     OpenDoc doc{target->window, std::move(editor), 0};
     change_list([&](Documents& documents) {
@@ -245,7 +253,8 @@ void activate_doc(const OpenDoc& doc) {
 void remove_tab(WindowHandle window, std::uint64_t id) {
     const std::optional<WindowEntry> entry = entry_of(window);
     if (!entry) return;
-    update_window(entry->window, entry->shell, [id](kit::WindowRoot&, shell::Shell& view) { view.remove_tab(id); });
+    update_window(entry->window, entry->shell,
+                  [id](kit::WindowRoot&, shell::Shell& view) { view.remove_tab(id); });
 }
 
 void notify(std::optional<WindowHandle> window, kit::Notice notice) {
@@ -278,15 +287,17 @@ void open_settings() {
     if (!target) return;
     std::uint64_t id = 0;
     change_list([&](Documents& documents) { id = ++documents.next_id; });
-    update_window(target->window, target->shell, [id](kit::WindowRoot&, shell::Shell& view) { view.open_settings(id); });
+    update_window(target->window, target->shell,
+                  [id](kit::WindowRoot&, shell::Shell& view) { view.open_settings(id); });
 }
 
 async::Task<async::Done> steps_done() {
     auto [sender, receiver] = async::oneshot<async::Done>();
     // Queued after the steps, which are queued calls of the same event loop, so it runs after them.
-    QTimer::singleShot(0, qApp, [sender = std::make_shared<async::OneshotSender<async::Done>>(std::move(sender))] {
-        std::move(*sender).send(async::Done{});
-    });
+    QTimer::singleShot(0, qApp,
+                       [sender = std::make_shared<async::OneshotSender<async::Done>>(std::move(sender))] {
+                           std::move(*sender).send(async::Done{});
+                       });
     auto ran = co_await receiver;
     (void)ran;
     co_return async::Done{};
@@ -332,7 +343,8 @@ class RootWindow final : public WindowSide {
     }
     void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
                 std::function<void(std::optional<int>)> answered) override {
-        kit::prompt(root_.data(), level, std::move(message), std::move(detail), std::move(answers), std::move(answered));
+        kit::prompt(root_.data(), level, std::move(message), std::move(detail), std::move(answers),
+                    std::move(answered));
     }
     bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
     void redraw_all() override {}
@@ -342,11 +354,15 @@ class RootWindow final : public WindowSide {
     QPointer<kit::WindowRoot> root_;
 };
 
-DocTab tab_of(const OpenDoc& doc) { return DocTab{doc.id, doc.editor, window_side(doc.window)}; }
+DocTab tab_of(const OpenDoc& doc) {
+    return DocTab{doc.id, doc.editor, window_side(doc.window)};
+}
 
 class ListSide final : public DocumentsSide {
   public:
-    std::optional<DocTab> open_doc_for(std::string_view path) override { return tab(documents::open_doc_for(path)); }
+    std::optional<DocTab> open_doc_for(std::string_view path) override {
+        return tab(documents::open_doc_for(path));
+    }
     std::optional<DocTab> active() override { return tab(Documents::active()); }
     std::optional<DocTab> new_document() override { return tab(documents::new_document()); }
     void activate(const DocTab& tab) override {
@@ -360,7 +376,8 @@ class ListSide final : public DocumentsSide {
         documents::notify(std::nullopt, kit::Notice{kind, std::move(text)});
     }
     std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
-        const DocTab& host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) override {
+        const DocTab& host, std::string name,
+        std::shared_ptr<const std::vector<std::uint8_t>> sealed) override {
         std::optional<OpenDoc> doc = Documents::by_id(host.id);
         kit::WindowRoot* root = doc ? root_of(doc->window) : nullptr;
         if (root == nullptr) return std::nullopt;
@@ -373,7 +390,8 @@ class ListSide final : public DocumentsSide {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
-        auto answer = std::make_shared<std::optional<async::OneshotSender<std::vector<std::string>>>>(std::move(sender));
+        auto answer = std::make_shared<std::optional<async::OneshotSender<std::vector<std::string>>>>(
+            std::move(sender));
         QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
             std::vector<std::string> paths;
             for (const QString& file : files) paths.push_back(file.toStdString());
@@ -404,6 +422,8 @@ std::shared_ptr<WindowSide> window_side(kit::WindowRoot* root) {
     return std::make_shared<RootWindow>(root);
 }
 
-std::shared_ptr<DocumentsSide> documents_side() { return std::make_shared<ListSide>(); }
+std::shared_ptr<DocumentsSide> documents_side() {
+    return std::make_shared<ListSide>();
+}
 
 }  // namespace olvik::documents

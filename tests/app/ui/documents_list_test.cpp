@@ -7,9 +7,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "app/documents/list.h"
 #include "app/kit/globals.h"
@@ -162,7 +162,8 @@ TEST_F(DocumentsList, StepsForAGoneWindowDoNothing) {
     documents::remove_tab(gone.window, doc->id);
     documents::close_window(gone.window);
     settle();
-    EXPECT_TRUE(documents::root_of(kept.window)->notices().empty()) << "a notice for a gone window goes nowhere";
+    EXPECT_TRUE(documents::root_of(kept.window)->notices().empty())
+        << "a notice for a gone window goes nowhere";
     documents::notify(std::nullopt, {NoticeKind::Plain, "to the front"});
     settle();
     EXPECT_EQ(documents::root_of(kept.window)->notices().size(), 1u);
@@ -259,7 +260,8 @@ TEST_F(DocumentsList, ReuseOrNew) {
              editor.saved_revision = editor.document.version();
          },
          false},
-        {"an unsaved change", [](Editor& editor) { editor.saved_revision = editor.document.version() + 1; }, false},
+        {"an unsaved change", [](Editor& editor) { editor.saved_revision = editor.document.version() + 1; },
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
