@@ -12,6 +12,7 @@
 #include "app/canvas/canvas_view.h"
 #include "app/kit/appearance.h"
 #include "app/kit/window_root.h"
+#include "app/onboarding/key_setup.h"
 #include "app/palette/palette.h"
 #include "app/shell/frame.h"
 #include "app/shell/stand_ins.h"
@@ -68,7 +69,8 @@ void Shell::register_actions() {
     actions::on(this, ActionId::NextTab, [this] { cycle(+1); });
     actions::on(this, ActionId::PreviousTab, [this] { cycle(-1); });
     actions::on(this, ActionId::ChangeKey, [this] {
-        if (window_ != nullptr) stand_in::change_key(*window_);
+        // The dialog reports its outcome itself; nothing waits for it.
+        if (window_ != nullptr) (void)onboarding::KeySetup::open(onboarding::KeySetupMode::Change, *window_);
     });
     actions::on(this, ActionId::ShowMcpInfo, [this] {
         if (window_ != nullptr) stand_in::show_mcp_info(*window_);

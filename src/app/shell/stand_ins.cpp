@@ -13,8 +13,6 @@
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/mcp_host/agent_commands.h"
-#include "app/onboarding/dialogs.h"
-#include "app/onboarding/key_setup.h"
 #include "app/shell/shell.h"
 
 namespace olvik::shell::stand_in {
@@ -176,10 +174,6 @@ QWidget* settings_view() {
 
 QWidget* agent_orb(std::uint64_t id, QWidget* parent) {
     return new Orb(id, parent);
-}
-
-void change_key(kit::WindowRoot& window) {
-    (void)onboarding::KeySetup::open(2, window);
 }
 
 void show_mcp_info(kit::WindowRoot& window) {

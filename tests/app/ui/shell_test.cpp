@@ -15,13 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "app/actions/keymap.h"
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
+#include "app/documents/list.h"
 #include "app/editor/editor.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/shell/frame.h"
 #include "app/shell/shell.h"
+#include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
 #include "app/workspace/workspace.h"
 #include "design-core/document/document.h"
@@ -530,6 +533,72 @@ TEST_F(ShellTest, TheOrbShowsWhileAnAgentWorksAndTheDotUntilTheTabIsActivated) {
     EXPECT_EQ(shell_->active(), 1u);
     EXPECT_FALSE(editor->finished_work);
     EXPECT_EQ(tab(1)->indicator(), Indicator::None);
+}
+
+// ---- The program's documents list around the Shell ----
+
+class ListShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        application();
+        testing::bind_keys_once();
+        palette::apply(kit::Mode::Light);
+        shell::stand_in::install_app_actions();
+        documents::Documents::close_all();
+    }
+    void TearDown() override {
+        documents::Documents::close_all();
+        settle();
+    }
+};
+
+TEST_F(ListShellTest, ClosingKeepsChangedDesignsAndRemovesTheRest) {
+    const std::optional<documents::WindowEntry> opened = documents::open_window();
+    ASSERT_TRUE(opened);
+    kit::WindowRoot* window = documents::root_of(opened->window);
+    EXPECT_EQ(window->size(), QSize(1440, 900));
+    EXPECT_TRUE(window->isVisible());
+    shell::Shell& shell = *opened->shell;
+    std::optional<documents::OpenDoc> clean = documents::new_document();
+    std::optional<documents::OpenDoc> changed = documents::new_document();
+    std::optional<documents::OpenDoc> kept = documents::new_document();
+    ASSERT_TRUE(clean && changed && kept);
+    edit(*changed->editor);
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::OpenSettings, &shell));
+    settle();
+    ASSERT_EQ(shell.tabs().size(), 4u);
+    // Settings is a tab but never a listed document.
+    EXPECT_EQ(documents::Documents::all().size(), 3u);
+    EXPECT_FALSE(documents::Documents::active().has_value());
+
+    shell.documents().close_other_tabs(window, kept->id);
+    settle();
+    std::vector<std::uint64_t> left;
+    for (const shell::Tab& tab : shell.tabs()) left.push_back(tab.id);
+    EXPECT_EQ(left, (std::vector<std::uint64_t>{changed->id, kept->id}));
+    ASSERT_FALSE(window->notices().empty());
+    EXPECT_EQ(window->notices().back().text,
+              "This design has unsaved changes; closing it is not built yet. Save it first.");
+    // The window does not close over a changed design; without one it does.
+    EXPECT_FALSE(shell.documents().request_window_close(window));
+    shell.documents().close_tab(window, kept->id);
+    settle();
+    EXPECT_EQ(shell.tabs().size(), 1u);
+    changed->editor->saved_revision = changed->editor->document.version();
+    EXPECT_TRUE(shell.documents().request_window_close(window));
+}
+
+TEST_F(ListShellTest, ChangeKeyAndConnectAgentOpenTheirDialogs) {
+    const std::optional<documents::WindowEntry> opened = documents::open_window();
+    ASSERT_TRUE(opened);
+    kit::WindowRoot* window = documents::root_of(opened->window);
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ChangeKey, opened->shell.data()));
+    settle();
+    EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Change your key"}));
+    ASSERT_TRUE(kit::close_top_dialog(*window));
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, opened->shell.data()));
+    settle();
+    EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Connect an agent"}));
 }
 
 // ---- Pictures, light and dark (run again at scale 2) ----
