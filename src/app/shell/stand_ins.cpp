@@ -8,19 +8,21 @@
 
 #include "app/actions/keymap.h"
 #include "app/controls/push_button.h"
+#include "app/documents/list.h"
 #include "app/documents/open.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/mcp_host/agent_commands.h"
 #include "app/shell/shell.h"
-#include "app/workspace/documents.h"
 
 namespace olvik::shell::stand_in {
 
 namespace {
 
-workspace::Window* list_window(kit::WindowRoot* window) {
-    return dynamic_cast<workspace::Window*>(window);
+// The Shell of a window of the documents list; null for another window.
+Shell* list_shell(kit::WindowRoot* window) {
+    if (!documents::handle_of(window)) return nullptr;
+    return qobject_cast<Shell*>(window->content());
 }
 
 bool is_dirty(const Tab& tab) {
@@ -36,30 +38,33 @@ constexpr const char* kKeepsChanged =
 
 class ListDocuments final : public ShellDocuments {
   public:
-    void set_active(kit::WindowRoot* window) override { workspace::Documents::set_active(window); }
+    void set_active(kit::WindowRoot* window) override {
+        if (std::optional<documents::WindowHandle> handle = documents::handle_of(window))
+            documents::Documents::set_active(*handle);
+    }
 
     void close_tab(kit::WindowRoot* window, std::uint64_t id) override {
-        workspace::Window* open = list_window(window);
+        Shell* open = list_shell(window);
         if (open == nullptr) return;
-        const Tab* tab = open->shell().tab(id);
+        const Tab* tab = open->tab(id);
         if (tab == nullptr) return;
         if (is_dirty(*tab)) {
             say(window, NoticeKind::Warning, kKeepsChanged);
             return;
         }
-        remove_later(open, id);
+        remove_later(window, id);
     }
 
     void close_other_tabs(kit::WindowRoot* window, std::uint64_t keep) override {
-        workspace::Window* open = list_window(window);
+        Shell* open = list_shell(window);
         if (open == nullptr) return;
         bool kept = false;
-        for (const Tab& tab : open->shell().tabs()) {
+        for (const Tab& tab : open->tabs()) {
             if (tab.id == keep) continue;
             if (is_dirty(tab)) {
                 kept = true;
             } else {
-                remove_later(open, tab.id);
+                remove_later(window, tab.id);
             }
         }
         if (kept) say(window, NoticeKind::Warning, kKeepsChanged);
@@ -74,9 +79,9 @@ class ListDocuments final : public ShellDocuments {
     }
 
     bool request_window_close(kit::WindowRoot* window) override {
-        workspace::Window* open = list_window(window);
+        Shell* open = list_shell(window);
         if (open == nullptr) return false;
-        for (const Tab& tab : open->shell().tabs()) {
+        for (const Tab& tab : open->tabs()) {
             if (is_dirty(tab)) {
                 say(window, NoticeKind::Warning,
                     "A design in this window has unsaved changes; closing it is not built yet. Save it "
@@ -88,19 +93,17 @@ class ListDocuments final : public ShellDocuments {
     }
 
     void close_window(kit::WindowRoot* window) override {
-        QPointer<workspace::Window> open = list_window(window);
-        QTimer::singleShot(0, qApp, [open] {
-            if (open) workspace::Documents::close_window(open.data());
-        });
+        const std::optional<documents::WindowHandle> handle = documents::handle_of(window);
+        if (!handle) return;
+        documents::Documents::forget(*handle);
+        documents::close_window(*handle);
     }
 
   private:
     // The removal runs after the current update, as the list's window changes do.
-    static void remove_later(workspace::Window* window, std::uint64_t id) {
-        QPointer<workspace::Window> open = window;
-        QTimer::singleShot(0, qApp, [open, id] {
-            if (open) open->shell().remove_tab(id);
-        });
+    static void remove_later(kit::WindowRoot* window, std::uint64_t id) {
+        if (const std::optional<documents::WindowHandle> handle = documents::handle_of(window))
+            documents::remove_tab(*handle, id);
     }
 };
 
@@ -186,17 +189,10 @@ void show_mcp_info(kit::WindowRoot& window) {
 
 void install_app_actions() {
     using actions::ActionId;
-    actions::on_app(ActionId::NewDocument, [] { workspace::new_document(); });
-    actions::on_app(ActionId::Open, [] { documents::open_dialog(workspace::documents_side()); });
-    actions::on_app(ActionId::OpenSettings, [] {
-        workspace::Window* window = workspace::Documents::front();
-        if (window == nullptr) window = workspace::Documents::open_window();
-        const std::uint64_t id = workspace::Documents::take_id();
-        QPointer<workspace::Window> target = window;
-        QTimer::singleShot(0, qApp, [target, id] {
-            if (target) target->shell().open_settings(id);
-        });
-    });
+    actions::on_app(ActionId::NewDocument, [] { documents::new_document(); });
+    actions::on_app(ActionId::NewWindow, [] { documents::open_window(); });
+    actions::on_app(ActionId::Open, [] { documents::open_dialog(documents::documents_side()); });
+    actions::on_app(ActionId::OpenSettings, [] { documents::open_settings(); });
 }
 
 }  // namespace olvik::shell::stand_in

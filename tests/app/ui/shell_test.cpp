@@ -22,6 +22,7 @@
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
+#include "app/documents/list.h"
 #include "app/editor/editor.h"
 #include "app/kit/appearance.h"
 #include "app/kit/globals.h"
@@ -32,7 +33,6 @@
 #include "app/shell/shell.h"
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
-#include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 #include "design-core/document/document.h"
 #include "ui_test.h"
@@ -622,31 +622,32 @@ class ListShellTest : public ::testing::Test {
         testing::bind_keys_once();
         palette::apply(kit::Mode::Light);
         shell::stand_in::install_app_actions();
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
     }
     void TearDown() override {
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
         settle();
     }
 };
 
 TEST_F(ListShellTest, ClosingKeepsChangedDesignsAndRemovesTheRest) {
-    workspace::Window* window = workspace::Documents::open_window();
-    ASSERT_NE(window, nullptr);
+    const std::optional<documents::WindowEntry> opened = documents::open_window();
+    ASSERT_TRUE(opened);
+    kit::WindowRoot* window = documents::root_of(opened->window);
     EXPECT_EQ(window->size(), QSize(1440, 900));
     EXPECT_TRUE(window->isVisible());
-    shell::Shell& shell = window->shell();
-    std::optional<workspace::OpenDoc> clean = workspace::new_document();
-    std::optional<workspace::OpenDoc> changed = workspace::new_document();
-    std::optional<workspace::OpenDoc> kept = workspace::new_document();
+    shell::Shell& shell = *opened->shell;
+    std::optional<documents::OpenDoc> clean = documents::new_document();
+    std::optional<documents::OpenDoc> changed = documents::new_document();
+    std::optional<documents::OpenDoc> kept = documents::new_document();
     ASSERT_TRUE(clean && changed && kept);
     edit(*changed->editor);
     ASSERT_TRUE(actions::dispatch(actions::ActionId::OpenSettings, &shell));
     settle();
     ASSERT_EQ(shell.tabs().size(), 4u);
     // Settings is a tab but never a listed document.
-    EXPECT_EQ(workspace::Documents::all().size(), 3u);
-    EXPECT_FALSE(workspace::Documents::active().has_value());
+    EXPECT_EQ(documents::Documents::all().size(), 3u);
+    EXPECT_FALSE(documents::Documents::active().has_value());
 
     shell.documents().close_other_tabs(window, kept->id);
     settle();
@@ -685,12 +686,14 @@ TEST_F(ListShellTest, TheWindowTheDesktopActivatesBecomesTheFrontWindow) {
 }
 
 TEST_F(ListShellTest, ChangeKeyAndConnectAgentOpenTheirDialogs) {
-    workspace::Window* window = workspace::Documents::open_window();
-    ASSERT_TRUE(actions::dispatch(actions::ActionId::ChangeKey, &window->shell()));
+    const std::optional<documents::WindowEntry> opened = documents::open_window();
+    ASSERT_TRUE(opened);
+    kit::WindowRoot* window = documents::root_of(opened->window);
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ChangeKey, opened->shell.data()));
     settle();
     EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Change your key"}));
     ASSERT_TRUE(kit::close_top_dialog(*window));
-    ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, &window->shell()));
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, opened->shell.data()));
     settle();
     EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Connect an agent"}));
 }
