@@ -14,12 +14,13 @@
 #include <filesystem>
 
 #include "app/async/clock.h"
-#include "app/documents/list.h"
 #include "app/editor/editor.h"
 #include "app/export/html_export.h"
 #include "app/keys/installed.h"
 #include "app/keys/keyring.h"
 #include "app/settings/settings.h"
+#include "app/documents/list.h"
+#include "app/kit/window_root.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
@@ -52,14 +53,15 @@ void turn_until(const std::function<bool()>& done, std::chrono::seconds deadline
 // A workspace in a window of the documents list, not shown.
 struct Open {
     EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
-    kit::WindowRoot* window = documents::root_of(documents::open_window()->window);
+    documents::WindowHandle handle = documents::open_window()->window;
+    kit::WindowRoot* window = documents::root_of(handle);
     workspace::Workspace* view = nullptr;
     Open() {
         editor->viewport = Viewport{1200, 800};
         view = new workspace::Workspace(editor, window);
         window->set_content(view);
     }
-    ~Open() { delete window; }
+    ~Open() { documents::close_window(handle); }
 };
 
 void BM_NotificationThroughTheWorkspace(benchmark::State& state) {

@@ -628,19 +628,27 @@ class ListShellTest : public ::testing::Test {
         documents::Documents::close_all();
         settle();
     }
+    // A new window of the list, with its root and Shell.
+    static std::pair<kit::WindowRoot*, shell::Shell*> open_window() {
+        std::optional<documents::WindowEntry> entry = documents::open_window();
+        if (!entry) return {nullptr, nullptr};
+        return {documents::root_of(entry->window), entry->shell.data()};
+    }
 };
 
 TEST_F(ListShellTest, ClosingKeepsChangedDesignsAndRemovesTheRest) {
-    const std::optional<documents::WindowEntry> opened = documents::open_window();
-    ASSERT_TRUE(opened);
-    kit::WindowRoot* window = documents::root_of(opened->window);
+    auto [window, shell_view] = open_window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(shell_view, nullptr);
+    settle();
     EXPECT_EQ(window->size(), QSize(1440, 900));
     EXPECT_TRUE(window->isVisible());
-    shell::Shell& shell = *opened->shell;
+    shell::Shell& shell = *shell_view;
     std::optional<documents::OpenDoc> clean = documents::new_document();
     std::optional<documents::OpenDoc> changed = documents::new_document();
     std::optional<documents::OpenDoc> kept = documents::new_document();
     ASSERT_TRUE(clean && changed && kept);
+    settle();
     edit(*changed->editor);
     ASSERT_TRUE(actions::dispatch(actions::ActionId::OpenSettings, &shell));
     settle();
@@ -667,33 +675,40 @@ TEST_F(ListShellTest, ClosingKeepsChangedDesignsAndRemovesTheRest) {
 }
 
 TEST_F(ListShellTest, TheWindowTheDesktopActivatesBecomesTheFrontWindow) {
-    workspace::Window* first = workspace::Documents::open_window();
-    workspace::Window* second = workspace::Documents::open_window();
-    EXPECT_EQ(workspace::Documents::front(), second);
+    auto [first, first_shell] = open_window();
+    auto [second, second_shell] = open_window();
+    ASSERT_TRUE(first && second);
+    settle();
+    auto front = [] {
+        std::optional<documents::WindowEntry> entry = documents::Documents::front();
+        return entry ? documents::root_of(entry->window) : nullptr;
+    };
+    EXPECT_EQ(front(), second);
     first->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(first));
     settle();
-    EXPECT_EQ(workspace::Documents::front(), first);
+    EXPECT_EQ(front(), first);
     // A design made now goes to that window.
-    std::optional<workspace::OpenDoc> doc = workspace::new_document();
+    std::optional<documents::OpenDoc> doc = documents::new_document();
     ASSERT_TRUE(doc.has_value());
-    EXPECT_EQ(doc->window.data(), first);
+    EXPECT_EQ(documents::root_of(doc->window), first);
+    settle();
     second->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(second));
     settle();
-    EXPECT_EQ(workspace::Documents::front(), second);
-    EXPECT_FALSE(workspace::Documents::active().has_value());
+    EXPECT_EQ(front(), second);
+    EXPECT_FALSE(documents::Documents::active().has_value());
 }
 
 TEST_F(ListShellTest, ChangeKeyAndConnectAgentOpenTheirDialogs) {
-    const std::optional<documents::WindowEntry> opened = documents::open_window();
-    ASSERT_TRUE(opened);
-    kit::WindowRoot* window = documents::root_of(opened->window);
-    ASSERT_TRUE(actions::dispatch(actions::ActionId::ChangeKey, opened->shell.data()));
+    auto [window, shell] = open_window();
+    ASSERT_TRUE(window && shell);
+    settle();
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ChangeKey, shell));
     settle();
     EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Change your key"}));
     ASSERT_TRUE(kit::close_top_dialog(*window));
-    ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, opened->shell.data()));
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, shell));
     settle();
     EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Connect an agent"}));
 }
