@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class QStackedLayout;
@@ -62,6 +63,7 @@ class TabStrip final : public QWidget {
   private:
     Shell& shell_;
     std::vector<TabView*> views_;
+    std::optional<std::uint64_t> shadow_of_;  // the tab whose shadow the strip drew last
 };
 
 class TabBar final : public QWidget {

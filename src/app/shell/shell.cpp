@@ -12,10 +12,12 @@
 #include "app/canvas/canvas_view.h"
 #include "app/kit/appearance.h"
 #include "app/kit/window_root.h"
+#include "app/onboarding/key_setup.h"
 #include "app/palette/palette.h"
 #include "app/shell/frame.h"
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
+#include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 
 namespace olvik::shell {
@@ -68,7 +70,10 @@ void Shell::register_actions() {
     actions::on(this, ActionId::NextTab, [this] { cycle(+1); });
     actions::on(this, ActionId::PreviousTab, [this] { cycle(-1); });
     actions::on(this, ActionId::ChangeKey, [this] {
-        if (window_ != nullptr) stand_in::change_key(*window_);
+        // The dialog reports its outcome itself; nothing waits for it.
+        if (auto* window = dynamic_cast<workspace::Window*>(window_)) {
+            (void)onboarding::KeySetup::open(onboarding::KeySetupMode::Change, *window);
+        }
     });
     actions::on(this, ActionId::ShowMcpInfo, [this] {
         if (window_ != nullptr) stand_in::show_mcp_info(*window_);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/actions/keymap.h"
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
 #include "app/editor/editor.h"
@@ -22,7 +23,9 @@
 #include "app/palette/palette.h"
 #include "app/shell/frame.h"
 #include "app/shell/shell.h"
+#include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
+#include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 #include "design-core/document/document.h"
 #include "ui_test.h"
@@ -530,6 +533,69 @@ TEST_F(ShellTest, TheOrbShowsWhileAnAgentWorksAndTheDotUntilTheTabIsActivated) {
     EXPECT_EQ(shell_->active(), 1u);
     EXPECT_FALSE(editor->finished_work);
     EXPECT_EQ(tab(1)->indicator(), Indicator::None);
+}
+
+// ---- The program's documents list around the Shell ----
+
+class ListShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        application();
+        testing::bind_keys_once();
+        palette::apply(kit::Mode::Light);
+        shell::stand_in::install_app_actions();
+        workspace::Documents::close_all();
+    }
+    void TearDown() override {
+        workspace::Documents::close_all();
+        settle();
+    }
+};
+
+TEST_F(ListShellTest, ClosingKeepsChangedDesignsAndRemovesTheRest) {
+    workspace::Window* window = workspace::Documents::open_window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(1440, 900));
+    EXPECT_TRUE(window->isVisible());
+    shell::Shell& shell = window->shell();
+    std::optional<workspace::OpenDoc> clean = workspace::new_document();
+    std::optional<workspace::OpenDoc> changed = workspace::new_document();
+    std::optional<workspace::OpenDoc> kept = workspace::new_document();
+    ASSERT_TRUE(clean && changed && kept);
+    edit(*changed->editor);
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::OpenSettings, &shell));
+    settle();
+    ASSERT_EQ(shell.tabs().size(), 4u);
+    // Settings is a tab but never a listed document.
+    EXPECT_EQ(workspace::Documents::all().size(), 3u);
+    EXPECT_FALSE(workspace::Documents::active().has_value());
+
+    shell.documents().close_other_tabs(window, kept->id);
+    settle();
+    std::vector<std::uint64_t> left;
+    for (const shell::Tab& tab : shell.tabs()) left.push_back(tab.id);
+    EXPECT_EQ(left, (std::vector<std::uint64_t>{changed->id, kept->id}));
+    ASSERT_FALSE(window->notices().empty());
+    EXPECT_EQ(window->notices().back().text,
+              "This design has unsaved changes; closing it is not built yet. Save it first.");
+    // The window does not close over a changed design; without one it does.
+    EXPECT_FALSE(shell.documents().request_window_close(window));
+    shell.documents().close_tab(window, kept->id);
+    settle();
+    EXPECT_EQ(shell.tabs().size(), 1u);
+    changed->editor->saved_revision = changed->editor->document.version();
+    EXPECT_TRUE(shell.documents().request_window_close(window));
+}
+
+TEST_F(ListShellTest, ChangeKeyAndConnectAgentOpenTheirDialogs) {
+    workspace::Window* window = workspace::Documents::open_window();
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ChangeKey, &window->shell()));
+    settle();
+    EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Change your key"}));
+    ASSERT_TRUE(kit::close_top_dialog(*window));
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, &window->shell()));
+    settle();
+    EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Connect an agent"}));
 }
 
 // ---- Pictures, light and dark (run again at scale 2) ----
