@@ -6,6 +6,7 @@
 #include "app/editor/editor.h"
 #include "app/shell/shell.h"
 #include "app/shell/stand_ins.h"
+#include "app/documents/list.h"
 #include "app/kit/window_root.h"
 #include "design-core/document/document.h"
 #include "script.h"
@@ -31,11 +32,13 @@ const TargetRegistration shell_target(Target{
     "a documents-list window with its Shell on Home",
     [](Run&) -> std::unique_ptr<QWidget> {
         testing::bind_keys_once();
-        auto window = std::make_unique<kit::WindowRoot>();
-        current = window.get();
-        current_shell = new shell::Shell(window.get());
-        window->set_content(current_shell);
-        return window;
+        // A window of the program's documents list, so that closing and renaming reach the list; the
+        // list keeps only a guarded pointer to it, the run owns it.
+        std::optional<documents::WindowEntry> entry = documents::open_window();
+        if (!entry) return nullptr;
+        current = documents::root_of(entry->window);
+        current_shell = entry->shell;
+        return std::unique_ptr<QWidget>(current);
     },
     {{"tabs",
       [](Run& run, const Args&) -> Result<Json> {
