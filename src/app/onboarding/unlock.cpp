@@ -36,8 +36,9 @@ async::OneshotReceiver<Unlock::Answer> Unlock::ask(std::string name,
 Unlock::Unlock(std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed,
                keys::Keyring* keyring, async::OneshotSender<Answer> done) {
     setObjectName("unlock-view");
-    // Offered only while no document key is set up, ticked at first.
-    if (keyring == nullptr || !keyring->has_key()) remember_ = true;
+    // Offered only while no document key is set up, ticked at first. When the keyring could not be read, a
+    // key may be kept there that storing this one would replace: the box then starts unticked.
+    if (keyring == nullptr || !keyring->has_key()) remember_ = keyring == nullptr || !keyring->load_error();
 
     auto sender = std::make_shared<std::optional<async::OneshotSender<Answer>>>(std::move(done));
     QPointer<Unlock> self(this);
@@ -68,7 +69,7 @@ Unlock::Unlock(std::string name, std::shared_ptr<const std::vector<std::uint8_t>
 
     if (remember_) {
         remember_box_ =
-            new controls::CheckBox("remember-key", "Use this as my key and save it in my keyring", true);
+            new controls::CheckBox("remember-key", "Use this as my key and save it in my keyring", *remember_);
         remember_box_->on_change([this](bool checked) {
             remember_ = checked;
             remember_box_->set_checked(checked);

@@ -731,6 +731,22 @@ TEST_F(KeyDialogs, UnlockStoresTheKeyWhenRemembered) {
     EXPECT_EQ(store_->stored, std::vector<std::string>{"the card's own key"});
 }
 
+TEST_F(KeyDialogs, AfterAFailedLoadUnlockReplacesNoKeyUnasked) {
+    // The keyring may hold a key it could not read: the box is offered unticked, and opening stores nothing.
+    store_->load_failure = "Keyring: the service did not answer";
+    install_keyring();
+    auto answer = Unlock::ask("Card.olvik", sealed_with("the card's own key"), root(), keyring_.get());
+    settle();
+    ASSERT_TRUE(element("remember-key").ok());
+    EXPECT_FALSE(static_cast<controls::CheckBox*>(find("remember-key"))->checked());
+    type("the card's own key");
+    ASSERT_TRUE(key("enter").ok());
+    std::string state;
+    ASSERT_TRUE(run_until([&] { return (state = state_of(answer)) != "waiting"; }));
+    EXPECT_EQ(state, "opened");
+    EXPECT_TRUE(store_->stored.empty());
+}
+
 TEST_F(KeyDialogs, UnlockStoresNothingWhenTheBoxIsUnticked) {
     install_keyring();
     auto answer = Unlock::ask("Card.olvik", sealed_with("the card's own key"), root(), keyring_.get());
