@@ -30,12 +30,18 @@ class OpenPath : public ::testing::Test {
   protected:
     void SetUp() override {
         testing::qt_application();
-        dir_ = testing::scratch_dir("open-path");
+        // A folder per test: background work a test started (the recent list's write, a save) never lands
+        // in the next test's folder.
+        static int tests_run = 0;
+        dir_ = testing::scratch_dir("open-path-" + std::to_string(++tests_run));
         side_ = std::make_shared<FakeDocuments>();
         side_->open_window();
         use_key(std::nullopt);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
 
     void put(const std::string& name, const std::string& text) {
         fs::create_directories((dir_ / name).parent_path());
