@@ -20,7 +20,7 @@ Point view_point(const QMouseEvent& event, Rect bounds) {
 }  // namespace
 
 void CanvasView::mouse_down(const QMouseEvent& event, int) {
-    // 1, 2.
+    // 1, 2. A press focuses the canvas; the point and modifiers are read.
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const Point p = view_point(event, bounds_);
     modifiers_ = Modifiers::of(event.modifiers());

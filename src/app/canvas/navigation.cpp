@@ -38,7 +38,7 @@ void CanvasView::scroll(const QWheelEvent& event) {
     Editor& e = *editor_;
     // 1. The view point: the element is the widget, so its origin is the widget's.
     const design_core::Point p{float(event.position().x()) - bounds_.x, float(event.position().y()) - bounds_.y};
-    // 2.
+    // 2. The wheel's movement in pixels.
     const design_core::Point d = wheel_pixels(event.pixelDelta(), event.angleDelta());
     if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(p.x) || !std::isfinite(p.y)) return;
     const Qt::KeyboardModifiers keys = event.modifiers();

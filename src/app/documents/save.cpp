@@ -95,17 +95,18 @@ void complete(Editor& editor, const std::string& target, SaveDone& done) {
 async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination destination, SaveWindow window, bool quiet,
                                            std::uint64_t reset_count) {
     const bool autosaving = std::holds_alternative<Destination::Autosave>(destination.target);
-    // 1, 2.
+    // 1, 2. The design's save lock, then the queue's.
     const std::shared_ptr<async::AsyncMutex> document_mutex = editor->save_lock;
     async::AsyncMutex::Guard document_lock = co_await document_mutex->lock();
     const std::shared_ptr<async::AsyncMutex> queue_mutex = SaveQueue::get();
     async::AsyncMutex::Guard queue_lock = co_await queue_mutex->lock();
-    // 3.
+    // 3. A design replaced meanwhile is not saved (an autosave says nothing).
     if (editor->reset_count != reset_count) {
         if (autosaving) co_return false;
         co_return design_core::err(std::string("the document was replaced before it could be saved"));
     }
-    // 4.
+    // 4. The target: the path given, a new file in the folder given, or for an autosave the design's own file
+    // or a new one in the designs folder; an autosave with nothing new to write ends here.
     std::string target;
     if (const auto* path = std::get_if<Destination::Path>(&destination.target)) {
         target = path->path;
@@ -122,7 +123,7 @@ async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination dest
             target = new_document_path(folder, editor->title());
         }
     }
-    // 5, 6.
+    // 5, 6. The title from the file's name, or the design's.
     std::string title = file::display(file::stem(target));
     if (title.empty()) title = editor->title();
     // 7. The key is reused while the keyring's generation is the one it was derived under.
@@ -146,7 +147,7 @@ async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination dest
     auto writing = async::background([shared] { return save_in_background(std::move(*shared)); });
     Result<SaveDone> done = co_await writing;
     shared.reset();
-    // 9.
+    // 9. A failed write says why.
     if (!done.ok()) co_return design_core::err(done.error());
     // 10. The document lock goes before the queue lock.
     if (editor->reset_count == reset_count) {
@@ -324,12 +325,12 @@ Result<SaveDone> save_in_background(SaveWork work) {
 }
 
 async::Task<SaveAnswer> submit_save(EditorHandle editor, Destination destination, SaveWindow window, bool quiet) {
-    // 1 to 3.
+    // 1 to 3. The job runs on its own, answering once through a channel.
     const std::uint64_t reset_count = editor->reset_count;
     auto channel = async::oneshot<SaveAnswer>();
     run_job(std::move(editor), std::move(destination), std::move(window), quiet, reset_count, std::move(channel.first))
         .detach();
-    // 4.
+    // 4. Its answer; a channel closed without one means the job stopped.
     auto answer = co_await channel.second;
     if (!answer.ok()) co_return design_core::err(std::string("save task stopped"));
     co_return std::move(answer.value());

@@ -462,12 +462,12 @@ void Workspace::add_artboard() {
     // 2. Right of what is laid out; the layout is brought up to date first so that it is what the page shows.
     editor.ensure_layout();
     const design_core::Point at = design_core::ops::next_free_position(editor.document.roots(), editor.layout->results());
-    // 3, 4.
+    // 3, 4. Named after its place among the artboards, in the design's default font.
     const std::string name = "Artboard " + std::to_string(editor.document.roots().size() + 1);
     const std::string css = "font-family: " + editor.default_family;
-    // 5.
+    // 5. The artboard.
     const auto made = design_core::ops::create_artboard(editor.document, name, artboard_width, artboard_height, at, css);
-    // 6.
+    // 6. Selected and shown.
     editor.changed();
     editor.select({made.first});
     editor.zoom_to_fit(std::vector<design_core::NodeId>{made.first});
