@@ -8,7 +8,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/controls/push_button.h"
-#include "app/documents/open.h"
+#include "app/documents/closing.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/mcp_host/agent_commands.h"
@@ -20,91 +20,6 @@
 namespace olvik::shell::stand_in {
 
 namespace {
-
-workspace::Window* list_window(kit::WindowRoot* window) {
-    return dynamic_cast<workspace::Window*>(window);
-}
-
-bool is_dirty(const Tab& tab) {
-    return tab.kind == TabKind::Document && tab.editor->document.version() != tab.editor->saved_revision;
-}
-
-void say(kit::WindowRoot* window, NoticeKind kind, std::string text) {
-    if (window != nullptr) kit::notify(window, {kind, std::move(text)});
-}
-
-constexpr const char* kKeepsChanged =
-    "This design has unsaved changes; closing it is not built yet. Save it first.";
-
-class ListDocuments final : public ShellDocuments {
-  public:
-    void set_active(kit::WindowRoot* window) override { workspace::Documents::set_active(window); }
-
-    void close_tab(kit::WindowRoot* window, std::uint64_t id) override {
-        workspace::Window* open = list_window(window);
-        if (open == nullptr) return;
-        const Tab* tab = open->shell().tab(id);
-        if (tab == nullptr) return;
-        if (is_dirty(*tab)) {
-            say(window, NoticeKind::Warning, kKeepsChanged);
-            return;
-        }
-        remove_later(open, id);
-    }
-
-    void close_other_tabs(kit::WindowRoot* window, std::uint64_t keep) override {
-        workspace::Window* open = list_window(window);
-        if (open == nullptr) return;
-        bool kept = false;
-        for (const Tab& tab : open->shell().tabs()) {
-            if (tab.id == keep) continue;
-            if (is_dirty(tab)) {
-                kept = true;
-            } else {
-                remove_later(open, tab.id);
-            }
-        }
-        if (kept) say(window, NoticeKind::Warning, kKeepsChanged);
-    }
-
-    void rename(kit::WindowRoot* window, std::uint64_t, std::string) override {
-        say(window, NoticeKind::Error, "Renaming a design is not built yet.");
-    }
-
-    void reveal(kit::WindowRoot* window, std::uint64_t) override {
-        say(window, NoticeKind::Error, "Show in Files is not built yet.");
-    }
-
-    bool request_window_close(kit::WindowRoot* window) override {
-        workspace::Window* open = list_window(window);
-        if (open == nullptr) return false;
-        for (const Tab& tab : open->shell().tabs()) {
-            if (is_dirty(tab)) {
-                say(window, NoticeKind::Warning,
-                    "A design in this window has unsaved changes; closing it is not built yet. Save it "
-                    "first.");
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void close_window(kit::WindowRoot* window) override {
-        QPointer<workspace::Window> open = list_window(window);
-        QTimer::singleShot(0, qApp, [open] {
-            if (open) workspace::Documents::close_window(open.data());
-        });
-    }
-
-  private:
-    // The removal runs after the current update, as the list's window changes do.
-    static void remove_later(workspace::Window* window, std::uint64_t id) {
-        QPointer<workspace::Window> open = window;
-        QTimer::singleShot(0, qApp, [open, id] {
-            if (open) open->shell().remove_tab(id);
-        });
-    }
-};
 
 QWidget* placeholder(const QString& id, const QString& text, Qt::FocusPolicy focus) {
     auto* view = new QWidget;
@@ -138,10 +53,7 @@ class Orb final : public QWidget {
 
 }  // namespace
 
-std::shared_ptr<ShellDocuments> program_documents() {
-    static const std::shared_ptr<ShellDocuments> documents = std::make_shared<ListDocuments>();
-    return documents;
-}
+std::shared_ptr<ShellDocuments> program_documents() { return documents::shell_documents(); }
 
 QWidget* home_page() {
     auto* home = new QWidget;
@@ -176,7 +88,7 @@ QWidget* agent_orb(std::uint64_t id, QWidget* parent) {
 }
 
 void change_key(kit::WindowRoot& window) {
-    if (workspace::Window* open = list_window(&window)) {
+    if (auto* open = dynamic_cast<workspace::Window*>(&window)) {
         onboarding::KeySetup::open(2, *open);
         return;
     }
@@ -195,21 +107,6 @@ void show_mcp_info(kit::WindowRoot& window) {
     const std::string text =
         commands ? "Listening on " + commands->url : std::string("The MCP server is not running.");
     kit::open_dialog(window, std::move(options), new kit::TextBlock(QString::fromStdString(text)));
-}
-
-void install_app_actions() {
-    using actions::ActionId;
-    actions::on_app(ActionId::NewDocument, [] { workspace::new_document(); });
-    actions::on_app(ActionId::Open, [] { documents::open_dialog(workspace::documents_side()); });
-    actions::on_app(ActionId::OpenSettings, [] {
-        workspace::Window* window = workspace::Documents::front();
-        if (window == nullptr) window = workspace::Documents::open_window();
-        const std::uint64_t id = workspace::Documents::take_id();
-        QPointer<workspace::Window> target = window;
-        QTimer::singleShot(0, qApp, [target, id] {
-            if (target) target->shell().open_settings(id);
-        });
-    });
 }
 
 }  // namespace olvik::shell::stand_in

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/documents/app_actions.h"
 #include "app/documents/open.h"
 #include "app/file/paths.h"
 #include "app/kit/globals.h"
@@ -81,6 +82,7 @@ Window* Documents::open_window() {
         bounds.moveCenter(screen->availableGeometry().center());
         window->move(bounds.topLeft());
     }
+    documents::install_close_hook(window.get());
     window->show();
     documents.windows.push_back(std::move(window));
     documents.front = documents.windows.back().get();
