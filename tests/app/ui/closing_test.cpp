@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -444,9 +445,11 @@ TEST_F(Closing, AQuitAsksAboutDesignsChangedWhileItAsked) {
 TEST_F(Closing, CheckForUpdatesOpensTheAccountPage) {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler("https", &recorder, "open");
+    struct Unset {
+        ~Unset() { QDesktopServices::unsetUrlHandler("https"); }
+    } unset;
     actions::dispatch(actions::ActionId::CheckForUpdates, window_);
     settle();
-    QDesktopServices::unsetUrlHandler("https");
     EXPECT_EQ(recorder.opened, std::vector<QUrl>{QUrl("https://olvik.example/account")});
     EXPECT_EQ(workspace::Documents::windows().size(), 1u);
 }
@@ -599,6 +602,52 @@ TEST_F(Closing, ATargetThatAppearsMeanwhileIsNeverReplaced) {
         }
     }
     RecordProperty("made_first", made_first);
+}
+
+// ---- Show in Files ----
+
+// Against a private session bus (the ctest entry runs the binary under dbus-run-session): the folder
+// opens while no file manager answers; a FileManager1 service gets the file's URI; a design never
+// saved shows nothing.
+TEST_F(Closing, ShowInFilesAsksTheFileManagerOrOpensTheFolder) {
+    if (std::getenv("OLVIK_PRIVATE_BUS") == nullptr) GTEST_SKIP() << "runs on a private session bus only";
+    UrlRecorder folders;
+    QDesktopServices::setUrlHandler("file", &folders, "open");
+    struct Unset {
+        ~Unset() { QDesktopServices::unsetUrlHandler("file"); }
+    } unset;
+    const fs::path log = dir_ / "file-manager.log";
+
+    workspace::OpenDoc unsaved = design("Unsaved");
+    documents::reveal(window_, unsaved.id);
+    wait_until([] { return false; }, 300);
+    EXPECT_TRUE(folders.opened.empty());
+
+    workspace::OpenDoc doc = saved_design("Shown Plan", false);
+    documents::reveal(window_, doc.id);
+    ASSERT_TRUE(wait_until([&] { return !folders.opened.empty(); })) << "no file manager: the folder opens";
+    EXPECT_EQ(folders.opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString((dir_ / "designs").string()))});
+
+    QProcess manager;
+    manager.start("/usr/bin/python3", {OLVIK_FILE_MANAGER_FAKE, QString::fromStdString(log.string())});
+    ASSERT_TRUE(manager.waitForReadyRead(20000)) << manager.readAllStandardError().toStdString();
+    ASSERT_EQ(manager.readLine().trimmed(), "ready");
+    folders.opened.clear();
+    documents::reveal(window_, doc.id);
+    ASSERT_TRUE(wait_until([&] { return text_of(log).find('\n') != std::string::npos; }));
+    const std::string uri = QUrl::fromLocalFile(QString::fromStdString((dir_ / "designs" / "Shown Plan.olvik").string()))
+                                .toString(QUrl::FullyEncoded)
+                                .toStdString();
+    EXPECT_EQ(text_of(log), "{\"method\": \"ShowItems\", \"uris\": [\"" + uri + "\"], \"startup_id\": \"\"}\n");
+    EXPECT_NE(uri.find("Shown%20Plan.olvik"), std::string::npos);
+    wait_until([] { return false; }, 200);
+    EXPECT_TRUE(folders.opened.empty());
+    documents::reveal(window_, unsaved.id);
+    wait_until([] { return false; }, 300);
+    const std::string calls = text_of(log);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << "a design never saved calls nothing";
+    manager.kill();
+    manager.waitForFinished(5000);
 }
 
 }  // namespace
