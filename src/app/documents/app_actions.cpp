@@ -48,6 +48,8 @@ class CloseHook final : public QObject {
 void register_actions(QString account_page) {
     using actions::ActionId;
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // A quit leaves the loop with its windows open; they go while the application still exists.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { Documents::close_all(); });
     actions::on_app(ActionId::Quit, [] { quit(); });
     actions::on_app(ActionId::NewDocument, [] { (void)workspace::new_document(); });
     actions::on_app(ActionId::Open, [] { open_dialog(workspace::documents_side()); });

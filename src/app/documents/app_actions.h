@@ -14,7 +14,8 @@ namespace olvik::documents {
 // Installs the six handlers at the application's level, once at start-up before any window exists.
 // `account_page` is the address `design::CheckForUpdates` opens (nothing when empty). The program
 // ends itself (the last window closed, or a quit once every design was asked about), so Qt's own quit
-// on the last window, which would close every window and ask again, is turned off.
+// on the last window, which would close every window and ask again, is turned off; the windows still
+// open when the loop ends are closed before the application goes.
 void register_actions(QString account_page);
 // The same with the maker's account page.
 void register_actions();

@@ -31,6 +31,7 @@
 #include "app/keys/installed.h"
 #include "app/kit/globals.h"
 #include "app/mcp_host/transaction.h"
+#include "app/palette/palette.h"
 #include "app/settings/settings.h"
 #include "app/workspace/documents.h"
 #include "design-core/document/document.h"
@@ -602,6 +603,33 @@ TEST_F(Closing, ATargetThatAppearsMeanwhileIsNeverReplaced) {
         }
     }
     RecordProperty("made_first", made_first);
+}
+
+// ---- Pictures ----
+
+// The question over a design with a long title, and a failed rename's notice, in both appearances (run
+// again at scale 2).
+TEST_F(Closing, PicturesLightAndDark) {
+    workspace::OpenDoc doc = saved_design("Quarterly planning board for the spring campaign");
+    saved_design("Taken", false);
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        const std::string name = mode == kit::Mode::Light ? "light" : "dark";
+        SCOPED_TRACE(name);
+        palette::apply(mode);
+        settle();
+        click_close(window_, doc.id);
+        ASSERT_TRUE(wait_until([&] { return asks(window_); }));
+        settle();
+        shoot(window_, "question-" + name);
+        answer_prompt(window_, "Cancel");
+        for (kit::Toast* toast : window_->toasts()) delete toast;
+        const std::size_t notices = window_->notices().size();
+        documents::rename(window_, doc.id, "Taken");
+        ASSERT_TRUE(wait_until([&] { return window_->notices().size() > notices; }));
+        settle();
+        shoot(window_, "rename-failed-" + name);
+    }
+    palette::apply(kit::Mode::Light);
 }
 
 // ---- Show in Files ----
