@@ -441,6 +441,43 @@ TEST_F(Closing, AQuitAsksAboutDesignsChangedWhileItAsked) {
     }
 }
 
+// The tab's own road: "Rename…" from its context menu, the title typed, Enter; then "Close Other Tabs".
+TEST_F(Closing, TheTabMenuRenamesTheFileAndClosesTheOthers) {
+    workspace::OpenDoc other = design("Other");
+    workspace::OpenDoc doc = saved_design("Plan", false);
+    QWidget* tab = window_->findChild<QWidget*>(QString("tab-%1").arg(doc.id));
+    ASSERT_NE(tab, nullptr);
+    click(tab, 1, Qt::RightButton);
+    ASSERT_TRUE(choose_menu("Rename\u2026").ok());
+    settle();
+    ASSERT_TRUE(window_->shell().rename().has_value());
+    type(" Plan/final ");
+    ASSERT_TRUE(key("enter").ok());
+    const fs::path renamed = dir_ / "designs" / "Plan-final.olvik";
+    ASSERT_TRUE(wait_until([&] { return doc.editor->path == renamed; }));
+    EXPECT_TRUE(fs::exists(renamed));
+    EXPECT_FALSE(fs::exists(dir_ / "designs" / "Plan.olvik"));
+    settle();
+    EXPECT_EQ(window_->shell().tab(doc.id)->title, "Plan-final");
+
+    click(tab, 1, Qt::RightButton);
+    ASSERT_TRUE(choose_menu("Close Other Tabs").ok());
+    settle();
+    EXPECT_FALSE(has_tab(window_, other.id));
+    EXPECT_TRUE(has_tab(window_, doc.id));
+}
+
+// A window the documents list does not hold closes on the window system's request, hook or not.
+TEST_F(Closing, AWindowOutsideTheListClosesOnRequest) {
+    kit::WindowRoot stray;
+    documents::install_close_hook(&stray);
+    stray.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stray));
+    EXPECT_TRUE(stray.close());
+    EXPECT_FALSE(stray.isVisible());
+    EXPECT_TRUE(exits.empty());
+}
+
 // ---- The program-wide actions ----
 
 TEST_F(Closing, CheckForUpdatesOpensTheAccountPage) {
