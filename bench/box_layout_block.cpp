@@ -16,6 +16,7 @@
 
 #include "box-layout/box_layout.h"
 #include "layout_tree_bench.h"
+#include "support/peer_timing.h"
 
 using namespace box_layout;
 
@@ -169,20 +170,9 @@ std::string html_of(const std::vector<Spec>& specs) {
 // Chromium's full style-and-layout time of the same tree, as manual time (median of several runs).
 void BM_Chromium(benchmark::State& state) {
     const auto specs = make_specs(static_cast<int>(state.range(0)));
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("box-layout-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "tree.html") << html_of(specs);
-    const std::string command = "node '" OLVIK_CHROMIUM_BENCH_SCRIPT "' '" + (dir / "tree.html").string() +
-                                "' > '" + (dir / "ms.txt").string() + "'";
-    double ms = -1;
-    if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> ms;
-    std::filesystem::remove_all(dir);
-    if (ms < 0) {
-        state.SkipWithError("Chromium could not be run");
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(ms / 1000.0);
+    const double ms =
+        olvik::bench::peer_milliseconds({OLVIK_CHROMIUM_BENCH_SCRIPT, "tree.html"}, html_of(specs));
+    olvik::bench::report_peer_time(state, ms);
 }
 
 }  // namespace

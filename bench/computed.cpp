@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "design-core/compute/computed.h"
+#include "support/peer_timing.h"
 
 using namespace design_core;
 
@@ -115,19 +116,9 @@ void BM_Compute(benchmark::State& state) {
 }
 
 void BM_Chromium(benchmark::State& state) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("olvik-computed-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "tree.html") << tree().html;
-    const std::string command = "node '" OLVIK_COMPUTED_CHROMIUM_SCRIPT "' '" + (dir / "tree.html").string() +
-                                "' > '" + (dir / "ms.txt").string() + "'";
-    double ms = -1;
-    if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> ms;
-    std::filesystem::remove_all(dir);
-    if (ms < 0) {
-        state.SkipWithError("Chromium could not be run");
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(ms / 1000.0);
+    const double ms =
+        olvik::bench::peer_milliseconds({OLVIK_COMPUTED_CHROMIUM_SCRIPT, "tree.html"}, tree().html);
+    olvik::bench::report_peer_time(state, ms);
     state.counters["nodes"] = static_cast<double>(NODES);
 }
 

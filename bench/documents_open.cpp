@@ -27,20 +27,14 @@
 #include "design-core/ops/insert.h"
 #include "design-file/container.h"
 #include "images/svg.h"
+#include "support/offscreen_application.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench-documents_open";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return olvik::bench::offscreen_application<QApplication>("bench-documents_open");
 }
 
 constexpr const char* passphrase = "bench document key";

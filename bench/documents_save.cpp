@@ -1,7 +1,8 @@
 // Saving a design: `snapshot` of an editor on the UI thread, and a save with a reused key through
 // write_olvik (the stored HTML form, the entries, sealing, the atomic write with its fsyncs), beside
 // `gzip -6` of the same bytes. The saved design has 10,000 nodes (about 2 MB stored), 20 MB of PNG
-// and JPEG bytes and 2 fonts; the snapshotted one 50,000 nodes, 500 image sources and 20 fonts.
+// and JPEG bytes and 2 fonts; the snapshotted one 50,000 nodes, 500 image sources and 20 fonts, again
+// unchanged, after a style edit and after a structural edit.
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -154,6 +155,27 @@ void Snapshot_50000Nodes(benchmark::State& state) {
     state.counters["images"] = double(file::snapshot(*editor, "Bench").images.size());
 }
 BENCHMARK(Snapshot_50000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// After a style edit between saves (the sources and the tree as they were), and after a structural edit
+// (a row added to a card: the sources are collected again).
+void Snapshot_50000Nodes_AfterEdit(benchmark::State& state, bool structural) {
+    EditorHandle editor = design(50'000, 500, 20, 64);
+    const NodeId card = editor->document.roots()[2500];
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (structural) {
+            const NodeId row = editor->document.create("p", Style{}, Content::text("row"));
+            editor->document.attach(row, card, std::nullopt, {0, 0});
+        } else {
+            editor->document.node_mut(card)->style.set("width", ++round % 2 ? "330px" : "320px");
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(file::snapshot(*editor, "Bench"));
+    }
+}
+BENCHMARK_CAPTURE(Snapshot_50000Nodes_AfterEdit, style, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Snapshot_50000Nodes_AfterEdit, structure, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

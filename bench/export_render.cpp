@@ -29,20 +29,15 @@
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
 #include "paint_fixture.h"
+#include "support/offscreen_application.h"
+#include "support/peer_timing.h"
 
 namespace {
 
 using namespace olvik;
 
 QApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench-export-render";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
+    return olvik::bench::offscreen_application<QApplication>("bench-export-render");
 }
 
 template <typename T>
@@ -117,20 +112,9 @@ void BM_LargePng(benchmark::State& state) { export_once(state, large_html(), 1, 
 void BM_LargeRender(benchmark::State& state) { export_once(state, large_html(), 1, exports::Format::Png, false); }
 
 void chromium(benchmark::State& state, const std::string& html, const std::string& mode) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("export-render-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "page.html") << html;
-    const std::string command = "node '" OLVIK_EXPORT_CHROMIUM_SCRIPT "' '" + (dir / "page.html").string() + "' " +
-                                mode + " > '" + (dir / "ms.txt").string() + "'";
-    double ms = -1;
-    if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> ms;
-    std::filesystem::remove_all(dir);
-    if (ms < 0) {
-        state.SkipWithError("Chromium could not be run");
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(ms / 1000.0);
+    const double ms =
+        olvik::bench::peer_milliseconds({OLVIK_EXPORT_CHROMIUM_SCRIPT, "page.html", mode}, html);
+    olvik::bench::report_peer_time(state, ms);
 }
 
 void BM_ChromiumCards(benchmark::State& state) { chromium(state, cards_html(), "jpeg 2"); }

@@ -17,6 +17,7 @@
 #include "design-core/document/document.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
+#include "support/peer_timing.h"
 
 namespace {
 
@@ -68,16 +69,9 @@ const std::string& stored() {
 // Chromium's two times for the stored page, taken once.
 std::pair<double, double> chromium_ms() {
     static const std::pair<double, double> ms = [] {
-        std::pair<double, double> out{-1, -1};
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("html-writer-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "page.html", std::ios::binary) << stored();
-        const std::string command = "node '" OLVIK_HTML_WRITER_CHROMIUM_SCRIPT "' '" + (dir / "page.html").string() +
-                                    "' > '" + (dir / "ms.txt").string() + "'";
-        if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> out.first >> out.second;
-        std::filesystem::remove_all(dir);
-        return out;
+        const std::vector<double> figures =
+            olvik::bench::peer_figures({OLVIK_HTML_WRITER_CHROMIUM_SCRIPT}, stored());
+        return figures.size() >= 2 ? std::pair{figures[0], figures[1]} : std::pair{-1.0, -1.0};
     }();
     return ms;
 }

@@ -18,6 +18,7 @@
 #include "cascade_page.h"
 #include "design-core/import/emit.h"
 #include "resolved_page.h"
+#include "support/peer_timing.h"
 
 namespace {
 
@@ -65,16 +66,7 @@ void BM_Resolve(benchmark::State& state) {
 // Chromium's time for the page, taken once in one browser and handed out as manual time.
 double chromium_ms() {
     static const double ms = [] {
-        double out = -1;
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("import-cascade-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "page.html", std::ios::binary) << page();
-        const std::string command = "node '" OLVIK_CASCADE_CHROMIUM_BENCH_SCRIPT "' '" + (dir / "page.html").string() +
-                                    "' > '" + (dir / "ms.txt").string() + "'";
-        if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> out;
-        std::filesystem::remove_all(dir);
-        return out;
+        return olvik::bench::peer_milliseconds({OLVIK_CASCADE_CHROMIUM_BENCH_SCRIPT}, page());
     }();
     return ms;
 }

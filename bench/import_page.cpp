@@ -17,6 +17,7 @@
 #include "cascade_page.h"
 #include "design-core/html/parse.h"
 #include "design-core/import/import.h"
+#include "support/peer_timing.h"
 
 namespace {
 
@@ -31,16 +32,7 @@ const std::string& fragment() {
 }
 
 double chromium_ms(const std::string& html) {
-    double out = -1;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("import-page-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "page.html", std::ios::binary) << html;
-    const std::string command = "node '" OLVIK_IMPORT_PAGE_CHROMIUM_SCRIPT "' '" + (dir / "page.html").string() +
-                                "' > '" + (dir / "ms.txt").string() + "'";
-    if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> out;
-    std::filesystem::remove_all(dir);
-    return out;
+    return olvik::bench::peer_milliseconds({OLVIK_IMPORT_PAGE_CHROMIUM_SCRIPT}, html);
 }
 
 void BM_ImportPage(benchmark::State& state) {

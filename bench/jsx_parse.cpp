@@ -10,6 +10,7 @@
 #include <string>
 
 #include "design-core/jsx/syntax.h"
+#include "support/peer_timing.h"
 
 namespace {
 
@@ -65,16 +66,8 @@ void BM_Parse(benchmark::State& state) {
 
 double babel_ms() {
     static const double ms = [] {
-        const std::filesystem::path dir =
-            std::filesystem::temp_directory_path() / ("jsx-parse-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "corpus.tsx", std::ios::binary) << corpus();
-        const std::string command = "NODE_PATH='" OLVIK_NODE_MODULES "' node '" OLVIK_BABEL_BENCH_SCRIPT "' '" +
-                                    (dir / "corpus.tsx").string() + "' > '" + (dir / "ms.txt").string() + "'";
-        double value = -1;
-        if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> value;
-        std::filesystem::remove_all(dir);
-        return value;
+        return olvik::bench::peer_milliseconds(
+            {OLVIK_BABEL_BENCH_SCRIPT, "corpus.tsx", {}, "NODE_PATH='" OLVIK_NODE_MODULES "'"}, corpus());
     }();
     return ms;
 }

@@ -32,7 +32,9 @@ constexpr design_file::KeyParams kCosts{262144, 4, 1};
 constexpr std::string_view kSaltText = "olvik-bench-salt";  // 16 printable bytes, so the command takes it too
 constexpr const char* kPassphrase = "correct horse battery staple";
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
 double percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0;
@@ -51,10 +53,11 @@ Sealed seal() {
     std::copy(kSaltText.begin(), kSaltText.end(), salt.begin());
     auto key = design_file::FileKey::derive(kPassphrase, salt, kCosts);
     const std::string html = "<div>" + std::string(20000, 'x') + "</div>";
-    design_file::EntryView entry{"document.html", std::span(reinterpret_cast<const std::uint8_t*>(html.data()), html.size())};
+    design_file::EntryView entry{"document.html",
+                                 std::span(reinterpret_cast<const std::uint8_t*>(html.data()), html.size())};
     auto sealed = design_file::seal_entries(std::span(&entry, 1), key.value());
-    return Sealed{std::make_shared<const std::vector<std::uint8_t>>(sealed.value().data(),
-                                                                    sealed.value().data() + sealed.value().size()),
+    return Sealed{std::make_shared<const std::vector<std::uint8_t>>(
+                      sealed.value().data(), sealed.value().data() + sealed.value().size()),
                   std::move(key.value())};
 }
 
@@ -87,7 +90,8 @@ Run unlock_once(kit::WindowRoot& root, const Sealed& sealed, keys::Keyring& keyr
     auto last = Clock::now();
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const auto now = Clock::now();
-        run.lateness_ms.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(now - last).count() - 5.0));
+        run.lateness_ms.push_back(
+            std::max(0.0, std::chrono::duration<double, std::milli>(now - last).count() - 5.0));
         last = now;
     });
     const auto start = Clock::now();
@@ -103,8 +107,8 @@ Run unlock_once(kit::WindowRoot& root, const Sealed& sealed, keys::Keyring& keyr
 
 // The command's derivation of the same key, timed as a whole process.
 double argon2_command_ms() {
-    const std::string command = "printf '%s' '" + std::string(kPassphrase) + "' | argon2 " + std::string(kSaltText) +
-                                " -id -t 4 -m 18 -p 1 -l 32 -r >/dev/null 2>&1";
+    const std::string command = "printf '%s' '" + std::string(kPassphrase) + "' | argon2 " +
+                                std::string(kSaltText) + " -id -t 4 -m 18 -p 1 -l 32 -r >/dev/null 2>&1";
     const auto start = Clock::now();
     if (std::system(command.c_str()) != 0) return -1;
     return ms_since(start);
@@ -117,7 +121,9 @@ double decryption_ms(const Sealed& sealed) {
     return ms_since(start);
 }
 
-double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
+double median(std::vector<double> values) {
+    return percentile(std::move(values), 0.5);
+}
 
 void BM_UnlockAtHighCosts(benchmark::State& state) {
     auto root = shown_root();

@@ -28,6 +28,7 @@
 #include "app/mcp_host/screenshot.h"
 #include "design-core/document/parsed_node.h"
 #include "design-core/import/import.h"
+#include "support/peer_timing.h"
 
 namespace {
 
@@ -136,20 +137,8 @@ void BM_Chromium(benchmark::State& state) {
     EditorHandle e = editor();
     const exports::HtmlExportSource source{e->document, e->images, e->web_fonts, e->default_family};
     const std::string page = exports::HtmlExport::of_layer(source, e->document.roots().front()).build();
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("mcp-screenshot-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "page.html") << page;
-    const std::string command = "node '" OLVIK_SCREENSHOT_CHROMIUM_SCRIPT "' '" + (dir / "page.html").string() +
-                                "' > '" + (dir / "ms.txt").string() + "'";
-    double ms = -1;
-    if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> ms;
-    std::filesystem::remove_all(dir);
-    if (ms < 0) {
-        state.SkipWithError("Chromium could not be run");
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(ms / 1000.0);
+    const double ms = olvik::bench::peer_milliseconds({OLVIK_SCREENSHOT_CHROMIUM_SCRIPT}, page);
+    olvik::bench::report_peer_time(state, ms);
 }
 
 }  // namespace

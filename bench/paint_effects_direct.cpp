@@ -26,6 +26,8 @@
 #include "app/paint/scene.h"
 #include "images/image_store.h"
 #include "paint_fixture.h"
+#include "support/offscreen_application.h"
+#include "support/peer_timing.h"
 
 namespace {
 
@@ -98,14 +100,7 @@ std::string pattern_html() {
 }
 
 QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench-paint-effects-direct";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QGuiApplication(argc, argv);
-    }();
-    return *app;
+    return olvik::bench::offscreen_application<QGuiApplication>("bench-paint-effects-direct");
 }
 
 std::unique_ptr<testing::LaidOutPage> lay_out(const std::string& html) {
@@ -162,21 +157,11 @@ BENCHMARK(BM_Frame)->Args({0, 1})->Args({0, 0})->Args({1, 1})->Args({1, 0})->Arg
     ->Unit(benchmark::kMillisecond);
 
 void BM_ChromiumScreenshot(benchmark::State& state) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("paint-effects-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     const int which = int(state.range(0));
-    std::ofstream(dir / "page.html") << (which == 0 ? cards_html() : which == 1 ? gradients_html() : icons_html());
-    const std::string command = "node '" OLVIK_PAINT_CHROMIUM_SCRIPT "' '" + (dir / "page.html").string() + "' 1 > '" +
-                                (dir / "ms.txt").string() + "'";
-    double ms = -1;
-    if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> ms;
-    std::filesystem::remove_all(dir);
-    if (ms < 0) {
-        state.SkipWithError("Chromium could not be run");
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(ms / 1000.0);
+    const std::string page = which == 0 ? cards_html() : which == 1 ? gradients_html() : icons_html();
+    const double ms = olvik::bench::peer_milliseconds({OLVIK_PAINT_CHROMIUM_SCRIPT, "page.html", "1"}, page);
+    olvik::bench::report_peer_time(state, ms);
+    if (state.error_occurred()) return;
     const char* names[] = {"chromium/200 shadowed cards", "chromium/500 gradient boxes", "chromium/300 SVG icons"};
     state.SetLabel(names[which]);
 }

@@ -26,6 +26,8 @@
 #include "app/paint/painter.h"
 #include "app/paint/scene.h"
 #include "paint_fixture.h"
+#include "support/offscreen_application.h"
+#include "support/peer_timing.h"
 
 namespace {
 
@@ -54,14 +56,7 @@ std::string page_html() {
 }
 
 QGuiApplication& application() {
-    static int argc = 1;
-    static char name[] = "bench-paint-frame";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QGuiApplication(argc, argv);
-    }();
-    return *app;
+    return olvik::bench::offscreen_application<QGuiApplication>("bench-paint-frame");
 }
 
 testing::LaidOutPage& page() {
@@ -96,20 +91,10 @@ void BM_PaintFrame(benchmark::State& state) {
 }
 
 void BM_ChromiumScreenshot(benchmark::State& state) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("paint-frame-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "page.html") << page_html();
-    const std::string command = "node '" OLVIK_PAINT_CHROMIUM_SCRIPT "' '" + (dir / "page.html").string() + "' " +
-                                std::to_string(state.range(0)) + " > '" + (dir / "ms.txt").string() + "'";
-    double ms = -1;
-    if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> ms;
-    std::filesystem::remove_all(dir);
-    if (ms < 0) {
-        state.SkipWithError("Chromium could not be run");
-        return;
-    }
-    for (auto _ : state) state.SetIterationTime(ms / 1000.0);
+    const std::string scale = std::to_string(state.range(0));
+    const double ms =
+        olvik::bench::peer_milliseconds({OLVIK_PAINT_CHROMIUM_SCRIPT, "page.html", scale}, page_html());
+    olvik::bench::report_peer_time(state, ms);
 }
 
 // An offscreen render of an empty region: the fixed cost of every snapshot.

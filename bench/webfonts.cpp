@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/text/font_resolver.h"
 #include "app/net/webfonts.h"
+#include "app/text/font_resolver.h"
 
 namespace {
 

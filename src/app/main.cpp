@@ -14,13 +14,15 @@
 #include "app/file/component_html.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
+#include "app/settings/settings.h"
+#include "app/shaders/html_runtime.h"
 #include "app/start/app_icon.h"
 #include "app/start/args.h"
 #include "app/start/startup.h"
-#include "app/settings/settings.h"
-#include "app/shaders/html_runtime.h"
 #include "app/start/version.h"
+#include "app/text/svg_fonts.h"
 #include "design-mcp/bridge.h"
+#include "images/svg.h"
 
 namespace {
 
@@ -138,6 +140,8 @@ int main(int argc, char** argv) {
     // Every page the program writes (exports, the stored form, the agents' HTML, React components) draws
     // its shader fills from the catalog.
     shaders::install_html_runtime();
+    // Text inside SVG pictures resolves generic families as browsers' SVG does.
+    images::install_svg_font_config(&text::svg_fonts);
     start::Mode mode = start::select_mode(arguments);
     if (std::holds_alternative<start::NothingToDo>(mode)) return 0;
     if (std::holds_alternative<start::ShowUsage>(mode)) {

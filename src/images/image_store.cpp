@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "design-core/base/check.h"
-#include "images/content_hash.h"
+#include "design-core/base/hash.h"
 #include "images/decode.h"
 
 namespace olvik::images {
@@ -121,6 +121,7 @@ void ImageStore::finish_with_source(
     SharedBytes bytes) {
     auto found = rasters.find(source);
     if (found == rasters.end()) return;  // pruned while the job ran
+    ++generation;
     RasterEntry& entry = found->second;
     ImageState previous = std::move(entry.state);
     if (result.ok()) {
@@ -161,12 +162,13 @@ std::uint64_t ImageStore::gradient_content(GradientKey key, std::uint64_t revisi
                                            const design_core::BgImage& layer) {
     auto found = gradient_hashes_.find(key);
     if (found != gradient_hashes_.end() && found->second.first == revision) return found->second.second;
-    const std::uint64_t hash = hash_of(layer.to_css());
+    const std::uint64_t hash = design_core::hash_of(layer.to_css());
     gradient_hashes_[key] = {revision, hash};
     return hash;
 }
 
 void ImageStore::prune(const design_core::Document& document) {
+    ++generation;
     const auto live = document.all_in_order(document.roots());
     std::unordered_set<std::uint64_t> live_ids;
     TextSet referenced;
@@ -227,6 +229,7 @@ std::vector<SharedImage> ImageStore::take_retired() {
 }
 
 void ImageStore::retire_all() {
+    ++generation;
     for (const auto& [source, entry] : rasters) drop_ready(entry.state);
     rasters.clear();
     vector_textures.clear();
@@ -251,7 +254,7 @@ void ImageStore::retire_atlas() {
 
 SharedImage ImageStore::shadow(const Radii& radii, const std::vector<Drop>& drops, const Bounds& bounds,
                                float width, float height, float scale) {
-    const std::uint64_t key = hash_of(shadow_key_text(radii, drops, width, height, scale));
+    const std::uint64_t key = design_core::hash_of(shadow_key_text(radii, drops, width, height, scale));
     if (SharedImage cached = shadow_textures.get(key)) return cached;
     SharedImage image = to_render_image(render_shadow(radii, drops, bounds, width, height, scale));
     shadow_textures.insert(key, image);

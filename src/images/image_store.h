@@ -138,6 +138,8 @@ class ImageStore {
     std::uint64_t frame = 1;
     std::uint64_t raster_budget = default_raster_budget;
     std::uint64_t raster_bytes = 0;
+    // Grows whenever a picture lands or pictures are dropped: what was painted with the store may differ.
+    std::uint64_t generation = 0;
 
   private:
     struct GradientKeyHash {

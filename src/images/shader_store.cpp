@@ -13,6 +13,7 @@ void ShaderStore::finish_image(const std::string& source, const std::optional<st
                                design_core::Result<SharedImage, std::string> result) {
     ImageKey key{source, processor};
     pending_.erase(key);
+    ++generation_;
     auto found = images_.find(key);
     if (found != images_.end()) {
         if (found->second.ok() && *found->second) retired_.push_back(retirement_handle(**found->second));
@@ -37,6 +38,7 @@ void ShaderStore::reset() {
 }
 
 void ShaderStore::retire_all() {
+    ++generation_;
     retire_atlas();
     images_.clear();
 }

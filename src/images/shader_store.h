@@ -31,6 +31,9 @@ class ShaderStore {
     void retire_atlas();
     std::vector<SharedImage> take_retired() { return std::exchange(retired_, {}); }
 
+    // Grows whenever an image lands or images are dropped.
+    std::uint64_t generation() const { return generation_; }
+
     bool exporting = false;
     std::shared_ptr<int> export_hold = std::make_shared<int>(0);
 
@@ -40,6 +43,7 @@ class ShaderStore {
     }
 
   private:
+    std::uint64_t generation_ = 0;
     std::vector<SharedImage> retired_;
     std::set<ImageKey> pending_;
     std::map<ImageKey, design_core::Result<SharedImage, std::string>> images_;

@@ -7,11 +7,10 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string_view>
-
-#include "app/text/svg_fonts.h"
 
 namespace olvik::images {
 
@@ -19,21 +18,22 @@ namespace {
 
 using design_core::err;
 
+std::atomic<SvgFontConfig> installed_font_config{nullptr};
+
 // librsvg lays text out with the calling thread's default Pango font map: each thread that draws SVG
-// gets, once, a map over the program's SVG font configuration, so generic families resolve as they do
+// gets, once, a map over the installed SVG font configuration, so generic families resolve as they do
 // in browsers' SVG.
 void use_svg_fonts() {
-    thread_local const bool ready = [] {
-        FcConfig* config = text::svg_fonts();
-        if (config == nullptr) return false;
-        PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        if (map == nullptr) return false;
-        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
-        pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));  // the thread's default keeps a reference
-        g_object_unref(map);
-        return true;
-    }();
-    (void)ready;
+    thread_local FcConfig* in_use = nullptr;
+    const SvgFontConfig installed = installed_font_config.load(std::memory_order_acquire);
+    FcConfig* config = installed != nullptr ? installed() : nullptr;
+    if (config == nullptr || config == in_use) return;
+    PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+    if (map == nullptr) return;
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));  // the thread's default keeps a reference
+    g_object_unref(map);
+    in_use = config;
 }
 
 // Unicode White_Space characters (UCD PropList.txt) at the start of the text, and how many bytes they take.
@@ -91,6 +91,8 @@ double to_px(const RsvgLength& length) {
 }
 
 }  // namespace
+
+void install_svg_font_config(SvgFontConfig config) { installed_font_config.store(config, std::memory_order_release); }
 
 struct SvgTree::Handle {
     RsvgHandle* rsvg = nullptr;

@@ -7,10 +7,19 @@
 #include <span>
 #include <string>
 
+#include <fontconfig/fontconfig.h>
+
 #include "design-core/base/result.h"
 #include "images/render_image.h"
 
 namespace olvik::images {
+
+// The Fontconfig configuration under which text inside SVG is laid out, asked of whoever installed it
+// (the application installs its SVG font configuration, which leads the generic families as browsers'
+// SVG does). It must answer the same configuration every time, never freed, or null; with none
+// installed, or a null answer, SVG text takes the drawing thread's default Pango font map.
+using SvgFontConfig = FcConfig* (*)();
+void install_svg_font_config(SvgFontConfig config);
 
 // The first 512 bytes, white space trimmed, start "<svg" or "<!--", or "<?xml" with "<svg" among them.
 bool looks_like_svg(std::span<const std::uint8_t> bytes);

@@ -6,7 +6,7 @@
 #include "app/assets/app_assets.h"
 #include "app/assets/embedded.h"
 #include "app/start/app_icon.h"
-#include "images/content_hash.h"
+#include "design-core/base/hash.h"
 #include "images/decode.h"
 
 namespace olvik::assets {
@@ -118,7 +118,7 @@ TEST(AppIcon, OneSharedRgbaPicture) {
     EXPECT_EQ(first.get(), app_icon::IMAGE.get().get());
     EXPECT_EQ(app_icon::IMAGE->format, "png");
     EXPECT_EQ(app_icon::IMAGE->bytes.data(), embedded::app_icon_png().data());
-    EXPECT_EQ(app_icon::IMAGE->id, images::siphash13(embedded::app_icon_png()));
+    EXPECT_EQ(app_icon::IMAGE->id, design_core::siphash13(embedded::app_icon_png()));
     auto pixels = images::decode_raster(app_icon::IMAGE->bytes);
     ASSERT_TRUE(pixels.ok()) << pixels.error();
     EXPECT_EQ(pixels.value().width, 1024u);

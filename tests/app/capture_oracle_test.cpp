@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "app/capture/capture.h"
+#include "app/net/webfonts.h"
 #include "app/text/font_resolver.h"
 #include "app/text/shaper.h"
-#include "app/net/webfonts.h"
 #include "design-core/layout/engine.h"
 #include "support/command_output.h"
 #include "support/loopback_server.h"

@@ -16,8 +16,8 @@
 
 #include "app/capture/capture.h"
 #include "app/net/agent.h"
-#include "app/text/text_system.h"
 #include "app/net/webfonts.h"
+#include "app/text/text_system.h"
 #include "support/http_peer.h"
 #include "support/loopback_server.h"
 #include "support/qt_loop.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/globals.h"
 #include "app/keys/installed.h"
+#include "app/kit/globals.h"
 #include "support/qt_loop.h"
 
 namespace olvik::keys {

@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "app/documents/open.h"
-#include "app/file/import.h"
-#include "app/kit/globals.h"
-#include "app/keys/installed.h"
 #include "app/documents/recent.h"
+#include "app/file/import.h"
+#include "app/keys/installed.h"
+#include "app/kit/globals.h"
 #include "design-file/container.h"
 #include "fake_documents.h"
 #include "support/loopback_server.h"

@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/documents/save.h"
 #include "app/file/paths.h"
 #include "app/kit/globals.h"
-#include "app/documents/save.h"
 #include "app/settings/settings.h"
 #include "support/qt_loop.h"
 

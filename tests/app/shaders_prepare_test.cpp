@@ -14,7 +14,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "design-core/base/hash.h"
 #include "app/shaders/prepare.h"
 #include "app/support/command_output.h"
 #include "images/data_url.h"
@@ -59,25 +58,6 @@ Result<ImageData> prepare(Bytes bytes, std::optional<std::string_view> processor
 
 const std::uint8_t* pixel(const ImageData& image, std::uint32_t x, std::uint32_t y) {
     return image.pixels->data() + (std::size_t(y) * image.width + x) * 4;
-}
-
-// Reference values: CPython's bytes hash, which is SipHash-1-3 under the zero key when PYTHONHASHSEED=0.
-TEST(SipHasher13, MatchesReferenceValuesWhateverTheWriteSplit) {
-    const struct {
-        std::string_view input;
-        std::uint64_t hash;
-    } cases[] = {{"a", 0x407448d2b89b1813ull},
-                 {"abcdefg", 0x6db12aae9070f506ull},
-                 {"abcdefgh", 0x3f7b849c0b8e35eaull},
-                 {"0123456789abcdef0", 0xf738bb4f30801228ull}};
-    for (const auto& c : cases) {
-        for (std::size_t split = 0; split <= c.input.size(); ++split) {
-            design_core::SipHasher13 hasher;
-            hasher.write(bytes_of(c.input.substr(0, split)));
-            hasher.write(bytes_of(c.input.substr(split)));
-            EXPECT_EQ(hasher.finish(), c.hash) << c.input << " split at " << split;
-        }
-    }
 }
 
 TEST(PrepareImage, ContentHashReadsEveryByte) {

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/text/shaper.h"
 #include "app/net/webfonts.h"
+#include "app/text/shaper.h"
 #include "support/command_output.h"
 #include "support/loopback_server.h"
 

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <thread>
 
-#include "design-core/base/hash.h"
 #include "app/text/shaper.h"
 #include "support/loopback_server.h"
 
@@ -102,22 +101,6 @@ TEST(WebFonts, UnicodeRanges) {
     EXPECT_EQ(unicode_ranges("0041, U+00G1, U+0041-, u+30-20, U++41"), (R{{0x30, 0x20}, {0x41, 0x41}}));
     EXPECT_EQ(unicode_ranges("U+100000000, U+FFFFFFFF"), (R{{0xFFFFFFFF, 0xFFFFFFFF}}));
     EXPECT_EQ(unicode_ranges(""), R{});
-}
-
-TEST(WebFonts, HashIsSipHash13OverLengthAndBytes) {
-    // CPython 3.11 hashes bytes with SipHash-1-3 under zero keys when PYTHONHASHSEED=0:
-    //   PYTHONHASHSEED=0 python3 -c "import struct; print(hex(hash(struct.pack('<Q',3)+b'abc') % 2**64))"
-    const std::uint8_t abc[] = {'a', 'b', 'c'};
-    EXPECT_EQ(design_core::hash_bytes(abc), 0x4aa3e4b34416e6c9ULL);
-    EXPECT_EQ(design_core::hash_bytes({}), 0xbd60acb658c79e45ULL);
-    EXPECT_EQ(design_core::hash_of("abc"), 0xef09e0f4895a251dULL);
-    EXPECT_EQ(design_core::hash_of(""), 0x30406ea523c53defULL);
-    // Fed in pieces, the same.
-    design_core::SipHasher13 pieces;
-    pieces.write_u64(3);
-    pieces.write({abc, 1});
-    pieces.write({abc + 1, 2});
-    EXPECT_EQ(pieces.finish(), 0x4aa3e4b34416e6c9ULL);
 }
 
 TEST_F(WebFontsFiles, TheTrueTypeSourceAloneIsFetched) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "design-core/document/document.h"
 #include "document_fixtures.h"
 
@@ -235,6 +238,73 @@ TEST(DocumentRevisions, NodeCreatedAndDeletedBetweenReadsLeavesNoEntry) {
     f.doc.layout_revision();
     f.doc.remove(kept);
     EXPECT_EQ(f.doc.node_layout_revision(kept), 0u);
+}
+
+}  // namespace
+}  // namespace design_core
+
+namespace design_core {
+namespace {
+
+// The record of the nodes whose layout inputs changed: what each edit leaves in it after a settled read,
+// or that it no longer reaches back (a change that may have touched any node).
+TEST(DocumentRevisions, LayoutChangesSinceARevision) {
+    struct Case {
+        const char* what;
+        std::function<void(Fixture&)> edit;
+        std::optional<std::vector<NodeId Fixture::*>> expected;
+    };
+    using Ids = std::vector<NodeId Fixture::*>;
+    const Case cases[] = {
+        {"nothing", [](Fixture&) {}, Ids{}},
+        {"rename a layer", [](Fixture& f) { f.doc.node_mut(f.frame)->name = "Card"; }, Ids{}},
+        {"a style", [](Fixture& f) { f.doc.node_mut(f.frame)->style.set("width", "10px"); }, Ids{&Fixture::frame}},
+        {"a text, then a style",
+         [](Fixture& f) {
+             f.doc.node_mut(f.text)->content = Content::text("bye");
+             f.doc.layout_revision();
+             f.doc.node_mut(f.frame)->style.set("width", "10px");
+         },
+         Ids{&Fixture::text, &Fixture::frame}},
+        {"hide a layer", [](Fixture& f) { f.doc.node_mut(f.image)->hidden = true; }, Ids{&Fixture::image}},
+        {"add a node", [](Fixture& f) { add_frame(f.doc, f.b); }, std::nullopt},
+        {"remove a node", [](Fixture& f) { f.doc.remove(f.text); }, std::nullopt},
+        {"move a canvas root", [](Fixture& f) { f.doc.set_root_position(f.b, {10, 10}); }, std::nullopt},
+        {"a child list written in place",
+         [](Fixture& f) { f.doc.node_mut(f.a)->content.child_ids()->pop_back(); }, std::nullopt},
+        {"switch pages", [](Fixture& f) { f.doc.set_current_page(f.doc.add_page("Other", std::nullopt)); }, std::nullopt},
+        {"undo", [](Fixture& f) {
+             f.doc.checkpoint();
+             f.doc.node_mut(f.frame)->style.set("width", "10px");
+             f.doc.undo();
+         }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const std::uint64_t since = f.doc.layout_revision();
+        c.edit(f);
+        const std::optional<std::vector<NodeId>> changed = f.doc.layout_changes_since(since);
+        ASSERT_EQ(changed.has_value(), c.expected.has_value()) << c.what;
+        if (!changed) continue;
+        std::vector<NodeId> expected;
+        for (NodeId Fixture::*id : *c.expected) expected.push_back(f.*id);
+        EXPECT_EQ(*changed, expected) << c.what;
+        // Read again from the revision now reached, nothing is new.
+        EXPECT_EQ(f.doc.layout_changes_since(f.doc.layout_revision()), std::vector<NodeId>{}) << c.what;
+    }
+}
+
+TEST(DocumentRevisions, LayoutChangesFromBeforeAStructuralChangeAreNotKnown) {
+    Fixture f;
+    const std::uint64_t first = f.doc.layout_revision();
+    f.doc.node_mut(f.frame)->style.set("width", "10px");
+    const std::uint64_t second = f.doc.layout_revision();
+    add_frame(f.doc, f.b);
+    const std::uint64_t third = f.doc.layout_revision();
+    f.doc.node_mut(f.text)->content = Content::text("bye");
+    EXPECT_EQ(f.doc.layout_changes_since(first), std::nullopt);
+    EXPECT_EQ(f.doc.layout_changes_since(second), std::nullopt);
+    EXPECT_EQ(f.doc.layout_changes_since(third), std::vector<NodeId>{f.text});
 }
 
 }  // namespace

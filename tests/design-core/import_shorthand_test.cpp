@@ -283,50 +283,40 @@ TEST(LonghandsOf, EqualsTheNamesExpandYields) {
     EXPECT_EQ(longhands_of("columns"), (std::vector<std::string_view>{"columns"}));
 }
 
+// Under horizontal-tb and ltr (css-logical-1 §4), block-start and block-end are the top and bottom sides,
+// inline-start and inline-end the left and right ones, the inline size the width and the block size the
+// height; the legacy gap and word-wrap names are aliases.
 TEST(Physical, AllRows) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"inline-size", "width"},
-        {"block-size", "height"},
-        {"min-inline-size", "min-width"},
-        {"min-block-size", "min-height"},
-        {"max-inline-size", "max-width"},
-        {"max-block-size", "max-height"},
-        {"overflow-inline", "overflow-x"},
-        {"overflow-block", "overflow-y"},
-        {"inset-block-start", "top"},
-        {"inset-block-end", "bottom"},
-        {"inset-inline-start", "left"},
-        {"inset-inline-end", "right"},
-        {"margin-block-start", "margin-top"},
-        {"margin-block-end", "margin-bottom"},
-        {"margin-inline-start", "margin-left"},
-        {"margin-inline-end", "margin-right"},
-        {"padding-block-start", "padding-top"},
-        {"padding-block-end", "padding-bottom"},
-        {"padding-inline-start", "padding-left"},
-        {"padding-inline-end", "padding-right"},
-        {"border-block-start-width", "border-top-width"},
-        {"border-block-end-width", "border-bottom-width"},
-        {"border-block-start-style", "border-top-style"},
-        {"border-block-end-style", "border-bottom-style"},
-        {"border-block-start-color", "border-top-color"},
-        {"border-block-end-color", "border-bottom-color"},
-        {"border-inline-start-width", "border-left-width"},
-        {"border-inline-end-width", "border-right-width"},
-        {"border-inline-start-style", "border-left-style"},
-        {"border-inline-end-style", "border-right-style"},
-        {"border-inline-start-color", "border-left-color"},
-        {"border-inline-end-color", "border-right-color"},
-        {"border-start-start-radius", "border-top-left-radius"},
-        {"border-start-end-radius", "border-top-right-radius"},
-        {"border-end-start-radius", "border-bottom-left-radius"},
-        {"border-end-end-radius", "border-bottom-right-radius"},
-        {"grid-row-gap", "row-gap"},
-        {"grid-column-gap", "column-gap"},
-        {"word-wrap", "overflow-wrap"},
-    };
+    std::vector<std::pair<std::string, std::string>> rows;
+    const std::pair<const char*, const char*> sides[] = {
+        {"block-start", "top"}, {"block-end", "bottom"}, {"inline-start", "left"}, {"inline-end", "right"}};
+    for (const auto& [logical, side] : sides) {
+        rows.emplace_back(std::string("inset-") + logical, side);
+        for (const char* box : {"margin-", "padding-"})
+            rows.emplace_back(box + std::string(logical), box + std::string(side));
+        for (const char* part : {"-width", "-style", "-color"})
+            rows.emplace_back("border-" + std::string(logical) + part, "border-" + std::string(side) + part);
+    }
+    for (const char* limit : {"", "min-", "max-"}) {
+        rows.emplace_back(limit + std::string("inline-size"), limit + std::string("width"));
+        rows.emplace_back(limit + std::string("block-size"), limit + std::string("height"));
+    }
+    rows.emplace_back("overflow-inline", "overflow-x");
+    rows.emplace_back("overflow-block", "overflow-y");
+    const std::pair<const char*, const char*> corners[] = {{"start-start", "top-left"},
+                                                           {"start-end", "top-right"},
+                                                           {"end-start", "bottom-left"},
+                                                           {"end-end", "bottom-right"}};
+    for (const auto& [logical, corner] : corners)
+        rows.emplace_back("border-" + std::string(logical) + "-radius",
+                          "border-" + std::string(corner) + "-radius");
+    rows.emplace_back("grid-row-gap", "row-gap");
+    rows.emplace_back("grid-column-gap", "column-gap");
+    rows.emplace_back("word-wrap", "overflow-wrap");
+    ASSERT_EQ(rows.size(), 39u);
     for (const auto& [name, to] : rows) EXPECT_EQ(physical(name), to) << name;
-    for (const char* none : {"margin-left", "margin-inline", "border-inline-start", "", "Inline-Size", "width"}) {
+    for (const char* none :
+         {"margin-left", "margin-inline", "border-inline-start", "", "Inline-Size", "width"}) {
         EXPECT_EQ(physical(none), std::nullopt) << none;
     }
 }

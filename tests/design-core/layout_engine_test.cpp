@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -652,4 +653,85 @@ TEST(LayoutEngine, EditInOneOfTenArtboardsWalksOnlyIt) {
     EXPECT_EQ(f.engine.last_update().roots_walked, std::vector<NodeId>{edited_root});
     EXPECT_EQ(f.engine.last_update().roots_laid_out, std::vector<NodeId>{edited_root});
     EXPECT_EQ(f.engine.last_update().recomputed, std::vector<NodeId>{texts[6]});
+}
+
+// An edit of existing nodes places again only what it moved or restyled: the root, the path down to the
+// change, the restyled subtrees and the boxes whose layouts or origins changed; every box as a new engine
+// places it.
+TEST(LayoutEngine, AnEditPlacesOnlyWhatItChanged) {
+    struct Case {
+        const char* what;
+        std::function<void(Document&, NodeId root, const std::vector<NodeId>& cards)> edit;
+        std::size_t recomputed;
+        std::size_t placed;
+    };
+    auto first_text = [](Document& doc, NodeId card) { return doc.children(card)[0]; };
+    const Case cases[] = {
+        {"a text's colour in the fourth card",
+         [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
+             doc.node_mut(first_text(doc, cards[3]))->style.set("color", "red");
+         },
+         1, 3},
+        {"a text's width in the last card, which grows",
+         [&](Document& doc, NodeId, const std::vector<NodeId>& cards) {
+             doc.node_mut(first_text(doc, cards[9]))->style.set("width", "20px");
+         },
+         1, 7},
+        {"the root's font size", [](Document& doc, NodeId root, const std::vector<NodeId>&) {
+             doc.node_mut(root)->style.set("font-size", "20px");
+         },
+         61, 61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        const NodeId root = add_root(f.doc, "width: 300px");
+        std::vector<NodeId> cards;
+        for (int i = 0; i < 10; ++i) {
+            cards.push_back(add_node(f.doc, root, "div", "display: flex; flex-direction: column; padding: 4px"));
+            for (int t = 0; t < 5; ++t) add_text(f.doc, cards.back(), "lorem ipsum dolor " + std::to_string(t));
+        }
+        f.update();
+        c.edit(f.doc, root, cards);
+        f.update();
+        EXPECT_EQ(f.engine.last_update().recomputed.size(), c.recomputed);
+        EXPECT_EQ(f.engine.last_update().boxes_placed, c.placed);
+        LayoutEngine fresh("system-ui, sans-serif");
+        fresh.update(f.doc, f.shaper, f.sizes);
+        for (const auto& [id, e] : fresh.entries()) {
+            const LayoutBox* mine = f.engine.get(id);
+            const LayoutBox* theirs = fresh.get(id);
+            ASSERT_TRUE(mine && theirs) << id.to_string();
+            EXPECT_EQ(mine->rect, theirs->rect) << id.to_string();
+            EXPECT_EQ(mine->bounds, theirs->bounds) << id.to_string();
+            EXPECT_EQ(mine->text.has_value(), theirs->text.has_value()) << id.to_string();
+            if (mine->text) EXPECT_TRUE(mine->text->layout->lines == theirs->text->layout->lines) << id.to_string();
+        }
+    }
+}
+
+// An item's number follows its earlier siblings: a `value` given to the first item of a list numbers the
+// items after it again, although their boxes did not move.
+TEST(LayoutEngine, AnItemsNewValueNumbersTheItemsAfterIt) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 300px; padding-left: 40px");
+    const NodeId list = add_node(f.doc, root, "ol", "list-style-type: decimal");
+    std::vector<NodeId> items;
+    for (int i = 0; i < 3; ++i) {
+        items.push_back(add_node(f.doc, list, "li", ""));
+        add_text(f.doc, items.back(), "item");
+    }
+    f.update();
+    f.doc.node_mut(items[0])->attributes = {{"value", "5"}};
+    f.update();
+    LayoutEngine fresh("system-ui, sans-serif");
+    fresh.update(f.doc, f.shaper, f.sizes);
+    for (NodeId item : items) {
+        const LayoutBox* mine = f.engine.get(item);
+        const LayoutBox* theirs = fresh.get(item);
+        ASSERT_TRUE(mine && theirs && mine->marker && theirs->marker && theirs->marker->text());
+        ASSERT_NE(mine->marker->text(), nullptr);
+        EXPECT_EQ(*mine->marker->text()->text, *theirs->marker->text()->text) << item.to_string();
+    }
+    EXPECT_EQ(*fresh.get(items[2])->marker->text()->text, "7. ");
 }

@@ -87,25 +87,52 @@ TEST(Decode, SvgEdgesAreStraightAlpha) {
     EXPECT_NEAR(p[3], 128, 1);
 }
 
-// Text inside SVG resolves generic families as browsers' SVG does: monospace is led by "Courier New" (here
-// its substitute), where the system's own configuration would pick another face. Every drawing thread
-// gets the same configuration.
-TEST(Decode, SvgTextUsesTheSvgFontConfiguration) {
-    auto pixels = [](std::string_view family) {
+// The pixels of a line of SVG text in `family`, drawn on a thread of its own (each drawing thread takes
+// the installed font configuration when it first draws after an installation).
+std::vector<std::uint8_t> svg_text_pixels(std::string_view family) {
+    std::vector<std::uint8_t> pixels;
+    std::thread([&] {
         auto decoded = decode(text_bytes(
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"30\"><text x=\"2\" y=\"22\" "
             "font-size=\"20\" font-family=\"" +
             std::string(family) + "\">Mgjy 0Il</text></svg>"));
         EXPECT_TRUE(decoded.ok()) << decoded.error();
-        return decoded.ok() ? decoded->image->frames[0].bgra : std::vector<std::uint8_t>{};
-    };
-    const auto generic = pixels("monospace");
-    ASSERT_FALSE(generic.empty());
-    EXPECT_EQ(generic, pixels("Courier New"));
-    EXPECT_NE(generic, pixels("DejaVu Sans Mono"));
-    std::vector<std::uint8_t> other_thread;
-    std::thread([&] { other_thread = pixels("monospace"); }).join();
-    EXPECT_EQ(other_thread, generic);
+        if (decoded.ok()) pixels = decoded->image->frames[0].bgra;
+    }).join();
+    return pixels;
+}
+
+// The system's configuration with monospace led by "DejaVu Serif", which no system picks for it.
+FcConfig* monospace_as_serif() {
+    static FcConfig* const config = [] {
+        FcConfig* made = FcConfigCreate();
+        constexpr const char* rules = R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="pattern"><test name="family"><string>monospace</string></test>
+    <edit name="family" mode="prepend" binding="strong"><string>DejaVu Serif</string></edit></match>
+</fontconfig>
+)";
+        const bool loaded = FcConfigParseAndLoadFromMemory(made, reinterpret_cast<const FcChar8*>(rules), FcTrue) &&
+                            FcConfigParseAndLoad(made, nullptr, FcTrue) && FcConfigBuildFonts(made);
+        return loaded ? made : nullptr;
+    }();
+    return config;
+}
+
+// Text inside SVG is laid out under the font configuration that is installed, on every thread that draws;
+// with none, under the thread's default.
+TEST(Decode, SvgTextUsesTheInstalledFontConfiguration) {
+    const auto system_monospace = svg_text_pixels("monospace");
+    ASSERT_FALSE(system_monospace.empty());
+    ASSERT_NE(monospace_as_serif(), nullptr);
+    install_svg_font_config(&monospace_as_serif);
+    const auto installed = svg_text_pixels("monospace");
+    const auto serif = svg_text_pixels("DejaVu Serif");
+    const auto again = svg_text_pixels("monospace");
+    install_svg_font_config(nullptr);
+    EXPECT_EQ(installed, serif);
+    EXPECT_EQ(again, installed);
+    EXPECT_NE(installed, system_monospace);
 }
 
 TEST(Decode, InvalidSvgGivesTheParsersMessage) {

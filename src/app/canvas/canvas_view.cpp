@@ -1,71 +1,306 @@
 #include "app/canvas/canvas_view.h"
 
-#include <chrono>
-#include <memory>
-#include <optional>
-
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPointer>
+#include <QUrl>
 
-#include "app/async/timer.h"
-#include "app/effects/image_readiness.h"
-#include "app/effects/schedule.h"
-#include "app/paint/painter.h"
-#include "app/workspace/reach.h"
+#include "app/actions/keymap.h"
+#include "app/canvas/pictures.h"
 
 namespace olvik::canvas {
 
-namespace {
-
-// The canvas task, started at the next turn of the event loop so that nothing renders inside the frame,
-// with the readiness its effect keys read kept alive for as long as it runs.
-async::Task<async::Done> after_the_frame(std::unique_ptr<effects::StoreReadiness> readiness,
-                                         async::Task<async::Done> task) {
-    co_await async::sleep_for(std::chrono::milliseconds(0));
-    co_await std::move(task);
-    readiness.reset();
-    co_return async::Done{};
+Modifiers Modifiers::of(Qt::KeyboardModifiers keys) {
+    return Modifiers{keys.testFlag(Qt::ControlModifier), keys.testFlag(Qt::AltModifier),
+                     keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::MetaModifier),
+                     keys.testFlag(Qt::KeypadModifier)};
 }
 
-}  // namespace
+CanvasView::CanvasView(EditorHandle editor, QWidget* parent)
+    : QWidget(parent), editor_(std::move(editor)), pictures_(std::make_unique<Pictures>()) {
+    setObjectName("design-canvas");
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    // Every frame fills the whole element, so Qt need not clear it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    // 1. Observation first, then the events; both end with the view.
+    QPointer<CanvasView> self(this);
+    subscriptions_.push_back(editor_->observe([self] {
+        if (self && !self->in_frame_) self->request_frame();
+    }));
+    subscriptions_.push_back(editor_->subscribe([self](EditorEvent event) {
+        if (self) self->on_event(event);
+    }));
+    set_key_context();
+    listen_to_actions();
+}
 
-CanvasView::CanvasView(EditorHandle editor, QWidget* parent) : QWidget(parent), editor_(std::move(editor)) {}
+CanvasView::~CanvasView() {
+    if (frame_timer_) async::clock().cancel(frame_timer_);
+    if (idle_timer_) async::clock().cancel(idle_timer_);
+}
 
-void CanvasView::paint_frame(paint::Scene& scene) {
-    Editor& e = *editor_;
-    e.ensure_layout();
-    const Camera& camera = e.camera;
-    paint::Painter painter(e.document, *e.layout, scene);
-    painter.images = &e.images;
-    painter.effects = &e.effects;
-    painter.zoom = camera.zoom;
-    painter.offset = paint::Point{camera.pan_x, camera.pan_y};
-    painter.device_scale = float(devicePixelRatioF());
-    painter.viewport = {-camera.pan_x / camera.zoom, -camera.pan_y / camera.zoom, float(width()) / camera.zoom,
-                        float(height()) / camera.zoom};
-    {
-        Editor::Update update(e);
-        for (design_core::NodeId root : e.document.roots()) painter.paint_node(root, 1.0f);
+void CanvasView::set_key_context() {
+    actions::set_key_context(this, text_edit_ ? actions::KeyContext::CanvasText : actions::KeyContext::Canvas);
+}
+
+void CanvasView::set_text_edit(std::optional<TextEdit> edit) {
+    text_edit_ = std::move(edit);
+    set_key_context();
+    changed();
+}
+
+void CanvasView::set_vector_edit(std::optional<VectorEdit> edit) {
+    vector_edit_ = std::move(edit);
+    vector_edit_version_ = editor_->document.version();
+    changed();
+}
+
+void CanvasView::set_pictures_enabled(bool enabled) {
+    pictures_enabled_ = enabled;
+    pictures_->clear();
+    changed();
+}
+
+// ---- Events ----
+
+void CanvasView::on_event(EditorEvent event) {
+    const Editor& e = *editor_;
+    switch (event) {
+        case EditorEvent::Changed: {
+            // The document changed under the vector edit (undo, an agent).
+            if (vector_edit_ && e.document.version() != vector_edit_version_) vector_edit_.reset();
+            if (text_edit_) {
+                const design_core::Node* node = e.document.get(text_edit_->node);
+                const std::string* text = node ? node->content.text_value() : nullptr;
+                if (!text || *text != text_edit_->text) set_text_edit(std::nullopt);
+            }
+            break;
+        }
+        case EditorEvent::SelectionChanged: {
+            auto only = [&](NodeId id) { return e.selection.size() == 1 && e.selection.front() == id; };
+            if (vector_edit_ && !only(vector_edit_->node)) {
+                vector_edit_.reset();
+                changed();
+            }
+            if (text_edit_ && !only(text_edit_->node)) end_text_edit();
+            break;
+        }
+        case EditorEvent::ToolChanged:
+            if (pen_ && e.tool != Tool::Pen) finish_pen();
+            if (e.tool != Tool::Move) vector_edit_.reset();
+            changed();
+            break;
+        case EditorEvent::LayoutChanged:
+            break;
+        case EditorEvent::ResourcesLoaded:
+            changed();
+            break;
     }
-    render_effects(window());
 }
 
-void CanvasView::render_effects(QWidget* window) {
-    Editor& e = *editor_;
-    auto readiness = std::make_unique<effects::StoreReadiness>(e.images);
-    effects::EffectContext context(e.document, *e.layout, e.effects, readiness.get());
-    context.fonts = &process_text_system();
-    context.reach = workspace::reach_of(editor_, window);
-    // After each request and at the end: the editor's views repaint, this one too while it is there.
-    auto repaint = [weak = e.weak(), view = QPointer<CanvasView>(this)] {
-        if (EditorHandle editor = weak.lock()) editor->notify();
-        if (view) view->update();
+// ---- Actions ----
+
+void CanvasView::listen_to_actions() {
+    QPointer<CanvasView> self(this);
+    auto on = [&](actions::ActionId id, std::function<void(CanvasView&)> run) {
+        actions::on(this, id, [self, id, run = std::move(run)] {
+            if (!self) return;
+            self->actions_seen_.push_back(id);
+            run(*self);
+        });
     };
-    std::optional<async::Task<async::Done>> task;
-    {
-        Editor::Update update(e);
-        task = effects::render_effects(std::move(context), std::move(repaint));
+    using actions::ActionId;
+    on(ActionId::Undo, [](CanvasView& v) { v.undo(); });
+    on(ActionId::Redo, [](CanvasView& v) { v.redo(); });
+    on(ActionId::Delete, [](CanvasView& v) { v.delete_selection(); });
+    on(ActionId::Duplicate, [](CanvasView& v) { v.duplicate(); });
+    on(ActionId::SelectAll, [](CanvasView& v) { v.select_all(); });
+    on(ActionId::SelectNone, [](CanvasView& v) { v.select_none(); });
+    on(ActionId::SelectParent, [](CanvasView& v) { v.select_parent(); });
+    on(ActionId::SelectChild, [](CanvasView& v) { v.select_child(); });
+    on(ActionId::WrapInFrame, [](CanvasView& v) { v.wrap_in_frame(); });
+    on(ActionId::CreateComponent, [](CanvasView& v) { v.create_component(); });
+    on(ActionId::DetachInstance, [](CanvasView& v) { v.detach_instance(); });
+    on(ActionId::ResetInstance, [](CanvasView& v) { v.reset_instance(); });
+    on(ActionId::GoToMainComponent, [](CanvasView& v) { v.go_to_main_component(); });
+    on(ActionId::Ungroup, [](CanvasView& v) { v.ungroup(); });
+    on(ActionId::BringForward, [](CanvasView& v) { v.reorder(0); });
+    on(ActionId::SendBackward, [](CanvasView& v) { v.reorder(1); });
+    on(ActionId::BringToFront, [](CanvasView& v) { v.reorder(2); });
+    on(ActionId::SendToBack, [](CanvasView& v) { v.reorder(3); });
+    on(ActionId::ToggleHidden, [](CanvasView& v) { v.toggle_hidden(); });
+    on(ActionId::ToggleLocked, [](CanvasView& v) { v.toggle_locked(); });
+    on(ActionId::NudgeLeft, [](CanvasView& v) { v.nudge(-1, 0); });
+    on(ActionId::NudgeRight, [](CanvasView& v) { v.nudge(1, 0); });
+    on(ActionId::NudgeUp, [](CanvasView& v) { v.nudge(0, -1); });
+    on(ActionId::NudgeDown, [](CanvasView& v) { v.nudge(0, 1); });
+    on(ActionId::NudgeLeftLarge, [](CanvasView& v) { v.nudge(-10, 0); });
+    on(ActionId::NudgeRightLarge, [](CanvasView& v) { v.nudge(10, 0); });
+    on(ActionId::NudgeUpLarge, [](CanvasView& v) { v.nudge(0, -10); });
+    on(ActionId::NudgeDownLarge, [](CanvasView& v) { v.nudge(0, 10); });
+    on(ActionId::ZoomToFit, [](CanvasView& v) { v.zoom_to_fit(); });
+    on(ActionId::ZoomToSelection, [](CanvasView& v) { v.zoom_to_selection(); });
+    on(ActionId::ToolMove, [](CanvasView& v) { v.choose_tool(Tool::Move); });
+    on(ActionId::ToolHand, [](CanvasView& v) { v.choose_tool(Tool::Hand); });
+    on(ActionId::ToolFrame, [](CanvasView& v) { v.choose_tool(Tool::Frame); });
+    on(ActionId::ToolRectangle, [](CanvasView& v) { v.choose_tool(Tool::Rectangle); });
+    on(ActionId::ToolEllipse, [](CanvasView& v) { v.choose_tool(Tool::Ellipse); });
+    on(ActionId::ToolText, [](CanvasView& v) { v.choose_tool(Tool::Text); });
+    on(ActionId::ToolLine, [](CanvasView& v) { v.choose_tool(Tool::Line); });
+    on(ActionId::ToolPen, [](CanvasView& v) { v.choose_tool(Tool::Pen); });
+    on(ActionId::Copy, [](CanvasView& v) { v.copy(); });
+    on(ActionId::Cut, [](CanvasView& v) { v.cut(); });
+    on(ActionId::CopyHtml, [](CanvasView& v) { v.copy_html(); });
+    on(ActionId::Paste, [](CanvasView& v) { v.paste(); });
+    // The drop of outside files comes through dropEvent, between the clipboard and the text actions.
+    for (ActionId id : {ActionId::TextBackspace, ActionId::TextDelete, ActionId::TextDeleteWordLeft,
+                        ActionId::TextNewline, ActionId::TextLeft, ActionId::TextRight, ActionId::TextUp,
+                        ActionId::TextDown, ActionId::TextWordLeft, ActionId::TextWordRight,
+                        ActionId::TextLineStart, ActionId::TextLineEnd, ActionId::TextSelectLeft,
+                        ActionId::TextSelectRight, ActionId::TextSelectUp, ActionId::TextSelectDown,
+                        ActionId::TextSelectWordLeft, ActionId::TextSelectWordRight,
+                        ActionId::TextSelectLineStart, ActionId::TextSelectLineEnd, ActionId::TextSelectAll,
+                        ActionId::TextCommit, ActionId::TextCopy, ActionId::TextCut, ActionId::TextPaste}) {
+        on(id, [id](CanvasView& v) { v.text_action(id); });
     }
-    if (task) after_the_frame(std::move(readiness), std::move(*task)).detach();
+}
+
+// FIXME: the canvas actions, clipboard, drop, text editing and the pen are filled by their own files.
+void CanvasView::undo() {}
+void CanvasView::redo() {}
+void CanvasView::delete_selection() {}
+void CanvasView::duplicate() {}
+void CanvasView::select_all() {}
+void CanvasView::select_none() {}
+void CanvasView::select_parent() {}
+void CanvasView::select_child() {}
+void CanvasView::wrap_in_frame() {}
+void CanvasView::create_component() {}
+void CanvasView::detach_instance() {}
+void CanvasView::reset_instance() {}
+void CanvasView::go_to_main_component() {}
+void CanvasView::ungroup() {}
+void CanvasView::reorder(std::uint8_t) {}
+void CanvasView::toggle_hidden() {}
+void CanvasView::toggle_locked() {}
+void CanvasView::nudge(float, float) {}
+void CanvasView::zoom_to_fit() {}
+void CanvasView::zoom_to_selection() {}
+void CanvasView::choose_tool(Tool) {}
+void CanvasView::copy() {}
+void CanvasView::cut() {}
+void CanvasView::copy_html() {}
+void CanvasView::paste() {}
+void CanvasView::drop_paths(const std::vector<std::string>&) {}
+void CanvasView::text_action(actions::ActionId) {}
+void CanvasView::finish_pen() { pen_.reset(); }
+void CanvasView::end_text_edit() { set_text_edit(std::nullopt); }
+
+// ---- Keys and focus ----
+
+void CanvasView::keyPressEvent(QKeyEvent* event) {
+    // Auto-repeat and a space typed into a text edit change nothing.
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !space_held_ && !text_edit_) {
+        space_held_ = true;
+        changed();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CanvasView::keyReleaseEvent(QKeyEvent* event) {
+    // The auto-repeat of a held key sends releases too; only the last one lets go. A press made before a
+    // text edit began is let go whatever the state.
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        space_held_ = false;
+        changed();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void CanvasView::focusOutEvent(QFocusEvent* event) {
+    // No release comes once the focus has gone.
+    if (space_held_) {
+        space_held_ = false;
+        changed();
+    }
+    QWidget::focusOutEvent(event);
+}
+
+// ---- Pointer ----
+
+void CanvasView::mousePressEvent(QMouseEvent* event) { mouse_down(*event, 1); }
+
+void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) { mouse_down(*event, 2); }
+
+void CanvasView::mouseMoveEvent(QMouseEvent* event) { mouse_move(*event); }
+
+void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
+    // Qt's implicit grab brings the release here wherever the pointer is.
+    if (!std::holds_alternative<Idle>(gesture_)) mouse_up(*event);
+}
+
+void CanvasView::leaveEvent(QEvent* event) {
+    if (std::holds_alternative<Idle>(gesture_) && hover_) {
+        const NodeId left = *std::exchange(hover_, std::nullopt);
+        Editor& e = *editor_;
+        if (e.hovered == left) {
+            Editor::Update update(e);
+            e.hovered.reset();
+            e.notify();
+        }
+    }
+    QWidget::leaveEvent(event);
+}
+
+bool CanvasView::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        const auto& gesture = static_cast<const QNativeGestureEvent&>(*event);
+        if (gesture.gestureType() == Qt::ZoomNativeGesture) {
+            pinch(gesture);
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void CanvasView::wheelEvent(QWheelEvent* event) {
+    scroll(*event);
+    event->accept();
+}
+
+void CanvasView::hideEvent(QHideEvent* event) {
+    // A canvas out of sight (a tab behind another) keeps no pictures: every open design could hold its
+    // full budget otherwise. The first frame back paints them again.
+    pictures_->clear();
+    QWidget::hideEvent(event);
+}
+
+// ---- Drop ----
+
+void CanvasView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CanvasView::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    }
+    if (paths.empty()) return;
+    event->acceptProposedAction();
+    drop_paths(paths);
 }
 
 }  // namespace olvik::canvas

@@ -1,27 +1,70 @@
 #pragma once
-// The canvas view of one editor, as far as its effect images need it: a frame paints the current page
-// through the painter, which records a request for every effect image it misses, and then hands the
-// requests to the canvas's effect task, one task per editor at a time.
+// The canvas of one open design: it shows the current page of its editor and turns pointer, keyboard,
+// clipboard and drop input into edits through that editor. The document, the selection, the page, the
+// camera and the tool all live in the `Editor`; the view keeps only the state of interactions that span
+// several input events, what a frame hands to the input handlers, and the frame statistics.
 //
-// FIXME: the rest of the canvas (the page background, overlays, pointer and keyboard input, the frame's
-// statistics and upkeep of retired images and shader results) is not built; a frame paints into the scene
-// it is given, and `update` asks for nothing more than a repaint of the widget.
+// The view follows the editor: a notification asks for a frame (at most one pending, paced by the
+// animation interval of the application's clock) and the editor's events end the interactions that the
+// document changed under. Every frame lays the document out once, if it changed, and paints the page
+// from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
+//
+// FIXME: the action handlers, the pointer tools other than panning, the overlays, the context menu, text
+// editing, copy, paste and drop are declared here with empty bodies; their own files fill them.
 
 #include <QWidget>
 
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/actions/vocabulary.h"
+#include "app/async/clock.h"
+#include "app/canvas/gesture.h"
+#include "app/canvas/pen.h"
+#include "app/canvas/snap.h"
+#include "app/canvas/text_edit.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
 
+class QMouseEvent;
+class QNativeGestureEvent;
+class QPainter;
+class QWheelEvent;
+
 namespace olvik::canvas {
+
+class Pictures;
+
+// Modifier keys of the latest pointer press or move.
+struct Modifiers {
+    bool control = false;
+    bool alt = false;
+    bool shift = false;
+    bool platform = false;
+    bool function = false;
+
+    static Modifiers of(Qt::KeyboardModifiers keys);
+    bool operator==(const Modifiers&) const = default;
+};
 
 class CanvasView : public QWidget {
   public:
+    // Observes `editor` and subscribes to its events; takes the keyboard focus on a press.
     explicit CanvasView(EditorHandle editor, QWidget* parent = nullptr);
+    ~CanvasView() override;
 
     const EditorHandle& editor() const { return editor_; }
 
-    // One frame into `scene`: the layout brought up to date, every root of the current page painted at the
-    // editor's camera over the view's size, then `render_effects` for the window that shows the view.
+    // ---- Frame (frame.cpp) ----
+    // One frame into `scene`, painted directly without kept pictures: the layout brought up to date,
+    // every root of the current page painted at the editor's camera over the view's size, then
+    // `render_effects` for the window that shows the view. The reference the kept pictures agree with.
     void paint_frame(paint::Scene& scene);
 
     // Takes the effect requests that painting recorded, unless the editor's effect task runs, and starts
@@ -30,8 +73,142 @@ class CanvasView : public QWidget {
     // editor, the window and this view weakly; nothing starts when nothing is pending.
     void render_effects(QWidget* window);
 
+    // The whole frame of the canvas into `out`, which paints the widget.
+    void paint(QPainter& out);
+    // Asks for a frame: at once when none was painted within the animation interval, else at its end;
+    // a frame already asked for is not asked again.
+    void request_frame();
+    bool frame_pending() const { return frame_timer_ != 0; }
+    // The callbacks this view has waiting on the application's clock: the next frame, the frame-rate count.
+    std::size_t timers_waiting() const { return std::size_t(frame_timer_ != 0) + std::size_t(idle_timer_ != 0); }
+
+    // What later layers draw above the page, in window units, after the page and before the statistics.
+    using Overlay = std::function<void(QPainter&, const CanvasView&)>;
+    void set_overlay(Overlay overlay) { overlay_ = std::move(overlay); }
+
+    // ---- Navigation (navigation.cpp) ----
+    void scroll(const QWheelEvent& event);
+    void pinch(const QNativeGestureEvent& event);
+
+    // ---- Pointer gestures ----
+    void mouse_down(const QMouseEvent& event, int click_count);
+    void mouse_move(const QMouseEvent& event);
+    void mouse_up(const QMouseEvent& event);
+
+    // ---- Canvas actions ----
+    void undo();
+    void redo();
+    void delete_selection();
+    void duplicate();
+    void select_all();
+    void select_none();
+    void select_parent();
+    void select_child();
+    void wrap_in_frame();
+    void create_component();
+    void detach_instance();
+    void reset_instance();
+    void go_to_main_component();
+    void ungroup();
+    void reorder(std::uint8_t op);
+    void toggle_hidden();
+    void toggle_locked();
+    void nudge(float dx, float dy);
+    void zoom_to_fit();
+    void zoom_to_selection();
+    void choose_tool(Tool tool);
+    // ---- Clipboard and drop ----
+    void copy();
+    void cut();
+    void copy_html();
+    void paste();
+    void drop_paths(const std::vector<std::string>& paths);
+    // ---- In-place text editing ----
+    void text_action(actions::ActionId action);
+    void end_text_edit();
+    void finish_pen();
+
+    // ---- State read by the frame, the handlers and the harness ----
+    const Gesture& gesture() const { return gesture_; }
+    std::optional<NodeId> hover() const { return hover_; }
+    const Modifiers& modifiers() const { return modifiers_; }
+    bool space_held() const { return space_held_; }
+    const std::optional<TextEdit>& text_edit() const { return text_edit_; }
+    const std::optional<PenPath>& pen() const { return pen_; }
+    const std::optional<VectorEdit>& vector_edit() const { return vector_edit_; }
+    const std::vector<Guide>& guides() const { return guides_; }
+    Rect bounds() const { return bounds_; }
+    float fps() const { return fps_; }
+    float paint_ms() const { return paint_ms_; }
+    // The cursor the frame chose.
+    Qt::CursorShape cursor_shape() const { return cursor_shape_; }
+    // The canvas actions that reached this view, in order, for the harness.
+    const std::vector<actions::ActionId>& actions_seen() const { return actions_seen_; }
+    const Pictures& pictures() const { return *pictures_; }
+    // Turns kept pictures off (every frame paints the page directly) or on again.
+    void set_pictures_enabled(bool enabled);
+
+    // Interactions that later layers start and end.
+    void set_text_edit(std::optional<TextEdit> edit);
+    void set_vector_edit(std::optional<VectorEdit> edit);
+    void set_pen(std::optional<PenPath> pen) { pen_ = std::move(pen); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
   private:
+    void listen_to_actions();
+    void on_event(EditorEvent event);
+    void set_key_context();
+    // A view change that only this view draws: a frame, nothing else.
+    void changed() { request_frame(); }
+    Qt::CursorShape choose_cursor() const;
+    // Drops the frame instants older than a second; the frame rate follows, also while no frame comes.
+    void count_frames(async::Instant now);
+    // The frame's statistics line, while the editor shows it.
+    void paint_statistics(QPainter& out) const;
+
     EditorHandle editor_;
+    std::vector<Subscription> subscriptions_;
+    Gesture gesture_ = Idle{};
+    std::optional<NodeId> hover_;
+    Modifiers modifiers_;
+    bool space_held_ = false;
+    std::optional<TextEdit> text_edit_;
+    std::optional<PenPath> pen_;
+    std::optional<VectorEdit> vector_edit_;
+    std::uint64_t vector_edit_version_ = 0;
+    std::uint64_t drag_counter_ = 0;
+    std::optional<SnapSet> snap_;
+    std::vector<Guide> guides_;
+    std::optional<std::pair<std::string, std::vector<NodeId>>> last_copy_;
+    Rect bounds_;
+    std::deque<async::Instant> frame_times_;
+    float fps_ = 0;
+    float paint_ms_ = 0;
+
+    Qt::CursorShape cursor_shape_ = Qt::ArrowCursor;
+    std::vector<actions::ActionId> actions_seen_;
+    Overlay overlay_;
+    std::unique_ptr<Pictures> pictures_;
+    bool pictures_enabled_ = true;
+    async::TimerId frame_timer_ = 0;
+    async::TimerId idle_timer_ = 0;
+    std::optional<async::Instant> last_frame_at_;
+    bool in_frame_ = false;
 };
 
 }  // namespace olvik::canvas

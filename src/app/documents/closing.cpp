@@ -24,6 +24,7 @@
 #include "app/async/executor.h"
 #include "app/async/mutex.h"
 #include "app/async/oneshot.h"
+#include "app/async/timer.h"
 #include "app/cloud/mirror.h"
 #include "app/documents/recent.h"
 #include "app/documents/save.h"
@@ -102,6 +103,10 @@ async::Task<Verdict> ask(OpenDoc doc) {
     if (autosaved) co_return changed(*editor) ? Verdict::Keep : Verdict::Close;
     const std::string title = editor->title();
     workspace::activate_doc(doc);
+    // The question opens one loop turn after the activation, so that a deferred activation of the tab
+    // does not take the focus from the question.
+    async::Sleep turn = async::sleep_for(std::chrono::milliseconds(0));
+    co_await turn;
     if (!doc.window || side == nullptr || !side->alive()) co_return Verdict::Close;
     auto [sender, receiver] = async::oneshot<std::optional<int>>();
     auto slot = std::make_shared<std::optional<async::OneshotSender<std::optional<int>>>>(std::move(sender));

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "app/async/executor.h"
+#include "app/documents/recent.h"
 #include "app/editor/editor.h"
 #include "app/file/bundle.h"
 #include "app/file/import.h"
 #include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
-#include "app/documents/recent.h"
 #include "app/settings/settings.h"
 
 namespace olvik::documents {
@@ -83,7 +83,7 @@ async::Task<async::Done> open_sealed(std::string path, std::shared_ptr<const std
         if (!asked) co_return async::Done{};
         auto answer = co_await *asked;
         if (!answer.ok() || !answer.value()) co_return async::Done{};
-        onboarding::UnlockAttempt::Answer& unlocked = *answer.value();
+        UnlockedDesign& unlocked = *answer.value();
         const keys::Keyring* keyring = keys::installed_keyring();
         const std::uint64_t generation = unlocked.stored && keyring ? keyring->generation() : 0;
         opened = Opened{std::move(unlocked.bundle), std::move(unlocked.key), generation};

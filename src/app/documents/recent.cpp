@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/documents/window_side.h"
 #include "app/async/executor.h"
+#include "app/documents/window_side.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/kit/globals.h"

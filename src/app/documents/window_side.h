@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/async/oneshot.h"
-#include "app/onboarding/unlock_attempt.h"
+#include "app/documents/unlocked.h"
 
 namespace olvik::kit {
 class WindowRoot;
@@ -73,9 +73,10 @@ public:
     virtual void activate(const DocTab& tab) = 0;
     // Shows a notice in the tab's window, or in the front window when none is given; dropped without one.
     virtual void notify(const DocTab* in, NoticeKind kind, std::string text) = 0;
-    // Shows the unlock dialog for the sealed file in the host's window: the answer comes once (nothing
-    // for a cancel), or the channel closes without one. Nothing when the window has gone.
-    using UnlockAnswer = std::optional<onboarding::UnlockAttempt::Answer>;
+    // The unlock request: asks for the sealed file's key in the host's window (the key dialog there tries
+    // what the user types): the unlocked design comes once (nothing for a cancel), or the channel closes
+    // without one. Nothing when the window has gone.
+    using UnlockAnswer = std::optional<UnlockedDesign>;
     virtual std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
         const DocTab& host, std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed) = 0;
     // The platform's file-open dialog (files, several at once, "Open"): the chosen paths in its order,

@@ -123,6 +123,8 @@ class Editor {
       private:
         Editor& editor_;
     };
+    // Inside an update: what the editor holds may be half changed, so views show what they last showed.
+    bool updating() const { return depth_ > 0; }
     void emit_event(EditorEvent event);
     void notify();
     Subscription subscribe(std::function<void(EditorEvent)> on_event);
@@ -261,6 +263,13 @@ class Editor {
     float fps = 0;
     std::uint64_t camera_page = 1;
     std::uint64_t assets_seen = UINT64_MAX;
+    // The image sources a save embeds, each once in document order, as of the document's assets revision
+    // `assets_revision` (which moves with every change of a source and of the tree): kept between saves.
+    struct SaveSources {
+        std::uint64_t assets_revision = UINT64_MAX;
+        std::vector<std::string> sources;
+    };
+    mutable SaveSources save_sources;
     std::uint64_t images_in_flight = 0;
     std::uint64_t image_generation = 0;
     // Whether exports wait until every picture has loaded; the command-line render run, which waits for

@@ -109,6 +109,7 @@ void Editor::reset_caches() {
     effects.pending.clear();
     // 9. The stores follow the assets at the next layout.
     assets_seen = UINT64_MAX;
+    save_sources = {};
     ++reset_count;
 }
 

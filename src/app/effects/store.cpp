@@ -100,6 +100,7 @@ std::optional<EffectImage> EffectStore::lookup_with_quality(NodeId node, const E
 
 void EffectStore::finish_with_quality(NodeId node, const EffectKey& key, std::optional<EffectImage> result,
                                       bool exact) {
+    ++generation;
     // 1. A node no longer held takes no result.
     auto it = entries_.find(node);
     if (it == entries_.end()) return;
@@ -144,6 +145,7 @@ void EffectStore::register_request(NodeId node, const EffectKey& key, bool exact
 }
 
 void EffectStore::prune(const design_core::Document& document) {
+    ++generation;
     for (auto it = entries_.begin(); it != entries_.end();) {
         auto next = std::next(it);
         if (document.get(it->first) == nullptr) erase(it);
@@ -153,6 +155,7 @@ void EffectStore::prune(const design_core::Document& document) {
 }
 
 void EffectStore::retire_all() {
+    ++generation;
     for (auto& [node, e] : entries_) retire(e);
     entries_.clear();
     oldest_ = newest_ = nullptr;

@@ -100,6 +100,8 @@ class EffectStore {
     std::vector<std::pair<NodeId, EffectKey>> pending;  // at most one per node, newest last
     std::vector<SharedImage> retired;
     std::uint64_t tick = 0;
+    // Grows whenever an image lands or images are dropped: what was painted with the store may differ.
+    std::uint64_t generation = 0;
     bool effects_running = false;  // the canvas's effect task is running; pending requests wait
 
   private:

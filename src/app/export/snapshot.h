@@ -7,9 +7,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "app/export/compare.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
+#include "app/export/compare.h"
 #include "app/paint/scene.h"
 #include "app/text/text_system.h"
 #include "design-core/base/geometry.h"

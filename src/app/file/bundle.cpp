@@ -190,26 +190,32 @@ SaveSnapshot snapshot(const Editor& editor, std::string_view title) {
     std::vector<std::string> names;
     names.reserve(document.pages().size());
     for (const design_core::Page& page : document.pages()) names.push_back(page.name);
-    // 3. Pages in order, each root's subtree depth first; every source once, at its first occurrence.
-    // The store answers from memory or with a path; nothing is read here.
-    std::unordered_set<std::string_view> seen;
-    auto collect = [&](const std::string& source) {
-        if (!seen.insert(source).second) return;
+    // 3. Pages in order, each root's subtree depth first; every source once, at its first occurrence. The
+    // list is walked again only when the document's sources or tree changed since the last save. The store
+    // answers from memory or with a path; nothing is read here.
+    Editor::SaveSources& kept = editor.save_sources;
+    if (const std::uint64_t assets = document.assets_revision(); kept.assets_revision != assets) {
+        kept.sources.clear();
+        std::unordered_set<std::string_view> seen;
+        std::vector<const design_core::Node*> stack;
+        for (design_core::NodeId root : document.all_roots()) {
+            if (const design_core::Node* node = document.get(root)) stack.push_back(node);
+            while (!stack.empty()) {
+                const design_core::Node* node = stack.back();
+                stack.pop_back();
+                exports::for_each_image_src(*node, [&](const std::string& source) {
+                    if (seen.insert(source).second) kept.sources.push_back(source);
+                });
+                if (const auto* children = node->content.child_ids())
+                    for (auto child = children->rbegin(); child != children->rend(); ++child)
+                        if (const design_core::Node* below = document.get(*child)) stack.push_back(below);
+            }
+        }
+        kept.assets_revision = assets;
+    }
+    for (const std::string& source : kept.sources)
         if (std::optional<EmbedSource> embed = editor.images.embed_source(source))
             out.images.emplace_back(source, std::move(*embed));
-    };
-    std::vector<const design_core::Node*> stack;
-    for (design_core::NodeId root : document.all_roots()) {
-        if (const design_core::Node* node = document.get(root)) stack.push_back(node);
-        while (!stack.empty()) {
-            const design_core::Node* node = stack.back();
-            stack.pop_back();
-            exports::for_each_image_src(*node, collect);
-            if (const auto* children = node->content.child_ids())
-                for (auto child = children->rbegin(); child != children->rend(); ++child)
-                    if (const design_core::Node* below = document.get(*child)) stack.push_back(below);
-        }
-    }
     // 4, 5. The document's snapshot for saving, with its title, view, pages and fonts, at its revision.
     out.document = document.snapshot_for_save();
     out.default_font = editor.default_family;

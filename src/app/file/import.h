@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/text/web_font.h"
-#include "app/net/webfonts.h"
 #include "app/documents/window_side.h"
+#include "app/net/webfonts.h"
+#include "app/text/web_font.h"
 #include "design-core/base/geometry.h"
 #include "design-core/base/result.h"
 #include "design-core/document/parsed_node.h"

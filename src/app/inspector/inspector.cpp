@@ -108,6 +108,8 @@ QString Inspector::summary() const {
 void Inspector::paintEvent(QPaintEvent*) {
     const kit::Theme& theme = kit::theme();
     QPainter painter(this);
+    painter.fillRect(rect(), kit::qcolor(theme.sidebar));
+    painter.fillRect(QRect(0, 0, 1, height()), kit::qcolor(theme.sidebar_border));
     QFont font = painter.font();
     font.setPixelSize(12);
     font.setWeight(QFont::DemiBold);

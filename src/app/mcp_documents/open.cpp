@@ -5,12 +5,12 @@
 #include <cerrno>
 
 #include "app/async/executor.h"
+#include "app/documents/recent.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
 #include "app/mcp_documents/output.h"
-#include "app/documents/recent.h"
 #include "app/settings/settings.h"
 #include "design-file/container.h"
 

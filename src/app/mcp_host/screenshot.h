@@ -11,10 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/async/task.h"
-#include "app/export/compare.h"
 #include "app/editor/editor.h"
-#include "design-core/base/result.h"
+#include "app/export/compare.h"
 #include "app/mcp_host/format.h"
+#include "design-core/base/result.h"
 
 namespace olvik::mcp_host {
 

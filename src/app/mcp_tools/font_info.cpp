@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/text/fontconfig.h"
+#include "design-core/css/quote.h"
 
 namespace olvik::mcp_tools {
 
@@ -64,21 +65,7 @@ std::optional<std::string> sfnt_name(FT_Face face, FT_UShort name_id) {
                     unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                     k += 2;
                 }
-                if (unit < 0x80) {
-                    text += char(unit);
-                } else if (unit < 0x800) {
-                    text += char(0xC0 | (unit >> 6));
-                    text += char(0x80 | (unit & 0x3F));
-                } else if (unit < 0x10000) {
-                    text += char(0xE0 | (unit >> 12));
-                    text += char(0x80 | ((unit >> 6) & 0x3F));
-                    text += char(0x80 | (unit & 0x3F));
-                } else {
-                    text += char(0xF0 | (unit >> 18));
-                    text += char(0x80 | ((unit >> 12) & 0x3F));
-                    text += char(0x80 | ((unit >> 6) & 0x3F));
-                    text += char(0x80 | (unit & 0x3F));
-                }
+                design_core::append_utf8(text, unit);
             }
             windows = std::move(text);
         } else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN && !mac) {

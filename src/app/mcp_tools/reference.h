@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/export/compare.h"
 #include "app/editor/editor.h"
+#include "app/export/compare.h"
 #include "design-core/base/result.h"
 #include "images/image_store.h"
 

@@ -10,9 +10,9 @@
 #include <set>
 
 #include "app/file/disk.h"
-#include "design-core/base/hash.h"
 #include "app/net/api.h"
 #include "app/text/font_names.h"
+#include "design-core/base/hash.h"
 #include "design-core/css/value.h"
 
 namespace olvik::webfonts {

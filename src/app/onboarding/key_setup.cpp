@@ -1,15 +1,13 @@
 #include "app/onboarding/key_setup.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QEvent>
-#include <QFocusEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <sodium.h>
@@ -34,16 +32,20 @@ namespace {
 using design_file::SecretBytes;
 
 constexpr std::string_view kKeyringText =
-    "Everything you save is encrypted with this key before it reaches the disk. It's kept in your keyring, so "
+    "Everything you save is encrypted with this key before it reaches the disk. It's kept in your keyring, "
+    "so "
     "you won't need to type it here again.";
 constexpr std::string_view kChangeText =
     "New saves use the new key. Open designs sealed with your old key move to the new key when you next save "
     "them. Files you open later with the old key keep it, so keep a copy of your old key.";
 constexpr std::string_view kReminderText =
-    "Without the key, your .olvik files can't be opened by anyone, including you. Keep a copy in your password "
+    "Without the key, your .olvik files can't be opened by anyone, including you. Keep a copy in your "
+    "password "
     "manager.";
 
-QString qtext(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QFont sized(QFont font, int pixels, int weight = QFont::Normal) {
     font.setPixelSize(pixels);
@@ -102,7 +104,8 @@ struct CopiedMark {
 std::array<unsigned char, crypto_generichash_BYTES> mark_of(std::span<const std::uint8_t> text,
                                                             const CopiedMark& mark) {
     std::array<unsigned char, crypto_generichash_BYTES> digest{};
-    crypto_generichash(digest.data(), digest.size(), text.data(), text.size(), mark.key.data(), mark.key.size());
+    crypto_generichash(digest.data(), digest.size(), text.data(), text.size(), mark.key.data(),
+                       mark.key.size());
     return digest;
 }
 
@@ -113,8 +116,8 @@ async::TimerId pending_clear = 0;
 void copy_secret(const SecretBytes& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     auto* data = new QMimeData;
-    data->setData(QStringLiteral("text/plain"),
-                  QByteArray(reinterpret_cast<const char*>(text.data()), static_cast<qsizetype>(text.size())));
+    data->setData(QStringLiteral("text/plain"), QByteArray(reinterpret_cast<const char*>(text.data()),
+                                                           static_cast<qsizetype>(text.size())));
     data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
     clipboard->setMimeData(data);
 
@@ -127,9 +130,9 @@ void copy_secret(const SecretBytes& text) {
         const QMimeData* held = clipboard->mimeData();
         if (held == nullptr || !held->hasText()) return;
         QByteArray bytes = held->text().toUtf8();
-        const auto digest = mark_of(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())),
-            *mark);
+        const auto digest = mark_of(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                              static_cast<std::size_t>(bytes.size())),
+                                    *mark);
         design_file::wipe(bytes.data(), static_cast<std::size_t>(bytes.size()));
         if (sodium_memcmp(digest.data(), mark->digest.data(), digest.size()) == 0) clipboard->clear();
     });
@@ -146,7 +149,8 @@ KeySetupTexts key_setup_texts(KeySetupMode mode, bool embedded) {
         case KeySetupMode::SetUp:
             break;
     }
-    return {"Lock your designs with a key", kKeyringText, embedded ? "Skip for Now" : "Not Now", "Save to Keyring"};
+    return {"Lock your designs with a key", kKeyringText, embedded ? "Skip for Now" : "Not Now",
+            "Save to Keyring"};
 }
 
 SecretBytes field_text(const QLineEdit* input) {
@@ -213,8 +217,9 @@ async::OneshotReceiver<bool> KeySetup::open(KeySetupMode mode, workspace::Window
 }
 
 async::OneshotReceiver<bool> KeySetup::open(int mode, workspace::Window& window) {
-    const KeySetupMode chosen =
-        mode == 1 ? KeySetupMode::Save : mode == 2 ? KeySetupMode::Change : KeySetupMode::SetUp;
+    const KeySetupMode chosen = mode == 1   ? KeySetupMode::Save
+                                : mode == 2 ? KeySetupMode::Change
+                                            : KeySetupMode::SetUp;
     return open(chosen, window);
 }
 
@@ -222,7 +227,8 @@ KeySetup::Made KeySetup::embedded(workspace::Window& window) {
     return embedded(window, keys::installed_keyring(), workspace::window_side(&window));
 }
 
-KeySetup::Made KeySetup::embedded(kit::WindowRoot& root, keys::Keyring* keyring, std::shared_ptr<WindowSide> side) {
+KeySetup::Made KeySetup::embedded(kit::WindowRoot& root, keys::Keyring* keyring,
+                                  std::shared_ptr<WindowSide> side) {
     Made made = make(KeySetupMode::SetUp, true, root, keyring, std::move(side));
     made.view->focus_on_show_ = true;
     return made;
@@ -230,10 +236,16 @@ KeySetup::Made KeySetup::embedded(kit::WindowRoot& root, keys::Keyring* keyring,
 
 KeySetup::KeySetup(KeySetupMode mode, bool embedded, kit::WindowRoot& root, keys::Keyring* keyring,
                    std::shared_ptr<WindowSide> side, async::OneshotSender<bool> done)
-    : mode_(mode), embedded_(embedded), root_(&root), keyring_(keyring), side_(std::move(side)),
+    : mode_(mode),
+      embedded_(embedded),
+      root_(&root),
+      keyring_(keyring),
+      side_(std::move(side)),
       done_(std::move(done)) {
     setObjectName("key-setup-view");
     build();
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(key_input_);
 }
 
 KeySetup::~KeySetup() {
@@ -321,10 +333,13 @@ void KeySetup::build() {
     apply_theme();
 }
 
-void KeySetup::apply_theme() { show_as_error(error_text_); }
+void KeySetup::apply_theme() {
+    show_as_error(error_text_);
+}
 
 void KeySetup::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) apply_theme();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        apply_theme();
     QWidget::changeEvent(event);
 }
 
@@ -334,6 +349,10 @@ void KeySetup::showEvent(QShowEvent* event) {
 }
 
 bool KeySetup::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the view's buttons or between them gives the focus back to the field last typed in,
+    // rather than to the dialog around the view.
+    if (event->type() == QEvent::FocusIn && (watched == key_input_ || watched == confirm_input_))
+        setFocusProxy(static_cast<QWidget*>(watched));
     if (event->type() == QEvent::KeyPress && is_enter(static_cast<QKeyEvent*>(event))) {
         if (watched == key_input_) {
             confirm_input_->setFocus(Qt::TabFocusReason);
@@ -367,16 +386,18 @@ void KeySetup::set_revealed(bool revealed) {
     reveal_->set_label(revealed ? QStringLiteral("Hide") : QStringLiteral("Show"));
 }
 
-void KeySetup::toggle_reveal() { set_revealed(!revealed_); }
+void KeySetup::toggle_reveal() {
+    set_revealed(!revealed_);
+}
 
 void KeySetup::generate() {
     auto generated = design_file::generate_passphrase();
     if (!generated.ok()) return;
-    QString text = QString::fromUtf8(reinterpret_cast<const char*>(generated.value().data()),
-                                     static_cast<qsizetype>(generated.value().size()));
+    // Both fields share this one copy of the text; the generated buffer wipes itself on return.
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(generated.value().data()),
+                                           static_cast<qsizetype>(generated.value().size()));
     key_input_->setText(text);
     confirm_input_->setText(text);
-    text.fill(QChar(0));
     set_revealed(true);
     set_error(std::nullopt);
 }
@@ -404,20 +425,23 @@ void KeySetup::submit() {
         set_error(std::move(message));
         return;
     }
-    if (keyring_ != nullptr && keyring_->load_error() && side_ && side_->alive()) {
-        // A key that could not be read may still be stored: replacing it is the person's choice.
+    if (keyring_ != nullptr && keyring_->load_error()) {
+        // A key that could not be read may still be stored: replacing it is the person's choice, and
+        // without a window to ask in nothing is replaced.
+        if (!side_ || !side_->alive()) return;
         prompting_ = true;
         auto held = std::make_shared<SecretBytes>(std::move(key));
         QPointer<KeySetup> self(this);
-        side_->prompt(PromptLevel::Warning, "Replace the key in your keyring?",
-                      "Your key couldn\u2019t be read from your keyring: " + *keyring_->load_error() +
-                          ". If a key is stored there, it is replaced, and designs sealed with it will open only "
-                          "when you type it.",
-                      {"Replace", "Cancel"}, [self, held](std::optional<int> chosen) {
-                          if (!self) return;
-                          self->prompting_ = false;
-                          if (chosen == 0) self->store(held->text());
-                      });
+        side_->prompt(
+            PromptLevel::Warning, "Replace the key in your keyring?",
+            "Your key couldn\u2019t be read from your keyring: " + *keyring_->load_error() +
+                ". If a key is stored there, it is replaced, and designs sealed with it will open only "
+                "when you type it.",
+            {"Replace", "Cancel"}, [self, held](std::optional<int> chosen) {
+                if (!self) return;
+                self->prompting_ = false;
+                if (chosen == 0) self->store(held->text());
+            });
         return;
     }
     store(key.text());

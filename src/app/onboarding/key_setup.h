@@ -26,7 +26,6 @@
 #include "app/async/oneshot.h"
 #include "app/documents/window_side.h"
 #include "app/kit/window_root.h"
-
 #include "design-file/secret.h"
 
 class QKeyEvent;

@@ -33,19 +33,20 @@ async::OneshotReceiver<Unlock::Answer> Unlock::ask(std::string name,
     return std::move(receiver);
 }
 
-Unlock::Unlock(std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed, keys::Keyring* keyring,
-               async::OneshotSender<Answer> done) {
+Unlock::Unlock(std::string name, std::shared_ptr<const std::vector<std::uint8_t>> sealed,
+               keys::Keyring* keyring, async::OneshotSender<Answer> done) {
     setObjectName("unlock-view");
     // Offered only while no document key is set up, ticked at first.
     if (keyring == nullptr || !keyring->has_key()) remember_ = true;
 
     auto sender = std::make_shared<std::optional<async::OneshotSender<Answer>>>(std::move(done));
     QPointer<Unlock> self(this);
-    attempt_ = UnlockAttempt::make(std::move(name), std::move(sealed), keyring, [self, sender](Answer answer) {
-        if (self) self->dialog_.close();
-        // A receiver gone meanwhile releases the answer, whose key material wipes itself.
-        if (auto held = std::exchange(*sender, std::nullopt)) std::move(*held).send(std::move(answer));
-    });
+    attempt_ =
+        UnlockAttempt::make(std::move(name), std::move(sealed), keyring, [self, sender](Answer answer) {
+            if (self) self->dialog_.close();
+            // A receiver gone meanwhile releases the answer, whose key material wipes itself.
+            if (auto held = std::exchange(*sender, std::nullopt)) std::move(*held).send(std::move(answer));
+        });
     attempt_->listen([this] { redraw(); });
 
     QFont base = font();
@@ -54,7 +55,8 @@ Unlock::Unlock(std::string name, std::shared_ptr<const std::vector<std::uint8_t>
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(new kit::TextBlock(QStringLiteral("It was saved with a different key. Enter that key to open it.")));
+    column->addWidget(
+        new kit::TextBlock(QStringLiteral("It was saved with a different key. Enter that key to open it.")));
 
     key_input_ = new QLineEdit;
     key_input_->setObjectName("unlock-key");
@@ -65,7 +67,8 @@ Unlock::Unlock(std::string name, std::shared_ptr<const std::vector<std::uint8_t>
     column->addWidget(text_field(key_input_));
 
     if (remember_) {
-        remember_box_ = new controls::CheckBox("remember-key", "Use this as my key and save it in my keyring", true);
+        remember_box_ =
+            new controls::CheckBox("remember-key", "Use this as my key and save it in my keyring", true);
         remember_box_->on_change([this](bool checked) {
             remember_ = checked;
             remember_box_->set_checked(checked);
@@ -92,6 +95,9 @@ Unlock::Unlock(std::string name, std::shared_ptr<const std::vector<std::uint8_t>
     footer->addWidget(open_, 0, Qt::AlignVCenter);
     column->addLayout(footer);
     apply_theme();
+    // A click on the view's buttons or between them leaves the focus in the field, not on the dialog.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(key_input_);
 }
 
 Unlock::~Unlock() {
@@ -105,7 +111,9 @@ void Unlock::submit() {
     attempt_->submit(key.text(), remember_.value_or(false));
 }
 
-void Unlock::cancel() { attempt_->cancel(); }
+void Unlock::cancel() {
+    attempt_->cancel();
+}
 
 void Unlock::redraw() {
     const bool busy = attempt_->busy();
@@ -117,15 +125,19 @@ void Unlock::redraw() {
     if (dialog_.panel() != nullptr) dialog_.panel()->updateGeometry();
 }
 
-void Unlock::apply_theme() { show_as_error(error_text_); }
+void Unlock::apply_theme() {
+    show_as_error(error_text_);
+}
 
 void Unlock::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) apply_theme();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        apply_theme();
     QWidget::changeEvent(event);
 }
 
 bool Unlock::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == key_input_ && event->type() == QEvent::KeyPress && is_enter(static_cast<QKeyEvent*>(event))) {
+    if (watched == key_input_ && event->type() == QEvent::KeyPress &&
+        is_enter(static_cast<QKeyEvent*>(event))) {
         submit();
         return true;
     }

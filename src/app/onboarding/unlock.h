@@ -8,7 +8,6 @@
 // The typed key lives in the line edit and in the attempt's wiping buffers; the field is emptied when the
 // view goes. UI thread only.
 
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/documents/unlocked.h"
 #include "app/keys/keyring.h"
 #include "design-file/container.h"
 
@@ -18,11 +19,7 @@ namespace olvik::onboarding {
 
 class UnlockAttempt : public std::enable_shared_from_this<UnlockAttempt> {
 public:
-    struct Answer {
-        design_file::Bundle bundle;
-        design_file::FileKey key;
-        bool stored = false;  // the key became the document key
-    };
+    using Answer = UnlockedDesign;
     // Called once: the answer, or nothing when the dialog was cancelled.
     using Done = std::function<void(std::optional<Answer>)>;
 

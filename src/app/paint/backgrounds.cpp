@@ -4,8 +4,8 @@
 #include <bit>
 #include <cmath>
 
-#include "design-core/base/hash.h"
 #include "app/paint/painter.h"
+#include "design-core/base/hash.h"
 #include "design-core/css/length.h"
 #include "design-core/css/value.h"
 #include "images/gradient.h"

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "design-core/base/hash.h"
 #include "app/paint/painter.h"
+#include "design-core/base/hash.h"
 #include "design-core/html/writer.h"
 #include "images/image_store.h"
 #include "images/svg.h"

@@ -8,11 +8,11 @@
 #include <bit>
 #include <cmath>
 
-#include "design-core/base/hash.h"
+#include "app/images/qimage_view.h"
 #include "app/paint/glyphs.h"
 #include "app/text/text_system.h"
 #include "design-core/base/check.h"
-#include "app/images/qimage_view.h"
+#include "design-core/base/hash.h"
 #include "images/shadow.h"
 
 namespace olvik::paint {

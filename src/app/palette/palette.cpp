@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "app/kit/globals.h"
 #include "app/kit/appearance.h"
+#include "app/kit/globals.h"
 #include "app/paint/painter.h"
 #include "design-core/document/document.h"
 

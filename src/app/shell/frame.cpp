@@ -16,12 +16,12 @@
 #include "app/kit/globals.h"
 #include "app/kit/icons.h"
 #include "app/kit/outset.h"
-#include "app/kit/window_root.h"
 #include "app/kit/theme.h"
+#include "app/kit/window_root.h"
 #include "app/palette/palette.h"
+#include "app/settings/updates.h"
 #include "app/shell/shell.h"
 #include "app/shell/tab.h"
-#include "app/settings/updates.h"
 #include "app/workspace/workspace.h"
 
 #ifndef OLVIK_ACCOUNT_HOST
@@ -178,7 +178,16 @@ void TabStrip::sync() {
         view->refresh();
     }
     place();
-    if (moved) update();
+    // The front tab's shadow: repainted where it was and where it goes, the whole strip only after a move.
+    const std::optional<std::uint64_t> front = shell_.active();
+    if (moved) {
+        update();
+    } else if (front != shadow_of_) {
+        for (std::optional<std::uint64_t> id : {shadow_of_, front}) {
+            if (TabView* tab = id ? view(*id) : nullptr) update(tab->geometry().adjusted(-2, -2, 2, 3));
+        }
+    }
+    shadow_of_ = front;
 }
 
 void TabStrip::place() {
@@ -195,7 +204,6 @@ void TabStrip::place() {
         const QRect box(x0, y, x1 - x0, TabView::kHeight);
         if (views_[i]->geometry() != box) views_[i]->setGeometry(box);
     }
-    update();
 }
 
 void TabStrip::paintEvent(QPaintEvent*) {
@@ -237,6 +245,14 @@ TabBar::TabBar(Shell& shell, QWidget* parent)
         if (!page.isEmpty()) QDesktopServices::openUrl(QUrl(page));
     });
     Globals::of_app().observe<Updates>(this, [this] { sync(); });
+    // What the menu button and the caption buttons put there may change the slots' widths.
+    menu_->installEventFilter(this);
+    captions_->installEventFilter(this);
+}
+
+bool TabBar::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == menu_ || watched == captions_) && event->type() == QEvent::Resize && !placing_) place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TabBar::sync() {
@@ -256,6 +272,7 @@ void TabBar::sync() {
 }
 
 void TabBar::place() {
+    placing_ = true;
     // A flex row from the left padding: fixed items at their width, the strip taking what is left.
     std::vector<QWidget*> items{menu_, home_, strip_, new_tab_};
     if (!update_->isHidden()) items.push_back(update_);
@@ -274,6 +291,7 @@ void TabBar::place() {
         item->setGeometry(x, (content_height - h) / 2, w, h);
         x += w + kBarGap;
     }
+    placing_ = false;
 }
 
 void TabBar::paintEvent(QPaintEvent*) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class QStackedLayout;
@@ -62,6 +63,7 @@ class TabStrip final : public QWidget {
   private:
     Shell& shell_;
     std::vector<TabView*> views_;
+    std::optional<std::uint64_t> shadow_of_;  // the tab whose shadow the strip drew last
 };
 
 class TabBar final : public QWidget {
@@ -69,15 +71,21 @@ class TabBar final : public QWidget {
     TabBar(Shell& shell, QWidget* parent);
     void sync();
     TabStrip* strip() const { return strip_; }
+    // The empty slot at the left for the application menu button, and the space the caption buttons need
+    // at the right; their widths are kept in the bar's layout.
+    QWidget* menu_slot() const { return menu_; }
+    QWidget* caption_space() const { return captions_; }
     // Places the bar's items left to right as a flex row with a 4 px gap.
     void place();
 
   protected:
     void resizeEvent(QResizeEvent*) override { place(); }
     void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     Shell& shell_;
+    bool placing_ = false;
     QWidget* menu_;
     BarButton* home_;
     TabStrip* strip_;

@@ -12,10 +12,12 @@
 #include "app/canvas/canvas_view.h"
 #include "app/kit/appearance.h"
 #include "app/kit/window_root.h"
+#include "app/onboarding/key_setup.h"
 #include "app/palette/palette.h"
 #include "app/shell/frame.h"
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
+#include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 
 namespace olvik::shell {
@@ -68,7 +70,10 @@ void Shell::register_actions() {
     actions::on(this, ActionId::NextTab, [this] { cycle(+1); });
     actions::on(this, ActionId::PreviousTab, [this] { cycle(-1); });
     actions::on(this, ActionId::ChangeKey, [this] {
-        if (window_ != nullptr) stand_in::change_key(*window_);
+        // The dialog reports its outcome itself; nothing waits for it.
+        if (auto* window = dynamic_cast<workspace::Window*>(window_)) {
+            (void)onboarding::KeySetup::open(onboarding::KeySetupMode::Change, *window);
+        }
     });
     actions::on(this, ActionId::ShowMcpInfo, [this] {
         if (window_ != nullptr) stand_in::show_mcp_info(*window_);
@@ -263,8 +268,13 @@ void Shell::sync_window_title() {
     if (title == window_title_ && edited == window_edited_) return;
     // Each is handed over only when it changed.
     if (window_ != nullptr) {
-        if (title != window_title_ || !title_set_)
-            window_->setWindowTitle(QString::fromStdString(title) + "[*]");
+        if (title != window_title_ || !title_set_) {
+            // Qt reads "[*]" as the place of the unsaved mark; one in a design's own name is doubled, which
+            // Qt shows as the text itself.
+            QString text = QString::fromStdString(title);
+            text.replace("[*]", "[*][*]");
+            window_->setWindowTitle(text + "[*]");
+        }
         if (edited != window_edited_) window_->setWindowModified(edited);
     }
     title_set_ = true;
@@ -278,12 +288,14 @@ void Shell::notify() {
     frame_->render();
 }
 
-void Shell::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow()) documents_->set_active(window_);
+bool Shell::event(QEvent* event) {
+    // Qt tells the window's own widgets of its activation by these two (the change event goes to the
+    // window alone).
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
+        if (event->type() == QEvent::WindowActivate) documents_->set_active(window_);
         notify();
     }
-    QWidget::changeEvent(event);
+    return QWidget::event(event);
 }
 
 bool Shell::eventFilter(QObject* watched, QEvent* event) {

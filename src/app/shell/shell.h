@@ -106,7 +106,7 @@ class Shell : public QWidget {
     std::uint64_t renders() const { return renders_; }
 
   protected:
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:

@@ -12,8 +12,6 @@
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/mcp_host/agent_commands.h"
-#include "app/onboarding/dialogs.h"
-#include "app/onboarding/key_setup.h"
 #include "app/shell/shell.h"
 #include "app/workspace/documents.h"
 
@@ -85,17 +83,6 @@ QWidget* settings_view() {
 
 QWidget* agent_orb(std::uint64_t id, QWidget* parent) {
     return new Orb(id, parent);
-}
-
-void change_key(kit::WindowRoot& window) {
-    if (auto* open = dynamic_cast<workspace::Window*>(&window)) {
-        onboarding::KeySetup::open(2, *open);
-        return;
-    }
-    kit::DialogOptions options;
-    options.id = "key-setup";
-    options.title = "Change your key";
-    kit::open_dialog(window, std::move(options), new kit::TextBlock("Not available yet."));
 }
 
 void show_mcp_info(kit::WindowRoot& window) {

@@ -1,7 +1,6 @@
 #pragma once
 // FIXME: what the window's shell reaches of views that are not built yet, in one place until each lands:
-// the Home page, the settings window, the agent orb, the agent connection dialog and the stand-alone key
-// dialog.
+// the Home page, the settings window, the agent orb and the agent connection dialog.
 
 #include <QWidget>
 
@@ -27,8 +26,6 @@ QWidget* home_page();
 QWidget* settings_view();
 // The agent orb of tab `id`, 12 × 12.
 QWidget* agent_orb(std::uint64_t id, QWidget* parent);
-// The key dialog in its change mode, "Change your key".
-void change_key(kit::WindowRoot& window);
 // The agent connection dialog: the server's address, when it runs.
 void show_mcp_info(kit::WindowRoot& window);
 

@@ -289,9 +289,12 @@ void TabView::paintEvent(QPaintEvent*) {
     const QFont font = tab_font(*this);
     painter.setFont(font);
     painter.setPen(kit::qcolor(is_front ? t.foreground : t.muted_foreground));
-    const QString title =
-        QFontMetrics(font).elidedText(painted_title_, Qt::ElideRight, std::max(0, right - x));
-    painter.drawText(QRect(x, 0, std::max(0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+    const int room = std::max(0, right - x);
+    if (elided_for_ != std::pair(painted_title_, room)) {
+        elided_ = QFontMetrics(font).elidedText(painted_title_, Qt::ElideRight, room);
+        elided_for_ = {painted_title_, room};
+    }
+    painter.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft, elided_);
 }
 
 void TabView::mousePressEvent(QMouseEvent* event) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "app/async/clock.h"
 
@@ -100,6 +101,9 @@ class TabView final : public QWidget {
     Indicator indicator_ = Indicator::None;
     // The state last painted, to repaint only on a change.
     QString painted_title_;
+    // The title as last elided, and for which title and width.
+    QString elided_;
+    std::pair<QString, int> elided_for_{QString(), -1};
     bool painted_dirty_ = false;
     bool painted_front_ = false;
     bool drag_over_ = false;

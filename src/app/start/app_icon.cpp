@@ -4,14 +4,14 @@
 #include <QPixmap>
 
 #include "app/assets/embedded.h"
-#include "images/content_hash.h"
+#include "design-core/base/hash.h"
 
 namespace olvik::app_icon {
 
 const std::shared_ptr<const Image>& SharedImage::get() const {
     static const std::shared_ptr<const Image> image = [] {
         const std::span<const std::uint8_t> png = assets::embedded::app_icon_png();
-        return std::make_shared<const Image>(Image{"png", png, images::siphash13(png)});
+        return std::make_shared<const Image>(Image{"png", png, design_core::siphash13(png)});
     }();
     return image;
 }

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -18,7 +19,7 @@
 #include "app/async/oneshot.h"
 #include "app/async/task.h"
 #include "app/canvas/canvas_view.h"
-#include "app/controls/push_button.h"
+#include "app/documents/save.h"
 #include "app/export/copy_png.h"
 #include "app/export/html_export.h"
 #include "app/file/disk.h"
@@ -57,6 +58,7 @@ class RootSide final : public WindowSide {
     }
     bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
     void redraw_all() override {}
+    kit::WindowRoot* root() const override { return root_.data(); }
 
   private:
     QPointer<kit::WindowRoot> root_;
@@ -137,6 +139,78 @@ async::Task<async::Done> export_task(async::OneshotReceiver<std::vector<std::str
 void not_built(const QPointer<kit::WindowRoot>& window, std::string_view what) {
     show_notice(window, NoticeKind::Error, std::string(what) + " is not built yet");
 }
+
+// A tab of the left panel: the open one in the active text colour on the selection tint, the others muted
+// until the pointer is over them.
+class LeftTabButton final : public QWidget {
+  public:
+    LeftTabButton(const QString& label, std::function<void()> chosen)
+        : label_(label), chosen_(std::move(chosen)) {
+        setObjectName("left-tab-" + label);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(24);
+    }
+    void set_open(bool open) {
+        if (open == open_) return;
+        open_ = open;
+        setCursor(open ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        QFont bold = font();
+        bold.setPixelSize(12);
+        bold.setWeight(QFont::DemiBold);
+        return {QFontMetrics(bold).horizontalAdvance(label_) + 16, 24};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const kit::Theme& theme = kit::theme();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (open_) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(kit::qcolor(theme.sidebar_accent));
+            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        font.setWeight(open_ ? QFont::DemiBold : QFont::Medium);
+        painter.setFont(font);
+        painter.setPen(kit::qcolor(open_ || hovered_ ? theme.sidebar_accent_foreground : theme.muted_foreground));
+        painter.drawText(rect(), Qt::AlignCenter, label_);
+    }
+    void enterEvent(QEnterEvent*) override {
+        hovered_ = true;
+        update();
+    }
+    void leaveEvent(QEvent*) override {
+        hovered_ = false;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && chosen_) chosen_();
+    }
+    void mousePressEvent(QMouseEvent*) override {}
+
+  private:
+    QString label_;
+    std::function<void()> chosen_;
+    bool open_ = false;
+    bool hovered_ = false;
+};
+
+// The left panel's surface: the content colour with the divider on its right.
+class LeftSurface final : public QWidget {
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const kit::Theme& theme = kit::theme();
+        QPainter painter(this);
+        painter.fillRect(rect(), kit::qcolor(theme.sidebar));
+        painter.fillRect(QRect(width() - 1, 0, 1, height()), kit::qcolor(theme.sidebar_border));
+    }
+};
 
 }  // namespace
 
@@ -227,7 +301,6 @@ void Workspace::showEvent(QShowEvent* event) {
 void Workspace::build_views() {
     // 2. The canvas, which takes the keyboard focus.
     canvas_ = new canvas::CanvasView(editor_, nullptr);
-    canvas_->setObjectName("canvas");
     if (canvas_->focusPolicy() == Qt::NoFocus) canvas_->setFocusPolicy(Qt::StrongFocus);
 
     // 3. The zoom observer and the change handler: a change of the document restarts the autosave.
@@ -262,7 +335,7 @@ void Workspace::build_views() {
     group_->setHandleWidth(1);
     root->addWidget(group_);
 
-    left_ = new QWidget;
+    left_ = new LeftSurface;
     left_->setObjectName("left-panel");
     left_->setMinimumWidth(200);
     left_->setMaximumWidth(420);
@@ -277,9 +350,8 @@ void Workspace::build_views() {
     tabs->setSpacing(2);
     for (LeftTab tab : left_tabs) {
         const QString text = QString::fromUtf8(label(tab).data(), qsizetype(label(tab).size()));
-        auto* button = new controls::PushButton("left-tab-" + text, text);
-        button->set_compact(true);
-        button->on_click([this, tab] { choose_left_tab(tab); });
+        auto* button = new LeftTabButton(text, [this, tab] { choose_left_tab(tab); });
+        tab_buttons_.push_back(button);
         tabs->addWidget(button);
     }
     tabs->addStretch(1);
@@ -369,8 +441,7 @@ void Workspace::flash_zoom() {
 // ---- Routed commands ----
 
 void Workspace::save(bool save_as) {
-    // FIXME: Save and Save As go to documents::save_detached once it exists.
-    not_built(window_, save_as ? "Save As" : "Save");
+    documents::save_detached(editor_, std::make_shared<RootSide>(window_.data()), save_as);
 }
 
 void Workspace::import_from_paper() { not_built(window_, "Import from Paper"); }
@@ -488,11 +559,8 @@ void Workspace::render() {
     // 2. The left panel with its open tab, the inspector.
     left_->setVisible(show_layers_);
     left_body_->setCurrentIndex(static_cast<int>(left_tab_));
-    for (LeftTab tab : left_tabs) {
-        const QString text = QString::fromUtf8(label(tab).data(), qsizetype(label(tab).size()));
-        if (auto* button = left_->findChild<controls::PushButton*>("left-tab-" + text))
-            button->set_style(tab == left_tab_ ? controls::ButtonStyle::Default : controls::ButtonStyle::Subtle);
-    }
+    for (std::size_t i = 0; i < tab_buttons_.size(); ++i)
+        static_cast<LeftTabButton*>(tab_buttons_[i])->set_open(left_tabs[i] == left_tab_);
     inspector_->setVisible(show_inspector_);
 
     // 3. The zoom indicator while it is due.

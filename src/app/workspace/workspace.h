@@ -21,7 +21,6 @@
 #include <QWidget>
 
 #include "app/async/clock.h"
-#include "app/documents/save.h"
 #include "app/editor/editor.h"
 
 class QLabel;
@@ -30,6 +29,9 @@ class QStackedWidget;
 
 namespace olvik::canvas {
 class CanvasView;
+}
+namespace olvik::documents {
+class AutosaveSlot;
 }
 namespace olvik::inspector {
 class Inspector;
@@ -154,6 +156,7 @@ class Workspace : public QWidget {
     QSplitter* group_ = nullptr;
     QWidget* left_ = nullptr;
     QStackedWidget* left_body_ = nullptr;
+    std::vector<QWidget*> tab_buttons_;  // in the order of `left_tabs`
     CanvasArea* canvas_area_ = nullptr;
     QLabel* zoom_label_ = nullptr;
 };

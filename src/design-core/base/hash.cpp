@@ -70,6 +70,12 @@ std::uint64_t SipHasher13::finish() const {
     return v0 ^ v1 ^ v2 ^ v3;
 }
 
+std::uint64_t siphash13(std::span<const std::uint8_t> bytes) {
+    SipHasher13 hasher;
+    hasher.write(bytes);
+    return hasher.finish();
+}
+
 std::uint64_t hash_bytes(std::span<const std::uint8_t> bytes) {
     SipHasher13 hasher;
     hasher.write_u64(bytes.size());

@@ -26,10 +26,14 @@ class SipHasher13 {
     std::uint64_t length_ = 0;  // all bytes written
 };
 
+// SipHash-1-3 of the bytes alone: no length before them, no end marker after.
+std::uint64_t siphash13(std::span<const std::uint8_t> bytes);
+
 // The hash of a byte string: its length, then its bytes.
 std::uint64_t hash_bytes(std::span<const std::uint8_t> bytes);
 
-// The hash of a text: its bytes, then 0xFF.
+// The hash of a text: its bytes, then 0xFF (the same value CPython 3.11's bytes hash gives for
+// text + b"\xff" under PYTHONHASHSEED=0). It keys the image caches, stable across runs.
 std::uint64_t hash_of(std::string_view text);
 
 }  // namespace design_core

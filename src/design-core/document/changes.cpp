@@ -11,6 +11,9 @@ namespace design_core {
 
 namespace {
 
+// Past this many entries the log is dropped: a consumer that far behind does better to redo everything.
+constexpr std::size_t kLayoutLogLimit = std::size_t{1} << 16;
+
 // Everything of a node that layout reads; the layer name, id, version and lock do not count.
 bool same_layout_inputs(const Node& a, const Node& b) {
     if (a.tag != b.tag || !(a.style == b.style) || a.attributes != b.attributes || !(a.content == b.content)) {
@@ -78,6 +81,8 @@ void Document::settle_changes(Changes& c) const {
     if (c.structure_dirty || c.positions_dirty) {
         const std::uint64_t old = c.layout;
         c.layout = v;
+        c.log_floor = v;
+        c.layout_log.clear();
         for (NodeId root : roots_) {
             auto stamped = root_revisions_.find(root);
             const std::uint64_t t = stamped == root_revisions_.end() ? v : stamped->second;
@@ -110,6 +115,7 @@ void Document::settle_changes(Changes& c) const {
     c.before.clear();
     bool structure_changed = c.structure_dirty;
     bool components_changed = c.structure_dirty;
+    bool reshaped = false;
     for (const auto& [id, earlier] : written) {
         const Node* current = get(id);
         if (!current) continue;
@@ -118,11 +124,13 @@ void Document::settle_changes(Changes& c) const {
             c.tokens = v;
             structure_changed = true;
             components_changed = true;
+            reshaped = true;
         }
         if (!same_layout_inputs(*earlier, *current)) {
             c.layout = v;
             c.root_layout[root_of(id)] = v;
             c.node_layout[id] = current->version;
+            c.layout_log.emplace_back(v, id);
         }
         if (asset_sources(*earlier) != asset_sources(*current)) c.assets = v;
         if (earlier->attr("data-component") != current->attr("data-component") ||
@@ -132,6 +140,10 @@ void Document::settle_changes(Changes& c) const {
         if (!same_token_links(*earlier, *current)) c.tokens = v;
     }
 
+    if (reshaped || c.layout_log.size() > kLayoutLogLimit) {
+        c.log_floor = c.layout;
+        c.layout_log.clear();
+    }
     if (structure_changed) c.structure = v;
     if (components_changed) {
         c.components.clear();
@@ -167,6 +179,19 @@ std::uint64_t Document::node_layout_revision(NodeId id) const {
         settle_changes(c);
         auto it = c.node_layout.find(id);
         return it == c.node_layout.end() ? std::uint64_t{0} : it->second;
+    });
+}
+
+std::optional<std::vector<NodeId>> Document::layout_changes_since(std::uint64_t since) const {
+    return changes_.locked([&](Changes& c) -> std::optional<std::vector<NodeId>> {
+        settle_changes(c);
+        if (since < c.log_floor) return std::nullopt;
+        const auto first = std::upper_bound(c.layout_log.begin(), c.layout_log.end(), since,
+                                            [](std::uint64_t s, const auto& entry) { return s < entry.first; });
+        std::vector<NodeId> out;
+        out.reserve(static_cast<std::size_t>(c.layout_log.end() - first));
+        for (auto it = first; it != c.layout_log.end(); ++it) out.push_back(it->second);
+        return out;
     });
 }
 

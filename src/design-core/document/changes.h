@@ -25,6 +25,11 @@ struct Changes {
     std::unordered_map<NodeId, std::uint64_t> root_layout;
     // Layout revision of each node: its version at its last layout-relevant change.
     std::unordered_map<NodeId, std::uint64_t> node_layout;
+    // The nodes whose layout inputs changed, each with the layout revision of its change, oldest first:
+    // complete for every change after layout revision `log_floor`. A change that may reach anything (of
+    // structure, of a child list, of canvas positions) empties it and moves the floor.
+    std::vector<std::pair<std::uint64_t, NodeId>> layout_log;
+    std::uint64_t log_floor = 0;
     std::uint64_t settled = 0;
     std::uint64_t layout = 1;
     std::uint64_t assets = 1;

@@ -173,6 +173,10 @@ public:
     std::uint64_t layout_revision() const;
     std::uint64_t root_layout_revision(NodeId root) const;
     std::uint64_t node_layout_revision(NodeId id) const;
+    // The nodes whose layout inputs changed after layout revision `since`, oldest change first, a node
+    // once per change; none when the record no longer reaches back to `since`: a change of structure, of
+    // a child list or of canvas positions since then may have touched any node.
+    std::optional<std::vector<NodeId>> layout_changes_since(std::uint64_t since) const;
     std::uint64_t structure_revision() const;
     std::uint64_t tokens_revision() const;
     std::uint64_t assets_revision() const;

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "design-core/css/quote.h"
+
 namespace design_core::html {
 namespace {
 
@@ -140,24 +142,6 @@ std::uint8_t ascii_lower(std::uint8_t c) {
 }
 bool is_ascii_alpha(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 constexpr char32_t replacement_character = 0xFFFD;

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include "design-core/css/quote.h"
 #include "design-core/css/value.h"
 
 namespace design_core::jsx {
@@ -11,27 +12,10 @@ char32_t first_character(std::string_view text) {
     size_t pos = 0;
     return text.empty() ? 0 : decode_utf8(text, pos);
 }
-void append_utf8_character(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 }  // namespace
 
 char32_t decode_character(std::string_view text, size_t& pos) { return decode_utf8(text, pos); }
-void append_character(std::string& out, char32_t c) { append_utf8_character(out, c); }
+void append_character(std::string& out, char32_t c) { append_utf8(out, c); }
 
 bool is_upper_case(char32_t c) { return c < 0x80 ? (c >= 'A' && c <= 'Z') : u_isupper(static_cast<UChar32>(c)); }
 
@@ -51,7 +35,7 @@ std::vector<std::string> characters(std::string_view text) {
         char32_t c = decode_utf8(text, pos);
         if (c == 0xFFFD) {
             std::string one;
-            append_utf8_character(one, c);
+            append_utf8(one, c);
             out.push_back(std::move(one));
         } else {
             out.emplace_back(text.substr(start, pos - start));

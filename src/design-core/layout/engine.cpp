@@ -7,6 +7,7 @@
 #include "box-layout/check.h"
 #include "box-layout/root.h"
 #include "design-core/base/check.h"
+#include "design-core/layout/list_marker.h"
 
 namespace design_core {
 
@@ -52,6 +53,20 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     if (revision == seen_revision_) return;
     last_update_ = {};
 
+    // Edits of existing nodes that left the tree's shape alone are worked from the changed nodes outwards;
+    // whatever they cannot settle that way takes the whole walk of the dirty roots. (A document's layout
+    // revision only grows: one that went back is not the document this engine laid out.)
+    if (seen_revision_ != 0 && revision > seen_revision_) {
+        if (std::optional<std::vector<NodeId>> changed = doc.layout_changes_since(seen_revision_);
+            changed && update_changed(doc, shaper, replaced, std::move(*changed))) {
+            seen_revision_ = revision;
+            ++generation_;
+            return;
+        }
+    }
+    std::vector<NodeId> recomputed_first = std::move(last_update_.recomputed);
+    last_update_ = {};
+
     // 2. Live roots.
     const std::vector<NodeId>& live = doc.roots();
     const std::unordered_set<NodeId> live_set(live.begin(), live.end());
@@ -79,7 +94,8 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
         MirrorState{tree_, entries_, natural_sizes_, node_of_, inline_owners_, stand_ins_, env_}, doc, shaper, replaced, dirty,
         root_key);
     last_update_.roots_walked = dirty;
-    last_update_.recomputed = std::move(mirrored.recomputed);
+    last_update_.recomputed = std::move(recomputed_first);
+    last_update_.recomputed.insert(last_update_.recomputed.end(), mirrored.recomputed.begin(), mirrored.recomputed.end());
 
     // 9. Stale entries.
     remove_stale(touched, mirrored.visited);
@@ -89,12 +105,115 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     if (!float_fix_.empty()) apply_float_fix(clean_corrections(float_fix_, dirty_set));
 
     // 11. Layout passes, until the float fix settles.
+    lay_out_and_place(doc, shaper, dirty, dirty_set, false);
+
+    // 12. Paint order.
+    for (NodeId id : mirrored.visit_order) build_paint_order(doc, id);
+
+    // 13. Root revisions, read after the walk.
+    for (NodeId root : removed) root_revisions_.erase(root);
+    for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
+
+    // 14. Finish.
+    seen_revision_ = revision;
+    ++generation_;
+}
+
+bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
+                                  std::vector<NodeId> changed) {
+    // The dirty roots: those of the changed nodes laid out so far, in page order. Nodes without an entry
+    // lie outside every laid-out root (detached, or on another page).
+    std::unordered_set<NodeId> dirty_set;
+    std::erase_if(changed, [&](NodeId id) {
+        const Entry* e = entry(id);
+        if (!e) return true;
+        dirty_set.insert(e->root);
+        return false;
+    });
+    // Changes that reach most of the document are walked whole.
+    if (changed.size() > entries_.size() / 4 + 16) return false;
+    std::vector<NodeId> dirty;
+    for (NodeId root : doc.roots())
+        if (dirty_set.contains(root)) dirty.push_back(root);
+    if (dirty.size() != dirty_set.size()) return false;
+    // Floats are placed by their containers' placement, and settled over passes: a dirty root holding any
+    // is walked whole.
+    auto in_dirty_root = [&](const auto& map) {
+        for (const auto& [id, value] : map)
+            if (const Entry* e = entry(id); e && dirty_set.contains(e->root)) return true;
+        return false;
+    };
+    if (in_dirty_root(container_floats_) || in_dirty_root(float_offsets_) || in_dirty_root(float_fix_.min_heights) ||
+        in_dirty_root(float_fix_.clearances) || in_dirty_root(float_fix_.side_shifts) ||
+        in_dirty_root(float_fix_.exclusions) || in_dirty_root(float_fix_.float_widths))
+        return false;
+    // Replaced content of the dirty roots whose natural size changed is recomputed too.
+    for (const auto& [id, size] : natural_sizes_) {
+        const Entry* e = entry(id);
+        if (e && dirty_set.contains(e->root) && replaced.natural_size(doc, id) != size) changed.push_back(id);
+    }
+
+    MirrorResult mirrored = mirror_changes(
+        MirrorState{tree_, entries_, natural_sizes_, node_of_, inline_owners_, stand_ins_, env_}, doc, shaper, replaced,
+        std::move(changed));
+    last_update_.recomputed = mirrored.recomputed;
+    // The calc values and table minimums of the new styles replace those of the old.
+    for (std::size_t i = 0; i < mirrored.recomputed.size(); ++i) {
+        const Computed& before = *mirrored.replaced_styles[i];
+        if (before.calcs)
+            for (const std::unique_ptr<LayoutCalc>& c : *before.calcs) calcs_.erase(c->handle());
+        const Entry& e = entries_.at(mirrored.recomputed[i]);
+        if (e.computed->calcs)
+            for (const std::unique_ptr<LayoutCalc>& c : *e.computed->calcs) calcs_.emplace(c->handle(), c.get());
+        if (e.computed->is_table)
+            tables_[platform_key(e.platform_node)] = e.computed->layout.min_size.width;
+    }
+    if (!mirrored.complete) return false;
+    last_update_.roots_walked = dirty;
+
+    restyled_.clear();
+    restyled_.insert(mirrored.recomputed.begin(), mirrored.recomputed.end());
+    // A list item's number follows its earlier siblings': a change among a list's children places the whole
+    // list again.
+    std::unordered_set<NodeId> parents_seen;
+    std::vector<NodeId> lists;
+    for (NodeId id : mirrored.recomputed) {
+        const Node* node = doc.get(id);
+        if (!node || !node->parent || !parents_seen.insert(*node->parent).second) continue;
+        for (NodeId child : doc.children(*node->parent)) {
+            const Node* sibling = doc.get(child);
+            if (sibling && (is_list_item(*sibling) || sibling->tag == "li")) {
+                lists.push_back(*node->parent);
+                break;
+            }
+        }
+    }
+    restyled_.insert(lists.begin(), lists.end());
+    lay_out_and_place(doc, shaper, dirty, dirty_set, true);
+    restyled_.clear();
+
+    // Paint orders rank children by their styles: the parents of the recomputed nodes sort theirs again.
+    std::unordered_set<NodeId> parents;
+    for (NodeId id : mirrored.recomputed)
+        if (const Node* node = doc.get(id); node && node->parent && parents.insert(*node->parent).second)
+            build_paint_order(doc, *node->parent);
+
+    for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
+    return true;
+}
+
+void LayoutEngine::lay_out_and_place(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& dirty,
+                                     const std::unordered_set<NodeId>& dirty_set, bool keep_placed) {
     for (int pass = 0; pass < 4; ++pass) {
         ++last_update_.layout_passes;
         drop_float_records(dirty_set);
-        calcs_ = calc_map();
-        const TableSet tables = table_set();
-        CalcView view(tree_, calcs_, tables, stand_ins_, shaper);
+        if (!keep_placed) {
+            calcs_ = calc_map();
+            tables_ = table_set();
+        }
+        CalcView view(tree_, calcs_, tables_, stand_ins_, shaper);
+        std::vector<box_layout::NodeId> moved;
+        if (keep_placed) view.record_moves(moved);
         lay_out_roots(dirty, view);
         // A table never narrower than its columns' minimums learns that minimum while it is laid out,
         // after its parent gave it its width; it is laid out again at the width it can have.
@@ -108,6 +227,8 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
         // containing block's layout); its containing block lays it out again. Bounded, as a box placed
         // from a static position cannot move the flow it takes it from.
         for (int round = 0; round < 2 && mark_moved_static_positions(); ++round) lay_out_roots(dirty, view);
+        if (keep_placed) mark_changed_paths(moved);
+        keep_placed_ = keep_placed;
         // An inline object placed before its owner's text took the text's box of an earlier pass: a
         // second placement finds the one of this pass.
         placed_.clear();
@@ -124,22 +245,30 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
             if (!std::exchange(object_before_owner_, false)) break;
         }
         placed_.clear();
+        keep_placed_ = false;
+        changed_paths_.clear();
+        bounds_changed_.clear();
         if (pass == 3) break;
         FloatFix fix = float_pass(doc, dirty_set);
         if (fix == float_fix_) break;
         apply_float_fix(std::move(fix));
     }
+}
 
-    // 12. Paint order.
-    for (NodeId id : mirrored.visit_order) build_paint_order(doc, id);
-
-    // 13. Root revisions, read after the walk.
-    for (NodeId root : removed) root_revisions_.erase(root);
-    for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
-
-    // 14. Finish.
-    seen_revision_ = revision;
-    ++generation_;
+void LayoutEngine::mark_changed_paths(const std::vector<box_layout::NodeId>& moved) {
+    changed_paths_.clear();
+    auto mark_up = [&](NodeId id) {
+        const Entry* e = entry(id);
+        if (!changed_paths_.insert(id).second || !e) return;
+        for (std::optional<box_layout::NodeId> at = tree_.parent(e->platform_node); at; at = tree_.parent(*at)) {
+            const auto n = node_of_.find(platform_key(*at));
+            if (n == node_of_.end()) continue;
+            if (!changed_paths_.insert(n->second).second) break;
+        }
+    };
+    for (NodeId id : restyled_) mark_up(id);
+    for (box_layout::NodeId platform : moved)
+        if (const auto n = node_of_.find(platform_key(platform)); n != node_of_.end()) mark_up(n->second);
 }
 
 void LayoutEngine::mark_owners_of_changed_objects() {

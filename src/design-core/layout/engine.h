@@ -45,6 +45,7 @@ struct UpdateStats {
     std::vector<NodeId> recomputed;      // the nodes whose computed style was rebuilt, in visit order
     std::vector<NodeId> roots_laid_out;  // one per root layout, in order
     int layout_passes = 0;
+    std::size_t boxes_placed = 0;  // over all passes and placements
 };
 
 class LayoutEngine {
@@ -115,6 +116,20 @@ class LayoutEngine {
     void apply_float_fix(FloatFix fix);
 
   private:
+    // The update after edits of existing nodes only (`changed`, from the document's change record): the
+    // changed nodes and what inherits from them recomputed, their roots laid out, and only the subtrees
+    // whose layout or style changed placed again. False when the changes need the whole walk, which then
+    // finishes the update.
+    bool update_changed(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced, std::vector<NodeId> changed);
+    // The layout passes of the dirty roots, each placing them; with `keep_placed`, subtrees whose layouts,
+    // styles, origins and clips are as they were keep their boxes.
+    void lay_out_and_place(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& dirty,
+                           const std::unordered_set<NodeId>& dirty_set, bool keep_placed);
+    // Marks the restyled nodes, the nodes whose platform layout moved, and their platform ancestors.
+    void mark_changed_paths(const std::vector<box_layout::NodeId>& moved);
+    // Can the placed subtree of `id` stay as it is for this placement?
+    bool keeps_placement(NodeId id, float ox, float oy, const std::optional<Rect>& clip,
+                         const std::optional<RoundClip>& round_clip) const;
     void remove_stale(const std::unordered_set<NodeId>& touched, const std::unordered_set<NodeId>& visited);
     void drop_float_records(const std::unordered_set<NodeId>& dirty);
     // Lays the dirty roots out whose caches are empty.
@@ -126,8 +141,9 @@ class LayoutEngine {
     TableSet table_set() const;
     // Marks dirty the text of every inline object whose kept layouts were dropped.
     void mark_owners_of_changed_objects();
+    // `whole`: no descendant keeps its placement.
     void place_at(const Document& doc, NodeId id, std::optional<Rect> clip, std::optional<RoundClip> round_clip,
-                  TextShaper& shaper, float ox, float oy, std::size_t depth);
+                  TextShaper& shaper, float ox, float oy, std::size_t depth, bool whole);
     std::optional<float> first_baseline_at(const Document& doc, NodeId id, std::size_t depth) const;
     // The float placement of one container's floated children, before they are placed.
     void place_floats(NodeId container, const std::vector<NodeId>& children);
@@ -160,7 +176,14 @@ class LayoutEngine {
     std::unordered_map<NodeId, Point> float_offsets_;
     std::unordered_map<NodeId, std::vector<PlacedFloat>> container_floats_;
     FloatFix float_fix_;
-    CalcMap calcs_;  // the calc map of the current layout pass
+    CalcMap calcs_;    // the calc map of the current layout pass, kept between updates
+    TableSet tables_;  // the table set likewise
+    // While a placement keeps unchanged subtrees: the restyled nodes, the paths from changed nodes up,
+    // and the nodes whose painted bounds must be joined again.
+    bool keep_placed_ = false;
+    std::unordered_set<NodeId> restyled_;
+    std::unordered_set<NodeId> changed_paths_;
+    std::unordered_set<NodeId> bounds_changed_;
     // The counter values of the lists placed in the current pass, by list.
     std::unordered_map<NodeId, std::unordered_map<NodeId, std::int64_t>> marker_values_;
     std::uint64_t seen_revision_ = 0;

@@ -121,6 +121,8 @@ std::optional<Rect> LayoutEngine::compute_bounds_at(const Document& doc, NodeId 
     const auto found = boxes_.find(id);
     if (!node || !c || found == boxes_.end()) return std::nullopt;
     if (c->paint.display_none || node->hidden) return std::nullopt;
+    // A subtree that kept its placement keeps its bounds.
+    if (keep_placed_ && !bounds_changed_.contains(id)) return found->second.bounds;
     Rect b = found->second.rect;
     {
         const LayoutBox& box = found->second;

@@ -147,47 +147,147 @@ class Mirror {
 
     // The up-to-date test and, when it fails, the recomputation of one node; the node's entry after it.
     Entry& visit(const Node& node, const WalkItem& item) {
-        const bool is_replaced = node.kind() == NodeKind::Image || node.kind() == NodeKind::Svg;
         std::optional<NaturalSize> natural;
-        if (is_replaced) natural = replaced_.natural_size(doc_, node.id);
-
         auto found = s_.entries.find(node.id);
-        bool up_to_date = found != s_.entries.end() && found->second.version == node.version &&
-                          found->second.key == *item.key;
-        if (up_to_date && is_replaced) {
-            auto known = s_.natural_sizes.find(node.id);
-            up_to_date = known != s_.natural_sizes.end() && known->second == natural;
-        }
-        if (!up_to_date) {
+        if (!up_to_date(node, found, *item.key, natural)) {
             Shared<Computed> computed =
                 Shared<Computed>::make(compute(StyledNode::of(node), item.key->context(), s_.env));
-            if (is_replaced) s_.natural_sizes[node.id] = natural;
-            std::unique_ptr<Leaf> leaf = leaf_for(node, *computed, is_replaced ? &natural : nullptr, s_.env, shaper_);
-            if (found != s_.entries.end()) {
-                Entry& entry = found->second;
-                s_.tree.set_style(entry.platform_node, computed->layout);
-                if (leaf)
-                    s_.tree.set_context(entry.platform_node, std::move(leaf));
-                else
-                    s_.tree.remove_context(entry.platform_node);
-                s_.tree.mark_dirty(entry.platform_node);
-                entry.computed = std::move(computed);
-                entry.version = node.version;
-                entry.key = *item.key;
-            } else {
-                const box_layout::NodeId platform =
-                    leaf ? s_.tree.new_leaf_with_context(computed->layout, std::move(leaf))
-                         : s_.tree.new_leaf(computed->layout);
-                s_.node_of[platform_key(platform)] = node.id;
-                found = s_.entries
-                            .emplace(node.id, Entry{std::nullopt, {}, *item.key, std::move(computed), platform,
-                                                    node.version, item.root})
-                            .first;
-            }
-            result_.recomputed.push_back(node.id);
+            found = apply(node, found, *item.key, std::move(computed), natural, item.root);
         }
         found->second.root = item.root;
         return found->second;
+    }
+
+    // Is the node's entry computed from its current inputs? `natural` receives the natural size of replaced
+    // content.
+    bool up_to_date(const Node& node, std::unordered_map<NodeId, Entry>::iterator found, const ParentKey& key,
+                    std::optional<NaturalSize>& natural) {
+        const bool is_replaced = node.kind() == NodeKind::Image || node.kind() == NodeKind::Svg;
+        if (is_replaced) natural = replaced_.natural_size(doc_, node.id);
+        bool fresh = found != s_.entries.end() && found->second.version == node.version && found->second.key == key;
+        if (fresh && is_replaced) {
+            auto known = s_.natural_sizes.find(node.id);
+            fresh = known != s_.natural_sizes.end() && known->second == natural;
+        }
+        return fresh;
+    }
+
+    // Makes `computed` the node's style: its platform style and leaf follow, its platform node is marked dirty;
+    // a node without an entry gets one and a platform node.
+    std::unordered_map<NodeId, Entry>::iterator apply(const Node& node, std::unordered_map<NodeId, Entry>::iterator found,
+                                                      const ParentKey& key, Shared<Computed> computed,
+                                                      const std::optional<NaturalSize>& natural, NodeId root) {
+        const bool is_replaced = node.kind() == NodeKind::Image || node.kind() == NodeKind::Svg;
+        if (is_replaced) s_.natural_sizes[node.id] = natural;
+        std::unique_ptr<Leaf> leaf = leaf_for(node, *computed, is_replaced ? &natural : nullptr, s_.env, shaper_);
+        if (found != s_.entries.end()) {
+            Entry& entry = found->second;
+            s_.tree.set_style(entry.platform_node, computed->layout);
+            if (leaf)
+                s_.tree.set_context(entry.platform_node, std::move(leaf));
+            else
+                s_.tree.remove_context(entry.platform_node);
+            s_.tree.mark_dirty(entry.platform_node);
+            entry.computed = std::move(computed);
+            entry.version = node.version;
+            entry.key = key;
+        } else {
+            const box_layout::NodeId platform = leaf ? s_.tree.new_leaf_with_context(computed->layout, std::move(leaf))
+                                                     : s_.tree.new_leaf(computed->layout);
+            s_.node_of[platform_key(platform)] = node.id;
+            found = s_.entries.emplace(node.id, Entry{std::nullopt, {}, key, std::move(computed), platform, node.version, root})
+                        .first;
+        }
+        result_.recomputed.push_back(node.id);
+        return found;
+    }
+
+  public:
+    // The walk of the changed nodes alone, in document order, each with the key it was last computed with,
+    // and from every recomputed element on to the children whose key its new style changes. False, with
+    // the recomputations so far kept, when a new style changes what the whole walk builds around a node:
+    // the platform child lists, containing blocks, hidden subtrees, inline objects, stand-ins, floats.
+    bool run_changes(std::vector<NodeId> changed) {
+        in_document_order(changed);
+        std::vector<std::pair<NodeId, Shared<ParentKey>>> stack;
+        for (NodeId id : changed) {
+            const auto first = s_.entries.find(id);
+            if (first == s_.entries.end()) continue;
+            stack.emplace_back(id, Shared<ParentKey>::make(first->second.key));
+            while (!stack.empty()) {
+                auto [at, key] = std::move(stack.back());
+                stack.pop_back();
+                const Node* node = doc_.get(at);
+                auto found = s_.entries.find(at);
+                if (!node || found == s_.entries.end()) return false;
+                std::optional<NaturalSize> natural;
+                if (up_to_date(*node, found, *key, natural)) continue;
+                Shared<Computed> computed =
+                    Shared<Computed>::make(compute(StyledNode::of(*node), key->context(), s_.env));
+                if (changes_shape(*node, found->second, *computed)) return false;
+                const Shared<Computed> before = found->second.computed;
+                apply(*node, found, *key, computed, natural, found->second.root);
+                result_.replaced_styles.push_back(before);
+                const std::vector<NodeId>* children = node->content.child_ids();
+                if (!children) continue;
+                Shared<ParentKey> children_key = Shared<ParentKey>::make(ParentKey::of(*computed));
+                if (*children_key == ParentKey::of(*before)) continue;
+                for (auto it = children->rbegin(); it != children->rend(); ++it) stack.emplace_back(*it, children_key);
+            }
+        }
+        return true;
+    }
+
+    MirrorResult take_result() { return std::move(result_); }
+
+  private:
+    // Does a node's new style change more than its own platform style and leaf?
+    bool changes_shape(const Node& node, const Entry& entry, const Computed& now) const {
+        const Computed& was = *entry.computed;
+        auto hidden = [](const Computed& c) { return c.layout.display == box_layout::Display::None; };
+        if (was.out_of_flow != now.out_of_flow || was.paint.positioned != now.paint.positioned ||
+            hidden(was) != hidden(now) || is_inline_level(was.display) != is_inline_level(now.display) ||
+            was.order != now.order || was.float_side != FloatSide::None || now.float_side != FloatSide::None ||
+            was.is_table != now.is_table)
+            return true;
+        if (s_.inline_owners.contains(node.id) || s_.stand_ins.of_node.contains(node.id)) return true;
+        if (const std::string* text = node.content.text_value()) {
+            if (count_placeholders(*text) > 0) return true;
+            Leaf* leaf = leaf_of(s_.tree, entry.platform_node);
+            if (leaf && leaf->text_leaf() && !leaf->text_leaf()->objects.empty()) return true;
+        }
+        return false;
+    }
+
+    // Sorts nodes into document order (a parent before its descendants), repeats dropped.
+    void in_document_order(std::vector<NodeId>& nodes) const {
+        std::sort(nodes.begin(), nodes.end());
+        nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+        if (nodes.size() < 2) return;
+        std::vector<std::pair<std::vector<std::size_t>, NodeId>> keyed;
+        keyed.reserve(nodes.size());
+        for (NodeId id : nodes) keyed.emplace_back(document_path(id), id);
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i] = keyed[i].second;
+    }
+
+    // The indices from the canvas root down to the node.
+    std::vector<std::size_t> document_path(NodeId id) const {
+        std::vector<std::size_t> path;
+        for (const Node* node = doc_.get(id); node;) {
+            const NodeId at = node->id;
+            const Node* parent = node->parent ? doc_.get(*node->parent) : nullptr;
+            if (parent) {
+                const std::span<const NodeId> siblings = doc_.children(parent->id);
+                path.push_back(static_cast<std::size_t>(std::find(siblings.begin(), siblings.end(), at) - siblings.begin()));
+            } else {
+                const std::vector<NodeId>& roots = doc_.roots();
+                path.push_back(static_cast<std::size_t>(std::find(roots.begin(), roots.end(), at) - roots.begin()));
+            }
+            node = parent;
+        }
+        std::reverse(path.begin(), path.end());
+        return path;
     }
 
     // The children found in the document, sorted by (order, document index) when any order is not 0.
@@ -474,6 +574,15 @@ std::optional<box_layout::StaticPosition> StandIns::in_containing_block(const bo
 MirrorResult mirror_roots(MirrorState state, const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
                           std::span<const NodeId> dirty_roots, const ParentKey& root_key) {
     return Mirror(state, doc, shaper, replaced).run(dirty_roots, root_key);
+}
+
+MirrorResult mirror_changes(MirrorState state, const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
+                            std::vector<NodeId> changed) {
+    Mirror mirror(state, doc, shaper, replaced);
+    const bool complete = mirror.run_changes(std::move(changed));
+    MirrorResult result = mirror.take_result();
+    result.complete = complete;
+    return result;
 }
 
 std::pair<ObjectAlign, float> object_alignment(std::optional<std::string_view> vertical_align,

@@ -142,6 +142,10 @@ struct MirrorResult {
     std::unordered_set<NodeId> visited;
     std::vector<NodeId> visit_order;
     std::vector<NodeId> recomputed;  // in visit order
+    // Of `mirror_changes`: whether the changes needed nothing but recomputations, and the styles the
+    // recomputed nodes had before, in the order of `recomputed`.
+    bool complete = true;
+    std::vector<Shared<Computed>> replaced_styles;
 };
 
 // Walks every node of every dirty root (depth first, document order), recomputes the nodes whose inputs
@@ -150,6 +154,13 @@ struct MirrorResult {
 // the dirty roots.
 MirrorResult mirror_roots(MirrorState state, const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
                           std::span<const NodeId> dirty_roots, const ParentKey& root_key);
+
+// Recomputes the changed nodes (edits of existing nodes that left the tree's shape alone) and, where their
+// new styles change what their children inherit, the descendants that inherit it. Not `complete` when a
+// new style changes more than a node's own platform style and leaf; the whole walk of its root then
+// finishes the work.
+MirrorResult mirror_changes(MirrorState state, const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
+                            std::vector<NodeId> changed);
 
 // The vertical alignment of an inline object from its `vertical-align` value in a text of style `text`.
 std::pair<ObjectAlign, float> object_alignment(std::optional<std::string_view> vertical_align,

@@ -134,12 +134,25 @@ Rect LayoutBox::padding_box() const {
 
 void LayoutEngine::place(const Document& doc, NodeId id, std::optional<Rect>& clip,
                          std::optional<RoundClip>& round_clip, TextShaper& shaper, float ox, float oy) {
-    place_at(doc, id, clip, round_clip, shaper, ox, oy, 0);
+    place_at(doc, id, clip, round_clip, shaper, ox, oy, 0, !keep_placed_);
+}
+
+bool LayoutEngine::keeps_placement(NodeId id, float ox, float oy, const std::optional<Rect>& clip,
+                                   const std::optional<RoundClip>& round_clip) const {
+    // An inline object takes its position from its owner's text, which may have moved.
+    if (changed_paths_.contains(id) || inline_owners_.contains(id)) return false;
+    const auto box = boxes_.find(id);
+    const Entry* e = entry(id);
+    if (box == boxes_.end() || !e || !tree_.contains(e->platform_node)) return false;
+    const box_layout::Layout& l = tree_.unrounded_layout(e->platform_node);
+    const LayoutBox& b = box->second;
+    return b.rect.x == ox + l.location.x && b.rect.y == oy + l.location.y && b.clip == clip &&
+           b.round_clip == round_clip;
 }
 
 void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> clip,
                             std::optional<RoundClip> round_clip, TextShaper& shaper, float ox, float oy,
-                            std::size_t depth) {
+                            std::size_t depth, bool whole) {
     if (depth > MAX_NESTING) return;
     // 1. Look-ups.
     const auto found = entries_.find(id);
@@ -228,6 +241,14 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     const std::array<float, 4> padding = box.padding;
     boxes_[id] = std::move(box);
     placed_.insert(id);
+    ++last_update_.boxes_placed;
+    if (keep_placed_) {
+        // A restyled node places its whole subtree: its style reaches descendants in ways the platform's
+        // layouts do not show (list markers read their list's declarations).
+        whole = whole || restyled_.contains(id);
+        for (const Node* at = node; at && bounds_changed_.insert(at->id).second;)
+            at = at->parent ? doc.get(*at->parent) : nullptr;
+    }
 
     // 9. The children, in platform order.
     std::vector<NodeId> children;
@@ -303,7 +324,8 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
                 dx = std::max(0.0f, (content_w - (cl.size.width + ml + mr)) * share);
             }
         }
-        place_at(doc, child, clip, round_clip, shaper, x + dx, y + dy, depth + 1);
+        if (!whole && keeps_placement(child, x + dx, y + dy, clip, round_clip)) continue;
+        place_at(doc, child, clip, round_clip, shaper, x + dx, y + dy, depth + 1, whole);
     }
 
     // 14. Marker.

@@ -12,22 +12,13 @@
 #include "app/mcp_host/asset_tools.h"
 #include "app/mcp_host/local_images.h"
 #include "loopback_server.h"
+#include "picture_files.h"
 #include "scratch_dir.h"
 
 namespace olvik::mcp_host {
 namespace {
 
 using nlohmann::ordered_json;
-
-images::Bytes png(std::uint32_t width, std::uint32_t height) {
-    RgbaImage picture = RgbaImage::blank(width, height);
-    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) picture.pixels[i + 3] = 255;
-    return exports::encode(std::move(picture), exports::Format::Png).value();
-}
-
-void write(const std::filesystem::path& path, const images::Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 const ordered_json& json_of(const ToolResult& result) {
     return std::get<ToolContent::Json>(result.value().back().item).value;
@@ -38,7 +29,7 @@ class AssetTools : public testing::EditorTest {
     void SetUp() override {
         EditorTest::SetUp();
         dir = testing::scratch_dir("asset-tools");
-        write(dir / "logo.png", png(6, 4));
+        testing::write_file(dir / "logo.png", testing::opaque_png(6, 4));
         std::ofstream(dir / "notes.txt") << "plain text, no picture";
         std::ofstream(dir / "bad.png") << "plain text named like a picture";
     }

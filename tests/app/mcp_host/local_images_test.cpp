@@ -10,6 +10,7 @@
 #include "app/export/encode.h"
 #include "app/mcp_host/handle.h"
 #include "app/mcp_host/local_images.h"
+#include "picture_files.h"
 #include "scratch_dir.h"
 
 namespace olvik::mcp_host {
@@ -17,22 +18,12 @@ namespace {
 
 using nlohmann::ordered_json;
 
-images::Bytes png(std::uint32_t width, std::uint32_t height) {
-    RgbaImage picture = RgbaImage::blank(width, height);
-    for (std::size_t i = 0; i < picture.pixels.size(); i += 4) picture.pixels[i + 3] = 255;
-    return exports::encode(std::move(picture), exports::Format::Png).value();
-}
-
-void write(const std::filesystem::path& path, const images::Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 class LocalImagesTest : public testing::EditorTest {
   protected:
     void SetUp() override {
         EditorTest::SetUp();
         dir = testing::scratch_dir("local-images");
-        write(dir / "logo.png", png(6, 4));
+        testing::write_file(dir / "logo.png", testing::opaque_png(6, 4));
         std::ofstream(dir / "bad.png") << "plain text named like a picture";
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -76,11 +67,11 @@ TEST_F(LocalImagesTest, SynchronousRoadNeedsItsWindow) {
 
 TEST(LocalImagesCap, FilesPastTheCallsTotalCountAsMissing) {
     const std::filesystem::path dir = testing::scratch_dir("local-images-cap");
-    const images::Bytes picture = png(40, 40);
+    const images::Bytes picture = testing::opaque_png(40, 40);
     std::vector<std::pair<std::string, std::string>> files;
     for (int i = 0; i < 4; ++i) {
         const std::string path = (dir / ("p" + std::to_string(i) + ".png")).string();
-        write(path, picture);
+        testing::write_file(path, picture);
         files.emplace_back(path, path);
     }
     // Room for two and a half pictures in all: two are read, the rest left out.

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/kit/globals.h"
 #include "app/keys/installed.h"
+#include "app/kit/globals.h"
 #include "app/mcp_host/route.h"
 #include "app/workspace/documents.h"
 #include "qt_loop.h"

@@ -23,9 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "app/export/compare.h"
 #include "app/effects/schedule.h"
+#include "app/export/compare.h"
 #include "app/export/snapshot.h"
+#include "app/text/svg_fonts.h"
+#include "images/svg.h"
 #include "oracle_run.h"
 #include "paint_fixture.h"
 
@@ -152,6 +154,7 @@ std::array<double, 4> side_inks(const Shot& shot, const olvik::RgbaImage& image)
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);
+    olvik::images::install_svg_font_config(&olvik::text::svg_fonts);
     const fs::path corpus = OLVIK_PAINT_CORPUS;
     std::vector<Shot> shots;
     json input = {{"family", olvik::testing::kPaintFamily}, {"pages", json::array()}};

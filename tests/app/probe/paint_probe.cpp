@@ -19,8 +19,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/export/compare.h"
 #include "app/effects/schedule.h"
+#include "app/export/compare.h"
 #include "app/export/copy_png.h"
 #include "app/export/encode.h"
 #include "app/export/render.h"

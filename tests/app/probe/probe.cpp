@@ -38,7 +38,9 @@
 
 #include "app/shaders/html_runtime.h"
 #include "app/start/version.h"
+#include "app/text/svg_fonts.h"
 #include "commands.h"
+#include "images/svg.h"
 
 namespace {
 
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     olvik::shaders::install_html_runtime();
+    olvik::images::install_svg_font_config(&olvik::text::svg_fonts);
     auto found = commands().find(std::string_view(argv[1]));
     if (found == commands().end()) {
         std::fprintf(stderr, "olvik-probe: unknown command %s\n", argv[1]);

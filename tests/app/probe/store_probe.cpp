@@ -12,9 +12,9 @@
 
 #include "app/images/embed.h"
 #include "commands.h"
+#include "design-core/base/hash.h"
 #include "design-core/color/color.h"
 #include "design-core/css/background.h"
-#include "images/content_hash.h"
 #include "images/gradient.h"
 #include "images/image_store.h"
 #include "images/raster.h"
@@ -125,7 +125,7 @@ int shadow(const Arguments& arguments) {
 
 int hash(const Arguments& arguments) {
     if (arguments.size() != 1) return fail("usage: olvik-probe hash TEXT", 2);
-    std::printf("%llu\n", static_cast<unsigned long long>(olvik::images::hash_of(arguments[0])));
+    std::printf("%llu\n", static_cast<unsigned long long>(design_core::hash_of(arguments[0])));
     return 0;
 }
 

@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "app/net/webfonts.h"
 #include "app/text/font_metrics.h"
 #include "app/text/font_resolver.h"
 #include "app/text/fontconfig.h"
 #include "app/text/shaper.h"
 #include "app/text/text_system.h"
-#include "app/net/webfonts.h"
 #include "commands.h"
 #include "design-core/css/font.h"
 #include "design-core/css/value.h"

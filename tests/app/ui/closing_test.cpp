@@ -122,8 +122,11 @@ class Closing : public ::testing::Test {
             ::unsetenv("XDG_CONFIG_HOME");
         }
         settle();
-        ::chmod(dir_.c_str(), 0700);
-        fs::remove_all(dir_);
+        // The recent list writes on the background executor; its last write ends before the folder goes.
+        if (const Recents* recents = Globals::of_app().get<Recents>()) recents->flush();
+        ::chmod((dir_ / "designs").c_str(), 0700);
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
     }
 
     void set_autosave(bool on) {

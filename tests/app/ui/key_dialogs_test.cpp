@@ -12,6 +12,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "app/async/clock.h"
 #include "app/controls/check_box.h"
@@ -22,6 +25,7 @@
 #include "app/onboarding/key_setup.h"
 #include "app/onboarding/unlock.h"
 #include "app/palette/palette.h"
+#include "app/workspace/documents.h"
 #include "design-file/container.h"
 #include "design-file/key.h"
 #include "ui_test.h"
@@ -69,7 +73,8 @@ class PromptSide final : public WindowSide {
     void notify(NoticeKind, std::string) override {}
     void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
                 std::function<void(std::optional<int>)> answered) override {
-        prompts.push_back({level, std::move(message), std::move(detail), std::move(answers), std::move(answered)});
+        prompts.push_back(
+            {level, std::move(message), std::move(detail), std::move(answers), std::move(answered)});
     }
     bool is_open(std::string_view) const override { return false; }
     void redraw_all() override {}
@@ -89,7 +94,7 @@ std::string state_of(async::OneshotReceiver<T>& receiver) {
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> sealed_with(const std::string& passphrase,
-                                                              design_file::KeyParams params = {8, 1, 1}) {
+                                                             design_file::KeyParams params = {8, 1, 1}) {
     auto key = design_file::FileKey::generate(passphrase, params);
     auto sealed = design_file::seal_entries({}, *key);
     return std::make_shared<const std::vector<std::uint8_t>>(sealed->data(), sealed->data() + sealed->size());
@@ -165,7 +170,8 @@ class KeyDialogs : public ::testing::Test {
         return focus ? focus->objectName().toStdString() : "";
     }
     void press_enter(Qt::Key code, Qt::KeyboardModifiers modifiers) {
-        QTest::sendKeyEvent(QTest::Click, QGuiApplication::focusWindow(), code, QStringLiteral("\r"), modifiers);
+        QTest::sendKeyEvent(QTest::Click, QGuiApplication::focusWindow(), code, QStringLiteral("\r"),
+                            modifiers);
         settle();
     }
     // Waits up to 5 s until `done` holds; it is asked once more only while it does not.
@@ -199,10 +205,27 @@ TEST_F(KeyDialogs, SubmitShowsTheFirstBrokenRuleInOrder) {
     const QString good = QStringLiteral("correct horse battery");
     const Case cases[] = {
         {"11 characters", "abcdefghijk", "abcdefghijk", true, true, {}, "Use at least 12 characters."},
-        {"leading space", " abcdefghijk", " abcdefghijk", true, true, {}, "Remove spaces from the start and end."},
-        {"leading no-break space", QStringLiteral("\u00a0abcdefghijk"), QStringLiteral("\u00a0abcdefghijk"), false,
-         true, {}, "Remove spaces from the start and end."},
-        {"trailing tab", "abcdefghijk\t", "abcdefghijk\t", false, true, {}, "Remove spaces from the start and end."},
+        {"leading space",
+         " abcdefghijk",
+         " abcdefghijk",
+         true,
+         true,
+         {},
+         "Remove spaces from the start and end."},
+        {"leading no-break space",
+         QStringLiteral("\u00a0abcdefghijk"),
+         QStringLiteral("\u00a0abcdefghijk"),
+         false,
+         true,
+         {},
+         "Remove spaces from the start and end."},
+        {"trailing tab",
+         "abcdefghijk\t",
+         "abcdefghijk\t",
+         false,
+         true,
+         {},
+         "Remove spaces from the start and end."},
         {"a case difference", "Abcdefghijkl", "abcdefghijkl", true, true, {}, "The keys don't match."},
         {"box unticked", good, good, true, false, {}, "Confirm that you've saved a copy of your key."},
         {"the store fails", good, good, true, true, "Keyring: the keyring is locked",
@@ -250,10 +273,11 @@ TEST_F(KeyDialogs, SubmitShowsTheFirstBrokenRuleInOrder) {
 TEST_F(KeyDialogs, TypingOrTheBoxClearsTheMessage) {
     auto answer = open_setup(KeySetupMode::SetUp);
     fill("key-input", "short");
-    EXPECT_EQ(focus_id(), "key-input");
     click(find("key-save"));
     settle();
     EXPECT_EQ(error_shown(), "Use at least 12 characters.");
+    EXPECT_EQ(focus_id(), "key-input") << "a button leaves the focus in the field";
+    EXPECT_TRUE(frame_of("key-input")->focused());
     click(find("confirm-input"));
     type("x");
     settle();
@@ -327,9 +351,10 @@ TEST_F(KeyDialogs, AfterAFailedLoadStoringAsksFirst) {
     const PromptSide::Prompt& prompt = side_->prompts[0];
     EXPECT_EQ(prompt.level, PromptLevel::Warning);
     EXPECT_EQ(prompt.message, "Replace the key in your keyring?");
-    EXPECT_EQ(prompt.detail,
-              "Your key couldn\u2019t be read from your keyring: Keyring: the service did not answer. If a key is "
-              "stored there, it is replaced, and designs sealed with it will open only when you type it.");
+    EXPECT_EQ(
+        prompt.detail,
+        "Your key couldn\u2019t be read from your keyring: Keyring: the service did not answer. If a key is "
+        "stored there, it is replaced, and designs sealed with it will open only when you type it.");
     EXPECT_EQ(prompt.answers, (std::vector<std::string>{"Replace", "Cancel"}));
     // A press while the prompt shows asks nothing more.
     click(find("key-save"));
@@ -350,6 +375,42 @@ TEST_F(KeyDialogs, AfterAFailedLoadStoringAsksFirst) {
     EXPECT_EQ(store_->stored, std::vector<std::string>{"correct horse battery"});
     EXPECT_EQ(state_of(answer), "true");
     EXPECT_FALSE(keyring_->load_error().has_value());
+}
+
+TEST_F(KeyDialogs, AfterAFailedLoadTheWindowsPromptAsks) {
+    // The documents list's window, whose side asks through the window's own prompt.
+    store_->load_failure = "Keyring: the service did not answer";
+    install_keyring();
+    workspace::Window window;
+    window.resize(900, 760);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle();
+    auto answer =
+        KeySetup::open(KeySetupMode::SetUp, window, keyring_.get(), workspace::window_side(&window));
+    settle();
+    fill("key-input", "correct horse battery");
+    fill("confirm-input", "correct horse battery");
+    tick_saved_copy();
+    click(find("key-save"));
+    settle();
+    EXPECT_EQ(window.dialog_titles(),
+              (std::vector<std::string>{"Lock your designs with a key", "Replace the key in your keyring?"}));
+    EXPECT_EQ(static_cast<controls::PushButton*>(find("prompt-0"))->label(), "Replace");
+    EXPECT_EQ(static_cast<controls::PushButton*>(find("prompt-1"))->label(), "Cancel");
+    shoot(&window, "prompt");
+    click(find("prompt-1"));
+    settle();
+    EXPECT_EQ(window.dialog_titles(), std::vector<std::string>{"Lock your designs with a key"});
+    EXPECT_TRUE(store_->stored.empty());
+    click(find("key-save"));
+    settle();
+    click(find("prompt-0"));
+    settle();
+    EXPECT_EQ(state_of(answer), "true");
+    EXPECT_TRUE(window.dialog_titles().empty());
+    EXPECT_EQ(store_->stored, std::vector<std::string>{"correct horse battery"});
 }
 
 TEST_F(KeyDialogs, AnswersOnce) {
@@ -409,14 +470,18 @@ TEST_F(KeyDialogs, ModeTexts) {
         const char* save;
     };
     const char* keyring_text =
-        "Everything you save is encrypted with this key before it reaches the disk. It's kept in your keyring, so "
+        "Everything you save is encrypted with this key before it reaches the disk. It's kept in your "
+        "keyring, so "
         "you won't need to type it here again.";
     const Case cases[] = {
-        {KeySetupMode::SetUp, false, "Lock your designs with a key", keyring_text, "Not Now", "Save to Keyring"},
-        {KeySetupMode::SetUp, true, "Lock your designs with a key", keyring_text, "Skip for Now", "Save to Keyring"},
+        {KeySetupMode::SetUp, false, "Lock your designs with a key", keyring_text, "Not Now",
+         "Save to Keyring"},
+        {KeySetupMode::SetUp, true, "Lock your designs with a key", keyring_text, "Skip for Now",
+         "Save to Keyring"},
         {KeySetupMode::Save, false, "Set a key to save", keyring_text, "Cancel", "Save to Keyring"},
         {KeySetupMode::Change, false, "Change your key",
-         "New saves use the new key. Open designs sealed with your old key move to the new key when you next save "
+         "New saves use the new key. Open designs sealed with your old key move to the new key when you next "
+         "save "
          "them. Files you open later with the old key keep it, so keep a copy of your old key.",
          "Cancel", "Change Key"},
     };
@@ -464,13 +529,19 @@ TEST_F(KeyDialogs, GenerateShowsTheKeyInBothFieldsAndHideMasksThem) {
     click(find("generate-key"));
     settle();
     EXPECT_NE(key_field->text(), first);
-    // Ticked, it saves.
+    // Ticked, it saves; the fields are emptied as the view goes.
     tick_saved_copy();
     const std::string generated = key_field->text().toStdString();
+    std::vector<QString> last_texts(2, QStringLiteral("unchanged"));
+    QObject::connect(key_field, &QLineEdit::textChanged, [&](const QString& text) { last_texts[0] = text; });
+    QObject::connect(confirm, &QLineEdit::textChanged, [&](const QString& text) { last_texts[1] = text; });
+    QPointer<QLineEdit> gone(key_field);
     click(find("key-save"));
     settle();
     EXPECT_EQ(state_of(answer), "true");
     EXPECT_EQ(store_->stored, std::vector<std::string>{generated});
+    EXPECT_TRUE(gone.isNull());
+    EXPECT_EQ(last_texts, (std::vector<QString>{QString(), QString()}));
 }
 
 TEST_F(KeyDialogs, CopyPutsTheKeyOnTheClipboardAsASecretForFortyFiveSeconds) {
@@ -571,14 +642,26 @@ TEST_F(KeyDialogs, UnlockShowsTheContainersTextForADamagedFile) {
     std::vector<std::uint8_t> truncated(good->begin(), good->begin() + 70);
     std::vector<std::uint8_t> not_a_file = {'<', 'h', 't', 'm', 'l', '>'};
     std::vector<std::uint8_t> newer(*good);
-    newer[6] = 99;  // the format version after the six-byte magic
-    for (const Case& c : {Case{"truncated", truncated}, Case{"not a design file", not_a_file}, Case{"newer", newer}}) {
+    newer[8] = 99;  // the format version after the eight-byte magic
+    // Sealed by the independent writer over a stream that is not DEFLATE: it decrypts, then fails.
+    const std::filesystem::path plain = run_folder() / "not-deflate.bin",
+                                sealed = run_folder() / "not-deflate.olvik";
+    std::ofstream(plain, std::ios::binary) << "this is no deflate stream at all";
+    const std::string command =
+        "printf '%s' \"the card's own key\" | /usr/bin/python3 " OLVIK_FILE_ORACLE_SCRIPT " seal-plain " +
+        sealed.string() + " 8,1,1 " + plain.string() + " --deflated";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(sealed, std::ios::binary);
+    std::vector<std::uint8_t> not_deflate((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    for (const Case& c : {Case{"truncated", truncated}, Case{"not a design file", not_a_file},
+                          Case{"newer", newer}, Case{"not deflate inside", not_deflate}}) {
         SCOPED_TRACE(c.name);
         auto expected = design_file::open_with_passphrase(c.bytes, "the card's own key");
         ASSERT_FALSE(expected.ok());
         ASSERT_NE(expected.error().kind(), design_file::Error::Kind::WrongKey);
-        auto answer = Unlock::ask("Card.olvik", std::make_shared<const std::vector<std::uint8_t>>(c.bytes), root(),
-                                  keyring_.get());
+        auto answer = Unlock::ask("Card.olvik", std::make_shared<const std::vector<std::uint8_t>>(c.bytes),
+                                  root(), keyring_.get());
         settle();
         type("the card's own key");
         ASSERT_TRUE(key("enter").ok());
@@ -593,7 +676,8 @@ TEST_F(KeyDialogs, UnlockShowsTheContainersTextForADamagedFile) {
 TEST_F(KeyDialogs, UnlockRunsOneAttemptAtATimeAndCancelAnswersAtOnce) {
     install_keyring();
     // Costs that keep the attempt running while the test presses.
-    auto answer = Unlock::ask("Slow.olvik", sealed_with("the slow file key", {65536, 2, 1}), root(), keyring_.get());
+    auto slow = sealed_with("the slow file key", {65536, 2, 1});
+    auto answer = Unlock::ask("Slow.olvik", slow, root(), keyring_.get());
     settle();
     type("the slow file key");
     const std::uint64_t before = design_file::FileKey::derivations();
@@ -607,9 +691,9 @@ TEST_F(KeyDialogs, UnlockRunsOneAttemptAtATimeAndCancelAnswersAtOnce) {
     EXPECT_EQ(state_of(answer), "nothing") << "at once";
     settle();
     EXPECT_TRUE(root().dialog_titles().empty());
-    // The late result changes nothing; the presses made one derivation.
-    ASSERT_TRUE(run_until([&] { return design_file::FileKey::derivations() > before; }));
-    QTest::qWait(300);
+    // The late result changes nothing; the presses made one derivation. The job holds the file's bytes
+    // until it has posted its result.
+    ASSERT_TRUE(run_until([&] { return slow.use_count() == 1; }));
     settle();
     EXPECT_EQ(design_file::FileKey::derivations() - before, 1u);
     EXPECT_FALSE(keyring_->has_key());
@@ -617,11 +701,22 @@ TEST_F(KeyDialogs, UnlockRunsOneAttemptAtATimeAndCancelAnswersAtOnce) {
 
 TEST_F(KeyDialogs, UnlockClosesTheChannelWhenTheWindowGoesFirst) {
     install_keyring();
-    auto answer = Unlock::ask("Card.olvik", sealed_with("the card's own key"), root(), keyring_.get());
+    auto idle = Unlock::ask("Card.olvik", sealed_with("the card's own key"), root(), keyring_.get());
     settle();
+    // A second dialog on top, its attempt running when the window goes.
+    auto slow = sealed_with("the slow file key", {65536, 2, 1});
+    auto busy = Unlock::ask("Slow.olvik", slow, root(), keyring_.get());
+    settle();
+    type("the slow file key");
+    ASSERT_TRUE(key("enter").ok());
     window_.reset();
     settle();
-    EXPECT_EQ(state_of(answer), "closed");
+    EXPECT_EQ(state_of(idle), "closed");
+    EXPECT_EQ(state_of(busy), "closed");
+    // The result arriving for a view that has gone is dropped.
+    ASSERT_TRUE(run_until([&] { return slow.use_count() == 1; }));
+    settle();
+    EXPECT_FALSE(keyring_->has_key());
 }
 
 TEST_F(KeyDialogs, UnlockStoresTheKeyWhenRemembered) {
@@ -636,6 +731,23 @@ TEST_F(KeyDialogs, UnlockStoresTheKeyWhenRemembered) {
     EXPECT_EQ(store_->stored, std::vector<std::string>{"the card's own key"});
 }
 
+TEST_F(KeyDialogs, UnlockStoresNothingWhenTheBoxIsUnticked) {
+    install_keyring();
+    auto answer = Unlock::ask("Card.olvik", sealed_with("the card's own key"), root(), keyring_.get());
+    settle();
+    click(find("remember-key"));
+    settle();
+    EXPECT_FALSE(static_cast<controls::CheckBox*>(find("remember-key"))->checked());
+    EXPECT_EQ(focus_id(), "unlock-key");
+    type("the card's own key");
+    ASSERT_TRUE(key("enter").ok());
+    std::string state;
+    ASSERT_TRUE(run_until([&] { return (state = state_of(answer)) != "waiting"; }));
+    EXPECT_EQ(state, "opened");
+    EXPECT_TRUE(store_->stored.empty());
+    EXPECT_FALSE(keyring_->has_key());
+}
+
 // ---- Pictures ----
 
 class KeyDialogShots : public KeyDialogs, public ::testing::WithParamInterface<kit::Mode> {};
@@ -643,7 +755,9 @@ class KeyDialogShots : public KeyDialogs, public ::testing::WithParamInterface<k
 TEST_P(KeyDialogShots, EachModeAnErrorAndTheKeyShown) {
     palette::apply(GetParam());
     settle();
-    const std::string mode = GetParam() == kit::Mode::Dark ? "dark" : "light";
+    // Both scales write into one folder: the pictures at 2 are named so.
+    const std::string mode = std::string(GetParam() == kit::Mode::Dark ? "dark" : "light") +
+                             (window_->devicePixelRatioF() > 1 ? "@2x" : "");
     for (auto [setup, name] : {std::pair{KeySetupMode::SetUp, "setup"}, std::pair{KeySetupMode::Save, "save"},
                                std::pair{KeySetupMode::Change, "change"}}) {
         open_setup(setup);

@@ -7,7 +7,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QTest>
+#include <QWindow>
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <functional>
@@ -15,14 +19,22 @@
 #include <string>
 #include <vector>
 
+#include "app/actions/keymap.h"
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
 #include "app/editor/editor.h"
+#include "app/kit/appearance.h"
+#include "app/kit/globals.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
+#include "app/settings/updates.h"
 #include "app/shell/frame.h"
 #include "app/shell/shell.h"
+#include "app/documents/app_actions.h"
+#include "app/documents/closing.h"
+#include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
+#include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 #include "design-core/document/document.h"
 #include "ui_test.h"
@@ -164,6 +176,8 @@ class ShellTest : public ::testing::Test {
 // ---- The front tab ----
 
 TEST_F(ShellTest, NewTabsGoRightAndComeToTheFrontWithTheirCanvasFocused) {
+    // The window was activated as it opened: the list heard of it.
+    EXPECT_EQ(documents_->log, (std::vector<std::string>{"active"}));
     add("A");
     add("B");
     EXPECT_EQ(order(), (std::vector<std::uint64_t>{1, 2}));
@@ -273,6 +287,17 @@ TEST_F(ShellTest, CloseWindowClosesTheFrontTabOrAsksForTheWindow) {
     EXPECT_EQ(documents_->calls(), (std::vector<std::string>{"request close"}));
 }
 
+TEST_F(ShellTest, AChangeOfTheDesktopsAppearanceRecoloursTheInterface) {
+    kit::Appearance& appearance = kit::Appearance::of_app();
+    appearance.set_fixed(kit::Mode::Dark);
+    settle();
+    EXPECT_EQ(kit::theme().mode, kit::Mode::Dark);
+    appearance.set_fixed(kit::Mode::Light);
+    settle();
+    EXPECT_EQ(kit::theme().mode, kit::Mode::Light);
+    appearance.set_fixed(std::nullopt);
+}
+
 // ---- Rename ----
 
 TEST_F(ShellTest, EnterCommitsOnceAndRefocusesTheCanvas) {
@@ -363,6 +388,64 @@ TEST_F(ShellTest, TheTitleFollowsTheFrontTabAndIsSetOnlyOnAChange) {
     EXPECT_EQ(shell_->renders(), renders);
     EXPECT_EQ(paints.paints, 0);
     expect_title("Poster", false, 4, 2);
+}
+
+TEST_F(ShellTest, ATitleHoldingTheMarksPlaceholderShowsAsItIs) {
+    EditorHandle editor = add("Draft [*] v2");
+    settle();
+    ASSERT_NE(root_->windowHandle(), nullptr);
+    EXPECT_EQ(root_->windowHandle()->title(), "Draft [*] v2");
+    edit(*editor);
+    settle();
+    EXPECT_EQ(root_->windowHandle()->title(), "Draft [*] v2*");
+}
+
+TEST_F(ShellTest, TheUpdateButtonShowsOnlyWithANewerVersion) {
+    Globals::of_app().remove<Updates>();
+    settle();
+    QWidget* new_tab = find("new-tab");
+    QWidget* settings = find("settings-button");
+    EXPECT_FALSE(element("update").ok());
+    EXPECT_EQ(settings->x(), new_tab->x() + 28 + 4);
+    Globals::of_app().set(Updates{std::string("0.2.0")});
+    settle();
+    QWidget* update = find("update");
+    ASSERT_NE(update, nullptr);
+    EXPECT_EQ(update->toolTip(), "Olvik 0.2.0 is available");
+    EXPECT_EQ(update->x(), new_tab->x() + 28 + 4);
+    EXPECT_EQ(settings->x(), update->x() + update->width() + 4);
+    EXPECT_EQ(settings->geometry().right(), size_.width() - 1 - 4);
+    Globals::of_app().remove<Updates>();
+    settle();
+    EXPECT_FALSE(element("update").ok());
+}
+
+TEST_F(ShellTest, TheMenuSlotAndCaptionSpaceKeepTheirWidthsInTheBar) {
+    shell::TabBar* bar = shell_->frame()->tab_bar();
+    bar->menu_slot()->resize(28, 28);
+    bar->caption_space()->resize(120, 28);
+    settle();
+    EXPECT_EQ(find("home-tab")->x(), 12 + 28 + 4);
+    EXPECT_EQ(find("settings-button")->geometry().right(), size_.width() - 1 - 120 - 4);
+}
+
+TEST_F(ShellTest, TheHomeAndSettingsButtonsShowTheirTabInFront) {
+    auto* home = static_cast<shell::BarButton*>(find("home-tab"));
+    auto* settings = static_cast<shell::BarButton*>(find("settings-button"));
+    EXPECT_TRUE(home->front());
+    EXPECT_FALSE(settings->front());
+    add_settings();
+    EXPECT_FALSE(home->front());
+    EXPECT_TRUE(settings->front());
+    click(home);
+    EXPECT_EQ(shell_->active(), std::nullopt);
+    EXPECT_TRUE(home->front());
+    // Again while Home is in front: nothing changes.
+    const std::uint64_t renders = shell_->renders();
+    click(home);
+    EXPECT_EQ(shell_->active(), std::nullopt);
+    EXPECT_EQ(shell_->window_title(), "Olvik");
+    EXPECT_GE(shell_->renders(), renders);
 }
 
 // ---- Tabs ----
@@ -530,6 +613,118 @@ TEST_F(ShellTest, TheOrbShowsWhileAnAgentWorksAndTheDotUntilTheTabIsActivated) {
     EXPECT_EQ(shell_->active(), 1u);
     EXPECT_FALSE(editor->finished_work);
     EXPECT_EQ(tab(1)->indicator(), Indicator::None);
+}
+
+// ---- The program's documents list around the Shell ----
+
+class ListShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        application();
+        testing::bind_keys_once();
+        palette::apply(kit::Mode::Light);
+        documents::register_actions(QString());
+        documents::set_program_exit([](int) {});
+        workspace::Documents::close_all();
+    }
+    void TearDown() override {
+        workspace::Documents::close_all();
+        documents::set_program_exit({});
+        settle();
+    }
+};
+
+TEST_F(ListShellTest, ClosingAsksAboutChangedDesignsAndRemovesTheRest) {
+    workspace::Window* window = workspace::Documents::open_window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(1440, 900));
+    EXPECT_TRUE(window->isVisible());
+    shell::Shell& shell = window->shell();
+    std::optional<workspace::OpenDoc> clean = workspace::new_document();
+    std::optional<workspace::OpenDoc> changed = workspace::new_document();
+    std::optional<workspace::OpenDoc> kept = workspace::new_document();
+    ASSERT_TRUE(clean && changed && kept);
+    edit(*changed->editor);
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::OpenSettings, &shell));
+    settle();
+    ASSERT_EQ(shell.tabs().size(), 4u);
+    // Settings is a tab but never a listed document.
+    EXPECT_EQ(workspace::Documents::all().size(), 3u);
+    EXPECT_FALSE(workspace::Documents::active().has_value());
+
+    shell.documents().close_other_tabs(window, kept->id);
+    settle();
+    settle();
+    // The changed design is asked about; Cancel keeps it.
+    ASSERT_EQ(window->dialog_titles().size(), 1u);
+    click(window->findChild<QWidget*>("prompt-2"));
+    settle();
+    std::vector<std::uint64_t> left;
+    for (const shell::Tab& tab : shell.tabs()) left.push_back(tab.id);
+    EXPECT_EQ(left, (std::vector<std::uint64_t>{changed->id, kept->id}));
+    // The window does not close over a changed design (it asks first); without one it does.
+    EXPECT_FALSE(shell.documents().request_window_close(window));
+    settle();
+    settle();
+    ASSERT_TRUE(kit::close_top_dialog(*window));
+    settle();
+    shell.documents().close_tab(window, kept->id);
+    settle();
+    EXPECT_EQ(shell.tabs().size(), 1u);
+    changed->editor->saved_revision = changed->editor->document.version();
+    EXPECT_TRUE(shell.documents().request_window_close(window));
+}
+
+TEST_F(ListShellTest, TheWindowTheDesktopActivatesBecomesTheFrontWindow) {
+    workspace::Window* first = workspace::Documents::open_window();
+    workspace::Window* second = workspace::Documents::open_window();
+    EXPECT_EQ(workspace::Documents::front(), second);
+    first->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    settle();
+    EXPECT_EQ(workspace::Documents::front(), first);
+    // A design made now goes to that window.
+    std::optional<workspace::OpenDoc> doc = workspace::new_document();
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(doc->window.data(), first);
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    settle();
+    EXPECT_EQ(workspace::Documents::front(), second);
+    EXPECT_FALSE(workspace::Documents::active().has_value());
+}
+
+TEST_F(ListShellTest, ChangeKeyAndConnectAgentOpenTheirDialogs) {
+    workspace::Window* window = workspace::Documents::open_window();
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ChangeKey, &window->shell()));
+    settle();
+    EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Change your key"}));
+    ASSERT_TRUE(kit::close_top_dialog(*window));
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, &window->shell()));
+    settle();
+    EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Connect an agent"}));
+}
+
+// ---- The script driver's shell target ----
+
+TEST(ShellScript, TheShellTargetTakesRealInputFromAScript) {
+    QProcess script;
+    script.start(OLVIK_UI_SCRIPT, {"--target", "shell", "--size", "1000x300", "--run",
+                                   "shell-new A; shell-new B; shell-edit 2; dump title; drag tab-2 tab-1; "
+                                   "click close-tab-1; dump tabs"});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    std::vector<nlohmann::json> results;
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        nlohmann::json parsed = nlohmann::json::parse(line.toStdString());
+        if (parsed.contains("result")) results.push_back(parsed["result"]);
+    }
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[2], (nlohmann::json{{"title", "B"}, {"edited", true}}));
+    ASSERT_EQ(results[3].size(), 1u);
+    EXPECT_EQ(results[3][0]["id"], 2);
+    EXPECT_EQ(results[3][0]["front"], true);
 }
 
 // ---- Pictures, light and dark (run again at scale 2) ----

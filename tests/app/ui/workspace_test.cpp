@@ -12,6 +12,8 @@
 
 #include <sys/resource.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -328,9 +330,11 @@ TEST_F(WorkspaceTest, ZoomTo100GivesExactlyOneAndKeepsTheCentrePoint) {
     for (int step = 0; step < 7; ++step) ASSERT_TRUE(key("secondary--").ok());
     settle();
     ASSERT_NE(editor_->camera.zoom, 1.0f);
+    // The design point under the middle of the canvas.
     auto centre = [&] {
         const Camera& c = editor_->camera;
-        return std::pair{(400 - c.pan_x) / c.zoom, (300 - c.pan_y) / c.zoom};
+        const Viewport& v = editor_->viewport;
+        return std::pair{(v.width / 2 - c.pan_x) / c.zoom, (v.height / 2 - c.pan_y) / c.zoom};
     };
     const auto before = centre();
     ASSERT_TRUE(key("secondary-0").ok());
@@ -359,6 +363,8 @@ TEST_F(WorkspaceTest, AnAgentsZoomAndAFitFlashToo) {
 }
 
 TEST_F(WorkspaceTest, TheIndicatorGoes920MsAfterTheLastOfABurst) {
+    // The canvas paints nothing here: its own frame timers are the canvas's tests' concern.
+    workspace_->canvas()->hide();
     workspace_->zoom_in();
     settle();
     EXPECT_TRUE(zoom_label()->isVisible());
@@ -378,6 +384,8 @@ TEST_F(WorkspaceTest, TheIndicatorGoes920MsAfterTheLastOfABurst) {
     advance(20ms);
     EXPECT_FALSE(workspace_->zoom_flash_until());
     EXPECT_FALSE(zoom_label()->isVisible());
+    // Once the canvas's last frame is a second old (its frame count), nothing is left waiting.
+    advance(1100ms);
     EXPECT_EQ(clock_->waiting(), 0u);
 }
 
@@ -448,6 +456,94 @@ TEST_F(WorkspaceTest, TheActiveToolButtonEmitsNoToolChange) {
     EXPECT_EQ(editor_->tool, Tool::Pen);
 }
 
+// ---- Routed commands ----
+
+TEST_F(WorkspaceTest, CommandsNotBuiltYetSayItAsErrors) {
+    struct Case {
+        const char* keys;
+        actions::ActionId action;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"secondary-shift-e", actions::ActionId::ExportSelection, "Export Selection is not built yet"},
+        {nullptr, actions::ActionId::ImportFromPaper, "Import from Paper is not built yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        if (c.keys != nullptr) ASSERT_TRUE(key(c.keys).ok());
+        else ASSERT_TRUE(actions::dispatch(c.action, workspace_->canvas()));
+        settle();
+        ASSERT_FALSE(window_->notices().empty());
+        EXPECT_EQ(window_->notices().back(), (kit::Notice{NoticeKind::Error, c.notice}));
+    }
+}
+
+TEST_F(WorkspaceTest, SaveWithoutAKeyAsksForOneFirst) {
+    keys::install_keyring(std::make_shared<keys::MemoryStore>());
+    ASSERT_TRUE(key("secondary-s").ok());
+    ASSERT_TRUE(wait_until([&] { return !window_->dialogs().empty(); }));
+    EXPECT_EQ(window_->dialog_titles(), std::vector<std::string>{"Set a key to save"});
+    ASSERT_TRUE(kit::close_top_dialog(*window_));
+    wait_until([] { return false; }, 200ms);
+    EXPECT_TRUE(window_->dialogs().empty());
+    EXPECT_FALSE(editor_->path) << "nothing saved, nothing said";
+    EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(WorkspaceTest, SaveAsWritesThePathChosenInTheSaveDialog) {
+    keys::install_keyring(std::make_shared<keys::MemoryStore>());
+    ASSERT_TRUE(keys::installed_keyring()->set("a long enough document key").ok());
+    edit();
+    ASSERT_TRUE(key("secondary-shift-s").ok());
+    settle();
+    ASSERT_TRUE(choose_file(QString::fromStdString((folder_ / "Poster").string())).ok());
+    ASSERT_TRUE(wait_until([&] { return editor_->path.has_value(); }));
+    EXPECT_EQ(*editor_->path, folder_ / "Poster.olvik");
+    EXPECT_TRUE(fs::exists(folder_ / "Poster.olvik"));
+    EXPECT_EQ(editor_->saved_revision, editor_->document.version());
+    keys::install_keyring(std::make_shared<keys::MemoryStore>());
+}
+
+TEST_F(WorkspaceTest, ActionsFromAFocusedPanelReachTheWorkspace) {
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ZoomIn, find("inspector")));
+    EXPECT_EQ(editor_->camera.zoom, 1.25f);
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ToggleFps, find("layers-panel")));
+    EXPECT_TRUE(editor_->show_fps);
+    ASSERT_TRUE(key("secondary-alt-f").ok());
+    EXPECT_FALSE(editor_->show_fps);
+}
+
+TEST_F(WorkspaceTest, ImportAsksForFilesAndAddsThemToTheDesign) {
+    std::ofstream(folder_ / "page.html") << "<div style=\"width:120px;height:80px;background:#123456\"></div>";
+    ASSERT_TRUE(key("secondary-shift-i").ok());
+    settle();
+    QFileDialog* dialog = nullptr;
+    for (QWidget* window : visible_windows()) {
+        if ((dialog = qobject_cast<QFileDialog*>(window)) != nullptr) break;
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Import");
+    ASSERT_TRUE(choose_file(QString::fromStdString((folder_ / "page.html").string())).ok());
+    ASSERT_TRUE(wait_until([&] { return !editor_->document.roots().empty(); }));
+    // A cancelled dialog imports nothing.
+    const std::size_t roots = editor_->document.roots().size();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    ASSERT_TRUE(key("secondary-shift-i").ok());
+    settle();
+    ASSERT_TRUE(key("escape").ok());
+    wait_until([] { return false; }, 200ms);
+    EXPECT_EQ(editor_->document.roots().size(), roots);
+}
+
+TEST_F(WorkspaceTest, CopyAsPngCopiesTheSelectedLayer) {
+    workspace_->add_artboard();
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::CopyAsPng, workspace_->canvas()));
+    ASSERT_TRUE(wait_until([&] { return !window_->notices().empty(); }));
+    EXPECT_EQ(window_->notices().back(), (kit::Notice{NoticeKind::Success, "Copied as PNG"}));
+}
+
 // ---- Add Artboard ----
 
 TEST_F(WorkspaceTest, AddArtboardNamesPlacesSelectsAndFitsItAsOneUndoStep) {
@@ -458,7 +554,19 @@ TEST_F(WorkspaceTest, AddArtboardNamesPlacesSelectsAndFitsItAsOneUndoStep) {
     EXPECT_EQ(editor_->document.root_position(first).x, 0);
     EXPECT_EQ(editor_->document.root_position(first).y, 0);
     EXPECT_EQ(editor_->selection, std::vector<NodeId>{first});
-    EXPECT_EQ(editor_->pending_fit, std::vector<NodeId>{first}) << "fitted once the layout is current";
+    // The fit waits for a current layout, which the canvas's next frame brings; here the test brings it.
+    if (editor_->pending_fit) {
+        EXPECT_EQ(*editor_->pending_fit, std::vector<NodeId>{first});
+        editor_->ensure_layout();
+        editor_->zoom_to_fit(std::vector<NodeId>{first});
+    }
+    const Camera& camera = editor_->camera;
+    const Viewport& viewport = editor_->viewport;
+    const float margins[] = {camera.pan_x, viewport.width - (1440 * camera.zoom + camera.pan_x), camera.pan_y,
+                             viewport.height - (1024 * camera.zoom + camera.pan_y)};
+    EXPECT_NEAR(*std::min_element(std::begin(margins), std::end(margins)), 64, 0.5) << "fitted with its margin";
+    EXPECT_NEAR(margins[0], margins[1], 0.5) << "centred";
+    EXPECT_NEAR(margins[2], margins[3], 0.5);
 
     workspace_->add_artboard();
     workspace_->add_artboard();
@@ -603,6 +711,15 @@ TEST_F(ExportTest, TheDialogSuggestsTheTitleInTheDesignsFolder) {
     Settings::update([](Preferences& p) { p = Preferences{}; });
 }
 
+TEST_F(ExportTest, ATabClosedBeforeThePathCameBackExportsNothing) {
+    workspace_->add_artboard();
+    workspace_->export_html();
+    settle();
+    close();  // the dialog goes with its window
+    wait_until([] { return false; }, 200ms);
+    EXPECT_TRUE(fs::is_empty(folder_));
+}
+
 TEST_F(ExportTest, AMissingExtensionBecomesHtmlAndAnyOtherStays) {
     struct Case {
         const char* typed;
@@ -745,6 +862,29 @@ TEST_F(WorkspaceOracle, TwoExportedArtboardsLayOutAsOlvikRendersThem) {
     oracle.start("node", {OLVIK_UI_ORACLES "/export_boxes.mjs", OLVIK_BINARY, in_folder("two.html"), "2"});
     ASSERT_TRUE(oracle.waitForFinished(240000));
     EXPECT_EQ(oracle.readAll().trimmed().toStdString(), "ok");
+}
+
+// The script driver's `workspace` target: the same actions from the outside, read back by its dump.
+TEST(WorkspaceScript, TheTargetTakesActionsAndDumpsTheWorkspace) {
+    application();
+    QProcess script;
+    script.start(OLVIK_UI_SCRIPT, {"--target", "workspace", "--fake-clock", "--run",
+                                   "action AddArtboard; key secondary-=; dump workspace; advance 1000; "
+                                   "key secondary-\\; dump workspace"});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    std::vector<nlohmann::ordered_json> dumps;
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        auto parsed = nlohmann::ordered_json::parse(line.toStdString());
+        if (parsed.contains("result")) dumps.push_back(parsed["result"]);
+    }
+    ASSERT_EQ(dumps.size(), 2u);
+    EXPECT_EQ(dumps[0]["roots"], nlohmann::ordered_json::array({"Artboard 1"}));
+    EXPECT_EQ(dumps[0]["zoom_label"], "125%");
+    EXPECT_EQ(dumps[1]["zoom_label"], nullptr) << "gone after the delay";
+    EXPECT_EQ(dumps[1]["show_layers"], false);
+    EXPECT_EQ(dumps[1]["show_inspector"], false);
 }
 
 TEST(WorkspaceNames, ExportFileNames) {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/export/compare.h"
 #include "app/effects/filters/filters.h"
+#include "app/export/compare.h"
 #include "design-core/base/result.h"
 #include "design-core/base/shared.h"
 #include "design-core/layout/hit_test.h"

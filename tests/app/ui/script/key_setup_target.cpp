@@ -28,7 +28,8 @@ const TargetRegistration key_setup_target(Target{
     [](Run&) -> std::unique_ptr<QWidget> {
         static KeySetupRun run;
         run.probe = testing::make_window_probe();
-        run.keyring = keys::Keyring::install(std::make_shared<keys::Keychain>(keys::Keychain::document_key()));
+        run.keyring =
+            keys::Keyring::install(std::make_shared<keys::Keychain>(keys::Keychain::document_key()));
         run.answer.emplace(onboarding::KeySetup::open(onboarding::KeySetupMode::SetUp, *run.probe.root,
                                                       run.keyring.get(), nullptr));
         current = &run;
@@ -40,7 +41,8 @@ const TargetRegistration key_setup_target(Target{
           for (const std::string& title : current->probe.root->dialog_titles()) titles.push_back(title);
           return titles;
       }},
-     {"answer", [](Run&, const Args&) -> Result<Json> {
+     {"answer",
+      [](Run&, const Args&) -> Result<Json> {
           if (!current->answer) return Json("taken");
           auto reply = current->answer->wait_for(std::chrono::milliseconds(0));
           if (!reply) return Json("waiting");

@@ -10,6 +10,8 @@
 #include <QMimeData>
 #include <QStyleHints>
 #include <QTest>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -177,6 +179,58 @@ void wheel(QWidget* target, QPoint angle_delta, Spot at) {
     event.setTimestamp(QTest::lastMouseTimestamp);
     // Spontaneous, as from the window system: the widget window hit-tests it and an ignored turn
     // propagates to the parents. (sendEvent would clear the mark; notify keeps it.)
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::instance()->notify(window, &event);
+    QCoreApplication::processEvents();
+}
+
+void wheel(QWidget* target, QPoint angle_delta, QPoint pixel_delta, Qt::KeyboardModifiers modifiers, Spot at) {
+    QWindow* window = window_of(target);
+    const QPoint position = in_window(target, at);
+    move_in_steps(window, position);
+    tick();
+    QWheelEvent event(position, window->mapToGlobal(position), pixel_delta, angle_delta, pointer().buttons, modifiers,
+                      Qt::NoScrollPhase, false);
+    event.setTimestamp(QTest::lastMouseTimestamp);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::instance()->notify(window, &event);
+    QCoreApplication::processEvents();
+}
+
+void pinch(QWidget* target, double delta, Spot at) {
+    QWindow* window = window_of(target);
+    const QPoint position = in_window(target, at);
+    move_in_steps(window, position);
+    tick();
+    const QPointF global = window->mapToGlobal(QPointF(position));
+    auto send = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, QPointF(position), QPointF(position),
+                                  global, value, QPointF());
+        event.setTimestamp(QTest::lastMouseTimestamp);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QCoreApplication::instance()->notify(window, &event);
+    };
+    send(Qt::BeginNativeGesture, 0);
+    send(Qt::ZoomNativeGesture, delta);
+    send(Qt::EndNativeGesture, 0);
+    QCoreApplication::processEvents();
+}
+
+void key_down(Qt::Key key, bool repeat) {
+    QWindow* window = QGuiApplication::focusWindow();
+    if (window == nullptr) return;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::instance()->notify(window, &event);
+    QCoreApplication::processEvents();
+}
+
+void key_up(Qt::Key key, bool repeat) {
+    QWindow* window = QGuiApplication::focusWindow();
+    if (window == nullptr) return;
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier, text, repeat);
     QSpontaneKeyEvent::setSpontaneous(&event);
     QCoreApplication::instance()->notify(window, &event);
     QCoreApplication::processEvents();

@@ -37,6 +37,16 @@ void drag(QWidget* from, QWidget* to, Qt::MouseButton button = Qt::LeftButton, S
 // A wheel turn over the widget, in eighths of a degree (120: one notch; positive y: away from the user).
 // Delivered as the window system delivers it, so an unhandled turn goes on to the parent.
 void wheel(QWidget* target, QPoint angle_delta, Spot at = {});
+// The same with modifier keys held and, from a touchpad or a precise wheel, a delta in pixels as well
+// (a null one: none).
+void wheel(QWidget* target, QPoint angle_delta, QPoint pixel_delta, Qt::KeyboardModifiers modifiers, Spot at = {});
+// A touchpad pinch over the widget: one zoom step of `delta` (0.1: 10 % larger) between its begin and end.
+void pinch(QWidget* target, double delta, Spot at = {});
+
+// A key pressed down (`repeat`: one of the auto-repeated presses of a held key) or let go, to the
+// focused window; for keys whose press and release mean different things.
+void key_down(Qt::Key key, bool repeat = false);
+void key_up(Qt::Key key, bool repeat = false);
 
 // One keystroke in the program's notation ("secondary-shift-s", "enter", "a"), to the focused window.
 Result<Ok> key(std::string_view keystroke);

@@ -1,0 +1,75 @@
+// olvik-ui-script against its `canvas` target: view-point input reaches the canvas, and the camera,
+// statistics, cursor and field dumps report it.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "environment.h"
+
+namespace olvik::ui_test {
+namespace {
+
+using nlohmann::ordered_json;
+
+// The results of the script's dumps, in order; empty when it failed.
+std::vector<ordered_json> dumps_of(const std::string& steps) {
+    QProcess process;
+    process.start(OLVIK_UI_SCRIPT, {"--target", "canvas", "--size", "640x400", "--fake-clock", "--run",
+                                    QString::fromStdString(steps)});
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the script did not end";
+        return {};
+    }
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    std::vector<ordered_json> results;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        const ordered_json parsed = ordered_json::parse(line.toStdString());
+        if (parsed.contains("result") && parsed.value("do", "").rfind("dump", 0) == 0) results.push_back(parsed["result"]);
+    }
+    return results;
+}
+
+TEST(CanvasScript, ViewPointInputMovesTheCameraAndTheDumpsShowIt) {
+    application();
+    QTemporaryDir folder;
+    const std::string page = (folder.path() + "/page.html").toStdString();
+    std::ofstream(page) << "<div style=\"width: 300px; height: 200px; background-color: #e8eef8\">"
+                           "<div style=\"width: 100px; height: 60px; background-color: #3060d0\"></div></div>";
+    const auto dumps = dumps_of("canvas-page " + page +
+                                "; canvas-camera 0 0 1; advance 20; dump camera"
+                                "; canvas-wheel 100 100 100 pixels ctrl; dump camera"
+                                "; canvas-wheel 100 100 -1; dump camera"
+                                "; canvas-press 50 50 middle; canvas-move 80 60; advance 20; dump fields; dump cursor"
+                                "; canvas-release 80 60 middle; dump camera"
+                                "; canvas-key-down space; canvas-key-up space repeat; dump fields"
+                                "; canvas-key-up space; canvas-tool hand; advance 20; dump cursor"
+                                "; canvas-fps on; advance 20; dump statistics");
+    ASSERT_EQ(dumps.size(), 9u);
+    EXPECT_EQ(dumps[0]["zoom"], 1.0);
+    // Ctrl and 100 pixels: times e about (100, 100).
+    EXPECT_NEAR(dumps[1]["zoom"].get<double>(), std::exp(1.0), 1e-4);
+    EXPECT_NEAR(dumps[1]["pan"][0].get<double>(), 100 - 100 * std::exp(1.0), 1e-3);
+    EXPECT_TRUE(dumps[1]["moving"].get<bool>());
+    // One line down the wheel: 40 pixels up.
+    EXPECT_NEAR(dumps[2]["pan"][1].get<double>(), dumps[1]["pan"][1].get<double>() - 40, 1e-3);
+    EXPECT_EQ(dumps[3]["gesture"], "pan");
+    EXPECT_EQ(dumps[4], "closed-hand");
+    EXPECT_NEAR(dumps[5]["pan"][0].get<double>(), dumps[2]["pan"][0].get<double>() + 30, 1e-3);
+    EXPECT_NEAR(dumps[5]["pan"][1].get<double>(), dumps[2]["pan"][1].get<double>() + 10, 1e-3);
+    EXPECT_EQ(dumps[6]["space_held"], true);  // an auto-repeated release lets nothing go
+    EXPECT_EQ(dumps[7], "open-hand");
+    EXPECT_GE(dumps[8]["frames"].get<int>(), 3);
+    EXPECT_GT(dumps[8]["tiles"].get<int>(), 0);
+}
+
+}  // namespace
+}  // namespace olvik::ui_test
