@@ -16,7 +16,8 @@
 #include "app/editor/editor.h"
 #include "app/keys/installed.h"
 #include "app/settings/settings.h"
-#include "app/workspace/documents.h"
+#include "app/documents/list.h"
+#include "app/shell/shell.h"
 
 namespace {
 
@@ -70,8 +71,9 @@ T run(async::Task<T> task) {
 
 // One window with ten designs in tabs, each with its own file and a reused key; autosave on.
 struct Closing {
-    workspace::Window* window;
-    std::vector<workspace::OpenDoc> docs;
+    documents::WindowHandle window;
+    kit::WindowRoot* root;
+    std::vector<documents::OpenDoc> docs;
     int exits = 0;
 
     Closing() {
@@ -84,25 +86,24 @@ struct Closing {
             preferences.autosave = true;
             preferences.folder = folder;
         });
-        workspace::Documents::set_windowed(true);
+        documents::Documents::set_windowed(true);
         documents::set_program_exit([this](int) { ++exits; });
-        window = workspace::Documents::open_window();
-        window->resize(1440, 900);
-        window->show();
+        window = documents::open_window()->window;
+        root = documents::root_of(window);
         const auto key = design_file::FileKey::generate("bench passphrase", design_file::default_key_params).value();
         for (int i = 0; i < 10; ++i) {
-            workspace::OpenDoc doc = *workspace::new_document();
+            documents::OpenDoc doc = *documents::new_document();
             fill(*doc.editor);
             doc.editor->key_slot = KeySlot{key.copy(), 0};
             const std::string path = folder + "/Design " + std::to_string(i) + ".olvik";
             run(documents::write_document(doc.editor, path, nullptr, true));
             docs.push_back(doc);
         }
-        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     }
     ~Closing() {
         documents::set_program_exit({});
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -145,15 +146,16 @@ void CloseTab_UnchangedToRepaint(benchmark::State& state) {
     Closing& c = closing();
     for (auto _ : state) {
         state.PauseTiming();
-        workspace::OpenDoc doc = *workspace::new_document();
+        documents::OpenDoc doc = *documents::new_document();
         fill(*doc.editor);
         doc.editor->saved_revision = doc.editor->document.version();
-        QCoreApplication::processEvents();
-        c.window->repaint();
+        auto* shell = qobject_cast<shell::Shell*>(c.root->content());
+        while (shell->tab(doc.id) == nullptr) QCoreApplication::processEvents();
+        c.root->repaint();
         state.ResumeTiming();
         documents::close_tab(c.window, doc.id);
-        while (c.window->shell().tab(doc.id) != nullptr) QCoreApplication::processEvents();
-        c.window->repaint();
+        while (shell->tab(doc.id) != nullptr) QCoreApplication::processEvents();
+        c.root->repaint();
     }
 }
 BENCHMARK(CloseTab_UnchangedToRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();

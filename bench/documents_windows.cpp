@@ -1,6 +1,9 @@
-// Windows and saving as a person meets them: Save of a design that has its own file, from the command
-// to the "Saved" notice in its window, beside the save road alone (`submit_save` to the same file) in
-// the same run. The design has 10,000 nodes, 20 MB of pictures and 2 fonts, sealed with a reused key.
+// Windows and saving as a person meets them: New Window until the new window's first frame is drawn
+// (goal: under 100 ms); `open_doc_for` over 100 open designs, asked in another spelling of the last one's
+// path (goal: under 5 ms); and Save of a design that has its own file, from the command to the "Saved"
+// notice in its window, beside the save road alone (`submit_save` to the same file) in the same run
+// (goal: within 1.1 times). The saved design has 10,000 nodes, 20 MB of pictures and 2 fonts, sealed
+// with a reused key.
 
 #include <benchmark/benchmark.h>
 #include <sodium.h>
@@ -10,12 +13,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/editor/editor.h"
 #include "app/keys/installed.h"
 #include "app/kit/window_root.h"
-#include "app/workspace/documents.h"
+#include "app/shell/shell.h"
 
 namespace {
 
@@ -47,13 +52,15 @@ images::SharedBytes random_bytes(std::size_t size, std::string_view magic) {
 EditorHandle design() {
     EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
     Style frame, text;
-    frame.apply_declarations("display:flex;flex-direction:column;padding:12px;gap:8px;width:320px;"
-                             "background-color:#ffffff;border-radius:8px");
+    frame.apply_declarations(
+        "display:flex;flex-direction:column;padding:12px;gap:8px;width:320px;"
+        "background-color:#ffffff;border-radius:8px");
     text.apply_declarations("font-size:14px;line-height:20px;color:#1f2937");
     constexpr std::size_t cards = 1'000, sources = 20;
     for (std::size_t card = 0; card < cards; ++card) {
         NodeId root = editor->document.create("div", frame, Content::children());
-        editor->document.attach(root, std::nullopt, std::nullopt, {float(card % 100) * 400.0f, float(card / 100) * 600.0f});
+        editor->document.attach(root, std::nullopt, std::nullopt,
+                                {float(card % 100) * 400.0f, float(card / 100) * 600.0f});
         std::string source = "pictures/" + std::to_string(card % sources) + (card % 2 == 0 ? ".png" : ".jpg");
         NodeId picture = editor->document.create("img", Style{}, Content::image(source));
         editor->document.attach(picture, root, std::nullopt, {0, 0});
@@ -68,7 +75,8 @@ EditorHandle design() {
     for (std::size_t i = 0; i < sources; ++i) {
         std::string source = "pictures/" + std::to_string(i) + (i % 2 == 0 ? ".png" : ".jpg");
         editor->images.sources.insert_or_assign(
-            source, random_bytes(1'000'000, i % 2 == 0 ? std::string_view("\x89PNG\r\n\x1a\n", 8) : "\xFF\xD8\xFF\xE0"));
+            source, random_bytes(1'000'000,
+                                 i % 2 == 0 ? std::string_view("\x89PNG\r\n\x1a\n", 8) : "\xFF\xD8\xFF\xE0"));
     }
     for (std::size_t i = 0; i < 2; ++i) {
         auto bytes = random_bytes(150'000, std::string_view("\0\1\0\0", 4));
@@ -83,7 +91,8 @@ const std::string folder = "/tmp/olvik-bench-documents-windows";
 
 // One window with the design, its key reused (generation 0), its own file written once.
 struct Saving {
-    workspace::Window* window;
+    kit::WindowRoot* window;
+    documents::WindowHandle handle;
     EditorHandle editor;
     std::string path = folder + "/Bench.olvik";
 
@@ -92,16 +101,17 @@ struct Saving {
         std::filesystem::create_directories(folder);
         keys::install_keyring(std::make_shared<keys::MemoryStore>());
         (void)keys::installed_keyring()->set("bench passphrase");
-        window = workspace::Documents::open_window();
-        window->resize(1440, 900);
-        window->show();
+        const std::optional<documents::WindowEntry> opened = documents::open_window();
+        handle = opened->window;
+        window = documents::root_of(handle);
         editor = design();
-        editor->key_slot = KeySlot{design_file::FileKey::generate("bench passphrase", design_file::default_key_params).value(), 0};
+        editor->key_slot = KeySlot{
+            design_file::FileKey::generate("bench passphrase", design_file::default_key_params).value(), 0};
         editor->path = path;
         run(documents::write_document(editor, path, nullptr, true));
     }
     ~Saving() {
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -144,7 +154,7 @@ class CountingWindow final : public WindowSide {
 // Save (the command the key Ctrl+S sends) until "Saved Bench.olvik" shows in the window.
 void Save_CommandToSavedNotice_10000Nodes(benchmark::State& state) {
     Saving& s = saving();
-    auto window = std::make_shared<CountingWindow>(workspace::window_side(s.window));
+    auto window = std::make_shared<CountingWindow>(documents::window_side(s.handle));
     for (auto _ : state) {
         const int before = window->saved;
         documents::save_detached(s.editor, window, false);
@@ -157,11 +167,62 @@ BENCHMARK(Save_CommandToSavedNotice_10000Nodes)->Unit(benchmark::kMillisecond)->
 void SubmitSave_Alone_10000Nodes(benchmark::State& state) {
     Saving& s = saving();
     for (auto _ : state) {
-        auto answer = Saving::run(documents::submit_save(s.editor, documents::Destination{documents::Destination::Path{s.path}},
-                                                         nullptr, true));
+        auto answer = Saving::run(documents::submit_save(
+            s.editor, documents::Destination{documents::Destination::Path{s.path}}, nullptr, true));
         benchmark::DoNotOptimize(answer.ok());
     }
 }
 BENCHMARK(SubmitSave_Alone_10000Nodes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Notes the first paint of a window.
+class FirstPaint final : public QObject {
+  public:
+    bool painted = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+void NewWindow_ToFirstFrame(benchmark::State& state) {
+    application();
+    documents::Documents::close_all();
+    for (auto _ : state) {
+        const std::optional<documents::WindowEntry> opened = documents::open_window();
+        kit::WindowRoot* root = documents::root_of(opened->window);
+        FirstPaint watch;
+        root->installEventFilter(&watch);
+        opened->shell->installEventFilter(&watch);
+        while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        state.PauseTiming();
+        root->removeEventFilter(&watch);
+        opened->shell->removeEventFilter(&watch);
+        if (documents::Documents::windows().size() >= 8) documents::Documents::close_all();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    documents::Documents::close_all();
+}
+BENCHMARK(NewWindow_ToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void OpenDocFor_100Designs(benchmark::State& state) {
+    application();
+    documents::Documents::close_all();
+    std::filesystem::create_directories(folder + "/many");
+    (void)documents::open_window();
+    for (int i = 0; i < 100; ++i) {
+        const std::string path = folder + "/many/design " + std::to_string(i) + ".olvik";
+        std::ofstream(path) << "x";
+        documents::new_document()->editor->path = path;
+    }
+    QCoreApplication::processEvents();
+    const std::string asked = folder + "//many/./design 99.olvik";
+    for (auto _ : state) benchmark::DoNotOptimize(documents::open_doc_for(asked));
+    if (!documents::open_doc_for(asked)) state.SkipWithError("the design was not found");
+    documents::Documents::close_all();
+}
+BENCHMARK(OpenDocFor_100Designs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

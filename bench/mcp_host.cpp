@@ -15,11 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/documents/list.h"
 #include "app/editor/editor.h"
 #include "app/kit/globals.h"
 #include "app/mcp_host/start.h"
 #include "app/mcp_host/transaction.h"
-#include "app/workspace/documents.h"
 #include "design-mcp/client.h"
 
 namespace {

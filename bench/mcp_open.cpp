@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <random>
 
+#include "app/documents/list.h"
 #include "app/file/bundle.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/route.h"
-#include "app/workspace/documents.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
         });
     });
     const int status = app.exec();
-    workspace::Documents::close_all();
+    documents::Documents::close_all();
     std::filesystem::remove(path);
     return status;
 }

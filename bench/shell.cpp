@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "app/actions/keymap.h"
+#include "app/documents/list.h"
 #include "app/editor/editor.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/shell/frame.h"
 #include "app/shell/shell.h"
 #include "app/shell/tab.h"
-#include "app/workspace/documents.h"
 #include "environment.h"
 #include "input.h"
 #include "input_floor.h"
@@ -149,7 +149,8 @@ void BM_DragMoveOverFiftyTabs(benchmark::State& state) {
             shell::TabView* over = window.shell->frame()->tab_view(std::uint64_t(2 + step % 12));
             const auto start = Clock::now();
             ui_test::hover(over, QPoint(10 + step % 40, 14));
-            window.root->repaint();
+            // What the move dirtied (the preview, the tab under it) is painted before the sample ends.
+            ui_test::settle();
             samples.push_back(ms_since(start));
         }
         state.SetIterationTime(ui_test::median(samples) / 1000.0);
@@ -166,9 +167,9 @@ int first_frame_child() {
     ui_test::application();
     palette::apply();
     actions::bind_keys();
-    workspace::Window* window = workspace::Documents::open_window();
+    const std::optional<documents::WindowEntry> window = documents::open_window();
     PaintCounter counter;
-    window->shell().frame()->installEventFilter(&counter);
+    window->shell->frame()->installEventFilter(&counter);
     while (counter.paints == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::puts("frame");
     std::fflush(stdout);

@@ -19,7 +19,8 @@
 #include "app/keys/installed.h"
 #include "app/keys/keyring.h"
 #include "app/settings/settings.h"
-#include "app/workspace/documents.h"
+#include "app/documents/list.h"
+#include "app/kit/window_root.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
@@ -52,14 +53,15 @@ void turn_until(const std::function<bool()>& done, std::chrono::seconds deadline
 // A workspace in a window of the documents list, not shown.
 struct Open {
     EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
-    workspace::Window* window = workspace::Documents::open_window();
+    documents::WindowHandle handle = documents::open_window()->window;
+    kit::WindowRoot* window = documents::root_of(handle);
     workspace::Workspace* view = nullptr;
     Open() {
         editor->viewport = Viewport{1200, 800};
         view = new workspace::Workspace(editor, window);
         window->set_content(view);
     }
-    ~Open() { workspace::Documents::close_window(window); }
+    ~Open() { documents::close_window(handle); }
 };
 
 void BM_NotificationThroughTheWorkspace(benchmark::State& state) {
@@ -90,7 +92,7 @@ void BM_ThousandAgentEditsInFiveSeconds(benchmark::State& state) {
     async::install_clock(clock);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("olvik-bench-workspace-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    workspace::Documents::set_windowed(true);
+    documents::Documents::set_windowed(true);
     keys::install_keyring(std::make_shared<keys::MemoryStore>());
     (void)keys::installed_keyring()->set("a long enough document key");
     Settings::update([&](Preferences& p) { p.folder = folder; });
@@ -117,7 +119,7 @@ void BM_ThousandAgentEditsInFiveSeconds(benchmark::State& state) {
         turn_until([] { return false; }, std::chrono::seconds(1));
     }
     state.counters["saves_per_burst"] = double(saves) / double(state.iterations());
-    workspace::Documents::set_windowed(false);
+    documents::Documents::set_windowed(false);
     async::install_clock(nullptr);
     std::filesystem::remove_all(folder);
 }

@@ -17,12 +17,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/file/bundle.h"
 #include "app/file/disk.h"
 #include "app/keys/installed.h"
 #include "app/settings/settings.h"
-#include "app/workspace/documents.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 #include "design-file/support/process.h"
@@ -76,8 +76,8 @@ class SaveJob : public testing::QtTest {
         fs::create_directories(dir_ / "designs");
         keys::install_keyring(std::make_shared<keys::MemoryStore>());
         ASSERT_TRUE(keys::installed_keyring()->set(passphrase).ok());
-        workspace::Documents::close_all();
-        workspace::Documents::set_windowed(true);
+        documents::Documents::close_all();
+        documents::Documents::set_windowed(true);
         Settings::update([&](Preferences& preferences) {
             preferences.autosave = true;
             preferences.folder = dir_ / "designs";
@@ -96,7 +96,7 @@ class SaveJob : public testing::QtTest {
     }
     void TearDown() override {
         file::set_stored_html_writer({});
-        workspace::Documents::set_windowed(false);
+        documents::Documents::set_windowed(false);
         Settings::update([](Preferences& preferences) { preferences = Preferences{}; });
         fs::remove_all(dir_);
     }
@@ -410,9 +410,9 @@ TEST_F(SaveJob, AutosaveThatMayNotRunWritesNothing) {
     EXPECT_FALSE(autosave_enabled());
     EXPECT_FALSE(autosave_now(editor).value());
     Settings::update([](Preferences& preferences) { preferences.autosave = true; });
-    workspace::Documents::set_windowed(false);
+    documents::Documents::set_windowed(false);
     EXPECT_FALSE(autosave_now(editor).value());
-    workspace::Documents::set_windowed(true);
+    documents::Documents::set_windowed(true);
     keys::install_keyring(std::make_shared<keys::MemoryStore>());
     EXPECT_FALSE(autosave_now(editor).value());
     EXPECT_EQ(writes_.load(), 0);

@@ -14,6 +14,7 @@
 #include "app/export/editor_render.h"
 #include "app/keys/installed.h"
 #include "app/kit/globals.h"
+#include "app/kit/window_root.h"
 #include "app/mcp_host/render_cli.h"
 #include "app/mcp_host/results.h"
 #include "app/settings/settings.h"
@@ -21,7 +22,6 @@
 #include "app/start/headless.h"
 #include "app/start/paths.h"
 #include "app/start/startup.h"
-#include "app/workspace/documents.h"
 #include "support/qt_loop.h"
 
 namespace olvik::start {
@@ -412,7 +412,7 @@ public:
 TEST(Startup, FirstWindowStepOverTheInstalledKeyring) {
     testing::qt_application();
     Settings::update([](Preferences& preferences) { preferences.onboarded = true; });
-    workspace::Window window;
+    kit::WindowRoot window;
     keys::install_keyring(std::make_shared<LockedStore>());
     first_window_step(&window);
     EXPECT_TRUE(window.dialog_titles().empty());
@@ -420,7 +420,7 @@ TEST(Startup, FirstWindowStepOverTheInstalledKeyring) {
     EXPECT_EQ(window.notices()[0].kind, NoticeKind::Warning);
     EXPECT_NE(window.notices()[0].text.find("the keyring is locked"), std::string::npos);
 
-    workspace::Window empty_keyring;
+    kit::WindowRoot empty_keyring;
     keys::install_keyring(std::make_shared<keys::MemoryStore>());
     first_window_step(&empty_keyring);
     EXPECT_EQ(empty_keyring.dialog_titles(), std::vector<std::string>{"Lock your designs with a key"});

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "app/async/timer.h"
 #include "app/cloud/mirror.h"
 #include "app/documents/recent.h"
+#include "app/kit/window_root.h"
 #include "app/documents/save.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
@@ -38,50 +40,32 @@ std::atomic<bool> QUIT_ASKING{false};
 
 namespace {
 
-using workspace::Documents;
-using workspace::Window;
-
 // ---- The documents list as closing reaches it ----
 
 bool changed(const Editor& editor) { return editor.document.version() != editor.saved_revision; }
 
 // The designs of one window, or of all windows, in the list's order.
-std::vector<OpenDoc> docs_of(const Window* window) {
+std::vector<OpenDoc> docs_of(std::optional<WindowHandle> window) {
     std::vector<OpenDoc> docs;
     for (OpenDoc& doc : Documents::all()) {
-        if (window == nullptr || doc.window.data() == window) docs.push_back(std::move(doc));
+        if (!window || doc.window == *window) docs.push_back(std::move(doc));
     }
     return docs;
 }
 
-std::vector<OpenDoc> changed_of(const Window* window) {
+std::vector<OpenDoc> changed_of(std::optional<WindowHandle> window) {
     std::vector<OpenDoc> docs = docs_of(window);
     std::erase_if(docs, [](const OpenDoc& doc) { return !changed(*doc.editor); });
     return docs;
 }
 
-// Takes the tab out of the window once the current event has been handled; nothing once it has gone.
-void remove_tab(Window* window, std::uint64_t id) {
-    QPointer<Window> target = window;
-    QTimer::singleShot(0, qApp, [target, id] {
-        if (target) target->shell().remove_tab(id);
-    });
-}
-
-// Ends the program once no window is left: Linux sends no event that would open one again.
-void exit_when_no_window() {
-    if (Documents::windows().empty()) exit_program(0);
-}
-
-// Takes the window out of the list and closes it, once the current event has been handled (the close
-// hook may be asking from inside the window's own close event); a window that has gone is ignored.
-void close_window(Window* window) {
-    QPointer<Window> target = window;
-    QTimer::singleShot(0, qApp, [target] {
-        if (!target) return;
-        Documents::close_window(target.data());
-        exit_when_no_window();
-    });
+// Takes the window out of the list (the caller or `documents::close_window` closes it) and ends the
+// program when it was the last one: Linux sends no event that would open a window again.
+void forget(WindowHandle window) {
+    const std::vector<WindowEntry> open = Documents::windows();
+    const bool listed = std::any_of(open.begin(), open.end(), [&](const WindowEntry& entry) { return entry.window == window; });
+    Documents::forget(window);
+    if (listed && Documents::windows().empty()) exit_program(0);
 }
 
 std::function<void(int)>& program_exit() {
@@ -95,19 +79,19 @@ enum class Verdict { Close, Discarded, Keep };
 
 async::Task<Verdict> ask(OpenDoc doc) {
     const EditorHandle editor = doc.editor;
-    const std::shared_ptr<WindowSide> side = workspace::window_side(doc.window.data());
+    const std::shared_ptr<WindowSide> side = window_side(doc.window);
     // NOTE: every awaited task and job is a named local, and no co_await stands inside && or ||: GCC 12
     // destroys some temporaries of a co_await expression twice and mis-builds one inside a condition.
     async::Task<bool> autosaving = autosave(editor, side);
     const bool autosaved = co_await std::move(autosaving);
     if (autosaved) co_return changed(*editor) ? Verdict::Keep : Verdict::Close;
     const std::string title = editor->title();
-    workspace::activate_doc(doc);
-    // The question opens one loop turn after the activation, so that a deferred activation of the tab
-    // does not take the focus from the question.
+    activate_doc(doc);
+    // The activation is a step of the window after this event; the question opens after it, so that the
+    // tab taking the focus does not take it from the question.
     async::Sleep turn = async::sleep_for(std::chrono::milliseconds(0));
     co_await turn;
-    if (!doc.window || side == nullptr || !side->alive()) co_return Verdict::Close;
+    if (root_of(doc.window) == nullptr || side == nullptr || !side->alive()) co_return Verdict::Close;
     auto [sender, receiver] = async::oneshot<std::optional<int>>();
     auto slot = std::make_shared<std::optional<async::OneshotSender<std::optional<int>>>>(std::move(sender));
     side->prompt(PromptLevel::Warning, discard_question(title), kDiscardDetail,
@@ -157,35 +141,39 @@ async::Task<bool> ask_until_settled(std::vector<OpenDoc> docs, std::function<std
 
 // ---- The closing runs ----
 
-async::Task<async::Done> close_tab_run(OpenDoc doc, QPointer<Window> window) {
+async::Task<async::Done> close_tab_run(OpenDoc doc, WindowHandle window) {
     async::Task<bool> asking = confirm_discard_or_save(doc);
     const bool may_close = co_await std::move(asking);
-    if (may_close && window) remove_tab(window.data(), doc.id);
+    if (may_close) remove_tab(window, doc.id);
     co_return async::Done{};
 }
 
-async::Task<async::Done> close_others_run(std::vector<OpenDoc> docs, QPointer<Window> window) {
+async::Task<async::Done> close_others_run(std::vector<OpenDoc> docs, WindowHandle window) {
     for (const OpenDoc& doc : docs) {
         if (changed(*doc.editor)) {
             async::Task<bool> asking = confirm_discard_or_save(doc);
             const bool may_close = co_await std::move(asking);
             if (!may_close) break;
         }
-        if (window) remove_tab(window.data(), doc.id);
+        remove_tab(window, doc.id);
     }
     co_return async::Done{};
 }
 
-async::Task<async::Done> window_close_run(std::vector<OpenDoc> docs, QPointer<Window> window) {
-    const Window* asked = window.data();
-    async::Task<bool> asking = ask_until_settled(std::move(docs), [asked] { return changed_of(asked); });
+async::Task<async::Done> window_close_run(std::vector<OpenDoc> docs, WindowHandle window) {
+    async::Task<bool> asking = ask_until_settled(std::move(docs), [window] { return changed_of(window); });
     const bool settled = co_await std::move(asking);
-    if (settled && window) close_window(window.data());
+    if (!settled) co_return async::Done{};
+    // A window that has gone meanwhile is ignored.
+    if (root_of(window) != nullptr) {
+        close_window(window);
+        forget(window);
+    }
     co_return async::Done{};
 }
 
 async::Task<async::Done> quit_run(std::vector<OpenDoc> docs) {
-    async::Task<bool> asking = ask_until_settled(std::move(docs), [] { return changed_of(nullptr); });
+    async::Task<bool> asking = ask_until_settled(std::move(docs), [] { return changed_of(std::nullopt); });
     const bool settled = co_await std::move(asking);
     if (!settled) {
         QUIT_ASKING = false;
@@ -217,7 +205,7 @@ std::optional<std::string> move_file(const std::string& from, const std::string&
     return std::nullopt;
 }
 
-async::Task<async::Done> rename_run(EditorHandle editor, std::string title, QPointer<Window> window) {
+async::Task<async::Done> rename_run(EditorHandle editor, std::string title, WindowHandle window) {
     const std::shared_ptr<async::AsyncMutex> lock = editor->save_lock;
     async::AsyncMutex::Lock locking = lock->lock();
     async::AsyncMutex::Guard held = co_await locking;
@@ -229,7 +217,7 @@ async::Task<async::Done> rename_run(EditorHandle editor, std::string title, QPoi
     auto job = async::background([from, to] { return move_file(from, to); });
     const std::optional<std::string> failure = co_await job;
     if (failure) {
-        if (window) window->push_notice(NoticeKind::Error, "Could not rename: " + *failure);
+        notify(window, kit::Notice{NoticeKind::Error, "Could not rename: " + *failure});
         co_return async::Done{};
     }
     {
@@ -251,27 +239,33 @@ void open_folder(const QString& file) {
 
 // ---- The Shell's reach ----
 
-Window* list_window(kit::WindowRoot* window) { return dynamic_cast<Window*>(window); }
-
 class ClosingDocuments final : public shell::ShellDocuments {
   public:
-    void set_active(kit::WindowRoot* window) override { Documents::set_active(window); }
+    void set_active(kit::WindowRoot* window) override {
+        if (std::optional<WindowHandle> handle = handle_of(window)) Documents::set_active(*handle);
+    }
     void close_tab(kit::WindowRoot* window, std::uint64_t id) override {
-        if (Window* open = list_window(window)) documents::close_tab(open, id);
+        if (std::optional<WindowHandle> handle = handle_of(window)) documents::close_tab(*handle, id);
     }
     void close_other_tabs(kit::WindowRoot* window, std::uint64_t keep) override {
-        if (Window* open = list_window(window)) documents::close_other_tabs(open, keep);
+        if (std::optional<WindowHandle> handle = handle_of(window)) documents::close_other_tabs(*handle, keep);
     }
     void rename(kit::WindowRoot* window, std::uint64_t id, std::string text) override {
-        documents::rename(list_window(window), id, text);
+        if (std::optional<WindowHandle> handle = handle_of(window)) documents::rename(*handle, id, text);
     }
-    void reveal(kit::WindowRoot* window, std::uint64_t id) override { documents::reveal(list_window(window), id); }
+    void reveal(kit::WindowRoot* window, std::uint64_t id) override {
+        if (std::optional<WindowHandle> handle = handle_of(window)) documents::reveal(*handle, id);
+    }
+    // A window the list does not hold may close.
     bool request_window_close(kit::WindowRoot* window) override {
-        Window* open = list_window(window);
-        return open == nullptr || documents::request_window_close(open);
+        const std::optional<WindowHandle> handle = handle_of(window);
+        return !handle || documents::request_window_close(*handle);
     }
     void close_window(kit::WindowRoot* window) override {
-        if (Window* open = list_window(window)) documents::close_window(open);
+        const std::optional<WindowHandle> handle = handle_of(window);
+        if (!handle) return;
+        documents::close_window(*handle);
+        forget(*handle);
     }
 };
 
@@ -288,7 +282,7 @@ async::Task<bool> confirm_discard_or_save(OpenDoc doc) {
     co_return verdict != Verdict::Keep;
 }
 
-void close_tab(Window* window, std::uint64_t id) {
+void close_tab(WindowHandle window, std::uint64_t id) {
     std::optional<OpenDoc> doc = Documents::by_id(id);
     if (doc && changed(*doc->editor)) {
         close_tab_run(std::move(*doc), window).detach();
@@ -297,21 +291,22 @@ void close_tab(Window* window, std::uint64_t id) {
     remove_tab(window, id);
 }
 
-void close_other_tabs(Window* window, std::uint64_t keep) {
+void close_other_tabs(WindowHandle window, std::uint64_t keep) {
     std::vector<OpenDoc> docs = docs_of(window);
     std::erase_if(docs, [keep](const OpenDoc& doc) { return doc.id == keep; });
-    if (window != nullptr) {
-        for (const shell::Tab& tab : window->shell().tabs()) {
+    for (const WindowEntry& entry : Documents::windows()) {
+        if (entry.window != window || entry.shell.isNull()) continue;
+        for (const shell::Tab& tab : entry.shell->tabs()) {
             if (tab.kind != shell::TabKind::Document && tab.id != keep) remove_tab(window, tab.id);
         }
     }
     close_others_run(std::move(docs), window).detach();
 }
 
-bool request_window_close(Window* window) {
+bool request_window_close(WindowHandle window) {
     std::vector<OpenDoc> docs = changed_of(window);
     if (docs.empty()) {
-        close_window(window);
+        forget(window);
         return true;
     }
     window_close_run(std::move(docs), window).detach();
@@ -320,7 +315,7 @@ bool request_window_close(Window* window) {
 
 void quit() {
     if (QUIT_ASKING.exchange(true)) return;
-    quit_run(changed_of(nullptr)).detach();
+    quit_run(changed_of(std::nullopt)).detach();
 }
 
 std::string rename_title(std::string_view typed) {
@@ -332,7 +327,7 @@ std::string rename_title(std::string_view typed) {
     return title;
 }
 
-void rename(Window* window, std::uint64_t id, std::string_view typed) {
+void rename(WindowHandle window, std::uint64_t id, std::string_view typed) {
     std::optional<OpenDoc> doc = Documents::by_id(id);
     if (!doc) return;
     const std::string title = rename_title(typed);
@@ -346,7 +341,7 @@ void rename(Window* window, std::uint64_t id, std::string_view typed) {
     rename_run(doc->editor, title, window).detach();
 }
 
-void reveal(Window*, std::uint64_t id) {
+void reveal(WindowHandle, std::uint64_t id) {
     std::optional<OpenDoc> doc = Documents::by_id(id);
     if (!doc || !doc->editor->path) return;
     const QString file = QString::fromStdString(std::filesystem::absolute(*doc->editor->path).string());

@@ -15,15 +15,13 @@
 #include <string_view>
 
 #include "app/async/task.h"
-#include "app/workspace/documents.h"
+#include "app/documents/list.h"
 
 namespace olvik::shell {
 class ShellDocuments;
 }
 
 namespace olvik::documents {
-
-using workspace::OpenDoc;
 
 // True from the moment a quit run starts until it is cancelled; a quit that finds it set does nothing.
 extern std::atomic<bool> QUIT_ASKING;
@@ -42,13 +40,13 @@ std::string discard_question(std::string_view title);
 async::Task<bool> confirm_discard_or_save(OpenDoc doc);
 
 // Closes the tab: at once for an unchanged design and for Settings, after the question otherwise.
-void close_tab(workspace::Window* window, std::uint64_t id);
+void close_tab(WindowHandle window, std::uint64_t id);
 // Closes every other tab of the window in tab order: tabs without a design at once, then the designs
 // one by one, the changed ones after the question; the first answer that keeps a design ends the run.
-void close_other_tabs(workspace::Window* window, std::uint64_t keep);
+void close_other_tabs(WindowHandle window, std::uint64_t keep);
 // True when the window may close now (no changed design in it): it has left the list. Otherwise false:
 // a task asks about its designs and closes the window itself once every answer lets it.
-bool request_window_close(workspace::Window* window);
+bool request_window_close(WindowHandle window);
 // Asks about every changed design of every window, then ends the program with status 0; nothing when a
 // quit run is under way.
 void quit();
@@ -59,10 +57,10 @@ std::string rename_title(std::string_view typed);
 // Renames the design of the tab to the typed title; a saved design's file is renamed beside itself to
 // "{title}.olvik", under the design's save lock, never replacing another file. Failures show as
 // "Could not rename: {}" in `window`.
-void rename(workspace::Window* window, std::uint64_t id, std::string_view typed);
+void rename(WindowHandle window, std::uint64_t id, std::string_view typed);
 // Shows the design's file in the file manager (the FileManager1 service on the session bus; without
 // it, or when it fails, the folder opens with the desktop's handler). Nothing for a design never saved.
-void reveal(workspace::Window* window, std::uint64_t id);
+void reveal(WindowHandle window, std::uint64_t id);
 
 // How the program ends: `QCoreApplication::exit`, which leaves the event loop without closing the
 // windows one by one (that would ask again). Tests put a recorder in its place; an empty function

@@ -10,14 +10,14 @@
 
 #include "app/async/oneshot.h"
 #include "app/cloud/mirror.h"
-#include "app/file/paths.h"
-#include "app/kit/globals.h"
-#include "app/keys/installed.h"
+#include "app/documents/list.h"
 #include "app/documents/recent.h"
+#include "app/file/paths.h"
+#include "app/keys/installed.h"
+#include "app/kit/globals.h"
 #include "app/kit/window_root.h"
 #include "app/onboarding/key_setup.h"
 #include "app/settings/settings.h"
-#include "app/workspace/documents.h"
 
 namespace olvik::documents {
 namespace {
@@ -48,7 +48,7 @@ std::string standard_folder(QStandardPaths::StandardLocation location) {
 // Shows a notification in the save's window, or in the front window when it has none or it closed.
 void notify(const SaveWindow& window, NoticeKind kind, std::string text) {
     if (window && window->alive()) return window->notify(kind, std::move(text));
-    if (SaveWindow front = workspace::window_side(workspace::Documents::front())) front->notify(kind, std::move(text));
+    documents::notify(std::nullopt, kit::Notice{kind, std::move(text)});
 }
 
 // The completion in the editor, inside one update: images read from local files are kept, the design
@@ -161,9 +161,9 @@ kit::WindowRoot* open_root(const SaveWindow& window) {
 // The key set-up dialog in its mode for saving, on the window: whether a key was stored, once; closed
 // when the dialog went away without an answer. Nothing when the window has gone.
 std::optional<async::OneshotReceiver<bool>> ask_for_key(const SaveWindow& window) {
-    auto* host = dynamic_cast<workspace::Window*>(open_root(window));
+    kit::WindowRoot* host = open_root(window);
     if (host == nullptr) return std::nullopt;
-    return onboarding::KeySetup::open(1, *host);
+    return onboarding::KeySetup::open(onboarding::KeySetupMode::Save, *host);
 }
 
 // The platform's save dialog on the window, starting in `folder` with `name` suggested: the chosen path
@@ -195,7 +195,8 @@ async::OneshotReceiver<bool> confirm_replace(const SaveWindow& window, const std
     auto [sender, receiver] = async::oneshot<bool>();
     auto answer = std::make_shared<std::optional<async::OneshotSender<bool>>>(std::move(sender));
     window->prompt(PromptLevel::Warning,
-                   "“" + file::file_name(path) + "” already exists. Do you want to replace it?", "",
+                   "“" + file::file_name(path) + "” already exists. Do you want to replace it?",
+                   "Replacing it overwrites the design saved there.",
                    {"Replace", "Cancel"}, [answer](std::optional<int> chosen) {
                        if (*answer) std::move(**answer).send(chosen == 0);
                        answer->reset();
@@ -413,7 +414,7 @@ void save_detached(EditorHandle editor, SaveWindow window, bool save_as) {
 }
 
 bool autosave_enabled() {
-    return workspace::Documents::windowed() && Settings::get().autosave && keys::has_key();
+    return Documents::is_windowed() && Settings::get().autosave && keys::has_key();
 }
 
 async::Task<bool> autosave(EditorHandle editor, SaveWindow window) {

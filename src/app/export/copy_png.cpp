@@ -52,7 +52,7 @@ void copy_png(RenderSource source, std::span<const design_core::NodeId> selectio
     copy_job(render(std::move(source), layers.front(), export_scale, true), std::move(notify)).detach();
 }
 
-void copy_png(const EditorHandle& editor, QPointer<workspace::Window> window) {
+void copy_png(const EditorHandle& editor, QPointer<kit::WindowRoot> window) {
     std::vector<design_core::NodeId> layers = design_core::ops::normalize_selection(editor->document, editor->selection);
     if (layers.empty()) return;
     copy_job(render(editor, layers.front(), editor->export_scale, true),

@@ -13,7 +13,7 @@
 #include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/export/render.h"
-#include "app/workspace/documents.h"
+#include "app/kit/window_root.h"
 
 namespace olvik::exports {
 
@@ -26,6 +26,6 @@ void copy_png(RenderSource source, std::span<const design_core::NodeId> selectio
 
 // The command of a window: the editor's selection at its export scale, the outcome shown in `window`. The
 // job holds the editor and the window weakly; a window closed before the picture is made ends it silently.
-void copy_png(const EditorHandle& editor, QPointer<workspace::Window> window);
+void copy_png(const EditorHandle& editor, QPointer<kit::WindowRoot> window);
 
 }  // namespace olvik::exports

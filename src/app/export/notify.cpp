@@ -4,9 +4,9 @@
 
 namespace olvik::exports {
 
-void notify(const QPointer<workspace::Window>& window, NoticeKind kind, std::string text) {
+void notify(const QPointer<kit::WindowRoot>& window, NoticeKind kind, std::string text) {
     if (workspace::window_unavailable(window.data())) return;
-    window->push_notice(kind, std::move(text));
+    kit::notify(window.data(), {kind, std::move(text)});
 }
 
 }  // namespace olvik::exports

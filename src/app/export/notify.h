@@ -6,11 +6,11 @@
 #include <QPointer>
 
 #include "app/documents/window_side.h"
-#include "app/workspace/documents.h"
+#include "app/kit/window_root.h"
 
 namespace olvik::exports {
 
 // Shows `text` in `window`; nothing when the window is gone or the program is quitting or released.
-void notify(const QPointer<workspace::Window>& window, NoticeKind kind, std::string text);
+void notify(const QPointer<kit::WindowRoot>& window, NoticeKind kind, std::string text);
 
 }  // namespace olvik::exports

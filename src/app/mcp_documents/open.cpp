@@ -39,9 +39,9 @@ bool openable(std::string_view path) {
 
 }  // namespace
 
-nlohmann::ordered_json info(const workspace::OpenDoc& doc) {
+nlohmann::ordered_json info(const documents::OpenDoc& doc) {
     const Editor& editor = *doc.editor;
-    const std::optional<workspace::OpenDoc> active = workspace::Documents::active();
+    const std::optional<documents::OpenDoc> active = documents::Documents::active();
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     object["document"] = "d" + std::to_string(doc.id);
     object["title"] = editor.title();
@@ -92,8 +92,10 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
         co_return design_core::err(std::string("open .olvik designs, HTML pages (.html, .htm) or React components (.jsx, .tsx)"));
     }
     // 5. A design open already comes to the front.
-    if (auto open_doc = workspace::open_doc_for(file)) {
-        workspace::activate_doc(*open_doc);
+    if (auto open_doc = documents::open_doc_for(file)) {
+        documents::activate_doc(*open_doc);
+        auto shown = documents::steps_done();
+        co_await std::move(shown);
         co_return mcp_host::structured(info(*open_doc));
     }
     // 6, 7. The passphrase copy moves into the job and is wiped there.
@@ -109,12 +111,14 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     if (!loaded.ok()) co_return design_core::err(loaded.error());
     // NOTE: another call may have opened the same design while this one loaded; its tab is brought to
     // the front instead of a second tab that would save over it.
-    if (auto open_doc = workspace::open_doc_for(file)) {
-        workspace::activate_doc(*open_doc);
+    if (auto open_doc = documents::open_doc_for(file)) {
+        documents::activate_doc(*open_doc);
+        auto shown = documents::steps_done();
+        co_await std::move(shown);
         co_return mcp_host::structured(info(*open_doc));
     }
     // 8. A new tab.
-    std::optional<workspace::OpenDoc> doc = workspace::new_document();
+    std::optional<documents::OpenDoc> doc = documents::new_document();
     if (!doc) co_return design_core::err(std::string("could not create document tab"));
     // 9. The page imported, or the design applied, into the tab's editor.
     {
@@ -128,7 +132,9 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     }
     // 10. The file joins the recent files; its tab comes to the front.
     Recents::add(file);
-    workspace::activate_doc(*doc);
+    documents::activate_doc(*doc);
+    auto shown = documents::steps_done();
+    co_await std::move(shown);
     co_return mcp_host::structured(info(*doc));
 }
 

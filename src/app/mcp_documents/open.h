@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/async/task.h"
+#include "app/documents/list.h"
 #include "app/file/bundle.h"
 #include "app/file/import.h"
 #include "app/mcp_host/format.h"
-#include "app/workspace/documents.h"
 #include "design-file/key.h"
 
 namespace olvik::mcp_documents {
@@ -29,7 +29,7 @@ struct Loaded {
 };
 
 // "document", "title", "path", "revision", "saved_revision", "dirty", "active", "artboards", "layers".
-nlohmann::ordered_json info(const workspace::OpenDoc& doc);
+nlohmann::ordered_json info(const documents::OpenDoc& doc);
 
 // The body of `open_document`: the information of the opened (or already open) document.
 async::Task<mcp_host::ToolResult> open(nlohmann::ordered_json arguments);

@@ -1,18 +1,18 @@
 #include "app/mcp_documents/route.h"
 
+#include "app/documents/list.h"
 #include "app/mcp_documents/open.h"
-#include "app/workspace/documents.h"
 
 namespace olvik::mcp_documents {
 
 async::Task<std::optional<mcp_host::ToolResult>> route(std::string name, nlohmann::ordered_json arguments) {
     if (name == "list_documents") {
         nlohmann::ordered_json documents = nlohmann::ordered_json::array();
-        for (const workspace::OpenDoc& doc : workspace::Documents::all()) documents.push_back(info(doc));
+        for (const documents::OpenDoc& doc : documents::Documents::all()) documents.push_back(info(doc));
         co_return mcp_host::structured(nlohmann::ordered_json{{"documents", std::move(documents)}});
     }
     if (name == "create_document") {
-        std::optional<workspace::OpenDoc> doc = workspace::new_document();
+        std::optional<documents::OpenDoc> doc = documents::new_document();
         if (!doc) co_return mcp_host::ToolResult(design_core::err(std::string("could not create a document window")));
         {
             Editor::Update update(*doc->editor);

@@ -8,10 +8,10 @@
 
 namespace olvik::mcp_host {
 
-async::Task<ToolResult> handle(workspace::OpenDoc doc, std::string name, nlohmann::ordered_json arguments) {
+async::Task<ToolResult> handle(documents::OpenDoc doc, std::string name, nlohmann::ordered_json arguments) {
     EditorHandle editor = doc.editor;
     if (name == "get_screenshot") co_return co_await screenshot(editor, std::move(arguments));
-    if (name == "get_window_screenshot") co_return co_await get_window_screenshot(QPointer<QWidget>(doc.window.data()));
+    if (name == "get_window_screenshot") co_return co_await get_window_screenshot(QPointer<QWidget>(documents::root_of(doc.window)));
     if (name == "export_image") co_return co_await export_image(editor, std::move(arguments));
     if (name == "get_asset") co_return co_await get_asset(editor, std::move(arguments));
     if (name == "add_asset") co_return co_await add_asset(editor, std::move(arguments));
@@ -22,11 +22,11 @@ async::Task<ToolResult> handle(workspace::OpenDoc doc, std::string name, nlohman
     // The synchronous road: 1. the call's local pictures, read off the UI thread.
     mcp_tools::LocalImages pictures = co_await local_images(editor, name, arguments);
     // 2, 3. The window may have closed while they were read.
-    if (auto why = workspace::window_unavailable(doc.window.data())) {
+    if (auto why = workspace::window_unavailable(documents::root_of(doc.window))) {
         co_return ToolResult(design_core::err("window unavailable: " + *why));
     }
     Editor::Update update(*editor);
-    co_return execute_edit_with(*editor, name, arguments, std::move(pictures), doc.window.data());
+    co_return execute_edit_with(*editor, name, arguments, std::move(pictures), documents::root_of(doc.window));
 }
 
 }  // namespace olvik::mcp_host

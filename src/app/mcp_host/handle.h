@@ -9,13 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/async/task.h"
+#include "app/documents/list.h"
 #include "app/mcp_host/format.h"
-#include "app/workspace/documents.h"
 
 namespace olvik::mcp_host {
 
 // Runs tool `name` on the chosen document and yields its items or its error text. The call holds the
 // document's editor for its whole length, also when its tab closes while it waits.
-async::Task<ToolResult> handle(workspace::OpenDoc doc, std::string name, nlohmann::ordered_json arguments);
+async::Task<ToolResult> handle(documents::OpenDoc doc, std::string name, nlohmann::ordered_json arguments);
 
 }  // namespace olvik::mcp_host

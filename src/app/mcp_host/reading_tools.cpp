@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/documents/list.h"
 #include "app/file/paths.h"
 #include "app/mcp_host/transaction.h"
-#include "app/workspace/documents.h"
 #include "design-core/html/writer.h"
 
 namespace olvik::mcp_host {
@@ -68,7 +68,7 @@ std::string zoom_percent(float zoom) {
 
 std::vector<ListedDocument> listed_documents(const Editor& editor) {
     std::vector<ListedDocument> listed;
-    for (const workspace::OpenDoc& doc : workspace::Documents::all())
+    for (const documents::OpenDoc& doc : documents::Documents::all())
         if (doc.editor) listed.push_back({doc.id, doc.editor->title(), doc.editor.get() == &editor});
     return listed;
 }

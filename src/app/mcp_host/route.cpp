@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "app/async/oneshot.h"
+#include "app/documents/save.h"
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "app/mcp_documents/open.h"
@@ -14,14 +15,13 @@
 #include "app/mcp_documents/revision.h"
 #include "app/mcp_documents/route.h"
 #include "app/mcp_host/handle.h"
-#include "app/documents/save.h"
 
 namespace olvik::mcp_host {
 
 namespace {
 
 using json = nlohmann::ordered_json;
-using workspace::OpenDoc;
+using documents::OpenDoc;
 
 // The tools whose answer describes the document as it was when the call passed its revision check.
 constexpr std::array<std::string_view, 5> revision_at_start{"get_asset", "export_image", "get_screenshot",
@@ -120,7 +120,7 @@ ToolResult finished_working(const OpenDoc& doc, const json& arguments) {
         }
     }
     // 2. Whether the document is the front tab.
-    const std::optional<OpenDoc> active = workspace::Documents::active();
+    const std::optional<OpenDoc> active = documents::Documents::active();
     const bool in_front = active && active->id == doc.id;
     // 3. The agent's task ends; a tab in the back is marked as finished work.
     Editor& editor = *doc.editor;
@@ -142,7 +142,7 @@ ToolResult finished_working(const OpenDoc& doc, const json& arguments) {
                                                   duration_text(*seconds) + ")"
                                             : "Agent finished in \u201C" + title + "\u201D (" +
                                                   duration_text(*seconds) + ")";
-        if (doc.window) doc.window->push_notice(NoticeKind::Success, message);
+        documents::notify(doc.window, kit::Notice{NoticeKind::Success, message});
     }
     // 5. The report of the task.
     json object = json::object();
@@ -186,7 +186,7 @@ async::Task<ToolResult> save_document(OpenDoc doc, json arguments) {
     }
     // NOTE: two tabs owning one file would save and autosave over each other.
     if (!is_own) {
-        if (auto other = workspace::open_doc_for(destination); other && other->id != doc.id) {
+        if (auto other = documents::open_doc_for(destination); other && other->id != doc.id) {
             co_return design_core::err("that file is open in another tab (d" + std::to_string(other->id) +
                                        "); save elsewhere or close it first");
         }
@@ -217,7 +217,7 @@ async::Task<ToolResult> route(std::string name, json arguments) {
                 if (key == value->value.end() || !key->is_string()) continue;
                 const auto id = parse_document_key(key->get_ref<const std::string&>());
                 if (!id) continue;
-                if (auto doc = workspace::Documents::by_id(*id)) record_call(*doc, name);
+                if (auto doc = documents::Documents::by_id(*id)) record_call(*doc, name);
                 break;
             }
         }
@@ -228,10 +228,10 @@ async::Task<ToolResult> route(std::string name, json arguments) {
     const auto named = arguments.is_object() ? arguments.find("document") : arguments.end();
     if (named != arguments.end() && named->is_string()) {
         const std::string& text = named->get_ref<const std::string&>();
-        if (auto id = parse_document_arg(text)) doc = workspace::Documents::by_id(*id);
+        if (auto id = parse_document_arg(text)) doc = documents::Documents::by_id(*id);
         if (!doc) co_return design_core::err("no open document `" + text + "`; get_document lists the open ones");
     } else {
-        doc = workspace::Documents::active();
+        doc = documents::Documents::active();
         if (!doc) co_return design_core::err(std::string("no document is open"));
     }
     // 4. Finishing a task needs no transaction.

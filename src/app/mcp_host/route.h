@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/async/task.h"
+#include "app/documents/list.h"
 #include "app/mcp_host/format.h"
-#include "app/workspace/documents.h"
 
 namespace olvik::mcp_host {
 
@@ -33,9 +33,9 @@ Items with_document_block(Items items, std::uint64_t doc_id, std::uint64_t revis
 std::string duration_text(std::uint64_t seconds);
 
 // The body of `finished_working` on the chosen document.
-ToolResult finished_working(const workspace::OpenDoc& doc, const nlohmann::ordered_json& arguments);
+ToolResult finished_working(const documents::OpenDoc& doc, const nlohmann::ordered_json& arguments);
 
 // The body of `save_document` on the chosen document, after the revision check.
-async::Task<ToolResult> save_document(workspace::OpenDoc doc, nlohmann::ordered_json arguments);
+async::Task<ToolResult> save_document(documents::OpenDoc doc, nlohmann::ordered_json arguments);
 
 }  // namespace olvik::mcp_host

@@ -8,7 +8,7 @@ namespace olvik::onboarding {
 
 namespace {
 
-void open_placeholder(workspace::Window& window, QString id, std::string_view title) {
+void open_placeholder(kit::WindowRoot& window, QString id, std::string_view title) {
     kit::DialogOptions options;
     options.id = std::move(id);
     options.title = std::string(title);
@@ -17,6 +17,6 @@ void open_placeholder(workspace::Window& window, QString id, std::string_view ti
 
 }  // namespace
 
-void Welcome::open(int, workspace::Window& window) { open_placeholder(window, "welcome", kTitle); }
+void Welcome::open(int, kit::WindowRoot& window) { open_placeholder(window, "welcome", kTitle); }
 
 }  // namespace olvik::onboarding

@@ -4,14 +4,14 @@
 
 #include <string_view>
 
-#include "app/workspace/documents.h"
+#include "app/kit/window_root.h"
 
 namespace olvik::onboarding {
 
 struct Welcome {
     static constexpr std::string_view kTitle = "Welcome to Olvik";
     // `step` 0 starts from the beginning.
-    static void open(int step, workspace::Window& window);
+    static void open(int step, kit::WindowRoot& window);
 };
 
 }  // namespace olvik::onboarding

@@ -18,10 +18,10 @@
 #include "app/controls/check_box.h"
 #include "app/controls/frames.h"
 #include "app/controls/push_button.h"
+#include "app/documents/list.h"
 #include "app/keys/installed.h"
 #include "app/keys/keyring.h"
 #include "app/kit/theme.h"
-#include "app/workspace/documents.h"
 #include "design-file/passphrase.h"
 #include "design-file/secret.h"
 
@@ -212,19 +212,19 @@ async::OneshotReceiver<bool> KeySetup::open(KeySetupMode mode, kit::WindowRoot& 
     return std::move(made.answer);
 }
 
-async::OneshotReceiver<bool> KeySetup::open(KeySetupMode mode, workspace::Window& window) {
-    return open(mode, window, keys::installed_keyring(), workspace::window_side(&window));
+async::OneshotReceiver<bool> KeySetup::open(KeySetupMode mode, kit::WindowRoot& window) {
+    return open(mode, window, keys::installed_keyring(), documents::window_side(&window));
 }
 
-async::OneshotReceiver<bool> KeySetup::open(int mode, workspace::Window& window) {
+async::OneshotReceiver<bool> KeySetup::open(int mode, kit::WindowRoot& window) {
     const KeySetupMode chosen = mode == 1   ? KeySetupMode::Save
                                 : mode == 2 ? KeySetupMode::Change
                                             : KeySetupMode::SetUp;
     return open(chosen, window);
 }
 
-KeySetup::Made KeySetup::embedded(workspace::Window& window) {
-    return embedded(window, keys::installed_keyring(), workspace::window_side(&window));
+KeySetup::Made KeySetup::embedded(kit::WindowRoot& window) {
+    return embedded(window, keys::installed_keyring(), documents::window_side(&window));
 }
 
 KeySetup::Made KeySetup::embedded(kit::WindowRoot& root, keys::Keyring* keyring,

@@ -85,14 +85,14 @@ class KeySetup final : public QWidget {
     // key field.
     static async::OneshotReceiver<bool> open(KeySetupMode mode, kit::WindowRoot& root, keys::Keyring* keyring,
                                              std::shared_ptr<WindowSide> side);
-    // The same on a window of the documents list, with the installed Keyring.
-    static async::OneshotReceiver<bool> open(KeySetupMode mode, workspace::Window& window);
+    // The same on a window, with the installed Keyring.
+    static async::OneshotReceiver<bool> open(KeySetupMode mode, kit::WindowRoot& window);
     // The mode as its byte (0 SetUp, 1 Save, 2 Change).
-    static async::OneshotReceiver<bool> open(int mode, workspace::Window& window);
+    static async::OneshotReceiver<bool> open(int mode, kit::WindowRoot& window);
 
     // The welcome's step: mode SetUp, nothing opened or closed by the view; the key field has the focus
     // once the view shows.
-    static Made embedded(workspace::Window& window);
+    static Made embedded(kit::WindowRoot& window);
     static Made embedded(kit::WindowRoot& root, keys::Keyring* keyring, std::shared_ptr<WindowSide> side);
 
     ~KeySetup() override;

@@ -17,7 +17,6 @@
 #include "app/shell/frame.h"
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
-#include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 
 namespace olvik::shell {
@@ -71,9 +70,7 @@ void Shell::register_actions() {
     actions::on(this, ActionId::PreviousTab, [this] { cycle(-1); });
     actions::on(this, ActionId::ChangeKey, [this] {
         // The dialog reports its outcome itself; nothing waits for it.
-        if (auto* window = dynamic_cast<workspace::Window*>(window_)) {
-            (void)onboarding::KeySetup::open(onboarding::KeySetupMode::Change, *window);
-        }
+        if (window_ != nullptr) (void)onboarding::KeySetup::open(onboarding::KeySetupMode::Change, *window_);
     });
     actions::on(this, ActionId::ShowMcpInfo, [this] {
         if (window_ != nullptr) stand_in::show_mcp_info(*window_);

@@ -9,11 +9,12 @@
 #include "app/actions/keymap.h"
 #include "app/controls/push_button.h"
 #include "app/documents/closing.h"
+#include "app/documents/list.h"
+#include "app/documents/open.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/mcp_host/agent_commands.h"
 #include "app/shell/shell.h"
-#include "app/workspace/documents.h"
 
 namespace olvik::shell::stand_in {
 

@@ -105,9 +105,13 @@ class TabView::CloseButton final : public QWidget {
 
 // ---- The drag preview ----
 
-TabPreview::TabPreview(QString title, QWidget* parent) : QWidget(parent), title_(std::move(title)) {
+TabPreview::TabPreview(QString title, QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint), title_(std::move(title)) {
+    // A window of its own over the tab bar: following the pointer repaints nothing beneath it.
     setObjectName("tab-preview");
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     resize(sizeHint());
 }
 
@@ -315,13 +319,12 @@ void TabView::mouseMoveEvent(QMouseEvent* event) {
     if (!preview_) {
         if ((global - *pressed_at_).manhattanLength() < QApplication::startDragDistance()) return;
         const Tab* record = tab();
-        kit::WindowRoot* root = kit::root_of(this);
-        if (record == nullptr || root == nullptr) return;
-        preview_ = new TabPreview(QString::fromStdString(record->title), root->overlays());
+        if (record == nullptr) return;
+        preview_ = new TabPreview(QString::fromStdString(record->title), this);
+        preview_->move(global - QPoint(16, preview_->height() / 2));
         preview_->show();
-        preview_->raise();
     }
-    preview_->move(preview_->parentWidget()->mapFromGlobal(global) - QPoint(16, preview_->height() / 2));
+    preview_->move(global - QPoint(16, preview_->height() / 2));
     TabView* over = tab_at(global);
     if (over == this) over = nullptr;
     if (over_ != over) {

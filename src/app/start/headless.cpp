@@ -4,13 +4,13 @@
 
 #include "app/async/executor.h"
 #include "app/async/timer.h"
+#include "app/documents/list.h"
 #include "app/documents/open.h"
 #include "app/export/editor_render.h"
 #include "app/file/import.h"
 #include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
-#include "app/workspace/documents.h"
 
 namespace olvik::start {
 
@@ -76,7 +76,7 @@ async::Task<Result<Unit>> render(EditorHandle editor, mcp_host::RenderCli run, P
 }
 
 async::Task<async::Done> open_path(std::string path) {
-    auto opening = documents::open_path(std::move(path), workspace::documents_side());
+    auto opening = documents::open_path(std::move(path), documents::documents_side());
     co_await std::move(opening);
     co_return async::Done{};
 }

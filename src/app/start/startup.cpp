@@ -12,6 +12,7 @@
 #include "app/actions/keymap.h"
 #include "app/actions/menu_bar.h"
 #include "app/documents/app_actions.h"
+#include "app/documents/list.h"
 #include "app/documents/open.h"
 #include "app/documents/recent.h"
 #include "app/file/disk.h"
@@ -26,7 +27,6 @@
 #include "app/shell/stand_ins.h"
 #include "app/start/headless.h"
 #include "app/start/paths.h"
-#include "app/workspace/documents.h"
 #include "design-core/html/writer.h"
 #include "design-core/react/export.h"
 
@@ -143,7 +143,8 @@ async::Task<int> Startup::headless_road() {
 Outcome Startup::windowed() {
     // FIXME: the account and the cloud service are installed here as they are built.
     step("documents");
-    workspace::Documents::set_windowed(true);
+    documents::Documents::install();
+    documents::Documents::set_windowed(true);
     step("recents");
     Recents::init();
     step("settings");
@@ -156,7 +157,8 @@ Outcome Startup::windowed() {
     step("account");
     step("cloud");
     step("window");
-    workspace::Window* window = workspace::Documents::open_window();
+    const std::optional<documents::WindowEntry> opened = documents::open_window();
+    kit::WindowRoot* window = opened ? documents::root_of(opened->window) : nullptr;
     if (!args_.paths.empty()) {
         // The designs open after the start callback has returned, one after another.
         step("opening task");
@@ -183,12 +185,12 @@ FirstWindow first_window_plan(bool onboarded, bool has_key, const std::optional<
     return plan;
 }
 
-void first_window_step(workspace::Window* window) {
+void first_window_step(kit::WindowRoot* window) {
     if (window == nullptr) return;
     const keys::Keyring* keyring = keys::installed_keyring();
     const FirstWindow plan = first_window_plan(Settings::get().onboarded, keys::has_key(),
                                                keyring != nullptr ? keyring->load_error() : std::nullopt);
-    if (plan.warning) window->push_notice(NoticeKind::Warning, *plan.warning);
+    if (plan.warning) kit::notify(window, {NoticeKind::Warning, *plan.warning});
     if (plan.welcome) onboarding::Welcome::open(0, *window);
     if (plan.key_setup) onboarding::KeySetup::open(onboarding::KeySetupMode::SetUp, *window);
 }

@@ -12,8 +12,8 @@
 #include "app/async/task.h"
 #include "app/start/args.h"
 
-namespace olvik::workspace {
-class Window;
+namespace olvik::kit {
+class WindowRoot;
 }
 
 namespace olvik::start {
@@ -35,7 +35,7 @@ struct FirstWindow {
 FirstWindow first_window_plan(bool onboarded, bool has_key, const std::optional<std::string>& keyring_failure);
 
 // The first-window step over the installed settings and keyring; nothing without a window.
-void first_window_step(workspace::Window* window);
+void first_window_step(kit::WindowRoot* window);
 
 class Startup {
   public:

@@ -19,6 +19,8 @@
 #include "app/async/oneshot.h"
 #include "app/async/task.h"
 #include "app/canvas/canvas_view.h"
+#include "app/controls/push_button.h"
+#include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/export/copy_png.h"
 #include "app/export/html_export.h"
@@ -35,7 +37,6 @@
 #include "app/panels/pages.h"
 #include "app/panels/theme.h"
 #include "app/settings/settings.h"
-#include "app/workspace/documents.h"
 #include "app/workspace/reach.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
@@ -43,26 +44,6 @@
 namespace olvik::workspace {
 
 namespace {
-
-// The window as the documents code reaches it: its notices and prompts on its root.
-class RootSide final : public WindowSide {
-  public:
-    explicit RootSide(kit::WindowRoot* root) : root_(root) {}
-    bool alive() const override { return !root_.isNull(); }
-    void notify(NoticeKind kind, std::string text) override {
-        if (!window_unavailable(root_.data())) kit::notify(root_.data(), {kind, std::move(text)});
-    }
-    void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
-                std::function<void(std::optional<int>)> answered) override {
-        kit::prompt(root_.data(), level, std::move(message), std::move(detail), std::move(answers), std::move(answered));
-    }
-    bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
-    void redraw_all() override {}
-    kit::WindowRoot* root() const override { return root_.data(); }
-
-  private:
-    QPointer<kit::WindowRoot> root_;
-};
 
 void show_notice(const QPointer<kit::WindowRoot>& window, NoticeKind kind, std::string text) {
     if (window_unavailable(window.data())) return;
@@ -313,7 +294,7 @@ void Workspace::build_views() {
         }
         request_render();
     }));
-    autosave_task_ = documents::AutosaveSlot::connect_to(editor_, std::make_shared<RootSide>(window_.data()));
+    autosave_task_ = documents::AutosaveSlot::connect_to(editor_, documents::window_side(window_.data()));
 
     // 4 to 9. The panels and the inspector, each given the canvas to hand the focus back to.
     const QPointer<QWidget> focus(canvas_);
@@ -441,7 +422,7 @@ void Workspace::flash_zoom() {
 // ---- Routed commands ----
 
 void Workspace::save(bool save_as) {
-    documents::save_detached(editor_, std::make_shared<RootSide>(window_.data()), save_as);
+    documents::save_detached(editor_, documents::window_side(window_.data()), save_as);
 }
 
 void Workspace::import_from_paper() { not_built(window_, "Import from Paper"); }
@@ -449,8 +430,7 @@ void Workspace::import_from_paper() { not_built(window_, "Import from Paper"); }
 void Workspace::export_selection() { not_built(window_, "Export Selection"); }
 
 void Workspace::copy_as_png() {
-    // NOTE: the copy reports to a window of the documents list; in any other root it copies silently.
-    exports::copy_png(editor_, QPointer<Window>(dynamic_cast<Window*>(window_.data())));
+    exports::copy_png(editor_, window_);
 }
 
 void Workspace::import_html() {
@@ -458,7 +438,7 @@ void Workspace::import_html() {
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
-    import_task(ask_files(dialog), editor_->weak(), std::make_shared<RootSide>(window_.data())).detach();
+    import_task(ask_files(dialog), editor_->weak(), documents::window_side(window_.data())).detach();
 }
 
 void Workspace::export_html() {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/workspace/documents.h"
+#include "app/documents/list.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
 #include "qt_loop.h"
@@ -24,10 +24,11 @@ class CanvasEffects : public testing::QtTest {
   protected:
     void SetUp() override {
         QtTest::SetUp();
-        workspace::Documents::close_all();
-        auto doc = workspace::new_document();
+        documents::Documents::close_all();
+        auto doc = documents::new_document();
         ASSERT_TRUE(doc);
-        window = doc->window.data();
+        QCoreApplication::processEvents();  // the tab is added
+        window = documents::root_of(doc->window);
         editor = doc->editor;
         auto parsed = design_core::testing::read_html_fragment(kCards);
         ASSERT_TRUE(parsed.ok());
@@ -39,14 +40,14 @@ class CanvasEffects : public testing::QtTest {
         view = new CanvasView(editor, window);
         view->resize(400, 300);
     }
-    void TearDown() override { workspace::Documents::close_all(); }
+    void TearDown() override { documents::Documents::close_all(); }
 
     void frame() {
         paint::RecordingScene scene;
         view->paint_frame(scene);
     }
 
-    workspace::Window* window = nullptr;
+    kit::WindowRoot* window = nullptr;
     EditorHandle editor;
     CanvasView* view = nullptr;
     std::vector<NodeId> ids;
@@ -79,7 +80,7 @@ TEST_F(CanvasEffects, OneTaskAtATimeRendersAFramesRequests) {
 TEST_F(CanvasEffects, AWindowClosedMidwayEndsTheTask) {
     frame();
     ASSERT_TRUE(editor->effects.effects_running);
-    workspace::Documents::close_window(window);  // the view goes with it; this test still holds the editor
+    delete window;  // the view goes with it; this test still holds the editor
     ASSERT_TRUE(testing::run_until([&] { return !editor->effects.effects_running; }));
     for (NodeId id : ids) {
         const effects::Entry* entry = editor->effects.entry(id);
@@ -92,7 +93,7 @@ TEST_F(CanvasEffects, AWindowClosedMidwayEndsTheTask) {
     WeakEditor weak = editor;
     frame();
     editor.reset();
-    workspace::Documents::close_window(window);
+    delete window;
     EXPECT_TRUE(weak.expired());
     testing::run_until([] { return false; }, std::chrono::milliseconds(300));
 }

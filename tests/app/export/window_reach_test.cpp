@@ -8,10 +8,10 @@
 #include <QImage>
 #include <QMimeData>
 
+#include "app/documents/list.h"
 #include "app/export/copy_png.h"
 #include "app/export/editor_render.h"
 #include "app/export/notify.h"
-#include "app/workspace/documents.h"
 #include "app/workspace/reach.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
@@ -42,9 +42,16 @@ class WindowReach : public testing::QtTest {
   protected:
     void SetUp() override {
         QtTest::SetUp();
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
     }
-    void TearDown() override { workspace::Documents::close_all(); }
+    void TearDown() override { documents::Documents::close_all(); }
+
+    // A new design with its tab in place, and the root of its window.
+    static std::pair<std::optional<documents::OpenDoc>, kit::WindowRoot*> new_design() {
+        auto doc = documents::new_document();
+        QCoreApplication::processEvents();
+        return {doc, doc ? documents::root_of(doc->window) : nullptr};
+    }
 };
 
 TEST_F(WindowReach, TheToolkitsReasons) {
@@ -76,9 +83,8 @@ TEST_F(WindowReach, AnExportWhoseWindowClosesEndsWithTheReason) {
     };
     for (const Case& c : {Case{"editor kept", true}, Case{"editor released", false}}) {
         SCOPED_TRACE(c.name);
-        auto doc = workspace::new_document();
+        auto [doc, window] = new_design();
         ASSERT_TRUE(doc);
-        workspace::Window* window = doc->window.data();
         const NodeId layer = add_layer(*doc->editor);
         WeakEditor weak = doc->editor;
         EditorHandle kept = c.keep_editor ? doc->editor : nullptr;
@@ -87,7 +93,7 @@ TEST_F(WindowReach, AnExportWhoseWindowClosesEndsWithTheReason) {
         bool finished = false;
         task.start([&] { finished = true; });
         EXPECT_FALSE(finished);  // waiting for the background stage
-        workspace::Documents::close_window(window);
+        delete window;
         ASSERT_TRUE(testing::run_until([&] { return finished; }));
         ASSERT_FALSE(task.result().ok());
         EXPECT_EQ(task.result().error(), "window not found");
@@ -105,25 +111,26 @@ TEST_F(WindowReach, AnExportWhoseWindowClosesEndsWithTheReason) {
 }
 
 TEST_F(WindowReach, DocumentNoticesShowInTheirWindowWithTheirKind) {
-    auto doc = workspace::new_document();
+    auto [doc, window] = new_design();
     ASSERT_TRUE(doc);
-    std::shared_ptr<WindowSide> side = workspace::window_side(doc->window);
+    std::shared_ptr<WindowSide> side = documents::window_side(doc->window);
     side->notify(NoticeKind::Error, "Could not save: disk full");
     side->notify(NoticeKind::Success, "Saved Card.olvik");
-    EXPECT_EQ(doc->window->notices(), (std::vector<kit::Notice>{{NoticeKind::Error, "Could not save: disk full"},
-                                                              {NoticeKind::Success, "Saved Card.olvik"}}));
-    exports::notify(doc->window, NoticeKind::Warning, "Exported with missing fonts");
-    EXPECT_EQ(doc->window->notices().back(), (kit::Notice{NoticeKind::Warning, "Exported with missing fonts"}));
-    QPointer<workspace::Window> gone = doc->window;
-    workspace::Documents::close_window(doc->window);
+    QCoreApplication::processEvents();  // notices show once the current event has been handled
+    EXPECT_EQ(window->notices(), (std::vector<kit::Notice>{{NoticeKind::Error, "Could not save: disk full"},
+                                                         {NoticeKind::Success, "Saved Card.olvik"}}));
+    exports::notify(window, NoticeKind::Warning, "Exported with missing fonts");
+    EXPECT_EQ(window->notices().back(), (kit::Notice{NoticeKind::Warning, "Exported with missing fonts"}));
+    QPointer<kit::WindowRoot> gone = window;
+    delete window;
     exports::notify(gone, NoticeKind::Error, "late");  // the window has gone: nothing
     EXPECT_TRUE(gone.isNull());
 }
 
 TEST_F(WindowReach, CopyAsPngFromAWindow) {
-    auto doc = workspace::new_document();
+    auto [doc, root] = new_design();
     ASSERT_TRUE(doc);
-    QPointer<workspace::Window> window = doc->window;
+    QPointer<kit::WindowRoot> window = root;
     const NodeId layer = add_layer(*doc->editor);
     doc->editor->export_scale = 1;
 
@@ -148,7 +155,7 @@ TEST_F(WindowReach, CopyAsPngFromAWindow) {
     WeakEditor weak = doc->editor;
     copy_png(doc->editor, window);
     doc.reset();
-    workspace::Documents::close_window(window.data());
+    delete window.data();
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(testing::run_until([&] { return weak.expired(); }));
     testing::run_until([] { return false; }, std::chrono::milliseconds(200));

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/documents/list.h"
 #include "app/file/disk.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/route.h"
-#include "app/workspace/documents.h"
 #include "qt_loop.h"
 #include "scratch_dir.h"
 
@@ -39,13 +39,13 @@ void use_passphrase(std::optional<std::string> passphrase) {
     }
 }
 
-std::size_t tabs() { return workspace::Documents::all().size(); }
+std::size_t tabs() { return documents::Documents::all().size(); }
 
 class Open : public testing::QtTest {
   protected:
     void SetUp() override {
         QtTest::SetUp();
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
         folder = testing::scratch_dir("mcp-open");
         use_passphrase("correct horse battery");
         std::ofstream(folder / "page.html") << "<html><body><div style=\"width:40px;height:40px\"></div></body></html>";
@@ -55,15 +55,15 @@ class Open : public testing::QtTest {
         // A design with one layer, saved and closed.
         const json created = info_of(run("create_document", {{"name", "Design"}}));
         const std::string id = created["document"];
-        auto doc = workspace::Documents::by_id(*mcp_host::parse_document_key(id));
+        auto doc = documents::Documents::by_id(*mcp_host::parse_document_key(id));
         const design_core::NodeId layer =
             doc->editor->document.create("div", design_core::Style{}, design_core::Content::children());
         doc->editor->document.attach(layer, std::nullopt, std::nullopt, {0, 0});
         design = (folder / "design.olvik").string();
         ASSERT_TRUE(run("save_document", {{"document", id}, {"path", design}}).ok());
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
     }
-    void TearDown() override { workspace::Documents::close_all(); }
+    void TearDown() override { documents::Documents::close_all(); }
 
     fs::path folder;
     std::string design;
@@ -76,7 +76,7 @@ TEST_F(Open, ADesignTwiceInTurnIsOneTab) {
     EXPECT_EQ(first["dirty"], false);
     EXPECT_EQ(first["revision"], first["saved_revision"]);
     EXPECT_EQ(first["active"], true);
-    workspace::Documents::open_window();  // another window in front
+    documents::open_window();  // another window in front
     const json second = info_of(run("open_document", {{"path", (folder / "." / "design.olvik").string()}}));
     EXPECT_EQ(second["document"], first["document"]);
     EXPECT_EQ(second["active"], true);

@@ -52,7 +52,7 @@ TEST_F(LocalImagesTest, SourcesOfACallAndWhatIsRead) {
 }
 
 TEST_F(LocalImagesTest, SynchronousRoadNeedsItsWindow) {
-    workspace::OpenDoc closed;
+    documents::OpenDoc closed;
     closed.editor = editor;
     auto task = handle(closed, "update_styles", ordered_json::object());
     auto result = testing::run_task(task);

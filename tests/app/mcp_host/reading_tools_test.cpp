@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/workspace/documents.h"
-#include "app/mcp_host/run_tool.h"
+#include "app/documents/list.h"
 #include "app/editor/editor_fixture.h"
+#include "app/mcp_host/run_tool.h"
 
 namespace olvik {
 namespace {
@@ -21,9 +21,9 @@ class ReadingTest : public testing::EditorTest {
   protected:
     void SetUp() override {
         testing::EditorTest::SetUp();
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
     }
-    void TearDown() override { workspace::Documents::close_all(); }
+    void TearDown() override { documents::Documents::close_all(); }
     mcp_host::ToolResult call(std::string_view name, const ordered_json& arguments = ordered_json::object()) {
         Editor::Update update(*editor);
         const std::uint64_t version = editor->document.version();
@@ -105,8 +105,8 @@ TEST_F(ReadingTest, DocumentOverviewOfOneDocument) {
 
 TEST_F(ReadingTest, DocumentOverviewListsOtherDocumentsAndPages) {
     // Two tabs: the call runs on the second.
-    const auto first = workspace::new_document();
-    const auto second = workspace::new_document();
+    const auto first = documents::new_document();
+    const auto second = documents::new_document();
     ASSERT_TRUE(first && second);
     first->editor->name = "Other";
     editor = second->editor;
@@ -127,8 +127,8 @@ TEST_F(ReadingTest, DocumentOverviewListsOtherDocumentsAndPages) {
     EXPECT_EQ(data["artboards"], ordered_json::array());
 
     // One open document: no list.
-    workspace::Documents::close_all();
-    const auto alone = workspace::new_document();
+    documents::Documents::close_all();
+    const auto alone = documents::new_document();
     ASSERT_TRUE(alone);
     editor = alone->editor;
     EXPECT_TRUE(ok("get_document").first.starts_with("Untitled \u2014 ")) << ok("get_document").first;

@@ -3,13 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <fstream>
 
+#include "app/documents/list.h"
 #include "app/keys/installed.h"
 #include "app/kit/globals.h"
 #include "app/mcp_host/route.h"
-#include "app/workspace/documents.h"
 #include "qt_loop.h"
 #include "scratch_dir.h"
 
@@ -44,17 +46,24 @@ void use_passphrase(std::optional<std::string> passphrase) {
     }
 }
 
+// The notices of the design's window, once the steps queued for it have run.
+std::vector<kit::Notice> notices_of(const documents::OpenDoc& doc) {
+    QCoreApplication::processEvents();
+    kit::WindowRoot* root = documents::root_of(doc.window);
+    return root != nullptr ? root->notices() : std::vector<kit::Notice>{};
+}
+
 class Route : public testing::QtTest {
   protected:
     void SetUp() override {
         QtTest::SetUp();
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
     }
-    void TearDown() override { workspace::Documents::close_all(); }
+    void TearDown() override { documents::Documents::close_all(); }
 
-    workspace::OpenDoc create(json arguments = json::object()) {
+    documents::OpenDoc create(json arguments = json::object()) {
         const json info = data_of(run("create_document", std::move(arguments)));
-        return *workspace::Documents::by_id(*parse_document_key(info["document"].get<std::string>()));
+        return *documents::Documents::by_id(*parse_document_key(info["document"].get<std::string>()));
     }
 };
 
@@ -107,7 +116,7 @@ TEST_F(Route, NoDocumentOpen) {
     EXPECT_EQ(error_of(run("get_tree")), "no document is open");
     // Home in front of a window, documents in another: still no document.
     create();
-    workspace::Documents::open_window();
+    documents::open_window();
     EXPECT_EQ(error_of(run("get_tree")), "no document is open");
     EXPECT_EQ(data_of(run("list_documents"))["documents"].size(), 1u);
 }
@@ -124,7 +133,7 @@ TEST_F(Route, CreateDocumentNamesAndActivity) {
                                               "active", "artboards", "layers"}));
     const json unnamed = data_of(run("create_document", {{"name", 5}}));
     EXPECT_EQ(unnamed["title"], "Untitled");
-    auto doc = workspace::Documents::by_id(*parse_document_key(unnamed["document"].get<std::string>()));
+    auto doc = documents::Documents::by_id(*parse_document_key(unnamed["document"].get<std::string>()));
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->editor->agent.task_calls, 1u);
     // The first document is no longer in front.
@@ -134,7 +143,7 @@ TEST_F(Route, CreateDocumentNamesAndActivity) {
 }
 
 TEST_F(Route, TheDocumentArgumentChoosesOrQuotes) {
-    const workspace::OpenDoc first = create();
+    const documents::OpenDoc first = create();
     create();  // in front now
     const std::string id = std::to_string(first.id);
     for (const std::string& text : {"d" + id, "dd" + id, id, "d+" + id}) {
@@ -146,7 +155,7 @@ TEST_F(Route, TheDocumentArgumentChoosesOrQuotes) {
 }
 
 TEST_F(Route, ARefusedCallStillCountsAndFinishedWorkingReportsIt) {
-    const workspace::OpenDoc doc = create();
+    const documents::OpenDoc doc = create();
     doc.editor->clock.set(Instant{} + std::chrono::hours(1));
     doc.editor->agent = AgentActivity{};
     const std::string id = "d" + std::to_string(doc.id);
@@ -159,14 +168,14 @@ TEST_F(Route, ARefusedCallStillCountsAndFinishedWorkingReportsIt) {
     const json finished = data_of(run("finished_working", {{"document", id}, {"summary", "  Built the hero.  "}, {"if_revision", "x"}}));
     EXPECT_EQ(finished.dump(), "{\"document\":\"" + id +
                                    "\",\"finished\":true,\"duration_seconds\":59,\"calls\":3,\"summary\":\"Built the hero.\"}");
-    ASSERT_EQ(doc.window->notices().size(), 1u);
-    EXPECT_EQ(doc.window->notices()[0].kind, NoticeKind::Success);
-    EXPECT_EQ(doc.window->notices()[0].text, "Agent finished in \u201CUntitled\u201D: Built the hero. (under a minute)");
+    ASSERT_EQ(notices_of(doc).size(), 1u);
+    EXPECT_EQ(notices_of(doc)[0].kind, NoticeKind::Success);
+    EXPECT_EQ(notices_of(doc)[0].text, "Agent finished in \u201CUntitled\u201D: Built the hero. (under a minute)");
     EXPECT_FALSE(doc.editor->finished_work);  // it is in front
 }
 
 TEST_F(Route, FinishedWorkingTable) {
-    const workspace::OpenDoc doc = create({{"name", "Landing"}});
+    const documents::OpenDoc doc = create({{"name", "Landing"}});
     const std::string id = "d" + std::to_string(doc.id);
     doc.editor->clock.set(Instant{} + std::chrono::hours(1));
     doc.editor->agent = AgentActivity{};
@@ -174,7 +183,7 @@ TEST_F(Route, FinishedWorkingTable) {
     // No task: nothing finished, nothing told.
     EXPECT_EQ(data_of(run("finished_working", {{"document", id}})).dump(),
               "{\"document\":\"" + id + "\",\"finished\":false,\"duration_seconds\":null,\"calls\":null,\"summary\":null}");
-    EXPECT_TRUE(doc.window->notices().empty());
+    EXPECT_TRUE(notices_of(doc).empty());
 
     // 125 seconds, a blank summary, another document in front: the tab is marked.
     doc.editor->agent.record_call("write_html", doc.editor->now());
@@ -186,11 +195,12 @@ TEST_F(Route, FinishedWorkingTable) {
     EXPECT_EQ(finished["duration_seconds"], 125);
     EXPECT_EQ(finished["calls"], 2);
     EXPECT_TRUE(finished["summary"].is_null());
-    ASSERT_EQ(doc.window->notices().size(), 1u);
-    EXPECT_EQ(doc.window->notices()[0].kind, NoticeKind::Success);
-    EXPECT_EQ(doc.window->notices()[0].text, "Agent finished in \u201CLanding\u201D (2 min)");
+    ASSERT_EQ(notices_of(doc).size(), 1u);
+    EXPECT_EQ(notices_of(doc)[0].kind, NoticeKind::Success);
+    EXPECT_EQ(notices_of(doc)[0].text, "Agent finished in \u201CLanding\u201D (2 min)");
     EXPECT_TRUE(doc.editor->finished_work);
-    workspace::activate_doc(doc);
+    documents::activate_doc(doc);
+    QCoreApplication::processEvents();  // the tab comes to the front once the call has been handled
     EXPECT_FALSE(doc.editor->finished_work);
     EXPECT_EQ(duration_text(0), "under a minute");
     EXPECT_EQ(duration_text(60), "1 min");
@@ -209,7 +219,7 @@ class Save : public Route {
 };
 
 TEST_F(Save, SaveDocumentTable) {
-    const workspace::OpenDoc doc = create();
+    const documents::OpenDoc doc = create();
     const std::string id = "d" + std::to_string(doc.id);
     EXPECT_EQ(error_of(run("save_document", {{"document", id}})), "Supply an absolute .olvik path on first save.");
     EXPECT_NE(error_of(run("save_document", {{"document", id}, {"path", "/etc/a.olvik"}})).find("/etc is outside the folders agents may write to"), std::string::npos);
@@ -238,7 +248,7 @@ TEST_F(Save, SaveDocumentTable) {
     EXPECT_EQ(doc.editor->path->string(), at("other.olvik"));
 
     // Another tab's file.
-    const workspace::OpenDoc second = create();
+    const documents::OpenDoc second = create();
     const std::string second_id = "d" + std::to_string(second.id);
     EXPECT_EQ(error_of(run("save_document", {{"document", second_id}, {"path", at("other.olvik")}, {"overwrite", true}})),
               "that file is open in another tab (" + id + "); save elsewhere or close it first");

@@ -33,7 +33,8 @@
 #include "app/mcp_host/transaction.h"
 #include "app/palette/palette.h"
 #include "app/settings/settings.h"
-#include "app/workspace/documents.h"
+#include "app/documents/list.h"
+#include "app/shell/shell.h"
 #include "design-core/document/document.h"
 #include "ui_test.h"
 
@@ -105,14 +106,14 @@ class Closing : public ::testing::Test {
         documents::QUIT_ASKING = false;
         documents::set_program_exit([this](int status) { exits.push_back(status); });
         documents::register_actions("https://olvik.example/account");
-        workspace::Documents::close_all();
-        workspace::Documents::set_windowed(true);
+        documents::Documents::close_all();
+        documents::Documents::set_windowed(true);
         window_ = open_window();
     }
     void TearDown() override {
         settle();
-        workspace::Documents::close_all();
-        workspace::Documents::set_windowed(false);
+        documents::Documents::close_all();
+        documents::Documents::set_windowed(false);
         documents::set_program_exit({});
         documents::QUIT_ASKING = false;
         Settings::update([](Preferences& preferences) { preferences = Preferences{}; });
@@ -137,18 +138,23 @@ class Closing : public ::testing::Test {
         });
     }
 
-    workspace::Window* open_window() {
-        workspace::Window* window = workspace::Documents::open_window();
+    // A new window of the list, made the front one; `handle_` names the test's first.
+    kit::WindowRoot* open_window() {
+        const std::optional<documents::WindowEntry> opened = documents::open_window();
+        EXPECT_TRUE(opened.has_value());
+        kit::WindowRoot* window = documents::root_of(opened->window);
         window->resize(1000, 700);
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         settle();
         return window;
     }
+    static documents::WindowHandle handle(kit::WindowRoot* window) { return *documents::handle_of(window); }
+    static shell::Shell& shell(kit::WindowRoot* window) { return *qobject_cast<shell::Shell*>(window->content()); }
 
     // A new design tab in the front window, its tab in place.
-    workspace::OpenDoc design(const char* title) {
-        std::optional<workspace::OpenDoc> doc = workspace::new_document();
+    documents::OpenDoc design(const char* title) {
+        std::optional<documents::OpenDoc> doc = documents::new_document();
         EXPECT_TRUE(doc.has_value());
         doc->editor->name = title;
         doc->editor->notify();
@@ -156,8 +162,8 @@ class Closing : public ::testing::Test {
         return *doc;
     }
     // A design saved as `designs/{title}.olvik`, then changed once.
-    workspace::OpenDoc saved_design(const char* title, bool change = true) {
-        workspace::OpenDoc doc = design(title);
+    documents::OpenDoc saved_design(const char* title, bool change = true) {
+        documents::OpenDoc doc = design(title);
         edit(*doc.editor);
         const fs::path path = dir_ / "designs" / (std::string(title) + ".olvik");
         async::Task<bool> write = documents::write_document(doc.editor, path.string(), nullptr, true);
@@ -170,16 +176,16 @@ class Closing : public ::testing::Test {
         return doc;
     }
 
-    bool has_tab(workspace::Window* window, std::uint64_t id) const { return window->shell().tab(id) != nullptr; }
+    bool has_tab(kit::WindowRoot* window, std::uint64_t id) const { return shell(window).tab(id) != nullptr; }
 
     // The question showing in `window`, or empty.
-    static std::string question(workspace::Window* window) {
+    static std::string question(kit::WindowRoot* window) {
         const std::vector<std::string> titles = window->dialog_titles();
         return titles.empty() ? std::string() : titles.back();
     }
-    static bool asks(workspace::Window* window) { return !window->dialogs().empty(); }
+    static bool asks(kit::WindowRoot* window) { return !window->dialogs().empty(); }
     // The buttons of the question on top of `window`, in their order.
-    static std::vector<controls::PushButton*> buttons(workspace::Window* window) {
+    static std::vector<controls::PushButton*> buttons(kit::WindowRoot* window) {
         std::vector<controls::PushButton*> found;
         for (QWidget* child : window->top_dialog()->findChildren<QWidget*>()) {
             if (auto* button = dynamic_cast<controls::PushButton*>(child)) found.push_back(button);
@@ -187,7 +193,7 @@ class Closing : public ::testing::Test {
         return found;
     }
     // Presses the button labelled `label` of the question on top of `window`.
-    static void answer_prompt(workspace::Window* window, const QString& label) {
+    static void answer_prompt(kit::WindowRoot* window, const QString& label) {
         ASSERT_TRUE(wait_until([&] { return asks(window); })) << "no question shows";
         QStringList present;
         for (controls::PushButton* button : buttons(window)) {
@@ -200,7 +206,7 @@ class Closing : public ::testing::Test {
         }
         FAIL() << "no button " << label.toStdString() << "; buttons: " << present.join(", ").toStdString();
     }
-    void click_close(workspace::Window* window, std::uint64_t id) {
+    void click_close(kit::WindowRoot* window, std::uint64_t id) {
         QWidget* button = window->findChild<QWidget*>(QString("close-tab-%1").arg(id));
         ASSERT_NE(button, nullptr);
         click(button);
@@ -209,27 +215,27 @@ class Closing : public ::testing::Test {
 
     fs::path dir_;
     std::optional<std::string> old_config_;
-    workspace::Window* window_ = nullptr;
+    kit::WindowRoot* window_ = nullptr;
     std::vector<int> exits;
 };
 
 // ---- Closing a tab ----
 
 TEST_F(Closing, UnchangedAndSettingsTabsGoAtOnce) {
-    workspace::OpenDoc doc = design("Plain");
-    window_->shell().open_settings(workspace::Documents::take_id());
+    documents::OpenDoc doc = design("Plain");
+    documents::open_settings();
     settle();
-    const std::uint64_t settings = window_->shell().tabs().back().id;
+    const std::uint64_t settings = shell(window_).tabs().back().id;
     click_close(window_, doc.id);
     click_close(window_, settings);
-    EXPECT_TRUE(window_->shell().tabs().empty());
+    EXPECT_TRUE(shell(window_).tabs().empty());
     EXPECT_FALSE(asks(window_));
     EXPECT_TRUE(exits.empty()) << "the window stays open on Home";
 }
 
 TEST_F(Closing, WithAutosaveOnANewDesignIsWrittenAndItsTabGoesWithoutAQuestion) {
     set_autosave(true);
-    workspace::OpenDoc doc = design("");
+    documents::OpenDoc doc = design("");
     doc.editor->name.reset();
     edit(*doc.editor);
     click_close(window_, doc.id);
@@ -248,7 +254,7 @@ TEST_F(Closing, TheAnswersOfTheQuestion) {
     const Case cases[] = {{"don't save", "Don't Save", true}, {"cancel", "Cancel", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        workspace::OpenDoc doc = design("Poster");
+        documents::OpenDoc doc = design("Poster");
         edit(*doc.editor);
         const std::uint64_t revision = doc.editor->document.version();
         click_close(window_, doc.id);
@@ -261,13 +267,13 @@ TEST_F(Closing, TheAnswersOfTheQuestion) {
         EXPECT_TRUE(wait_until([&] { return has_tab(window_, doc.id) != c.closes; }));
         EXPECT_EQ(doc.editor->document.version(), revision) << "the design is not touched";
         EXPECT_TRUE(changed(*doc.editor));
-        if (!c.closes) window_->shell().remove_tab(doc.id);
+        if (!c.closes) shell(window_).remove_tab(doc.id);
         settle();
     }
 }
 
 TEST_F(Closing, ASaveThatFailsKeepsTheTabWithItsChanges) {
-    workspace::OpenDoc doc = saved_design("Failing");
+    documents::OpenDoc doc = saved_design("Failing");
     const fs::path folder = dir_ / "designs";
     // Root writes into a read-only folder; a folder that has gone fails for everyone.
     if (::geteuid() == 0) {
@@ -288,42 +294,42 @@ TEST_F(Closing, ASaveThatFailsKeepsTheTabWithItsChanges) {
 // ---- Closing a window ----
 
 TEST_F(Closing, AWindowAsksInTabOrderAndCancelAtTheSecondKeepsAllThree) {
-    workspace::OpenDoc first = saved_design("First");
-    workspace::OpenDoc second = saved_design("Second");
-    workspace::OpenDoc third = saved_design("Third");
+    documents::OpenDoc first = saved_design("First");
+    documents::OpenDoc second = saved_design("Second");
+    documents::OpenDoc third = saved_design("Third");
     window_->close();  // the window system's close request
     settle();
     EXPECT_TRUE(window_->isVisible()) << "the close waits for the answers";
     ASSERT_TRUE(wait_until([&] { return asks(window_); }));
     EXPECT_EQ(question(window_), "Do you want to save the changes you made to \u201CFirst\u201D?");
-    EXPECT_EQ(window_->shell().active(), first.id);
+    EXPECT_EQ(shell(window_).active(), first.id);
     answer_prompt(window_, "Save");
     ASSERT_TRUE(wait_until([&] { return asks(window_) && question(window_).find("Second") != std::string::npos; }));
-    EXPECT_EQ(window_->shell().active(), second.id);
+    EXPECT_EQ(shell(window_).active(), second.id);
     EXPECT_FALSE(changed(*first.editor)) << "the first was saved";
     answer_prompt(window_, "Cancel");
     settle();
     EXPECT_FALSE(asks(window_)) << "the third is never asked";
     EXPECT_TRUE(window_->isVisible());
-    EXPECT_EQ(window_->shell().tabs().size(), 3u);
+    EXPECT_EQ(shell(window_).tabs().size(), 3u);
     EXPECT_TRUE(changed(*third.editor));
     EXPECT_TRUE(exits.empty());
 }
 
 TEST_F(Closing, DontSaveClosesTheWindowAndTheLastWindowEndsTheProgram) {
-    workspace::OpenDoc doc = design("Only");
+    documents::OpenDoc doc = design("Only");
     edit(*doc.editor);
     window_->close();
     answer_prompt(window_, "Don't Save");
-    ASSERT_TRUE(wait_until([&] { return workspace::Documents::windows().empty(); }));
+    ASSERT_TRUE(wait_until([&] { return documents::Documents::windows().empty(); }));
     EXPECT_EQ(exits, std::vector<int>{0});
 }
 
 TEST_F(Closing, AWindowWithoutChangesClosesAtOnceAndAnotherWindowKeepsTheProgram) {
-    workspace::Window* second = open_window();
+    kit::WindowRoot* second = open_window();
     design("Unchanged");
     second->close();
-    ASSERT_TRUE(wait_until([&] { return workspace::Documents::windows().size() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return documents::Documents::windows().size() == 1; }));
     EXPECT_FALSE(asks(window_));
     EXPECT_TRUE(exits.empty());
 }
@@ -331,27 +337,27 @@ TEST_F(Closing, AWindowWithoutChangesClosesAtOnceAndAnotherWindowKeepsTheProgram
 // ---- Close Other Tabs ----
 
 TEST_F(Closing, CloseOtherTabsDropsSettingsAndUnchangedDesignsAtOnce) {
-    window_->shell().open_settings(workspace::Documents::take_id());
+    documents::open_settings();
     settle();
-    workspace::OpenDoc a = design("A");
-    workspace::OpenDoc kept = design("Kept");
-    workspace::OpenDoc b = design("B");
-    documents::close_other_tabs(window_, kept.id);
+    documents::OpenDoc a = design("A");
+    documents::OpenDoc kept = design("Kept");
+    documents::OpenDoc b = design("B");
+    documents::close_other_tabs(handle(window_), kept.id);
     settle();
-    ASSERT_EQ(window_->shell().tabs().size(), 1u);
-    EXPECT_EQ(window_->shell().tabs().front().id, kept.id);
+    ASSERT_EQ(shell(window_).tabs().size(), 1u);
+    EXPECT_EQ(shell(window_).tabs().front().id, kept.id);
     EXPECT_FALSE(asks(window_));
     (void)a;
     (void)b;
 }
 
 TEST_F(Closing, CloseOtherTabsAsksInTabOrderAndStopsAtCancel) {
-    workspace::OpenDoc a = design("A");
-    workspace::OpenDoc kept = design("Kept");
-    workspace::OpenDoc b = design("B");
-    workspace::OpenDoc c = design("C");
+    documents::OpenDoc a = design("A");
+    documents::OpenDoc kept = design("Kept");
+    documents::OpenDoc b = design("B");
+    documents::OpenDoc c = design("C");
     for (auto* doc : {&a, &b, &c}) edit(*doc->editor);
-    documents::close_other_tabs(window_, kept.id);
+    documents::close_other_tabs(handle(window_), kept.id);
     ASSERT_TRUE(wait_until([&] { return asks(window_); }));
     EXPECT_NE(question(window_).find("\u201CA\u201D"), std::string::npos);
     answer_prompt(window_, "Don't Save");
@@ -369,8 +375,8 @@ TEST_F(Closing, CloseOtherTabsAsksInTabOrderAndStopsAtCancel) {
 // ---- Quitting ----
 
 TEST_F(Closing, TwoQuickQuitsAskAboutEachDesignOnceAndAfterCancelAQuitAsksAgain) {
-    workspace::OpenDoc a = design("A");
-    workspace::OpenDoc b = design("B");
+    documents::OpenDoc a = design("A");
+    documents::OpenDoc b = design("B");
     edit(*a.editor);
     edit(*b.editor);
     actions::dispatch(actions::ActionId::Quit, window_);
@@ -395,7 +401,7 @@ TEST_F(Closing, TwoQuickQuitsAskAboutEachDesignOnceAndAfterCancelAQuitAsksAgain)
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(asks(window_));
     EXPECT_EQ(exits, std::vector<int>{0});
-    EXPECT_EQ(workspace::Documents::windows().size(), 1u) << "windows are not closed one by one";
+    EXPECT_EQ(documents::Documents::windows().size(), 1u) << "windows are not closed one by one";
     EXPECT_TRUE(documents::QUIT_ASKING);
 }
 
@@ -412,12 +418,12 @@ TEST_F(Closing, QuittingWithNothingChangedEndsAtOnce) {
 TEST_F(Closing, AQuitAsksAboutDesignsChangedWhileItAsked) {
     for (bool edit_a_again : {false, true}) {
         SCOPED_TRACE(edit_a_again ? "A changed again" : "A untouched");
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
         exits.clear();
         documents::QUIT_ASKING = false;
         window_ = open_window();
-        workspace::OpenDoc a = design("A");
-        workspace::OpenDoc b = design("B");
+        documents::OpenDoc a = design("A");
+        documents::OpenDoc b = design("B");
         edit(*a.editor);
         documents::quit();
         ASSERT_TRUE(wait_until([&] { return asks(window_); }));
@@ -446,14 +452,14 @@ TEST_F(Closing, AQuitAsksAboutDesignsChangedWhileItAsked) {
 
 // The tab's own road: "Rename…" from its context menu, the title typed, Enter; then "Close Other Tabs".
 TEST_F(Closing, TheTabMenuRenamesTheFileAndClosesTheOthers) {
-    workspace::OpenDoc other = design("Other");
-    workspace::OpenDoc doc = saved_design("Plan", false);
+    documents::OpenDoc other = design("Other");
+    documents::OpenDoc doc = saved_design("Plan", false);
     QWidget* tab = window_->findChild<QWidget*>(QString("tab-%1").arg(doc.id));
     ASSERT_NE(tab, nullptr);
     click(tab, 1, Qt::RightButton);
     ASSERT_TRUE(choose_menu("Rename\u2026").ok());
     settle();
-    ASSERT_TRUE(window_->shell().rename().has_value());
+    ASSERT_TRUE(shell(window_).rename().has_value());
     type(" Plan/final ");
     ASSERT_TRUE(key("enter").ok());
     const fs::path renamed = dir_ / "designs" / "Plan-final.olvik";
@@ -461,7 +467,7 @@ TEST_F(Closing, TheTabMenuRenamesTheFileAndClosesTheOthers) {
     EXPECT_TRUE(fs::exists(renamed));
     EXPECT_FALSE(fs::exists(dir_ / "designs" / "Plan.olvik"));
     settle();
-    EXPECT_EQ(window_->shell().tab(doc.id)->title, "Plan-final");
+    EXPECT_EQ(shell(window_).tab(doc.id)->title, "Plan-final");
 
     click(tab, 1, Qt::RightButton);
     ASSERT_TRUE(choose_menu("Close Other Tabs").ok());
@@ -483,6 +489,18 @@ TEST_F(Closing, AWindowOutsideTheListClosesOnRequest) {
 
 // ---- The program-wide actions ----
 
+TEST_F(Closing, NewWindowOpensAnEmptyWindowOnHomeBesideTheFrontOne) {
+    const QRect front = window_->geometry();
+    actions::dispatch(actions::ActionId::NewWindow, window_);
+    settle();
+    const std::vector<documents::WindowEntry> windows = documents::Documents::windows();
+    ASSERT_EQ(windows.size(), 2u);
+    kit::WindowRoot* opened = documents::root_of(windows.back().window);
+    EXPECT_EQ(opened->geometry(), front.translated(28, 28));
+    EXPECT_TRUE(windows.back().shell->tabs().empty());
+    EXPECT_FALSE(windows.back().shell->active().has_value()) << "Home in front";
+}
+
 TEST_F(Closing, CheckForUpdatesOpensTheAccountPage) {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler("https", &recorder, "open");
@@ -492,7 +510,7 @@ TEST_F(Closing, CheckForUpdatesOpensTheAccountPage) {
     actions::dispatch(actions::ActionId::CheckForUpdates, window_);
     settle();
     EXPECT_EQ(recorder.opened, std::vector<QUrl>{QUrl("https://olvik.example/account")});
-    EXPECT_EQ(workspace::Documents::windows().size(), 1u);
+    EXPECT_EQ(documents::Documents::windows().size(), 1u);
 }
 
 // ---- Renaming ----
@@ -514,30 +532,30 @@ TEST_F(Closing, TheTitleARenameGives) {
 }
 
 TEST_F(Closing, RenamingADesignNeverSavedChangesItsTitleOnly) {
-    workspace::OpenDoc doc = design("Sketch");
-    documents::rename(window_, doc.id, "  Sketch  ");
-    documents::rename(window_, doc.id, "   ");
+    documents::OpenDoc doc = design("Sketch");
+    documents::rename(handle(window_), doc.id, "  Sketch  ");
+    documents::rename(handle(window_), doc.id, "   ");
     settle();
     EXPECT_EQ(doc.editor->title(), "Sketch");
-    documents::rename(window_, doc.id, " Logo/2 ");
+    documents::rename(handle(window_), doc.id, " Logo/2 ");
     settle();
     EXPECT_EQ(doc.editor->title(), "Logo-2");
-    EXPECT_EQ(window_->shell().tab(doc.id)->title, "Logo-2");
+    EXPECT_EQ(shell(window_).tab(doc.id)->title, "Logo-2");
     EXPECT_FALSE(doc.editor->path.has_value());
     EXPECT_TRUE(fs::is_empty(dir_ / "designs"));
 }
 
 TEST_F(Closing, RenamingASavedDesignMovesItsFileAndItsRecentEntry) {
-    workspace::OpenDoc doc = saved_design("Plan", false);
+    documents::OpenDoc doc = saved_design("Plan", false);
     Recents::add((dir_ / "designs" / "Plan.olvik").string());
     settle();
-    documents::rename(window_, doc.id, "Plan.final");
+    documents::rename(handle(window_), doc.id, "Plan.final");
     const fs::path renamed = dir_ / "designs" / "Plan.final.olvik";
     ASSERT_TRUE(wait_until([&] { return doc.editor->path == renamed; }));
     EXPECT_FALSE(fs::exists(dir_ / "designs" / "Plan.olvik"));
     EXPECT_TRUE(fs::exists(renamed));
     settle();
-    EXPECT_EQ(window_->shell().tab(doc.id)->title, "Plan.final");
+    EXPECT_EQ(shell(window_).tab(doc.id)->title, "Plan.final");
     Globals::of_app().get<Recents>()->flush();
     EXPECT_EQ(Recents::list().front(), renamed.string());
     // The file as Python's json module writes the same list.
@@ -550,13 +568,13 @@ TEST_F(Closing, RenamingASavedDesignMovesItsFileAndItsRecentEntry) {
 }
 
 TEST_F(Closing, RenamingOntoAnotherDesignFailsAndKeepsBoth) {
-    workspace::OpenDoc plan = saved_design("Plan", false);
-    workspace::OpenDoc other = saved_design("Other", false);
+    documents::OpenDoc plan = saved_design("Plan", false);
+    documents::OpenDoc other = saved_design("Other", false);
     const fs::path plan_file = dir_ / "designs" / "Plan.olvik";
     const fs::path other_file = dir_ / "designs" / "Other.olvik";
     const std::string plan_sum = sha256_of(plan_file);
     const std::string other_sum = sha256_of(other_file);
-    documents::rename(window_, other.id, "Plan");
+    documents::rename(handle(window_), other.id, "Plan");
     ASSERT_TRUE(wait_until([&] { return !window_->notices().empty(); }));
     EXPECT_EQ(window_->notices().back().text, "Could not rename: Plan.olvik already exists");
     EXPECT_EQ(window_->notices().back().kind, NoticeKind::Error);
@@ -568,9 +586,9 @@ TEST_F(Closing, RenamingOntoAnotherDesignFailsAndKeepsBoth) {
 }
 
 TEST_F(Closing, RenamingAFileThatHasGoneShowsTheSystemsText) {
-    workspace::OpenDoc doc = saved_design("Gone", false);
+    documents::OpenDoc doc = saved_design("Gone", false);
     fs::remove(dir_ / "designs" / "Gone.olvik");
-    documents::rename(window_, doc.id, "Here");
+    documents::rename(handle(window_), doc.id, "Here");
     ASSERT_TRUE(wait_until([&] { return !window_->notices().empty(); }));
     EXPECT_EQ(window_->notices().back().text, "Could not rename: " + file::os_error(ENOENT));
     EXPECT_EQ(doc.editor->path, dir_ / "designs" / "Gone.olvik");
@@ -578,7 +596,7 @@ TEST_F(Closing, RenamingAFileThatHasGoneShowsTheSystemsText) {
 
 // A rename waits for a save that holds the design's lock, then renames the file that save wrote.
 TEST_F(Closing, ARenameDuringASaveRenamesTheFileTheSaveWrote) {
-    workspace::OpenDoc doc = saved_design("Draft", false);
+    documents::OpenDoc doc = saved_design("Draft", false);
     std::optional<async::AsyncMutex::Guard> held;
     async::Task<async::Done> hold = [](std::shared_ptr<async::AsyncMutex> lock,
                                        std::optional<async::AsyncMutex::Guard>& into) -> async::Task<async::Done> {
@@ -588,7 +606,7 @@ TEST_F(Closing, ARenameDuringASaveRenamesTheFileTheSaveWrote) {
     }(doc.editor->save_lock, held);
     hold.start();
     ASSERT_TRUE(wait_until([&] { return held.has_value(); }));
-    documents::rename(window_, doc.id, "Final");
+    documents::rename(handle(window_), doc.id, "Final");
     wait_until([] { return false; }, 200);
     EXPECT_TRUE(fs::exists(dir_ / "designs" / "Draft.olvik")) << "nothing moves while the save holds the lock";
     // The save wrote another file and the editor took it.
@@ -605,7 +623,7 @@ TEST_F(Closing, ARenameDuringASaveRenamesTheFileTheSaveWrote) {
 // A thread makes the target (never replacing a file) while a rename runs: whichever comes first wins,
 // and the other's file is never replaced. 1,000 rounds.
 TEST_F(Closing, ATargetThatAppearsMeanwhileIsNeverReplaced) {
-    workspace::OpenDoc doc = saved_design("Round", false);
+    documents::OpenDoc doc = saved_design("Round", false);
     const fs::path source = dir_ / "designs" / "Round.olvik";
     const fs::path target = dir_ / "designs" / "Target.olvik";
     const std::string design_sum = sha256_of(source);
@@ -623,7 +641,7 @@ TEST_F(Closing, ATargetThatAppearsMeanwhileIsNeverReplaced) {
         });
         for (kit::Toast* toast : window_->toasts()) delete toast;
         const std::size_t notices = window_->notices().size();
-        documents::rename(window_, doc.id, "Target");
+        documents::rename(handle(window_), doc.id, "Target");
         go = true;
         ASSERT_TRUE(wait_until([&] { return doc.editor->path == target || window_->notices().size() > notices; }));
         maker.join();
@@ -650,7 +668,7 @@ TEST_F(Closing, ATargetThatAppearsMeanwhileIsNeverReplaced) {
 // The question over a design with a long title, and a failed rename's notice, in both appearances (run
 // again at scale 2).
 TEST_F(Closing, PicturesLightAndDark) {
-    workspace::OpenDoc doc = saved_design("Quarterly planning board for the spring campaign");
+    documents::OpenDoc doc = saved_design("Quarterly planning board for the spring campaign");
     saved_design("Taken", false);
     for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
         const std::string name = mode == kit::Mode::Light ? "light" : "dark";
@@ -664,7 +682,7 @@ TEST_F(Closing, PicturesLightAndDark) {
         answer_prompt(window_, "Cancel");
         for (kit::Toast* toast : window_->toasts()) delete toast;
         const std::size_t notices = window_->notices().size();
-        documents::rename(window_, doc.id, "Taken");
+        documents::rename(handle(window_), doc.id, "Taken");
         ASSERT_TRUE(wait_until([&] { return window_->notices().size() > notices; }));
         settle();
         shoot(window_, "rename-failed-" + name);
@@ -686,13 +704,13 @@ TEST_F(Closing, ShowInFilesAsksTheFileManagerOrOpensTheFolder) {
     } unset;
     const fs::path log = dir_ / "file-manager.log";
 
-    workspace::OpenDoc unsaved = design("Unsaved");
-    documents::reveal(window_, unsaved.id);
+    documents::OpenDoc unsaved = design("Unsaved");
+    documents::reveal(handle(window_), unsaved.id);
     wait_until([] { return false; }, 300);
     EXPECT_TRUE(folders.opened.empty());
 
-    workspace::OpenDoc doc = saved_design("Shown Plan", false);
-    documents::reveal(window_, doc.id);
+    documents::OpenDoc doc = saved_design("Shown Plan", false);
+    documents::reveal(handle(window_), doc.id);
     ASSERT_TRUE(wait_until([&] { return !folders.opened.empty(); })) << "no file manager: the folder opens";
     EXPECT_EQ(folders.opened, std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString((dir_ / "designs").string()))});
 
@@ -701,7 +719,7 @@ TEST_F(Closing, ShowInFilesAsksTheFileManagerOrOpensTheFolder) {
     ASSERT_TRUE(manager.waitForReadyRead(20000)) << manager.readAllStandardError().toStdString();
     ASSERT_EQ(manager.readLine().trimmed(), "ready");
     folders.opened.clear();
-    documents::reveal(window_, doc.id);
+    documents::reveal(handle(window_), doc.id);
     ASSERT_TRUE(wait_until([&] { return text_of(log).find('\n') != std::string::npos; }));
     const std::string uri = QUrl::fromLocalFile(QString::fromStdString((dir_ / "designs" / "Shown Plan.olvik").string()))
                                 .toString(QUrl::FullyEncoded)
@@ -710,7 +728,7 @@ TEST_F(Closing, ShowInFilesAsksTheFileManagerOrOpensTheFolder) {
     EXPECT_NE(uri.find("Shown%20Plan.olvik"), std::string::npos);
     wait_until([] { return false; }, 200);
     EXPECT_TRUE(folders.opened.empty());
-    documents::reveal(window_, unsaved.id);
+    documents::reveal(handle(window_), unsaved.id);
     wait_until([] { return false; }, 300);
     const std::string calls = text_of(log);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 1) << "a design never saved calls nothing";

@@ -20,12 +20,12 @@
 #include "app/controls/check_box.h"
 #include "app/controls/frames.h"
 #include "app/controls/push_button.h"
+#include "app/documents/list.h"
 #include "app/keys/keyring.h"
 #include "app/kit/window_root.h"
 #include "app/onboarding/key_setup.h"
 #include "app/onboarding/unlock.h"
 #include "app/palette/palette.h"
-#include "app/workspace/documents.h"
 #include "design-file/container.h"
 #include "design-file/key.h"
 #include "ui_test.h"
@@ -381,14 +381,14 @@ TEST_F(KeyDialogs, AfterAFailedLoadTheWindowsPromptAsks) {
     // The documents list's window, whose side asks through the window's own prompt.
     store_->load_failure = "Keyring: the service did not answer";
     install_keyring();
-    workspace::Window window;
+    kit::WindowRoot window;
     window.resize(900, 760);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     settle();
     auto answer =
-        KeySetup::open(KeySetupMode::SetUp, window, keyring_.get(), workspace::window_side(&window));
+        KeySetup::open(KeySetupMode::SetUp, window, keyring_.get(), documents::window_side(&window));
     settle();
     fill("key-input", "correct horse battery");
     fill("confirm-input", "correct horse battery");

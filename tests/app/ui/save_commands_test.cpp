@@ -16,11 +16,11 @@
 #include <fstream>
 
 #include "app/cloud/mirror.h"
+#include "app/documents/list.h"
 #include "app/documents/save.h"
-#include "app/kit/globals.h"
 #include "app/keys/installed.h"
+#include "app/kit/globals.h"
 #include "app/settings/settings.h"
-#include "app/workspace/documents.h"
 #include "design-core/document/document.h"
 #include "design-file/support/process.h"
 #include "ui_test.h"
@@ -81,7 +81,9 @@ class SaveCommands : public ::testing::Test {
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "designs");
         fs::create_directories(dir_ / "config");
-        old_config_ = std::getenv("XDG_CONFIG_HOME") ? std::optional<std::string>(std::getenv("XDG_CONFIG_HOME")) : std::nullopt;
+        old_config_ = std::getenv("XDG_CONFIG_HOME")
+                          ? std::optional<std::string>(std::getenv("XDG_CONFIG_HOME"))
+                          : std::nullopt;
         ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         keys::install_keyring(std::make_shared<keys::MemoryStore>());
         ASSERT_TRUE(keys::installed_keyring()->set(passphrase).ok());
@@ -89,21 +91,21 @@ class SaveCommands : public ::testing::Test {
             preferences = Preferences{};
             preferences.folder = dir_ / "designs";
         });
-        workspace::Documents::close_all();
-        window_ = workspace::Documents::open_window();
+        documents::Documents::close_all();
+        const std::optional<documents::WindowEntry> opened = documents::open_window();
+        ASSERT_TRUE(opened);
+        window_ = documents::root_of(opened->window);
         window_->resize(1000, 700);
-        window_->show();
-        window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
         settle();
-        side_ = std::make_shared<PromptedWindow>(workspace::window_side(window_));
+        side_ = std::make_shared<PromptedWindow>(documents::window_side(opened->window));
     }
     void TearDown() override {
         for (QWidget* open : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QFileDialog*>(open)) dialog->reject();
         }
         settle();
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
         Globals::of_app().remove<cloud::Session>();
         Settings::update([](Preferences& preferences) { preferences = Preferences{}; });
         if (old_config_) {
@@ -118,7 +120,8 @@ class SaveCommands : public ::testing::Test {
     static EditorHandle new_design() {
         EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
         Editor::Update update(*editor);
-        design_core::NodeId layer = editor->document.create("div", design_core::Style{}, design_core::Content::children());
+        design_core::NodeId layer =
+            editor->document.create("div", design_core::Style{}, design_core::Content::children());
         editor->document.attach(layer, std::nullopt, std::nullopt, {0, 0});
         editor->changed();
         return editor;
@@ -143,13 +146,15 @@ class SaveCommands : public ::testing::Test {
         settle();
         return task.result();
     }
-    std::optional<bool> save(const EditorHandle& editor, bool save_as, const std::function<void()>& step = {}) {
+    std::optional<bool> save(const EditorHandle& editor, bool save_as,
+                             const std::function<void()>& step = {}) {
         return run(documents::save(editor, side_, save_as), step);
     }
 
     static QFileDialog* file_dialog() {
         for (QWidget* open : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(open); dialog != nullptr && dialog->isVisible()) return dialog;
+            if (auto* dialog = qobject_cast<QFileDialog*>(open); dialog != nullptr && dialog->isVisible())
+                return dialog;
         }
         return nullptr;
     }
@@ -172,7 +177,7 @@ class SaveCommands : public ::testing::Test {
 
     fs::path dir_;
     std::optional<std::string> old_config_;
-    workspace::Window* window_ = nullptr;
+    kit::WindowRoot* window_ = nullptr;
     std::shared_ptr<PromptedWindow> side_;
 };
 
@@ -183,7 +188,8 @@ TEST_F(SaveCommands, OwnFileWithoutADialog) {
     ASSERT_EQ(run(documents::write_document(editor, own.string(), nullptr, true)), true);
     {
         Editor::Update update(*editor);
-        design_core::NodeId layer = editor->document.create("p", design_core::Style{}, design_core::Content::children());
+        design_core::NodeId layer =
+            editor->document.create("p", design_core::Style{}, design_core::Content::children());
         editor->document.attach(layer, std::nullopt, std::nullopt, {10, 10});
         editor->changed();
     }
@@ -230,7 +236,8 @@ TEST_F(SaveCommands, TheDialogsFolderAndName) {
         SCOPED_TRACE(row.what);
         EditorHandle editor = row.design();
         std::pair<std::string, std::string> offered;
-        const fs::path typed = dir_ / "designs" / (std::string("chosen ") + std::to_string(&row - rows.data()) + ".olvik");
+        const fs::path typed =
+            dir_ / "designs" / (std::string("chosen ") + std::to_string(&row - rows.data()) + ".olvik");
         EXPECT_EQ(save(editor, row.save_as,
                        [&] {
                            offered = dialog_offer();
@@ -259,7 +266,8 @@ TEST_F(SaveCommands, TypedNamesGetTheExtension) {
         SCOPED_TRACE(row.typed);
         EditorHandle editor = new_design();
         const fs::path typed = dir_ / "designs" / row.typed;
-        EXPECT_EQ(save(editor, true, [&] { ASSERT_TRUE(choose_file(QString::fromStdString(typed.string())).ok()); }),
+        EXPECT_EQ(save(editor, true,
+                       [&] { ASSERT_TRUE(choose_file(QString::fromStdString(typed.string())).ok()); }),
                   true);
         EXPECT_TRUE(opens_with(dir_ / "designs" / row.written, passphrase));
         EXPECT_EQ(editor->path, dir_ / "designs" / row.written);
@@ -293,35 +301,90 @@ TEST(SaveExtensionRule, Table) {
 TEST_F(SaveCommands, TheRuleAsksBeforeReplacingAnotherFile) {
     const fs::path other = dir_ / "designs" / "other.olvik";
     EditorHandle first = new_design();
-    ASSERT_EQ(save(first, true, [&] { ASSERT_TRUE(choose_file(QString::fromStdString(other.string())).ok()); }), true);
+    ASSERT_EQ(
+        save(first, true, [&] { ASSERT_TRUE(choose_file(QString::fromStdString(other.string())).ok()); }),
+        true);
     const std::string before = sha256_of(other);
 
     EditorHandle editor = new_design();
     side_->answer = 1;
     const std::size_t shown = notices().size();
-    EXPECT_EQ(save(editor, true,
-                   [&] { ASSERT_TRUE(choose_file(QString::fromStdString((dir_ / "designs" / "other").string())).ok()); }),
-              false);
+    EXPECT_EQ(
+        save(editor, true,
+             [&] {
+                 ASSERT_TRUE(choose_file(QString::fromStdString((dir_ / "designs" / "other").string())).ok());
+             }),
+        false);
     ASSERT_EQ(side_->prompts.size(), 1u);
     EXPECT_EQ(side_->prompts[0].level, PromptLevel::Warning);
-    EXPECT_EQ(side_->prompts[0].message, "\u201cother.olvik\u201d already exists. Do you want to replace it?");
+    EXPECT_EQ(side_->prompts[0].message,
+              "\u201cother.olvik\u201d already exists. Do you want to replace it?");
     EXPECT_EQ(side_->prompts[0].answers, (std::vector<std::string>{"Replace", "Cancel"}));
     EXPECT_EQ(sha256_of(other), before);
     EXPECT_FALSE(editor->path.has_value());
     EXPECT_EQ(notices().size(), shown) << "a cancel says nothing";
 
     side_->answer = std::nullopt;  // a prompt that went away is no consent either
-    EXPECT_EQ(save(editor, true,
-                   [&] { ASSERT_TRUE(choose_file(QString::fromStdString((dir_ / "designs" / "other").string())).ok()); }),
-              false);
+    EXPECT_EQ(
+        save(editor, true,
+             [&] {
+                 ASSERT_TRUE(choose_file(QString::fromStdString((dir_ / "designs" / "other").string())).ok());
+             }),
+        false);
     EXPECT_EQ(sha256_of(other), before);
 
     side_->answer = 0;
-    EXPECT_EQ(save(editor, true,
-                   [&] { ASSERT_TRUE(choose_file(QString::fromStdString((dir_ / "designs" / "other.html").string())).ok()); }),
-              true);
+    EXPECT_EQ(
+        save(editor, true,
+             [&] {
+                 ASSERT_TRUE(
+                     choose_file(QString::fromStdString((dir_ / "designs" / "other.html").string())).ok());
+             }),
+        true);
     EXPECT_NE(sha256_of(other), before);
     EXPECT_EQ(editor->path, other);
+}
+
+// The same through the window's own prompt: a dialog on the window with the two answers; its Cancel
+// keeps the file, its Replace writes it.
+TEST_F(SaveCommands, TheReplacePromptInTheWindow) {
+    const fs::path other = dir_ / "designs" / "other.olvik";
+    EditorHandle first = new_design();
+    ASSERT_EQ(
+        save(first, true, [&] { ASSERT_TRUE(choose_file(QString::fromStdString(other.string())).ok()); }),
+        true);
+    const std::string before = sha256_of(other);
+    SaveWindow real = documents::window_side(window_);
+    for (const char* button : {"prompt-1", "prompt-0"}) {
+        SCOPED_TRACE(button);
+        EditorHandle editor = new_design();
+        async::Task<bool> saving = documents::save(editor, real, true);
+        saving.start();
+        QElapsedTimer clock;
+        clock.start();
+        while (file_dialog() == nullptr && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(choose_file(QString::fromStdString((dir_ / "designs" / "other").string())).ok());
+        while (window_->dialogs().empty() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(window_->dialogs().size(), 1u);
+        if (std::string(button) == "prompt-1") shoot(window_, "replace-prompt");
+        Result<QWidget*> chosen = element(button);
+        ASSERT_TRUE(chosen.ok()) << chosen.error();
+        click(chosen.value());
+        while (!saving.done() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(saving.done());
+        settle();
+        if (std::string(button) == "prompt-1") {
+            EXPECT_FALSE(saving.result());
+            EXPECT_EQ(sha256_of(other), before);
+        } else {
+            EXPECT_TRUE(saving.result());
+            EXPECT_NE(sha256_of(other), before);
+            EXPECT_EQ(editor->path, other);
+        }
+    }
 }
 
 // Signed in with a mirror: a new design goes into the mirror folder under its title without a dialog
@@ -405,7 +468,7 @@ TEST_F(SaveCommands, DecliningSavesNothingAndSaysNothing) {
     EXPECT_TRUE(fs::is_empty(dir_ / "designs"));
 
     // The window closes while the dialog shows.
-    EXPECT_EQ(save(editor, true, [&] { workspace::Documents::close_window(window_); }), false);
+    EXPECT_EQ(save(editor, true, [&] { delete window_; }), false);
     window_ = nullptr;
     EXPECT_TRUE(fs::is_empty(dir_ / "designs"));
     EXPECT_FALSE(editor->path.has_value());
@@ -425,10 +488,12 @@ TEST_F(SaveCommands, AnUnlockedDesignKeepsItsOwnKey) {
     EXPECT_TRUE(opens_with(saved, own_key));
     EXPECT_FALSE(opens_with(saved, passphrase));
     if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "the independent reader runs with OLVIK_ORACLE=1";
-    auto read = olvik_test::run({"/usr/bin/python3", OLVIK_FILE_ORACLE_SCRIPT, "open", saved.string()}, own_key);
+    auto read =
+        olvik_test::run({"/usr/bin/python3", OLVIK_FILE_ORACLE_SCRIPT, "open", saved.string()}, own_key);
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_NE(read.out.find("document.html"), std::string::npos) << read.out;
-    auto refused = olvik_test::run({"/usr/bin/python3", OLVIK_FILE_ORACLE_SCRIPT, "open", saved.string()}, passphrase);
+    auto refused =
+        olvik_test::run({"/usr/bin/python3", OLVIK_FILE_ORACLE_SCRIPT, "open", saved.string()}, passphrase);
     EXPECT_NE(refused.status, 0);
 }
 
@@ -438,12 +503,14 @@ TEST_F(SaveCommands, DetachedSaveRunsOnItsOwn) {
     documents::save_detached(editor, side_, false);
     QElapsedTimer clock;
     clock.start();
-    while (file_dialog() == nullptr && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (file_dialog() == nullptr && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_NE(file_dialog(), nullptr);
     shoot(file_dialog(), "save-dialog");
     ASSERT_TRUE(choose_file(QString::fromStdString((dir_ / "designs" / "detached").string())).ok());
     clock.restart();
-    while (!editor->path && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!editor->path && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(editor->path, dir_ / "designs" / "detached.olvik");
 }
 

@@ -22,6 +22,7 @@
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
+#include "app/documents/list.h"
 #include "app/editor/editor.h"
 #include "app/kit/appearance.h"
 #include "app/kit/globals.h"
@@ -34,7 +35,6 @@
 #include "app/documents/closing.h"
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
-#include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 #include "design-core/document/document.h"
 #include "ui_test.h"
@@ -625,32 +625,41 @@ class ListShellTest : public ::testing::Test {
         palette::apply(kit::Mode::Light);
         documents::register_actions(QString());
         documents::set_program_exit([](int) {});
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
     }
     void TearDown() override {
-        workspace::Documents::close_all();
+        documents::Documents::close_all();
         documents::set_program_exit({});
         settle();
     }
+    // A new window of the list, with its root and Shell.
+    static std::pair<kit::WindowRoot*, shell::Shell*> open_window() {
+        std::optional<documents::WindowEntry> entry = documents::open_window();
+        if (!entry) return {nullptr, nullptr};
+        return {documents::root_of(entry->window), entry->shell.data()};
+    }
 };
 
-TEST_F(ListShellTest, ClosingAsksAboutChangedDesignsAndRemovesTheRest) {
-    workspace::Window* window = workspace::Documents::open_window();
+TEST_F(ListShellTest, ClosingKeepsChangedDesignsAndRemovesTheRest) {
+    auto [window, shell_view] = open_window();
     ASSERT_NE(window, nullptr);
+    ASSERT_NE(shell_view, nullptr);
+    settle();
     EXPECT_EQ(window->size(), QSize(1440, 900));
     EXPECT_TRUE(window->isVisible());
-    shell::Shell& shell = window->shell();
-    std::optional<workspace::OpenDoc> clean = workspace::new_document();
-    std::optional<workspace::OpenDoc> changed = workspace::new_document();
-    std::optional<workspace::OpenDoc> kept = workspace::new_document();
+    shell::Shell& shell = *shell_view;
+    std::optional<documents::OpenDoc> clean = documents::new_document();
+    std::optional<documents::OpenDoc> changed = documents::new_document();
+    std::optional<documents::OpenDoc> kept = documents::new_document();
     ASSERT_TRUE(clean && changed && kept);
+    settle();
     edit(*changed->editor);
     ASSERT_TRUE(actions::dispatch(actions::ActionId::OpenSettings, &shell));
     settle();
     ASSERT_EQ(shell.tabs().size(), 4u);
     // Settings is a tab but never a listed document.
-    EXPECT_EQ(workspace::Documents::all().size(), 3u);
-    EXPECT_FALSE(workspace::Documents::active().has_value());
+    EXPECT_EQ(documents::Documents::all().size(), 3u);
+    EXPECT_FALSE(documents::Documents::active().has_value());
 
     shell.documents().close_other_tabs(window, kept->id);
     settle();
@@ -676,31 +685,40 @@ TEST_F(ListShellTest, ClosingAsksAboutChangedDesignsAndRemovesTheRest) {
 }
 
 TEST_F(ListShellTest, TheWindowTheDesktopActivatesBecomesTheFrontWindow) {
-    workspace::Window* first = workspace::Documents::open_window();
-    workspace::Window* second = workspace::Documents::open_window();
-    EXPECT_EQ(workspace::Documents::front(), second);
+    auto [first, first_shell] = open_window();
+    auto [second, second_shell] = open_window();
+    ASSERT_TRUE(first && second);
+    settle();
+    auto front = [] {
+        std::optional<documents::WindowEntry> entry = documents::Documents::front();
+        return entry ? documents::root_of(entry->window) : nullptr;
+    };
+    EXPECT_EQ(front(), second);
     first->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(first));
     settle();
-    EXPECT_EQ(workspace::Documents::front(), first);
+    EXPECT_EQ(front(), first);
     // A design made now goes to that window.
-    std::optional<workspace::OpenDoc> doc = workspace::new_document();
+    std::optional<documents::OpenDoc> doc = documents::new_document();
     ASSERT_TRUE(doc.has_value());
-    EXPECT_EQ(doc->window.data(), first);
+    EXPECT_EQ(documents::root_of(doc->window), first);
+    settle();
     second->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(second));
     settle();
-    EXPECT_EQ(workspace::Documents::front(), second);
-    EXPECT_FALSE(workspace::Documents::active().has_value());
+    EXPECT_EQ(front(), second);
+    EXPECT_FALSE(documents::Documents::active().has_value());
 }
 
 TEST_F(ListShellTest, ChangeKeyAndConnectAgentOpenTheirDialogs) {
-    workspace::Window* window = workspace::Documents::open_window();
-    ASSERT_TRUE(actions::dispatch(actions::ActionId::ChangeKey, &window->shell()));
+    auto [window, shell] = open_window();
+    ASSERT_TRUE(window && shell);
+    settle();
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ChangeKey, shell));
     settle();
     EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Change your key"}));
     ASSERT_TRUE(kit::close_top_dialog(*window));
-    ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, &window->shell()));
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, shell));
     settle();
     EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Connect an agent"}));
 }

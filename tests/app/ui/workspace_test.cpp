@@ -24,13 +24,13 @@
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
 #include "app/controls/push_button.h"
+#include "app/documents/list.h"
 #include "app/keys/installed.h"
 #include "app/keys/keyring.h"
 #include "app/kit/prompt.h"
 #include "app/palette/palette.h"
 #include "app/panels/layers.h"
 #include "app/settings/settings.h"
-#include "app/workspace/documents.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
@@ -91,7 +91,7 @@ class WorkspaceTest : public ::testing::Test {
     }
 
     void open() {
-        window_ = workspace::Documents::open_window();
+        window_ = documents::root_of(documents::open_window()->window);
         workspace_ = new Workspace(editor_, window_);
         window_->set_content(workspace_);
         window_->resize(1280, 800);
@@ -103,7 +103,7 @@ class WorkspaceTest : public ::testing::Test {
     }
     void close() {
         if (window_ == nullptr) return;
-        workspace::Documents::close_window(window_);
+        delete window_;
         window_ = nullptr;
         workspace_ = nullptr;
         settle();
@@ -140,7 +140,7 @@ class WorkspaceTest : public ::testing::Test {
     std::shared_ptr<async::FakeClock> clock_;
     fs::path folder_;
     EditorHandle editor_;
-    workspace::Window* window_ = nullptr;
+    kit::WindowRoot* window_ = nullptr;
     Workspace* workspace_ = nullptr;
 };
 
@@ -164,7 +164,7 @@ class AutosaveTest : public WorkspaceTest {
   protected:
     void SetUp() override {
         WorkspaceTest::SetUp();
-        workspace::Documents::set_windowed(true);
+        documents::Documents::set_windowed(true);
         keys::install_keyring(std::make_shared<keys::MemoryStore>());
         ASSERT_TRUE(keys::installed_keyring()->set("a long enough document key").ok());
         Settings::update([this](Preferences& p) {
@@ -182,7 +182,7 @@ class AutosaveTest : public WorkspaceTest {
     void TearDown() override {
         watch_ = Subscription{};
         WorkspaceTest::TearDown();
-        workspace::Documents::set_windowed(false);
+        documents::Documents::set_windowed(false);
         keys::install_keyring(std::make_shared<keys::MemoryStore>());
         Settings::update([](Preferences& p) { p = Preferences{}; });
     }
@@ -591,7 +591,7 @@ TEST_F(WorkspaceTest, AddArtboardNamesPlacesSelectsAndFitsItAsOneUndoStep) {
 // ---- The window's prompt ----
 
 TEST_F(WorkspaceTest, ThePromptAnswersTheButtonPressedOrNothingOnEscape) {
-    std::shared_ptr<WindowSide> side = workspace::window_side(window_);
+    std::shared_ptr<WindowSide> side = documents::window_side(window_);
     struct Case {
         const char* name;
         std::function<void()> act;

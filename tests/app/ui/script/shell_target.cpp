@@ -6,7 +6,8 @@
 #include "app/editor/editor.h"
 #include "app/shell/shell.h"
 #include "app/shell/stand_ins.h"
-#include "app/workspace/documents.h"
+#include "app/documents/list.h"
+#include "app/kit/window_root.h"
 #include "design-core/document/document.h"
 #include "script.h"
 #include "window_probe.h"
@@ -15,12 +16,15 @@ namespace olvik::ui_script {
 
 namespace {
 
-workspace::Window* current = nullptr;
+kit::WindowRoot* current = nullptr;
+QPointer<shell::Shell> current_shell;
+// Tab ids of the target's designs.
+std::uint64_t next_id = 0;
 
 Result<shell::Shell*> shell_of(Run& run) {
-    if (current == nullptr || current != run.window)
+    if (current == nullptr || current != run.window || !current_shell)
         return design_core::err("the window is not the shell target");
-    return &current->shell();
+    return current_shell.data();
 }
 
 const TargetRegistration shell_target(Target{
@@ -28,9 +32,13 @@ const TargetRegistration shell_target(Target{
     "a documents-list window with its Shell on Home",
     [](Run&) -> std::unique_ptr<QWidget> {
         testing::bind_keys_once();
-        auto window = std::make_unique<workspace::Window>();
-        current = window.get();
-        return window;
+        // A window of the program's documents list, so that closing and renaming reach the list; the
+        // list keeps only a guarded pointer to it, the run owns it.
+        std::optional<documents::WindowEntry> entry = documents::open_window();
+        if (!entry) return nullptr;
+        current = documents::root_of(entry->window);
+        current_shell = entry->shell;
+        return std::unique_ptr<QWidget>(current);
     },
     {{"tabs",
       [](Run& run, const Args&) -> Result<Json> {
@@ -60,7 +68,7 @@ const StepRegistration shell_new("shell-new", "shell-new [NAME]",
                                      if (!shell.ok()) return design_core::err(shell.error());
                                      EditorHandle editor = Editor::create();
                                      if (!args.empty()) editor->name = args.front();
-                                     const std::uint64_t id = workspace::Documents::take_id();
+                                     const std::uint64_t id = ++next_id;
                                      shell.value()->add_document(id, editor);
                                      return Json(id);
                                  });

@@ -9,7 +9,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/actions/vocabulary.h"
-#include "app/workspace/documents.h"
+#include "app/kit/window_root.h"
 #include "app/workspace/workspace.h"
 #include "input.h"
 #include "script.h"
@@ -26,7 +26,7 @@ const TargetRegistration workspace_target(Target{
     "the workspace of a new, empty design in a window root (canvas, side panels, inspector, zoom indicator)",
     [](Run&) -> std::unique_ptr<QWidget> {
         testing::bind_keys_once();
-        auto window = std::make_unique<workspace::Window>();
+        auto window = std::make_unique<kit::WindowRoot>();
         EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
         editor->viewport = Viewport{800, 600};
         current = new workspace::Workspace(std::move(editor), window.get());

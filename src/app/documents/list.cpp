@@ -1,0 +1,431 @@
+#include "app/documents/list.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "app/async/oneshot.h"
+#include "app/documents/app_actions.h"
+#include "app/documents/open.h"
+#include "app/keys/installed.h"
+#include "app/kit/globals.h"
+#include "app/kit/prompt.h"
+#include "app/onboarding/unlock.h"
+#include "app/shell/shell.h"
+
+namespace olvik::documents {
+
+namespace {
+
+// Every window root the list made, by handle. Entries of closed windows are dropped as new windows
+// come; a handle that is not here names a closed window.
+std::unordered_map<std::uint64_t, QPointer<kit::WindowRoot>>& roots() {
+    static std::unordered_map<std::uint64_t, QPointer<kit::WindowRoot>> table;
+    return table;
+}
+std::uint64_t last_handle = 0;
+
+Documents* list() {
+    return Globals::of_app().get_mut<Documents>();
+}
+
+// Changes the list in place and tells its observers.
+template <typename Change>
+void change_list(Change change) {
+    Globals& globals = Globals::of_app();
+    Documents* documents = globals.get_mut<Documents>();
+    if (documents == nullptr) return;
+    change(*documents);
+    globals.notify<Documents>();
+}
+
+// A step for the window, run once the current event has been handled, with the window's Shell; dropped
+// when the window (or its Shell) has gone by then.
+void update_window(WindowHandle window, QPointer<shell::Shell> shell,
+                   std::function<void(kit::WindowRoot&, shell::Shell&)> step) {
+    kit::WindowRoot* root = root_of(window);
+    if (root == nullptr) return;
+    QTimer::singleShot(0, root, [window, shell, step = std::move(step)] {
+        kit::WindowRoot* now = root_of(window);
+        if (now == nullptr || shell.isNull()) return;
+        step(*now, *shell);
+    });
+}
+
+std::optional<WindowEntry> entry_of(WindowHandle window) {
+    for (const WindowEntry& entry : Documents::windows()) {
+        if (entry.window == window) return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<OpenDoc> design_in(const WindowEntry& entry, std::uint64_t id) {
+    if (entry.shell.isNull()) return std::nullopt;
+    const shell::Tab* tab = entry.shell->tab(id);
+    if (tab == nullptr || tab->kind != shell::TabKind::Document) return std::nullopt;
+    return OpenDoc{entry.window, tab->editor, tab->id};
+}
+
+// The bounds of a new window: beside the front one, or centred on the primary screen.
+QRect new_window_bounds() {
+    if (std::optional<WindowEntry> front = Documents::front()) {
+        if (kit::WindowRoot* root = root_of(front->window)) {
+            const QRect frame = root->geometry();
+            if (frame.isValid()) return frame.translated(28, 28);
+        }
+    }
+    QRect bounds(0, 0, 1440, 900);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        bounds.moveCenter(screen->geometry().center());
+    return bounds;
+}
+
+}  // namespace
+
+kit::WindowRoot* root_of(WindowHandle window) {
+    auto found = roots().find(window.id);
+    return found == roots().end() ? nullptr : found->second.data();
+}
+
+std::optional<WindowHandle> handle_of(const QWidget* widget) {
+    if (widget == nullptr) return std::nullopt;
+    const QWidget* top = widget->window();
+    for (const auto& [id, root] : roots()) {
+        if (!root.isNull() && (root.data() == widget || root.data() == top)) return WindowHandle{id};
+    }
+    return std::nullopt;
+}
+
+void Documents::install() {
+    Globals::of_app().set(Documents{});
+}
+
+std::vector<WindowEntry> Documents::windows() {
+    std::vector<WindowEntry> open;
+    if (const Documents* documents = list()) {
+        for (const WindowEntry& entry : documents->registered) {
+            if (root_of(entry.window) != nullptr && !entry.shell.isNull()) open.push_back(entry);
+        }
+    }
+    return open;
+}
+
+std::optional<WindowEntry> Documents::front() {
+    const std::vector<WindowEntry> open = windows();
+    if (open.empty()) return std::nullopt;
+    if (const Documents* documents = list(); documents != nullptr && documents->front_window) {
+        for (const WindowEntry& entry : open) {
+            if (entry.window == *documents->front_window) return entry;
+        }
+    }
+    return open.back();
+}
+
+std::vector<OpenDoc> Documents::all() {
+    std::vector<OpenDoc> docs;
+    const Documents* documents = list();
+    for (const WindowEntry& entry : windows()) {
+        for (const shell::Tab& tab : entry.shell->tabs()) {
+            if (tab.kind == shell::TabKind::Document)
+                docs.push_back(OpenDoc{entry.window, tab.editor, tab.id});
+        }
+        for (const OpenDoc& doc : documents->pending) {
+            if (doc.window == entry.window && entry.shell->tab(doc.id) == nullptr) docs.push_back(doc);
+        }
+    }
+    return docs;
+}
+
+std::optional<OpenDoc> Documents::by_id(std::uint64_t id) {
+    for (const OpenDoc& doc : all()) {
+        if (doc.id == id) return doc;
+    }
+    return std::nullopt;
+}
+
+std::optional<OpenDoc> Documents::active() {
+    const std::optional<WindowEntry> front = Documents::front();
+    if (!front) return std::nullopt;
+    // A design whose tab is about to be added is the front tab of its window.
+    const std::vector<OpenDoc>& pending = list()->pending;
+    for (auto doc = pending.rbegin(); doc != pending.rend(); ++doc) {
+        if (doc->window == front->window && front->shell->tab(doc->id) == nullptr) return *doc;
+    }
+    const std::optional<std::uint64_t> id = front->shell->active();
+    if (!id) return std::nullopt;
+    return design_in(*front, *id);
+}
+
+void Documents::set_active(WindowHandle window) {
+    change_list([&](Documents& documents) { documents.front_window = window; });
+}
+
+void Documents::forget(WindowHandle window) {
+    change_list([&](Documents& documents) {
+        std::erase_if(documents.registered, [&](const WindowEntry& entry) { return entry.window == window; });
+        if (documents.front_window == window) documents.front_window.reset();
+    });
+}
+
+bool Documents::is_windowed() {
+    const Documents* documents = list();
+    return documents != nullptr && documents->windowed;
+}
+
+void Documents::set_windowed(bool windowed) {
+    if (list() == nullptr) install();
+    change_list([&](Documents& documents) { documents.windowed = windowed; });
+}
+
+std::optional<WindowEntry> open_window() {
+    if (list() == nullptr) Documents::install();
+    const QRect bounds = new_window_bounds();
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(kApplicationId.data(), kApplicationId.size()));
+    auto* root = new kit::WindowRoot;
+    root->setAttribute(Qt::WA_DeleteOnClose);
+    std::erase_if(roots(), [](const auto& entry) { return entry.second.isNull(); });
+    const WindowHandle window{++last_handle};
+    roots().emplace(window.id, root);
+    auto* view = new shell::Shell(root);
+    root->set_content(view);
+    // NOTE: the Shell is the root's content from here on; without it the window would be no window of
+    // the list.
+    if (root->content() != view) {
+        std::fprintf(stderr, "open_window ran its build closure\n");
+        std::abort();
+    }
+    root->setGeometry(bounds);
+    install_close_hook(root);
+    root->show();
+    root->raise();
+    root->activateWindow();
+    const WindowEntry entry{window, QPointer<shell::Shell>(view)};
+    change_list([&](Documents& documents) {
+        documents.registered.push_back(entry);
+        documents.front_window = window;
+    });
+    return entry;
+}
+
+std::optional<OpenDoc> new_document() {
+    std::optional<WindowEntry> target = Documents::front();
+    if (!target) target = open_window();
+    if (!target) return std::nullopt;
+    EditorHandle editor = Editor::create();
+    editor->window = root_of(target->window);
+    const std::vector<WindowEntry> open = Documents::windows();
+    auto is_open = [&](WindowHandle window) {
+        return std::any_of(open.begin(), open.end(),
+                           [&](const WindowEntry& entry) { return entry.window == window; });
+    };
+    OpenDoc doc{target->window, std::move(editor), 0};
+    change_list([&](Documents& documents) {
+        doc.id = ++documents.next_id;
+        std::erase_if(documents.pending, [&](const OpenDoc& waiting) { return !is_open(waiting.window); });
+        documents.pending.push_back(doc);
+    });
+    update_window(target->window, target->shell, [doc](kit::WindowRoot&, shell::Shell& view) {
+        view.add_document(doc.id, doc.editor);
+        change_list([&](Documents& documents) {
+            std::erase_if(documents.pending, [&](const OpenDoc& waiting) { return waiting.id == doc.id; });
+        });
+    });
+    return doc;
+}
+
+void activate_doc(const OpenDoc& doc) {
+    const std::optional<WindowEntry> entry = entry_of(doc.window);
+    if (!entry) return;
+    const std::uint64_t id = doc.id;
+    update_window(entry->window, entry->shell, [id](kit::WindowRoot& root, shell::Shell& view) {
+        // Where the desktop decides which window is in front (Wayland), this is a request it may refuse.
+        root.raise();
+        root.activateWindow();
+        view.activate(id);
+    });
+    Documents::set_active(doc.window);
+}
+
+void remove_tab(WindowHandle window, std::uint64_t id) {
+    const std::optional<WindowEntry> entry = entry_of(window);
+    if (!entry) return;
+    update_window(entry->window, entry->shell,
+                  [id](kit::WindowRoot&, shell::Shell& view) { view.remove_tab(id); });
+}
+
+void notify(std::optional<WindowHandle> window, kit::Notice notice) {
+    std::optional<WindowHandle> target = window;
+    if (!target) {
+        if (std::optional<WindowEntry> front = Documents::front()) target = front->window;
+    }
+    if (!target) return;
+    kit::WindowRoot* root = root_of(*target);
+    if (root == nullptr) return;
+    QTimer::singleShot(0, root, [handle = *target, notice = std::move(notice)] {
+        if (kit::WindowRoot* now = root_of(handle)) kit::notify(now, notice);
+    });
+}
+
+void close_window(WindowHandle window) {
+    kit::WindowRoot* root = root_of(window);
+    if (root == nullptr) return;
+    QTimer::singleShot(0, root, [window] {
+        kit::WindowRoot* now = root_of(window);
+        if (now == nullptr) return;
+        now->hide();
+        now->deleteLater();
+    });
+}
+
+void open_settings() {
+    std::optional<WindowEntry> target = Documents::front();
+    if (!target) target = open_window();
+    if (!target) return;
+    std::uint64_t id = 0;
+    change_list([&](Documents& documents) { id = ++documents.next_id; });
+    update_window(target->window, target->shell,
+                  [id](kit::WindowRoot&, shell::Shell& view) { view.open_settings(id); });
+}
+
+async::Task<async::Done> steps_done() {
+    auto [sender, receiver] = async::oneshot<async::Done>();
+    // Queued after the steps, which are queued calls of the same event loop, so it runs after them.
+    QTimer::singleShot(0, qApp,
+                       [sender = std::make_shared<async::OneshotSender<async::Done>>(std::move(sender))] {
+                           std::move(*sender).send(async::Done{});
+                       });
+    auto ran = co_await receiver;
+    (void)ran;
+    co_return async::Done{};
+}
+
+std::optional<OpenDoc> open_doc_for(std::string_view path) {
+    for (OpenDoc& doc : Documents::all()) {
+        if (doc.editor->path && same_document_file(doc.editor->path->string(), path)) return doc;
+    }
+    return std::nullopt;
+}
+
+std::optional<OpenDoc> reuse_or_new(const std::optional<OpenDoc>& candidate) {
+    if (candidate && untouched(*candidate->editor)) return candidate;
+    return new_document();
+}
+
+void Documents::close_all() {
+    // Every window the list made, forgotten ones too.
+    std::vector<QPointer<kit::WindowRoot>> open;
+    for (const auto& [id, root] : roots()) open.push_back(root);
+    for (const QPointer<kit::WindowRoot>& root : open) delete root.data();
+    change_list([](Documents& documents) {
+        documents.registered.clear();
+        documents.front_window.reset();
+        documents.pending.clear();
+    });
+}
+
+namespace {
+
+// A window as the documents code sees it: its notices (shown once the current event has been handled),
+// its platform prompt and its root.
+class RootWindow final : public WindowSide {
+  public:
+    explicit RootWindow(kit::WindowRoot* root) : root_(root) {}
+    bool alive() const override { return !root_.isNull(); }
+    void notify(NoticeKind kind, std::string text) override {
+        if (root_.isNull()) return;
+        QTimer::singleShot(0, root_.data(), [root = root_, notice = kit::Notice{kind, std::move(text)}] {
+            if (root) kit::notify(root.data(), notice);
+        });
+    }
+    void prompt(PromptLevel level, std::string message, std::string detail, std::vector<std::string> answers,
+                std::function<void(std::optional<int>)> answered) override {
+        kit::prompt(root_.data(), level, std::move(message), std::move(detail), std::move(answers),
+                    std::move(answered));
+    }
+    bool is_open(std::string_view path) const override { return open_doc_for(path).has_value(); }
+    void redraw_all() override {}
+    kit::WindowRoot* root() const override { return root_.data(); }
+
+  private:
+    QPointer<kit::WindowRoot> root_;
+};
+
+DocTab tab_of(const OpenDoc& doc) {
+    return DocTab{doc.id, doc.editor, window_side(doc.window)};
+}
+
+class ListSide final : public DocumentsSide {
+  public:
+    std::optional<DocTab> open_doc_for(std::string_view path) override {
+        return tab(documents::open_doc_for(path));
+    }
+    std::optional<DocTab> active() override { return tab(Documents::active()); }
+    std::optional<DocTab> new_document() override { return tab(documents::new_document()); }
+    void activate(const DocTab& tab) override {
+        if (auto doc = Documents::by_id(tab.id)) activate_doc(*doc);
+    }
+    void notify(const DocTab* in, NoticeKind kind, std::string text) override {
+        if (in != nullptr && in->window) {
+            if (in->window->alive()) in->window->notify(kind, std::move(text));
+            return;
+        }
+        documents::notify(std::nullopt, kit::Notice{kind, std::move(text)});
+    }
+    std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
+        const DocTab& host, std::string name,
+        std::shared_ptr<const std::vector<std::uint8_t>> sealed) override {
+        std::optional<OpenDoc> doc = Documents::by_id(host.id);
+        kit::WindowRoot* root = doc ? root_of(doc->window) : nullptr;
+        if (root == nullptr) return std::nullopt;
+        return onboarding::Unlock::ask(std::move(name), std::move(sealed), *root, keys::installed_keyring());
+    }
+    async::OneshotReceiver<std::vector<std::string>> choose_files() override {
+        auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
+        const std::optional<WindowEntry> front = Documents::front();
+        auto* dialog = new QFileDialog(front ? root_of(front->window) : nullptr);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+        auto answer = std::make_shared<std::optional<async::OneshotSender<std::vector<std::string>>>>(
+            std::move(sender));
+        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
+            std::vector<std::string> paths;
+            for (const QString& file : files) paths.push_back(file.toStdString());
+            if (*answer) std::move(**answer).send(std::move(paths));
+            answer->reset();
+        });
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer->reset(); });
+        dialog->open();
+        return std::move(receiver);
+    }
+
+  private:
+    static std::optional<DocTab> tab(const std::optional<OpenDoc>& doc) {
+        if (!doc) return std::nullopt;
+        return tab_of(*doc);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<WindowSide> window_side(std::optional<WindowHandle> window) {
+    if (!window) return nullptr;
+    return window_side(root_of(*window));
+}
+
+std::shared_ptr<WindowSide> window_side(kit::WindowRoot* root) {
+    if (root == nullptr) return nullptr;
+    return std::make_shared<RootWindow>(root);
+}
+
+std::shared_ptr<DocumentsSide> documents_side() {
+    return std::make_shared<ListSide>();
+}
+
+}  // namespace olvik::documents
