@@ -19,6 +19,8 @@ struct Session {
     std::string organisation;
     // Starts the upload of the new version of a design file that lies in the mirror; returns at once.
     std::function<void(const std::string& path)> upload;
+    // Renames the cloud design of a mirror file after the file's new stem; returns at once.
+    std::function<void(const std::string& old_path, const std::string& new_path)> rename;
 };
 
 // "Cloud" in the program's configuration folder; nothing without a configuration folder.
@@ -35,5 +37,10 @@ bool is_cloud_path(std::string_view path);
 // Called after every successful save: starts the upload when the file lies in the mirror of the
 // signed-in organisation; otherwise nothing. Never blocks.
 void saved(const std::string& path);
+
+// Called after a design file was renamed on disk: when the file lies directly in the mirror folder of
+// the signed-in organisation and the new name has a stem, starts the rename of its cloud design;
+// otherwise nothing. Never blocks, reports nothing.
+void renamed(const std::string& old_path, const std::string& new_path);
 
 }  // namespace olvik::cloud

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "app/async/oneshot.h"
+#include "app/documents/app_actions.h"
 #include "app/documents/open.h"
 #include "app/keys/installed.h"
 #include "app/kit/globals.h"
@@ -200,6 +201,7 @@ std::optional<WindowEntry> open_window() {
         std::abort();
     }
     root->setGeometry(bounds);
+    install_close_hook(root);
     root->show();
     root->raise();
     root->activateWindow();

@@ -40,28 +40,6 @@ bool make_folders(const std::string& path, mode_t mode) {
     return ::mkdir(path.c_str(), mode) == 0 || is_folder(path);
 }
 
-// Trims Unicode White_Space from both ends of a UTF-8 text.
-std::string trim_white_space(std::string_view text) {
-    auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    int32_t length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t at = start;
-        UChar32 c;
-        U8_NEXT(bytes, at, length, c);
-        if (!u_isUWhiteSpace(c)) break;
-        start = at;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t at = end;
-        UChar32 c;
-        U8_PREV(bytes, start, at, c);
-        if (!u_isUWhiteSpace(c)) break;
-        end = at;
-    }
-    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
-}
 
 std::string standard_folder(QStandardPaths::StandardLocation location) {
     return QStandardPaths::writableLocation(location).toStdString();
@@ -254,6 +232,28 @@ std::optional<std::string> folder_of(const std::string& path) {
 }
 
 }  // namespace
+
+std::string trim_white_space(std::string_view text) {
+    auto bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    int32_t length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t at = start;
+        UChar32 c;
+        U8_NEXT(bytes, at, length, c);
+        if (!u_isUWhiteSpace(c)) break;
+        start = at;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t at = end;
+        UChar32 c;
+        U8_PREV(bytes, start, at, c);
+        if (!u_isUWhiteSpace(c)) break;
+        end = at;
+    }
+    return std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+}
 
 std::string new_document_path(std::string_view folder, std::string_view title) {
     std::string cleaned(title);

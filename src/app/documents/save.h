@@ -31,6 +31,9 @@ namespace olvik::documents {
 template <typename T>
 using Result = design_core::Result<T, std::string>;
 
+// The text without Unicode White_Space at either end.
+std::string trim_white_space(std::string_view text);
+
 // The first "{title}.olvik", "{title} 2.olvik", ... in `folder` that names no file yet. "/", ":", "\",
 // C0 controls and DEL become "-"; an empty title becomes "Untitled".
 std::string new_document_path(std::string_view folder, std::string_view title);

@@ -8,6 +8,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/controls/push_button.h"
+#include "app/documents/closing.h"
 #include "app/documents/list.h"
 #include "app/documents/open.h"
 #include "app/kit/theme.h"
@@ -18,94 +19,6 @@
 namespace olvik::shell::stand_in {
 
 namespace {
-
-// The Shell of a window of the documents list; null for another window.
-Shell* list_shell(kit::WindowRoot* window) {
-    if (!documents::handle_of(window)) return nullptr;
-    return qobject_cast<Shell*>(window->content());
-}
-
-bool is_dirty(const Tab& tab) {
-    return tab.kind == TabKind::Document && tab.editor->document.version() != tab.editor->saved_revision;
-}
-
-void say(kit::WindowRoot* window, NoticeKind kind, std::string text) {
-    if (window != nullptr) kit::notify(window, {kind, std::move(text)});
-}
-
-constexpr const char* kKeepsChanged =
-    "This design has unsaved changes; closing it is not built yet. Save it first.";
-
-class ListDocuments final : public ShellDocuments {
-  public:
-    void set_active(kit::WindowRoot* window) override {
-        if (std::optional<documents::WindowHandle> handle = documents::handle_of(window))
-            documents::Documents::set_active(*handle);
-    }
-
-    void close_tab(kit::WindowRoot* window, std::uint64_t id) override {
-        Shell* open = list_shell(window);
-        if (open == nullptr) return;
-        const Tab* tab = open->tab(id);
-        if (tab == nullptr) return;
-        if (is_dirty(*tab)) {
-            say(window, NoticeKind::Warning, kKeepsChanged);
-            return;
-        }
-        remove_later(window, id);
-    }
-
-    void close_other_tabs(kit::WindowRoot* window, std::uint64_t keep) override {
-        Shell* open = list_shell(window);
-        if (open == nullptr) return;
-        bool kept = false;
-        for (const Tab& tab : open->tabs()) {
-            if (tab.id == keep) continue;
-            if (is_dirty(tab)) {
-                kept = true;
-            } else {
-                remove_later(window, tab.id);
-            }
-        }
-        if (kept) say(window, NoticeKind::Warning, kKeepsChanged);
-    }
-
-    void rename(kit::WindowRoot* window, std::uint64_t, std::string) override {
-        say(window, NoticeKind::Error, "Renaming a design is not built yet.");
-    }
-
-    void reveal(kit::WindowRoot* window, std::uint64_t) override {
-        say(window, NoticeKind::Error, "Show in Files is not built yet.");
-    }
-
-    bool request_window_close(kit::WindowRoot* window) override {
-        Shell* open = list_shell(window);
-        if (open == nullptr) return false;
-        for (const Tab& tab : open->tabs()) {
-            if (is_dirty(tab)) {
-                say(window, NoticeKind::Warning,
-                    "A design in this window has unsaved changes; closing it is not built yet. Save it "
-                    "first.");
-                return false;
-            }
-        }
-        return true;
-    }
-
-    void close_window(kit::WindowRoot* window) override {
-        const std::optional<documents::WindowHandle> handle = documents::handle_of(window);
-        if (!handle) return;
-        documents::Documents::forget(*handle);
-        documents::close_window(*handle);
-    }
-
-  private:
-    // The removal runs after the current update, as the list's window changes do.
-    static void remove_later(kit::WindowRoot* window, std::uint64_t id) {
-        if (const std::optional<documents::WindowHandle> handle = documents::handle_of(window))
-            documents::remove_tab(*handle, id);
-    }
-};
 
 QWidget* placeholder(const QString& id, const QString& text, Qt::FocusPolicy focus) {
     auto* view = new QWidget;
@@ -139,10 +52,7 @@ class Orb final : public QWidget {
 
 }  // namespace
 
-std::shared_ptr<ShellDocuments> program_documents() {
-    static const std::shared_ptr<ShellDocuments> documents = std::make_shared<ListDocuments>();
-    return documents;
-}
+std::shared_ptr<ShellDocuments> program_documents() { return documents::shell_documents(); }
 
 QWidget* home_page() {
     auto* home = new QWidget;
@@ -185,14 +95,6 @@ void show_mcp_info(kit::WindowRoot& window) {
     const std::string text =
         commands ? "Listening on " + commands->url : std::string("The MCP server is not running.");
     kit::open_dialog(window, std::move(options), new kit::TextBlock(QString::fromStdString(text)));
-}
-
-void install_app_actions() {
-    using actions::ActionId;
-    actions::on_app(ActionId::NewDocument, [] { documents::new_document(); });
-    actions::on_app(ActionId::NewWindow, [] { documents::open_window(); });
-    actions::on_app(ActionId::Open, [] { documents::open_dialog(documents::documents_side()); });
-    actions::on_app(ActionId::OpenSettings, [] { documents::open_settings(); });
 }
 
 }  // namespace olvik::shell::stand_in

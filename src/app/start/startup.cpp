@@ -11,6 +11,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/actions/menu_bar.h"
+#include "app/documents/app_actions.h"
 #include "app/documents/list.h"
 #include "app/documents/open.h"
 #include "app/documents/recent.h"
@@ -67,11 +68,9 @@ Outcome Startup::run(std::function<void(int status)> finish) {
     actions::bind_keys();
     step("menus");
     actions::set_menus();
-    // 2. The program-wide actions. FIXME: new window and the update check are not built; quitting ends
-    // the event loop.
+    // 2. The program-wide actions.
     step("actions");
-    actions::on_app(actions::ActionId::Quit, [] { QCoreApplication::quit(); });
-    shell::stand_in::install_app_actions();
+    documents::register_actions();
     // 3.–5. The document key store, read once: the desktop keyring, except for a headless run of no
     // design or of a page, which gets an empty memory store and never touches the keyring.
     step("key store");

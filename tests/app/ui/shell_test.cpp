@@ -31,6 +31,8 @@
 #include "app/settings/updates.h"
 #include "app/shell/frame.h"
 #include "app/shell/shell.h"
+#include "app/documents/app_actions.h"
+#include "app/documents/closing.h"
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
 #include "app/workspace/workspace.h"
@@ -621,11 +623,13 @@ class ListShellTest : public ::testing::Test {
         application();
         testing::bind_keys_once();
         palette::apply(kit::Mode::Light);
-        shell::stand_in::install_app_actions();
+        documents::register_actions(QString());
+        documents::set_program_exit([](int) {});
         documents::Documents::close_all();
     }
     void TearDown() override {
         documents::Documents::close_all();
+        documents::set_program_exit({});
         settle();
     }
     // A new window of the list, with its root and Shell.
@@ -659,14 +663,20 @@ TEST_F(ListShellTest, ClosingKeepsChangedDesignsAndRemovesTheRest) {
 
     shell.documents().close_other_tabs(window, kept->id);
     settle();
+    settle();
+    // The changed design is asked about; Cancel keeps it.
+    ASSERT_EQ(window->dialog_titles().size(), 1u);
+    click(window->findChild<QWidget*>("prompt-2"));
+    settle();
     std::vector<std::uint64_t> left;
     for (const shell::Tab& tab : shell.tabs()) left.push_back(tab.id);
     EXPECT_EQ(left, (std::vector<std::uint64_t>{changed->id, kept->id}));
-    ASSERT_FALSE(window->notices().empty());
-    EXPECT_EQ(window->notices().back().text,
-              "This design has unsaved changes; closing it is not built yet. Save it first.");
-    // The window does not close over a changed design; without one it does.
+    // The window does not close over a changed design (it asks first); without one it does.
     EXPECT_FALSE(shell.documents().request_window_close(window));
+    settle();
+    settle();
+    ASSERT_TRUE(kit::close_top_dialog(*window));
+    settle();
     shell.documents().close_tab(window, kept->id);
     settle();
     EXPECT_EQ(shell.tabs().size(), 1u);

@@ -1,0 +1,65 @@
+#include "app/documents/app_actions.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QUrl>
+
+#include "app/actions/keymap.h"
+#include "app/documents/closing.h"
+#include "app/documents/open.h"
+#include "app/shell/frame.h"
+#include "app/shell/shell.h"
+#include "app/documents/list.h"
+
+namespace olvik::documents {
+
+namespace {
+
+
+// Sits on a window and answers its close events.
+class CloseHook final : public QObject {
+  public:
+    explicit CloseHook(kit::WindowRoot* window) : QObject(window), window_(window) { window->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != window_ || event->type() != QEvent::Close) return false;
+        const std::optional<WindowHandle> handle = handle_of(window_.data());
+        if (!handle || request_window_close(*handle)) {
+            event->accept();
+            return false;
+        }
+        event->ignore();
+        return true;
+    }
+
+  private:
+    QPointer<kit::WindowRoot> window_;
+};
+
+}  // namespace
+
+void register_actions(QString account_page) {
+    using actions::ActionId;
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // A quit leaves the loop with its windows open; they go while the application still exists.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { Documents::close_all(); });
+    actions::on_app(ActionId::Quit, [] { quit(); });
+    actions::on_app(ActionId::NewDocument, [] { (void)new_document(); });
+    actions::on_app(ActionId::Open, [] { open_dialog(documents_side()); });
+    actions::on_app(ActionId::NewWindow, [] { (void)open_window(); });
+    actions::on_app(ActionId::OpenSettings, [] { open_settings(); });
+    actions::on_app(ActionId::CheckForUpdates, [account_page] {
+        if (!account_page.isEmpty()) QDesktopServices::openUrl(QUrl(account_page));
+    });
+}
+
+void register_actions() { register_actions(shell::account_page()); }
+
+void install_close_hook(kit::WindowRoot* window) {
+    if (window != nullptr) new CloseHook(window);
+}
+
+}  // namespace olvik::documents

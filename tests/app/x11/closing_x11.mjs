@@ -1,0 +1,152 @@
+// Closing asks first, end to end on a real X desktop (openbox), with a fresh configuration (onboarded,
+// autosave off) and a document key in the desktop keyring:
+// 1. an agent's create_artboard (official MCP SDK client) changes a design; Alt+F4 leaves the window open
+//    with the question over it (a picture of the screen: the scrim darkens the window); Tab and Space
+//    answer "Don't Save" (the focus starts on "Save"); the window closes and the program ends with 0.
+// 2. Ctrl+Q with design A changed: while A's question shows, the agent edits B; after "Don't Save" for A
+//    the question about B follows (the window, titled "B*", stays); "Don't Save" again ends with 0.
+// Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
+//   node closing_x11.mjs OLVIK SHOTS
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { startHeadless } from '../oracle/headless_instance.mjs';
+
+const [program, shots] = process.argv.slice(2);
+mkdirSync(shots, { recursive: true });
+const run = (command, ...args) => execFileSync(command, args, { encoding: 'utf8' }).trim();
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+async function until(what, probe, timeout = 15000) {
+  const deadline = Date.now() + timeout;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      last = probe();
+      if (last) return last;
+    } catch (error) {
+      last = error.message;
+    }
+    await sleep(100);
+  }
+  throw new Error(`${what}: still ${JSON.stringify(last)}`);
+}
+
+function windowName(window) {
+  const line = run('xprop', '-id', window, '_NET_WM_NAME');
+  const m = /= "(.*)"$/.exec(line);
+  return m ? m[1] : line;
+}
+async function expectName(window, name) {
+  await until(`the window named "${name}"`, () => windowName(window) === name);
+}
+let step = 0;
+// A picture of the whole screen; answers its path.
+function shoot(name) {
+  step += 1;
+  const path = join(shots, `${String(step).padStart(2, '0')}-${name}.png`);
+  run('import', '-window', 'root', path);
+  return path;
+}
+// The summed red, green and blue of one pixel of a picture.
+function brightness(path, x, y) {
+  const text = run('convert', path, '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-');
+  const m = /\((\d+),(\d+),(\d+)/.exec(text.split('\n')[1]);
+  return Number(m[1]) + Number(m[2]) + Number(m[3]);
+}
+// Resolves with the exit status of the program (or the signal that ended it), or null when it is still
+// running after `ms`.
+function exitWithin(child, ms) {
+  const ended = () => child.exitCode ?? child.signalCode;
+  if (ended() !== null) return Promise.resolve(ended());
+  return new Promise((done) => {
+    const timer = setTimeout(() => done(null), ms);
+    child.once('exit', (code, signal) => {
+      clearTimeout(timer);
+      done(code ?? signal);
+    });
+  });
+}
+
+execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
+  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
+
+async function start(label) {
+  const config = mkdtempSync(join(tmpdir(), `olvik-x11-closing-${label}-`));
+  mkdirSync(join(config, 'olvik'));
+  writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+  const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });
+  // The instance's own exit handler rejects a promise nobody waits for once it started.
+  instance.child.removeAllListeners('exit');
+  const window = await until('a visible window', () =>
+    run('xdotool', 'search', '--onlyvisible', '--pid', String(instance.child.pid)).split('\n')[0]);
+  run('xdotool', 'windowactivate', '--sync', window);
+  const client = new Client({ name: `x11-closing-${label}`, version: '1.0.0' });
+  await client.connect(new StreamableHTTPClientTransport(new URL(instance.url)));
+  const geometry = Object.fromEntries(run('xdotool', 'getwindowgeometry', '--shell', window).split('\n')
+    .map((line) => line.split('=')));
+  return { instance, window, client, x: Number(geometry.X), y: Number(geometry.Y) };
+}
+async function call(client, name, args) {
+  const result = await client.callTool({ name, arguments: args });
+  assert.notEqual(result.isError, true, JSON.stringify(result));
+  return result.structuredContent;
+}
+// Tab from "Save" to "Don't Save", then Space.
+function dontSave(window) {
+  run('xdotool', 'windowactivate', '--sync', window, 'key', '--clearmodifiers', 'Tab');
+  run('xdotool', 'key', '--clearmodifiers', 'space');
+}
+
+// 1. Alt+F4 waits for the answer.
+{
+  const { instance, window, client, x, y } = await start('alt-f4');
+  try {
+    const made = await call(client, 'create_document', { name: 'Poster' });
+    await call(client, 'create_artboard', { document: made.document, name: 'Card', width: 400, height: 300 });
+    await expectName(window, 'Poster*');
+    const before = brightness(shoot('changed'), x + 720, y + 120);
+    run('xdotool', 'windowactivate', '--sync', window, 'key', '--clearmodifiers', 'alt+F4');
+    assert.equal(await exitWithin(instance.child, 1500), null, 'the program waits for the answer');
+    assert.ok(run('xdotool', 'search', '--onlyvisible', '--pid', String(instance.child.pid)), 'the window stays');
+    const asked = brightness(shoot('asked'), x + 720, y + 120);
+    assert.ok(asked < before - 30, `the question's scrim darkens the window (${before} -> ${asked})`);
+    dontSave(window);
+    assert.equal(await exitWithin(instance.child, 10000), 0, 'Don\'t Save closes the last window: status 0');
+  } finally {
+    if (instance.child.exitCode === null && instance.child.signalCode === null) {
+      await client.close().catch(() => {});
+      await instance.stop();
+    }
+  }
+}
+
+// 2. Ctrl+Q asks about a design an agent changed while the first question waited.
+{
+  const { instance, window, client } = await start('quit');
+  try {
+    const a = (await call(client, 'create_document', { name: 'A' })).document;
+    const b = (await call(client, 'create_document', { name: 'B' })).document;
+    await call(client, 'create_artboard', { document: a, name: 'First', width: 200, height: 100 });
+    run('xdotool', 'windowactivate', '--sync', window, 'key', '--clearmodifiers', 'ctrl+q');
+    await expectName(window, 'A*');
+    shoot('asked-about-a');
+    await call(client, 'create_artboard', { document: b, name: 'Second', width: 200, height: 100 });
+    dontSave(window);
+    await expectName(window, 'B*');
+    assert.equal(await exitWithin(instance.child, 1000), null, 'B is asked before the program ends');
+    shoot('asked-about-b');
+    dontSave(window);
+    assert.equal(await exitWithin(instance.child, 10000), 0, 'the quit ends with status 0');
+  } finally {
+    if (instance.child.exitCode === null && instance.child.signalCode === null) {
+      await client.close().catch(() => {});
+      await instance.stop();
+    }
+  }
+}
+process.stdout.write('closing on X: every step held\n');
