@@ -19,6 +19,8 @@
 #include "app/documents/list.h"
 #include "app/shell/shell.h"
 
+#include "support/offscreen_application.h"
+
 namespace {
 
 using namespace olvik;
@@ -26,16 +28,7 @@ using design_core::Content;
 using design_core::NodeId;
 using design_core::Style;
 
-void application() {
-    static int argc = 1;
-    static char name[] = "bench-documents_close";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
+void application() { (void)bench::offscreen_application<QApplication>("bench-documents_close"); }
 
 const std::string folder = "/tmp/olvik-bench-documents-close";
 

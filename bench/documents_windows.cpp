@@ -22,6 +22,8 @@
 #include "app/kit/window_root.h"
 #include "app/shell/shell.h"
 
+#include "support/offscreen_application.h"
+
 namespace {
 
 using namespace olvik;
@@ -29,16 +31,7 @@ using design_core::Content;
 using design_core::NodeId;
 using design_core::Style;
 
-void application() {
-    static int argc = 1;
-    static char name[] = "bench-documents_windows";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
+void application() { (void)bench::offscreen_application<QApplication>("bench-documents_windows"); }
 
 images::SharedBytes random_bytes(std::size_t size, std::string_view magic) {
     std::vector<std::uint8_t> bytes(size);
