@@ -1,0 +1,77 @@
+#include "app/canvas/picking.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace olvik::canvas {
+
+using design_core::Document;
+using design_core::NodeId;
+
+namespace {
+
+// The node's ancestors from its top-level node down, then the node.
+std::vector<NodeId> hit_chain(const Document& doc, NodeId id) {
+    std::vector<NodeId> chain = doc.ancestors(id);
+    chain.push_back(id);
+    return chain;
+}
+
+bool on(const std::vector<NodeId>& chain, NodeId id) { return std::find(chain.begin(), chain.end(), id) != chain.end(); }
+
+}  // namespace
+
+bool is_artboard_with_children(const Document& doc, NodeId id) {
+    const design_core::Node* node = doc.get(id);
+    if (!node || node->parent) return false;
+    const std::vector<NodeId>* children = node->content.child_ids();
+    return children && !children->empty();
+}
+
+std::optional<NodeId> hit(const Editor& editor, design_core::Point canvas_point) {
+    if (!editor.layout) return std::nullopt;
+    return editor.layout->hit_test(editor.document, {}, canvas_point.x, canvas_point.y);
+}
+
+std::optional<NodeId> pick(const Editor& editor, NodeId hit_node, bool deep) {
+    const Document& doc = editor.document;
+    if (!doc.get(hit_node)) return std::nullopt;
+    if (deep) return hit_node;
+    const std::vector<NodeId> chain = hit_chain(doc, hit_node);
+    // Keep the selected level.
+    for (NodeId selected : editor.selection) {
+        if (!on(chain, selected)) continue;
+        const design_core::Node* node = doc.get(selected);
+        if (node->parent) return selected;
+        if (!is_artboard_with_children(doc, selected)) return selected;
+    }
+    // The sibling level: the chain element that shares a selected node's parent.
+    for (NodeId selected : editor.selection) {
+        const design_core::Node* node = doc.get(selected);
+        if (!node || !node->parent) continue;
+        for (NodeId element : chain) {
+            const design_core::Node* n = doc.get(element);
+            if (n && n->parent == node->parent) return element;
+        }
+    }
+    // The default level.
+    const NodeId top = chain.front();
+    if (!is_artboard_with_children(doc, top)) return top;
+    if (hit_node == top) return std::nullopt;
+    return chain[1];
+}
+
+std::optional<NodeId> drill(const Editor& editor, NodeId hit_node) {
+    const Document& doc = editor.document;
+    if (!doc.get(hit_node)) return std::nullopt;
+    const std::vector<NodeId> chain = hit_chain(doc, hit_node);
+    for (NodeId selected : editor.selection) {
+        const auto at = std::find(chain.begin(), chain.end(), selected);
+        if (at == chain.end()) continue;
+        if (at + 1 == chain.end()) return std::nullopt;
+        return *(at + 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace olvik::canvas

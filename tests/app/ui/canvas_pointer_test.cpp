@@ -1,0 +1,251 @@
+// Selecting layers on the canvas with the pointer, through real input to its window on the offscreen
+// platform: clicks that pick a layer by the selection's level, Shift toggles, clicks on empty canvas, a
+// press on an artboard's background, double-clicks a level deeper, the marquee, the click-or-drag
+// threshold, and the outlines and handles the canvas draws over the selection.
+
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+#include "app/canvas/canvas_view.h"
+#include "app/canvas/overlays.h"
+#include "app/kit/theme.h"
+#include "app/palette/palette.h"
+#include "design-core/ops/insert.h"
+#include "html_fragment.h"
+#include "ui_test.h"
+
+namespace olvik::ui_test {
+namespace {
+
+using namespace std::chrono_literals;
+using canvas::CanvasView;
+using design_core::NodeId;
+
+// At zoom 1 with no pan, canvas points are the canvas widget's own points:
+//   Board 40,40 300 × 200 ─ Group 60,60 120 × 100 ─ A 70,70 40 × 40, B 120,70 40 × 40
+//                         └ C 200,60 60 × 60
+//   Loose 400,40 80 × 80 (an empty top-level frame)
+constexpr const char* kBoard =
+    "<div data-name=\"Board\" style=\"width: 300px; height: 200px; padding: 20px; display: flex; gap: 20px; "
+    "align-items: flex-start; background-color: #ffffff\">"
+    "<div data-name=\"Group\" style=\"width: 120px; height: 100px; padding: 10px; display: flex; gap: 10px; "
+    "align-items: flex-start; box-sizing: border-box; background-color: #dde4f4\">"
+    "<div data-name=\"A\" style=\"width: 40px; height: 40px; background-color: #3b6fd8\"></div>"
+    "<div data-name=\"B\" style=\"width: 40px; height: 40px; background-color: #e0803a\"></div></div>"
+    "<div data-name=\"C\" style=\"width: 60px; height: 60px; background-color: #50a060\"></div></div>";
+constexpr const char* kLoose =
+    "<div data-name=\"Loose\" style=\"width: 80px; height: 80px; background-color: #c0c0c8\"></div>";
+
+class CanvasPointerTest : public UiTest {
+  protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        clock = std::make_shared<async::FakeClock>();
+        async::install_clock(clock);
+        editor = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
+        editor->clock.set(clock->now());
+        insert(kBoard, {40, 40});
+        insert(kLoose, {400, 40});
+        open();
+    }
+    void TearDown() override {
+        view = nullptr;
+        UiTest::TearDown();
+        editor.reset();
+        async::install_clock(nullptr);
+    }
+
+    void open() {
+        QWidget& w = window(QSize(640, 400));
+        auto* layout = new QVBoxLayout(&w);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new CanvasView(editor, &w);
+        layout->addWidget(view);
+        show();
+        editor->camera = Camera{0, 0, 1};
+        editor->notify();
+        frame();
+    }
+    void insert(const char* html, design_core::Point at) {
+        auto parsed = design_core::testing::read_html_fragment(html);
+        ASSERT_TRUE(parsed.ok());
+        auto placed = design_core::ops::insert_nodes(editor->document, std::nullopt,
+                                                     design_core::ops::InsertMode::Append, parsed.value(), at);
+        ASSERT_TRUE(placed.ok());
+        editor->changed();
+    }
+    void frame() {
+        settle();
+        editor->clock.advance(async::Clock::frame);
+        clock->advance(async::Clock::frame);
+        settle();
+    }
+
+    NodeId named(const std::string& name) const {
+        for (NodeId root : editor->document.roots()) {
+            for (NodeId id : editor->document.descendants(root)) {
+                const design_core::Node* node = editor->document.get(id);
+                if (node->name == name) return id;
+            }
+        }
+        ADD_FAILURE() << "no layer " << name;
+        return NodeId{};
+    }
+    std::vector<NodeId> named(std::initializer_list<const char*> names) const {
+        std::vector<NodeId> ids;
+        for (const char* n : names) ids.push_back(named(std::string(n)));
+        return ids;
+    }
+    void press_at(QPoint at) { press(view, Qt::LeftButton, at); }
+    void release_at(QPoint at) { release(view, Qt::LeftButton, at); }
+
+    std::shared_ptr<async::FakeClock> clock;
+    EditorHandle editor;
+    CanvasView* view = nullptr;
+};
+
+TEST_F(CanvasPointerTest, AClickSelectsByTheLevelOfTheSelection) {
+    struct Case {
+        const char* what;
+        QPoint at;
+        Qt::KeyboardModifiers keys;
+        std::vector<const char*> selected;
+    };
+    const Case cases[] = {
+        {"inside an artboard, its child that holds the hit", {90, 90}, {}, {"Group"}},
+        {"on a selected frame: its child, at the release", {90, 90}, {}, {"A"}},
+        {"a sibling of the selection", {140, 90}, {}, {"B"}},
+        {"Shift appends", {90, 90}, Qt::ShiftModifier, {"B", "A"}},
+        {"Shift on a selected node removes it", {90, 90}, Qt::ShiftModifier, {"B"}},
+        {"an empty top-level frame is picked itself", {440, 80}, {}, {"Loose"}},
+        {"Shift on empty canvas keeps", {560, 320}, Qt::ShiftModifier, {"Loose"}},
+        {"empty canvas clears", {560, 320}, {}, {}},
+        {"an artboard's background, released there, selects it", {300, 200}, {}, {"Board"}},
+        {"a selected artboard with children is passed over", {230, 90}, {}, {"C"}},
+        {"Control picks the deepest", {90, 90}, Qt::ControlModifier, {"A"}},
+        {"Control on the deepest's parent area", {65, 65}, Qt::ControlModifier, {"Group"}},
+    };
+    editor->select({});
+    for (const Case& c : cases) {
+        click(view, 1, Qt::LeftButton, c.keys, c.at);
+        std::vector<NodeId> expected;
+        for (const char* n : c.selected) expected.push_back(named(std::string(n)));
+        EXPECT_EQ(editor->selection, expected) << c.what;
+        EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture())) << c.what;
+    }
+    EXPECT_TRUE(view->hasFocus());
+}
+
+TEST_F(CanvasPointerTest, AClickOnAMultiSelectionReducesItAtTheReleaseUnlessDragged) {
+    editor->select(named({"A", "B"}));
+    // 2 pixels is still a click: the selection becomes the pressed node alone.
+    press_at({90, 90});
+    EXPECT_TRUE(std::holds_alternative<canvas::Move>(view->gesture()));
+    hover(view, QPoint(92, 92));
+    release_at({92, 92});
+    EXPECT_EQ(editor->selection, named({"A"}));
+    // 3 pixels along one axis is a drag: the whole selection stays.
+    editor->select(named({"A", "B"}));
+    press_at({90, 90});
+    hover(view, QPoint(93, 90));
+    ASSERT_TRUE(std::holds_alternative<canvas::Move>(view->gesture()));
+    EXPECT_TRUE(std::get<canvas::Move>(view->gesture()).dragging);
+    EXPECT_EQ(std::get<canvas::Move>(view->gesture()).items.size(), 2u);
+    release_at({93, 90});
+    EXPECT_EQ(editor->selection, named({"A", "B"}));
+}
+
+TEST_F(CanvasPointerTest, ADoubleClickSelectsOneLevelDeeper) {
+    click(view, 2, Qt::LeftButton, {}, QPoint(90, 90));
+    EXPECT_EQ(editor->selection, named({"A"}));
+    // On the selected node itself there is nothing deeper: it stays.
+    click(view, 2, Qt::LeftButton, {}, QPoint(90, 90));
+    EXPECT_EQ(editor->selection, named({"A"}));
+    // From the artboard down, one level a double-click.
+    editor->select(named({"Board"}));
+    click(view, 1, Qt::LeftButton, {}, QPoint(300, 200));  // the background: the artboard again
+    EXPECT_EQ(editor->selection, named({"Board"}));
+}
+
+TEST_F(CanvasPointerTest, AMarqueeSelectsTopLevelLayersOrTheArtboardsChildren) {
+    // From empty canvas: the top-level layers it touches, never what lies inside them.
+    drag(view, view, Qt::LeftButton, QPoint(10, 10), QPoint(420, 60));
+    EXPECT_EQ(editor->selection, named({"Board", "Loose"}));
+    EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture()));
+    // Locked and hidden layers never qualify.
+    editor->document.node_mut(named("Loose"))->locked = true;
+    editor->changed();
+    frame();
+    drag(view, view, Qt::LeftButton, QPoint(10, 10), QPoint(420, 60));
+    EXPECT_EQ(editor->selection, named({"Board"}));
+    // From an artboard's background: its direct children the rectangle meets.
+    editor->select({});
+    drag(view, view, Qt::LeftButton, QPoint(300, 200), QPoint(250, 100));
+    EXPECT_EQ(editor->selection, named({"C"}));
+    // A press on empty canvas clears at once; the first move already selects.
+    press_at({560, 320});
+    EXPECT_TRUE(editor->selection.empty());
+    ASSERT_TRUE(std::holds_alternative<canvas::Marquee>(view->gesture()));
+    hover(view, QPoint(470, 110));
+    EXPECT_TRUE(editor->selection.empty());  // Loose is locked
+    hover(view, QPoint(330, 230));
+    EXPECT_EQ(editor->selection, named({"Board"}));
+    release_at({330, 230});
+}
+
+// The quads the overlay draws, as (x, y, w, h, border) in window units.
+std::vector<std::array<float, 5>> quads(const CanvasView& view) {
+    std::vector<std::array<float, 5>> out;
+    for (const canvas::OverlayQuad& q : canvas::overlay_quads(view)) out.push_back({q.rect.x, q.rect.y, q.rect.w, q.rect.h, q.border});
+    return out;
+}
+
+TEST_F(CanvasPointerTest, TheSelectionIsOutlinedWithItsBoundsAndHandles) {
+    using Q = std::array<float, 5>;
+    editor->select(named({"A", "B"}));
+    frame();
+    const std::vector<Q> two = quads(*view);
+    ASSERT_EQ(two.size(), 2u + 1u + 8u);
+    EXPECT_EQ(two[0], (Q{70, 70, 40, 40, 1}));
+    EXPECT_EQ(two[1], (Q{120, 70, 40, 40, 1}));
+    EXPECT_EQ(two[2], (Q{70, 70, 90, 40, 1}));   // the union
+    EXPECT_EQ(two[3], (Q{66.5f, 66.5f, 7, 7, 1}));  // top-left first
+    EXPECT_EQ(two[10], (Q{66.5f, 86.5f, 7, 7, 1}));  // left-middle last
+    // 23 pixels on screen: three handles; 24: eight.
+    editor->select(named({"A"}));
+    editor->camera = Camera{0, 0, 23.f / 40};
+    EXPECT_EQ(quads(*view).size(), 1u + 3u);
+    editor->camera = Camera{0, 0, 24.f / 40};
+    EXPECT_EQ(quads(*view).size(), 1u + 8u);
+    // With the Hand tool: the outline, no handles.
+    editor->tool = Tool::Hand;
+    EXPECT_EQ(quads(*view).size(), 1u);
+    editor->tool = Tool::Move;
+    editor->select({});
+    EXPECT_TRUE(quads(*view).empty());
+}
+
+TEST_F(CanvasPointerTest, PicturesOfASelectionAndAMarqueeInLightAndDark) {
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        const std::string suffix = mode == kit::Mode::Light ? "-light" : "-dark";
+        editor->select({});
+        click(view, 1, Qt::LeftButton, {}, QPoint(90, 90));
+        click(view, 1, Qt::LeftButton, {}, QPoint(90, 90));
+        click(view, 1, Qt::LeftButton, Qt::ShiftModifier, QPoint(230, 90));
+        ASSERT_EQ(editor->selection, named({"A", "C"}));
+        frame();
+        shoot(&window(), "canvas-two-selected" + suffix);
+        press_at({560, 320});
+        hover(view, QPoint(380, 180));
+        frame();
+        shoot(&window(), "canvas-marquee" + suffix);
+        release_at({380, 180});
+    }
+    palette::apply(kit::Mode::Light);
+}
+
+}  // namespace
+}  // namespace olvik::ui_test
