@@ -1,11 +1,12 @@
 // The pointer gestures of the canvas: a press with the middle button, with the space bar held or with
 // the Hand tool pans the camera until the release; with the Move tool a click selects what `pick` gives
 // (Shift adds or removes it), a press on empty canvas or on an artboard's own background starts a
-// marquee, and a double-click selects one level deeper.
+// marquee, and a double-click selects one level deeper. The right button selects what its menu acts on,
+// and a move without a gesture keeps the hover on what a click would select.
 //
-// FIXME: the resize handles, the artboard labels, the right button, the drag of a move, creation, the
-// pen, vector editing, text selection and the hover come with their own pointer tools; until then their
-// presses only take the focus.
+// FIXME: the resize handles' press, the artboard labels, the drag of a move, creation, the pen, vector
+// editing and text selection come with their own pointer tools; until then their presses only take the
+// focus.
 
 #include <QMouseEvent>
 
@@ -63,6 +64,10 @@ void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
         changed();
         return;
     }
+    if (event.button() == Qt::RightButton) {
+        right_click_select(p, at);
+        return;
+    }
     if (event.button() != Qt::LeftButton) return;
     if (editor_->tool == Tool::Move) move_tool_down(p, at, click_count);
 }
@@ -117,6 +122,37 @@ void CanvasView::move_tool_down(Point, Point at, int click_count) {
     changed();
 }
 
+void CanvasView::right_click_select(Point, Point at) {
+    Editor& e = *editor_;
+    const std::optional<NodeId> hit_node = hit(e, at);
+    if (!hit_node) {
+        e.select({});
+        return;
+    }
+    // Inside the selection it stays; elsewhere the click's pick is selected.
+    if (selected(e, *hit_node)) return;
+    for (NodeId above : e.document.ancestors(*hit_node)) {
+        if (selected(e, above)) return;
+    }
+    const std::optional<NodeId> picked = pick(e, *hit_node, false);
+    e.select(picked ? std::vector<NodeId>{*picked} : std::vector<NodeId>{});
+}
+
+void CanvasView::update_hover(Point view, Point at) {
+    Editor& e = *editor_;
+    std::optional<NodeId> next;
+    if (!handle_at(e, view)) {
+        if (const std::optional<NodeId> hit_node = hit(e, at)) {
+            next = pick(e, *hit_node, modifiers_.control || modifiers_.platform);
+        }
+    }
+    hover_ = next;
+    if (e.hovered == next) return;
+    Editor::Update update(e);
+    e.hovered = next;
+    e.notify();
+}
+
 void CanvasView::begin_move(std::optional<NodeId> click_select, bool duplicate, Point at) {
     const Editor& e = *editor_;
     Move move;
@@ -161,6 +197,8 @@ void CanvasView::mouse_move(const QMouseEvent& event) {
         if (!move->dragging && within_click(editor_->camera, move->start, at)) return;
         move->dragging = true;
         move->current = at;
+    } else if (std::holds_alternative<Idle>(gesture_)) {
+        update_hover(p, at);
     }
 }
 

@@ -35,6 +35,11 @@ std::vector<OverlayQuad> overlay_quads(const CanvasView& view) {
     std::vector<OverlayQuad> quads;
     const bool editing_vector = view.vector_edit().has_value();
     const bool marquee = std::holds_alternative<Marquee>(view.gesture());
+    // The hover outline, while no gesture runs.
+    if (e.hovered && e.layout && std::holds_alternative<Idle>(view.gesture()) &&
+        std::find(e.selection.begin(), e.selection.end(), *e.hovered) == e.selection.end()) {
+        if (const design_core::LayoutBox* box = e.layout->get(*e.hovered)) quads.push_back(outline(on_screen(view, box->rect), accent));
+    }
     // Selection outlines.
     if (!editing_vector && e.layout) {
         for (NodeId id : e.selection) {

@@ -1,6 +1,7 @@
 #include "app/canvas/picking.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace olvik::canvas {
@@ -59,6 +60,43 @@ std::optional<NodeId> pick(const Editor& editor, NodeId hit_node, bool deep) {
     if (!is_artboard_with_children(doc, top)) return top;
     if (hit_node == top) return std::nullopt;
     return chain[1];
+}
+
+std::optional<SizeHandle> handle_at(const Editor& editor, design_core::Point view_point) {
+    if (editor.selection.empty() || editor.tool != Tool::Move) return std::nullopt;
+    const Document& doc = editor.document;
+    for (NodeId id : editor.selection) {
+        const design_core::Node* node = doc.get(id);
+        if (node && node->locked) return std::nullopt;
+        for (NodeId above : doc.ancestors(id)) {
+            if (const design_core::Node* a = doc.get(above); a && a->locked) return std::nullopt;
+        }
+    }
+    const std::optional<design_core::Rect> bounds = editor.selection_bounds();
+    if (!bounds) return std::nullopt;
+    const Camera& c = editor.camera;
+    const float left = bounds->x * c.zoom + c.pan_x, top = bounds->y * c.zoom + c.pan_y;
+    const float w = bounds->w * c.zoom, h = bounds->h * c.zoom;
+    const float centre = left + w / 2, right = left + w, middle = top + h / 2, bottom = top + h;
+    // Not near when either side is not a number.
+    const auto near = [](float a, float b) { return std::abs(a - b) <= 8; };
+    struct Zone {
+        float column, row;
+        SizeHandle handle;
+    };
+    const bool small = w < 24 || h < 24;
+    const std::vector<Zone> zones =
+        small ? std::vector<Zone>{{right, middle, SizeHandle::Right},
+                                  {right, bottom, SizeHandle::BottomRight},
+                                  {centre, bottom, SizeHandle::Bottom}}
+              : std::vector<Zone>{{left, top, SizeHandle::TopLeft},       {centre, top, SizeHandle::Top},
+                                  {right, top, SizeHandle::TopRight},     {right, middle, SizeHandle::Right},
+                                  {right, bottom, SizeHandle::BottomRight}, {centre, bottom, SizeHandle::Bottom},
+                                  {left, bottom, SizeHandle::BottomLeft}, {left, middle, SizeHandle::Left}};
+    for (const Zone& z : zones) {
+        if (near(view_point.x, z.column) && near(view_point.y, z.row)) return z.handle;
+    }
+    return std::nullopt;
 }
 
 std::optional<NodeId> drill(const Editor& editor, NodeId hit_node) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "app/canvas/handles.h"
 #include "app/editor/editor.h"
 #include "design-core/base/geometry.h"
 #include "design-core/document/node.h"
@@ -24,6 +25,12 @@ std::optional<design_core::NodeId> pick(const Editor& editor, design_core::NodeI
 // The node one level below the first selected node on the hit chain: none when no selected node is on
 // it, and none when that selected node is the hit node itself.
 std::optional<design_core::NodeId> drill(const Editor& editor, design_core::NodeId hit_node);
+
+// The resize handle of the selection's bounds under a view point: none without a selection, with another
+// tool than Move, or when a selected node or one of its ancestors is locked. A selection under 24 window
+// pixels wide or high has only its right, bottom-right and bottom handles; where zones overlap the first
+// in order wins (top-left, top, top-right, right, bottom-right, bottom, bottom-left, left).
+std::optional<SizeHandle> handle_at(const Editor& editor, design_core::Point view_point);
 
 // A top-level container with at least one child.
 bool is_artboard_with_children(const design_core::Document& doc, design_core::NodeId id);

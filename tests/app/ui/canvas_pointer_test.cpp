@@ -10,6 +10,7 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/overlays.h"
+#include "app/canvas/picking.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"
 #include "design-core/ops/insert.h"
@@ -62,7 +63,9 @@ class CanvasPointerTest : public UiTest {
         auto* layout = new QVBoxLayout(&w);
         layout->setContentsMargins(0, 0, 0, 0);
         view = new CanvasView(editor, &w);
+        view->setFixedSize(640, 360);
         layout->addWidget(view);
+        layout->addStretch();  // 40 pixels below the canvas to leave it for
         show();
         editor->camera = Camera{0, 0, 1};
         editor->notify();
@@ -193,6 +196,91 @@ TEST_F(CanvasPointerTest, AMarqueeSelectsTopLevelLayersOrTheArtboardsChildren) {
     hover(view, QPoint(330, 230));
     EXPECT_EQ(editor->selection, named({"Board"}));
     release_at({330, 230});
+}
+
+TEST_F(CanvasPointerTest, TheRightButtonKeepsTheSelectionItPressesInside) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> before;
+        QPoint at;
+        std::vector<const char*> after;
+    };
+    const Case cases[] = {
+        {"on a selected node", {"A", "B"}, {90, 90}, {"A", "B"}},
+        {"inside a selected ancestor", {"Group"}, {140, 90}, {"Group"}},
+        {"outside the selection: the click's pick", {"A", "B"}, {230, 90}, {"C"}},
+        {"a sibling level of the selection", {"C"}, {65, 65}, {"Group"}},
+        {"empty canvas clears", {"A"}, {560, 320}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<NodeId> before;
+        for (const char* n : c.before) before.push_back(named(std::string(n)));
+        editor->select(before);
+        click(view, 1, Qt::RightButton, {}, c.at);
+        std::vector<NodeId> expected;
+        for (const char* n : c.after) expected.push_back(named(std::string(n)));
+        EXPECT_EQ(editor->selection, expected) << c.what;
+        EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture())) << c.what;
+    }
+}
+
+TEST_F(CanvasPointerTest, TheHoverFollowsWhatAClickWouldSelectAndLeavesWithThePointer) {
+    hover(view, QPoint(90, 90));
+    EXPECT_EQ(view->hover(), named("Group"));
+    EXPECT_EQ(editor->hovered, named("Group"));
+    frame();
+    const std::vector<canvas::OverlayQuad> outlined = canvas::overlay_quads(*view);
+    ASSERT_EQ(outlined.size(), 1u);
+    EXPECT_EQ(outlined[0].rect, (design_core::Rect{60, 60, 120, 100}));
+    // Over the artboard's own background nothing would be selected.
+    hover(view, QPoint(300, 200));
+    EXPECT_EQ(editor->hovered, std::nullopt);
+    // A selected node is not outlined twice; over its handle there is no hover.
+    editor->select(named({"C"}));
+    hover(view, QPoint(240, 100));
+    EXPECT_EQ(editor->hovered, named("C"));
+    EXPECT_EQ(canvas::overlay_quads(*view).size(), 1u + 8u);
+    hover(view, QPoint(261, 121));  // the bottom-right handle
+    EXPECT_EQ(editor->hovered, std::nullopt);
+    hover(view, QPoint(440, 80));
+    EXPECT_EQ(editor->hovered, named("Loose"));
+    hover(&window(), QPoint(440, 390));  // below the canvas
+    EXPECT_EQ(view->hover(), std::nullopt);
+    EXPECT_EQ(editor->hovered, std::nullopt);
+}
+
+TEST_F(CanvasPointerTest, HandlesAreFoundAtTheirPointsInOrder) {
+    using canvas::SizeHandle;
+    using design_core::Point;
+    editor->select(named({"A"}));  // 70,70 40 × 40
+    struct Case {
+        const char* what;
+        float zoom;
+        Point at;
+        std::optional<SizeHandle> handle;
+    };
+    const Case cases[] = {
+        {"top-left", 1, {70, 70}, SizeHandle::TopLeft},
+        {"8 pixels off is near", 1, {78, 62}, SizeHandle::TopLeft},
+        {"9 pixels off is not", 1, {79, 70}, std::nullopt},
+        {"top", 1, {90, 70}, SizeHandle::Top},
+        {"left", 1, {70, 90}, SizeHandle::Left},
+        {"bottom-right", 1, {110, 110}, SizeHandle::BottomRight},
+        {"overlapping zones: top-left beats top", 0.6f, {49, 42}, SizeHandle::TopLeft},
+        {"23 pixels: no top-left", 23.f / 40, {70 * 23.f / 40, 70 * 23.f / 40}, std::nullopt},
+        {"23 pixels: bottom", 23.f / 40, {90 * 23.f / 40, 110 * 23.f / 40}, SizeHandle::Bottom},
+        {"24 pixels: top-left", 24.f / 40, {70 * 24.f / 40, 70 * 24.f / 40}, SizeHandle::TopLeft},
+    };
+    for (const Case& c : cases) {
+        editor->camera = Camera{0, 0, c.zoom};
+        EXPECT_EQ(canvas::handle_at(*editor, c.at), c.handle) << c.what;
+    }
+    editor->camera = Camera{0, 0, 1};
+    editor->tool = Tool::Hand;
+    EXPECT_EQ(canvas::handle_at(*editor, {70, 70}), std::nullopt) << "another tool";
+    editor->tool = Tool::Move;
+    editor->document.node_mut(named("Group"))->locked = true;
+    EXPECT_EQ(canvas::handle_at(*editor, {70, 70}), std::nullopt) << "inside a locked frame";
 }
 
 // The quads the overlay draws, as (x, y, w, h, border) in window units.
