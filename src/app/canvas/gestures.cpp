@@ -1,10 +1,10 @@
 // The pointer gestures of the canvas: a press with the middle button, with the space bar held or with
 // the Hand tool pans the camera until the release; with the Move tool a click selects what `pick` gives
-// (Shift adds or removes it), a press on empty canvas or on an artboard's own background starts a
+// (Shift adds or removes it), an artboard's name label selects the artboard, a press on empty canvas or on an artboard's own background starts a
 // marquee, and a double-click selects one level deeper. The right button selects what its menu acts on,
 // and a move without a gesture keeps the hover on what a click would select.
 //
-// FIXME: the resize handles' press, the artboard labels, the drag of a move, creation, the pen, vector
+// FIXME: the resize handles' press, the drag of a move, creation, the pen, vector
 // editing and text selection come with their own pointer tools; until then their presses only take the
 // focus.
 
@@ -72,10 +72,17 @@ void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
     if (editor_->tool == Tool::Move) move_tool_down(p, at, click_count);
 }
 
-void CanvasView::move_tool_down(Point, Point at, int click_count) {
+void CanvasView::move_tool_down(Point view, Point at, int click_count) {
     Editor& e = *editor_;
     const bool shift = modifiers_.shift;
     const bool deep = modifiers_.control || modifiers_.platform;
+    const bool duplicate = modifiers_.alt;
+    // An artboard's name label selects the artboard and moves it.
+    if (const std::optional<NodeId> artboard = label_hit(e, view)) {
+        label_or_node_click(e, *artboard, shift);
+        begin_move(shift ? std::nullopt : artboard, duplicate, at);
+        return;
+    }
     const std::optional<NodeId> hit_node = hit(e, at);
     // A double-click selects one level deeper toward the node under the pointer.
     if (click_count > 1) {
@@ -87,7 +94,6 @@ void CanvasView::move_tool_down(Point, Point at, int click_count) {
         }
         return;
     }
-    const bool duplicate = modifiers_.alt;
     if (hit_node) {
         const std::optional<NodeId> picked = pick(e, *hit_node, deep);
         if (picked && selected(e, *picked)) {
@@ -142,7 +148,9 @@ void CanvasView::update_hover(Point view, Point at) {
     Editor& e = *editor_;
     std::optional<NodeId> next;
     if (!handle_at(e, view)) {
-        if (const std::optional<NodeId> hit_node = hit(e, at)) {
+        if (const std::optional<NodeId> artboard = label_hit(e, view)) {
+            next = artboard;
+        } else if (const std::optional<NodeId> hit_node = hit(e, at)) {
             next = pick(e, *hit_node, modifiers_.control || modifiers_.platform);
         }
     }

@@ -62,6 +62,43 @@ std::optional<NodeId> pick(const Editor& editor, NodeId hit_node, bool deep) {
     return chain[1];
 }
 
+std::optional<NodeId> frame_at(const Editor& editor, design_core::Point canvas_point) {
+    if (!editor.layout) return std::nullopt;
+    const Document& doc = editor.document;
+    const std::vector<NodeId>& roots = doc.roots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+        const std::optional<NodeId> hit_node = editor.layout->hit_node(doc, *it, {}, canvas_point.x, canvas_point.y);
+        if (!hit_node) continue;
+        for (const design_core::Node* node = doc.get(*hit_node); node; node = node->parent ? doc.get(*node->parent) : nullptr) {
+            if (node->content.child_ids()) return node->id;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<NodeId> label_hit(const Editor& editor, design_core::Point view_point) {
+    if (!editor.layout) return std::nullopt;
+    const Document& doc = editor.document;
+    const Camera& c = editor.camera;
+    const std::vector<NodeId>& roots = doc.roots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+        const design_core::Node* node = doc.get(*it);
+        if (!node || node->hidden || node->locked) continue;
+        const std::vector<NodeId>* children = node->content.child_ids();
+        if (!children || (children->empty() && !node->name)) continue;
+        const design_core::LayoutBox* box = editor.layout->get(*it);
+        if (!box) continue;
+        const float left = box->rect.x * c.zoom + c.pan_x;
+        const float top = box->rect.y * c.zoom + c.pan_y - 20;
+        const float width = std::max(box->rect.w * c.zoom, 40.f);
+        if (left <= view_point.x && view_point.x <= left + width && top <= view_point.y && view_point.y <= top + 18) {
+            return *it;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<SizeHandle> handle_at(const Editor& editor, design_core::Point view_point) {
     if (editor.selection.empty() || editor.tool != Tool::Move) return std::nullopt;
     const Document& doc = editor.document;

@@ -26,6 +26,15 @@ std::optional<design_core::NodeId> pick(const Editor& editor, design_core::NodeI
 // it, and none when that selected node is the hit node itself.
 std::optional<design_core::NodeId> drill(const Editor& editor, design_core::NodeId hit_node);
 
+// The innermost container under a canvas point: the first top-level node hit from the front, then it
+// or its nearest container ancestor; none when nothing is hit or the hit top-level node is no container.
+std::optional<design_core::NodeId> frame_at(const Editor& editor, design_core::Point canvas_point);
+
+// The top-level node whose name label is under a view point: the band 18 window pixels high ending 2
+// above its box, as wide as the box on screen but at least 40. Hidden, locked, non-container and
+// unnamed empty frames have none.
+std::optional<design_core::NodeId> label_hit(const Editor& editor, design_core::Point view_point);
+
 // The resize handle of the selection's bounds under a view point: none without a selection, with another
 // tool than Move, or when a selected node or one of its ancestors is locked. A selection under 24 window
 // pixels wide or high has only its right, bottom-right and bottom handles; where zones overlap the first

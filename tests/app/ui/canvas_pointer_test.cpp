@@ -283,6 +283,59 @@ TEST_F(CanvasPointerTest, HandlesAreFoundAtTheirPointsInOrder) {
     EXPECT_EQ(canvas::handle_at(*editor, {70, 70}), std::nullopt) << "inside a locked frame";
 }
 
+TEST_F(CanvasPointerTest, ArtboardLabelsAreHitInTheirBandAboveTheBox) {
+    using design_core::Point;
+    // A narrow artboard, an unnamed empty frame, a text at the top level.
+    insert("<div data-name=\"Narrow\" style=\"width: 20px; height: 20px\"><div style=\"width: 4px; height: 4px\"></div></div>",
+           {520, 200});
+    insert("<div style=\"width: 30px; height: 30px; background-color: #eee\"></div>", {580, 200});
+    insert("<p style=\"font-family: DejaVu Sans; font-size: 14px; margin: 0\">Note</p>", {520, 300});
+    insert("<div data-name=\"Card\" style=\"width: 60px; height: 16px\"><p data-name=\"Hi\" style=\"margin: 0; "
+           "font-family: DejaVu Sans; font-size: 12px\">Hi</p></div>",
+           {560, 300});
+    editor->notify();
+    frame();
+    struct Case {
+        const char* what;
+        Point at;
+        std::optional<const char*> label;
+    };
+    const Case cases[] = {
+        {"19 pixels above the top edge", {100, 40 - 19}, "Board"},
+        {"20 pixels above, the band's top edge", {100, 40 - 20}, "Board"},
+        {"21 pixels above", {100, 40 - 21}, std::nullopt},
+        {"1 pixel above", {100, 40 - 1}, std::nullopt},
+        {"a named empty frame", {420, 30}, "Loose"},
+        {"a narrow artboard's label is 40 wide", {520 + 39, 190}, "Narrow"},
+        {"and no wider", {520 + 41, 190}, std::nullopt},
+        {"an unnamed empty frame has none", {590, 190}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<NodeId> expected = c.label ? std::optional(named(std::string(*c.label))) : std::nullopt;
+        EXPECT_EQ(canvas::label_hit(*editor, c.at), expected) << c.what;
+    }
+    editor->document.node_mut(named("Board"))->hidden = true;
+    editor->document.node_mut(named("Loose"))->locked = true;
+    EXPECT_EQ(canvas::label_hit(*editor, {100, 30}), std::nullopt) << "hidden";
+    EXPECT_EQ(canvas::label_hit(*editor, {420, 30}), std::nullopt) << "locked";
+    editor->document.node_mut(named("Board"))->hidden = false;
+    editor->document.node_mut(named("Loose"))->locked = false;
+
+    // A click on the label selects the artboard, and the hover names it there.
+    click(view, 1, Qt::LeftButton, {}, QPoint(100, 30));
+    EXPECT_EQ(editor->selection, named({"Board"}));
+    hover(view, QPoint(420, 30));
+    EXPECT_EQ(editor->hovered, named("Loose"));
+
+    // The container a new shape would go into.
+    EXPECT_EQ(canvas::frame_at(*editor, {565, 305}), named("Card")) << "a text inside a frame";
+    EXPECT_EQ(canvas::frame_at(*editor, {90, 90}), named("A")) << "an empty frame is a container";
+    EXPECT_EQ(canvas::frame_at(*editor, {65, 65}), named("Group"));
+    EXPECT_EQ(canvas::frame_at(*editor, {300, 200}), named("Board"));
+    EXPECT_EQ(canvas::frame_at(*editor, {530, 305}), std::nullopt) << "a top-level text";
+    EXPECT_EQ(canvas::frame_at(*editor, {560, 320}), std::nullopt) << "empty canvas";
+}
+
 // The quads the overlay draws, as (x, y, w, h, border) in window units.
 std::vector<std::array<float, 5>> quads(const CanvasView& view) {
     std::vector<std::array<float, 5>> out;
