@@ -1,12 +1,12 @@
 // The pointer gestures of the canvas: a press with the middle button, with the space bar held or with
-// the Hand tool pans the camera until the release; with the Move tool a click selects what `pick` gives
-// (Shift adds or removes it), an artboard's name label selects the artboard, a press on empty canvas or on an artboard's own background starts a
-// marquee, and a double-click selects one level deeper. The right button selects what its menu acts on,
-// and a move without a gesture keeps the hover on what a click would select.
+// the Hand tool pans the camera until the release. With the Move tool a press on a handle of the
+// selection starts a resize, one on an artboard's name label selects the artboard, a click selects what
+// `pick` gives (Shift adds or removes it), a press on empty canvas or on an artboard's own background
+// starts a marquee, and a double-click selects one level deeper. The right button selects what its menu
+// acts on, and a move without a gesture keeps the hover on what a click would select.
 //
-// FIXME: the resize handles' press, the drag of a move, creation, the pen, vector
-// editing and text selection come with their own pointer tools; until then their presses only take the
-// focus.
+// FIXME: the drags of a move and a resize, creation, the pen, vector editing and text selection come
+// with their own pointer tools; until then their presses only take the focus.
 
 #include <QMouseEvent>
 
@@ -50,6 +50,12 @@ bool within_click(const Camera& camera, Point a, Point b) {
     return std::abs(a.x - b.x) * camera.zoom < kDragThreshold && std::abs(a.y - b.y) * camera.zoom < kDragThreshold;
 }
 
+// A declared length when it is a plain pixel length.
+std::optional<float> px_of(const design_core::Dim* length) {
+    if (!length || !length->is(design_core::Dim::Kind::Px)) return std::nullopt;
+    return length->number();
+}
+
 }  // namespace
 
 void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
@@ -77,6 +83,22 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
     const bool shift = modifiers_.shift;
     const bool deep = modifiers_.control || modifiers_.platform;
     const bool duplicate = modifiers_.alt;
+    // A handle of the selection starts a resize of what is selected.
+    if (const std::optional<SizeHandle> handle = handle_at(e, view)) {
+        Resize resize;
+        resize.handle = *handle;
+        resize.start = at;
+        resize.bounds = e.selection_bounds().value_or(Rect{});
+        for (NodeId id : e.selection) {
+            const design_core::LayoutBox* box = e.layout ? e.layout->get(id) : nullptr;
+            const design_core::Node* node = e.document.get(id);
+            if (!box || !node) continue;
+            resize.items.emplace_back(id, box->rect);
+            resize.offsets.emplace_back(px_of(node->style.left()), px_of(node->style.top()));
+        }
+        gesture_ = std::move(resize);
+        return;
+    }
     // An artboard's name label selects the artboard and moves it.
     if (const std::optional<NodeId> artboard = label_hit(e, view)) {
         label_or_node_click(e, *artboard, shift);
@@ -205,6 +227,9 @@ void CanvasView::mouse_move(const QMouseEvent& event) {
         if (!move->dragging && within_click(editor_->camera, move->start, at)) return;
         move->dragging = true;
         move->current = at;
+    } else if (Resize* resize = std::get_if<Resize>(&gesture_)) {
+        if (!resize->dragging && within_click(editor_->camera, resize->start, at)) return;
+        resize->dragging = true;
     } else if (std::holds_alternative<Idle>(gesture_)) {
         update_hover(p, at);
     }

@@ -128,7 +128,7 @@ TEST_F(CanvasPointerTest, AClickSelectsByTheLevelOfTheSelection) {
         {"an artboard's background, released there, selects it", {300, 200}, {}, {"Board"}},
         {"a selected artboard with children is passed over", {230, 90}, {}, {"C"}},
         {"Control picks the deepest", {90, 90}, Qt::ControlModifier, {"A"}},
-        {"Control on the deepest's parent area", {65, 65}, Qt::ControlModifier, {"Group"}},
+        {"Control on the deepest's parent area", {65, 150}, Qt::ControlModifier, {"Group"}},
     };
     editor->select({});
     for (const Case& c : cases) {
@@ -334,6 +334,31 @@ TEST_F(CanvasPointerTest, ArtboardLabelsAreHitInTheirBandAboveTheBox) {
     EXPECT_EQ(canvas::frame_at(*editor, {300, 200}), named("Board"));
     EXPECT_EQ(canvas::frame_at(*editor, {530, 305}), std::nullopt) << "a top-level text";
     EXPECT_EQ(canvas::frame_at(*editor, {560, 320}), std::nullopt) << "empty canvas";
+}
+
+TEST_F(CanvasPointerTest, APressOnAHandleStartsAResizeOfTheSelection) {
+    editor->document.node_mut(named("Loose"))->style.set("left", "12px");
+    editor->document.node_mut(named("Loose"))->style.set("top", "10%");
+    editor->changed();
+    frame();
+    editor->select(named({"Loose"}));  // 400,40 80 × 80
+    press_at({480, 120});
+    ASSERT_TRUE(std::holds_alternative<canvas::Resize>(view->gesture()));
+    const canvas::Resize resize = std::get<canvas::Resize>(view->gesture());
+    EXPECT_EQ(resize.handle, canvas::SizeHandle::BottomRight);
+    EXPECT_FALSE(resize.dragging);
+    ASSERT_EQ(resize.items.size(), 1u);
+    EXPECT_EQ(resize.bounds, resize.items[0].second);
+    ASSERT_EQ(resize.offsets.size(), 1u);
+    EXPECT_EQ(resize.offsets[0].first, 12.f);
+    EXPECT_EQ(resize.offsets[0].second, std::nullopt) << "a percentage is no pixel offset";
+    hover(view, QPoint(482, 122));
+    EXPECT_FALSE(std::get<canvas::Resize>(view->gesture()).dragging);
+    hover(view, QPoint(483, 120));
+    EXPECT_TRUE(std::get<canvas::Resize>(view->gesture()).dragging);
+    release_at({483, 120});
+    EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture()));
+    EXPECT_EQ(editor->selection, named({"Loose"}));
 }
 
 // The quads the overlay draws, as (x, y, w, h, border) in window units.
