@@ -196,6 +196,22 @@ TEST_F(CanvasPointerTest, AMarqueeSelectsTopLevelLayersOrTheArtboardsChildren) {
     hover(view, QPoint(330, 230));
     EXPECT_EQ(editor->selection, named({"Board"}));
     release_at({330, 230});
+    // With Shift the selection stays and the marquee's hits come after it.
+    editor->document.node_mut(named("Loose"))->locked = false;
+    editor->select(named({"C"}));
+    press(view, Qt::LeftButton, QPoint(560, 20), Qt::ShiftModifier);
+    EXPECT_EQ(editor->selection, named({"C"}));
+    hover(view, QPoint(300, 60));
+    EXPECT_EQ(editor->selection, named({"C", "Board", "Loose"}));
+    release_at({300, 60});
+    // Shift on an artboard's background: its children after the selection; released at once, the artboard.
+    editor->select(named({"Loose"}));
+    press(view, Qt::LeftButton, QPoint(300, 200), Qt::ShiftModifier);
+    hover(view, QPoint(250, 100));
+    EXPECT_EQ(editor->selection, named({"Loose", "C"}));
+    release_at({250, 100});
+    click(view, 1, Qt::LeftButton, Qt::ShiftModifier, QPoint(300, 200));
+    EXPECT_EQ(editor->selection, named({"Board"}));
 }
 
 TEST_F(CanvasPointerTest, TheRightButtonKeepsTheSelectionItPressesInside) {
