@@ -19,7 +19,7 @@ namespace olvik::canvas {
 Modifiers Modifiers::of(Qt::KeyboardModifiers keys) {
     return Modifiers{keys.testFlag(Qt::ControlModifier), keys.testFlag(Qt::AltModifier),
                      keys.testFlag(Qt::ShiftModifier), keys.testFlag(Qt::MetaModifier),
-                     keys.testFlag(Qt::KeypadModifier)};
+                     false};  // Qt reports no function key
 }
 
 CanvasView::CanvasView(EditorHandle editor, QWidget* parent)

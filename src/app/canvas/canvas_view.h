@@ -171,6 +171,18 @@ class CanvasView : public QWidget {
 
   private:
     void listen_to_actions();
+    // The press of the Move tool with the left button, at view point `view` and canvas point `at`.
+    void move_tool_down(Point view, Point at, int click_count);
+    // The right button selects what its menu acts on: the selection when the press is inside it, else the
+    // click's pick, or nothing on empty canvas.
+    void right_click_select(Point view, Point at);
+    // The hover follows the pointer: what a click would select, none over a resize handle.
+    void update_hover(Point view, Point at);
+    // Starts a move of the selection from canvas point `at`; the release of a press that did not become a
+    // drag selects `click_select` alone.
+    void begin_move(std::optional<NodeId> click_select, bool duplicate, Point at);
+    // Selects the marquee's base followed by the nodes its rectangle meets.
+    void marquee_select(const Marquee& marquee);
     void on_event(EditorEvent event);
     void set_key_context();
     // A view change that only this view draws: a frame, nothing else.

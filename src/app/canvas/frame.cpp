@@ -12,6 +12,7 @@
 
 #include "app/async/timer.h"
 #include "app/canvas/canvas_view.h"
+#include "app/canvas/overlays.h"
 #include "app/canvas/pictures.h"
 #include "app/effects/image_readiness.h"
 #include "app/effects/schedule.h"
@@ -204,7 +205,8 @@ void CanvasView::paint(QPainter& out) {
     }
     // 6. The effects, shaders and filters that wait for rendering.
     render_effects(window());
-    // 7. The overlay: selection, hover and guides.
+    // 7. The overlays: the selection and the marquee, then what later layers draw.
+    paint_overlays(out, *this);
     if (overlay_) overlay_(out, *this);
     // 8. The frame's statistics.
     const async::Instant now = async::clock().now();

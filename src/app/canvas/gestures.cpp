@@ -1,52 +1,251 @@
-// The pointer gestures of the canvas as far as navigation needs them: a press with the middle button,
-// with the space bar held or with the Hand tool pans the camera until the release.
+// The pointer gestures of the canvas: a press with the middle button, with the space bar held or with
+// the Hand tool pans the camera until the release. With the Move tool a press on a handle of the
+// selection starts a resize, one on an artboard's name label selects the artboard, a click selects what
+// `pick` gives (Shift adds or removes it), a press on empty canvas or on an artboard's own background
+// starts a marquee, and a double-click selects one level deeper. The right button selects what its menu
+// acts on, and a move without a gesture keeps the hover on what a click would select.
 //
-// FIXME: selection, the marquee, moves, resizes, creation, the pen and text selection come with the
-// pointer tools; until then other presses only take the focus.
+// FIXME: the drags of a move and a resize, creation, the pen, vector editing and text selection come
+// with their own pointer tools; until then their presses only take the focus.
 
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/navigation.h"
+#include "app/canvas/picking.h"
 
 namespace olvik::canvas {
 
 namespace {
 
+// A press that moves less than this many window pixels in both axes is a click.
+constexpr float kDragThreshold = 3;
+
 Point view_point(const QMouseEvent& event, Rect bounds) {
     return Point{float(event.position().x()) - bounds.x, float(event.position().y()) - bounds.y};
 }
 
+Point canvas_point(const Camera& camera, Point view) {
+    return Point{(view.x - camera.pan_x) / camera.zoom, (view.y - camera.pan_y) / camera.zoom};
+}
+
+bool selected(const Editor& e, NodeId id) {
+    return std::find(e.selection.begin(), e.selection.end(), id) != e.selection.end();
+}
+
+// With Shift the node is toggled in the selection; without, it is selected alone unless already selected.
+void label_or_node_click(Editor& e, NodeId id, bool shift) {
+    if (shift) {
+        e.toggle_selected(id);
+    } else if (!selected(e, id)) {
+        e.select({id});
+    }
+}
+
+// Has a canvas point moved less than the threshold from another, in window pixels, in both axes?
+bool within_click(const Camera& camera, Point a, Point b) {
+    return std::abs(a.x - b.x) * camera.zoom < kDragThreshold && std::abs(a.y - b.y) * camera.zoom < kDragThreshold;
+}
+
+// A declared length when it is a plain pixel length.
+std::optional<float> px_of(const design_core::Dim* length) {
+    if (!length || !length->is(design_core::Dim::Kind::Px)) return std::nullopt;
+    return length->number();
+}
+
 }  // namespace
 
-void CanvasView::mouse_down(const QMouseEvent& event, int) {
-    // 1, 2. A press focuses the canvas; the point and modifiers are read.
+void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
+    // A press focuses the canvas; the point and modifiers are read.
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const Point p = view_point(event, bounds_);
     modifiers_ = Modifiers::of(event.modifiers());
-    // 6. Panning replaces whatever gesture ran.
+    const Point at = canvas_point(editor_->camera, p);
+    // Panning replaces whatever gesture ran.
     if (event.button() == Qt::MiddleButton || space_held_ || editor_->tool == Tool::Hand) {
         gesture_ = Pan{p};
         changed();
         return;
     }
+    if (event.button() == Qt::RightButton) {
+        right_click_select(p, at);
+        return;
+    }
+    if (event.button() != Qt::LeftButton) return;
+    if (editor_->tool == Tool::Move) move_tool_down(p, at, click_count);
+}
+
+void CanvasView::move_tool_down(Point view, Point at, int click_count) {
+    Editor& e = *editor_;
+    const bool shift = modifiers_.shift;
+    const bool deep = modifiers_.control || modifiers_.platform;
+    const bool duplicate = modifiers_.alt;
+    // A handle of the selection starts a resize of what is selected.
+    if (const std::optional<SizeHandle> handle = handle_at(e, view)) {
+        Resize resize;
+        resize.handle = *handle;
+        resize.start = at;
+        resize.bounds = e.selection_bounds().value_or(Rect{});
+        for (NodeId id : e.selection) {
+            const design_core::LayoutBox* box = e.layout ? e.layout->get(id) : nullptr;
+            const design_core::Node* node = e.document.get(id);
+            if (!box || !node) continue;
+            resize.items.emplace_back(id, box->rect);
+            resize.offsets.emplace_back(px_of(node->style.left()), px_of(node->style.top()));
+        }
+        gesture_ = std::move(resize);
+        return;
+    }
+    // An artboard's name label selects the artboard and moves it.
+    if (const std::optional<NodeId> artboard = label_hit(e, view)) {
+        label_or_node_click(e, *artboard, shift);
+        begin_move(shift ? std::nullopt : artboard, duplicate, at);
+        return;
+    }
+    const std::optional<NodeId> hit_node = hit(e, at);
+    // A double-click selects one level deeper toward the node under the pointer.
+    if (click_count > 1) {
+        if (!hit_node) return;
+        if (const std::optional<NodeId> deeper = drill(e, *hit_node)) {
+            e.select({*deeper});
+        } else if (const std::optional<NodeId> picked = pick(e, *hit_node, deep)) {
+            e.select({*picked});
+        }
+        return;
+    }
+    if (hit_node) {
+        const std::optional<NodeId> picked = pick(e, *hit_node, deep);
+        if (picked && selected(e, *picked)) {
+            if (shift) {
+                label_or_node_click(e, *picked, true);
+                return;
+            }
+            // The release of a click selects the selected node's child under the pointer, or it alone.
+            const std::optional<NodeId> deeper = drill(e, *hit_node);
+            begin_move(deeper && !selected(e, *deeper) ? deeper : picked, duplicate, at);
+            return;
+        }
+        if (picked) {
+            label_or_node_click(e, *picked, shift);
+            begin_move(std::nullopt, duplicate, at);
+            return;
+        }
+        // The background of an artboard with children: a selected one is moved, else a marquee over its
+        // children starts that selects the artboard when it ends as a click.
+        const NodeId artboard = e.document.root_of(*hit_node);
+        if (selected(e, artboard) && !shift) {
+            begin_move(std::nullopt, duplicate, at);
+            return;
+        }
+        gesture_ = Marquee{at, at, shift ? e.selection : std::vector<NodeId>{}, artboard, artboard};
+        changed();
+        return;
+    }
+    // Empty canvas.
+    if (!shift) e.select({});
+    gesture_ = Marquee{at, at, shift ? e.selection : std::vector<NodeId>{}, std::nullopt, std::nullopt};
+    changed();
+}
+
+void CanvasView::right_click_select(Point, Point at) {
+    Editor& e = *editor_;
+    const std::optional<NodeId> hit_node = hit(e, at);
+    if (!hit_node) {
+        e.select({});
+        return;
+    }
+    // Inside the selection it stays; elsewhere the click's pick is selected.
+    if (selected(e, *hit_node)) return;
+    for (NodeId above : e.document.ancestors(*hit_node)) {
+        if (selected(e, above)) return;
+    }
+    const std::optional<NodeId> picked = pick(e, *hit_node, false);
+    e.select(picked ? std::vector<NodeId>{*picked} : std::vector<NodeId>{});
+}
+
+void CanvasView::update_hover(Point view, Point at) {
+    Editor& e = *editor_;
+    std::optional<NodeId> next;
+    if (!handle_at(e, view)) {
+        if (const std::optional<NodeId> artboard = label_hit(e, view)) {
+            next = artboard;
+        } else if (const std::optional<NodeId> hit_node = hit(e, at)) {
+            next = pick(e, *hit_node, modifiers_.control || modifiers_.platform);
+        }
+    }
+    hover_ = next;
+    if (e.hovered == next) return;
+    Editor::Update update(e);
+    e.hovered = next;
+    e.notify();
+}
+
+void CanvasView::begin_move(std::optional<NodeId> click_select, bool duplicate, Point at) {
+    const Editor& e = *editor_;
+    Move move;
+    move.duplicate = duplicate;
+    move.start = at;
+    move.current = at;
+    move.click_select = click_select;
+    for (NodeId id : e.selection) {
+        if (const design_core::LayoutBox* box = e.layout ? e.layout->get(id) : nullptr) {
+            move.items.push_back(MoveItem{id, box->rect});
+        }
+    }
+    gesture_ = std::move(move);
+}
+
+void CanvasView::marquee_select(const Marquee& marquee) {
+    Editor& e = *editor_;
+    if (!e.layout) return;
+    const Rect rect{std::min(marquee.start.x, marquee.current.x), std::min(marquee.start.y, marquee.current.y),
+                    std::abs(marquee.current.x - marquee.start.x), std::abs(marquee.current.y - marquee.start.y)};
+    std::vector<NodeId> next = marquee.base;
+    for (NodeId id : e.layout->nodes_in_rect(e.document, marquee.scope, rect)) {
+        if (std::find(next.begin(), next.end(), id) == next.end()) next.push_back(id);
+    }
+    e.select(std::move(next));
 }
 
 void CanvasView::mouse_move(const QMouseEvent& event) {
     modifiers_ = Modifiers::of(event.modifiers());
     const Point p = view_point(event, bounds_);
+    const Point at = canvas_point(editor_->camera, p);
     if (Pan* pan = std::get_if<Pan>(&gesture_)) {
         const Point delta{p.x - pan->last.x, p.y - pan->last.y};
         pan->last = p;
         const Camera camera = editor_->camera;
         update_camera(*editor_, Camera{camera.pan_x + delta.x, camera.pan_y + delta.y, camera.zoom});
+    } else if (Marquee* marquee = std::get_if<Marquee>(&gesture_)) {
+        marquee->current = at;
+        marquee_select(*marquee);
+        changed();
+    } else if (Move* move = std::get_if<Move>(&gesture_)) {
+        if (!move->dragging && within_click(editor_->camera, move->start, at)) return;
+        move->dragging = true;
+        move->current = at;
+    } else if (Resize* resize = std::get_if<Resize>(&gesture_)) {
+        if (!resize->dragging && within_click(editor_->camera, resize->start, at)) return;
+        resize->dragging = true;
+    } else if (std::holds_alternative<Idle>(gesture_)) {
+        update_hover(p, at);
     }
 }
 
 void CanvasView::mouse_up(const QMouseEvent&) {
-    gesture_ = Idle{};
+    const Gesture ended = std::exchange(gesture_, Idle{});
     guides_.clear();
     snap_.reset();
+    if (const Marquee* marquee = std::get_if<Marquee>(&ended)) {
+        if (marquee->click_select && within_click(editor_->camera, marquee->start, marquee->current)) {
+            editor_->select({*marquee->click_select});
+        }
+    } else if (const Move* move = std::get_if<Move>(&ended)) {
+        if (!move->dragging && move->click_select) editor_->select({*move->click_select});
+    }
     changed();
 }
 

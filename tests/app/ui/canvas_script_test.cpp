@@ -71,5 +71,27 @@ TEST(CanvasScript, ViewPointInputMovesTheCameraAndTheDumpsShowIt) {
     EXPECT_GT(dumps[8]["tiles"].get<int>(), 0);
 }
 
+TEST(CanvasScript, ClicksAndAMarqueeSelectAndTheSelectionDumpShowsIt) {
+    application();
+    QTemporaryDir folder;
+    const std::string page = (folder.path() + "/page.html").toStdString();
+    std::ofstream(page) << "<div data-name=\"Board\" style=\"width: 300px; height: 200px; background-color: #e8eef8\">"
+                           "<div data-name=\"Box\" style=\"width: 100px; height: 60px; background-color: #3060d0\"></div></div>";
+    const auto dumps = dumps_of("canvas-page " + page +
+                                "; canvas-camera 0 0 1; advance 20"
+                                "; canvas-move 50 30; dump selection"
+                                "; canvas-press 50 30; canvas-release 50 30; advance 20; dump selection"
+                                "; canvas-press 250 150; canvas-move 40 40; dump selection"
+                                "; canvas-release 40 40; canvas-press 500 300; canvas-release 500 300; dump selection");
+    ASSERT_EQ(dumps.size(), 4u);
+    EXPECT_EQ(dumps[0]["hovered"], "Box");
+    EXPECT_EQ(dumps[0]["overlays"], ordered_json::parse("[[0, 0, 100, 60, 1]]"));
+    EXPECT_EQ(dumps[1]["selected"], ordered_json::parse(R"(["Box"])"));
+    EXPECT_EQ(dumps[1]["overlays"].size(), 1u + 8u);
+    EXPECT_EQ(dumps[2]["gesture"], "marquee");
+    EXPECT_EQ(dumps[2]["selected"], ordered_json::parse(R"(["Box"])"));
+    EXPECT_EQ(dumps[3]["selected"], ordered_json::array());
+}
+
 }  // namespace
 }  // namespace olvik::ui_test

@@ -12,13 +12,15 @@
 //   canvas-grab FILE            the canvas's own picture as a PNG
 // Dumps: "camera" (pan, zoom, whether it moved lately), "statistics" (frames, fps, paint, peak and layout
 // ms, kept tiles and their bytes, tiles made by the last frame), "cursor" (the cursor's Qt name), "fields"
-// (gesture, hover, space bar, text edit, pen, vector edit, the actions seen).
+// (gesture, hover, space bar, text edit, pen, vector edit, the actions seen), "selection" (the selected
+// and the hovered layers' names, the gesture, and the overlay rectangles as x, y, w, h, border).
 #include <QFile>
 
 #include <cmath>
 #include <string>
 
 #include "app/canvas/canvas_view.h"
+#include "app/canvas/overlays.h"
 #include "app/canvas/pictures.h"
 #include "app/kit/grab.h"
 #include "design-core/ops/insert.h"
@@ -133,6 +135,27 @@ const TargetRegistration canvas_target(Target{
           auto view = view_of(run);
           if (!view.ok()) return design_core::err(view.error());
           return Json(cursor_name(view.value()->cursor().shape()));
+      }},
+     {"selection",
+      [](Run& run, const Args&) -> Result<Json> {
+          auto view = view_of(run);
+          if (!view.ok()) return design_core::err(view.error());
+          const canvas::CanvasView& v = *view.value();
+          const Editor& e = *v.editor();
+          const auto name = [&e](design_core::NodeId id) {
+              const design_core::Node* node = e.document.get(id);
+              return node ? Json(node->display_name()) : Json();
+          };
+          Json selected = Json::array();
+          for (design_core::NodeId id : e.selection) selected.push_back(name(id));
+          Json overlays = Json::array();
+          for (const canvas::OverlayQuad& q : canvas::overlay_quads(v)) {
+              overlays.push_back({number(q.rect.x), number(q.rect.y), number(q.rect.w), number(q.rect.h), number(q.border)});
+          }
+          return Json{{"selected", selected},
+                      {"hovered", e.hovered ? name(*e.hovered) : Json()},
+                      {"gesture", gesture_name(v.gesture())},
+                      {"overlays", overlays}};
       }},
      {"fields", [](Run& run, const Args&) -> Result<Json> {
           auto view = view_of(run);

@@ -121,12 +121,12 @@ void settle() {
     }
 }
 
-void press(QWidget* target, Qt::MouseButton button, Spot at) {
+void press(QWidget* target, Qt::MouseButton button, Spot at, Qt::KeyboardModifiers modifiers) {
     QWindow* window = window_of(target);
     const QPoint position = in_window(target, at);
     move_in_steps(window, position);
     tick();
-    mouse(window, position, button, QEvent::MouseButtonPress);
+    mouse(window, position, button, QEvent::MouseButtonPress, modifiers);
 }
 
 void release(QWidget* target, Qt::MouseButton button, Spot at) {

@@ -27,7 +27,8 @@ using Spot = std::optional<QPoint>;
 // count as one series; the next input starts a new series.
 void click(QWidget* target, int count = 1, Qt::MouseButton button = Qt::LeftButton,
            Qt::KeyboardModifiers modifiers = {}, Spot at = {});
-void press(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Spot at = {});
+// A press with `modifiers` held.
+void press(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Spot at = {}, Qt::KeyboardModifiers modifiers = {});
 void release(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Spot at = {});
 // The pointer moves onto the widget, with whatever buttons are held.
 void hover(QWidget* target, Spot at = {});
