@@ -2,6 +2,8 @@
 // The pointer gesture in progress on a canvas: a press starts one, moves advance it, the release ends it
 // and the view is idle again. Points are canvas points unless named view points.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +36,12 @@ struct Marquee {
     std::optional<NodeId> scope;
     std::optional<NodeId> click_select;
 };
+
+// The rectangle a marquee spans from its start to where the pointer is.
+inline Rect marquee_rect(const Marquee& m) {
+    return Rect{std::min(m.start.x, m.current.x), std::min(m.start.y, m.current.y),
+                std::abs(m.current.x - m.start.x), std::abs(m.current.y - m.start.y)};
+}
 
 struct Move {
     bool dragging = false;

@@ -47,7 +47,8 @@ void label_or_node_click(Editor& e, NodeId id, bool shift) {
 
 // Has a canvas point moved less than the threshold from another, in window pixels, in both axes?
 bool within_click(const Camera& camera, Point a, Point b) {
-    return std::abs(a.x - b.x) * camera.zoom < kDragThreshold && std::abs(a.y - b.y) * camera.zoom < kDragThreshold;
+    return std::abs(a.x - b.x) * camera.zoom < kDragThreshold &&
+           std::abs(a.y - b.y) * camera.zoom < kDragThreshold;
 }
 
 // A declared length when it is a plain pixel length.
@@ -201,8 +202,7 @@ void CanvasView::begin_move(std::optional<NodeId> click_select, bool duplicate, 
 void CanvasView::marquee_select(const Marquee& marquee) {
     Editor& e = *editor_;
     if (!e.layout) return;
-    const Rect rect{std::min(marquee.start.x, marquee.current.x), std::min(marquee.start.y, marquee.current.y),
-                    std::abs(marquee.current.x - marquee.start.x), std::abs(marquee.current.y - marquee.start.y)};
+    const Rect rect = marquee_rect(marquee);
     std::vector<NodeId> next = marquee.base;
     for (NodeId id : e.layout->nodes_in_rect(e.document, marquee.scope, rect)) {
         if (std::find(next.begin(), next.end(), id) == next.end()) next.push_back(id);

@@ -21,11 +21,13 @@ constexpr float kSmall = 24;
 
 Rect on_screen(const CanvasView& view, Rect r) {
     const Camera& c = view.editor()->camera;
-    return Rect{r.x * c.zoom + c.pan_x + view.bounds().x, r.y * c.zoom + c.pan_y + view.bounds().y, r.w * c.zoom,
-                r.h * c.zoom};
+    return Rect{r.x * c.zoom + c.pan_x + view.bounds().x, r.y * c.zoom + c.pan_y + view.bounds().y,
+                r.w * c.zoom, r.h * c.zoom};
 }
 
-OverlayQuad outline(Rect r, QColor colour, float width = 1) { return OverlayQuad{r, QColor(Qt::transparent), width, colour}; }
+OverlayQuad outline(Rect r, QColor colour, float width = 1) {
+    return OverlayQuad{r, QColor(Qt::transparent), width, colour};
+}
 
 }  // namespace
 
@@ -38,12 +40,14 @@ std::vector<OverlayQuad> overlay_quads(const CanvasView& view) {
     // The hover outline, while no gesture runs.
     if (e.hovered && e.layout && std::holds_alternative<Idle>(view.gesture()) &&
         std::find(e.selection.begin(), e.selection.end(), *e.hovered) == e.selection.end()) {
-        if (const design_core::LayoutBox* box = e.layout->get(*e.hovered)) quads.push_back(outline(on_screen(view, box->rect), accent));
+        if (const design_core::LayoutBox* box = e.layout->get(*e.hovered))
+            quads.push_back(outline(on_screen(view, box->rect), accent));
     }
     // Selection outlines.
     if (!editing_vector && e.layout) {
         for (NodeId id : e.selection) {
-            if (const design_core::LayoutBox* box = e.layout->get(id)) quads.push_back(outline(on_screen(view, box->rect), accent));
+            if (const design_core::LayoutBox* box = e.layout->get(id))
+                quads.push_back(outline(on_screen(view, box->rect), accent));
         }
     }
     // The selection's bounds and handles.
@@ -66,8 +70,7 @@ std::vector<OverlayQuad> overlay_quads(const CanvasView& view) {
     }
     // The marquee: a faint fill of the accent, then its outline.
     if (const Marquee* m = std::get_if<Marquee>(&view.gesture())) {
-        const Rect r = on_screen(view, Rect{std::min(m->start.x, m->current.x), std::min(m->start.y, m->current.y),
-                                            std::abs(m->current.x - m->start.x), std::abs(m->current.y - m->start.y)});
+        const Rect r = on_screen(view, marquee_rect(*m));
         QColor faint = accent;
         faint.setAlphaF(0.08f);
         quads.push_back(OverlayQuad{r, faint, 0, QColor(Qt::transparent)});

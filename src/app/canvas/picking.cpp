@@ -18,7 +18,9 @@ std::vector<NodeId> hit_chain(const Document& doc, NodeId id) {
     return chain;
 }
 
-bool on(const std::vector<NodeId>& chain, NodeId id) { return std::find(chain.begin(), chain.end(), id) != chain.end(); }
+bool on(const std::vector<NodeId>& chain, NodeId id) {
+    return std::find(chain.begin(), chain.end(), id) != chain.end();
+}
 
 }  // namespace
 
@@ -67,9 +69,11 @@ std::optional<NodeId> frame_at(const Editor& editor, design_core::Point canvas_p
     const Document& doc = editor.document;
     const std::vector<NodeId>& roots = doc.roots();
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        const std::optional<NodeId> hit_node = editor.layout->hit_node(doc, *it, {}, canvas_point.x, canvas_point.y);
+        const std::optional<NodeId> hit_node =
+            editor.layout->hit_node(doc, *it, {}, canvas_point.x, canvas_point.y);
         if (!hit_node) continue;
-        for (const design_core::Node* node = doc.get(*hit_node); node; node = node->parent ? doc.get(*node->parent) : nullptr) {
+        for (const design_core::Node* node = doc.get(*hit_node); node;
+             node = node->parent ? doc.get(*node->parent) : nullptr) {
             if (node->content.child_ids()) return node->id;
         }
         return std::nullopt;
@@ -92,7 +96,8 @@ std::optional<NodeId> label_hit(const Editor& editor, design_core::Point view_po
         const float left = box->rect.x * c.zoom + c.pan_x;
         const float top = box->rect.y * c.zoom + c.pan_y - 20;
         const float width = std::max(box->rect.w * c.zoom, 40.f);
-        if (left <= view_point.x && view_point.x <= left + width && top <= view_point.y && view_point.y <= top + 18) {
+        if (left <= view_point.x && view_point.x <= left + width && top <= view_point.y &&
+            view_point.y <= top + 18) {
             return *it;
         }
     }
@@ -126,10 +131,11 @@ std::optional<SizeHandle> handle_at(const Editor& editor, design_core::Point vie
         small ? std::vector<Zone>{{right, middle, SizeHandle::Right},
                                   {right, bottom, SizeHandle::BottomRight},
                                   {centre, bottom, SizeHandle::Bottom}}
-              : std::vector<Zone>{{left, top, SizeHandle::TopLeft},       {centre, top, SizeHandle::Top},
-                                  {right, top, SizeHandle::TopRight},     {right, middle, SizeHandle::Right},
-                                  {right, bottom, SizeHandle::BottomRight}, {centre, bottom, SizeHandle::Bottom},
-                                  {left, bottom, SizeHandle::BottomLeft}, {left, middle, SizeHandle::Left}};
+              : std::vector<Zone>{
+                    {left, top, SizeHandle::TopLeft},         {centre, top, SizeHandle::Top},
+                    {right, top, SizeHandle::TopRight},       {right, middle, SizeHandle::Right},
+                    {right, bottom, SizeHandle::BottomRight}, {centre, bottom, SizeHandle::Bottom},
+                    {left, bottom, SizeHandle::BottomLeft},   {left, middle, SizeHandle::Left}};
     for (const Zone& z : zones) {
         if (near(view_point.x, z.column) && near(view_point.y, z.row)) return z.handle;
     }

@@ -74,8 +74,8 @@ class CanvasPointerTest : public UiTest {
     void insert(const char* html, design_core::Point at) {
         auto parsed = design_core::testing::read_html_fragment(html);
         ASSERT_TRUE(parsed.ok());
-        auto placed = design_core::ops::insert_nodes(editor->document, std::nullopt,
-                                                     design_core::ops::InsertMode::Append, parsed.value(), at);
+        auto placed = design_core::ops::insert_nodes(
+            editor->document, std::nullopt, design_core::ops::InsertMode::Append, parsed.value(), at);
         ASSERT_TRUE(placed.ok());
         editor->changed();
     }
@@ -302,13 +302,16 @@ TEST_F(CanvasPointerTest, HandlesAreFoundAtTheirPointsInOrder) {
 TEST_F(CanvasPointerTest, ArtboardLabelsAreHitInTheirBandAboveTheBox) {
     using design_core::Point;
     // A narrow artboard, an unnamed empty frame, a text at the top level.
-    insert("<div data-name=\"Narrow\" style=\"width: 20px; height: 20px\"><div style=\"width: 4px; height: 4px\"></div></div>",
-           {520, 200});
+    insert(
+        "<div data-name=\"Narrow\" style=\"width: 20px; height: 20px\"><div style=\"width: 4px; height: "
+        "4px\"></div></div>",
+        {520, 200});
     insert("<div style=\"width: 30px; height: 30px; background-color: #eee\"></div>", {580, 200});
     insert("<p style=\"font-family: DejaVu Sans; font-size: 14px; margin: 0\">Note</p>", {520, 300});
-    insert("<div data-name=\"Card\" style=\"width: 60px; height: 16px\"><p data-name=\"Hi\" style=\"margin: 0; "
-           "font-family: DejaVu Sans; font-size: 12px\">Hi</p></div>",
-           {560, 300});
+    insert(
+        "<div data-name=\"Card\" style=\"width: 60px; height: 16px\"><p data-name=\"Hi\" style=\"margin: 0; "
+        "font-family: DejaVu Sans; font-size: 12px\">Hi</p></div>",
+        {560, 300});
     editor->notify();
     frame();
     struct Case {
@@ -327,7 +330,8 @@ TEST_F(CanvasPointerTest, ArtboardLabelsAreHitInTheirBandAboveTheBox) {
         {"an unnamed empty frame has none", {590, 190}, std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::optional<NodeId> expected = c.label ? std::optional(named(std::string(*c.label))) : std::nullopt;
+        const std::optional<NodeId> expected =
+            c.label ? std::optional(named(std::string(*c.label))) : std::nullopt;
         EXPECT_EQ(canvas::label_hit(*editor, c.at), expected) << c.what;
     }
     editor->document.node_mut(named("Board"))->hidden = true;
@@ -380,7 +384,8 @@ TEST_F(CanvasPointerTest, APressOnAHandleStartsAResizeOfTheSelection) {
 // The quads the overlay draws, as (x, y, w, h, border) in window units.
 std::vector<std::array<float, 5>> quads(const CanvasView& view) {
     std::vector<std::array<float, 5>> out;
-    for (const canvas::OverlayQuad& q : canvas::overlay_quads(view)) out.push_back({q.rect.x, q.rect.y, q.rect.w, q.rect.h, q.border});
+    for (const canvas::OverlayQuad& q : canvas::overlay_quads(view))
+        out.push_back({q.rect.x, q.rect.y, q.rect.w, q.rect.h, q.border});
     return out;
 }
 
@@ -392,8 +397,8 @@ TEST_F(CanvasPointerTest, TheSelectionIsOutlinedWithItsBoundsAndHandles) {
     ASSERT_EQ(two.size(), 2u + 1u + 8u);
     EXPECT_EQ(two[0], (Q{70, 70, 40, 40, 1}));
     EXPECT_EQ(two[1], (Q{120, 70, 40, 40, 1}));
-    EXPECT_EQ(two[2], (Q{70, 70, 90, 40, 1}));   // the union
-    EXPECT_EQ(two[3], (Q{66.5f, 66.5f, 7, 7, 1}));  // top-left first
+    EXPECT_EQ(two[2], (Q{70, 70, 90, 40, 1}));       // the union
+    EXPECT_EQ(two[3], (Q{66.5f, 66.5f, 7, 7, 1}));   // top-left first
     EXPECT_EQ(two[10], (Q{66.5f, 86.5f, 7, 7, 1}));  // left-middle last
     // 23 pixels on screen: three handles; 24: eight.
     editor->select(named({"A"}));
