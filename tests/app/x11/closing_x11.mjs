@@ -113,8 +113,12 @@ function dontSave(window) {
     run('xdotool', 'windowactivate', '--sync', window, 'key', '--clearmodifiers', 'alt+F4');
     assert.equal(await exitWithin(instance.child, 1500), null, 'the program waits for the answer');
     assert.ok(run('xdotool', 'search', '--onlyvisible', '--pid', String(instance.child.pid)), 'the window stays');
-    const asked = brightness(shoot('asked'), x + 720, y + 120);
-    assert.ok(asked < before - 30, `the question's scrim darkens the window (${before} -> ${asked})`);
+    // The question's scrim darkens the window once it is painted (a loaded machine paints late).
+    let asked = before;
+    await until(`the question's scrim darkening the window from ${before}`, () => {
+      asked = brightness(shoot('asked'), x + 720, y + 120);
+      return asked < before - 30;
+    });
     dontSave(window);
     assert.equal(await exitWithin(instance.child, 10000), 0, 'Don\'t Save closes the last window: status 0');
   } finally {
