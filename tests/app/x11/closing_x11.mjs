@@ -15,43 +15,10 @@ import { join } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { expectName, run, screenshots, until } from './desktop.mjs';
 
 const [program, shots] = process.argv.slice(2);
-mkdirSync(shots, { recursive: true });
-const run = (command, ...args) => execFileSync(command, args, { encoding: 'utf8' }).trim();
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-async function until(what, probe, timeout = 15000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = probe();
-      if (last) return last;
-    } catch (error) {
-      last = error.message;
-    }
-    await sleep(100);
-  }
-  throw new Error(`${what}: still ${JSON.stringify(last)}`);
-}
-
-function windowName(window) {
-  const line = run('xprop', '-id', window, '_NET_WM_NAME');
-  const m = /= "(.*)"$/.exec(line);
-  return m ? m[1] : line;
-}
-async function expectName(window, name) {
-  await until(`the window named "${name}"`, () => windowName(window) === name);
-}
-let step = 0;
-// A picture of the whole screen; answers its path.
-function shoot(name) {
-  step += 1;
-  const path = join(shots, `${String(step).padStart(2, '0')}-${name}.png`);
-  run('import', '-window', 'root', path);
-  return path;
-}
+const shoot = screenshots(shots);
 // The summed red, green and blue of one pixel of a picture.
 function brightness(path, x, y) {
   const text = run('convert', path, '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-');

@@ -13,41 +13,10 @@ import { join } from 'node:path';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startHeadless } from '../oracle/headless_instance.mjs';
+import { expectName, run, screenshots, sleep, until } from './desktop.mjs';
 
 const [program, shots] = process.argv.slice(2);
-mkdirSync(shots, { recursive: true });
-const run = (command, ...args) => execFileSync(command, args, { encoding: 'utf8' }).trim();
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-async function until(what, probe, timeout = 15000) {
-  const deadline = Date.now() + timeout;
-  let last;
-  while (Date.now() < deadline) {
-    try {
-      last = probe();
-      if (last) return last;
-    } catch (error) {
-      last = error.message;
-    }
-    await sleep(100);
-  }
-  throw new Error(`${what}: still ${JSON.stringify(last)}`);
-}
-
-// The window's _NET_WM_NAME as the window manager reads it.
-function windowName(window) {
-  const line = run('xprop', '-id', window, '_NET_WM_NAME');
-  const m = /= "(.*)"$/.exec(line);
-  return m ? m[1] : line;
-}
-async function expectName(window, name) {
-  await until(`the window named "${name}"`, () => windowName(window) === name);
-}
-let step = 0;
-function shoot(name) {
-  step += 1;
-  run('import', '-window', 'root', join(shots, `${String(step).padStart(2, '0')}-${name}.png`));
-}
+const shoot = screenshots(shots);
 
 // The key the program finds in the keyring at start, and a configuration that opens no dialog.
 execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
