@@ -2,20 +2,27 @@
 // the Hand tool pans the camera until the release. With the Move tool a press on a handle of the
 // selection starts a resize, one on an artboard's name label selects the artboard, a click selects what
 // `pick` gives (Shift adds or removes it), a press on empty canvas or on an artboard's own background
-// starts a marquee, and a double-click selects one level deeper. The right button selects what its menu
-// acts on, and a move without a gesture keeps the hover on what a click would select.
+// starts a marquee, and a double-click selects one level deeper, opens the text it lands on, or opens
+// the selected vector for editing. The creation tools drag out a rectangle (the Line tool a line, in 45°
+// steps with Shift) and make their node at the release; the pen places points. The right button selects
+// what its menu acts on, and a move without a gesture keeps the hover on what a click would select.
 //
-// FIXME: the drags of a move and a resize, creation, the pen, vector editing and text selection come
-// with their own pointer tools; until then their presses only take the focus.
+// The work of the longer drags (move, resize, path points, text selection) and of creation, the pen and
+// text editing is the view's methods that their own files fill; this file only starts, advances and
+// ends it.
 
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
 
+#include <QGuiApplication>
+#include <QStyleHints>
+
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/navigation.h"
 #include "app/canvas/picking.h"
+#include "design-core/vector/vector_node.h"
 
 namespace olvik::canvas {
 
@@ -59,24 +66,101 @@ std::optional<float> px_of(const design_core::Dim* length) {
 
 }  // namespace
 
+Point in_45_degree_steps(Point from, Point to) {
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const float distance = std::hypot(dx, dy);
+    if (distance == 0) return to;
+    constexpr double step = 3.14159265358979323846 / 4;
+    const double angle = std::round(std::atan2(double(dy), double(dx)) / step) * step;
+    return Point{from.x + float(distance * std::cos(angle)), from.y + float(distance * std::sin(angle))};
+}
+
+Rect creation_rect(const Create& c, float zoom) {
+    Rect r{std::min(c.start.x, c.current.x), std::min(c.start.y, c.current.y), std::abs(c.current.x - c.start.x),
+           std::abs(c.current.y - c.start.y)};
+    if (r.w * zoom < kDragThreshold && r.h * zoom < kDragThreshold) {
+        // A click: a text has no size of its own, a frame on empty canvas is a new artboard of a phone's
+        // size, anything else a square.
+        const float w = c.tool == Tool::Text ? 0 : c.tool == Tool::Frame && !c.parent ? 390 : 100;
+        const float h = c.tool == Tool::Text ? 0 : c.tool == Tool::Frame && !c.parent ? 844 : 100;
+        r = Rect{c.start.x, c.start.y, w, h};
+    }
+    // Whole pixels, at least one a side.
+    return Rect{std::round(r.x), std::round(r.y), std::max(1.0f, std::round(r.w)), std::max(1.0f, std::round(r.h))};
+}
+
+void clean_up_checkpoint(Editor& e, const std::optional<DragHistory>& history) {
+    if (!history) return;
+    design_core::Document& doc = e.document;
+    if (doc.checkpoints() != history->checkpoints || doc.undo_steps().size() != history->undo_depth) return;
+    Editor::Update update(e);
+    if (doc.unchanged_since_checkpoint()) doc.discard_checkpoint();
+}
+
+int CanvasView::count_click(const QMouseEvent& event, bool qt_double_click) {
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const QPointF at = event.position();
+    const std::uint64_t stamp = event.timestamp();
+    const bool follows = last_press_.count > 0 && event.button() == last_press_.button &&
+                         stamp >= last_press_.at &&
+                         stamp - last_press_.at <= std::uint64_t(hints->mouseDoubleClickInterval()) &&
+                         std::abs(at.x() - last_press_.position.x()) <= hints->mouseDoubleClickDistance() &&
+                         std::abs(at.y() - last_press_.position.y()) <= hints->mouseDoubleClickDistance();
+    int count = follows ? last_press_.count + 1 : 1;
+    // Qt's own count wins where it saw a double click.
+    if (qt_double_click) count = std::max(count, 2);
+    last_press_ = LastPress{stamp, at, event.button(), count};
+    return count;
+}
+
 void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
-    // A press focuses the canvas; the point and modifiers are read.
+    // 1, 2. A press focuses the canvas; the point and modifiers are read.
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const Point p = view_point(event, bounds_);
     modifiers_ = Modifiers::of(event.modifiers());
+    const bool left = event.button() == Qt::LeftButton;
+    // 3. An open text edit takes a left press first; one it does not take ends it.
+    if (text_edit_ && left) {
+        if (text_mouse_down(click_count, modifiers_.shift, canvas_point(editor_->camera, p))) return;
+        end_text_edit();
+    }
+    // 4. So does an open vector edit, unless the space bar pans.
+    if (vector_edit_ && left && !space_held_) {
+        if (vector_press(canvas_point(editor_->camera, p), click_count)) return;
+    }
+    // 5.
     const Point at = canvas_point(editor_->camera, p);
-    // Panning replaces whatever gesture ran.
+    // 6. Panning replaces whatever gesture ran.
     if (event.button() == Qt::MiddleButton || space_held_ || editor_->tool == Tool::Hand) {
         gesture_ = Pan{p};
         changed();
         return;
     }
+    // 7.
     if (event.button() == Qt::RightButton) {
         right_click_select(p, at);
         return;
     }
-    if (event.button() != Qt::LeftButton) return;
-    if (editor_->tool == Tool::Move) move_tool_down(p, at, click_count);
+    if (!left) return;  // the navigation buttons
+    // 8. By tool.
+    switch (editor_->tool) {
+        case Tool::Frame:
+        case Tool::Rectangle:
+        case Tool::Ellipse:
+        case Tool::Line:
+        case Tool::Text:
+            gesture_ = Create{editor_->tool, at, at, frame_at(*editor_, at)};
+            changed();
+            return;
+        case Tool::Pen:
+            pen_down(frame_at(*editor_, at), modifiers_.shift, at, editor_->camera.zoom);
+            return;
+        case Tool::Move:
+            move_tool_down(p, at, click_count);
+            return;
+        case Tool::Hand:
+            return;
+    }
 }
 
 void CanvasView::move_tool_down(Point view, Point at, int click_count) {
@@ -84,6 +168,17 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
     const bool shift = modifiers_.shift;
     const bool deep = modifiers_.control || modifiers_.platform;
     const bool duplicate = modifiers_.alt;
+    // A double-click on the one selected vector, or within 6 window pixels of its box, edits its points.
+    if (click_count > 1 && e.selection.size() == 1 && design_core::vector_node::is_vector(e.document, e.selection[0])) {
+        if (const design_core::LayoutBox* box = e.layout ? e.layout->get(e.selection[0]) : nullptr) {
+            const float slack = 6 / e.camera.zoom;
+            const Rect r = box->rect;
+            if (at.x >= r.x - slack && at.x <= r.x + r.w + slack && at.y >= r.y - slack && at.y <= r.y + r.h + slack) {
+                begin_vector_edit(e.selection[0]);
+                return;
+            }
+        }
+    }
     // A handle of the selection starts a resize of what is selected.
     if (const std::optional<SizeHandle> handle = handle_at(e, view)) {
         Resize resize;
@@ -107,13 +202,33 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
         return;
     }
     const std::optional<NodeId> hit_node = hit(e, at);
-    // A double-click selects one level deeper toward the node under the pointer.
+    // A double-click selects one level deeper toward the node under the pointer; one that ends on a
+    // single text node, or lands inside the one selected, opens that text.
     if (click_count > 1) {
         if (!hit_node) return;
-        if (const std::optional<NodeId> deeper = drill(e, *hit_node)) {
-            e.select({*deeper});
-        } else if (const std::optional<NodeId> picked = pick(e, *hit_node, deep)) {
-            e.select({*picked});
+        const auto single_text = [&e] {
+            if (e.selection.size() != 1) return false;
+            const design_core::Node* node = e.document.get(e.selection[0]);
+            return node && node->kind() == design_core::NodeKind::Text;
+        };
+        bool edit = false;
+        {
+            Editor::Update update(e);
+            if (single_text() && (e.selection[0] == *hit_node || e.document.is_ancestor(e.selection[0], *hit_node))) {
+                edit = true;
+            } else {
+                if (const std::optional<NodeId> deeper = drill(e, *hit_node)) {
+                    e.select({*deeper});
+                } else if (const std::optional<NodeId> picked = pick(e, *hit_node, deep)) {
+                    e.select({*picked});
+                }
+                edit = single_text();
+            }
+        }
+        if (edit) {
+            start_text_edit(false);
+            text_mouse_down(click_count, shift, at);
+            if (text_edit_) select_word_at_caret();
         }
         return;
     }
@@ -151,8 +266,13 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
     changed();
 }
 
-void CanvasView::right_click_select(Point, Point at) {
+void CanvasView::right_click_select(Point view, Point at) {
     Editor& e = *editor_;
+    // An artboard's label: the artboard, unless it is selected already.
+    if (const std::optional<NodeId> artboard = label_hit(e, view)) {
+        if (!selected(e, *artboard)) e.select({*artboard});
+        return;
+    }
     const std::optional<NodeId> hit_node = hit(e, at);
     if (!hit_node) {
         e.select({});
@@ -230,7 +350,24 @@ void CanvasView::mouse_move(const QMouseEvent& event) {
     } else if (Resize* resize = std::get_if<Resize>(&gesture_)) {
         if (!resize->dragging && within_click(editor_->camera, resize->start, at)) return;
         resize->dragging = true;
-    } else if (std::holds_alternative<Idle>(gesture_)) {
+        drag_resize(at, modifiers_.shift);
+    } else if (Create* create = std::get_if<Create>(&gesture_)) {
+        create->current =
+            create->tool == Tool::Line && modifiers_.shift ? in_45_degree_steps(create->start, at) : at;
+        changed();
+    } else if (std::holds_alternative<PenHandle>(gesture_)) {
+        drag_pen_handle(at);
+        changed();
+    } else if (std::holds_alternative<PathDrag>(gesture_)) {
+        drag_path_point(at);
+    } else if (std::holds_alternative<TextSelect>(gesture_)) {
+        if (const std::optional<std::size_t> index = text_index_at(at)) select_text_to(*index);
+        changed();
+    } else if (pen_) {
+        // While the pen draws only its preview follows the pointer; the hover stays.
+        pen_preview(at);
+        changed();
+    } else {
         update_hover(p, at);
     }
 }
@@ -244,9 +381,31 @@ void CanvasView::mouse_up(const QMouseEvent&) {
             editor_->select({*marquee->click_select});
         }
     } else if (const Move* move = std::get_if<Move>(&ended)) {
-        if (!move->dragging && move->click_select) editor_->select({*move->click_select});
+        if (move->dragging) {
+            clean_up_checkpoint(*editor_, move->history);
+        } else if (move->click_select) {
+            editor_->select({*move->click_select});
+        }
+    } else if (const Resize* resize = std::get_if<Resize>(&ended)) {
+        if (resize->dragging) clean_up_checkpoint(*editor_, resize->history);
+    } else if (const Create* create = std::get_if<Create>(&ended)) {
+        end_create(*create);
     }
     changed();
+}
+
+void CanvasView::end_create(const Create& c) {
+    Editor& e = *editor_;
+    if (c.tool == Tool::Line) {
+        // A line shorter than the drag threshold on screen is a click: nothing is drawn.
+        if (std::hypot(c.current.x - c.start.x, c.current.y - c.start.y) * e.camera.zoom >= kDragThreshold) {
+            add_vector(c.parent, {c.start, c.current});
+        }
+        e.set_tool(Tool::Move);
+        return;
+    }
+    const std::optional<NodeId> made = create(c.tool, c.parent, creation_rect(c, e.camera.zoom));
+    if (made && c.tool == Tool::Text) start_text_edit(true);
 }
 
 }  // namespace olvik::canvas

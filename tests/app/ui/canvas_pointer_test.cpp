@@ -3,7 +3,12 @@
 // press on an artboard's background, double-clicks a level deeper, the marquee, the click-or-drag
 // threshold, and the outlines and handles the canvas draws over the selection.
 
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"
 #include "design-core/ops/insert.h"
+#include "design-core/vector/vector_node.h"
 #include "html_fragment.h"
 #include "ui_test.h"
 
@@ -379,6 +385,200 @@ TEST_F(CanvasPointerTest, APressOnAHandleStartsAResizeOfTheSelection) {
     release_at({483, 120});
     EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture()));
     EXPECT_EQ(editor->selection, named({"Loose"}));
+}
+
+TEST_F(CanvasPointerTest, PressesInARowAreCountedWithinTheIntervalAndDistance) {
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const int distance = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    struct Case {
+        const char* what;
+        int gap_ms;  // between one press and the next
+        int step;    // pixels between one press and the next
+        std::vector<int> counts;
+    };
+    const Case cases[] = {
+        {"a triple click", 10, 0, {1, 2, 3}},
+        {"a fourth press counts on", 10, 0, {1, 2, 3, 4}},
+        {"at the interval still", interval, 0, {1, 2, 3}},
+        {"past the interval each press starts again", interval + 1, 0, {1, 1, 1}},
+        {"at the distance still", 10, distance, {1, 2, 3}},
+        {"past the distance each press starts again", 10, distance + 1, {1, 1, 1}},
+    };
+    ulong stamp = 1'000'000;
+    for (const Case& c : cases) {
+        stamp += ulong(interval) * 10;
+        std::vector<int> counts;
+        for (std::size_t i = 0; i < c.counts.size(); ++i) {
+            const QPointF at(300 + double(i) * c.step, 320);
+            QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+            press.setTimestamp(stamp);
+            QCoreApplication::sendEvent(view, &press);
+            counts.push_back(view->click_count());
+            QMouseEvent up(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+            up.setTimestamp(stamp + 1);
+            QCoreApplication::sendEvent(view, &up);
+            stamp += ulong(c.gap_ms);
+        }
+        EXPECT_EQ(counts, c.counts) << c.what;
+    }
+    // Through the window: Qt's double click is the second press, the third is counted here.
+    click(view, 3, Qt::LeftButton, {}, QPoint(560, 320));
+    EXPECT_EQ(view->click_count(), 3);
+    click(view, 2, Qt::RightButton, {}, QPoint(560, 320));
+    EXPECT_EQ(view->click_count(), 2) << "a new button starts a new series";
+}
+
+TEST_F(CanvasPointerTest, ADoubleClickOnTextHandsItToTheTextEditor) {
+    insert(
+        "<div data-name=\"Card\" style=\"width: 120px; height: 60px; padding: 10px\"><div data-name=\"Row\" "
+        "style=\"padding: 4px\"><p data-name=\"Hi\" style=\"margin: 0; font-family: DejaVu Sans; font-size: 14px\">"
+        "Hello there</p></div></div>",
+        {400, 200});
+    frame();
+    const QPoint on_text(420, 220);
+    // Each double-click goes one level deeper; the one that reaches the text opens it.
+    click(view, 2, Qt::LeftButton, {}, on_text);
+    EXPECT_EQ(editor->selection, named({"Hi"})) << "the click picks Row, the double-click drills to Hi";
+    ASSERT_TRUE(view->text_edit().has_value());
+    EXPECT_EQ(view->text_edit()->node, named("Hi"));
+    EXPECT_EQ(view->text_edit()->text, "Hello there");
+    // A press the open edit does not take ends it and goes on as an ordinary press.
+    click(view, 1, Qt::LeftButton, {}, QPoint(560, 320));
+    EXPECT_FALSE(view->text_edit().has_value());
+    EXPECT_TRUE(editor->selection.empty());
+    // A double-click inside the one selected text opens it at once.
+    editor->select(named({"Hi"}));
+    click(view, 2, Qt::LeftButton, {}, on_text);
+    ASSERT_TRUE(view->text_edit().has_value());
+    EXPECT_EQ(view->text_edit()->node, named("Hi"));
+    view->end_text_edit();
+    // On a frame that is no text nothing opens; on empty canvas nothing changes.
+    editor->select({});
+    click(view, 2, Qt::LeftButton, {}, QPoint(90, 90));
+    EXPECT_FALSE(view->text_edit().has_value());
+    const std::vector<NodeId> before = editor->selection;
+    click(view, 2, Qt::LeftButton, {}, QPoint(560, 320));
+    EXPECT_TRUE(editor->selection.empty()) << "the first press of it cleared, the second did nothing";
+    (void)before;
+}
+
+TEST_F(CanvasPointerTest, ADoubleClickOnTheSelectedVectorEditsItsPoints) {
+    design_core::VectorPath path;
+    design_core::Anchor start, end;
+    start.point = {500, 200};
+    end.point = {560, 260};
+    path.points = {start, end};
+    auto [vector, at] = design_core::vector_node::create(editor->document, path, "#000000", std::nullopt, 2);
+    editor->document.attach(vector, std::nullopt, std::nullopt, at);
+    editor->changed();
+    frame();
+    const design_core::LayoutBox* box = editor->layout->get(vector);
+    ASSERT_NE(box, nullptr);
+    editor->select({vector});
+    // 6 window pixels beside its box still opens it; a press away from the path ends it again.
+    const QPoint beside(int(box->rect.x + box->rect.w + 6), int(box->rect.y + box->rect.h / 2));
+    click(view, 2, Qt::LeftButton, {}, beside);
+    ASSERT_TRUE(view->vector_edit().has_value());
+    EXPECT_EQ(view->vector_edit()->node, vector);
+    click(view, 1, Qt::LeftButton, {}, QPoint(560, 340));
+    EXPECT_FALSE(view->vector_edit().has_value());
+    editor->select({vector});
+    click(view, 2, Qt::LeftButton, {}, QPoint(int(box->rect.x + box->rect.w + 8), int(box->rect.y)));
+    EXPECT_FALSE(view->vector_edit().has_value()) << "8 pixels off";
+}
+
+TEST_F(CanvasPointerTest, TheCreationToolsDragOutTheirRectangle) {
+    using canvas::Create;
+    using design_core::Point;
+    using design_core::Rect;
+    struct Case {
+        const char* what;
+        Create create;
+        float zoom;
+        Rect rect;
+    };
+    const NodeId board = named("Board");
+    const Case cases[] = {
+        {"a drag, either way round", {Tool::Rectangle, {50, 60}, {10.4f, 20.6f}, std::nullopt}, 1, {10, 21, 40, 39}},
+        {"a Rectangle click: 100 × 100 at the press", {Tool::Rectangle, {50.4f, 60}, {51, 61}, std::nullopt}, 1,
+         {50, 60, 100, 100}},
+        {"a Frame click on empty canvas: an artboard", {Tool::Frame, {5, 6}, {5, 6}, std::nullopt}, 1, {5, 6, 390, 844}},
+        {"a Frame click inside a frame", {Tool::Frame, {5, 6}, {5, 6}, board}, 1, {5, 6, 100, 100}},
+        {"a Text click: 1 × 1", {Tool::Text, {5, 6}, {7, 8}, std::nullopt}, 1, {5, 6, 1, 1}},
+        {"a thin drag keeps a side of 1", {Tool::Ellipse, {0, 0}, {0.4f, 250}, std::nullopt}, 1, {0, 0, 1, 250}},
+        {"2 window pixels at zoom 4 is a click", {Tool::Rectangle, {0, 0}, {0.5f, 0.5f}, std::nullopt}, 4,
+         {0, 0, 100, 100}},
+        {"3 window pixels at zoom 4 is a drag", {Tool::Rectangle, {0, 0}, {0.75f, 0}, std::nullopt}, 4, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(canvas::creation_rect(c.create, c.zoom), c.rect) << c.what;
+
+    // The Line tool's end in 45° steps, at the same distance.
+    struct Step {
+        Point to, expected;
+    };
+    const float d = 10 / std::sqrt(2.f);
+    const Step steps[] = {{{10, 1}, {std::hypot(10.f, 1.f), 0}}, {{7, 7.5f}, {std::hypot(7.f, 7.5f) / std::sqrt(2.f),
+                                                                                  std::hypot(7.f, 7.5f) / std::sqrt(2.f)}},
+                          {{-d, d}, {-d, d}}, {{-10, -0.5f}, {-std::hypot(10.f, 0.5f), 0}}, {{0, 0}, {0, 0}}};
+    for (const Step& s : steps) {
+        const Point got = canvas::in_45_degree_steps({0, 0}, s.to);
+        EXPECT_NEAR(got.x, s.expected.x, 1e-4) << s.to.x << "," << s.to.y;
+        EXPECT_NEAR(got.y, s.expected.y, 1e-4) << s.to.x << "," << s.to.y;
+    }
+
+    // Through the window: the press starts Create in the container under it, moves carry its end.
+    editor->set_tool(Tool::Rectangle);
+    press_at({90, 90});
+    ASSERT_TRUE(std::holds_alternative<Create>(view->gesture()));
+    EXPECT_EQ(std::get<Create>(view->gesture()).parent, named("A"));
+    hover(view, QPoint(130, 150));
+    EXPECT_EQ(std::get<Create>(view->gesture()).current, (Point{130, 150}));
+    frame();
+    const std::vector<canvas::OverlayQuad> preview = canvas::overlay_quads(*view);
+    ASSERT_FALSE(preview.empty());
+    EXPECT_EQ(preview.back().rect, (Rect{90, 90, 40, 60})) << "the preview's outline";
+    release_at({130, 150});
+    EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture()));
+    // The Line tool: Shift holds the end to 45°; a click draws nothing and returns to the Move tool.
+    editor->set_tool(Tool::Line);
+    press(view, Qt::LeftButton, QPoint(560, 200), Qt::ShiftModifier);
+    ASSERT_TRUE(std::holds_alternative<Create>(view->gesture()));
+    EXPECT_EQ(std::get<Create>(view->gesture()).parent, std::nullopt);
+    QMouseEvent shifted(QEvent::MouseMove, QPointF(600, 203), view->mapToGlobal(QPointF(600, 203)), Qt::NoButton,
+                        Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(view, &shifted);
+    EXPECT_NEAR(std::get<Create>(view->gesture()).current.y, 200, 1e-3);
+    release_at({600, 203});
+    EXPECT_EQ(editor->tool, Tool::Move);
+    editor->set_tool(Tool::Line);
+    click(view, 1, Qt::LeftButton, {}, QPoint(560, 200));
+    EXPECT_EQ(editor->tool, Tool::Move);
+}
+
+TEST_F(CanvasPointerTest, ADragEndsItsUndoStepOnlyWhileItOwnsTheCheckpoint) {
+    Editor& e = *editor;
+    design_core::Document& doc = e.document;
+    const auto mark = [&doc] { return canvas::DragHistory{doc.checkpoints(), doc.undo_steps().size()}; };
+    // A drag that changed nothing leaves no step.
+    const std::size_t depth = doc.undo_steps().size();
+    doc.checkpoint();
+    canvas::clean_up_checkpoint(e, mark());
+    EXPECT_EQ(doc.undo_steps().size(), depth);
+    // One that changed the document keeps it.
+    doc.checkpoint();
+    const canvas::DragHistory changed = mark();
+    doc.node_mut(named("Loose"))->style.set("opacity", "0.5");
+    canvas::clean_up_checkpoint(e, changed);
+    EXPECT_EQ(doc.undo_steps().size(), depth + 1);
+    // Another checkpoint came after the drag's: the history is not the drag's to touch.
+    doc.checkpoint();
+    const canvas::DragHistory stale = mark();
+    doc.checkpoint();
+    canvas::clean_up_checkpoint(e, stale);
+    EXPECT_EQ(doc.undo_steps().size(), depth + 3);
+    // A drag that noted nothing touches nothing.
+    canvas::clean_up_checkpoint(e, std::nullopt);
+    EXPECT_EQ(doc.undo_steps().size(), depth + 3);
 }
 
 // The quads the overlay draws, as (x, y, w, h, border) in window units.
