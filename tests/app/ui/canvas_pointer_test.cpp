@@ -581,6 +581,138 @@ TEST_F(CanvasPointerTest, ADragEndsItsUndoStepOnlyWhileItOwnsTheCheckpoint) {
     EXPECT_EQ(doc.undo_steps().size(), depth + 3);
 }
 
+TEST_F(CanvasPointerTest, ArtboardLabelsStandAboveShownArtboardsNearTheCanvas) {
+    insert("<div style=\"width: 30px; height: 30px; background-color: #eee\"></div>", {520, 200});  // unnamed, empty
+    frame();
+    const QColor accent = kit::qcolor(kit::theme().highlight);
+    const QColor plain = kit::qcolor(palette::canvas_label(editor->document));
+    const auto labels = [this] { return canvas::build_overlays(*view).labels; };
+    std::vector<canvas::OverlayLabel> shown = labels();
+    ASSERT_EQ(shown.size(), 2u) << "Board and Loose; no label for an unnamed empty frame";
+    EXPECT_EQ(shown[0], (canvas::OverlayLabel{"Board", {40, 23}, {40, 23, 300, 20}, plain}));
+    EXPECT_EQ(shown[1], (canvas::OverlayLabel{"Loose", {400, 23}, {400, 23, 80, 20}, plain}));
+    // Selected or hovered: the accent.
+    editor->select(named({"Loose"}));
+    editor->hovered = named("Board");
+    shown = labels();
+    EXPECT_EQ(shown[0].colour, accent);
+    EXPECT_EQ(shown[1].colour, accent);
+    editor->hovered.reset();
+    // 30 units above the canvas's top still shows; 41 does not.
+    editor->camera = Camera{0, -70, 1};
+    EXPECT_EQ(labels().size(), 2u);
+    editor->camera = Camera{0, -81, 1};
+    EXPECT_TRUE(labels().empty());
+    // Zoomed out, a label is still 40 wide.
+    editor->camera = Camera{0, 0, 0.1f};
+    shown = labels();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].clip.w, 40);
+    editor->camera = Camera{0, 0, 1};
+    // Hidden artboards have none; locked ones keep theirs.
+    editor->document.node_mut(named("Board"))->hidden = true;
+    editor->document.node_mut(named("Loose"))->locked = true;
+    editor->changed();
+    frame();
+    shown = labels();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Loose");
+}
+
+TEST_F(CanvasPointerTest, AnAgentsMarkFadesOverASecondAndAHalf) {
+    editor->mark_agent_touched({named("A")});
+    const QColor activity = kit::qcolor(kit::theme().warning);
+    const auto marks = [this] {
+        std::vector<canvas::OverlayQuad> out;
+        for (const canvas::OverlayQuad& q : canvas::overlay_quads(*view))
+            if (q.border == 2) out.push_back(q);
+        return out;
+    };
+    std::vector<canvas::OverlayQuad> shown = marks();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rect, (design_core::Rect{69, 69, 42, 42})) << "one unit outside the box";
+    EXPECT_NEAR(shown[0].border_color.alphaF(), activity.alphaF(), 0.01);
+    editor->clock.advance(800ms);
+    shown = marks();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NEAR(shown[0].border_color.alphaF(), 0.5 * activity.alphaF(), 0.02);
+    editor->clock.advance(800ms);
+    EXPECT_TRUE(marks().empty());
+}
+
+TEST_F(CanvasPointerTest, TheVectorEditAndThePenShowTheirPathsAndPoints) {
+    using design_core::Anchor;
+    using design_core::Point;
+    const QColor accent = kit::qcolor(kit::theme().highlight);
+    Anchor a, z;
+    a.point = {100, 250};
+    a.out_handle = Point{130, 250};
+    z.point = {200, 300};
+    z.in_handle = Point{170, 300};
+    const design_core::VectorPath path{{a, z}, false};
+    editor->select(named({"C"}));
+    view->set_vector_edit(canvas::VectorEdit{named("C"), path, 1});
+    canvas::OverlayInputs inputs;
+    inputs.shown_handles = {0};
+    canvas::Overlays shown = canvas::build_overlays(*view, inputs);
+    // No selection outline, bounds or handles while the vector is edited: its path, the out-handle of
+    // point 0 with its knob, then the two anchors (a fill and a ring each), the selected one filled.
+    ASSERT_EQ(shown.paths.size(), 2u);
+    EXPECT_EQ(shown.paths[0].points.front(), (Point{100, 250}));
+    EXPECT_EQ(shown.paths[0].points.back(), (Point{200, 300}));
+    EXPECT_EQ(shown.paths[1].points, (std::vector<Point>{{100, 250}, {130, 250}}));
+    ASSERT_EQ(shown.quads.size(), 1u + 4u);
+    EXPECT_EQ(shown.quads[0].rect, (design_core::Rect{126.5f, 246.5f, 7, 7}));
+    EXPECT_EQ(shown.quads[0].radius, 3.5f);
+    EXPECT_EQ(shown.quads[1].fill, QColor(Qt::white));
+    EXPECT_EQ(shown.quads[3].fill, accent) << "the selected point";
+    EXPECT_EQ(shown.quads[4].rect, (design_core::Rect{196, 296, 8, 8}));
+    // The outline is the stroke's, 1 unit wide along the horizontal handle.
+    const QRectF line = shown.paths[1].outline.boundingRect();
+    EXPECT_NEAR(line.height(), 1, 1e-3);
+    EXPECT_NEAR(line.width(), 30, 1e-3);
+    view->set_vector_edit(std::nullopt);
+
+    // The pen: its path 1.5 wide, the preview at half the accent from the last point, then its points.
+    view->set_pen(canvas::PenPath{std::nullopt, path, Point{260, 300}});
+    shown = canvas::build_overlays(*view, {});
+    ASSERT_EQ(shown.paths.size(), 1u + 1u + 2u);
+    EXPECT_EQ(shown.paths[0].width, 1.5f);
+    EXPECT_EQ(shown.paths[1].points.front(), (Point{200, 300}));
+    EXPECT_EQ(shown.paths[1].points.back(), (Point{260, 300}));
+    EXPECT_NEAR(shown.paths[1].colour.alphaF(), accent.alphaF() * 0.5, 0.01);
+    EXPECT_EQ(shown.quads.size(), 1u + 8u + 3u + 3u) << "C with its handles, then each point's knob and anchor";
+    view->set_pen(std::nullopt);
+
+    // Fewer than two points make no path.
+    EXPECT_FALSE(canvas::path_outline({{1, 1}}, {0, 0}, Camera{0, 0, 1}, accent).has_value());
+}
+
+TEST_F(CanvasPointerTest, TheTextEditShowsItsSelectionOrItsCaret) {
+    insert("<p data-name=\"Note\" style=\"margin: 0; width: 200px; font-family: DejaVu Sans; font-size: 20px\">"
+           "Hello there</p>",
+           {400, 200});
+    frame();
+    const design_core::LayoutBox* box = editor->layout->get(named("Note"));
+    ASSERT_TRUE(box && box->text);
+    const QColor accent = kit::qcolor(kit::theme().highlight);
+    canvas::OverlayInputs inputs;
+    inputs.text = canvas::TextShown{&*box->text, 0, 5, false, std::nullopt};
+    canvas::Overlays shown = canvas::build_overlays(*view, inputs);
+    ASSERT_EQ(shown.quads.size(), 1u);
+    EXPECT_NEAR(shown.quads[0].fill.alphaF(), accent.alphaF() * 0.25, 0.01);
+    EXPECT_EQ(shown.quads[0].rect.x, 400);
+    EXPECT_GT(shown.quads[0].rect.w, 30);
+    // A caret 1.5 wide centred on the caret stop, one line high.
+    inputs.text = canvas::TextShown{&*box->text, 5, 5, false, std::pair<std::size_t, std::size_t>{0, 5}};
+    shown = canvas::build_overlays(*view, inputs);
+    ASSERT_EQ(shown.quads.size(), 2u);
+    EXPECT_EQ(shown.quads[0].rect.h, 1) << "the composition's underline";
+    const float x = box->text->line_x_of(0, 5).x;
+    EXPECT_EQ(shown.quads[1].rect, (design_core::Rect{x - 0.75f, box->text->y, 1.5f, box->text->layout->line_height}));
+    EXPECT_EQ(shown.quads[1].fill, accent);
+}
+
 // The quads the overlay draws, as (x, y, w, h, border) in window units.
 std::vector<std::array<float, 5>> quads(const CanvasView& view) {
     std::vector<std::array<float, 5>> out;
@@ -631,6 +763,61 @@ TEST_F(CanvasPointerTest, PicturesOfASelectionAndAMarqueeInLightAndDark) {
         shoot(&window(), "canvas-marquee" + suffix);
         release_at({380, 180});
     }
+    palette::apply(kit::Mode::Light);
+}
+
+TEST_F(CanvasPointerTest, PicturesOfTheTextEditThePenAndAVectorEditInLightAndDark) {
+    using design_core::Anchor;
+    using design_core::Point;
+    insert("<p data-name=\"Note\" style=\"margin: 0; width: 180px; font-family: DejaVu Sans; font-size: 20px\">"
+           "Hello there, canvas</p>",
+           {400, 200});
+    frame();
+    const design_core::LayoutBox* box = editor->layout->get(named("Note"));
+    ASSERT_TRUE(box && box->text);
+    // The text edit's geometry as the text editor will pass it.
+    canvas::OverlayInputs inputs;
+    view->set_overlay([&inputs](QPainter& out, const CanvasView& v) {
+        canvas::Overlays shown = canvas::build_overlays(v, inputs);
+        shown.labels.clear();
+        canvas::paint_overlays(out, v, shown);
+    });
+    Anchor a, m, z;
+    a.point = {80, 280};
+    m.point = {160, 250};
+    m.in_handle = Point{130, 250};
+    m.out_handle = Point{190, 250};
+    z.point = {240, 320};
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        const std::string suffix = mode == kit::Mode::Light ? "-light" : "-dark";
+        editor->select(named({"Note"}));
+        inputs.text = canvas::TextShown{&*box->text, 6, 17, false, std::nullopt};
+        editor->notify();
+        frame();
+        shoot(&window(), "canvas-text-selection" + suffix);
+        inputs.text = canvas::TextShown{&*box->text, 11, 11, false, std::pair<std::size_t, std::size_t>{6, 11}};
+        editor->notify();
+        frame();
+        shoot(&window(), "canvas-text-caret" + suffix);
+        inputs.text.reset();
+        editor->select({});
+        view->set_pen(canvas::PenPath{std::nullopt, design_core::VectorPath{{a, m, z}, false}, Point{300, 280}});
+        editor->mark_agent_touched({named("Loose")});
+        editor->notify();
+        frame();
+        shoot(&window(), "canvas-pen-and-agent" + suffix);
+        view->set_pen(std::nullopt);
+        editor->select(named({"C"}));
+        view->set_vector_edit(canvas::VectorEdit{named("C"), design_core::VectorPath{{a, m, z}, true}, 1});
+        inputs.shown_handles = {1};
+        editor->notify();
+        frame();
+        shoot(&window(), "canvas-vector-edit" + suffix);
+        view->set_vector_edit(std::nullopt);
+        inputs.shown_handles.clear();
+    }
+    view->set_overlay(nullptr);
     palette::apply(kit::Mode::Light);
 }
 
