@@ -93,5 +93,31 @@ TEST(CanvasScript, ClicksAndAMarqueeSelectAndTheSelectionDumpShowsIt) {
     EXPECT_EQ(dumps[3]["selected"], ordered_json::array());
 }
 
+TEST(CanvasScript, TheGestureAndTheThreeOverlayListsAreDumped) {
+    application();
+    QTemporaryDir folder;
+    const std::string page = (folder.path() + "/page.html").toStdString();
+    std::ofstream(page) << "<div data-name=\"Board\" style=\"width: 300px; height: 200px; background-color: #e8eef8\">"
+                           "<div data-name=\"Box\" style=\"width: 100px; height: 60px; background-color: #3060d0\"></div></div>";
+    const auto dumps = dumps_of("canvas-page " + page +
+                                "; canvas-camera 20 40 1; advance 20; dump overlays"
+                                "; canvas-tool line; canvas-press 60 300; canvas-move 160 300; dump gesture; dump overlays"
+                                "; canvas-release 160 300; dump gesture");
+    ASSERT_EQ(dumps.size(), 4u);
+    // The artboard's label 17 above it.
+    ASSERT_EQ(dumps[0]["labels"].size(), 1u);
+    EXPECT_EQ(dumps[0]["labels"][0]["text"], "Board");
+    EXPECT_EQ(dumps[0]["labels"][0]["origin"], ordered_json::parse("[20, 23]"));
+    EXPECT_EQ(dumps[0]["labels"][0]["clip"], ordered_json::parse("[20, 23, 300, 20]"));
+    // A line being drawn: the gesture's canvas points and its preview path 1.5 wide.
+    EXPECT_EQ(dumps[1]["name"], "create");
+    EXPECT_EQ(dumps[1]["fields"]["start"], ordered_json::parse("[40, 260]"));
+    EXPECT_EQ(dumps[1]["fields"]["current"], ordered_json::parse("[140, 260]"));
+    ASSERT_EQ(dumps[2]["paths"].size(), 1u);
+    EXPECT_EQ(dumps[2]["paths"][0]["points"], ordered_json::parse("[[60, 300], [160, 300]]"));
+    EXPECT_EQ(dumps[2]["paths"][0]["width"], 1.5);
+    EXPECT_EQ(dumps[3]["name"], "idle");
+}
+
 }  // namespace
 }  // namespace olvik::ui_test
