@@ -76,8 +76,8 @@ Point in_45_degree_steps(Point from, Point to) {
 }
 
 Rect creation_rect(const Create& c, float zoom) {
-    Rect r{std::min(c.start.x, c.current.x), std::min(c.start.y, c.current.y), std::abs(c.current.x - c.start.x),
-           std::abs(c.current.y - c.start.y)};
+    Rect r{std::min(c.start.x, c.current.x), std::min(c.start.y, c.current.y),
+           std::abs(c.current.x - c.start.x), std::abs(c.current.y - c.start.y)};
     if (r.w * zoom < kDragThreshold && r.h * zoom < kDragThreshold) {
         // A click: a text has no size of its own, a frame on empty canvas is a new artboard of a phone's
         // size, anything else a square.
@@ -86,7 +86,8 @@ Rect creation_rect(const Create& c, float zoom) {
         r = Rect{c.start.x, c.start.y, w, h};
     }
     // Whole pixels, at least one a side.
-    return Rect{std::round(r.x), std::round(r.y), std::max(1.0f, std::round(r.w)), std::max(1.0f, std::round(r.h))};
+    return Rect{std::round(r.x), std::round(r.y), std::max(1.0f, std::round(r.w)),
+                std::max(1.0f, std::round(r.h))};
 }
 
 void clean_up_checkpoint(Editor& e, const std::optional<DragHistory>& history) {
@@ -169,11 +170,13 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
     const bool deep = modifiers_.control || modifiers_.platform;
     const bool duplicate = modifiers_.alt;
     // A double-click on the one selected vector, or within 6 window pixels of its box, edits its points.
-    if (click_count > 1 && e.selection.size() == 1 && design_core::vector_node::is_vector(e.document, e.selection[0])) {
+    if (click_count > 1 && e.selection.size() == 1 &&
+        design_core::vector_node::is_vector(e.document, e.selection[0])) {
         if (const design_core::LayoutBox* box = e.layout ? e.layout->get(e.selection[0]) : nullptr) {
             const float slack = 6 / e.camera.zoom;
             const Rect r = box->rect;
-            if (at.x >= r.x - slack && at.x <= r.x + r.w + slack && at.y >= r.y - slack && at.y <= r.y + r.h + slack) {
+            if (at.x >= r.x - slack && at.x <= r.x + r.w + slack && at.y >= r.y - slack &&
+                at.y <= r.y + r.h + slack) {
                 begin_vector_edit(e.selection[0]);
                 return;
             }
@@ -214,7 +217,8 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
         bool edit = false;
         {
             Editor::Update update(e);
-            if (single_text() && (e.selection[0] == *hit_node || e.document.is_ancestor(e.selection[0], *hit_node))) {
+            if (single_text() &&
+                (e.selection[0] == *hit_node || e.document.is_ancestor(e.selection[0], *hit_node))) {
                 edit = true;
             } else {
                 if (const std::optional<NodeId> deeper = drill(e, *hit_node)) {

@@ -60,7 +60,8 @@ struct Screen {
     Point origin;
 
     Point at(Point p) const {
-        return Point{p.x * camera.zoom + camera.pan_x + origin.x, p.y * camera.zoom + camera.pan_y + origin.y};
+        return Point{p.x * camera.zoom + camera.pan_x + origin.x,
+                     p.y * camera.zoom + camera.pan_y + origin.y};
     }
     Rect of(Rect r) const {
         const Point o = at(Point{r.x, r.y});
@@ -75,7 +76,9 @@ OverlayQuad filled(Rect r, QColor colour, float radius = 0) {
     return OverlayQuad{r, colour, 0, QColor(Qt::transparent), radius};
 }
 // A square of side `size` centred on `p`.
-Rect centred(Point p, float size) { return Rect{p.x - size / 2, p.y - size / 2, size, size}; }
+Rect centred(Point p, float size) {
+    return Rect{p.x - size / 2, p.y - size / 2, size, size};
+}
 
 const design_core::LayoutBox* box_of(const Editor& e, NodeId id) {
     return e.layout && e.document.get(id) ? e.layout->get(id) : nullptr;
@@ -112,9 +115,10 @@ void artboard_labels(Build& b) {
         if (x + w < 0 || y > element.h + kLabelBand || x > element.w || y < -kLabelBand) continue;
         const Point origin{x + b.screen.origin.x, y - kLabelRise + b.screen.origin.y};
         const bool lit = is_selected(e, id) || e.hovered == id;
-        b.out.labels.push_back(OverlayLabel{QString::fromStdString(node->display_name()), origin,
-                                            Rect{origin.x, origin.y, std::max(w, kLabelMinWidth), kLabelHeight},
-                                            lit ? b.colours.accent : b.colours.label});
+        b.out.labels.push_back(
+            OverlayLabel{QString::fromStdString(node->display_name()), origin,
+                         Rect{origin.x, origin.y, std::max(w, kLabelMinWidth), kLabelHeight},
+                         lit ? b.colours.accent : b.colours.label});
     }
 }
 
@@ -129,7 +133,8 @@ void agent_marks(Build& b) {
         const design_core::LayoutBox* box = box_of(e, id);
         if (!box) continue;
         const double elapsed = std::chrono::duration<double>(now - at).count();
-        const float alpha = std::isfinite(elapsed) ? float(std::clamp(1 - elapsed / kMarkLife, 0.0, 1.0)) : 1.0f;
+        const float alpha =
+            std::isfinite(elapsed) ? float(std::clamp(1 - elapsed / kMarkLife, 0.0, 1.0)) : 1.0f;
         if (alpha <= 0) continue;
         const Rect r = b.screen.of(box->rect);
         b.out.quads.push_back(
@@ -174,7 +179,8 @@ void selection_bounds(Build& b) {
         points.insert(points.end(), {{right, middle}, {right, bottom}, {centre, bottom}});
         if (!small) points.insert(points.end(), {{left, bottom}, {left, middle}});
         for (Point p : points) {
-            b.out.quads.push_back(OverlayQuad{centred(p, kHandle), QColor(Qt::white), 1, b.colours.accent, 0});
+            b.out.quads.push_back(
+                OverlayQuad{centred(p, kHandle), QColor(Qt::white), 1, b.colours.accent, 0});
         }
     }
     // (The size label below the selection comes with the resize.)
@@ -192,8 +198,8 @@ void gesture_previews(Build& b) {
     } else if (const Create* c = std::get_if<Create>(&g)) {
         if (c->tool == Tool::Text) return;
         if (c->tool == Tool::Line) {
-            if (std::optional<OverlayPath> line =
-                    path_outline({c->start, c->current}, b.screen.origin, b.screen.camera, b.colours.accent, 1.5f))
+            if (std::optional<OverlayPath> line = path_outline({c->start, c->current}, b.screen.origin,
+                                                               b.screen.camera, b.colours.accent, 1.5f))
                 b.out.paths.push_back(std::move(*line));
             return;
         }
@@ -203,7 +209,8 @@ void gesture_previews(Build& b) {
 }
 
 void add_path(Build& b, const std::vector<Point>& points, QColor colour, float width = 1) {
-    if (std::optional<OverlayPath> path = path_outline(points, b.screen.origin, b.screen.camera, colour, width))
+    if (std::optional<OverlayPath> path =
+            path_outline(points, b.screen.origin, b.screen.camera, colour, width))
         b.out.paths.push_back(std::move(*path));
 }
 
@@ -298,7 +305,9 @@ void text_edit(Build& b) {
 
 // FIXME: the vector edit's shown handles and the text edit's geometry come with the pen tool and with
 // in-place text editing; until then nothing shows handles and an open text edit has no geometry.
-OverlayInputs overlay_inputs(const CanvasView&) { return OverlayInputs{}; }
+OverlayInputs overlay_inputs(const CanvasView&) {
+    return OverlayInputs{};
+}
 
 std::optional<OverlayPath> path_outline(const std::vector<Point>& points, Point origin, const Camera& camera,
                                         QColor colour, float width) {
@@ -344,14 +353,19 @@ Overlays build_overlays(const CanvasView& view, const OverlayInputs& inputs) {
     return std::move(b.out);
 }
 
-Overlays build_overlays(const CanvasView& view) { return build_overlays(view, overlay_inputs(view)); }
+Overlays build_overlays(const CanvasView& view) {
+    return build_overlays(view, overlay_inputs(view));
+}
 
-std::vector<OverlayQuad> overlay_quads(const CanvasView& view) { return build_overlays(view).quads; }
+std::vector<OverlayQuad> overlay_quads(const CanvasView& view) {
+    return build_overlays(view).quads;
+}
 
 void paint_overlays(QPainter& out, const CanvasView& view, const Overlays& overlays) {
     if (overlays.quads.empty() && overlays.paths.empty() && overlays.labels.empty()) return;
     out.save();
-    out.setClipRect(QRectF(view.bounds().x, view.bounds().y, view.bounds().w, view.bounds().h), Qt::IntersectClip);
+    out.setClipRect(QRectF(view.bounds().x, view.bounds().y, view.bounds().w, view.bounds().h),
+                    Qt::IntersectClip);
     out.setPen(Qt::NoPen);
     for (const OverlayQuad& q : overlays.quads) {
         const QRectF r(q.rect.x, q.rect.y, q.rect.w, q.rect.h);
@@ -366,7 +380,8 @@ void paint_overlays(QPainter& out, const CanvasView& view, const Overlays& overl
                 QPainterPath ring;
                 ring.addRoundedRect(r, q.radius, q.radius);
                 const float b = q.border;
-                ring.addRoundedRect(r.adjusted(b, b, -b, -b), std::max(0.f, q.radius - b), std::max(0.f, q.radius - b));
+                ring.addRoundedRect(r.adjusted(b, b, -b, -b), std::max(0.f, q.radius - b),
+                                    std::max(0.f, q.radius - b));
                 out.fillPath(ring, q.border_color);
             }
             out.setRenderHint(QPainter::Antialiasing, false);
@@ -405,6 +420,8 @@ void paint_overlays(QPainter& out, const CanvasView& view, const Overlays& overl
     out.restore();
 }
 
-void paint_overlays(QPainter& out, const CanvasView& view) { paint_overlays(out, view, build_overlays(view)); }
+void paint_overlays(QPainter& out, const CanvasView& view) {
+    paint_overlays(out, view, build_overlays(view));
+}
 
 }  // namespace olvik::canvas

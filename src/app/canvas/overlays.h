@@ -90,8 +90,9 @@ std::vector<OverlayQuad> overlay_quads(const CanvasView& view);
 
 // A stroked open polyline through canvas points shown with `camera` at the element's window `origin`;
 // none for fewer than two points or an outline Qt cannot build.
-std::optional<OverlayPath> path_outline(const std::vector<design_core::Point>& points, design_core::Point origin,
-                                        const Camera& camera, QColor colour, float width = 1);
+std::optional<OverlayPath> path_outline(const std::vector<design_core::Point>& points,
+                                        design_core::Point origin, const Camera& camera, QColor colour,
+                                        float width = 1);
 
 // Paints the overlays over the frame, inside the view's bounds.
 void paint_overlays(QPainter& out, const CanvasView& view, const Overlays& overlays);

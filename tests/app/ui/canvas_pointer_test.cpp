@@ -410,11 +410,13 @@ TEST_F(CanvasPointerTest, PressesInARowAreCountedWithinTheIntervalAndDistance) {
         std::vector<int> counts;
         for (std::size_t i = 0; i < c.counts.size(); ++i) {
             const QPointF at(300 + double(i) * c.step, 320);
-            QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+            QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, {});
             press.setTimestamp(stamp);
             QCoreApplication::sendEvent(view, &press);
             counts.push_back(view->click_count());
-            QMouseEvent up(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+            QMouseEvent up(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
+                           Qt::NoButton, {});
             up.setTimestamp(stamp + 1);
             QCoreApplication::sendEvent(view, &up);
             stamp += ulong(c.gap_ms);
@@ -431,7 +433,8 @@ TEST_F(CanvasPointerTest, PressesInARowAreCountedWithinTheIntervalAndDistance) {
 TEST_F(CanvasPointerTest, ADoubleClickOnTextHandsItToTheTextEditor) {
     insert(
         "<div data-name=\"Card\" style=\"width: 120px; height: 60px; padding: 10px\"><div data-name=\"Row\" "
-        "style=\"padding: 4px\"><p data-name=\"Hi\" style=\"margin: 0; font-family: DejaVu Sans; font-size: 14px\">"
+        "style=\"padding: 4px\"><p data-name=\"Hi\" style=\"margin: 0; font-family: DejaVu Sans; font-size: "
+        "14px\">"
         "Hello there</p></div></div>",
         {400, 200});
     frame();
@@ -499,16 +502,32 @@ TEST_F(CanvasPointerTest, TheCreationToolsDragOutTheirRectangle) {
     };
     const NodeId board = named("Board");
     const Case cases[] = {
-        {"a drag, either way round", {Tool::Rectangle, {50, 60}, {10.4f, 20.6f}, std::nullopt}, 1, {10, 21, 40, 39}},
-        {"a Rectangle click: 100 × 100 at the press", {Tool::Rectangle, {50.4f, 60}, {51, 61}, std::nullopt}, 1,
+        {"a drag, either way round",
+         {Tool::Rectangle, {50, 60}, {10.4f, 20.6f}, std::nullopt},
+         1,
+         {10, 21, 40, 39}},
+        {"a Rectangle click: 100 × 100 at the press",
+         {Tool::Rectangle, {50.4f, 60}, {51, 61}, std::nullopt},
+         1,
          {50, 60, 100, 100}},
-        {"a Frame click on empty canvas: an artboard", {Tool::Frame, {5, 6}, {5, 6}, std::nullopt}, 1, {5, 6, 390, 844}},
+        {"a Frame click on empty canvas: an artboard",
+         {Tool::Frame, {5, 6}, {5, 6}, std::nullopt},
+         1,
+         {5, 6, 390, 844}},
         {"a Frame click inside a frame", {Tool::Frame, {5, 6}, {5, 6}, board}, 1, {5, 6, 100, 100}},
         {"a Text click: 1 × 1", {Tool::Text, {5, 6}, {7, 8}, std::nullopt}, 1, {5, 6, 1, 1}},
-        {"a thin drag keeps a side of 1", {Tool::Ellipse, {0, 0}, {0.4f, 250}, std::nullopt}, 1, {0, 0, 1, 250}},
-        {"2 window pixels at zoom 4 is a click", {Tool::Rectangle, {0, 0}, {0.5f, 0.5f}, std::nullopt}, 4,
+        {"a thin drag keeps a side of 1",
+         {Tool::Ellipse, {0, 0}, {0.4f, 250}, std::nullopt},
+         1,
+         {0, 0, 1, 250}},
+        {"2 window pixels at zoom 4 is a click",
+         {Tool::Rectangle, {0, 0}, {0.5f, 0.5f}, std::nullopt},
+         4,
          {0, 0, 100, 100}},
-        {"3 window pixels at zoom 4 is a drag", {Tool::Rectangle, {0, 0}, {0.75f, 0}, std::nullopt}, 4, {0, 0, 1, 1}},
+        {"3 window pixels at zoom 4 is a drag",
+         {Tool::Rectangle, {0, 0}, {0.75f, 0}, std::nullopt},
+         4,
+         {0, 0, 1, 1}},
     };
     for (const Case& c : cases) EXPECT_EQ(canvas::creation_rect(c.create, c.zoom), c.rect) << c.what;
 
@@ -517,9 +536,12 @@ TEST_F(CanvasPointerTest, TheCreationToolsDragOutTheirRectangle) {
         Point to, expected;
     };
     const float d = 10 / std::sqrt(2.f);
-    const Step steps[] = {{{10, 1}, {std::hypot(10.f, 1.f), 0}}, {{7, 7.5f}, {std::hypot(7.f, 7.5f) / std::sqrt(2.f),
-                                                                                  std::hypot(7.f, 7.5f) / std::sqrt(2.f)}},
-                          {{-d, d}, {-d, d}}, {{-10, -0.5f}, {-std::hypot(10.f, 0.5f), 0}}, {{0, 0}, {0, 0}}};
+    const Step steps[] = {
+        {{10, 1}, {std::hypot(10.f, 1.f), 0}},
+        {{7, 7.5f}, {std::hypot(7.f, 7.5f) / std::sqrt(2.f), std::hypot(7.f, 7.5f) / std::sqrt(2.f)}},
+        {{-d, d}, {-d, d}},
+        {{-10, -0.5f}, {-std::hypot(10.f, 0.5f), 0}},
+        {{0, 0}, {0, 0}}};
     for (const Step& s : steps) {
         const Point got = canvas::in_45_degree_steps({0, 0}, s.to);
         EXPECT_NEAR(got.x, s.expected.x, 1e-4) << s.to.x << "," << s.to.y;
@@ -544,8 +566,8 @@ TEST_F(CanvasPointerTest, TheCreationToolsDragOutTheirRectangle) {
     press(view, Qt::LeftButton, QPoint(560, 200), Qt::ShiftModifier);
     ASSERT_TRUE(std::holds_alternative<Create>(view->gesture()));
     EXPECT_EQ(std::get<Create>(view->gesture()).parent, std::nullopt);
-    QMouseEvent shifted(QEvent::MouseMove, QPointF(600, 203), view->mapToGlobal(QPointF(600, 203)), Qt::NoButton,
-                        Qt::LeftButton, Qt::ShiftModifier);
+    QMouseEvent shifted(QEvent::MouseMove, QPointF(600, 203), view->mapToGlobal(QPointF(600, 203)),
+                        Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
     QCoreApplication::sendEvent(view, &shifted);
     EXPECT_NEAR(std::get<Create>(view->gesture()).current.y, 200, 1e-3);
     release_at({600, 203});
@@ -582,7 +604,8 @@ TEST_F(CanvasPointerTest, ADragEndsItsUndoStepOnlyWhileItOwnsTheCheckpoint) {
 }
 
 TEST_F(CanvasPointerTest, ArtboardLabelsStandAboveShownArtboardsNearTheCanvas) {
-    insert("<div style=\"width: 30px; height: 30px; background-color: #eee\"></div>", {520, 200});  // unnamed, empty
+    insert("<div style=\"width: 30px; height: 30px; background-color: #eee\"></div>",
+           {520, 200});  // unnamed, empty
     frame();
     const QColor accent = kit::qcolor(kit::theme().highlight);
     const QColor plain = kit::qcolor(palette::canvas_label(editor->document));
@@ -681,7 +704,8 @@ TEST_F(CanvasPointerTest, TheVectorEditAndThePenShowTheirPathsAndPoints) {
     EXPECT_EQ(shown.paths[1].points.front(), (Point{200, 300}));
     EXPECT_EQ(shown.paths[1].points.back(), (Point{260, 300}));
     EXPECT_NEAR(shown.paths[1].colour.alphaF(), accent.alphaF() * 0.5, 0.01);
-    EXPECT_EQ(shown.quads.size(), 1u + 8u + 3u + 3u) << "C with its handles, then each point's knob and anchor";
+    EXPECT_EQ(shown.quads.size(), 1u + 8u + 3u + 3u)
+        << "C with its handles, then each point's knob and anchor";
     view->set_pen(std::nullopt);
 
     // Fewer than two points make no path.
@@ -689,9 +713,10 @@ TEST_F(CanvasPointerTest, TheVectorEditAndThePenShowTheirPathsAndPoints) {
 }
 
 TEST_F(CanvasPointerTest, TheTextEditShowsItsSelectionOrItsCaret) {
-    insert("<p data-name=\"Note\" style=\"margin: 0; width: 200px; font-family: DejaVu Sans; font-size: 20px\">"
-           "Hello there</p>",
-           {400, 200});
+    insert(
+        "<p data-name=\"Note\" style=\"margin: 0; width: 200px; font-family: DejaVu Sans; font-size: 20px\">"
+        "Hello there</p>",
+        {400, 200});
     frame();
     const design_core::LayoutBox* box = editor->layout->get(named("Note"));
     ASSERT_TRUE(box && box->text);
@@ -709,7 +734,8 @@ TEST_F(CanvasPointerTest, TheTextEditShowsItsSelectionOrItsCaret) {
     ASSERT_EQ(shown.quads.size(), 2u);
     EXPECT_EQ(shown.quads[0].rect.h, 1) << "the composition's underline";
     const float x = box->text->line_x_of(0, 5).x;
-    EXPECT_EQ(shown.quads[1].rect, (design_core::Rect{x - 0.75f, box->text->y, 1.5f, box->text->layout->line_height}));
+    EXPECT_EQ(shown.quads[1].rect,
+              (design_core::Rect{x - 0.75f, box->text->y, 1.5f, box->text->layout->line_height}));
     EXPECT_EQ(shown.quads[1].fill, accent);
 }
 
@@ -769,9 +795,10 @@ TEST_F(CanvasPointerTest, PicturesOfASelectionAndAMarqueeInLightAndDark) {
 TEST_F(CanvasPointerTest, PicturesOfTheTextEditThePenAndAVectorEditInLightAndDark) {
     using design_core::Anchor;
     using design_core::Point;
-    insert("<p data-name=\"Note\" style=\"margin: 0; width: 180px; font-family: DejaVu Sans; font-size: 20px\">"
-           "Hello there, canvas</p>",
-           {400, 200});
+    insert(
+        "<p data-name=\"Note\" style=\"margin: 0; width: 180px; font-family: DejaVu Sans; font-size: 20px\">"
+        "Hello there, canvas</p>",
+        {400, 200});
     frame();
     const design_core::LayoutBox* box = editor->layout->get(named("Note"));
     ASSERT_TRUE(box && box->text);
@@ -796,13 +823,15 @@ TEST_F(CanvasPointerTest, PicturesOfTheTextEditThePenAndAVectorEditInLightAndDar
         editor->notify();
         frame();
         shoot(&window(), "canvas-text-selection" + suffix);
-        inputs.text = canvas::TextShown{&*box->text, 11, 11, false, std::pair<std::size_t, std::size_t>{6, 11}};
+        inputs.text =
+            canvas::TextShown{&*box->text, 11, 11, false, std::pair<std::size_t, std::size_t>{6, 11}};
         editor->notify();
         frame();
         shoot(&window(), "canvas-text-caret" + suffix);
         inputs.text.reset();
         editor->select({});
-        view->set_pen(canvas::PenPath{std::nullopt, design_core::VectorPath{{a, m, z}, false}, Point{300, 280}});
+        view->set_pen(
+            canvas::PenPath{std::nullopt, design_core::VectorPath{{a, m, z}, false}, Point{300, 280}});
         editor->mark_agent_touched({named("Loose")});
         editor->notify();
         frame();
