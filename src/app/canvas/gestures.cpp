@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -327,9 +328,11 @@ void CanvasView::marquee_select(const Marquee& marquee) {
     Editor& e = *editor_;
     if (!e.layout) return;
     const Rect rect = marquee_rect(marquee);
+    // The hits are distinct; only the base can hold them already.
+    const std::unordered_set<NodeId> in_base(marquee.base.begin(), marquee.base.end());
     std::vector<NodeId> next = marquee.base;
     for (NodeId id : e.layout->nodes_in_rect(e.document, marquee.scope, rect)) {
-        if (std::find(next.begin(), next.end(), id) == next.end()) next.push_back(id);
+        if (!in_base.contains(id)) next.push_back(id);
     }
     e.select(std::move(next));
 }
