@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "app/actions/keymap.h"
+#include "app/canvas/overlays.h"
 #include "app/canvas/pictures.h"
 
 namespace olvik::canvas {
@@ -23,7 +24,10 @@ Modifiers Modifiers::of(Qt::KeyboardModifiers keys) {
 }
 
 CanvasView::CanvasView(EditorHandle editor, QWidget* parent)
-    : QWidget(parent), editor_(std::move(editor)), pictures_(std::make_unique<Pictures>()) {
+    : QWidget(parent),
+      editor_(std::move(editor)),
+      last_overlays_(std::make_unique<Overlays>()),
+      pictures_(std::make_unique<Pictures>()) {
     setObjectName("design-canvas");
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -219,7 +223,7 @@ std::optional<std::size_t> CanvasView::text_index_at(Point) const { return std::
 void CanvasView::select_text_to(std::size_t) {}
 void CanvasView::select_word_at_caret() {}
 
-// FIXME: creation, the pen, vector editing and the resize drag are filled by their own files. Until then
+// FIXME: creation, the pen and vector editing are filled by their own files. Until then
 // a vector edit holds its node alone, and a press while one is open ends it.
 std::optional<NodeId> CanvasView::create(Tool, std::optional<NodeId>, Rect) { return std::nullopt; }
 void CanvasView::add_vector(std::optional<NodeId>, const std::vector<Point>&) {}
@@ -232,7 +236,6 @@ bool CanvasView::vector_press(Point, int) {
 void CanvasView::drag_path_point(Point) {}
 void CanvasView::drag_pen_handle(Point) {}
 void CanvasView::pen_preview(Point) {}
-void CanvasView::drag_resize(Point, bool) {}
 
 // ---- Keys and focus ----
 

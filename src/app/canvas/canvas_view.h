@@ -26,7 +26,6 @@
 #include "app/actions/vocabulary.h"
 #include "app/async/clock.h"
 #include "app/canvas/gesture.h"
-#include "app/canvas/overlays.h"
 #include "app/canvas/pen.h"
 #include "app/canvas/snap.h"
 #include "app/canvas/text_edit.h"
@@ -41,6 +40,7 @@ class QWheelEvent;
 namespace olvik::canvas {
 
 class Pictures;
+struct Overlays;
 
 // Modifier keys of the latest pointer press or move.
 struct Modifiers {
@@ -158,8 +158,6 @@ class CanvasView : public QWidget {
     void drag_path_point(Point at);
     void drag_pen_handle(Point at);
     void pen_preview(Point at);
-    // A move of a `Resize` gesture past its threshold.
-    void drag_resize(Point at, bool shift);
 
     // ---- State read by the frame, the handlers and the harness ----
     const Gesture& gesture() const { return gesture_; }
@@ -211,15 +209,16 @@ class CanvasView : public QWidget {
     // The right button selects what its menu acts on: the selection when the press is inside it, else the
     // click's pick, or nothing on empty canvas.
     void right_click_select(Point view, Point at);
-    // The hover follows the pointer: what a click would select, none over a resize handle.
-    void update_hover(Point view, Point at);
-    // Starts a move of the selection from canvas point `at`; the release of a press that did not become a
-    // drag selects `click_select` alone.
-    void begin_move(std::optional<NodeId> click_select, bool duplicate, Point at);
     // The Create gesture's release: the node made over its rectangle, or the Line tool's path.
     void end_create(const Create& create);
     // The press's place in a series of clicks (1 a single click, 2 a double, 3 a triple ...).
     int count_click(const QMouseEvent& event, bool qt_double_click);
+    // The hover follows the pointer: what a click would select, none over a resize handle. While the pen
+    // draws, only its preview follows instead.
+    void update_hover(Point view, Point at);
+    // Starts a move of the selection from canvas point `at`; the release of a press that did not become a
+    // drag selects `click_select` alone.
+    void begin_move(std::optional<NodeId> click_select, bool duplicate, Point at);
     // Selects the marquee's base followed by the nodes its rectangle meets.
     void marquee_select(const Marquee& marquee);
     void on_event(EditorEvent event);
@@ -263,7 +262,7 @@ class CanvasView : public QWidget {
     std::vector<actions::ActionId> actions_seen_;
     Overlay overlay_;
     // The overlays the last frame built, painted again over the last frame while the editor updates.
-    Overlays last_overlays_;
+    std::unique_ptr<Overlays> last_overlays_;
     std::unique_ptr<Pictures> pictures_;
     bool pictures_enabled_ = true;
     async::TimerId frame_timer_ = 0;

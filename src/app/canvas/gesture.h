@@ -43,14 +43,6 @@ inline Rect marquee_rect(const Marquee& m) {
                 std::abs(m.current.x - m.start.x), std::abs(m.current.y - m.start.y)};
 }
 
-// What a drag noted of the history right after it took its checkpoint: the document's checkpoint count
-// and the undo depth. The drag owns the undo step only while both still hold.
-struct DragHistory {
-    std::uint64_t checkpoints = 0;
-    std::size_t undo_depth = 0;
-    bool operator==(const DragHistory&) const = default;
-};
-
 struct Move {
     bool dragging = false;
     bool duplicate = false;
@@ -59,7 +51,6 @@ struct Move {
     std::vector<MoveItem> items;
     std::optional<NodeId> drop_target;
     std::optional<NodeId> click_select;
-    std::optional<DragHistory> history;  // set by the drag once it takes its checkpoint
 };
 
 struct Resize {
@@ -69,7 +60,6 @@ struct Resize {
     Rect bounds;
     std::vector<std::pair<NodeId, Rect>> items;
     std::vector<std::pair<std::optional<float>, std::optional<float>>> offsets;
-    std::optional<DragHistory> history;  // set by the resize once it takes its checkpoint
 };
 
 struct Create {
@@ -105,10 +95,5 @@ Point in_45_degree_steps(Point from, Point to);
 // for a click (under 3 window pixels both ways) one at the press, empty for a text, 390 × 844 for a
 // frame on empty canvas and 100 × 100 otherwise; in whole pixels, at least 1 a side.
 Rect creation_rect(const Create& create, float zoom);
-
-// The end of a drag that owned its undo step: its step is dropped when the document is unchanged since
-// the checkpoint. Nothing is touched unless the drag noted `history` and the checkpoint count and undo
-// depth are still what it noted.
-void clean_up_checkpoint(Editor& editor, const std::optional<DragHistory>& history);
 
 }  // namespace olvik::canvas

@@ -2,14 +2,11 @@
 // the Hand tool pans the camera until the release. With the Move tool a press on a handle of the
 // selection starts a resize, one on an artboard's name label selects the artboard, a click selects what
 // `pick` gives (Shift adds or removes it), a press on empty canvas or on an artboard's own background
-// starts a marquee, and a double-click selects one level deeper, opens the text it lands on, or opens
-// the selected vector for editing. The creation tools drag out a rectangle (the Line tool a line, in 45°
-// steps with Shift) and make their node at the release; the pen places points. The right button selects
-// what its menu acts on, and a move without a gesture keeps the hover on what a click would select.
+// starts a marquee, and a double-click selects one level deeper. The right button selects what its menu
+// acts on, and a move without a gesture keeps the hover on what a click would select.
 //
-// The work of the longer drags (move, resize, path points, text selection) and of creation, the pen and
-// text editing is the view's methods that their own files fill; this file only starts, advances and
-// ends it.
+// FIXME: the drags of a move and a resize, creation, the pen, vector editing and text selection come
+// with their own pointer tools; until then their presses only take the focus.
 
 #include <QMouseEvent>
 
@@ -89,14 +86,6 @@ Rect creation_rect(const Create& c, float zoom) {
     // Whole pixels, at least one a side.
     return Rect{std::round(r.x), std::round(r.y), std::max(1.0f, std::round(r.w)),
                 std::max(1.0f, std::round(r.h))};
-}
-
-void clean_up_checkpoint(Editor& e, const std::optional<DragHistory>& history) {
-    if (!history) return;
-    design_core::Document& doc = e.document;
-    if (doc.checkpoints() != history->checkpoints || doc.undo_steps().size() != history->undo_depth) return;
-    Editor::Update update(e);
-    if (doc.unchanged_since_checkpoint()) doc.discard_checkpoint();
 }
 
 int CanvasView::count_click(const QMouseEvent& event, bool qt_double_click) {
@@ -293,6 +282,11 @@ void CanvasView::right_click_select(Point view, Point at) {
 }
 
 void CanvasView::update_hover(Point view, Point at) {
+    if (pen_) {
+        pen_preview(at);
+        changed();
+        return;
+    }
     Editor& e = *editor_;
     std::optional<NodeId> next;
     if (!handle_at(e, view)) {
@@ -350,14 +344,6 @@ void CanvasView::mouse_move(const QMouseEvent& event) {
         marquee->current = at;
         marquee_select(*marquee);
         changed();
-    } else if (Move* move = std::get_if<Move>(&gesture_)) {
-        if (!move->dragging && within_click(editor_->camera, move->start, at)) return;
-        move->dragging = true;
-        move->current = at;
-    } else if (Resize* resize = std::get_if<Resize>(&gesture_)) {
-        if (!resize->dragging && within_click(editor_->camera, resize->start, at)) return;
-        resize->dragging = true;
-        drag_resize(at, modifiers_.shift);
     } else if (Create* create = std::get_if<Create>(&gesture_)) {
         create->current =
             create->tool == Tool::Line && modifiers_.shift ? in_45_degree_steps(create->start, at) : at;
@@ -370,11 +356,14 @@ void CanvasView::mouse_move(const QMouseEvent& event) {
     } else if (std::holds_alternative<TextSelect>(gesture_)) {
         if (const std::optional<std::size_t> index = text_index_at(at)) select_text_to(*index);
         changed();
-    } else if (pen_) {
-        // While the pen draws only its preview follows the pointer; the hover stays.
-        pen_preview(at);
-        changed();
-    } else {
+    } else if (Move* move = std::get_if<Move>(&gesture_)) {
+        if (!move->dragging && within_click(editor_->camera, move->start, at)) return;
+        move->dragging = true;
+        move->current = at;
+    } else if (Resize* resize = std::get_if<Resize>(&gesture_)) {
+        if (!resize->dragging && within_click(editor_->camera, resize->start, at)) return;
+        resize->dragging = true;
+    } else if (std::holds_alternative<Idle>(gesture_)) {
         update_hover(p, at);
     }
 }
@@ -383,20 +372,13 @@ void CanvasView::mouse_up(const QMouseEvent&) {
     const Gesture ended = std::exchange(gesture_, Idle{});
     guides_.clear();
     snap_.reset();
+    if (const Create* create = std::get_if<Create>(&ended)) end_create(*create);
     if (const Marquee* marquee = std::get_if<Marquee>(&ended)) {
         if (marquee->click_select && within_click(editor_->camera, marquee->start, marquee->current)) {
             editor_->select({*marquee->click_select});
         }
     } else if (const Move* move = std::get_if<Move>(&ended)) {
-        if (move->dragging) {
-            clean_up_checkpoint(*editor_, move->history);
-        } else if (move->click_select) {
-            editor_->select({*move->click_select});
-        }
-    } else if (const Resize* resize = std::get_if<Resize>(&ended)) {
-        if (resize->dragging) clean_up_checkpoint(*editor_, resize->history);
-    } else if (const Create* create = std::get_if<Create>(&ended)) {
-        end_create(*create);
+        if (!move->dragging && move->click_select) editor_->select({*move->click_select});
     }
     changed();
 }

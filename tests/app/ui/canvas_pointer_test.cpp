@@ -577,32 +577,6 @@ TEST_F(CanvasPointerTest, TheCreationToolsDragOutTheirRectangle) {
     EXPECT_EQ(editor->tool, Tool::Move);
 }
 
-TEST_F(CanvasPointerTest, ADragEndsItsUndoStepOnlyWhileItOwnsTheCheckpoint) {
-    Editor& e = *editor;
-    design_core::Document& doc = e.document;
-    const auto mark = [&doc] { return canvas::DragHistory{doc.checkpoints(), doc.undo_steps().size()}; };
-    // A drag that changed nothing leaves no step.
-    const std::size_t depth = doc.undo_steps().size();
-    doc.checkpoint();
-    canvas::clean_up_checkpoint(e, mark());
-    EXPECT_EQ(doc.undo_steps().size(), depth);
-    // One that changed the document keeps it.
-    doc.checkpoint();
-    const canvas::DragHistory changed = mark();
-    doc.node_mut(named("Loose"))->style.set("opacity", "0.5");
-    canvas::clean_up_checkpoint(e, changed);
-    EXPECT_EQ(doc.undo_steps().size(), depth + 1);
-    // Another checkpoint came after the drag's: the history is not the drag's to touch.
-    doc.checkpoint();
-    const canvas::DragHistory stale = mark();
-    doc.checkpoint();
-    canvas::clean_up_checkpoint(e, stale);
-    EXPECT_EQ(doc.undo_steps().size(), depth + 3);
-    // A drag that noted nothing touches nothing.
-    canvas::clean_up_checkpoint(e, std::nullopt);
-    EXPECT_EQ(doc.undo_steps().size(), depth + 3);
-}
-
 TEST_F(CanvasPointerTest, ArtboardLabelsStandAboveShownArtboardsNearTheCanvas) {
     insert("<div style=\"width: 30px; height: 30px; background-color: #eee\"></div>",
            {520, 200});  // unnamed, empty
