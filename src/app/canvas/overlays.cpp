@@ -12,6 +12,7 @@
 #include "app/canvas/canvas_view.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"
+#include "design-core/css/value.h"
 
 namespace olvik::canvas {
 
@@ -183,7 +184,12 @@ void selection_bounds(Build& b) {
                 OverlayQuad{centred(p, kHandle), QColor(Qt::white), 1, b.colours.accent, 0});
         }
     }
-    // (The size label below the selection comes with the resize.)
+    // The size label, with every tool: a pill centred 6 below the selection.
+    const QString text = size_label(*bounds);
+    const float d = float(text.size()) * 6.2f + 10;
+    const Rect pill{s.x + s.w / 2 - d / 2, s.y + s.h + 6, d, 16};
+    b.out.quads.push_back(filled(pill, b.colours.accent, 3));
+    b.out.labels.push_back(OverlayLabel{text, Point{pill.x + 5, pill.y + 1}, pill, QColor(Qt::white)});
 }
 
 // 7. (The snap guides come with the move.)
@@ -302,6 +308,12 @@ void text_edit(Build& b) {
 }
 
 }  // namespace
+
+QString size_label(Rect bounds) {
+    // To one decimal, halves away from zero, then as CSS writes numbers.
+    const auto tenths = [](float v) { return design_core::fmt_num(std::round(v * 10) / 10); };
+    return QString::fromStdString(tenths(bounds.w) + " × " + tenths(bounds.h));
+}
 
 // FIXME: the vector edit's shown handles and the text edit's geometry come with the pen tool and with
 // in-place text editing; until then nothing shows handles and an open text edit has no geometry.

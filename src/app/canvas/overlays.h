@@ -1,9 +1,9 @@
 #pragma once
 // What the canvas draws above the design, in window units that do not scale with the zoom: artboard
 // name labels, the marks of layers an agent just touched, the hover outline, the outlines of the
-// selected layers, the selection's bounds and resize handles, the marquee and creation previews, the
-// vector edit's and the pen's paths and points, and the open text edit's selection, composition and
-// caret. Built every frame as three lists of plain data (quads, then paths, then labels), then painted
+// selected layers, the selection's bounds with its resize handles and size label, the marquee and
+// creation previews, the vector edit's and the pen's paths and points, and the open text edit's
+// selection, composition and caret. Built every frame as three lists of plain data (quads, then paths, then labels), then painted
 // in that order, each list in the order built.
 //
 // Each overlay is one step of `build_overlays` adding its own items; a new overlay is a new step in its
@@ -93,6 +93,9 @@ std::vector<OverlayQuad> overlay_quads(const CanvasView& view);
 std::optional<OverlayPath> path_outline(const std::vector<design_core::Point>& points,
                                         design_core::Point origin, const Camera& camera, QColor colour,
                                         float width = 1);
+
+// The selection's size label: "W × H" in canvas units, each rounded to one decimal.
+QString size_label(design_core::Rect bounds);
 
 // Paints the overlays over the frame, inside the view's bounds.
 void paint_overlays(QPainter& out, const CanvasView& view, const Overlays& overlays);

@@ -261,7 +261,7 @@ TEST_F(CanvasPointerTest, TheHoverFollowsWhatAClickWouldSelectAndLeavesWithThePo
     editor->select(named({"C"}));
     hover(view, QPoint(240, 100));
     EXPECT_EQ(editor->hovered, named("C"));
-    EXPECT_EQ(canvas::overlay_quads(*view).size(), 1u + 8u);
+    EXPECT_EQ(canvas::overlay_quads(*view).size(), 1u + 8u + 1u) << "C's outline, handles and size pill";
     hover(view, QPoint(261, 121));  // the bottom-right handle
     EXPECT_EQ(editor->hovered, std::nullopt);
     hover(view, QPoint(440, 80));
@@ -595,6 +595,7 @@ TEST_F(CanvasPointerTest, ArtboardLabelsStandAboveShownArtboardsNearTheCanvas) {
     EXPECT_EQ(shown[0].colour, accent);
     EXPECT_EQ(shown[1].colour, accent);
     editor->hovered.reset();
+    editor->select({});
     // 30 units above the canvas's top still shows; 41 does not.
     editor->camera = Camera{0, -70, 1};
     EXPECT_EQ(labels().size(), 2u);
@@ -678,8 +679,8 @@ TEST_F(CanvasPointerTest, TheVectorEditAndThePenShowTheirPathsAndPoints) {
     EXPECT_EQ(shown.paths[1].points.front(), (Point{200, 300}));
     EXPECT_EQ(shown.paths[1].points.back(), (Point{260, 300}));
     EXPECT_NEAR(shown.paths[1].colour.alphaF(), accent.alphaF() * 0.5, 0.01);
-    EXPECT_EQ(shown.quads.size(), 1u + 8u + 3u + 3u)
-        << "C with its handles, then each point's knob and anchor";
+    EXPECT_EQ(shown.quads.size(), 1u + 8u + 1u + 3u + 3u)
+        << "C with its handles and size pill, then each point's knob and anchor";
     view->set_pen(std::nullopt);
 
     // Fewer than two points make no path.
@@ -713,6 +714,39 @@ TEST_F(CanvasPointerTest, TheTextEditShowsItsSelectionOrItsCaret) {
     EXPECT_EQ(shown.quads[1].fill, accent);
 }
 
+TEST_F(CanvasPointerTest, TheSizeLabelIsAPillUnderTheSelection) {
+    using design_core::Rect;
+    struct Case {
+        Rect bounds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{0, 0, 100, 50.04f}, "100 × 50"},   {{0, 0, 100, 12.25f}, "100 × 12.3"}, {{0, 0, 0.05f, 7}, "0.1 × 7"},
+        {{0, 0, 1999.95f, 1}, "2000 × 1"}, {{0, 0, 40, 40}, "40 × 40"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(canvas::size_label(c.bounds).toStdString(), c.text);
+    // Two selected: one label for the union (90 × 40), centred 6 below it, white on the accent.
+    editor->select(named({"A", "B"}));
+    canvas::Overlays shown = canvas::build_overlays(*view);
+    ASSERT_EQ(shown.labels.size(), 2u + 1u) << "the artboard labels, then the size";
+    const canvas::OverlayLabel& size = shown.labels.back();
+    EXPECT_EQ(size.text, "90 × 40");
+    const float d = 7 * 6.2f + 10;
+    EXPECT_EQ(size.clip, (Rect{115 - d / 2, 116, d, 16}));
+    EXPECT_EQ(size.origin, (design_core::Point{115 - d / 2 + 5, 117}));
+    EXPECT_EQ(size.colour, QColor(Qt::white));
+    EXPECT_EQ(shown.quads.back().rect, size.clip);
+    EXPECT_EQ(shown.quads.back().radius, 3);
+    // With the Hand tool: the label, no handles; while a vector is edited: neither.
+    editor->tool = Tool::Hand;
+    EXPECT_EQ(canvas::build_overlays(*view).labels.size(), 3u);
+    editor->tool = Tool::Move;
+    editor->select(named({"C"}));
+    view->set_vector_edit(canvas::VectorEdit{named("C"), {}, std::nullopt});
+    EXPECT_EQ(canvas::build_overlays(*view).labels.size(), 2u);
+    view->set_vector_edit(std::nullopt);
+}
+
 // The quads the overlay draws, as (x, y, w, h, border) in window units.
 std::vector<std::array<float, 5>> quads(const CanvasView& view) {
     std::vector<std::array<float, 5>> out;
@@ -726,7 +760,7 @@ TEST_F(CanvasPointerTest, TheSelectionIsOutlinedWithItsBoundsAndHandles) {
     editor->select(named({"A", "B"}));
     frame();
     const std::vector<Q> two = quads(*view);
-    ASSERT_EQ(two.size(), 2u + 1u + 8u);
+    ASSERT_EQ(two.size(), 2u + 1u + 8u + 1u);
     EXPECT_EQ(two[0], (Q{70, 70, 40, 40, 1}));
     EXPECT_EQ(two[1], (Q{120, 70, 40, 40, 1}));
     EXPECT_EQ(two[2], (Q{70, 70, 90, 40, 1}));       // the union
@@ -735,12 +769,12 @@ TEST_F(CanvasPointerTest, TheSelectionIsOutlinedWithItsBoundsAndHandles) {
     // 23 pixels on screen: three handles; 24: eight.
     editor->select(named({"A"}));
     editor->camera = Camera{0, 0, 23.f / 40};
-    EXPECT_EQ(quads(*view).size(), 1u + 3u);
+    EXPECT_EQ(quads(*view).size(), 1u + 3u + 1u);
     editor->camera = Camera{0, 0, 24.f / 40};
-    EXPECT_EQ(quads(*view).size(), 1u + 8u);
-    // With the Hand tool: the outline, no handles.
+    EXPECT_EQ(quads(*view).size(), 1u + 8u + 1u);
+    // With the Hand tool: the outline and the size pill, no handles.
     editor->tool = Tool::Hand;
-    EXPECT_EQ(quads(*view).size(), 1u);
+    EXPECT_EQ(quads(*view).size(), 1u + 1u);
     editor->tool = Tool::Move;
     editor->select({});
     EXPECT_TRUE(quads(*view).empty());

@@ -87,7 +87,7 @@ TEST(CanvasScript, ClicksAndAMarqueeSelectAndTheSelectionDumpShowsIt) {
     EXPECT_EQ(dumps[0]["hovered"], "Box");
     EXPECT_EQ(dumps[0]["overlays"], ordered_json::parse("[[0, 0, 100, 60, 1]]"));
     EXPECT_EQ(dumps[1]["selected"], ordered_json::parse(R"(["Box"])"));
-    EXPECT_EQ(dumps[1]["overlays"].size(), 1u + 8u);
+    EXPECT_EQ(dumps[1]["overlays"].size(), 1u + 8u + 1u) << "the outline, the handles, the size pill";
     EXPECT_EQ(dumps[2]["gesture"], "marquee");
     EXPECT_EQ(dumps[2]["selected"], ordered_json::parse(R"(["Box"])"));
     EXPECT_EQ(dumps[3]["selected"], ordered_json::array());
