@@ -747,6 +747,37 @@ TEST_F(CanvasPointerTest, TheSizeLabelIsAPillUnderTheSelection) {
     view->set_vector_edit(std::nullopt);
 }
 
+TEST_F(CanvasPointerTest, TheHandToolPansWithEveryButtonAndAReleaseOutsideEndsAGesture) {
+    editor->set_tool(Tool::Hand);
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+        const Camera before = editor->camera;
+        press(view, button, QPoint(300, 300));
+        EXPECT_TRUE(std::holds_alternative<canvas::Pan>(view->gesture())) << button;
+        hover(view, QPoint(320, 290));
+        release(view, button, QPoint(320, 290));
+        EXPECT_EQ(editor->camera.pan_x, before.pan_x + 20) << button;
+        EXPECT_EQ(editor->camera.pan_y, before.pan_y - 10) << button;
+        EXPECT_TRUE(editor->selection.empty()) << "the Hand tool selects nothing";
+    }
+    // With the Move tool: a move, a marquee and a creation released below the canvas end there.
+    editor->set_tool(Tool::Move);
+    editor->camera = Camera{0, 0, 1};
+    editor->select(named({"C"}));
+    press_at({230, 90});
+    ASSERT_TRUE(std::holds_alternative<canvas::Move>(view->gesture()));
+    release(&window(), Qt::LeftButton, QPoint(230, 390));
+    EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture()));
+    press_at({560, 320});
+    ASSERT_TRUE(std::holds_alternative<canvas::Marquee>(view->gesture()));
+    release(&window(), Qt::LeftButton, QPoint(560, 390));
+    EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture()));
+    editor->set_tool(Tool::Rectangle);
+    press_at({560, 320});
+    ASSERT_TRUE(std::holds_alternative<canvas::Create>(view->gesture()));
+    release(&window(), Qt::LeftButton, QPoint(560, 390));
+    EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture()));
+}
+
 // The quads the overlay draws, as (x, y, w, h, border) in window units.
 std::vector<std::array<float, 5>> quads(const CanvasView& view) {
     std::vector<std::array<float, 5>> out;
