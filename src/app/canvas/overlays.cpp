@@ -43,6 +43,12 @@ std::vector<OverlayQuad> overlay_quads(const CanvasView& view) {
         if (const design_core::LayoutBox* box = e.layout->get(*e.hovered))
             quads.push_back(outline(on_screen(view, box->rect), accent));
     }
+    // The container a move would drop into.
+    if (const Move* move = std::get_if<Move>(&view.gesture()); move && move->drop_target &&
+                                                                move->drop_target->container && e.layout) {
+        if (const design_core::LayoutBox* box = e.layout->get(*move->drop_target->container))
+            quads.push_back(outline(on_screen(view, box->rect), kit::qcolor(kit::theme().success), 2));
+    }
     // Selection outlines.
     if (!editing_vector && e.layout) {
         for (NodeId id : e.selection) {
@@ -67,6 +73,14 @@ std::vector<OverlayQuad> overlay_quads(const CanvasView& view) {
                                             QColor(Qt::white), 1, accent});
             }
         }
+    }
+    // Snap guides: lines one window unit thick centred on their positions.
+    const QColor guide = kit::qcolor(kit::theme().danger);
+    const float unit = 1 / e.camera.zoom;
+    for (const Guide& g : view.guides()) {
+        const Rect r = g.vertical ? Rect{g.position - unit / 2, g.start, unit, g.end - g.start}
+                                  : Rect{g.start, g.position - unit / 2, g.end - g.start, unit};
+        quads.push_back(OverlayQuad{on_screen(view, r), guide, 0, QColor(Qt::transparent)});
     }
     // The marquee: a faint fill of the accent, then its outline.
     if (const Marquee* m = std::get_if<Marquee>(&view.gesture())) {

@@ -1,10 +1,11 @@
 #pragma once
 // What the canvas draws above the design, in window units that do not scale with the zoom: the hover
-// outline, the outlines of the selected layers, the selection's bounds and resize handles, and the
-// marquee. Built as plain data every frame, then painted in the order built.
+// outline, the outline of the container a move would drop into, the outlines of the selected layers,
+// the selection's bounds and resize handles, the snap guides and the marquee. Built as plain data every
+// frame, then painted in the order built.
 //
-// FIXME: artboard labels, agent marks, the drop outline, the size label, guides, creation previews and
-// the vector, pen and text editing overlays join these with their pointer tools.
+// FIXME: artboard labels, agent marks, the size label, creation previews and the vector, pen and text
+// editing overlays join these with their pointer tools.
 
 #include <QColor>
 
