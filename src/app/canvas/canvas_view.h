@@ -187,6 +187,12 @@ class CanvasView : public QWidget {
     void move_step(Point at);
     // The release of a drag: the layers dropped into the target found, and the step closed.
     void end_move(const Move& move);
+    // ---- Resize (resize.cpp) ----
+    // A move of the `Resize` gesture past its threshold to canvas point `at`: the selection resized into
+    // the rectangle the handle gives.
+    void resize_step_to(Point at);
+    // The release of a resize: vector layers drawn at their new sizes, and the step closed.
+    void end_resize(const Resize& resize);
     // Selects the marquee's base followed by the nodes its rectangle meets.
     void marquee_select(const Marquee& marquee);
     void on_event(EditorEvent event);

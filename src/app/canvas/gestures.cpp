@@ -4,9 +4,10 @@
 // `pick` gives (Shift adds or removes it), a press on empty canvas or on an artboard's own background
 // starts a marquee, and a double-click selects one level deeper. The right button selects what its menu
 // acts on, and a move without a gesture keeps the hover on what a click would select. A move past the
-// threshold drags the selection (move.cpp) and its release drops it (drop.cpp).
+// threshold drags the selection (move.cpp) and its release drops it (drop.cpp); a handle's drag resizes
+// it (resize.cpp).
 //
-// FIXME: the drag of a resize, creation, the pen, vector editing and text selection come
+// FIXME: creation, the pen, vector editing and text selection come
 // with their own pointer tools; until then their presses only take the focus.
 
 #include <QMouseEvent>
@@ -230,7 +231,7 @@ void CanvasView::mouse_move(const QMouseEvent& event) {
         move_step(at);
     } else if (Resize* resize = std::get_if<Resize>(&gesture_)) {
         if (!resize->dragging && within_click(editor_->camera, resize->start, at)) return;
-        resize->dragging = true;
+        resize_step_to(at);
     } else if (std::holds_alternative<Idle>(gesture_)) {
         update_hover(p, at);
     }
@@ -250,6 +251,8 @@ void CanvasView::mouse_up(const QMouseEvent&) {
         } else if (move->click_select) {
             editor_->select({*move->click_select});
         }
+    } else if (const Resize* resize = std::get_if<Resize>(&ended)) {
+        if (resize->dragging) end_resize(*resize);
     }
     changed();
 }
