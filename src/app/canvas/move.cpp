@@ -276,7 +276,7 @@ void CanvasView::move_step(Point at) {
                                   [](const MoveItem& m) { return m.placement != Placement::InFlow; });
     if (free && !modifiers_.control && snap_) {
         movement = snap_->snap_move(movement, e.camera.zoom);
-        const design_core::Rect m = snap_->moving;
+        const design_core::Rect m = snap_->moving();
         guides_ = snap_->guides(design_core::Rect{m.x + movement.x, m.y + movement.y, m.w, m.h});
     }
     // 4, 5.

@@ -530,17 +530,17 @@ TEST_F(CanvasDragTest, SnapTargetsAreTheParentItsContentBoxAndVisibleSiblings) {
     editor->changed();
     frame();
     const SnapSet child(*editor, named({"Abs"}));
-    EXPECT_EQ(child.moving, (Rect{120, 170, 50, 50}));
-    EXPECT_EQ(child.targets, (std::vector<Rect>{{20, 20, 400, 300}, {40, 40, 360, 260}, {40, 40, 100, 40}}));
+    EXPECT_EQ(child.moving(), (Rect{120, 170, 50, 50}));
+    EXPECT_EQ(child.targets(),
+              (std::vector<Rect>{{20, 20, 400, 300}, {40, 40, 360, 260}, {40, 40, 100, 40}}));
     // Top-level layers snap to the other top-level layers only.
     const SnapSet top(*editor, named({"Loose"}));
-    EXPECT_EQ(top.targets, (std::vector<Rect>{{20, 20, 400, 300}, {460, 20, 150, 50}}));
+    EXPECT_EQ(top.targets(), (std::vector<Rect>{{20, 20, 400, 300}, {460, 20, 150, 50}}));
 }
 
 TEST(SnapSetTest, MoveSnappingAndGuides) {
-    SnapSet set;
-    set.moving = Rect{0, 0, 50, 50};
-    set.targets = {Rect{100, 300, 50, 50}};
+    const Rect moving{0, 0, 50, 50};
+    SnapSet set({Rect{100, 300, 50, 50}}, moving);
     struct Case {
         const char* what;
         float zoom;
@@ -554,23 +554,75 @@ TEST(SnapSetTest, MoveSnappingAndGuides) {
     };
     for (const Case& c : cases) EXPECT_EQ(set.snap_move(c.movement, c.zoom), c.snapped) << c.what;
     // 6.01 does not snap.
-    set.targets = {Rect{100.01f, 300, 50, 50}};
+    set = SnapSet({Rect{100.01f, 300, 50, 50}}, moving);
     EXPECT_EQ(set.snap_move({44, 0}, 1), (Point{44, 0}));
     // Ties: the earlier target wins, then the earlier difference.
-    set.targets = {Rect{52, 300, 10, 10}, Rect{48, 300, 10, 10}};
+    set = SnapSet({Rect{52, 300, 10, 10}, Rect{48, 300, 10, 10}}, moving);
     EXPECT_EQ(set.snap_move({0, 0}, 1), (Point{2, 0}));
-    set.targets = {Rect{27, 300, 42, 10}};  // start − moving centre = 2 comes before centre − moving end = −2
+    set = SnapSet({Rect{27, 300, 42, 10}},
+                  moving);  // start − moving centre = 2 comes before centre − moving end = −2
     EXPECT_EQ(set.snap_move({0, 0}, 1), (Point{2, 0}));
     // The same x and width as a target: three vertical guides for it.
-    set.targets = {Rect{0, 100, 50, 20}};
+    set = SnapSet({Rect{0, 100, 50, 20}}, moving);
     const std::vector<Guide> guides = set.guides(Rect{0, 0, 50, 50});
     EXPECT_EQ(guides, (std::vector<Guide>{{0, 0, 120, true}, {25, 0, 120, true}, {50, 0, 120, true}}));
     // An edge snaps onto the start, centre or end of a target.
-    set.targets = {Rect{100, 0, 50, 50}};
+    set = SnapSet({Rect{100, 0, 50, 50}}, moving);
     EXPECT_EQ(set.snap_edge(97, true, 1), 3);
     EXPECT_EQ(set.snap_edge(93, true, 1), 0);
     EXPECT_EQ(set.snap_edge(128, true, 1), -3);
     EXPECT_EQ(set.snap_edge(97, false, 1), 0);
+}
+
+// The pulls and guides of many targets agree with trying every target line in order.
+TEST(SnapSetTest, ManyTargetsAgreeWithTryingEveryLineInOrder) {
+    std::mt19937 rng(7);
+    auto some = [&](int n) { return float(int(rng() % unsigned(n))); };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<Rect> targets;
+        for (int i = 0; i < 60; ++i)
+            targets.push_back(Rect{some(200), some(200), some(40) + 1, some(40) + 1});
+        const Rect moving{some(200), some(200), some(40) + 1, some(40) + 1};
+        const SnapSet set(targets, moving);
+        const Point movement{some(40) - 20, some(40) - 20};
+        const float zoom = round % 2 ? 1.0f : 1.5f;
+        // Every difference in order, the first of the smallest within 6 window pixels.
+        auto naive = [&](float d, bool x) {
+            const float t = 6 / zoom;
+            auto lines = [&](Rect r) {
+                return x ? std::array<float, 3>{r.x, r.x + r.w * 0.5f, r.x + r.w}
+                         : std::array<float, 3>{r.y, r.y + r.h * 0.5f, r.y + r.h};
+            };
+            const auto m = lines(moving);
+            std::optional<float> best;
+            for (const Rect& target : targets)
+                for (float line : lines(target))
+                    for (float at : m) {
+                        const float diff = line - (at + d);
+                        if (std::abs(diff) <= t && (!best || std::abs(diff) < std::abs(*best))) best = diff;
+                    }
+            return best ? std::round(d + *best) : d;
+        };
+        EXPECT_EQ(set.snap_move(movement, zoom), (Point{naive(movement.x, true), naive(movement.y, false)}));
+        const Rect placed{moving.x + movement.x, moving.y + movement.y, moving.w, moving.h};
+        std::vector<Guide> expected;
+        for (const Rect& t : targets) {
+            auto near = [](std::array<float, 3> of, float line) {
+                return std::any_of(of.begin(), of.end(), [&](float v) { return std::abs(v - line) < 0.5f; });
+            };
+            const std::array<float, 3> rx{placed.x, placed.x + placed.w * 0.5f, placed.x + placed.w};
+            const std::array<float, 3> ry{placed.y, placed.y + placed.h * 0.5f, placed.y + placed.h};
+            for (float x : {t.x, t.x + t.w * 0.5f, t.x + t.w})
+                if (near(rx, x))
+                    expected.push_back(
+                        {x, std::min(t.y, placed.y), std::max(t.y + t.h, placed.y + placed.h), true});
+            for (float y : {t.y, t.y + t.h * 0.5f, t.y + t.h})
+                if (near(ry, y))
+                    expected.push_back(
+                        {y, std::min(t.x, placed.x), std::max(t.x + t.w, placed.x + placed.w), false});
+        }
+        EXPECT_EQ(set.guides(placed), expected) << round;
+    }
 }
 
 // ---- Layout after drags ----
