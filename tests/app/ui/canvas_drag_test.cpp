@@ -680,9 +680,11 @@ TEST_F(CanvasDragTest, TheLayoutAfterRandomDragsEqualsAFreshLayout) {
         if (below(10) == 0) editor->undo();
         frame();
         const auto incremental = boxes();
+        const auto orders = editor->layout->paint_orders();
         editor->layout->invalidate();
         editor->ensure_layout();
         ASSERT_EQ(incremental, boxes()) << "after attempt " << attempt;
+        ASSERT_TRUE(orders == editor->layout->paint_orders()) << "after attempt " << attempt;
     }
     EXPECT_EQ(moved, 200);
 }
