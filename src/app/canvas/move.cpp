@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/drop.h"
@@ -180,9 +181,18 @@ std::optional<DropTarget> find_drop_target(const Editor& e, std::span<const Move
     // 2. The present parent.
     const Node* first_node = doc.get(first->node);
     const std::optional<NodeId> current = first_node ? first_node->parent : std::nullopt;
+    // 5, first: while a flow child's pointer stays inside its parent the drag reorders there, whatever
+    // lies under the pointer, so nothing is searched.
+    const bool in_flow =
+        std::any_of(items.begin(), items.end(), [](const MoveItem& m) { return m.placement == Placement::InFlow; });
+    if (in_flow && current && e.layout) {
+        if (const design_core::LayoutBox* box = e.layout->get(*current); box && inside(box->rect, pointer))
+            return std::nullopt;
+    }
     // 3. The frontmost top-level node hit, moved layers and their subtrees passed over.
-    const std::vector<NodeId> moved = nodes_of(items);
-    const auto skip = [&](NodeId id) { return listed(moved, id); };
+    std::unordered_set<NodeId> moved;
+    for (const MoveItem& item : items) moved.insert(item.node);
+    const auto skip = [&](NodeId id) { return moved.contains(id); };
     DropTarget target;  // the canvas unless a container is found
     if (e.layout) {
         const std::vector<NodeId>& roots = doc.roots();
@@ -191,20 +201,13 @@ std::optional<DropTarget> find_drop_target(const Editor& e, std::span<const Move
             if (!hit) continue;
             for (std::optional<NodeId> up = hit; up; up = doc.get(*up)->parent) {
                 const Node* node = doc.get(*up);
-                if (design_core::ops::is_container(*node) && !listed(moved, *up)) {
+                if (design_core::ops::is_container(*node) && !moved.contains(*up)) {
                     target.container = *up;
                     break;
                 }
             }
             break;
         }
-    }
-    // 5. While a flow child's pointer stays inside its parent the drag reorders there.
-    const bool in_flow = std::any_of(items.begin(), items.end(),
-                                     [](const MoveItem& m) { return m.placement == Placement::InFlow; });
-    if (in_flow && current && e.layout) {
-        if (const design_core::LayoutBox* box = e.layout->get(*current); box && inside(box->rect, pointer))
-            return std::nullopt;
     }
     // 4, 6. Its own parent is no target.
     if (target.container == current) return std::nullopt;
