@@ -4,8 +4,13 @@
 // snapping onto the parent and siblings with guides; one undo step per drag; and the layout after many
 // random drags, which must equal a fresh layout of the same document.
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "app/canvas/move.h"
 #include "app/canvas/overlays.h"
 #include "app/canvas/snapping.h"
+#include "app/export/html_export.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
 #include "ui_test.h"
@@ -687,6 +693,73 @@ TEST_F(CanvasDragTest, TheLayoutAfterRandomDragsEqualsAFreshLayout) {
         ASSERT_TRUE(orders == editor->layout->paint_orders()) << "after attempt " << attempt;
     }
     EXPECT_EQ(moved, 200);
+}
+
+// ---- Against Chromium ----
+
+// Layers dropped into a block, a flex and a grid frame: Chromium lays the exported artboard out with each
+// where the canvas showed it at the release.
+TEST_F(CanvasDragTest, DroppedLayersAreWhereChromiumPutsTheExport) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    insert(
+        "<div data-name=\"Board\" data-box=\"board\" style=\"width: 600px; height: 360px; padding: 10px; "
+        "box-sizing: border-box; background-color: #ffffff\">"
+        "<div data-name=\"Block\" style=\"position: relative; width: 180px; height: 140px; border: 3px solid "
+        "#888888; padding: 7px; box-sizing: border-box; margin-bottom: 10px\"></div>"
+        "<div data-name=\"Flex\" style=\"display: flex; gap: 6px; padding: 5px; width: 300px; height: 60px; "
+        "box-sizing: border-box; margin-bottom: 10px\"><div style=\"width: 40px; height: 40px\">1</div>"
+        "<div style=\"width: 40px; height: 40px\">2</div></div>"
+        "<div data-name=\"Grid\" style=\"display: grid; grid-template-columns: 50px 50px; gap: 4px; width: "
+        "120px\"><div style=\"height: 30px\">1</div><div style=\"height: 30px\">2</div>"
+        "<div style=\"height: 30px\">3</div></div></div>",
+        {0, 0});
+    std::vector<NodeId> dropped;
+    for (int i = 0; i < 3; ++i) {
+        const std::string html = "<div data-box=\"d" + std::to_string(i + 1) +
+                                 "\" style=\"width: 30px; height: 30px; background-color: #3b6fd8\">d</div>";
+        dropped.push_back(insert(html.c_str(), {620, 20 + 100 * float(i)})[0]);
+    }
+    open();
+    // Into the block frame, the flex row after its first child, the grid after its first cell.
+    const QPoint to[] = {{100, 80}, {40, 180}, {40, 245}};
+    const NodeId into[] = {named("Block"), named("Flex"), named("Grid")};
+    std::vector<Rect> shown;
+    const NodeId board = named("Board");
+    for (int i = 0; i < 3; ++i) {
+        editor->select({dropped[std::size_t(i)]});
+        frame();
+        drag_to(QPoint(635, 35 + 100 * i), to[i]);
+        ASSERT_EQ(editor->document.get(dropped[std::size_t(i)])->parent, into[i]) << i;
+    }
+    const Rect b = editor->layout->get(board)->rect;
+    for (NodeId id : dropped) {
+        const Rect r = editor->layout->get(id)->rect;
+        shown.push_back(Rect{r.x - b.x, r.y - b.y, r.w, r.h});
+    }
+    QTemporaryDir dir;
+    const std::string page = dir.filePath("board.html").toStdString();
+    std::ofstream(page) << exports::HtmlExport::of_layer(
+                               exports::HtmlExportSource{editor->document, editor->images, editor->web_fonts,
+                                                         editor->default_family},
+                               board)
+                               .build();
+    QProcess node;
+    node.start("node", {OLVIK_UI_ORACLES "/chromium_boxes.mjs", QString::fromStdString(page)});
+    ASSERT_TRUE(node.waitForFinished(120000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    const nlohmann::json boxes = nlohmann::json::parse(node.readAllStandardOutput().toStdString())[0];
+    ASSERT_TRUE(boxes.contains("board"));
+    const auto& origin = boxes["board"];
+    for (int i = 0; i < 3; ++i) {
+        const std::string key = "d" + std::to_string(i + 1);
+        ASSERT_TRUE(boxes.contains(key)) << key;
+        const auto& c = boxes[key];
+        const Rect& mine = shown[std::size_t(i)];
+        EXPECT_NEAR(float(c[0]) - float(origin[0]), mine.x, 0.5f) << key;
+        EXPECT_NEAR(float(c[1]) - float(origin[1]), mine.y, 0.5f) << key;
+        EXPECT_NEAR(float(c[2]), mine.w, 0.5f) << key;
+        EXPECT_NEAR(float(c[3]), mine.h, 0.5f) << key;
+    }
 }
 
 }  // namespace
