@@ -27,7 +27,7 @@
 #include "app/async/clock.h"
 #include "app/canvas/gesture.h"
 #include "app/canvas/pen.h"
-#include "app/canvas/snap.h"
+#include "app/canvas/snapping.h"
 #include "app/canvas/text_edit.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
@@ -219,6 +219,18 @@ class CanvasView : public QWidget {
     // Starts a move of the selection from canvas point `at`; the release of a press that did not become a
     // drag selects `click_select` alone.
     void begin_move(std::optional<NodeId> click_select, bool duplicate, Point at);
+    // ---- Drag move (move.cpp) ----
+    // A move of the `Move` gesture past its threshold to canvas point `at`: the drag prepared at the first,
+    // then the snapped movement applied and the drop target found.
+    void move_step(Point at);
+    // The release of a drag: the layers dropped into the target found, and the step closed.
+    void end_move(const Move& move);
+    // ---- Resize (resize.cpp) ----
+    // A move of the `Resize` gesture past its threshold to canvas point `at`: the selection resized into
+    // the rectangle the handle gives.
+    void resize_step_to(Point at);
+    // The release of a resize: vector layers drawn at their new sizes, and the step closed.
+    void end_resize(const Resize& resize);
     // Selects the marquee's base followed by the nodes its rectangle meets.
     void marquee_select(const Marquee& marquee);
     void on_event(EditorEvent event);

@@ -49,8 +49,10 @@ struct Move {
     Point start;
     Point current;
     std::vector<MoveItem> items;
-    std::optional<NodeId> drop_target;
+    std::optional<DropTarget> drop_target;
     std::optional<NodeId> click_select;
+    // Where the history stood after the drag's checkpoint, once it began.
+    std::optional<HistoryMark> history;
 };
 
 struct Resize {
@@ -60,6 +62,8 @@ struct Resize {
     Rect bounds;
     std::vector<std::pair<NodeId, Rect>> items;
     std::vector<std::pair<std::optional<float>, std::optional<float>>> offsets;
+    // Where the history stood after the resize's checkpoint, once it began.
+    std::optional<HistoryMark> history;
 };
 
 struct Create {

@@ -3,9 +3,11 @@
 // selection starts a resize, one on an artboard's name label selects the artboard, a click selects what
 // `pick` gives (Shift adds or removes it), a press on empty canvas or on an artboard's own background
 // starts a marquee, and a double-click selects one level deeper. The right button selects what its menu
-// acts on, and a move without a gesture keeps the hover on what a click would select.
+// acts on, and a move without a gesture keeps the hover on what a click would select. A move past the
+// threshold drags the selection (move.cpp) and its release drops it (drop.cpp); a handle's drag resizes
+// it (resize.cpp).
 //
-// FIXME: the drags of a move and a resize, creation, the pen, vector editing and text selection come
+// FIXME: creation, the pen, vector editing and text selection come
 // with their own pointer tools; until then their presses only take the focus.
 
 #include <QMouseEvent>
@@ -310,12 +312,13 @@ void CanvasView::begin_move(std::optional<NodeId> click_select, bool duplicate, 
     move.start = at;
     move.current = at;
     move.click_select = click_select;
+    // Locked layers stay; with none left and nothing to select at the release there is no gesture.
     for (NodeId id : e.selection) {
-        if (const design_core::LayoutBox* box = e.layout ? e.layout->get(id) : nullptr) {
-            move.items.push_back(MoveItem{id, box->rect});
-        }
+        if (!e.is_locked(id)) move.items.push_back(MoveItem{id});
     }
+    if (move.items.empty() && !click_select) return;
     gesture_ = std::move(move);
+    changed();
 }
 
 void CanvasView::marquee_select(const Marquee& marquee) {
@@ -358,11 +361,10 @@ void CanvasView::mouse_move(const QMouseEvent& event) {
         changed();
     } else if (Move* move = std::get_if<Move>(&gesture_)) {
         if (!move->dragging && within_click(editor_->camera, move->start, at)) return;
-        move->dragging = true;
-        move->current = at;
+        move_step(at);
     } else if (Resize* resize = std::get_if<Resize>(&gesture_)) {
         if (!resize->dragging && within_click(editor_->camera, resize->start, at)) return;
-        resize->dragging = true;
+        resize_step_to(at);
     } else if (std::holds_alternative<Idle>(gesture_)) {
         update_hover(p, at);
     }
@@ -378,7 +380,13 @@ void CanvasView::mouse_up(const QMouseEvent&) {
             editor_->select({*marquee->click_select});
         }
     } else if (const Move* move = std::get_if<Move>(&ended)) {
-        if (!move->dragging && move->click_select) editor_->select({*move->click_select});
+        if (move->dragging) {
+            end_move(*move);
+        } else if (move->click_select) {
+            editor_->select({*move->click_select});
+        }
+    } else if (const Resize* resize = std::get_if<Resize>(&ended)) {
+        if (resize->dragging) end_resize(*resize);
     }
     changed();
 }

@@ -151,7 +151,13 @@ void hover_outline(Build& b) {
         b.out.quads.push_back(outline(b.screen.of(box->rect), b.colours.accent));
 }
 
-// 4. (The drop target's outline of a move comes with the move.)
+// 4. The container a move would drop into: a 2-unit outline in the success colour.
+void drop_target(Build& b) {
+    const Move* move = std::get_if<Move>(&b.view.gesture());
+    if (!move || !move->drop_target || !move->drop_target->container) return;
+    if (const design_core::LayoutBox* box = box_of(b.e, *move->drop_target->container))
+        b.out.quads.push_back(outline(b.screen.of(box->rect), kit::qcolor(kit::theme().success), 2));
+}
 
 // 5. The selected layers' outlines, unless a vector's points are edited.
 void selection_outlines(Build& b) {
@@ -192,7 +198,16 @@ void selection_bounds(Build& b) {
     b.out.labels.push_back(OverlayLabel{text, Point{pill.x + 5, pill.y + 1}, pill, QColor(Qt::white)});
 }
 
-// 7. (The snap guides come with the move.)
+// 7. The snap guides: lines one window unit thick centred on their positions.
+void snap_guides(Build& b) {
+    const QColor guide = kit::qcolor(kit::theme().danger);
+    const float unit = 1 / b.screen.camera.zoom;
+    for (const Guide& g : b.view.guides()) {
+        const Rect r = g.vertical ? Rect{g.position - unit / 2, g.start, unit, g.end - g.start}
+                                  : Rect{g.start, g.position - unit / 2, g.end - g.start, unit};
+        b.out.quads.push_back(filled(b.screen.of(r), guide));
+    }
+}
 
 // 8. The marquee, and the shape a creation tool drags out.
 void gesture_previews(Build& b) {
@@ -356,8 +371,10 @@ Overlays build_overlays(const CanvasView& view, const OverlayInputs& inputs) {
     artboard_labels(b);
     agent_marks(b);
     hover_outline(b);
+    drop_target(b);
     selection_outlines(b);
     selection_bounds(b);
+    snap_guides(b);
     gesture_previews(b);
     vector_edit(b);
     pen(b);

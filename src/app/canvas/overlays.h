@@ -1,7 +1,8 @@
 #pragma once
 // What the canvas draws above the design, in window units that do not scale with the zoom: artboard
-// name labels, the marks of layers an agent just touched, the hover outline, the outlines of the
-// selected layers, the selection's bounds with its resize handles and size label, the marquee and
+// name labels, the marks of layers an agent just touched, the hover outline, the outline of the container
+// a move would drop into, the outlines of the selected layers, the selection's bounds with its resize
+// handles and size label, the snap guides, the marquee and
 // creation previews, the vector edit's and the pen's paths and points, and the open text edit's
 // selection, composition and caret. Built every frame as three lists of plain data (quads, then paths, then labels), then painted
 // in that order, each list in the order built.
