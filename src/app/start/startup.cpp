@@ -11,6 +11,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/actions/menu_bar.h"
+#include "app/chrome.h"
 #include "app/documents/app_actions.h"
 #include "app/documents/list.h"
 #include "app/documents/open.h"
@@ -58,10 +59,11 @@ void make_folders(const std::string& folder) {
 }  // namespace
 
 Outcome Startup::run(std::function<void(int status)> finish) {
-    // 1. The shared pieces of the user interface. FIXME: window decorations come with the window shell.
-    // A run without windows keeps Qt's own look: nothing it prints depends on it.
+    // 1. The shared pieces of the user interface. A run without windows keeps Qt's own look: nothing it
+    // prints depends on it.
     step("widgets");
     step("chrome");
+    chrome::init();
     step("palette");
     if (!args_.headless()) palette::apply();
     step("keys");
