@@ -20,8 +20,8 @@
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/start.h"
-#include "app/onboarding/dialogs.h"
 #include "app/onboarding/key_setup.h"
+#include "app/onboarding/welcome.h"
 #include "app/palette/palette.h"
 #include "app/settings/settings.h"
 #include "app/settings/updates.h"
@@ -193,7 +193,8 @@ void first_window_step(kit::WindowRoot* window) {
     const FirstWindow plan = first_window_plan(Settings::get().onboarded, keys::has_key(),
                                                keyring != nullptr ? keyring->load_error() : std::nullopt);
     if (plan.warning) kit::notify(window, {NoticeKind::Warning, *plan.warning});
-    if (plan.welcome) onboarding::Welcome::open(0, *window);
+    // Nobody waits for the welcome's end.
+    if (plan.welcome) (void)welcome::Welcome::open(welcome::Step::Intro, *window);
     if (plan.key_setup) onboarding::KeySetup::open(onboarding::KeySetupMode::SetUp, *window);
 }
 
