@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -307,6 +308,28 @@ TEST_F(WelcomeTest, TabAndSpaceAloneLeadThroughIt) {
     EXPECT_EQ(written()["onboarded"], true);
     EXPECT_EQ(written()["auto_update"], true);
     EXPECT_EQ(written()["local_first"], false);
+}
+
+TEST(WelcomeScript, TheWelcomeTargetOpensAtAnyStep) {
+    QProcess script;
+    script.start(OLVIK_UI_SCRIPT, {"--target", "welcome", "--size", "900x700", "--run",
+                                   "dump welcome; click welcome-start; dump welcome; welcome-go agents; dump welcome; "
+                                   "welcome-go saving; click save-local; dump welcome"});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    std::vector<nlohmann::json> results;
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        nlohmann::json parsed = nlohmann::json::parse(line.toStdString());
+        if (parsed.contains("result") && parsed["result"].is_object()) results.push_back(parsed["result"]);
+    }
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[0]["step"], "intro");
+    EXPECT_EQ(results[0]["steps"], (nlohmann::json{"intro", "key", "saving", "agents"}));
+    EXPECT_EQ(results[1]["step"], "key");
+    EXPECT_EQ(results[2]["step"], "agents");
+    EXPECT_EQ(results[3]["step"], "saving");
+    EXPECT_EQ(results[3]["cloud"], false);
 }
 
 TEST_F(WelcomeTest, Pictures) {
