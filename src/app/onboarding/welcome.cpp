@@ -38,16 +38,23 @@ QFont sized(const QFont& base, int pixels, int weight = QFont::Normal) {
 QColor muted() { return kit::qcolor(kit::theme().muted_foreground); }
 QColor accent() { return kit::qcolor(kit::theme().highlight); }
 
-// Plain text, wrapped, at `pixels` in `colour` (the text colour when none).
-kit::TextBlock* text(const QString& content, int pixels, int weight = QFont::Normal,
-                     std::optional<QColor> colour = std::nullopt) {
+// Texts in the muted colour carry this property, so that a change of appearance recolours them.
+constexpr char kMuted[] = "welcome-muted";
+
+void set_muted(QWidget* widget) {
+    widget->setProperty(kMuted, true);
+    QPalette palette = widget->palette();
+    palette.setColor(widget->foregroundRole(), muted());
+    widget->setPalette(palette);
+}
+
+enum class Tone : std::uint8_t { Text, Muted };
+
+// Plain text, wrapped, at `pixels` in the text or the muted colour.
+kit::TextBlock* text(const QString& content, int pixels, int weight = QFont::Normal, Tone tone = Tone::Text) {
     auto* block = new kit::TextBlock(content);
     block->setFont(sized(block->font(), pixels, weight));
-    if (colour) {
-        QPalette palette = block->palette();
-        palette.setColor(block->foregroundRole(), *colour);
-        block->setPalette(palette);
-    }
+    if (tone == Tone::Muted) set_muted(block);
     return block;
 }
 
@@ -156,7 +163,7 @@ QWidget* feature_row(const char* icon, const QString& title, const QString& desc
     auto* texts = new QWidget;
     QVBoxLayout* lines = column(texts, 2);
     lines->addWidget(text(title, kText, QFont::Medium));
-    lines->addWidget(text(description, kSmallText, QFont::Normal, muted()));
+    lines->addWidget(text(description, kSmallText, QFont::Normal, Tone::Muted));
     layout->addWidget(texts, 1);
     return row;
 }
@@ -173,7 +180,7 @@ class StorageCard final : public QWidget {
         QVBoxLayout* layout = column(this, 6);
         layout->setContentsMargins(12, 12 + kIconSize + 6, 12, 12);
         layout->addWidget(text(title, kText, QFont::Medium));
-        layout->addWidget(text(description, kSmallText, QFont::Normal, muted()));
+        layout->addWidget(text(description, kSmallText, QFont::Normal, Tone::Muted));
         layout->addStretch(1);
     }
     bool value() const { return value_; }
@@ -261,9 +268,7 @@ Welcome::Welcome(kit::WindowRoot& window, std::vector<Step> steps, async::Onesho
     title_->setFont(sized(font(), 20, QFont::DemiBold));
     subtitle_->setObjectName("welcome-subtitle");
     subtitle_->setTextFormat(Qt::PlainText);
-    QPalette palette = subtitle_->palette();
-    palette.setColor(subtitle_->foregroundRole(), muted());
-    subtitle_->setPalette(palette);
+    set_muted(subtitle_);
     lines->addWidget(title_);
     lines->addWidget(subtitle_);
     root->addWidget(heading);
@@ -313,6 +318,15 @@ void Welcome::connect_agent() {
     finish();
     // The agent connection dialog is the Shell's: it opens on the same window.
     if (window && window->content() != nullptr) actions::dispatch(actions::ActionId::ShowMcpInfo, window->content());
+}
+
+void Welcome::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        for (QWidget* child : findChildren<QWidget*>()) {
+            if (child->property(kMuted).toBool()) set_muted(child);
+        }
+    }
+    QWidget::changeEvent(event);
 }
 
 void Welcome::render() {
@@ -429,7 +443,7 @@ QWidget* Welcome::saving() {
     QVBoxLayout* lines = column(texts, 2);
     lines->addWidget(text("Install updates automatically", kText, QFont::Medium));
     lines->addWidget(text("Updates download in the background and install when you quit Olvik.", kSmallText,
-                          QFont::Normal, muted()));
+                          QFont::Normal, Tone::Muted));
     line->addWidget(texts, 1);
     auto* toggle = new controls::Switch("welcome-auto-update", auto_update_);
     toggle->on_change([this, toggle](bool on) {
@@ -439,7 +453,7 @@ QWidget* Welcome::saving() {
     switch_ = toggle;
     line->addWidget(toggle, 0, Qt::AlignVCenter);
     layout->addWidget(update);
-    layout->addWidget(text("Both can be changed in Settings.", kSmallText, QFont::Normal, muted()));
+    layout->addWidget(text("Both can be changed in Settings.", kSmallText, QFont::Normal, Tone::Muted));
     layout->addWidget(buttons(std::nullopt, {"welcome-continue", "Continue"}));
     return content;
 }

@@ -72,6 +72,9 @@ class Welcome final : public QWidget {
     bool auto_update() const { return auto_update_; }
     QWidget* key_setup() const { return key_setup_.data(); }
 
+  protected:
+    void changeEvent(QEvent* event) override;
+
   private:
     Welcome(kit::WindowRoot& window, std::vector<Step> steps, async::OneshotSender<Finished> done, bool cloud,
             bool auto_update, KeyViewMaker make_key_view);

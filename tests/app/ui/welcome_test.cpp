@@ -201,6 +201,14 @@ TEST_F(WelcomeTest, AStoredKeyLeavesThreeStepsAndNoKeyringKeepsTheKeyStep) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->steps(), (std::vector<Step>{Step::Intro, Step::Saving, Step::Agents}));
     EXPECT_EQ(mark_widths(), (std::vector<int>{18, 8, 8}));
+    // A change of appearance while it is open recolours its muted texts.
+    palette::apply(kit::Mode::Dark);
+    settle();
+    QWidget* subtitle = named("welcome-subtitle");
+    EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()), kit::qcolor(kit::theme().muted_foreground));
+    palette::apply(kit::Mode::Light);
+    settle();
+    EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()), kit::qcolor(kit::theme().muted_foreground));
     click(named("welcome-start"));
     settle();
     EXPECT_EQ(shown->step(), Step::Saving);
