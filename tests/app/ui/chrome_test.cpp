@@ -262,6 +262,25 @@ TEST_F(ChromeTest, EachCaptionButtonDoesItsOwnThing) {
     EXPECT_EQ(calls(), std::vector<std::string>{});
 }
 
+TEST_F(ChromeTest, TheCaptionButtonsStayAboveAnOpenDialog) {
+    open();
+    kit::DialogOptions options;
+    options.id = "modal";
+    options.close_on_outside_click = false;
+    kit::open_dialog(*root_, options, new QWidget);
+    settle();
+    // The scrim takes the bar's presses, but not the buttons'.
+    click(strip(), 2, Qt::LeftButton, {}, empty_spot());
+    EXPECT_EQ(calls(), std::vector<std::string>{});
+    click(named("window-maximize"));
+    EXPECT_EQ(calls(), std::vector<std::string>{"zoom"});
+    click(named("window-close"));
+    settle();
+    settle();
+    EXPECT_EQ(documents_->log, (std::vector<std::string>{"request close", "close window"}));
+    EXPECT_EQ(root_->dialogs().size(), 1u);
+}
+
 TEST_F(ChromeTest, ARightClickOpensTheWindowMenuOnlyClientSideWhereOffered) {
     struct Case {
         Decorations mode;
