@@ -480,6 +480,12 @@ TEST_F(MenuButtonTest, ThePopupHoldsEachMenuWithItsSeparatorsTidied) {
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(entries(popup), (std::vector<std::string>{"Design", "Edit", "Object", "Tools"}));
     popup->close();
+    // A second click on the button closes the popup and opens none.
+    popup = open_menu();
+    ASSERT_NE(popup, nullptr);
+    click(root_->findChild<QWidget*>("menu-button"));
+    settle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     // No menus at all: an empty popup, 160 px wide.
     Globals::of_app().set(actions::Menus{});
     popup = open_menu();
