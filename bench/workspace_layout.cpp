@@ -43,15 +43,17 @@ std::string ten_thousand_nodes() {
     return html;
 }
 
-// A workspace of a 10,000-node page shown in its own window root.
+// A workspace of a 10,000-node page (or an empty one) shown in its own window root.
 struct Shown {
+    // The application comes before any widget.
+    bool started = (ui_test::application(), true);
     EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
     kit::WindowRoot window;
     workspace::Workspace* view = nullptr;
     std::vector<NodeId> frames;
-    Shown() {
-        ui_test::application();
-        {
+    // `nodes`: whether the page holds the 10,000 nodes or nothing.
+    explicit Shown(bool nodes = true) {
+        if (nodes) {
             Editor::Update update(*editor);
             auto made = design_core::ops::insert_html(editor->document, std::nullopt, design_core::ops::InsertMode::Append,
                                                       ten_thousand_nodes(), design_core::Point{0, 0});
@@ -129,8 +131,9 @@ class PaintCounter : public QObject {
 
 // A click on the panel toggle (the header's, then the floating one) to the end of the paint of the tool
 // bar, which moves with the left panel's visibility; the median of 100 clicks beside the input floor.
+// Argument 1: the 10,000-node page; 0: an empty page, where the canvas has nothing to draw again.
 void BM_PanelToggleClickToRepaint(benchmark::State& state) {
-    Shown shown;
+    Shown shown(state.range(0) != 0);
     QWidget* bar = shown.view->findChild<QWidget*>("toolbar");
     PaintCounter counter;
     bar->installEventFilter(&counter);
@@ -158,6 +161,6 @@ void BM_PanelToggleClickToRepaint(benchmark::State& state) {
     state.counters["floor_ms"] = floor;
     state.counters["times_floor"] = ui_test::median(samples) / floor;
 }
-BENCHMARK(BM_PanelToggleClickToRepaint)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelToggleClickToRepaint)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

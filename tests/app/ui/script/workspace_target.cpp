@@ -100,14 +100,12 @@ const StepRegistration divider_step("divider", "divider N DX", [](Run& run, cons
     if (args.size() != 2) return design_core::err("divider needs N and DX");
     if (!current || current->window_root() != run.window) return design_core::err("the window is not the workspace target");
     auto* group = current->findChild<QSplitter*>("workspace");
-    int index = 0;
-    int dx = 0;
-    try {
-        index = std::stoi(args[0]);
-        dx = std::stoi(args[1]);
-    } catch (const std::exception&) {
-        return design_core::err("divider N DX takes two whole numbers");
-    }
+    Result<int> number = parse_int(args[0], "a divider");
+    if (!number.ok()) return design_core::err(number.error());
+    Result<int> moved = parse_int(args[1], "a distance in px");
+    if (!moved.ok()) return design_core::err(moved.error());
+    const int index = number.value();
+    const int dx = moved.value();
     if (index < 1 || index >= group->count() || group->handle(index)->isHidden())
         return design_core::err("no divider " + args[0]);
     QSplitterHandle* handle = group->handle(index);
