@@ -14,7 +14,7 @@
 
 #include "app/editor/editor.h"
 #include "app/kit/window_root.h"
-#include "app/panels/layers.h"
+#include "app/panels/layers_panel.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
@@ -79,7 +79,7 @@ struct Shown {
 
 void BM_StructureEditsWithThemeOpen(benchmark::State& state) {
     Shown shown;
-    panels::LayersPanel* layers = shown.view->layers();
+    layers::LayersPanel* layers = shown.view->layers();
     double edits_ms = 0;
     double switch_ms = 0;
     std::uint64_t while_hidden = 0;

@@ -14,7 +14,7 @@
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/panels/assets.h"
-#include "app/panels/layers.h"
+#include "app/panels/layers_panel.h"
 #include "app/panels/pages.h"
 #include "app/panels/theme.h"
 #include "app/workspace/shader_picker.h"
@@ -465,14 +465,7 @@ void Workspace::request_sync() {
 
 void Workspace::sync() {
     // 1. The side panels catch up while they show.
-    layers_->panel_visible = show_layers_ && left_tab_ == LeftTab::Layers;
-    if (layers_->panel_visible) {
-        if (layers_->last_build != layers_->current_key()) layers_->rebuild();
-        if (layers_->pending_reveal) {
-            layers_->pending_reveal = false;
-            layers_->reveal_selection();
-        }
-    }
+    layers_->set_visible(show_layers_ && left_tab_ == LeftTab::Layers);
     theme_panel_->panel_visible = show_layers_ && left_tab_ == LeftTab::Theme;
     if (theme_panel_->panel_visible) theme_panel_->ensure_synced();
 

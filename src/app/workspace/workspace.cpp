@@ -26,7 +26,7 @@
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/panels/assets.h"
-#include "app/panels/layers.h"
+#include "app/panels/layers_panel.h"
 #include "app/panels/pages.h"
 #include "app/panels/theme.h"
 #include "app/settings/settings.h"
@@ -187,7 +187,7 @@ void Workspace::build_views() {
 
     // 4 to 9. The panels and the inspector, each given the canvas to hand the focus back to.
     const QPointer<QWidget> focus(canvas_);
-    layers_ = new panels::LayersPanel(editor_, focus);
+    layers_ = new layers::LayersPanel(editor_, focus);
     pages_ = new panels::PagesPanel(editor_, focus);
     theme_panel_ = new panels::ThemePanel(editor_, focus, window_.data());
     assets_ = new panels::AssetsPanel(editor_);

@@ -40,9 +40,11 @@ class Inspector;
 namespace olvik::kit {
 class WindowRoot;
 }
+namespace olvik::layers {
+class LayersPanel;
+}
 namespace olvik::panels {
 class AssetsPanel;
-class LayersPanel;
 class PagesPanel;
 class ThemePanel;
 }  // namespace olvik::panels
@@ -83,7 +85,7 @@ class Workspace : public QWidget {
     kit::WindowRoot* window_root() const { return window_.data(); }
     canvas::CanvasView* canvas() const { return canvas_; }
     panels::PagesPanel* pages() const { return pages_; }
-    panels::LayersPanel* layers() const { return layers_; }
+    layers::LayersPanel* layers() const { return layers_; }
     panels::ThemePanel* theme_panel() const { return theme_panel_; }
     panels::AssetsPanel* assets() const { return assets_; }
     inspector::Inspector* inspector() const { return inspector_; }
@@ -144,7 +146,7 @@ class Workspace : public QWidget {
     QPointer<kit::WindowRoot> window_;
     canvas::CanvasView* canvas_ = nullptr;
     panels::PagesPanel* pages_ = nullptr;
-    panels::LayersPanel* layers_ = nullptr;
+    layers::LayersPanel* layers_ = nullptr;
     panels::ThemePanel* theme_panel_ = nullptr;
     panels::AssetsPanel* assets_ = nullptr;
     inspector::Inspector* inspector_ = nullptr;

@@ -19,7 +19,7 @@
 #include "app/canvas/canvas_view.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
-#include "app/panels/layers.h"
+#include "app/panels/layers_panel.h"
 #include "app/panels/theme.h"
 #include "app/workspace/layout.h"
 #include "app/workspace/workspace.h"
@@ -233,7 +233,7 @@ TEST_F(WorkspaceLayout, At800PxTheCanvasNeverGoesUnder100) {
 // ---- Hidden panels do not rebuild ----
 
 TEST_F(WorkspaceLayout, TheLayersPanelRebuildsOnlyWhenItShowsAndItsKeyMoved) {
-    panels::LayersPanel* layers = workspace_->layers();
+    layers::LayersPanel* layers = workspace_->layers();
     click(find("left-tab-Theme"));
     const std::uint64_t builds = layers->builds();
     for (int i = 0; i < 10; ++i) structure_edit("Box " + std::to_string(i));
@@ -261,7 +261,7 @@ TEST_F(WorkspaceLayout, TheLayersPanelRebuildsOnlyWhenItShowsAndItsKeyMoved) {
 }
 
 TEST_F(WorkspaceLayout, ASelectionChangeWhileHiddenIsRevealedAtTheFirstVisibleSync) {
-    panels::LayersPanel* layers = workspace_->layers();
+    layers::LayersPanel* layers = workspace_->layers();
     click(find("left-tab-Theme"));
     NodeId deep;
     {
@@ -277,13 +277,13 @@ TEST_F(WorkspaceLayout, ASelectionChangeWhileHiddenIsRevealedAtTheFirstVisibleSy
     settle();
     editor_->select({deep});
     settle();
-    EXPECT_TRUE(layers->pending_reveal);
+    EXPECT_TRUE(layers->reveal_pending);
     const auto shows = [&] {
         return std::any_of(layers->rows().begin(), layers->rows().end(), [&](const auto& row) { return row.id == deep; });
     };
     EXPECT_FALSE(shows());
     click(find("left-tab-Layers"));
-    EXPECT_FALSE(layers->pending_reveal);
+    EXPECT_FALSE(layers->reveal_pending);
     EXPECT_TRUE(shows());
 }
 
