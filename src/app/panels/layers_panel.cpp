@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/async/clock.h"
 #include "app/kit/icons.h"
 #include "app/kit/outset.h"
 #include "app/kit/theme.h"
@@ -202,6 +203,9 @@ LayersPanel::LayersPanel(EditorHandle editor, QPointer<QWidget> focus, QWidget* 
             return;
         default: return;
         }
+    });
+    observer_ = editor_->observe([this] {
+        if (visible_) list_->viewport()->update();
     });
     rebuild();
 }
@@ -459,6 +463,12 @@ bool LayerList::shows_eye(std::size_t index) const {
     return node != nullptr && (selected(editor, id) || node->hidden || editor.hovered == id);
 }
 
+bool LayerList::shows_agent_mark(std::size_t index) const {
+    const Editor& editor = *panel_.editor_;
+    const auto found = editor.agent.touched.find(panel_.rows_[index].id);
+    return found != editor.agent.touched.end() && editor.now() - found->second < AgentActivity::touch_life;
+}
+
 QRect LayerList::part_rect(std::size_t index, RowPart part) const {
     const QRect box = row_rect(index);
     const LayerRow& row = panel_.rows_[index];
@@ -518,6 +528,22 @@ void LayerList::paintEvent(QPaintEvent*) {
     if (panel_.drop_target_ && !drag_over_) panel_.drop_target_.reset();
     const auto [first, count] = in_view();
     for (std::size_t i = first; i < first + count; ++i) paint_row(painter, i);
+    // A mark in view lapses 1.6 s after its touch; the list paints again then.
+    const Editor& editor = *panel_.editor_;
+    std::optional<Duration> next;
+    for (std::size_t i = first; i < first + count; ++i) {
+        if (!shows_agent_mark(i)) continue;
+        const Duration left = editor.agent.touched.at(panel_.rows_[i].id) + AgentActivity::touch_life - editor.now();
+        next = next ? std::min(*next, left) : left;
+    }
+    if (next && !mark_repaint_) {
+        mark_repaint_ = true;
+        const auto delay = std::chrono::ceil<std::chrono::milliseconds>(*next) + std::chrono::milliseconds(1);
+        async::clock().after(delay, this, [this] {
+            mark_repaint_ = false;
+            viewport()->update();
+        });
+    }
 }
 
 void LayerList::paint_row(QPainter& painter, std::size_t index) {
@@ -579,7 +605,7 @@ void LayerList::paint_row(QPainter& painter, std::size_t index) {
                                                 : (locked ? "icons/lock.svg" : "icons/lock-open.svg");
         draw_icon(painter, *viewport(), path, button, theme.muted_foreground, 14);
     }
-    if (editor.agent.touched.contains(row.id)) {
+    if (shows_agent_mark(index)) {
         const QRect dot(right - dot_size, box.top() + (box.height() - dot_size) / 2, dot_size, dot_size);
         painter.setPen(Qt::NoPen);
         painter.setBrush(kit::qcolor(theme.success));

@@ -135,6 +135,8 @@ class LayersPanel : public QWidget {
     bool visible_ = true;
     std::uint64_t builds_ = 0;
     Subscription subscription_;
+    // Any notification of the editor repaints the rows in view: hover, marks and flags are read there.
+    Subscription observer_;
     LayerList* list_ = nullptr;
     QLabel* empty_ = nullptr;
 };
@@ -152,6 +154,8 @@ class LayerList final : public QAbstractScrollArea {
     // Whether the lock and eye buttons of a row show (selected, hovered, or locked / hidden).
     bool shows_lock(std::size_t index) const;
     bool shows_eye(std::size_t index) const;
+    // Whether a row shows the agent's mark: an agent tool touched its node less than 1.6 s ago.
+    bool shows_agent_mark(std::size_t index) const;
     // Scrolls the least way so that row `index` is wholly in view.
     void scroll_to(std::size_t index);
     // The first row in view and the number in view.
@@ -186,6 +190,8 @@ class LayerList final : public QAbstractScrollArea {
     LayersPanel& panel_;
     std::optional<NodeId> pressed_;
     bool drag_over_ = false;
+    // The repaint that takes a lapsed agent mark away.
+    bool mark_repaint_ = false;
     QPoint press_at_;
 };
 

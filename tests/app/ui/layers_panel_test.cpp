@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 
@@ -287,6 +288,71 @@ TEST_F(LayersPanelTest, TheEyeOfAnUnselectedRowHidesThatNodeAloneAndButtonsShowW
     EXPECT_EQ(editor_->hovered, std::nullopt);
     EXPECT_FALSE(list->part_rect(index_of(a), RowPart::Eye).isNull());
     EXPECT_FALSE(list->part_rect(index_of(a), RowPart::Lock).isNull());
+}
+
+TEST_F(LayersPanelTest, TheAgentsMarkGoesAfter1point6Seconds) {
+    const std::vector<NodeId> made = insert("<div data-name=A></div><div data-name=B></div>");
+    open();
+    editor_->clock.set(Instant{} + std::chrono::hours(1));
+    {
+        // As an agent's tool marks what it wrote, within the edit that notifies.
+        Editor::Update update(*editor_);
+        editor_->mark_agent_touched({made[0]});
+        editor_->notify();
+    }
+    settle();
+    layers::LayerList* list = panel()->list();
+    EXPECT_TRUE(list->shows_agent_mark(index_of(made[0])));
+    EXPECT_FALSE(list->shows_agent_mark(index_of(made[1])));
+    editor_->clock.advance(1599ms);
+    EXPECT_TRUE(list->shows_agent_mark(index_of(made[0])));
+    editor_->clock.advance(1ms);
+    EXPECT_FALSE(list->shows_agent_mark(index_of(made[0])));
+    // The list paints again once the mark has lapsed.
+    int paints = 0;
+    struct Counter : QObject {
+        int* paints;
+        explicit Counter(int* p) : paints(p) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            *paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(&paints);
+    list->viewport()->installEventFilter(&counter);
+    clock_->advance(1700ms);
+    settle();
+    EXPECT_GE(paints, 1);
+}
+
+TEST_F(LayersPanelTest, TheRowMenuActsOnTheSelectionAndOffersRenameFirst) {
+    const std::vector<NodeId> made = insert("<div data-name=A></div><div data-name=B></div><div data-name=C></div>");
+    editor_->add_page();
+    editor_->show_page(0);
+    open();
+    editor_->select({made[0], made[1]});
+    settle();
+    // A row outside the selection becomes the selection.
+    click(view(), 1, Qt::RightButton, {}, centre(made[2]));
+    EXPECT_EQ(editor_->selection, std::vector<NodeId>{made[2]});
+    auto* menu = panel()->list()->findChild<QMenu*>("layer-row-menu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    const QList<QAction*> entries = menu->actions();
+    ASSERT_GE(entries.size(), 3);
+    EXPECT_EQ(entries[0]->text(), "Rename");
+    EXPECT_TRUE(entries[1]->isSeparator());
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](QAction* a) { return plain_label(a->text()) == "Move to Page"; }));
+    ASSERT_TRUE(key("escape").ok());
+    settle();
+    // A row inside it keeps the whole selection.
+    editor_->select({made[0], made[1]});
+    settle();
+    click(view(), 1, Qt::RightButton, {}, centre(made[1]));
+    EXPECT_EQ(editor_->selection, (std::vector<NodeId>{made[0], made[1]}));
+    ASSERT_TRUE(choose_menu("Rename").ok());
+    settle();
+    EXPECT_EQ(panel()->renaming(), std::optional<NodeId>(made[1]));
+    ASSERT_TRUE(key("enter").ok());
 }
 
 // ---- Renaming ----
