@@ -8,10 +8,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QProcess>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <chrono>
+
+#include <nlohmann/json.hpp>
 
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
@@ -531,6 +534,39 @@ TEST_F(LayersDropTest, ASecondEditorsDragChangesNothing) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->id, root("C"));
     EXPECT_EQ(back->label, "C");
+}
+
+// ---- The script driver's target ----
+
+TEST(LayersScript, ARowDraggedIntoAContainerThroughTheDriver) {
+    application();
+    QProcess script;
+    script.start(OLVIK_UI_SCRIPT, {"--target", "layers", "--run",
+                                   "drag-start layer-n5; drag-over layer-n1 0.5; dump rows; drag-over layer-n4 0.1; "
+                                   "dump rows; drag-over layer-n1 0.5; drop-row; dump rows"});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    std::vector<nlohmann::ordered_json> dumps;
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        auto parsed = nlohmann::ordered_json::parse(line.toStdString());
+        if (parsed.contains("result") && parsed["result"].is_array()) dumps.push_back(parsed["result"]);
+    }
+    ASSERT_EQ(dumps.size(), 3u);
+    const auto indicator = [](const nlohmann::ordered_json& rows, const std::string& id) {
+        for (const auto& row : rows)
+            if (row["id"] == id) return row["indicator"].get<std::string>();
+        return std::string("missing");
+    };
+    EXPECT_EQ(indicator(dumps[0], "layer-n1"), "into");
+    EXPECT_EQ(indicator(dumps[1], "layer-n1"), "");
+    EXPECT_EQ(indicator(dumps[1], "layer-n4"), "above");
+    // Footer is Card's last child now, listed first under it, and selected.
+    std::vector<std::string> order;
+    for (const auto& row : dumps[2]) order.push_back(std::string(row["depth"].get<int>() * 2, ' ') + row["name"].get<std::string>());
+    EXPECT_EQ(order, (std::vector<std::string>{"Aside", "Card", "  Footer", "  Body", "  Title"}));
+    EXPECT_EQ(dumps[2][2]["selected"], true);
+    for (const auto& row : dumps[2]) EXPECT_EQ(row["indicator"], "");
 }
 
 // ---- Pictures ----
