@@ -29,7 +29,7 @@
 #include "app/keys/keyring.h"
 #include "app/kit/prompt.h"
 #include "app/palette/palette.h"
-#include "app/panels/layers.h"
+#include "app/panels/layers_panel.h"
 #include "app/settings/settings.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/geometry.h"
@@ -431,7 +431,7 @@ TEST_F(WorkspaceTest, ToggleUiHidesBothOnlyWhenBothShow) {
 }
 
 TEST_F(WorkspaceTest, AHiddenLayersPanelCatchesUpOnceWhenItShowsAgain) {
-    panels::LayersPanel* layers = workspace_->layers();
+    layers::LayersPanel* layers = workspace_->layers();
     click(find("left-tab-Theme"));
     EXPECT_EQ(workspace_->left_tab(), workspace::LeftTab::Theme);
     const std::uint64_t builds = layers->builds();
