@@ -17,6 +17,7 @@
 #include "app/shell/frame.h"
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
+#include "app/start/start_page.h"
 #include "app/workspace/workspace.h"
 
 namespace olvik::shell {
@@ -35,7 +36,7 @@ Shell::Shell(kit::WindowRoot* window, std::shared_ptr<ShellDocuments> documents,
     : QWidget(parent),
       window_(window),
       documents_(documents ? std::move(documents) : stand_in::program_documents()),
-      home_(stand_in::home_page()),
+      home_(new start::StartPage),
       frame_(new Frame(*this)) {
     setObjectName("shell");
     auto* layout = new QVBoxLayout(this);

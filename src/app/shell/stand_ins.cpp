@@ -54,30 +54,6 @@ class Orb final : public QWidget {
 
 std::shared_ptr<ShellDocuments> program_documents() { return documents::shell_documents(); }
 
-QWidget* home_page() {
-    auto* home = new QWidget;
-    home->setObjectName("home");
-    auto* column = new QVBoxLayout(home);
-    column->setContentsMargins(48, 48, 48, 48);
-    column->setSpacing(16);
-    auto* heading = new kit::TextBlock("Olvik");
-    heading->set_bold(true);
-    column->addWidget(heading, 0, Qt::AlignTop);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(8);
-    auto* create = new controls::PushButton("home-new", "New Design");
-    create->set_style(controls::ButtonStyle::Accent);
-    create->on_click([create] { actions::dispatch(actions::ActionId::NewDocument, create); });
-    auto* open = new controls::PushButton("home-open", QString::fromUtf8("Open…"));
-    open->on_click([open] { actions::dispatch(actions::ActionId::Open, open); });
-    row->addWidget(create);
-    row->addWidget(open);
-    row->addStretch(1);
-    column->addLayout(row);
-    column->addStretch(1);
-    return home;
-}
-
 QWidget* settings_view() {
     return placeholder("settings-view", "The settings window is not built yet.", Qt::StrongFocus);
 }
