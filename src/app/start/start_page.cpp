@@ -66,8 +66,12 @@ QFont sized(const QFont& base, int pixels, int weight) {
     return font;
 }
 
-// The line height the page lays its texts out by.
-int line_height(const QFont& font) { return qCeil(QFontMetricsF(font).height()); }
+// The line height of a line of text: the font's ascent and descent, each rounded to a whole pixel (the
+// height browsers give a line of normal line height).
+int line_height(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    return qRound(metrics.ascent()) + qRound(metrics.descent());
+}
 
 const QImage& app_image() {
     static const QImage image = [] {

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -464,6 +465,51 @@ TEST_F(StartPageTest, Pictures) {
 
 namespace olvik::ui_test {
 namespace {
+
+// The page's boxes against headless Chromium laying out the same tree written as HTML and CSS
+// (tests/app/data/home/home.html): the column's left edge, the tops and heights of the header, the
+// buttons, the sections, the status line and the rows, and every width that does not follow a text's.
+// Run by the oracle tests (OLVIK_ORACLE=1; needs node, playwright-core and /usr/bin/chromium).
+TEST_F(StartPageTest, OracleBoxesAsChromiumLaysOutTheTree) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    const std::string command = "node '" OLVIK_CHROMIUM_BOXES_SCRIPT "' '" OLVIK_APP_DATA "/home/home.html'";
+    std::string output;
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+        ASSERT_NE(pipe, nullptr);
+        char buffer[4096];
+        while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, got);
+    }
+    const nlohmann::json pages = nlohmann::json::parse(output, nullptr, false);
+    ASSERT_TRUE(pages.is_array() && pages.size() == 1) << output;
+
+    set_recents({design("home/Designs/First.olvik"), design("home/Designs/Second.olvik"),
+                 design("home/Designs/Third.olvik")});
+    cloud::Cloud listing;
+    listing.files = {remote("c1", "Poster"), remote("c2", "Card")};
+    sign_in(listing);
+    open_page({1440, 900});
+    // What follows a text's width: the buttons' widths and the left edge of those after them.
+    const std::set<std::string> text_wide = {"start-new", "start-open", "start-settings"};
+    ASSERT_EQ(pages[0].size(), 19u);
+    for (const auto& [name, box] : pages[0].items()) {
+        SCOPED_TRACE(name);
+        QWidget* widget = find(name);
+        ASSERT_NE(widget, nullptr);
+        const QRect ours = in_window(widget);
+        const double x = box[0], y = box[1], width = box[2], height = box[3];
+        EXPECT_NEAR(ours.y(), y, 1.0);
+        EXPECT_NEAR(ours.height(), height, 1.0);
+        if (name == "start-settings") {
+            EXPECT_NEAR(ours.x() + ours.width(), x + width, 1.0);
+        } else if (name == "start-new") {
+            EXPECT_NEAR(ours.x(), x, 1.0);
+        } else if (!text_wide.contains(name)) {
+            EXPECT_NEAR(ours.x(), x, 1.0);
+            EXPECT_NEAR(ours.width(), width, 1.0);
+        }
+    }
+}
 
 // The `home` target of olvik-ui-script: its steps set the globals, its dump reads what the page shows.
 TEST(StartPageScript, TheHomeTargetShowsItsGlobals) {
