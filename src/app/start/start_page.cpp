@@ -28,6 +28,8 @@
 #include "app/palette/palette.h"
 #include "app/start/app_icon.h"
 #include "app/start/paths.h"
+#include "images/decode.h"
+#include "images/render_image.h"
 
 namespace olvik::start {
 
@@ -73,14 +75,27 @@ int line_height(const QFont& font) {
     return qRound(metrics.ascent()) + qRound(metrics.descent());
 }
 
-const QImage& app_image() {
+// The application icon at 80 px for a device pixel ratio, decoded and scaled once per ratio. Decoded by
+// the program's own decoder: Qt's image reader looks through its plugin folders on first use.
+QPixmap app_picture(qreal dpr) {
+    static std::vector<std::pair<qreal, QPixmap>> scaled;
+    for (const auto& [ratio, picture] : scaled) {
+        if (ratio == dpr) return picture;
+    }
     static const QImage image = [] {
-        const app_icon::Image& source = *app_icon::IMAGE;
-        QImage decoded;
-        decoded.loadFromData(source.bytes.data(), static_cast<int>(source.bytes.size()));
-        return decoded;
+        auto pixels = images::decode_raster(app_icon::IMAGE->bytes);
+        if (!pixels.ok()) return QImage();
+        const images::RgbaBuffer& buffer = pixels.value();
+        return QImage(buffer.rgba.data(), int(buffer.width), int(buffer.height), int(buffer.width) * 4,
+                      QImage::Format_RGBA8888)
+            .copy();
     }();
-    return image;
+    if (image.isNull()) return {};
+    QPixmap picture = QPixmap::fromImage(image.scaled(qRound(kIconSize * dpr), qRound(kIconSize * dpr),
+                                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    picture.setDevicePixelRatio(dpr);
+    scaled.emplace_back(dpr, picture);
+    return picture;
 }
 
 // Reads the integer in bytes [from, to) of `text`: an optional sign, then digits only.
@@ -169,13 +184,7 @@ class Header final : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const qreal dpr = devicePixelRatioF();
-        if (picture_.isNull() || picture_.devicePixelRatio() != dpr) {
-            picture_ = QPixmap::fromImage(app_image().scaled(qRound(kIconSize * dpr), qRound(kIconSize * dpr),
-                                                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            picture_.setDevicePixelRatio(dpr);
-        }
-        painter.drawPixmap(QPointF(kIconInset, kIconInset), picture_);
+        painter.drawPixmap(QPointF(kIconInset, kIconInset), app_picture(devicePixelRatioF()));
         const kit::Theme& t = kit::theme();
         painter.setFont(title_font());
         painter.setPen(kit::qcolor(t.foreground));
@@ -197,8 +206,6 @@ class Header final : public QWidget {
     // The icon's margin box is 80 + the two margins high.
     static qreal title_top() { return kIconInset + kIconSize + kIconBottom + kHeaderGap; }
     qreal motto_top() const { return title_top() + line_height(title_font()) + kHeaderGap; }
-
-    QPixmap picture_;
 };
 
 
@@ -370,9 +377,9 @@ class StartPage::Section final : public QWidget {
         status_[1]->setObjectName(id + "-error");
         list_ = new QWidget;
         list_->setObjectName(id + "-list");
-        rows_ = new QVBoxLayout(list_);
-        rows_->setContentsMargins(0, 0, 0, 0);
-        rows_->setSpacing(kListGap);
+        list_layout_ = new QVBoxLayout(list_);
+        list_layout_->setContentsMargins(0, 0, 0, 0);
+        list_layout_->setSpacing(kListGap);
         column->addWidget(list_);
     }
     // The status lines shown, in order: the first, then the second (each empty: not shown).
@@ -383,27 +390,24 @@ class StartPage::Section final : public QWidget {
             status_[i]->setVisible(!texts[i].isEmpty());
         }
     }
-    // Makes the list `count` rows long; answers the row at each index to fill.
+    // The row at `index`, made (and `made` set) when the list is shorter.
     Row* row(std::size_t index, bool& made) {
         made = false;
-        if (index < rows().size()) return rows()[index];
+        if (index < rows_.size()) return rows_[index];
         const QString n = QString::number(index);
         auto* row = new Row(row_name_ + "-" + n, trash_name_ + "-" + n, trash_tip_);
-        rows_->addWidget(row);
+        list_layout_->addWidget(row);
+        rows_.push_back(row);
         made = true;
         return row;
     }
     void truncate(std::size_t count) {
-        while (rows().size() > count) {
-            Row* last = rows().back();
-            rows_->removeWidget(last);
+        while (rows_.size() > count) {
+            Row* last = rows_.back();
+            rows_.pop_back();
+            list_layout_->removeWidget(last);
             delete last;
         }
-    }
-    std::vector<Row*> rows() const {
-        std::vector<Row*> out;
-        for (int i = 0; i < rows_->count(); ++i) out.push_back(static_cast<Row*>(rows_->itemAt(i)->widget()));
-        return out;
     }
 
   private:
@@ -412,7 +416,8 @@ class StartPage::Section final : public QWidget {
     QString trash_tip_;
     TextLine* status_[2];
     QWidget* list_;
-    QVBoxLayout* rows_;
+    QVBoxLayout* list_layout_;
+    std::vector<Row*> rows_;
 };
 
 namespace {
