@@ -31,35 +31,12 @@ QWidget* placeholder(const QString& id, const QString& text, Qt::FocusPolicy foc
     return view;
 }
 
-// A 12 px dot in the accent colour.
-class Orb final : public QWidget {
-  public:
-    Orb(std::uint64_t id, QWidget* parent) : QWidget(parent) {
-        setObjectName(QString("agent-orb-%1").arg(id));
-        setFixedSize(12, 12);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kit::qcolor(kit::theme().highlight));
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
-    }
-};
-
 }  // namespace
 
 std::shared_ptr<ShellDocuments> program_documents() { return documents::shell_documents(); }
 
 QWidget* settings_view() {
     return placeholder("settings-view", "The settings window is not built yet.", Qt::StrongFocus);
-}
-
-QWidget* agent_orb(std::uint64_t id, QWidget* parent) {
-    return new Orb(id, parent);
 }
 
 void show_mcp_info(kit::WindowRoot& window) {
