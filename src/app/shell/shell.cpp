@@ -18,6 +18,7 @@
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
 #include "app/start/start_page.h"
+#include "app/workspace/mcp_dialog.h"
 #include "app/workspace/workspace.h"
 
 namespace olvik::shell {
@@ -74,7 +75,7 @@ void Shell::register_actions() {
         if (window_ != nullptr) (void)onboarding::KeySetup::open(onboarding::KeySetupMode::Change, *window_);
     });
     actions::on(this, ActionId::ShowMcpInfo, [this] {
-        if (window_ != nullptr) stand_in::show_mcp_info(*window_);
+        if (window_ != nullptr) (void)workspace::show_mcp_dialog(*window_);
     });
 }
 

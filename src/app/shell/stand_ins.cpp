@@ -13,7 +13,6 @@
 #include "app/documents/open.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
-#include "app/mcp_host/agent_commands.h"
 #include "app/shell/shell.h"
 
 namespace olvik::shell::stand_in {
@@ -37,17 +36,6 @@ std::shared_ptr<ShellDocuments> program_documents() { return documents::shell_do
 
 QWidget* settings_view() {
     return placeholder("settings-view", "The settings window is not built yet.", Qt::StrongFocus);
-}
-
-void show_mcp_info(kit::WindowRoot& window) {
-    const std::optional<mcp_host::AgentCommands> commands = mcp_host::agent_commands();
-    kit::DialogOptions options;
-    options.id = "mcp-dialog";
-    options.title = "Connect an agent";
-    options.width = 760;
-    const std::string text =
-        commands ? "Listening on " + commands->url : std::string("The MCP server is not running.");
-    kit::open_dialog(window, std::move(options), new kit::TextBlock(QString::fromStdString(text)));
 }
 
 }  // namespace olvik::shell::stand_in

@@ -1,6 +1,6 @@
 #pragma once
 // FIXME: what the window's shell reaches of views that are not built yet, in one place until each lands:
-// the settings window and the agent connection dialog.
+// the settings window.
 
 #include <QWidget>
 
@@ -22,7 +22,5 @@ std::shared_ptr<olvik::shell::ShellDocuments> program_documents();
 
 // The Settings tab's view: a focusable placeholder.
 QWidget* settings_view();
-// The agent connection dialog: the server's address, when it runs.
-void show_mcp_info(kit::WindowRoot& window);
 
 }  // namespace olvik::shell::stand_in
