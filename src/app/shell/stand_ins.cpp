@@ -20,17 +20,6 @@ namespace olvik::shell::stand_in {
 
 namespace {
 
-QWidget* placeholder(const QString& id, const QString& text, Qt::FocusPolicy focus) {
-    auto* view = new QWidget;
-    view->setObjectName(id);
-    view->setFocusPolicy(focus);
-    auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->addWidget(new kit::TextBlock(text), 0, Qt::AlignTop);
-    column->addStretch(1);
-    return view;
-}
-
 // A 12 px dot in the accent colour.
 class Orb final : public QWidget {
   public:
@@ -76,10 +65,6 @@ QWidget* home_page() {
     column->addLayout(row);
     column->addStretch(1);
     return home;
-}
-
-QWidget* settings_view() {
-    return placeholder("settings-view", "The settings window is not built yet.", Qt::StrongFocus);
 }
 
 QWidget* agent_orb(std::uint64_t id, QWidget* parent) {

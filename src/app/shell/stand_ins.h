@@ -1,6 +1,6 @@
 #pragma once
 // FIXME: what the window's shell reaches of views that are not built yet, in one place until each lands:
-// the Home page, the settings window, the agent orb and the agent connection dialog.
+// the Home page, the agent orb and the agent connection dialog.
 
 #include <QWidget>
 
@@ -22,8 +22,6 @@ std::shared_ptr<olvik::shell::ShellDocuments> program_documents();
 
 // The Home page: New Design and Open.
 QWidget* home_page();
-// The Settings tab's view: a focusable placeholder.
-QWidget* settings_view();
 // The agent orb of tab `id`, 12 × 12.
 QWidget* agent_orb(std::uint64_t id, QWidget* parent);
 // The agent connection dialog: the server's address, when it runs.
