@@ -3,6 +3,7 @@
 //   - one keystroke in the search box to the end of the repaint it causes (goal: under 8 ms);
 //   - a change of the `Settings` global synced into the view, with no widget made (goal: under 2 ms).
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -71,6 +72,7 @@ Shown shown_view() {
     shown.root->show();
     shown.root->activateWindow();
     (void)QTest::qWaitForWindowExposed(shown.root.get());
+    (void)QTest::qWaitForWindowActive(shown.root.get());
     ui_test::settle();
     return shown;
 }
@@ -104,8 +106,10 @@ BENCHMARK(BM_SettingsOpenedToItsFirstFrame)->Iterations(1)->UseManualTime()->Uni
 
 void BM_SearchKeystrokeToItsRepaint(benchmark::State& state) {
     Shown shown = shown_view();
-    QWidget* content = shown.view->findChild<QWidget*>("settings-content");
-    ui_test::click(shown.view->widget()->search_field());
+    // What a keystroke repaints: the field with its new text, and the results when they change.
+    QWidget* content = shown.view;
+    QLineEdit* field = shown.view->widget()->search_field();
+    field->setFocus();
     std::vector<double> samples;
     const QString letters = "version";
     for (auto _ : state) {
@@ -118,8 +122,12 @@ void BM_SearchKeystrokeToItsRepaint(benchmark::State& state) {
             content->installEventFilter(&counter);
             for (QObject* child : content->findChildren<QWidget*>()) child->installEventFilter(&counter);
             const auto start = Clock::now();
-            ui_test::type(letters.mid(i % letters.size(), 1));
-            while (counter.paints == 0) QCoreApplication::processEvents();
+            QTest::keyClick(field, letters.at(i % letters.size()).toLatin1());
+            while (counter.paints == 0 && ms_since(start) < 2000) QCoreApplication::processEvents();
+            if (counter.paints == 0) {
+                state.SkipWithError("a keystroke repainted nothing");
+                return;
+            }
             samples.push_back(ms_since(start));
             for (QObject* child : content->findChildren<QWidget*>()) child->removeEventFilter(&counter);
             content->removeEventFilter(&counter);
