@@ -297,6 +297,9 @@ void SettingsView::build_about() {
     auto* shown = new kit::TextBlock(q(version()));
     shown->setObjectName("version");
     shown->setForegroundRole(QPalette::PlaceholderText);
+    QFont font = shown->font();
+    font.setPixelSize(14);
+    shown->setFont(font);
     group->add("Version", {}, {}, shown);
 }
 

@@ -502,5 +502,30 @@ TEST_F(SettingsViewShots, EveryPageAndASearch) {
     palette::apply(kit::Mode::Light);
 }
 
+TEST_F(SettingsViewShots, SignedInAndAKeyThatCouldNotBeRead) {
+    keys::install_keyring(std::make_shared<BrokenStore>());
+    account::Account signed_in;
+    signed_in.token = std::make_shared<const design_file::SecretBytes>(std::string_view("token"));
+    signed_in.profile = account::Profile{{"ada@example.com"}, {"org-1", "Analytical Engines"}};
+    Globals::of_app().set(signed_in);
+    SettingsView& view = open({1000, 400});
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        settle();
+        const std::string suffix = mode == kit::Mode::Light ? "-light" : "-dark";
+        view.show_page("account");
+        settle();
+        shoot(root_.get(), "signed-in" + suffix);
+        view.show_page("encryption");
+        settle();
+        shoot(root_.get(), "key-not-read" + suffix);
+        view.widget()->set_search("zzz");
+        settle();
+        shoot(root_.get(), "nothing-found" + suffix);
+        view.widget()->set_search({});
+    }
+    palette::apply(kit::Mode::Light);
+}
+
 }  // namespace
 }  // namespace olvik::ui_test
