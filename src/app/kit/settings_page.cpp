@@ -67,24 +67,6 @@ class Panel final : public QWidget {
     }
 };
 
-// Keeps the search frame's focused look in step with the field's focus.
-class FocusLook final : public QObject {
-  public:
-    FocusLook(QLineEdit* input, controls::FieldFrame* frame) : QObject(frame), frame_(frame) {
-        input->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) frame_->set_focused(true);
-        if (event->type() == QEvent::FocusOut) frame_->set_focused(false);
-        return false;
-    }
-
-  private:
-    controls::FieldFrame* frame_;
-};
-
 }  // namespace
 
 // ---- SettingsItem ----
@@ -331,15 +313,8 @@ SettingsWidget::SettingsWidget(const QString& id, QWidget* parent) : QWidget(par
     search_->setObjectName(id + "-search");
     search_->setPlaceholderText("Search");
     search_->setClearButtonEnabled(true);
-    search_->setFrame(false);
-    QPalette clear = search_->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    search_->setPalette(clear);
-    auto* frame = controls::field_frame(false, false);
-    frame->row()->setContentsMargins(8, 0, 4, 0);
+    controls::FieldFrame* frame = controls::text_field(search_);
     frame->setFixedHeight(28);
-    frame->row()->addWidget(search_, 1);
-    new FocusLook(search_, frame);
     nav_column_->addWidget(frame);
     nav_column_->addSpacing(10);
     nav_column_->addStretch(1);
