@@ -184,8 +184,9 @@ void SettingsView::sync_account() {
     const account::Account* account = account::current();
     const bool signed_in = account != nullptr && account->token != nullptr;
     if (signed_in && account->profile) {
-        account_item_->set_title(q(account->profile->user.email));
-        account_item_->set_description(q(account->profile->organization.name));
+        // The service's texts, shown as outside text.
+        account_item_->set_title(kit::outside_text(account->profile->user.email));
+        account_item_->set_description(kit::outside_text(account->profile->organization.name));
     } else if (signed_in) {
         account_item_->set_title("Signed in");
         account_item_->set_description("Your designs are saved to your own workspace.");

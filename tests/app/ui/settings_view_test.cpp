@@ -436,6 +436,14 @@ TEST_F(SettingsViewTest, TheSearchFindsItemsAcrossPages) {
     EXPECT_EQ(view.widget()->search(), "version");
     EXPECT_TRUE(view.widget()->search_field()->hasFocus());
     EXPECT_EQ(visible_titles(), (QStringList{"Install updates automatically", "Version"}));
+    // A description that changes during a search is matched again.
+    fs::create_directories(dir_ / "home" / "Moodboards");
+    view.widget()->set_search("moodboards");
+    settle();
+    EXPECT_EQ(visible_titles(), QStringList{}) << "the folder is not chosen yet";
+    Settings::update([&](Preferences& preferences) { preferences.folder = dir_ / "home" / "Moodboards"; });
+    settle();
+    EXPECT_EQ(visible_titles(), QStringList{"Designs folder"});
     // An empty search shows the page again.
     view.widget()->set_search({});
     settle();
