@@ -123,10 +123,10 @@ void paint_frame(testing::LaidOutPage& laid, QImage& target, float scale, paint:
     for (design_core::NodeId root : laid.document.roots()) painter.paint_node(root, 1.0f);
 }
 
+// The window's picture in device pixels. Its device pixel ratio stays 1 while the scene paints it, as the
+// canvas does: the scene maps window units to device pixels itself.
 QImage frame_target(float scale) {
-    QImage target(int(1440 * scale), int(900 * scale), QImage::Format_ARGB32_Premultiplied);
-    target.setDevicePixelRatio(scale);
-    return target;
+    return QImage(int(1440 * scale), int(900 * scale), QImage::Format_ARGB32_Premultiplied);
 }
 
 std::string digest(const QImage& image) {
