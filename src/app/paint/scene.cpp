@@ -10,6 +10,7 @@
 
 #include "app/images/qimage_view.h"
 #include "app/paint/glyphs.h"
+#include "app/paint/outlines.h"
 #include "app/text/text_system.h"
 #include "design-core/base/check.h"
 #include "design-core/base/hash.h"
@@ -62,7 +63,7 @@ struct QuarterTurns {
 // arcs are cut into chords here, as many as keep each within about a tenth of a device pixel of the curve
 // at `device_scale` (a chord over angle t strays r·t²/8): the rasteriser then fills straight edges only,
 // which costs far less than its own flattening of curves for the many small corners of a page.
-void add_rounded_rect(QPainterPath& path, Rect r, const std::array<Point, 4>& corner, float device_scale) {
+void add_rounded_rect(Outline& path, Rect r, const std::array<Point, 4>& corner, float device_scale) {
     static const QuarterTurns turns;
     const double x0 = r.x, y0 = r.y, x1 = double(r.x) + r.w, y1 = double(r.y) + r.h;
     // The corners' centres; each arc starts pointing left, up, right and down in turn (y down).
@@ -71,12 +72,7 @@ void add_rounded_rect(QPainterPath& path, Rect r, const std::array<Point, 4>& co
                                                            {x1 - corner[1].x, y0 + corner[1].y},
                                                            {x1 - corner[2].x, y1 - corner[2].y},
                                                            {x0 + corner[3].x, y1 - corner[3].y}}};
-    bool first = true;
-    auto to = [&](double x, double y) {
-        if (first) path.moveTo(x, y);
-        else path.lineTo(x, y);
-        first = false;
-    };
+    auto to = [&](double x, double y) { path.points.emplace_back(x, y); };
     for (std::size_t k = 0; k < 4; ++k) {
         const double rx = corner[k].x, ry = corner[k].y;
         if (!(rx > 0 && ry > 0)) {
@@ -98,7 +94,7 @@ void add_rounded_rect(QPainterPath& path, Rect r, const std::array<Point, 4>& co
             to(centres[k][0] + rx * dx, centres[k][1] + ry * dy);
         }
     }
-    path.closeSubpath();
+    path.close();
 }
 
 bool square(const std::array<float, 4>& radii) {
@@ -209,6 +205,7 @@ struct QPainterScene::State {
     QPainter painter;
     float device_scale;
     QPainterPath path;  // reused, so that its storage is kept between quads
+    Outline outline;    // likewise
     SceneCache own_cache;
     SceneCache* cache;
     const text::TextSystem* fonts;
@@ -221,9 +218,10 @@ struct QPainterScene::State {
     std::array<float, 4> glyph_rgba{};
     QImage& target;
     std::optional<QRect> device_mask;  // the content mask in device pixels, whole pixels it touches
+    OutlineFiller filler;  // rounded boxes and rings in one opaque colour
     State(QImage& target, float device_scale, SceneCache* cache, const text::TextSystem* fonts)
         : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache), fonts(fonts),
-          target(target) {}
+          target(target), filler(target, painter, device_scale, this->cache->outlines) {}
 
     // Coverage laid over the target in one colour (premultiplied r, g, b, a in 0..1), its top-left corner
     // at device pixel (x0, y0), within the content mask. The raster painter writes straight into the
@@ -288,9 +286,11 @@ struct QPainterScene::State {
         transform.translate(bounds.x - sx, bounds.y - sy);
         transform.scale(sx, sy);
         brush.setTransform(transform);
+        outline.clear();
+        add_rounded_rect(outline, shape, circular(fitted(shape, radii)), device_scale);
         path.clear();
         path.setFillRule(Qt::WindingFill);
-        add_rounded_rect(path, shape, circular(fitted(shape, radii)), device_scale);
+        add_outline(path, outline);
         painter.fillPath(path, brush);
     }
 };
@@ -335,10 +335,11 @@ void QPainterScene::quad(const Quad& quad) {
         if (square_corners) {
             p.fillRect(QRectF(r.x, r.y, r.w, r.h), to_qcolor(quad.background));
         } else {
-            path.clear();
-            path.setFillRule(Qt::WindingFill);
-            add_rounded_rect(path, r, circular(radii), state_->device_scale);
-            p.fillPath(path, to_qcolor(quad.background));
+            Outline& outline = state_->outline;
+            outline.clear();
+            outline.rule = Qt::WindingFill;
+            add_rounded_rect(outline, r, circular(radii), state_->device_scale);
+            state_->filler.fill(outline, to_qcolor(quad.background), state_->device_mask, path);
         }
     }
     const auto& w = quad.border_widths;  // top, right, bottom, left
@@ -377,12 +378,12 @@ void QPainterScene::quad(const Quad& quad) {
         Point{std::max(0.0f, radii[1] - w[1]), std::max(0.0f, radii[1] - w[0])},
         Point{std::max(0.0f, radii[2] - w[1]), std::max(0.0f, radii[2] - w[2])},
         Point{std::max(0.0f, radii[3] - w[3]), std::max(0.0f, radii[3] - w[2])}};
-    QPainterPath& ring = path;
+    Outline& ring = state_->outline;
     ring.clear();
-    ring.setFillRule(Qt::OddEvenFill);
+    ring.rule = Qt::OddEvenFill;
     add_rounded_rect(ring, r, circular(radii), state_->device_scale);
     if (hollow) add_rounded_rect(ring, inner, corners, state_->device_scale);
-    p.fillPath(ring, color);
+    state_->filler.fill(ring, color, state_->device_mask, path);
 }
 
 void QPainterScene::triangles(std::span<const Point> points, Hsla color) {
@@ -422,10 +423,10 @@ void QPainterScene::drop_shadows(Rect bounds, const std::array<float, 4>& radii,
         const QColor color = to_qcolor(shadow.color);
         const float device_sigma = std::isfinite(shadow.blur) ? std::max(shadow.blur, 0.0f) * ds : 0;
         if (device_sigma < 0.25f) {
-            state.path.clear();
-            state.path.setFillRule(Qt::WindingFill);
-            add_rounded_rect(state.path, shape, circular(corner), ds);
-            state.painter.fillPath(state.path, color);
+            state.outline.clear();
+            state.outline.rule = Qt::WindingFill;
+            add_rounded_rect(state.outline, shape, circular(corner), ds);
+            state.filler.fill(state.outline, color, state.device_mask, state.path);
             continue;
         }
         // Tile pixels from here on: device pixels, or coarser for a wide blur, which a few samples per σ
