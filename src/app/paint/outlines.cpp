@@ -244,10 +244,34 @@ const OutlineCoverage::Mask& OutlineCoverage::insert(std::uint64_t hash, Mask ma
     if (bytes_ + size > budget) {
         masks_.clear();
         seen_.clear();
+        placed_.clear();
         bytes_ = 0;
     }
     bytes_ += size;
-    return masks_.insert_or_assign(hash, std::move(mask)).first->second;
+    auto [at, made] = masks_.insert_or_assign(hash, std::move(mask));
+    // Another outline of the same hash replaced: the shapes that named the old one no longer may.
+    if (!made) placed_.clear();
+    return at->second;
+}
+
+std::size_t OutlineCoverage::ShapeHash::operator()(const Shape& shape) const {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (std::uint32_t v : shape.bits) {
+        h ^= v;
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    return std::size_t(h);
+}
+
+const OutlineCoverage::Placed* OutlineCoverage::placed(const Shape& shape) const {
+    auto found = placed_.find(shape);
+    return found == placed_.end() ? nullptr : &found->second;
+}
+
+void OutlineCoverage::place(const Shape& shape, const Mask& mask, QRect rect) {
+    bytes_ += sizeof(Shape) + sizeof(Placed) + 32;
+    placed_.insert_or_assign(shape, Placed{&mask, rect});
 }
 
 OutlineFiller::OutlineFiller(QImage& target, QPainter& painter, float device_scale, OutlineCoverage& store)
@@ -257,11 +281,16 @@ OutlineFiller::OutlineFiller(QImage& target, QPainter& painter, float device_sca
 
 OutlineFiller::~OutlineFiller() = default;
 
-bool OutlineFiller::key_of(const Outline& outline, const std::optional<QRect>& clip) {
-    if (!usable_ || !store_.enabled || target_.format() != QImage::Format_ARGB32_Premultiplied) return false;
+QRect OutlineFiller::open_area(const std::optional<QRect>& clip) const {
     // Inside the clip by a pixel more, so that the painter's own rounding of it cannot cut the outline.
     QRect bounds = target_.rect();
     if (clip) bounds = bounds.intersected(clip->adjusted(1, 1, -1, -1));
+    return bounds;
+}
+
+bool OutlineFiller::key_of(const Outline& outline, const std::optional<QRect>& clip) {
+    if (!usable_ || !store_.enabled || target_.format() != QImage::Format_ARGB32_Premultiplied) return false;
+    const QRect bounds = open_area(clip);
     if (bounds.isEmpty()) return false;
     if (!device_key(outline, device_scale_, bounds, key_, rect_)) return false;
     hash_ = hash_of(key_);
@@ -281,8 +310,19 @@ OutlineCoverage::Mask OutlineFiller::make_mask(const Outline& outline, QPainterP
     return mask;
 }
 
+bool OutlineFiller::fill_known(const OutlineCoverage::Shape& shape, const QColor& color,
+                               const std::optional<QRect>& clip) {
+    if (!usable_ || !store_.enabled || color.alpha() != 255) return false;
+    const OutlineCoverage::Placed* placed = store_.placed(shape);
+    if (placed == nullptr || !open_area(clip).contains(placed->rect)) return false;
+    const Arithmetic arithmetic = engine_arithmetic();
+    if (arithmetic == Arithmetic::None) return false;
+    blend_mask(target_, *placed->mask, placed->rect.topLeft(), color.rgba(), arithmetic);
+    return true;
+}
+
 void OutlineFiller::fill(const Outline& outline, const QColor& color, const std::optional<QRect>& clip,
-                         QPainterPath& path) {
+                         QPainterPath& path, const OutlineCoverage::Shape* shape) {
     // Only opaque colours: a translucent one is premultiplied by the engine at a precision of its own.
     const Arithmetic arithmetic = color.alpha() == 255 ? engine_arithmetic() : Arithmetic::None;
     if (arithmetic == Arithmetic::None || !key_of(outline, clip)) {
@@ -297,6 +337,7 @@ void OutlineFiller::fill(const Outline& outline, const QColor& color, const std:
         return;
     }
     if (mask == nullptr) mask = &store_.insert(hash_, make_mask(outline, path));
+    if (shape != nullptr) store_.place(*shape, *mask, rect_);
     blend_mask(target_, *mask, rect_.topLeft(), color.rgba(), arithmetic);
 }
 

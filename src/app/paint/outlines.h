@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPointF>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,9 +61,26 @@ public:
     const Mask& insert(std::uint64_t hash, Mask mask);
     std::size_t bytes() const { return bytes_; }
 
+    // The numbers an outline is made from (its kind, rectangle, radii, widths and the device scale, as
+    // bits): the same numbers make the same points, so a mask found once is found again without them.
+    struct Shape {
+        std::array<std::uint32_t, 15> bits{};
+        bool operator==(const Shape&) const = default;
+    };
+    struct Placed {
+        const Mask* mask = nullptr;
+        QRect rect;  // the mask's device rectangle
+    };
+    const Placed* placed(const Shape& shape) const;
+    void place(const Shape& shape, const Mask& mask, QRect rect);
+
 private:
+    struct ShapeHash {
+        std::size_t operator()(const Shape& shape) const;
+    };
     std::unordered_map<std::uint64_t, Mask> masks_;
     std::unordered_set<std::uint64_t> seen_;
+    std::unordered_map<Shape, Placed, ShapeHash> placed_;
     std::size_t bytes_ = 0;
 };
 
@@ -74,12 +92,18 @@ public:
     ~OutlineFiller();
 
     // Fills `outline` in `color` within the painter's clip, whose device pixels are `clip` (none: the whole
-    // target). `path` is the painter's path to build the outline in when the toolkit paints it.
-    void fill(const Outline& outline, const QColor& color, const std::optional<QRect>& clip, QPainterPath& path);
+    // target). `path` is the painter's path to build the outline in when the toolkit paints it. `shape`,
+    // when given, names the numbers the outline was made from.
+    void fill(const Outline& outline, const QColor& color, const std::optional<QRect>& clip, QPainterPath& path,
+              const OutlineCoverage::Shape* shape = nullptr);
+    // Fills the outline made from `shape` when its mask is known and lies inside the clip; false otherwise.
+    bool fill_known(const OutlineCoverage::Shape& shape, const QColor& color, const std::optional<QRect>& clip);
 
 private:
     // The outline's key and its device rectangle with a pixel's margin; false when it cannot be kept.
     bool key_of(const Outline& outline, const std::optional<QRect>& clip);
+    // Where a kept outline may be blended: the target within the clip less a pixel.
+    QRect open_area(const std::optional<QRect>& clip) const;
     void paint_by_toolkit(const Outline& outline, const QColor& color, QPainterPath& path);
     OutlineCoverage::Mask make_mask(const Outline& outline, QPainterPath& path);
 

@@ -97,6 +97,28 @@ void add_rounded_rect(Outline& path, Rect r, const std::array<Point, 4>& corner,
     path.close();
 }
 
+// The numbers a rounded box (kind 1) or ring (kind 2) is cut from.
+OutlineCoverage::Shape shape_of(std::uint32_t kind, Rect r, const std::array<float, 4>& radii,
+                                const std::array<float, 4>& widths, float device_scale) {
+    OutlineCoverage::Shape shape;
+    shape.bits = {kind,
+                  std::bit_cast<std::uint32_t>(r.x),
+                  std::bit_cast<std::uint32_t>(r.y),
+                  std::bit_cast<std::uint32_t>(r.w),
+                  std::bit_cast<std::uint32_t>(r.h),
+                  std::bit_cast<std::uint32_t>(radii[0]),
+                  std::bit_cast<std::uint32_t>(radii[1]),
+                  std::bit_cast<std::uint32_t>(radii[2]),
+                  std::bit_cast<std::uint32_t>(radii[3]),
+                  std::bit_cast<std::uint32_t>(widths[0]),
+                  std::bit_cast<std::uint32_t>(widths[1]),
+                  std::bit_cast<std::uint32_t>(widths[2]),
+                  std::bit_cast<std::uint32_t>(widths[3]),
+                  std::bit_cast<std::uint32_t>(device_scale),
+                  0};
+    return shape;
+}
+
 bool square(const std::array<float, 4>& radii) {
     return radii[0] <= 0 && radii[1] <= 0 && radii[2] <= 0 && radii[3] <= 0;
 }
@@ -335,11 +357,15 @@ void QPainterScene::quad(const Quad& quad) {
         if (square_corners) {
             p.fillRect(QRectF(r.x, r.y, r.w, r.h), to_qcolor(quad.background));
         } else {
-            Outline& outline = state_->outline;
-            outline.clear();
-            outline.rule = Qt::WindingFill;
-            add_rounded_rect(outline, r, circular(radii), state_->device_scale);
-            state_->filler.fill(outline, to_qcolor(quad.background), state_->device_mask, path);
+            const OutlineCoverage::Shape shape = shape_of(1, r, radii, {}, state_->device_scale);
+            const QColor color = to_qcolor(quad.background);
+            if (!state_->filler.fill_known(shape, color, state_->device_mask)) {
+                Outline& outline = state_->outline;
+                outline.clear();
+                outline.rule = Qt::WindingFill;
+                add_rounded_rect(outline, r, circular(radii), state_->device_scale);
+                state_->filler.fill(outline, color, state_->device_mask, path, &shape);
+            }
         }
     }
     const auto& w = quad.border_widths;  // top, right, bottom, left
@@ -369,6 +395,8 @@ void QPainterScene::quad(const Quad& quad) {
         p.setPen(Qt::NoPen);
         return;
     }
+    const OutlineCoverage::Shape shape = shape_of(2, r, radii, w, state_->device_scale);
+    if (state_->filler.fill_known(shape, color, state_->device_mask)) return;
     // The border is the outer shape less the padding edge, whose corners are the outer radii less the
     // widths beside them.
     Rect inner{r.x + w[3], r.y + w[0], std::max(0.0f, r.w - w[1] - w[3]), std::max(0.0f, r.h - w[0] - w[2])};
@@ -383,7 +411,7 @@ void QPainterScene::quad(const Quad& quad) {
     ring.rule = Qt::OddEvenFill;
     add_rounded_rect(ring, r, circular(radii), state_->device_scale);
     if (hollow) add_rounded_rect(ring, inner, corners, state_->device_scale);
-    state_->filler.fill(ring, color, state_->device_mask, path);
+    state_->filler.fill(ring, color, state_->device_mask, path, &shape);
 }
 
 void QPainterScene::triangles(std::span<const Point> points, Hsla color) {
@@ -479,26 +507,30 @@ void QPainterScene::drop_shadows(Rect bounds, const std::array<float, 4>& radii,
         struct Span {
             float source, source_size, target, target_size;
         };
+        struct Spans {
+            std::array<Span, 3> items{};
+            std::size_t count = 0;
+        };
         auto spans = [&](bool stretch, float start, float extent, int size) {
-            std::vector<Span> out;
+            Spans out;
             const float to_window = 1 / res;
             if (!stretch) {
-                out.push_back({0, float(size), snap(start - margin * to_window), float(size) / ds});
+                out.items[out.count++] = {0, float(size), snap(start - margin * to_window), float(size) / ds};
                 return out;
             }
             const float near = margin + bend;
-            out.push_back({0, near * up, start - margin * to_window, near * to_window});
-            out.push_back({near * up, 2 * up, start + bend * to_window, extent - 2 * bend * to_window});
-            out.push_back({(near + 2) * up, float(size) - (near + 2) * up, start + extent - bend * to_window,
-                           near * to_window});
+            out.items[out.count++] = {0, near * up, start - margin * to_window, near * to_window};
+            out.items[out.count++] = {near * up, 2 * up, start + bend * to_window, extent - 2 * bend * to_window};
+            out.items[out.count++] = {(near + 2) * up, float(size) - (near + 2) * up, start + extent - bend * to_window,
+                                      near * to_window};
             return out;
         };
-        const std::vector<Span> xs = spans(stretch_x, shape.x, shape.w, tile->width());
-        const std::vector<Span> ys = spans(stretch_y, shape.y, shape.h, tile->height());
-        for (std::size_t j = 0; j < ys.size(); ++j) {
-            for (std::size_t i = 0; i < xs.size(); ++i) {
-                const Span& x = xs[i];
-                const Span& y = ys[j];
+        const Spans xs = spans(stretch_x, shape.x, shape.w, tile->width());
+        const Spans ys = spans(stretch_y, shape.y, shape.h, tile->height());
+        for (std::size_t j = 0; j < ys.count; ++j) {
+            for (std::size_t i = 0; i < xs.count; ++i) {
+                const Span& x = xs.items[i];
+                const Span& y = ys.items[j];
                 if (!(x.target_size > 0 && y.target_size > 0)) continue;
                 if (i == 1 && j == 1) {
                     // The middle is one colour.
