@@ -21,12 +21,16 @@ struct SecretText {
 }  // namespace
 
 Result<ApiReply, std::string> api(std::string_view method, const std::string& url,
-                                  const std::optional<std::string>& token,
+                                  const std::optional<std::string_view>& token,
                                   const std::optional<std::string>& if_match,
                                   const std::optional<ApiBody>& body, const Agent& through) {
     HttpPermit permit = HttpPermit::acquire();
     SecretText bearer;
-    if (token) bearer.text = "Bearer " + *token;
+    if (token) {
+        // Built in place: no plain temporary holds the token.
+        bearer.text.reserve(7 + token->size());
+        bearer.text.append("Bearer ").append(*token);
+    }
 
     Request request;
     request.method = std::string(method);

@@ -24,8 +24,10 @@ struct ApiReply {
 };
 
 // One request to the cloud API. `method` is one of "GET", "PUT", "DELETE", "PATCH" and "POST", exactly.
+// The bearer `token` goes into one header line that is wiped when the request is done (libcurl's own copy
+// of the line cannot be).
 Result<ApiReply, std::string> api(std::string_view method, const std::string& url,
-                                  const std::optional<std::string>& token = std::nullopt,
+                                  const std::optional<std::string_view>& token = std::nullopt,
                                   const std::optional<std::string>& if_match = std::nullopt,
                                   const std::optional<ApiBody>& body = std::nullopt,
                                   const Agent& through = agent());

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/account/account.h"
 #include "app/actions/keymap.h"
 #include "app/actions/menu_bar.h"
 #include "app/chrome.h"
@@ -19,6 +20,7 @@
 #include "app/file/disk.h"
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
+#include "app/keys/keychain.h"
 #include "app/mcp_host/start.h"
 #include "app/onboarding/key_setup.h"
 #include "app/onboarding/welcome.h"
@@ -143,7 +145,7 @@ async::Task<int> Startup::headless_road() {
 }
 
 Outcome Startup::windowed() {
-    // FIXME: the account and the cloud service are installed here as they are built.
+    // FIXME: the cloud service is installed here once it is built.
     step("documents");
     documents::Documents::install();
     documents::Documents::set_windowed(true);
@@ -157,6 +159,7 @@ Outcome Startup::windowed() {
     step("updates");
     updates::start();
     step("account");
+    account::Account::init(std::make_shared<keys::Keychain>("Olvik account", "session"));
     step("cloud");
     step("window");
     const std::optional<documents::WindowEntry> opened = documents::open_window();
