@@ -58,5 +58,6 @@ int assets(const Arguments& arguments);
 int menus(const Arguments& arguments);
 int layer_menu(const Arguments& arguments);
 int clipboard(const Arguments& arguments);
+int account(const Arguments& arguments);
 
 }  // namespace probe

@@ -105,6 +105,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"menus", probe::menus},
         {"layer-menu", probe::layer_menu},
         {"clipboard", probe::clipboard},
+        {"account", probe::account},
     };
     return table;
 }
