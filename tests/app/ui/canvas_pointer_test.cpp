@@ -831,6 +831,31 @@ TEST_F(CanvasPointerTest, PicturesOfASelectionAndAMarqueeInLightAndDark) {
     palette::apply(kit::Mode::Light);
 }
 
+TEST_F(CanvasPointerTest, PicturesOfADragWithItsDropTargetAndAGuideInLightAndDark) {
+    // A plain top-level square dragged into Loose, its top snapping onto Loose's.
+    insert("<div style=\"width: 40px; height: 40px; background-color: #d04040\"></div>", {520, 200});
+    frame();
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        const std::string suffix = mode == kit::Mode::Light ? "-light" : "-dark";
+        editor->select({});
+        press_at({540, 220});
+        hover(view, QPoint(480, 120));
+        hover(view, QPoint(430, 62));
+        frame();
+        ASSERT_TRUE(std::holds_alternative<canvas::Move>(view->gesture()));
+        EXPECT_TRUE(std::get<canvas::Move>(view->gesture()).drop_target.has_value());
+        EXPECT_FALSE(view->guides().empty());
+        shoot(&window(), "canvas-drop-and-guide" + suffix);
+        // A new press drops the drag where it is; undo puts the square back.
+        press(view, Qt::RightButton, QPoint(430, 62));
+        release(view, Qt::RightButton, QPoint(430, 62));
+        editor->undo();
+        frame();
+    }
+    palette::apply(kit::Mode::Light);
+}
+
 TEST_F(CanvasPointerTest, PicturesOfTheTextEditThePenAndAVectorEditInLightAndDark) {
     using design_core::Anchor;
     using design_core::Point;
