@@ -721,7 +721,7 @@ TEST_F(CanvasPointerTest, TheSizeLabelIsAPillUnderTheSelection) {
         const char* text;
     };
     const Case cases[] = {
-        {{0, 0, 100, 50.04f}, "100 × 50"},   {{0, 0, 100, 12.25f}, "100 × 12.3"}, {{0, 0, 0.05f, 7}, "0.1 × 7"},
+        {{0, 0, 100, 50.04f}, "100 × 50"}, {{0, 0, 100, 12.25f}, "100 × 12.3"}, {{0, 0, 0.05f, 7}, "0.1 × 7"},
         {{0, 0, 1999.95f, 1}, "2000 × 1"}, {{0, 0, 40, 40}, "40 × 40"},
     };
     for (const Case& c : cases) EXPECT_EQ(canvas::size_label(c.bounds).toStdString(), c.text);
