@@ -189,6 +189,16 @@ TEST_F(CanvasPointerTest, AMarqueeSelectsTopLevelLayersOrTheArtboardsChildren) {
     frame();
     drag(view, view, Qt::LeftButton, QPoint(10, 10), QPoint(420, 60));
     EXPECT_EQ(editor->selection, named({"Board"}));
+    editor->document.node_mut(named("Loose"))->locked = false;
+    editor->document.node_mut(named("Loose"))->hidden = true;
+    editor->changed();
+    frame();
+    drag(view, view, Qt::LeftButton, QPoint(10, 10), QPoint(420, 60));
+    EXPECT_EQ(editor->selection, named({"Board"})) << "hidden";
+    editor->document.node_mut(named("Loose"))->hidden = false;
+    editor->document.node_mut(named("Loose"))->locked = true;
+    editor->changed();
+    frame();
     // From an artboard's background: its direct children the rectangle meets.
     editor->select({});
     drag(view, view, Qt::LeftButton, QPoint(300, 200), QPoint(250, 100));
