@@ -32,7 +32,9 @@ namespace {
 using namespace olvik;
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double ms_since(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -52,12 +54,14 @@ void report(benchmark::State& state, const std::vector<double>& samples) {
 std::string artboard(int count, int columns, int size) {
     const int rows = (count + columns - 1) / columns;
     std::ostringstream html;
-    html << "<div data-name=\"Board\" style=\"width: " << columns * (size + 2) + 8 << "px; height: "
-         << rows * (size + 2) + 8 << "px; display: grid; grid-template-columns: repeat(" << columns << ", " << size
-         << "px); grid-auto-rows: " << size << "px; gap: 2px; padding: 4px; box-sizing: border-box; "
+    html << "<div data-name=\"Board\" style=\"width: " << columns * (size + 2) + 8
+         << "px; height: " << rows * (size + 2) + 8 << "px; display: grid; grid-template-columns: repeat("
+         << columns << ", " << size << "px); grid-auto-rows: " << size
+         << "px; gap: 2px; padding: 4px; box-sizing: border-box; "
          << "background-color: #fbfbf8\">";
     for (int i = 0; i < count; ++i) {
-        html << "<div style=\"background-color: rgb(" << (i * 53) % 256 << ", " << (i * 97) % 256 << ", 200)\"></div>";
+        html << "<div style=\"background-color: rgb(" << (i * 53) % 256 << ", " << (i * 97) % 256
+             << ", 200)\"></div>";
     }
     html << "</div>";
     return html.str();
@@ -81,7 +85,8 @@ struct Canvas {
         QApplication::processEvents();
         // The big artboard at the origin: 100 columns of 8-unit boxes, 808 × 408; the ten others below it.
         insert(artboard(5000, 100, 6), {0, 0});
-        for (int i = 0; i < 10; ++i) insert(artboard(500, 25, 10), {float(i % 5) * 320, 450 + float(i / 5) * 260});
+        for (int i = 0; i < 10; ++i)
+            insert(artboard(500, 25, 10), {float(i % 5) * 320, 450 + float(i / 5) * 260});
         editor->changed();
         {
             Editor::Update update(*editor);
@@ -100,8 +105,8 @@ struct Canvas {
             std::fprintf(stderr, "the benchmark page did not read: %s\n", parsed.error().c_str());
             std::exit(1);
         }
-        auto placed = design_core::ops::insert_nodes(editor->document, std::nullopt,
-                                                     design_core::ops::InsertMode::Append, parsed.value(), at);
+        auto placed = design_core::ops::insert_nodes(
+            editor->document, std::nullopt, design_core::ops::InsertMode::Append, parsed.value(), at);
         if (!placed.ok()) std::exit(1);
     }
     double frame() {
@@ -213,10 +218,30 @@ void BM_InputFloor(benchmark::State& state) {
     state.counters["max_ms"] = *std::max_element(samples.begin(), samples.end());
 }
 
-BENCHMARK(BM_InputFloor)->Name("floor/click_to_repaint")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HoverHandler)->Name("hover/handler")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HoverToFrame)->Name("hover/to_frame")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MarqueeMove)->Name("marquee/move")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClickToRepaintedSelection)->Name("click/to_repainted_selection")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputFloor)
+    ->Name("floor/click_to_repaint")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverHandler)
+    ->Name("hover/handler")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverToFrame)
+    ->Name("hover/to_frame")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarqueeMove)
+    ->Name("marquee/move")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClickToRepaintedSelection)
+    ->Name("click/to_repainted_selection")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,13 +2,15 @@
 // the Hand tool pans the camera until the release. With the Move tool a press on a handle of the
 // selection starts a resize, one on an artboard's name label selects the artboard, a click selects what
 // `pick` gives (Shift adds or removes it), a press on empty canvas or on an artboard's own background
-// starts a marquee, and a double-click selects one level deeper. The right button selects what its menu
-// acts on, and a move without a gesture keeps the hover on what a click would select. A move past the
-// threshold drags the selection (move.cpp) and its release drops it (drop.cpp); a handle's drag resizes
-// it (resize.cpp).
+// starts a marquee, and a double-click selects one level deeper, opens the text it lands on, or opens
+// the selected vector for editing. The right button selects what its menu acts on, and a move without a
+// gesture keeps the hover on what a click would select. A move past the threshold drags the selection
+// (move.cpp) and its release drops it (drop.cpp); a handle's drag resizes it (resize.cpp). The creation
+// tools drag out a rectangle (the Line tool a line, in 45° steps with Shift) and make their node at the
+// release; the pen places points.
 //
-// FIXME: creation, the pen, vector editing and text selection come
-// with their own pointer tools; until then their presses only take the focus.
+// Creation, the pen, vector editing and text selection do their work in the view's methods that their
+// own files fill; this file only starts, advances and ends them.
 
 #include <QMouseEvent>
 

@@ -4,8 +4,8 @@
 // a move would drop into, the outlines of the selected layers, the selection's bounds with its resize
 // handles and size label, the snap guides, the marquee and
 // creation previews, the vector edit's and the pen's paths and points, and the open text edit's
-// selection, composition and caret. Built every frame as three lists of plain data (quads, then paths, then labels), then painted
-// in that order, each list in the order built.
+// selection, composition and caret. Built every frame as three lists of plain data (quads, then paths, then
+// labels), then painted in that order, each list in the order built.
 //
 // Each overlay is one step of `build_overlays` adding its own items; a new overlay is a new step in its
 // place in the order.

@@ -28,9 +28,9 @@
 namespace olvik::ui_test {
 namespace {
 
-// One generated page: frames three levels deep, each marked data-hit="fN". Children sit in flow or at
-// absolute insets, some reaching past their parent; some parents clip; later absolute siblings overlap
-// earlier ones.
+// One generated page: frames three levels deep and a few lines of text, each marked data-hit="fN".
+// Children sit in flow or at absolute insets, some reaching past their parent; some parents clip; later
+// absolute siblings overlap earlier ones.
 class PageMaker {
   public:
     explicit PageMaker(unsigned seed) : random_(seed) {}
@@ -70,6 +70,17 @@ class PageMaker {
             parent_height_ = height;
             const int children = depth == 0 ? between(3, 6) : between(0, 4);
             for (int i = 0; i < children; ++i) {
+                if (chance(0.15)) {
+                    // A text layer in flow: its box, not its glyphs, is hit. Its size is given, so that the
+                    // boxes do not hang on the two engines' line heights, and it clips: the browser hits
+                    // the glyphs of a text that overflows its box too.
+                    html << "<p data-hit=\"f" << next_++
+                         << "\" style=\"margin: 0; width: " << between(20, std::max(24, width / 2))
+                         << "px; height: " << between(12, 30)
+                         << "px; overflow: hidden; font-family: DejaVu Sans; font-size: " << between(9, 18)
+                         << "px\">Text " << i << "</p>";
+                    continue;
+                }
                 const int w = between(12, std::max(14, width * 7 / 10));
                 const int h = between(12, std::max(14, height * 6 / 10));
                 frame(html, depth + 1, w, h, false);

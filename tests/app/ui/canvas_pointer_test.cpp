@@ -189,6 +189,16 @@ TEST_F(CanvasPointerTest, AMarqueeSelectsTopLevelLayersOrTheArtboardsChildren) {
     frame();
     drag(view, view, Qt::LeftButton, QPoint(10, 10), QPoint(420, 60));
     EXPECT_EQ(editor->selection, named({"Board"}));
+    editor->document.node_mut(named("Loose"))->locked = false;
+    editor->document.node_mut(named("Loose"))->hidden = true;
+    editor->changed();
+    frame();
+    drag(view, view, Qt::LeftButton, QPoint(10, 10), QPoint(420, 60));
+    EXPECT_EQ(editor->selection, named({"Board"})) << "hidden";
+    editor->document.node_mut(named("Loose"))->hidden = false;
+    editor->document.node_mut(named("Loose"))->locked = true;
+    editor->changed();
+    frame();
     // From an artboard's background: its direct children the rectangle meets.
     editor->select({});
     drag(view, view, Qt::LeftButton, QPoint(300, 200), QPoint(250, 100));
@@ -721,7 +731,7 @@ TEST_F(CanvasPointerTest, TheSizeLabelIsAPillUnderTheSelection) {
         const char* text;
     };
     const Case cases[] = {
-        {{0, 0, 100, 50.04f}, "100 × 50"},   {{0, 0, 100, 12.25f}, "100 × 12.3"}, {{0, 0, 0.05f, 7}, "0.1 × 7"},
+        {{0, 0, 100, 50.04f}, "100 × 50"}, {{0, 0, 100, 12.25f}, "100 × 12.3"}, {{0, 0, 0.05f, 7}, "0.1 × 7"},
         {{0, 0, 1999.95f, 1}, "2000 × 1"}, {{0, 0, 40, 40}, "40 × 40"},
     };
     for (const Case& c : cases) EXPECT_EQ(canvas::size_label(c.bounds).toStdString(), c.text);
@@ -827,6 +837,31 @@ TEST_F(CanvasPointerTest, PicturesOfASelectionAndAMarqueeInLightAndDark) {
         frame();
         shoot(&window(), "canvas-marquee" + suffix);
         release_at({380, 180});
+    }
+    palette::apply(kit::Mode::Light);
+}
+
+TEST_F(CanvasPointerTest, PicturesOfADragWithItsDropTargetAndAGuideInLightAndDark) {
+    // A plain top-level square dragged into Loose, its top snapping onto Loose's.
+    insert("<div style=\"width: 40px; height: 40px; background-color: #d04040\"></div>", {520, 200});
+    frame();
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        const std::string suffix = mode == kit::Mode::Light ? "-light" : "-dark";
+        editor->select({});
+        press_at({540, 220});
+        hover(view, QPoint(480, 120));
+        hover(view, QPoint(430, 62));
+        frame();
+        ASSERT_TRUE(std::holds_alternative<canvas::Move>(view->gesture()));
+        EXPECT_TRUE(std::get<canvas::Move>(view->gesture()).drop_target.has_value());
+        EXPECT_FALSE(view->guides().empty());
+        shoot(&window(), "canvas-drop-and-guide" + suffix);
+        // A new press drops the drag where it is; undo puts the square back.
+        press(view, Qt::RightButton, QPoint(430, 62));
+        release(view, Qt::RightButton, QPoint(430, 62));
+        editor->undo();
+        frame();
     }
     palette::apply(kit::Mode::Light);
 }
