@@ -91,4 +91,13 @@ struct TextSelect {};
 // The alternatives in the order of their tags (0 Idle to 8 TextSelect).
 using Gesture = std::variant<Idle, Pan, Marquee, Move, Resize, Create, PenHandle, PathDrag, TextSelect>;
 
+// `to` turned about `from` to the nearest multiple of 45°, at the same distance (halves away from zero):
+// the Line tool's end with Shift held.
+Point in_45_degree_steps(Point from, Point to);
+
+// The canvas rectangle a creation's release makes its node over, at `zoom`: the dragged rectangle, or
+// for a click (under 3 window pixels both ways) one at the press, empty for a text, 390 × 844 for a
+// frame on empty canvas and 100 × 100 otherwise; in whole pixels, at least 1 a side.
+Rect creation_rect(const Create& create, float zoom);
+
 }  // namespace olvik::canvas
