@@ -10,6 +10,8 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/resize.h"
+#include "app/kit/theme.h"
+#include "app/palette/palette.h"
 #include "design-core/ops/insert.h"
 #include "design-core/vector/vector_node.h"
 #include "html_fragment.h"
@@ -218,6 +220,30 @@ TEST_F(CanvasResizeTest, EdgesSnapOntoSiblingsWithGuidesOnTheirLines) {
         EXPECT_EQ(css("S1", "left"), "20px") << c.what;
         ASSERT_TRUE(editor->undo()) << c.what;
     }
+}
+
+TEST_F(CanvasResizeTest, PicturesOfAResizeWithItsGuideAndSizeInLightAndDark) {
+    insert(
+        "<div data-name=\"F\" style=\"width: 400px; height: 200px; position: relative; background-color: "
+        "#f4f4f0\"><div data-name=\"S1\" style=\"position: absolute; left: 20px; top: 30px; width: 100px; "
+        "height: 100px; background-color: #3b6fd8\"></div><div data-name=\"S2\" style=\"position: absolute; "
+        "left: 150px; top: 0px; width: 50px; height: 50px; background-color: #e0803a\"></div></div>",
+        {0, 0});
+    open();
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        editor->select({named("S1")});
+        frame();
+        hold({120, 80}, {26, 0});
+        frame();
+        ASSERT_EQ(view->guides().size(), 1u);
+        shoot(&window(),
+              std::string("canvas-resize-guide") + (mode == kit::Mode::Light ? "-light" : "-dark"));
+        release(view, Qt::LeftButton, on_screen({146, 80}));
+        frame();
+        ASSERT_TRUE(editor->undo());
+    }
+    palette::apply(kit::Mode::Light);
 }
 
 TEST_F(CanvasResizeTest, TheThresholdRemovedLayersAndOneUndo) {
