@@ -145,7 +145,8 @@ struct Samples {
     std::vector<double> frame, layout, handler;
 };
 
-// Presses at `from`, moves 120 times by `step`, each move with its frame, and releases.
+// Presses at `from` (on the layer itself: for the top-level layer, an artboard, on its own background),
+// moves 120 times by `step`, each move with its frame, and releases.
 Samples drag(Canvas& c, NodeId layer, QPointF from, QPointF step) {
     c.editor->select({layer});
     c.view->repaint();
@@ -193,7 +194,7 @@ void BM_DragAbsoluteCard(benchmark::State& state) {
 void BM_DragTopLevelLayer(benchmark::State& state) {
     Canvas& c = canvas();
     for (auto _ : state)
-        report(state, drag(c, c.named("Layer"), {1260, 60}, {-2, 3}), "20-node top-level layer");
+        report(state, drag(c, c.named("Layer"), {1244, 44}, {-2, 3}), "20-node top-level layer");
 }
 
 void BM_DragFlexChild(benchmark::State& state) {

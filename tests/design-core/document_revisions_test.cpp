@@ -269,7 +269,7 @@ TEST(DocumentRevisions, LayoutChangesSinceARevision) {
         {"hide a layer", [](Fixture& f) { f.doc.node_mut(f.image)->hidden = true; }, Ids{&Fixture::image}},
         {"add a node", [](Fixture& f) { add_frame(f.doc, f.b); }, std::nullopt},
         {"remove a node", [](Fixture& f) { f.doc.remove(f.text); }, std::nullopt},
-        {"move a canvas root", [](Fixture& f) { f.doc.set_root_position(f.b, {10, 10}); }, std::nullopt},
+        {"move a canvas root: no node changed", [](Fixture& f) { f.doc.set_root_position(f.b, {10, 10}); }, Ids{}},
         {"a child list written in place",
          [](Fixture& f) { f.doc.node_mut(f.a)->content.child_ids()->pop_back(); }, std::nullopt},
         {"switch pages", [](Fixture& f) { f.doc.set_current_page(f.doc.add_page("Other", std::nullopt)); }, std::nullopt},
@@ -292,6 +292,23 @@ TEST(DocumentRevisions, LayoutChangesSinceARevision) {
         // Read again from the revision now reached, nothing is new.
         EXPECT_EQ(f.doc.layout_changes_since(f.doc.layout_revision()), std::vector<NodeId>{}) << c.what;
     }
+}
+
+TEST(DocumentRevisions, RootMovesAreKnownUntilAStructuralChange) {
+    Fixture f;
+    const std::uint64_t first = f.doc.layout_revision();
+    f.doc.set_root_position(f.b, {10, 10});
+    const std::uint64_t second = f.doc.layout_revision();
+    EXPECT_GT(second, first);
+    f.doc.node_mut(f.frame)->style.set("width", "10px");
+    f.doc.set_root_position(f.a, {5, 5});
+    f.doc.set_root_position(f.b, {20, 10});
+    EXPECT_EQ(f.doc.root_moves_since(first), (std::vector<NodeId>{f.b, f.a, f.b}));
+    EXPECT_EQ(f.doc.root_moves_since(second), (std::vector<NodeId>{f.a, f.b}));
+    EXPECT_EQ(f.doc.layout_changes_since(first), std::vector<NodeId>{f.frame});
+    EXPECT_EQ(f.doc.root_moves_since(f.doc.layout_revision()), std::vector<NodeId>{});
+    add_frame(f.doc, f.b);
+    EXPECT_EQ(f.doc.root_moves_since(second), std::nullopt);
 }
 
 TEST(DocumentRevisions, LayoutChangesFromBeforeAStructuralChangeAreNotKnown) {

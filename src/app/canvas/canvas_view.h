@@ -27,6 +27,7 @@
 #include "app/async/clock.h"
 #include "app/canvas/gesture.h"
 #include "app/canvas/pen.h"
+#include "app/canvas/resize.h"
 #include "app/canvas/snapping.h"
 #include "app/canvas/text_edit.h"
 #include "app/editor/editor.h"
@@ -170,6 +171,8 @@ class CanvasView : public QWidget {
     const std::optional<PenPath>& pen() const { return pen_; }
     const std::optional<VectorEdit>& vector_edit() const { return vector_edit_; }
     const std::vector<Guide>& guides() const { return guides_; }
+    // The latest step of the resize under way: its rectangle, the axes it writes and its guides.
+    const std::optional<ResizeStep>& last_resize() const { return last_resize_; }
     Rect bounds() const { return bounds_; }
     float fps() const { return fps_; }
     float paint_ms() const { return paint_ms_; }
@@ -264,6 +267,7 @@ class CanvasView : public QWidget {
     LastPress last_press_;
     std::optional<SnapSet> snap_;
     std::vector<Guide> guides_;
+    std::optional<ResizeStep> last_resize_;
     std::optional<std::pair<std::string, std::vector<NodeId>>> last_copy_;
     Rect bounds_;
     std::deque<async::Instant> frame_times_;

@@ -376,6 +376,7 @@ void CanvasView::mouse_up(const QMouseEvent&) {
     const Gesture ended = std::exchange(gesture_, Idle{});
     guides_.clear();
     snap_.reset();
+    last_resize_.reset();
     if (const Create* create = std::get_if<Create>(&ended)) end_create(*create);
     if (const Marquee* marquee = std::get_if<Marquee>(&ended)) {
         if (marquee->click_select && within_click(editor_->camera, marquee->start, marquee->current)) {

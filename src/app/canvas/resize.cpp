@@ -172,6 +172,7 @@ void CanvasView::resize_step_to(Point at) {
     const ResizeStep step = resize_step(*resize, at, modifiers_.shift, modifiers_.control,
                                         snap_ ? &*snap_ : nullptr, e.camera.zoom);
     guides_ = step.guides;
+    last_resize_ = step;
     const Resize pressed = *resize;
     drag_resize(e, first, pressed, step);
     if (first) {

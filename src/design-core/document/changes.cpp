@@ -81,12 +81,21 @@ void Document::settle_changes(Changes& c) const {
     if (c.structure_dirty || c.positions_dirty) {
         const std::uint64_t old = c.layout;
         c.layout = v;
-        c.log_floor = v;
-        c.layout_log.clear();
+        // Roots that only moved keep the log: the layout moves them without laying anything out.
+        if (c.structure_dirty) {
+            c.log_floor = v;
+            c.layout_log.clear();
+            c.root_moves.clear();
+        }
         for (NodeId root : roots_) {
             auto stamped = root_revisions_.find(root);
             const std::uint64_t t = stamped == root_revisions_.end() ? v : stamped->second;
             if (t > old || !c.root_layout.contains(root)) c.root_layout[root] = v;
+        }
+        if (!c.structure_dirty) {
+            const std::unordered_set<NodeId> moved(c.moved.begin(), c.moved.end());
+            for (NodeId root : roots_)
+                if (moved.contains(root)) c.root_moves.emplace_back(v, root);
         }
         const std::unordered_set<NodeId> live(roots_.begin(), roots_.end());
         std::erase_if(c.root_layout, [&](const auto& entry) { return !live.contains(entry.first); });
@@ -140,9 +149,10 @@ void Document::settle_changes(Changes& c) const {
         if (!same_token_links(*earlier, *current)) c.tokens = v;
     }
 
-    if (reshaped || c.layout_log.size() > kLayoutLogLimit) {
+    if (reshaped || c.layout_log.size() > kLayoutLogLimit || c.root_moves.size() > kLayoutLogLimit) {
         c.log_floor = c.layout;
         c.layout_log.clear();
+        c.root_moves.clear();
     }
     if (structure_changed) c.structure = v;
     if (components_changed) {
@@ -152,6 +162,7 @@ void Document::settle_changes(Changes& c) const {
             if (node && is_component_node(*node)) c.components.push_back(id);
         }
     }
+    c.moved.clear();
     c.structure_dirty = false;
     c.positions_dirty = false;
     c.assets_dirty = false;
@@ -191,6 +202,18 @@ std::optional<std::vector<NodeId>> Document::layout_changes_since(std::uint64_t 
         std::vector<NodeId> out;
         out.reserve(static_cast<std::size_t>(c.layout_log.end() - first));
         for (auto it = first; it != c.layout_log.end(); ++it) out.push_back(it->second);
+        return out;
+    });
+}
+
+std::optional<std::vector<NodeId>> Document::root_moves_since(std::uint64_t since) const {
+    return changes_.locked([&](Changes& c) -> std::optional<std::vector<NodeId>> {
+        settle_changes(c);
+        if (since < c.log_floor) return std::nullopt;
+        const auto first = std::upper_bound(c.root_moves.begin(), c.root_moves.end(), since,
+                                            [](std::uint64_t s, const auto& entry) { return s < entry.first; });
+        std::vector<NodeId> out;
+        for (auto it = first; it != c.root_moves.end(); ++it) out.push_back(it->second);
         return out;
     });
 }

@@ -27,8 +27,13 @@ struct Changes {
     std::unordered_map<NodeId, std::uint64_t> node_layout;
     // The nodes whose layout inputs changed, each with the layout revision of its change, oldest first:
     // complete for every change after layout revision `log_floor`. A change that may reach anything (of
-    // structure, of a child list, of canvas positions) empties it and moves the floor.
+    // structure, of a child list) empties it and moves the floor.
     std::vector<std::pair<std::uint64_t, NodeId>> layout_log;
+    // The canvas roots whose position alone changed, each with the layout revision of the move, oldest
+    // first; complete after `log_floor` as the layout log is.
+    std::vector<std::pair<std::uint64_t, NodeId>> root_moves;
+    // The roots whose canvas position was written since the last settle.
+    std::vector<NodeId> moved;
     std::uint64_t log_floor = 0;
     std::uint64_t settled = 0;
     std::uint64_t layout = 1;

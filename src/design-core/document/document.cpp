@@ -182,7 +182,9 @@ void Document::set_root_position(NodeId id, Point at) {
     ++version_;
     positions_[id] = at;
     root_revisions_[id] = version_;
-    changes_.exclusive().positions_dirty = true;
+    Changes& changes = changes_.exclusive();
+    changes.positions_dirty = true;
+    changes.moved.push_back(id);
 }
 
 Point Document::root_position(NodeId id) const {

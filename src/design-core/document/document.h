@@ -174,9 +174,12 @@ public:
     std::uint64_t root_layout_revision(NodeId root) const;
     std::uint64_t node_layout_revision(NodeId id) const;
     // The nodes whose layout inputs changed after layout revision `since`, oldest change first, a node
-    // once per change; none when the record no longer reaches back to `since`: a change of structure, of
-    // a child list or of canvas positions since then may have touched any node.
+    // once per change; none when the record no longer reaches back to `since`: a change of structure or
+    // of a child list since then may have touched any node.
     std::optional<std::vector<NodeId>> layout_changes_since(std::uint64_t since) const;
+    // The canvas roots moved on the canvas after layout revision `since`, oldest move first; none when
+    // the record no longer reaches back to `since`, as above.
+    std::optional<std::vector<NodeId>> root_moves_since(std::uint64_t since) const;
     std::uint64_t structure_revision() const;
     std::uint64_t tokens_revision() const;
     std::uint64_t assets_revision() const;

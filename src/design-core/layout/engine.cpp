@@ -58,8 +58,9 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     // whatever they cannot settle that way takes the whole walk of the dirty roots. (A document's layout
     // revision only grows: one that went back is not the document this engine laid out.)
     if (seen_revision_ != 0 && revision > seen_revision_) {
-        if (std::optional<std::vector<NodeId>> changed = doc.layout_changes_since(seen_revision_);
-            changed && update_changed(doc, shaper, replaced, std::move(*changed))) {
+        std::optional<std::vector<NodeId>> changed = doc.layout_changes_since(seen_revision_);
+        std::optional<std::vector<NodeId>> moved = doc.root_moves_since(seen_revision_);
+        if (changed && moved && update_changed(doc, shaper, replaced, std::move(*changed), *moved)) {
             seen_revision_ = revision;
             ++generation_;
             return;
@@ -121,7 +122,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
 }
 
 bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced,
-                                  std::vector<NodeId> changed) {
+                                  std::vector<NodeId> changed, const std::vector<NodeId>& moved) {
     // The dirty roots: those of the changed nodes laid out so far, in page order. Nodes without an entry
     // lie outside every laid-out root (detached, or on another page).
     std::unordered_set<NodeId> dirty_set;
@@ -148,6 +149,30 @@ bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, Repla
         in_dirty_root(float_fix_.clearances) || in_dirty_root(float_fix_.side_shifts) ||
         in_dirty_root(float_fix_.exclusions) || in_dirty_root(float_fix_.float_widths))
         return false;
+    // Roots that only moved keep their layout and are placed again where they now stand; one holding
+    // floats is walked whole, as their records are placed with it.
+    std::vector<NodeId> moved_only;
+    {
+        const std::unordered_set<NodeId> moved_set(moved.begin(), moved.end());
+        for (NodeId root : doc.roots()) {
+            if (!moved_set.contains(root) || dirty_set.contains(root)) continue;
+            const Entry* e = entry(root);
+            if (!e || e->root != root || !root_revisions_.contains(root)) return false;
+            moved_only.push_back(root);
+        }
+        std::unordered_set<NodeId> moved_roots(moved_only.begin(), moved_only.end());
+        auto in_moved_root = [&](const auto& map) {
+            for (const auto& [id, value] : map)
+                if (const Entry* e = entry(id); e && moved_roots.contains(e->root)) return true;
+            return false;
+        };
+        if (in_moved_root(container_floats_) || in_moved_root(float_offsets_)) return false;
+    }
+    if (changed.empty()) {
+        place_again(doc, shaper, moved_only);
+        for (NodeId root : moved_only) root_revisions_[root] = doc.root_layout_revision(root);
+        return true;
+    }
     // Replaced content of the dirty roots whose natural size changed is recomputed too.
     for (const auto& [id, size] : natural_sizes_) {
         const Entry* e = entry(id);
@@ -204,7 +229,28 @@ bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, Repla
     }
 
     for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
+    place_again(doc, shaper, moved_only);
+    for (NodeId root : moved_only) root_revisions_[root] = doc.root_layout_revision(root);
     return true;
+}
+
+void LayoutEngine::place_again(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& roots) {
+    if (roots.empty()) return;
+    // The placement of a layout pass, for these roots alone: their layouts stand.
+    placed_.clear();
+    object_before_owner_ = false;
+    for (int round = 0; round < 2; ++round) {
+        marker_values_.clear();
+        for (NodeId root : roots) {
+            std::optional<Rect> clip;
+            std::optional<RoundClip> round_clip;
+            const Point at = doc.root_position(root);
+            place(doc, root, clip, round_clip, shaper, at.x, at.y);
+            compute_bounds(doc, root);
+        }
+        if (!std::exchange(object_before_owner_, false)) break;
+    }
+    placed_.clear();
 }
 
 void LayoutEngine::lay_out_and_place(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& dirty,

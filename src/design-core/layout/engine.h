@@ -116,11 +116,16 @@ class LayoutEngine {
     void apply_float_fix(FloatFix fix);
 
   private:
-    // The update after edits of existing nodes only (`changed`, from the document's change record): the
-    // changed nodes and what inherits from them recomputed, their roots laid out, and only the subtrees
-    // whose layout or style changed placed again. False when the changes need the whole walk, which then
+    // The update after edits of existing nodes only (`changed`, from the document's change record) and
+    // moves of canvas roots (`moved`): the changed nodes and what inherits from them recomputed, their
+    // roots laid out, only the subtrees whose layout or style changed placed again, and roots that only
+    // moved placed again where they stand. False when the changes need the whole walk, which then
     // finishes the update.
-    bool update_changed(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced, std::vector<NodeId> changed);
+    bool update_changed(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced, std::vector<NodeId> changed,
+                        const std::vector<NodeId>& moved);
+    // Places the subtrees of the roots `roots` again at their canvas positions, keeping their layouts:
+    // the update of roots that only moved.
+    void place_again(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& roots);
     // The layout passes of the dirty roots, each placing them; with `keep_placed`, subtrees whose layouts,
     // styles, origins and clips are as they were keep their boxes.
     void lay_out_and_place(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& dirty,

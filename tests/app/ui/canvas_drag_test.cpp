@@ -21,6 +21,8 @@
 #include "app/canvas/overlays.h"
 #include "app/canvas/snapping.h"
 #include "app/export/html_export.h"
+#include "app/kit/theme.h"
+#include "app/palette/palette.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
 #include "ui_test.h"
@@ -361,6 +363,29 @@ TEST_F(CanvasDragTest, TheDropTargetIsTheContainerUnderThePointer) {
         editor->undo();
         frame();
     }
+}
+
+TEST_F(CanvasDragTest, PicturesOfADragOverADropTargetInLightAndDark) {
+    open_board();
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        editor->select({named("Flowing")});
+        frame();
+        // Over the row, the drop target outlined; then onto the board's lines, with guides.
+        hold({90, 60}, {535, 45});
+        frame();
+        const std::string suffix = mode == kit::Mode::Light ? "-light" : "-dark";
+        shoot(&window(), "canvas-drag-drop-target" + suffix);
+        hover(view, QPoint(142, 100));
+        frame();
+        EXPECT_FALSE(view->guides().empty());
+        shoot(&window(), "canvas-drag-guides" + suffix);
+        release(view, Qt::LeftButton, QPoint(142, 100));
+        frame();
+        ASSERT_TRUE(editor->undo());
+        frame();
+    }
+    palette::apply(kit::Mode::Light);
 }
 
 // ---- Dropping ----

@@ -3,13 +3,21 @@
 // it, edges snapping onto siblings with guides on the rectangle's lines, the threshold, layers removed
 // under the drag, vector paths drawn at their new size at the release, and one undo step per resize.
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include <nlohmann/json.hpp>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/resize.h"
+#include "app/export/html_export.h"
+#include "app/kit/theme.h"
+#include "app/palette/palette.h"
 #include "design-core/ops/insert.h"
 #include "design-core/vector/vector_node.h"
 #include "html_fragment.h"
@@ -210,14 +218,43 @@ TEST_F(CanvasResizeTest, EdgesSnapOntoSiblingsWithGuidesOnTheirLines) {
         const std::vector<Guide> expected =
             c.guide_end > 0 ? std::vector<Guide>{Guide{150, 0, c.guide_end, true}} : std::vector<Guide>{};
         EXPECT_EQ(view->guides(), expected) << c.what;
+        // The step as the script target's dump shows it.
+        ASSERT_TRUE(view->last_resize()) << c.what;
+        EXPECT_EQ(view->last_resize()->guides, expected) << c.what;
+        EXPECT_EQ(view->last_resize()->set_height, c.keys == Qt::ShiftModifier) << c.what;
         release(view, Qt::LeftButton, on_screen({120, 80}) + QPoint(c.by, 0));
         frame();
         EXPECT_TRUE(view->guides().empty()) << c.what;
+        EXPECT_FALSE(view->last_resize()) << c.what;
         EXPECT_EQ(css("S1", "width"), c.width) << c.what;
         EXPECT_EQ(css("S1", "height"), c.height) << c.what;
         EXPECT_EQ(css("S1", "left"), "20px") << c.what;
         ASSERT_TRUE(editor->undo()) << c.what;
     }
+}
+
+TEST_F(CanvasResizeTest, PicturesOfAResizeWithItsGuideAndSizeInLightAndDark) {
+    insert(
+        "<div data-name=\"F\" style=\"width: 400px; height: 200px; position: relative; background-color: "
+        "#f4f4f0\"><div data-name=\"S1\" style=\"position: absolute; left: 20px; top: 30px; width: 100px; "
+        "height: 100px; background-color: #3b6fd8\"></div><div data-name=\"S2\" style=\"position: absolute; "
+        "left: 150px; top: 0px; width: 50px; height: 50px; background-color: #e0803a\"></div></div>",
+        {0, 0});
+    open();
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        editor->select({named("S1")});
+        frame();
+        hold({120, 80}, {26, 0});
+        frame();
+        ASSERT_EQ(view->guides().size(), 1u);
+        shoot(&window(),
+              std::string("canvas-resize-guide") + (mode == kit::Mode::Light ? "-light" : "-dark"));
+        release(view, Qt::LeftButton, on_screen({146, 80}));
+        frame();
+        ASSERT_TRUE(editor->undo());
+    }
+    palette::apply(kit::Mode::Light);
 }
 
 TEST_F(CanvasResizeTest, TheThresholdRemovedLayersAndOneUndo) {
@@ -275,6 +312,77 @@ TEST_F(CanvasResizeTest, AVectorIsDrawnAtItsNewSizeAtTheRelease) {
     ASSERT_EQ(baked->points.size(), 2u);
     EXPECT_NEAR(baked->points[1].point.x - baked->points[0].point.x, 200, 0.5);
     EXPECT_NEAR(baked->points[1].point.y - baked->points[0].point.y, 100, 0.5);
+}
+
+// Cards of a flex row, a grid cell and an absolute child resized on the canvas: Chromium lays the exported
+// artboard out with each box at the size and place the canvas showed.
+TEST_F(CanvasResizeTest, ResizedBoxesAreWhereChromiumPutsTheExport) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    insert(
+        "<div data-name=\"Board\" data-box=\"board\" style=\"width: 500px; height: 300px; padding: 10px; "
+        "box-sizing: border-box; position: relative; background-color: #ffffff\">"
+        "<div style=\"display: flex; gap: 8px; align-items: flex-start; height: 90px\">"
+        "<div data-name=\"F1\" data-box=\"f1\" style=\"width: 60px; height: 40px; background-color: "
+        "#3b6fd8\">"
+        "</div><div data-box=\"f2\" style=\"width: 60px; height: 40px; background-color: "
+        "#e0803a\"></div></div>"
+        "<div style=\"display: grid; grid-template-columns: 80px 80px; gap: 6px; align-items: start; "
+        "justify-items: start\"><div data-name=\"G1\" data-box=\"g1\" style=\"width: 50px; height: 30px; "
+        "background-color: #50a060\"></div><div data-box=\"g2\" style=\"height: 30px\"></div></div>"
+        "<div data-name=\"Abs\" data-box=\"abs\" style=\"position: absolute; left: 300px; top: 150px; "
+        "width: 80px; height: 60px; background-color: #aa4444\"></div></div>",
+        {0, 0});
+    open();
+    struct Step {
+        const char* layer;
+        QPoint by;
+        Qt::KeyboardModifiers keys;
+    };
+    const Step steps[] = {{"F1", {45, 23}, {}}, {"G1", {21, 9}, {}}, {"Abs", {-45, 30}, Qt::ShiftModifier}};
+    for (const Step& step : steps) {
+        editor->select({named(step.layer)});
+        frame();
+        const design_core::Rect box = editor->layout->get(named(step.layer))->rect;
+        resize({box.x + box.w, box.y + box.h}, step.by, step.keys);
+    }
+    const design_core::Rect board = editor->layout->get(named("Board"))->rect;
+    QTemporaryDir dir;
+    const std::string page = dir.filePath("board.html").toStdString();
+    std::ofstream(page) << exports::HtmlExport::of_layer(
+                               exports::HtmlExportSource{editor->document, editor->images, editor->web_fonts,
+                                                         editor->default_family},
+                               named("Board"))
+                               .build();
+    QProcess node;
+    node.start("node", {OLVIK_UI_ORACLES "/chromium_boxes.mjs", QString::fromStdString(page)});
+    ASSERT_TRUE(node.waitForFinished(120000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    const nlohmann::json boxes = nlohmann::json::parse(node.readAllStandardOutput().toStdString())[0];
+    const auto& origin = boxes["board"];
+    // Every marked box, the resized ones and the neighbours the layout moved for them.
+    const std::pair<const char*, NodeId> marked[] = {
+        {"f1", named("F1")},
+        {"f2", editor->document.children(*editor->document.get(named("F1"))->parent)[1]},
+        {"g1", named("G1")},
+        {"g2", editor->document.children(*editor->document.get(named("G1"))->parent)[1]},
+        {"abs", named("Abs")}};
+    for (const auto& [key, id] : marked) {
+        ASSERT_TRUE(boxes.contains(key)) << key;
+        const auto& c = boxes[key];
+        const design_core::Rect r = editor->layout->get(id)->rect;
+        EXPECT_NEAR(float(c[0]) - float(origin[0]), r.x - board.x, 0.5f) << key;
+        EXPECT_NEAR(float(c[1]) - float(origin[1]), r.y - board.y, 0.5f) << key;
+        EXPECT_NEAR(float(c[2]), r.w, 0.5f) << key;
+        EXPECT_NEAR(float(c[3]), r.h, 0.5f) << key;
+    }
+    // The resizes wrote what they should: the card 105 × 63, the cell 71 × 39, the absolute card in
+    // proportion from its top-left, 35 × 26.
+    EXPECT_EQ(css("F1", "width"), "105px");
+    EXPECT_EQ(css("F1", "height"), "63px");
+    EXPECT_EQ(css("G1", "width"), "71px");
+    EXPECT_EQ(css("Abs", "left"), "300px");
+    EXPECT_EQ(css("Abs", "width"), "35px");
+    EXPECT_EQ(css("Abs", "height"), "26px");
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 // (gesture, hover, space bar, text edit, pen, vector edit, the actions seen), "selection" (the selected
 // and the hovered layers' names, the gesture, and the overlay rectangles as x, y, w, h, border), "gesture"
 // (the gesture's name and fields, the latest click count), "overlays" (the three lists: quads with fill,
-// border and radius, paths with their window points and width, labels with text, origin and clip).
+// border and radius, paths with their window points and width, labels with text, origin and clip),
+// "resize" (the latest step of a resize under way: its canvas rectangle, the axes it writes, its guides;
+// null without one).
 #include <QFile>
 
 #include <cmath>
@@ -220,6 +222,20 @@ const TargetRegistration canvas_target(Target{
                                     {"clip", rect(l.clip)}, {"colour", colour(l.colour)}});
           }
           return Json{{"quads", quads}, {"paths", paths}, {"labels", labels}};
+      }},
+     {"resize",
+      [](Run& run, const Args&) -> Result<Json> {
+          auto view = view_of(run);
+          if (!view.ok()) return design_core::err(view.error());
+          const std::optional<canvas::ResizeStep>& step = view.value()->last_resize();
+          if (!step) return Json();
+          Json guides = Json::array();
+          for (const canvas::Guide& g : step->guides) {
+              guides.push_back(Json{{"position", number(g.position)}, {"start", number(g.start)},
+                                    {"end", number(g.end)}, {"vertical", g.vertical}});
+          }
+          return Json{{"rect", rect(step->rect)}, {"width", step->set_width}, {"height", step->set_height},
+                      {"guides", guides}};
       }},
      {"fields", [](Run& run, const Args&) -> Result<Json> {
           auto view = view_of(run);
