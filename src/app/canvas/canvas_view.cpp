@@ -174,28 +174,7 @@ void CanvasView::listen_to_actions() {
     }
 }
 
-// FIXME: the canvas actions, clipboard, drop, text editing and the pen are filled by their own files.
-void CanvasView::undo() {}
-void CanvasView::redo() {}
-void CanvasView::delete_selection() {}
-void CanvasView::duplicate() {}
-void CanvasView::select_all() {}
-void CanvasView::select_none() {}
-void CanvasView::select_parent() {}
-void CanvasView::select_child() {}
-void CanvasView::wrap_in_frame() {}
-void CanvasView::create_component() {}
-void CanvasView::detach_instance() {}
-void CanvasView::reset_instance() {}
-void CanvasView::go_to_main_component() {}
-void CanvasView::ungroup() {}
-void CanvasView::reorder(std::uint8_t) {}
-void CanvasView::toggle_hidden() {}
-void CanvasView::toggle_locked() {}
-void CanvasView::nudge(float, float) {}
-void CanvasView::zoom_to_fit() {}
-void CanvasView::zoom_to_selection() {}
-void CanvasView::choose_tool(Tool) {}
+// FIXME: clipboard, drop, text editing and the pen are filled by their own files.
 void CanvasView::copy() {}
 void CanvasView::cut() {}
 void CanvasView::copy_html() {}
@@ -204,6 +183,11 @@ void CanvasView::drop_paths(const std::vector<std::string>&) {}
 void CanvasView::text_action(actions::ActionId) {}
 void CanvasView::finish_pen() { pen_.reset(); }
 void CanvasView::end_text_edit() { set_text_edit(std::nullopt); }
+void CanvasView::start_text_edit(NodeId node, bool) {
+    const design_core::Node* found = editor_->document.get(node);
+    const std::string* text = found ? found->content.text_value() : nullptr;
+    if (text) set_text_edit(TextEdit{node, *text});
+}
 
 // ---- Keys and focus ----
 
@@ -212,6 +196,12 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !space_held_ && !text_edit_) {
         space_held_ = true;
         changed();
+        return;
+    }
+    // The Menu key opens the context menu of the selection as it is.
+    if (event->key() == Qt::Key_Menu && !event->isAutoRepeat()) {
+        event->accept();
+        open_context_menu(menu_key_point());
         return;
     }
     QWidget::keyPressEvent(event);

@@ -9,8 +9,8 @@
 // document changed under. Every frame lays the document out once, if it changed, and paints the page
 // from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
 //
-// FIXME: the action handlers, the pointer tools other than panning, the overlays, the context menu, text
-// editing, copy, paste and drop are declared here with empty bodies; their own files fill them.
+// FIXME: the pointer tools other than selecting and panning, text editing, copy, paste and drop are
+// declared here with empty bodies; their own files fill them.
 
 #include <QWidget>
 
@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
 
+class QMenu;
 class QMouseEvent;
 class QNativeGestureEvent;
 class QPainter;
@@ -95,7 +97,7 @@ class CanvasView : public QWidget {
     void mouse_move(const QMouseEvent& event);
     void mouse_up(const QMouseEvent& event);
 
-    // ---- Canvas actions ----
+    // ---- Canvas actions (actions.cpp) ----
     void undo();
     void redo();
     void delete_selection();
@@ -117,6 +119,21 @@ class CanvasView : public QWidget {
     void zoom_to_fit();
     void zoom_to_selection();
     void choose_tool(Tool tool);
+    // ---- Context menu (context_menu.cpp) ----
+    // Fills `menu` for the selection as it stands: the layer menu and "Move to Page" with a selection,
+    // the canvas menu without one. Every entry dispatches its action from this view.
+    void fill_context_menu(QMenu* menu);
+    // Where the Menu key opens the menu, in global coordinates: the centre of the selection on screen,
+    // the canvas's centre without one.
+    QPoint menu_key_point() const;
+    // Builds a new context menu and shows it at global point `at`; deleted when it closes.
+    QMenu* open_context_menu(QPoint at);
+    // ---- Vector editing ----
+    // Opens the points of vector node `node` for editing and returns to the Move tool; nothing for a node
+    // without a laid-out box or a path.
+    void begin_vector_edit(NodeId node);
+    // Writes the vector edit's path back into its node, one undo step (merged under `merge_key`).
+    void write_path(std::optional<std::string_view> merge_key);
     // ---- Clipboard and drop ----
     void copy();
     void cut();
@@ -125,6 +142,8 @@ class CanvasView : public QWidget {
     void drop_paths(const std::vector<std::string>& paths);
     // ---- In-place text editing ----
     void text_action(actions::ActionId action);
+    // Opens text node `node` for editing in place; `created`: a node the Text tool just made.
+    void start_text_edit(NodeId node, bool created = false);
     void end_text_edit();
     void finish_pen();
 
@@ -168,9 +187,18 @@ class CanvasView : public QWidget {
     void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void listen_to_actions();
+    // The steps of Escape and Enter on the canvas, first matching step only.
+    void cancel_chain();
+    void enter_chain();
+    // Ends the pointer gesture; a drag or resize past its threshold is undone while its step is the
+    // newest, else it stays as far as it went. True when a drag or resize was running.
+    bool cancel_gesture();
+    // An error notice in the window that shows this view.
+    void notify_error(std::string text);
     // The press of the Move tool with the left button, at view point `view` and canvas point `at`.
     void move_tool_down(Point view, Point at, int click_count);
     // The right button selects what its menu acts on: the selection when the press is inside it, else the

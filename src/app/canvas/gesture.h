@@ -43,6 +43,20 @@ inline Rect marquee_rect(const Marquee& m) {
                 std::abs(m.current.x - m.start.x), std::abs(m.current.y - m.start.y)};
 }
 
+// The undo step a drag opened, as the document's history stood right after its checkpoint: the count
+// of checkpoints ever taken and the depth of the undo list. While both are unchanged the newest step is
+// the drag's own; an agent's transaction, a paste or an undo in between changes one of them.
+struct DragStep {
+    std::uint64_t checkpoints = 0;
+    std::size_t undo_depth = 0;
+    bool operator==(const DragStep&) const = default;
+};
+
+// The history as it stands: taken right after a drag's checkpoint, it names the drag's step.
+inline DragStep step_of(const design_core::Document& doc) {
+    return DragStep{doc.checkpoints(), doc.undo_steps().size()};
+}
+
 struct Move {
     bool dragging = false;
     bool duplicate = false;
@@ -51,6 +65,7 @@ struct Move {
     std::vector<MoveItem> items;
     std::optional<NodeId> drop_target;
     std::optional<NodeId> click_select;
+    std::optional<DragStep> step;  // from the checkpoint the drag took
 };
 
 struct Resize {
@@ -60,6 +75,7 @@ struct Resize {
     Rect bounds;
     std::vector<std::pair<NodeId, Rect>> items;
     std::vector<std::pair<std::optional<float>, std::optional<float>>> offsets;
+    std::optional<DragStep> step;  // from the checkpoint the resize took
 };
 
 struct Create {

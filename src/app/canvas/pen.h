@@ -1,13 +1,14 @@
 #pragma once
 // The path the pen tool is drawing, and the vector node whose points are being edited.
 //
-// FIXME: points with handles, the preview and the selected point come with the pen tool.
+// FIXME: the pen's points with handles and its preview come with the pen tool.
 
 #include <optional>
 #include <vector>
 
 #include "design-core/base/geometry.h"
 #include "design-core/document/node.h"
+#include "design-core/vector/vector.h"
 
 namespace olvik::canvas {
 
@@ -16,9 +17,13 @@ struct PenPath {
     std::vector<design_core::Point> points;  // canvas points
 };
 
+// The points of one vector node being edited: its path in canvas coordinates, the canvas point its box's
+// top-left stood at when the path was last written (the path goes back to box coordinates from there),
+// and the point selected, if any.
 struct VectorEdit {
     design_core::NodeId node;
-    std::vector<design_core::Point> points;
+    design_core::VectorPath path;
+    design_core::Point origin;
     std::optional<std::size_t> selected;
 };
 

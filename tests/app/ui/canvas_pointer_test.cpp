@@ -3,6 +3,8 @@
 // press on an artboard's background, double-clicks a level deeper, the marquee, the click-or-drag
 // threshold, and the outlines and handles the canvas draws over the selection.
 
+#include <QApplication>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <string>
@@ -233,6 +235,11 @@ TEST_F(CanvasPointerTest, TheRightButtonKeepsTheSelectionItPressesInside) {
         for (const char* n : c.before) before.push_back(named(std::string(n)));
         editor->select(before);
         click(view, 1, Qt::RightButton, {}, c.at);
+        // The press opened the context menu; it is closed before the next case.
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_NE(menu, nullptr) << c.what;
+        if (menu) menu->close();
+        settle();
         std::vector<NodeId> expected;
         for (const char* n : c.after) expected.push_back(named(std::string(n)));
         EXPECT_EQ(editor->selection, expected) << c.what;
