@@ -68,9 +68,13 @@ QPoint CanvasView::menu_key_point() const {
 }
 
 QMenu* CanvasView::open_context_menu(QPoint at) {
-    auto* menu = new QMenu(this);
+    // A window of its own, not a child of the canvas: the canvas's key context would reach the menu
+    // through its parent, and its arrow keys and Return would nudge and enter on the canvas instead of
+    // walking the menu. It goes with the canvas all the same.
+    auto* menu = new QMenu;
     menu->setObjectName(QStringLiteral("canvas-menu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
     fill_context_menu(menu);
     menu->popup(at);
     return menu;

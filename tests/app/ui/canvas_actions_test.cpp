@@ -690,6 +690,26 @@ TEST_F(CanvasActionsTest, CanvasMenuEntriesDoWhatTheirKeysDo) {
     EXPECT_EQ(QApplication::focusWidget(), view);
 }
 
+// The open menu takes the arrow keys and Return for itself: none of them nudges or enters on the canvas.
+TEST_F(CanvasActionsTest, KeysWalkTheOpenMenuNotTheCanvas) {
+    editor->select(ids_of({"Loose"}));
+    frame();
+    const design_core::Rect was = box("Loose");
+    QMenu* menu = right_click({700, 500});
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(editor->selection.empty());
+    // Down, Down: "Select All"; Return chooses it.
+    for (const char* keystroke : {"down", "down", "enter"}) ASSERT_TRUE(key(keystroke).ok()) << keystroke;
+    settle();
+    frame();
+    EXPECT_EQ(front_menu(), nullptr);
+    EXPECT_EQ(selected_names(), (std::vector<std::string>{"Board", "Loose", "Title", "Pic"}));
+    EXPECT_EQ(box("Loose"), was);
+    EXPECT_EQ(
+        std::count(view->actions_seen().begin(), view->actions_seen().end(), actions::ActionId::NudgeDown),
+        0);
+}
+
 TEST_F(CanvasActionsTest, TheMenuKeyOpensTheMenuOfTheSelectionAtItsCentre) {
     editor->select(ids_of({"A", "B"}));
     view->setFocus(Qt::OtherFocusReason);
