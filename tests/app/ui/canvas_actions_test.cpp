@@ -278,6 +278,45 @@ TEST_F(CanvasActionsTest, EscapeDuringADragEndsItAndKeepsTheSelection) {
     release(view, Qt::LeftButton, QPoint(441, 81));
 }
 
+// Escape after the threshold puts the dragged layers back only while the drag's step is the newest one:
+// an agent's edit that came in meanwhile is kept, and so is the drag as far as it went, each undoable.
+TEST_F(CanvasActionsTest, EscapeRevertsADragOnlyWhileItOwnsTheNewestStep) {
+    for (bool agent : {false, true}) {
+        SCOPED_TRACE(agent ? "an agent's edit mid-drag" : "the drag alone");
+        editor->select(ids_of({"Loose"}));
+        frame();
+        const design_core::Rect start = box("Loose");
+        const std::string colour_before = inset("C", "background-color");
+        press(view, Qt::LeftButton, QPoint(440, 80));
+        hover(view, QPoint(460, 95));
+        hover(view, QPoint(480, 110));
+        frame();
+        ASSERT_TRUE(std::holds_alternative<canvas::Move>(view->gesture()));
+        if (agent) {
+            const nlohmann::ordered_json arguments = {
+                {"updates",
+                 {{{"node_ids", {named("C").to_string()}}, {"styles", {{"background-color", "#123456"}}}}}}};
+            auto result = mcp_host::execute_edit_with(*editor, "update_styles", arguments, {}, root);
+            ASSERT_TRUE(result.ok()) << result.error();
+            frame();
+        }
+        const design_core::Rect dragged = box("Loose");
+        press_key("escape");
+        release(view, Qt::LeftButton, QPoint(480, 110));
+        frame();
+        EXPECT_TRUE(std::holds_alternative<canvas::Idle>(view->gesture()));
+        EXPECT_EQ(selected_names(), std::vector<std::string>{"Loose"});
+        if (agent) {
+            // Both stay: the agent's colour, and the layer where the drag left it.
+            EXPECT_EQ(inset("C", "background-color"), "#123456");
+            EXPECT_EQ(box("Loose"), dragged);
+        } else {
+            EXPECT_EQ(box("Loose"), start);
+            EXPECT_EQ(inset("C", "background-color"), colour_before);
+        }
+    }
+}
+
 TEST_F(CanvasActionsTest, EnterGoesIntoTheFirstChildOrOpensTheLayer) {
     struct Case {
         const char* what;
