@@ -265,7 +265,7 @@ void CanvasView::enter_chain() {
         }
         const design_core::Node* node = e.document.get(only);
         if (node && node->content.text_value()) {
-            start_text_edit(only);
+            start_text_edit();
             return;
         }
     }

@@ -174,20 +174,14 @@ void CanvasView::listen_to_actions() {
     }
 }
 
-// FIXME: clipboard, drop, text editing and the pen are filled by their own files.
+// FIXME: clipboard, drop and the pen are filled by their own files.
 void CanvasView::copy() {}
 void CanvasView::cut() {}
 void CanvasView::copy_html() {}
 void CanvasView::paste() {}
 void CanvasView::drop_paths(const std::vector<std::string>&) {}
-void CanvasView::text_action(actions::ActionId) {}
 void CanvasView::finish_pen() { pen_.reset(); }
-void CanvasView::end_text_edit() { set_text_edit(std::nullopt); }
-void CanvasView::start_text_edit(NodeId node, bool) {
-    const design_core::Node* found = editor_->document.get(node);
-    const std::string* text = found ? found->content.text_value() : nullptr;
-    if (text) set_text_edit(TextEdit{node, *text});
-}
+
 
 // ---- Keys and focus ----
 

@@ -32,6 +32,7 @@
 #include "app/canvas/text_edit.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
+#include "design-core/text/text_box.h"
 
 class QMenu;
 class QMouseEvent;
@@ -82,7 +83,9 @@ class CanvasView : public QWidget {
     void request_frame();
     bool frame_pending() const { return frame_timer_ != 0; }
     // The callbacks this view has waiting on the application's clock: the next frame, the frame-rate count.
-    std::size_t timers_waiting() const { return std::size_t(frame_timer_ != 0) + std::size_t(idle_timer_ != 0); }
+    std::size_t timers_waiting() const {
+        return std::size_t(frame_timer_ != 0) + std::size_t(idle_timer_ != 0);
+    }
 
     // What later layers draw above the page, in window units, after the page and before the statistics.
     using Overlay = std::function<void(QPainter&, const CanvasView&)>;
@@ -140,11 +143,34 @@ class CanvasView : public QWidget {
     void copy_html();
     void paste();
     void drop_paths(const std::vector<std::string>& paths);
-    // ---- In-place text editing ----
+    // ---- In-place text editing (text_editing.cpp) ----
+    // One of the 25 text actions; nothing without a text edit.
     void text_action(actions::ActionId action);
-    // Opens text node `node` for editing in place; `created`: a node the Text tool just made.
-    void start_text_edit(NodeId node, bool created = false);
+    // Opens the single selected text node for editing in place, its whole text selected; `created`: the
+    // Text tool just made it (its creation's step is the edit's). One undo step for the whole edit.
+    void start_text_edit(bool created = false);
+    // Closes the edit and settles its step: kept when the document changed, dropped when not; a text left
+    // empty removes its node (a node made for the edit and left empty leaves no step at all).
     void end_text_edit();
+    // Writes the edit's text into its node.
+    void sync_text();
+    // The edited node's laid-out text and the map from the edit's text to it; none without a text edit, a
+    // layout box or laid-out text.
+    struct TextGeometry {
+        design_core::TextBox box;
+        OffsetMap map;
+    };
+    std::optional<TextGeometry> text_geometry() const;
+    // The text position under view point `view`, or none.
+    std::optional<std::size_t> text_index_at(Point view) const;
+    // A press at view point `view` with a text edit open: true when the text took it (within its border
+    // box and 4 window units around it): a caret (extended with Shift) and a TextSelect gesture, the word
+    // for a double click, everything for a triple click.
+    bool text_mouse_down(int click_count, bool shift, Point view);
+    // The selection dragged to view point `view` while the TextSelect gesture runs.
+    void text_select_to(Point view);
+    enum class TextMove : std::uint8_t { Left, Right, Up, Down, WordLeft, WordRight, LineStart, LineEnd };
+    void text_move(TextMove kind, bool extend);
     void finish_pen();
 
     // ---- State read by the frame, the handlers and the harness ----
@@ -199,6 +225,8 @@ class CanvasView : public QWidget {
     bool cancel_gesture();
     // An error notice in the window that shows this view.
     void notify_error(std::string text);
+    // Replaces `range` of the edited text by `with` and puts a caret at `caret`, then writes the text.
+    void replace_text(ByteRange range, std::string_view with, std::size_t caret);
     // The press of the Move tool with the left button, at view point `view` and canvas point `at`.
     void move_tool_down(Point view, Point at, int click_count);
     // The right button selects what its menu acts on: the selection when the press is inside it, else the
@@ -228,6 +256,9 @@ class CanvasView : public QWidget {
     Modifiers modifiers_;
     bool space_held_ = false;
     std::optional<TextEdit> text_edit_;
+    // The history right after the text edit's step was opened: the edit settles that step only while it
+    // is still the newest.
+    std::optional<DragStep> text_step_;
     std::optional<PenPath> pen_;
     std::optional<VectorEdit> vector_edit_;
     std::uint64_t vector_edit_version_ = 0;
