@@ -295,7 +295,7 @@ void CanvasView::begin_vector_edit(NodeId node) {
         if (anchor.in_handle) shift(*anchor.in_handle);
         if (anchor.out_handle) shift(*anchor.out_handle);
     }
-    vector_edit_ = VectorEdit{node, std::move(*path), origin, std::nullopt};
+    vector_edit_ = VectorEdit{node, std::move(*path), std::nullopt, origin};
     vector_edit_version_ = e.document.version();
     e.set_tool(Tool::Move);
     changed();

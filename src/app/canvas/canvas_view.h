@@ -161,14 +161,16 @@ class CanvasView : public QWidget {
         OffsetMap map;
     };
     std::optional<TextGeometry> text_geometry() const;
-    // The text position under view point `view`, or none.
-    std::optional<std::size_t> text_index_at(Point view) const;
-    // A press at view point `view` with a text edit open: true when the text took it (within its border
+    // The text position under canvas point `at`, or none.
+    std::optional<std::size_t> text_index_at(Point at) const;
+    // A press at canvas point `at` with a text edit open: true when the text took it (within its border
     // box and 4 window units around it): a caret (extended with Shift) and a TextSelect gesture, the word
     // for a double click, everything for a triple click.
-    bool text_mouse_down(int click_count, bool shift, Point view);
-    // The selection dragged to view point `view` while the TextSelect gesture runs.
-    void text_select_to(Point view);
+    bool text_mouse_down(int click_count, bool shift, Point at);
+    // The selection of the open text edit runs from its fixed end to `index`.
+    void select_text_to(std::size_t index);
+    // The word around the caret of the open text edit becomes its selection.
+    void select_word_at_caret();
     enum class TextMove : std::uint8_t { Left, Right, Up, Down, WordLeft, WordRight, LineStart, LineEnd };
     void text_move(TextMove kind, bool extend);
     void finish_pen();

@@ -17,14 +17,14 @@ struct PenPath {
     std::vector<design_core::Point> points;  // canvas points
 };
 
-// The points of one vector node being edited: its path in canvas coordinates, the canvas point its box's
-// top-left stood at when the path was last written (the path goes back to box coordinates from there),
-// and the point selected, if any.
+// The points of one vector node being edited: its path in canvas coordinates, the point selected, if any,
+// and the canvas point its box's top-left stood at when the path was last written (the path goes back to
+// box coordinates from there).
 struct VectorEdit {
     design_core::NodeId node;
     design_core::VectorPath path;
-    design_core::Point origin;
     std::optional<std::size_t> selected;
+    design_core::Point origin;
 };
 
 }  // namespace olvik::canvas

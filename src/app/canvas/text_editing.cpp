@@ -129,51 +129,53 @@ std::optional<CanvasView::TextGeometry> CanvasView::text_geometry() const {
     return TextGeometry{text, OffsetMap(text_edit_->text, std::move(prepared.map))};
 }
 
-std::optional<std::size_t> CanvasView::text_index_at(Point view) const {
+std::optional<std::size_t> CanvasView::text_index_at(Point at) const {
     const std::optional<TextGeometry> geometry = text_geometry();
     if (!geometry) return std::nullopt;
-    const Camera& camera = editor_->camera;
-    const float x = (view.x - camera.pan_x) / camera.zoom;
-    const float y = (view.y - camera.pan_y) / camera.zoom;
-    return geometry->map.to_raw(geometry->box.index_at(x, y));
+    return geometry->map.to_raw(geometry->box.index_at(at.x, at.y));
 }
 
 // ---- Pointer ----
 
-bool CanvasView::text_mouse_down(int click_count, bool shift, Point view) {
+bool CanvasView::text_mouse_down(int click_count, bool shift, Point at) {
     if (!text_edit_) return false;
     const Editor& e = *editor_;
     const design_core::LayoutBox* box = e.layout ? e.layout->get(text_edit_->node) : nullptr;
     if (!box) return false;
-    const Camera& camera = e.camera;
-    const float x = (view.x - camera.pan_x) / camera.zoom;
-    const float y = (view.y - camera.pan_y) / camera.zoom;
-    const float slack = kTextSlack / camera.zoom;
+    const float slack = kTextSlack / e.camera.zoom;
     const Rect& r = box->rect;
-    if (x < r.x - slack || x > r.x + r.w + slack || y < r.y - slack || y > r.y + r.h + slack) return false;
-    const std::optional<std::size_t> at = text_index_at(view);
-    if (!at) return false;
+    if (at.x < r.x - slack || at.x > r.x + r.w + slack || at.y < r.y - slack || at.y > r.y + r.h + slack) {
+        return false;
+    }
+    const std::optional<std::size_t> index = text_index_at(at);
+    if (!index) return false;
     TextEdit& edit = *text_edit_;
     if (click_count == 2) {
-        const ByteRange word = edit.word_at(*at);
+        const ByteRange word = edit.word_at(*index);
         edit.start = word.first;
         edit.end = word.second;
     } else if (click_count >= 3) {
         edit.start = 0;
         edit.end = edit.text.size();
     } else {
-        edit.move_to(*at, shift);
+        edit.move_to(*index, shift);
         gesture_ = TextSelect{};
     }
     changed();
     return true;
 }
 
-void CanvasView::text_select_to(Point view) {
+void CanvasView::select_text_to(std::size_t index) {
     if (!text_edit_) return;
-    const std::optional<std::size_t> at = text_index_at(view);
-    if (!at) return;
-    text_edit_->move_to(*at, true);
+    text_edit_->move_to(index, true);
+    changed();
+}
+
+void CanvasView::select_word_at_caret() {
+    if (!text_edit_) return;
+    const ByteRange word = text_edit_->word_at(text_edit_->caret());
+    text_edit_->start = word.first;
+    text_edit_->end = word.second;
     changed();
 }
 

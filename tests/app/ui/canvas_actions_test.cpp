@@ -252,7 +252,7 @@ TEST_F(CanvasActionsTest, EscapeLeavesTheToolThenClimbsThenClears) {
 
 TEST_F(CanvasActionsTest, EscapeLeavesAVectorEditBeforeAnythingElse) {
     editor->select(ids_of({"A"}));
-    view->set_vector_edit(canvas::VectorEdit{named("A"), {}, {}, std::nullopt});
+    view->set_vector_edit(canvas::VectorEdit{named("A"), {}, std::nullopt, {}});
     press_key("escape");
     EXPECT_FALSE(view->vector_edit().has_value());
     EXPECT_EQ(selected_names(), std::vector<std::string>{"A"});

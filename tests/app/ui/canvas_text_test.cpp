@@ -271,7 +271,8 @@ TEST_F(CanvasTextTest, PressesAroundTheTextSelectOrEndTheEdit) {
     open(id);
     const design_core::Rect box = editor->layout->get(id)->rect;
     const float mid = box.y + box.h / 2;
-    // A triple click: everything; a double click: the word.
+    // At zoom 1 with no pan canvas points are view points. A triple click: everything; a double click:
+    // the word.
     caret_at(0);
     EXPECT_TRUE(view->text_mouse_down(3, false, {box.x + 5, mid}));
     EXPECT_EQ(view->text_edit()->start, 0u);
