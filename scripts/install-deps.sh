@@ -26,7 +26,7 @@ packages=(
   libharfbuzz-bin
   xvfb xauth xdotool imagemagick openbox x11-utils xclip strace
   chromium
-  clang
+  clang lld
   python3 curl
   python3-pil python3-dbus python3-gi
   pngcheck librsvg2-bin python3-cairo

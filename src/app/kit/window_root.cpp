@@ -663,6 +663,7 @@ WindowRoot::WindowRoot(QWidget* parent) : QWidget(parent) {
     toast_layer_->setObjectName("notices");
     toast_layer_->setAttribute(Qt::WA_NoSystemBackground);
     place_layers();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keep_focus_in_dialog(now); });
 }
 
 WindowRoot::~WindowRoot() {
@@ -733,6 +734,22 @@ void WindowRoot::toast_closed(Toast* toast) {
 }
 
 void WindowRoot::mark_modal() { actions::set_modal_top(this, top_dialog()); }
+
+// While a dialog is open the keyboard stays in it: a view behind the scrim that takes the focus (one
+// shown late, a deferred step of a tab) gives it back to the top dialog at once.
+void WindowRoot::keep_focus_in_dialog(QWidget* now) {
+    if (now == nullptr || now->window() != window()) return;
+    DialogPanel* top = top_dialog();
+    if (top == nullptr || top->closing_) return;
+    if (top == now || top->isAncestorOf(now)) {
+        top->last_focus_ = now;
+        return;
+    }
+    if (content_ == nullptr || !(content_ == now || content_->isAncestorOf(now))) return;
+    QWidget* back = top->last_focus_;
+    if (back == nullptr || !back->isVisible() || !top->isAncestorOf(back)) back = top;
+    back->setFocus(Qt::PopupFocusReason);
+}
 
 void WindowRoot::resizeEvent(QResizeEvent*) { place_layers(); }
 

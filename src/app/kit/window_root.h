@@ -130,6 +130,7 @@ class WindowRoot : public QWidget {
     void place_dialogs();
     void place_toasts();
     void mark_modal();
+    void keep_focus_in_dialog(QWidget* now);
 
     QPointer<QWidget> content_;
     QWidget* overlays_;
@@ -175,6 +176,8 @@ class DialogPanel final : public QWidget {
     QPointer<WindowRoot> root_;
     DialogOptions options_;
     QPointer<QWidget> focus_before_;
+    // The last widget inside the panel that had the focus.
+    QPointer<QWidget> last_focus_;
     QWidget* title_row_;
     TextBlock* title_;
     QWidget* close_;

@@ -194,8 +194,9 @@ TEST_F(WindowRootTest, PressesOnTheScrimReachNothingBehind) {
     click(canvas, 1, Qt::LeftButton, {}, QPoint(8, 8));
     QWidget* focus = QApplication::focusWidget();
     EXPECT_TRUE(root().top_dialog()->isAncestorOf(focus));
-    // The focus put behind the dialog by code: keys there do nothing at all.
+    // The focus put behind the dialog by code comes back to it at once; keys reach nothing behind.
     canvas->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), focus);
     ASSERT_TRUE(key("secondary-c").ok());
     ASSERT_TRUE(key("a").ok());
     EXPECT_TRUE(log().empty()) << log().front();
