@@ -213,14 +213,14 @@ void CanvasView::cancel_chain() {
 }
 
 bool CanvasView::cancel_gesture() {
-    std::optional<DragStep> step;
+    std::optional<HistoryMark> step;
     bool dragging = false;
     if (const Move* move = std::get_if<Move>(&gesture_)) {
         dragging = move->dragging;
-        step = move->step;
+        step = move->history;
     } else if (const Resize* resize = std::get_if<Resize>(&gesture_)) {
         dragging = resize->dragging;
-        step = resize->step;
+        step = resize->history;
     }
     gesture_ = Idle{};
     guides_.clear();
@@ -233,7 +233,7 @@ bool CanvasView::cancel_gesture() {
     // The drag's step is undone only while it is the newest: an agent's transaction, a paste or an undo
     // made since then would otherwise be undone with it, or in its place. Otherwise both stay, each its
     // own step.
-    if (step && *step == step_of(e.document)) {
+    if (step && step->holds(e.document)) {
         Editor::Update update(e);
         e.document.revert_checkpoint();
         e.restoring = true;

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "app/actions/keymap.h"
+#include "app/canvas/overlays.h"
 #include "app/canvas/pictures.h"
 
 namespace olvik::canvas {
@@ -23,7 +24,10 @@ Modifiers Modifiers::of(Qt::KeyboardModifiers keys) {
 }
 
 CanvasView::CanvasView(EditorHandle editor, QWidget* parent)
-    : QWidget(parent), editor_(std::move(editor)), pictures_(std::make_unique<Pictures>()) {
+    : QWidget(parent),
+      editor_(std::move(editor)),
+      last_overlays_(std::make_unique<Overlays>()),
+      pictures_(std::make_unique<Pictures>()) {
     setObjectName("design-canvas");
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -49,7 +53,8 @@ CanvasView::~CanvasView() {
 }
 
 void CanvasView::set_key_context() {
-    actions::set_key_context(this, text_edit_ ? actions::KeyContext::CanvasText : actions::KeyContext::Canvas);
+    actions::set_key_context(this,
+                             text_edit_ ? actions::KeyContext::CanvasText : actions::KeyContext::Canvas);
 }
 
 void CanvasView::set_text_edit(std::optional<TextEdit> edit) {
@@ -162,14 +167,31 @@ void CanvasView::listen_to_actions() {
     on(ActionId::CopyHtml, [](CanvasView& v) { v.copy_html(); });
     on(ActionId::Paste, [](CanvasView& v) { v.paste(); });
     // The drop of outside files comes through dropEvent, between the clipboard and the text actions.
-    for (ActionId id : {ActionId::TextBackspace, ActionId::TextDelete, ActionId::TextDeleteWordLeft,
-                        ActionId::TextNewline, ActionId::TextLeft, ActionId::TextRight, ActionId::TextUp,
-                        ActionId::TextDown, ActionId::TextWordLeft, ActionId::TextWordRight,
-                        ActionId::TextLineStart, ActionId::TextLineEnd, ActionId::TextSelectLeft,
-                        ActionId::TextSelectRight, ActionId::TextSelectUp, ActionId::TextSelectDown,
-                        ActionId::TextSelectWordLeft, ActionId::TextSelectWordRight,
-                        ActionId::TextSelectLineStart, ActionId::TextSelectLineEnd, ActionId::TextSelectAll,
-                        ActionId::TextCommit, ActionId::TextCopy, ActionId::TextCut, ActionId::TextPaste}) {
+    for (ActionId id : {ActionId::TextBackspace,
+                        ActionId::TextDelete,
+                        ActionId::TextDeleteWordLeft,
+                        ActionId::TextNewline,
+                        ActionId::TextLeft,
+                        ActionId::TextRight,
+                        ActionId::TextUp,
+                        ActionId::TextDown,
+                        ActionId::TextWordLeft,
+                        ActionId::TextWordRight,
+                        ActionId::TextLineStart,
+                        ActionId::TextLineEnd,
+                        ActionId::TextSelectLeft,
+                        ActionId::TextSelectRight,
+                        ActionId::TextSelectUp,
+                        ActionId::TextSelectDown,
+                        ActionId::TextSelectWordLeft,
+                        ActionId::TextSelectWordRight,
+                        ActionId::TextSelectLineStart,
+                        ActionId::TextSelectLineEnd,
+                        ActionId::TextSelectAll,
+                        ActionId::TextCommit,
+                        ActionId::TextCopy,
+                        ActionId::TextCut,
+                        ActionId::TextPaste}) {
         on(id, [id](CanvasView& v) { v.text_action(id); });
     }
 }
@@ -180,8 +202,24 @@ void CanvasView::cut() {}
 void CanvasView::copy_html() {}
 void CanvasView::paste() {}
 void CanvasView::drop_paths(const std::vector<std::string>&) {}
-void CanvasView::finish_pen() { pen_.reset(); }
+void CanvasView::finish_pen() {
+    pen_.reset();
+}
 
+// FIXME: creation, the pen and the vector edit's presses are filled by their own files. Until then a
+// press while a vector edit is open ends it.
+std::optional<NodeId> CanvasView::create(Tool, std::optional<NodeId>, Rect) {
+    return std::nullopt;
+}
+void CanvasView::add_vector(std::optional<NodeId>, const std::vector<Point>&) {}
+void CanvasView::pen_down(std::optional<NodeId>, bool, Point, float) {}
+bool CanvasView::vector_press(Point, int) {
+    set_vector_edit(std::nullopt);
+    return false;
+}
+void CanvasView::drag_path_point(Point) {}
+void CanvasView::drag_pen_handle(Point) {}
+void CanvasView::pen_preview(Point) {}
 
 // ---- Keys and focus ----
 
@@ -223,11 +261,19 @@ void CanvasView::focusOutEvent(QFocusEvent* event) {
 
 // ---- Pointer ----
 
-void CanvasView::mousePressEvent(QMouseEvent* event) { mouse_down(*event, 1); }
+// Qt delivers the second press of a double click as the double-click event alone, and counts no
+// further: the view counts the series itself.
+void CanvasView::mousePressEvent(QMouseEvent* event) {
+    mouse_down(*event, count_click(*event, false));
+}
 
-void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) { mouse_down(*event, 2); }
+void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
+    mouse_down(*event, count_click(*event, true));
+}
 
-void CanvasView::mouseMoveEvent(QMouseEvent* event) { mouse_move(*event); }
+void CanvasView::mouseMoveEvent(QMouseEvent* event) {
+    mouse_move(*event);
+}
 
 void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
     // Qt's implicit grab brings the release here wherever the pointer is.

@@ -81,9 +81,16 @@ QMenu* CanvasView::open_context_menu(QPoint at) {
 }
 
 void CanvasView::contextMenuEvent(QContextMenuEvent* event) {
-    // The Menu key acts on the selection as it is, where it shows; the pointer's menu opens at the pointer.
-    open_context_menu(event->reason() == QContextMenuEvent::Keyboard ? menu_key_point() : event->globalPos());
     event->accept();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The Menu key acts on the selection as it is, where it shows.
+        open_context_menu(menu_key_point());
+        return;
+    }
+    // A right press that pans (the Hand tool, the space bar held) opens no menu; others open it at the
+    // pointer.
+    if (std::holds_alternative<Pan>(gesture_)) return;
+    open_context_menu(event->globalPos());
 }
 
 }  // namespace olvik::canvas

@@ -43,29 +43,16 @@ inline Rect marquee_rect(const Marquee& m) {
                 std::abs(m.current.x - m.start.x), std::abs(m.current.y - m.start.y)};
 }
 
-// The undo step a drag opened, as the document's history stood right after its checkpoint: the count
-// of checkpoints ever taken and the depth of the undo list. While both are unchanged the newest step is
-// the drag's own; an agent's transaction, a paste or an undo in between changes one of them.
-struct DragStep {
-    std::uint64_t checkpoints = 0;
-    std::size_t undo_depth = 0;
-    bool operator==(const DragStep&) const = default;
-};
-
-// The history as it stands: taken right after a drag's checkpoint, it names the drag's step.
-inline DragStep step_of(const design_core::Document& doc) {
-    return DragStep{doc.checkpoints(), doc.undo_steps().size()};
-}
-
 struct Move {
     bool dragging = false;
     bool duplicate = false;
     Point start;
     Point current;
     std::vector<MoveItem> items;
-    std::optional<NodeId> drop_target;
+    std::optional<DropTarget> drop_target;
     std::optional<NodeId> click_select;
-    std::optional<DragStep> step;  // from the checkpoint the drag took
+    // Where the history stood after the drag's checkpoint, once it began.
+    std::optional<HistoryMark> history;
 };
 
 struct Resize {
@@ -75,7 +62,8 @@ struct Resize {
     Rect bounds;
     std::vector<std::pair<NodeId, Rect>> items;
     std::vector<std::pair<std::optional<float>, std::optional<float>>> offsets;
-    std::optional<DragStep> step;  // from the checkpoint the resize took
+    // Where the history stood after the resize's checkpoint, once it began.
+    std::optional<HistoryMark> history;
 };
 
 struct Create {
@@ -102,5 +90,14 @@ struct TextSelect {};
 
 // The alternatives in the order of their tags (0 Idle to 8 TextSelect).
 using Gesture = std::variant<Idle, Pan, Marquee, Move, Resize, Create, PenHandle, PathDrag, TextSelect>;
+
+// `to` turned about `from` to the nearest multiple of 45°, at the same distance (halves away from zero):
+// the Line tool's end with Shift held.
+Point in_45_degree_steps(Point from, Point to);
+
+// The canvas rectangle a creation's release makes its node over, at `zoom`: the dragged rectangle, or
+// for a click (under 3 window pixels both ways) one at the press, empty for a text, 390 × 844 for a
+// frame on empty canvas and 100 × 100 otherwise; in whole pixels, at least 1 a side.
+Rect creation_rect(const Create& create, float zoom);
 
 }  // namespace olvik::canvas

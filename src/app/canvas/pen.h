@@ -1,7 +1,7 @@
 #pragma once
 // The path the pen tool is drawing, and the vector node whose points are being edited.
 //
-// FIXME: the pen's points with handles and its preview come with the pen tool.
+// FIXME: placing points, the preview's constraint and the edit's handles come with the pen tool.
 
 #include <optional>
 #include <vector>
@@ -14,7 +14,8 @@ namespace olvik::canvas {
 
 struct PenPath {
     std::optional<design_core::NodeId> parent;
-    std::vector<design_core::Point> points;  // canvas points
+    design_core::VectorPath path;  // canvas points
+    design_core::Point preview;    // where the next point would go
 };
 
 // The points of one vector node being edited: its path in canvas coordinates, the point selected, if any,
@@ -22,7 +23,7 @@ struct PenPath {
 // box coordinates from there).
 struct VectorEdit {
     design_core::NodeId node;
-    design_core::VectorPath path;
+    design_core::VectorPath path;  // canvas points
     std::optional<std::size_t> selected;
     design_core::Point origin;
 };

@@ -63,7 +63,7 @@ void CanvasView::start_text_edit(bool created) {
         Editor::Update update(e);
         e.document.checkpoint();
     }
-    text_step_ = step_of(e.document);
+    text_step_ = HistoryMark::of(e.document);
     set_text_edit(std::move(edit));
 }
 
@@ -82,13 +82,13 @@ void CanvasView::sync_text() {
 
 void CanvasView::end_text_edit() {
     std::optional<TextEdit> taken = std::exchange(text_edit_, std::nullopt);
-    const std::optional<DragStep> step = std::exchange(text_step_, std::nullopt);
+    const std::optional<HistoryMark> step = std::exchange(text_step_, std::nullopt);
     set_key_context();
     if (!taken) return;
     Editor& e = *editor_;
     design_core::Document& doc = e.document;
     // The edit's step is settled only while it is the newest; a step taken since (an agent's edit) stays.
-    const bool owns_step = step && *step == step_of(doc);
+    const bool owns_step = step && step->holds(doc);
     auto drop_if_unchanged = [&] {
         if (owns_step && !doc.history_suspended() && doc.unchanged_since_checkpoint(true))
             doc.discard_checkpoint();

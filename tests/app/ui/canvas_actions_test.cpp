@@ -301,6 +301,7 @@ TEST_F(CanvasActionsTest, EscapeRevertsADragOnlyWhileItOwnsTheNewestStep) {
             frame();
         }
         const design_core::Rect dragged = box("Loose");
+        ASSERT_NE(dragged, start) << "the drag moved the layer";
         press_key("escape");
         release(view, Qt::LeftButton, QPoint(480, 110));
         frame();
@@ -657,6 +658,15 @@ TEST_F(CanvasActionsTest, ARightClickOpensTheMenuOfWhatItSelected) {
         EXPECT_GE(menu->minimumWidth(), 200) << c.what;
         close_menus();
     }
+}
+
+// A right press that pans opens no menu: the Hand tool pans with every button.
+TEST_F(CanvasActionsTest, ARightPressThatPansOpensNoMenu) {
+    editor->set_tool(Tool::Hand);
+    press(view, Qt::RightButton, QPoint(700, 500));
+    EXPECT_EQ(front_menu(), nullptr);
+    EXPECT_TRUE(std::holds_alternative<canvas::Pan>(view->gesture()));
+    release(view, Qt::RightButton, QPoint(700, 500));
 }
 
 TEST_F(CanvasActionsTest, TheLayerMenuFollowsTheSelectionAndThePages) {
