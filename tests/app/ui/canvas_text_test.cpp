@@ -309,5 +309,38 @@ TEST_F(CanvasTextTest, TheEditorsChangesEndTheEditWhereTheyMust) {
     EXPECT_EQ(text_of(id), "hell");
 }
 
+// Pictures for review: a caret, a selection over two wrapped lines, and the caret of an empty text.
+TEST_F(CanvasTextTest, Pictures) {
+    const std::string scale = "@" + std::to_string(static_cast<int>(window().devicePixelRatio())) + "x ";
+    const NodeId id = add_text("The quick brown fox jumps over the lazy dog", "width: 200px");
+    open(id);
+    caret_at(10);
+    frame();
+    shoot(&window(), scale + "caret");
+    canvas::TextEdit edit = *view->text_edit();
+    edit.move_to(4, false);
+    edit.move_to(30, true);
+    view->set_text_edit(edit);
+    frame();
+    shoot(&window(), scale + "selection over two lines");
+    press_key("escape");
+    NodeId empty;
+    {
+        Editor::Update update(*editor);
+        editor->document.checkpoint();
+        design_core::Style style;
+        style.set("font-size", "24px");
+        style.set("line-height", "32px");
+        empty = editor->document.create("p", std::move(style), design_core::Content::text(""));
+        editor->document.attach(empty, std::nullopt, std::nullopt, {300, 200});
+        editor->changed();
+        editor->select({empty});
+    }
+    frame();
+    view->start_text_edit(true);
+    frame();
+    shoot(&window(), scale + "empty text");
+}
+
 }  // namespace
 }  // namespace olvik::ui_test
