@@ -309,6 +309,33 @@ TEST_F(CanvasTextTest, TheEditorsChangesEndTheEditWhereTheyMust) {
     EXPECT_EQ(text_of(id), "hell");
 }
 
+// With the pointer through the window: a double-click on a word opens the text with that word selected,
+// a press and drag in it selects by the pointer, and Escape after no change leaves no step.
+TEST_F(CanvasTextTest, ADoubleClickedWordIsSelectedAndTheDragSelectsByThePointer) {
+    const NodeId id = add_text("hello world");
+    const design_core::Rect box = editor->layout->get(id)->rect;
+    const int mid = int(box.y + box.h / 2);
+    const std::size_t before = steps();
+    // "world" starts after about 6 characters of a 16 px face; a point well inside it.
+    click(view, 2, Qt::LeftButton, {}, QPoint(int(box.x) + 70, mid));
+    ASSERT_TRUE(view->text_edit().has_value());
+    EXPECT_EQ(view->text_edit()->start, 6u);
+    EXPECT_EQ(view->text_edit()->end, 11u);
+    // A new series: press at the start, drag to the end of "hello".
+    settle();
+    clock->advance(std::chrono::seconds(2));
+    press(view, Qt::LeftButton, QPoint(int(box.x) + 1, mid));
+    EXPECT_TRUE(std::holds_alternative<canvas::TextSelect>(view->gesture()));
+    hover(view, QPoint(int(box.x) + 20, mid));
+    hover(view, QPoint(int(box.x) + 41, mid));
+    release(view, Qt::LeftButton, QPoint(int(box.x) + 41, mid));
+    EXPECT_EQ(view->text_edit()->start, 0u);
+    EXPECT_EQ(view->text_edit()->end, 5u);
+    press_key("escape");
+    EXPECT_FALSE(view->text_edit().has_value());
+    EXPECT_EQ(steps(), before);
+}
+
 // Pictures for review: a caret, a selection over two wrapped lines, and the caret of an empty text.
 TEST_F(CanvasTextTest, Pictures) {
     const std::string scale = "@" + std::to_string(static_cast<int>(window().devicePixelRatio())) + "x ";
