@@ -47,6 +47,9 @@ std::size_t line_of(const design_core::TextLayout& layout, std::size_t at) {
 void CanvasView::start_text_edit(bool created) {
     Editor& e = *editor_;
     if (e.selection.size() != 1) return;
+    // An edit still open is settled first: each edit is its own step.
+    if (text_edit_) end_text_edit();
+    if (e.selection.size() != 1) return;
     const NodeId node = e.selection.front();
     const design_core::Node* found = e.document.get(node);
     const std::string* text = found ? found->content.text_value() : nullptr;
