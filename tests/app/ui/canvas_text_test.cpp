@@ -309,6 +309,33 @@ TEST_F(CanvasTextTest, TheEditorsChangesEndTheEditWhereTheyMust) {
     EXPECT_EQ(text_of(id), "hell");
 }
 
+// Copy and Cut put the selection on the clipboard as plain text, Paste puts it back unchanged, Enter
+// breaks the line; an empty clipboard pastes nothing.
+TEST_F(CanvasTextTest, CopyCutPasteAndNewlineWorkOnPlainText) {
+    const NodeId id = add_text("hello world", "width: 400px; white-space: pre-wrap");
+    open(id);
+    canvas::TextEdit edit = *view->text_edit();
+    edit.move_to(6, false);
+    edit.move_to(11, true);
+    view->set_text_edit(edit);
+    press_key("secondary-c");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "world");
+    EXPECT_EQ(text_of(id), "hello world");
+    press_key("secondary-x");
+    EXPECT_EQ(text_of(id), "hello ");
+    EXPECT_EQ(caret(), 6u);
+    caret_at(0);
+    press_key("secondary-v");
+    EXPECT_EQ(text_of(id), "worldhello ");
+    EXPECT_EQ(caret(), 5u);
+    press_key("enter");
+    EXPECT_EQ(text_of(id), "world\nhello ");
+    EXPECT_EQ(caret(), 6u);
+    QApplication::clipboard()->clear();
+    press_key("secondary-v");
+    EXPECT_EQ(text_of(id), "world\nhello ");
+}
+
 // With the pointer through the window: a double-click on a word opens the text with that word selected,
 // a press and drag in it selects by the pointer, and Escape after no change leaves no step.
 TEST_F(CanvasTextTest, ADoubleClickedWordIsSelectedAndTheDragSelectsByThePointer) {
