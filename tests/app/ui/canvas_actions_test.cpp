@@ -640,6 +640,7 @@ TEST_F(CanvasActionsTest, ARightClickOpensTheMenuOfWhatItSelected) {
          true},
         {"inside a selected frame: it stays", {"Group"}, {140, 90}, {"Group"}, true},
         {"on an unselected layer: it alone", {"A", "B"}, {440, 80}, {"Loose"}, true},
+        {"on an artboard's label: it alone", {"A"}, {60, 30}, {"Board"}, true},
         {"on empty canvas: cleared, the canvas menu", {"A", "Loose"}, {700, 500}, {}, false},
     };
     for (const Case& c : cases) {
