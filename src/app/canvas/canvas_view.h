@@ -9,8 +9,8 @@
 // document changed under. Every frame lays the document out once, if it changed, and paints the page
 // from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
 //
-// FIXME: the pointer tools other than selecting and panning, text editing, copy, paste and drop are
-// declared here with empty bodies; their own files fill them.
+// FIXME: creation, the pen's and the vector edit's presses, typed text and input methods, copy, paste and
+// drop are declared here with empty bodies; their own files fill them.
 
 #include <QWidget>
 
