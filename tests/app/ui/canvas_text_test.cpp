@@ -283,6 +283,9 @@ TEST_F(CanvasTextTest, PressesAroundTheTextSelectOrEndTheEdit) {
     EXPECT_EQ(caret(), 0u);
     EXPECT_TRUE(std::holds_alternative<canvas::TextSelect>(view->gesture()));
     EXPECT_FALSE(view->text_mouse_down(1, false, {box.x - 5, mid}));
+    // Through the window the same press ends the edit.
+    click(view, 1, Qt::LeftButton, {}, QPoint(int(box.x) - 5, int(mid)));
+    EXPECT_FALSE(view->text_edit().has_value());
 }
 
 TEST_F(CanvasTextTest, TheEditorsChangesEndTheEditWhereTheyMust) {
