@@ -53,7 +53,8 @@ CanvasView::~CanvasView() {
 }
 
 void CanvasView::set_key_context() {
-    actions::set_key_context(this, text_edit_ ? actions::KeyContext::CanvasText : actions::KeyContext::Canvas);
+    actions::set_key_context(this,
+                             text_edit_ ? actions::KeyContext::CanvasText : actions::KeyContext::Canvas);
 }
 
 void CanvasView::set_text_edit(std::optional<TextEdit> edit) {
@@ -166,69 +167,52 @@ void CanvasView::listen_to_actions() {
     on(ActionId::CopyHtml, [](CanvasView& v) { v.copy_html(); });
     on(ActionId::Paste, [](CanvasView& v) { v.paste(); });
     // The drop of outside files comes through dropEvent, between the clipboard and the text actions.
-    for (ActionId id : {ActionId::TextBackspace, ActionId::TextDelete, ActionId::TextDeleteWordLeft,
-                        ActionId::TextNewline, ActionId::TextLeft, ActionId::TextRight, ActionId::TextUp,
-                        ActionId::TextDown, ActionId::TextWordLeft, ActionId::TextWordRight,
-                        ActionId::TextLineStart, ActionId::TextLineEnd, ActionId::TextSelectLeft,
-                        ActionId::TextSelectRight, ActionId::TextSelectUp, ActionId::TextSelectDown,
-                        ActionId::TextSelectWordLeft, ActionId::TextSelectWordRight,
-                        ActionId::TextSelectLineStart, ActionId::TextSelectLineEnd, ActionId::TextSelectAll,
-                        ActionId::TextCommit, ActionId::TextCopy, ActionId::TextCut, ActionId::TextPaste}) {
+    for (ActionId id : {ActionId::TextBackspace,
+                        ActionId::TextDelete,
+                        ActionId::TextDeleteWordLeft,
+                        ActionId::TextNewline,
+                        ActionId::TextLeft,
+                        ActionId::TextRight,
+                        ActionId::TextUp,
+                        ActionId::TextDown,
+                        ActionId::TextWordLeft,
+                        ActionId::TextWordRight,
+                        ActionId::TextLineStart,
+                        ActionId::TextLineEnd,
+                        ActionId::TextSelectLeft,
+                        ActionId::TextSelectRight,
+                        ActionId::TextSelectUp,
+                        ActionId::TextSelectDown,
+                        ActionId::TextSelectWordLeft,
+                        ActionId::TextSelectWordRight,
+                        ActionId::TextSelectLineStart,
+                        ActionId::TextSelectLineEnd,
+                        ActionId::TextSelectAll,
+                        ActionId::TextCommit,
+                        ActionId::TextCopy,
+                        ActionId::TextCut,
+                        ActionId::TextPaste}) {
         on(id, [id](CanvasView& v) { v.text_action(id); });
     }
 }
 
-// FIXME: the canvas actions, clipboard, drop, text editing and the pen are filled by their own files.
-void CanvasView::undo() {}
-void CanvasView::redo() {}
-void CanvasView::delete_selection() {}
-void CanvasView::duplicate() {}
-void CanvasView::select_all() {}
-void CanvasView::select_none() {}
-void CanvasView::select_parent() {}
-void CanvasView::select_child() {}
-void CanvasView::wrap_in_frame() {}
-void CanvasView::create_component() {}
-void CanvasView::detach_instance() {}
-void CanvasView::reset_instance() {}
-void CanvasView::go_to_main_component() {}
-void CanvasView::ungroup() {}
-void CanvasView::reorder(std::uint8_t) {}
-void CanvasView::toggle_hidden() {}
-void CanvasView::toggle_locked() {}
-void CanvasView::nudge(float, float) {}
-void CanvasView::zoom_to_fit() {}
-void CanvasView::zoom_to_selection() {}
-void CanvasView::choose_tool(Tool) {}
+// FIXME: clipboard, drop and the pen are filled by their own files.
 void CanvasView::copy() {}
 void CanvasView::cut() {}
 void CanvasView::copy_html() {}
 void CanvasView::paste() {}
 void CanvasView::drop_paths(const std::vector<std::string>&) {}
-void CanvasView::text_action(actions::ActionId) {}
-void CanvasView::finish_pen() { pen_.reset(); }
-void CanvasView::end_text_edit() { set_text_edit(std::nullopt); }
-
-// FIXME: in-place text editing fills these; the stand-in opens an edit of the single selected text node
-// that holds its node and text, and takes no press.
-void CanvasView::start_text_edit(bool) {
-    const Editor& e = *editor_;
-    if (e.selection.size() != 1) return;
-    const design_core::Node* node = e.document.get(e.selection[0]);
-    const std::string* text = node ? node->content.text_value() : nullptr;
-    if (text) set_text_edit(TextEdit{node->id, *text});
+void CanvasView::finish_pen() {
+    pen_.reset();
 }
-bool CanvasView::text_mouse_down(int, bool, Point) { return false; }
-std::optional<std::size_t> CanvasView::text_index_at(Point) const { return std::nullopt; }
-void CanvasView::select_text_to(std::size_t) {}
-void CanvasView::select_word_at_caret() {}
 
-// FIXME: creation, the pen and vector editing are filled by their own files. Until then
-// a vector edit holds its node alone, and a press while one is open ends it.
-std::optional<NodeId> CanvasView::create(Tool, std::optional<NodeId>, Rect) { return std::nullopt; }
+// FIXME: creation, the pen and the vector edit's presses are filled by their own files. Until then a
+// press while a vector edit is open ends it.
+std::optional<NodeId> CanvasView::create(Tool, std::optional<NodeId>, Rect) {
+    return std::nullopt;
+}
 void CanvasView::add_vector(std::optional<NodeId>, const std::vector<Point>&) {}
 void CanvasView::pen_down(std::optional<NodeId>, bool, Point, float) {}
-void CanvasView::begin_vector_edit(NodeId node) { set_vector_edit(VectorEdit{node, {}, std::nullopt}); }
 bool CanvasView::vector_press(Point, int) {
     set_vector_edit(std::nullopt);
     return false;
@@ -244,6 +228,12 @@ void CanvasView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !space_held_ && !text_edit_) {
         space_held_ = true;
         changed();
+        return;
+    }
+    // The Menu key opens the context menu of the selection as it is.
+    if (event->key() == Qt::Key_Menu && !event->isAutoRepeat()) {
+        event->accept();
+        open_context_menu(menu_key_point());
         return;
     }
     QWidget::keyPressEvent(event);
@@ -273,11 +263,17 @@ void CanvasView::focusOutEvent(QFocusEvent* event) {
 
 // Qt delivers the second press of a double click as the double-click event alone, and counts no
 // further: the view counts the series itself.
-void CanvasView::mousePressEvent(QMouseEvent* event) { mouse_down(*event, count_click(*event, false)); }
+void CanvasView::mousePressEvent(QMouseEvent* event) {
+    mouse_down(*event, count_click(*event, false));
+}
 
-void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) { mouse_down(*event, count_click(*event, true)); }
+void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) {
+    mouse_down(*event, count_click(*event, true));
+}
 
-void CanvasView::mouseMoveEvent(QMouseEvent* event) { mouse_move(*event); }
+void CanvasView::mouseMoveEvent(QMouseEvent* event) {
+    mouse_move(*event);
+}
 
 void CanvasView::mouseReleaseEvent(QMouseEvent* event) {
     // Qt's implicit grab brings the release here wherever the pointer is.

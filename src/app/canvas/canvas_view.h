@@ -9,8 +9,8 @@
 // document changed under. Every frame lays the document out once, if it changed, and paints the page
 // from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
 //
-// FIXME: the action handlers, the pointer tools other than panning, the overlays, the context menu, text
-// editing, copy, paste and drop are declared here with empty bodies; their own files fill them.
+// FIXME: creation, the pen's and the vector edit's presses, typed text and input methods, copy, paste and
+// drop are declared here with empty bodies; their own files fill them.
 
 #include <QWidget>
 
@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,9 @@
 #include "app/canvas/text_edit.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
+#include "design-core/text/text_box.h"
 
+class QMenu;
 class QMouseEvent;
 class QNativeGestureEvent;
 class QPainter;
@@ -82,7 +85,9 @@ class CanvasView : public QWidget {
     void request_frame();
     bool frame_pending() const { return frame_timer_ != 0; }
     // The callbacks this view has waiting on the application's clock: the next frame, the frame-rate count.
-    std::size_t timers_waiting() const { return std::size_t(frame_timer_ != 0) + std::size_t(idle_timer_ != 0); }
+    std::size_t timers_waiting() const {
+        return std::size_t(frame_timer_ != 0) + std::size_t(idle_timer_ != 0);
+    }
 
     // What later layers draw above the page, in window units, after the page and before the statistics.
     using Overlay = std::function<void(QPainter&, const CanvasView&)>;
@@ -99,7 +104,7 @@ class CanvasView : public QWidget {
     void mouse_move(const QMouseEvent& event);
     void mouse_up(const QMouseEvent& event);
 
-    // ---- Canvas actions ----
+    // ---- Canvas actions (actions.cpp) ----
     void undo();
     void redo();
     void delete_selection();
@@ -121,26 +126,57 @@ class CanvasView : public QWidget {
     void zoom_to_fit();
     void zoom_to_selection();
     void choose_tool(Tool tool);
+    // ---- Context menu (context_menu.cpp) ----
+    // Fills `menu` for the selection as it stands: the layer menu and "Move to Page" with a selection,
+    // the canvas menu without one. Every entry dispatches its action from this view.
+    void fill_context_menu(QMenu* menu);
+    // Where the Menu key opens the menu, in global coordinates: the centre of the selection on screen,
+    // the canvas's centre without one.
+    QPoint menu_key_point() const;
+    // Builds a new context menu and shows it at global point `at`; deleted when it closes.
+    QMenu* open_context_menu(QPoint at);
+    // ---- Vector editing ----
+    // Opens the points of vector node `node` for editing and returns to the Move tool; nothing for a node
+    // without a laid-out box or a path.
+    void begin_vector_edit(NodeId node);
+    // Writes the vector edit's path back into its node, one undo step (merged under `merge_key`).
+    void write_path(std::optional<std::string_view> merge_key);
     // ---- Clipboard and drop ----
     void copy();
     void cut();
     void copy_html();
     void paste();
     void drop_paths(const std::vector<std::string>& paths);
-    // ---- In-place text editing ----
+    // ---- In-place text editing (text_editing.cpp) ----
+    // One of the 25 text actions; nothing without a text edit.
     void text_action(actions::ActionId action);
-    // Opens the single selected text node for editing; `created` when the Text tool has just made it.
-    // FIXME: a stand-in until in-place text editing comes: it holds the node and its text, nothing more.
-    void start_text_edit(bool created);
+    // Opens the single selected text node for editing in place, its whole text selected; `created`: the
+    // Text tool just made it (its creation's step is the edit's). One undo step for the whole edit.
+    void start_text_edit(bool created = false);
+    // Closes the edit and settles its step: kept when the document changed, dropped when not; a text left
+    // empty removes its node (a node made for the edit and left empty leaves no step at all).
     void end_text_edit();
-    // A press while a text edit is open, at canvas point `at`: whether the edit took it.
-    bool text_mouse_down(int click_count, bool shift, Point at);
-    // The text position under canvas point `at`, when the edited text has one there.
+    // Writes the edit's text into its node.
+    void sync_text();
+    // The edited node's laid-out text and the map from the edit's text to it; none without a text edit, a
+    // layout box or laid-out text.
+    struct TextGeometry {
+        design_core::TextBox box;
+        OffsetMap map;
+    };
+    std::optional<TextGeometry> text_geometry() const;
+    // The text position under canvas point `at`, or none.
     std::optional<std::size_t> text_index_at(Point at) const;
+    // A press at canvas point `at` with a text edit open: true when the text took it (within its border
+    // box and 4 window units around it): a caret (extended with Shift) and a TextSelect gesture, the word
+    // for a double click, everything for a triple click.
+    bool text_mouse_down(int click_count, bool shift, Point at);
     // The selection of the open text edit runs from its fixed end to `index`.
     void select_text_to(std::size_t index);
     // The word around the caret of the open text edit becomes its selection.
     void select_word_at_caret();
+    enum class TextMove : std::uint8_t { Left, Right, Up, Down, WordLeft, WordRight, LineStart, LineEnd };
+    void text_move(TextMove kind, bool extend);
 
     // ---- Creation, the pen and vector editing ----
     // Makes a node with `tool` in `parent` (or as a root) over canvas rectangle `rect`; the new node.
@@ -150,8 +186,6 @@ class CanvasView : public QWidget {
     // A pen press at canvas point `at` into the container `parent`.
     void pen_down(std::optional<NodeId> parent, bool shift, Point at, float zoom);
     void finish_pen();
-    // Opens vector editing of the vector node `node`.
-    void begin_vector_edit(NodeId node);
     // A left press while a vector edit is open: true when it grabbed or changed the path; else the edit
     // has ended and the press goes on as an ordinary one.
     bool vector_press(Point at, int click_count);
@@ -204,9 +238,20 @@ class CanvasView : public QWidget {
     void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void listen_to_actions();
+    // The steps of Escape and Enter on the canvas, first matching step only.
+    void cancel_chain();
+    void enter_chain();
+    // Ends the pointer gesture; a drag or resize past its threshold is undone while its step is the
+    // newest, else it stays as far as it went. True when a drag or resize was running.
+    bool cancel_gesture();
+    // An error notice in the window that shows this view.
+    void notify_error(std::string text);
+    // Replaces `range` of the edited text by `with` and puts a caret at `caret`, then writes the text.
+    void replace_text(ByteRange range, std::string_view with, std::size_t caret);
     // The press of the Move tool with the left button, at view point `view` and canvas point `at`.
     void move_tool_down(Point view, Point at, int click_count);
     // The right button selects what its menu acts on: the selection when the press is inside it, else the
@@ -253,6 +298,9 @@ class CanvasView : public QWidget {
     Modifiers modifiers_;
     bool space_held_ = false;
     std::optional<TextEdit> text_edit_;
+    // The history right after the text edit's step was opened: the edit settles that step only while it
+    // is still the newest.
+    std::optional<HistoryMark> text_step_;
     std::optional<PenPath> pen_;
     std::optional<VectorEdit> vector_edit_;
     std::uint64_t vector_edit_version_ = 0;

@@ -330,10 +330,28 @@ QString size_label(Rect bounds) {
     return QString::fromStdString(tenths(bounds.w) + " × " + tenths(bounds.h));
 }
 
-// FIXME: the vector edit's shown handles and the text edit's geometry come with the pen tool and with
-// in-place text editing; until then nothing shows handles and an open text edit has no geometry.
-OverlayInputs overlay_inputs(const CanvasView&) {
-    return OverlayInputs{};
+// FIXME: the vector edit's shown handles come with the pen tool; until then nothing shows handles.
+OverlayInputs overlay_inputs(const CanvasView& view) {
+    OverlayInputs inputs;
+    // The open text edit on its laid-out text, its offsets mapped to the prepared text's.
+    const std::optional<TextEdit>& edit = view.text_edit();
+    const Editor& e = *view.editor();
+    const design_core::LayoutBox* laid = edit && e.layout ? e.layout->get(edit->node) : nullptr;
+    if (laid && laid->text) {
+        if (const std::optional<CanvasView::TextGeometry> geometry = view.text_geometry()) {
+            TextShown shown;
+            shown.box = &*laid->text;
+            shown.start = geometry->map.to_prepared(edit->start);
+            shown.end = geometry->map.to_prepared(edit->end);
+            shown.reversed = edit->reversed;
+            if (edit->marked) {
+                shown.marked = std::pair{geometry->map.to_prepared(edit->marked->first),
+                                         geometry->map.to_prepared(edit->marked->second)};
+            }
+            inputs.text = shown;
+        }
+    }
+    return inputs;
 }
 
 std::optional<OverlayPath> path_outline(const std::vector<Point>& points, Point origin, const Camera& camera,

@@ -18,10 +18,14 @@ struct PenPath {
     design_core::Point preview;    // where the next point would go
 };
 
+// The points of one vector node being edited: its path in canvas coordinates, the point selected, if any,
+// and the canvas point its box's top-left stood at when the path was last written (the path goes back to
+// box coordinates from there).
 struct VectorEdit {
     design_core::NodeId node;
     design_core::VectorPath path;  // canvas points
     std::optional<std::size_t> selected;
+    design_core::Point origin;
 };
 
 }  // namespace olvik::canvas

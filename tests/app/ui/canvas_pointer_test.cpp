@@ -3,7 +3,9 @@
 // press on an artboard's background, double-clicks a level deeper, the marquee, the click-or-drag
 // threshold, and the outlines and handles the canvas draws over the selection.
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QStyleHints>
 #include <QVBoxLayout>
@@ -249,6 +251,11 @@ TEST_F(CanvasPointerTest, TheRightButtonKeepsTheSelectionItPressesInside) {
         for (const char* n : c.before) before.push_back(named(std::string(n)));
         editor->select(before);
         click(view, 1, Qt::RightButton, {}, c.at);
+        // The press opened the context menu; it is closed before the next case.
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        EXPECT_NE(menu, nullptr) << c.what;
+        if (menu) menu->close();
+        settle();
         std::vector<NodeId> expected;
         for (const char* n : c.after) expected.push_back(named(std::string(n)));
         EXPECT_EQ(editor->selection, expected) << c.what;
@@ -436,7 +443,8 @@ TEST_F(CanvasPointerTest, PressesInARowAreCountedWithinTheIntervalAndDistance) {
     // Through the window: Qt's double click is the second press, the third is counted here.
     click(view, 3, Qt::LeftButton, {}, QPoint(560, 320));
     EXPECT_EQ(view->click_count(), 3);
-    click(view, 2, Qt::RightButton, {}, QPoint(560, 320));
+    // The middle button: a right press would open the context menu, which takes the next press.
+    click(view, 2, Qt::MiddleButton, {}, QPoint(560, 320));
     EXPECT_EQ(view->click_count(), 2) << "a new button starts a new series";
 }
 

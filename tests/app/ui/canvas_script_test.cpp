@@ -33,7 +33,8 @@ std::vector<ordered_json> dumps_of(const std::string& steps) {
     for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
         if (line.trimmed().isEmpty()) continue;
         const ordered_json parsed = ordered_json::parse(line.toStdString());
-        if (parsed.contains("result") && parsed.value("do", "").rfind("dump", 0) == 0) results.push_back(parsed["result"]);
+        if (parsed.contains("result") && parsed.value("do", "").rfind("dump", 0) == 0)
+            results.push_back(parsed["result"]);
     }
     return results;
 }
@@ -42,17 +43,19 @@ TEST(CanvasScript, ViewPointInputMovesTheCameraAndTheDumpsShowIt) {
     application();
     QTemporaryDir folder;
     const std::string page = (folder.path() + "/page.html").toStdString();
-    std::ofstream(page) << "<div style=\"width: 300px; height: 200px; background-color: #e8eef8\">"
-                           "<div style=\"width: 100px; height: 60px; background-color: #3060d0\"></div></div>";
-    const auto dumps = dumps_of("canvas-page " + page +
-                                "; canvas-camera 0 0 1; advance 20; dump camera"
-                                "; canvas-wheel 100 100 100 pixels ctrl; dump camera"
-                                "; canvas-wheel 100 100 -1; dump camera"
-                                "; canvas-press 50 50 middle; canvas-move 80 60; advance 20; dump fields; dump cursor"
-                                "; canvas-release 80 60 middle; dump camera"
-                                "; canvas-key-down space; canvas-key-up space repeat; dump fields"
-                                "; canvas-key-up space; canvas-tool hand; advance 20; dump cursor"
-                                "; canvas-fps on; advance 20; dump statistics");
+    std::ofstream(page)
+        << "<div style=\"width: 300px; height: 200px; background-color: #e8eef8\">"
+           "<div style=\"width: 100px; height: 60px; background-color: #3060d0\"></div></div>";
+    const auto dumps =
+        dumps_of("canvas-page " + page +
+                 "; canvas-camera 0 0 1; advance 20; dump camera"
+                 "; canvas-wheel 100 100 100 pixels ctrl; dump camera"
+                 "; canvas-wheel 100 100 -1; dump camera"
+                 "; canvas-press 50 50 middle; canvas-move 80 60; advance 20; dump fields; dump cursor"
+                 "; canvas-release 80 60 middle; dump camera"
+                 "; canvas-key-down space; canvas-key-up space repeat; dump fields"
+                 "; canvas-key-up space; canvas-tool hand; advance 20; dump cursor"
+                 "; canvas-fps on; advance 20; dump statistics");
     ASSERT_EQ(dumps.size(), 9u);
     EXPECT_EQ(dumps[0]["zoom"], 1.0);
     // Ctrl and 100 pixels: times e about (100, 100).
@@ -75,14 +78,17 @@ TEST(CanvasScript, ClicksAndAMarqueeSelectAndTheSelectionDumpShowsIt) {
     application();
     QTemporaryDir folder;
     const std::string page = (folder.path() + "/page.html").toStdString();
-    std::ofstream(page) << "<div data-name=\"Board\" style=\"width: 300px; height: 200px; background-color: #e8eef8\">"
-                           "<div data-name=\"Box\" style=\"width: 100px; height: 60px; background-color: #3060d0\"></div></div>";
-    const auto dumps = dumps_of("canvas-page " + page +
-                                "; canvas-camera 0 0 1; advance 20"
-                                "; canvas-move 50 30; dump selection"
-                                "; canvas-press 50 30; canvas-release 50 30; advance 20; dump selection"
-                                "; canvas-press 250 150; canvas-move 40 40; dump selection"
-                                "; canvas-release 40 40; canvas-press 500 300; canvas-release 500 300; dump selection");
+    std::ofstream(page)
+        << "<div data-name=\"Board\" style=\"width: 300px; height: 200px; background-color: #e8eef8\">"
+           "<div data-name=\"Box\" style=\"width: 100px; height: 60px; background-color: "
+           "#3060d0\"></div></div>";
+    const auto dumps =
+        dumps_of("canvas-page " + page +
+                 "; canvas-camera 0 0 1; advance 20"
+                 "; canvas-move 50 30; dump selection"
+                 "; canvas-press 50 30; canvas-release 50 30; advance 20; dump selection"
+                 "; canvas-press 250 150; canvas-move 40 40; dump selection"
+                 "; canvas-release 40 40; canvas-press 500 300; canvas-release 500 300; dump selection");
     ASSERT_EQ(dumps.size(), 4u);
     EXPECT_EQ(dumps[0]["hovered"], "Box");
     EXPECT_EQ(dumps[0]["overlays"], ordered_json::parse("[[0, 0, 100, 60, 1]]"));
@@ -97,12 +103,15 @@ TEST(CanvasScript, TheGestureAndTheThreeOverlayListsAreDumped) {
     application();
     QTemporaryDir folder;
     const std::string page = (folder.path() + "/page.html").toStdString();
-    std::ofstream(page) << "<div data-name=\"Board\" style=\"width: 300px; height: 200px; background-color: #e8eef8\">"
-                           "<div data-name=\"Box\" style=\"width: 100px; height: 60px; background-color: #3060d0\"></div></div>";
-    const auto dumps = dumps_of("canvas-page " + page +
-                                "; canvas-camera 20 40 1; advance 20; dump overlays"
-                                "; canvas-tool line; canvas-press 60 300; canvas-move 160 300; dump gesture; dump overlays"
-                                "; canvas-release 160 300; dump gesture");
+    std::ofstream(page)
+        << "<div data-name=\"Board\" style=\"width: 300px; height: 200px; background-color: #e8eef8\">"
+           "<div data-name=\"Box\" style=\"width: 100px; height: 60px; background-color: "
+           "#3060d0\"></div></div>";
+    const auto dumps =
+        dumps_of("canvas-page " + page +
+                 "; canvas-camera 20 40 1; advance 20; dump overlays"
+                 "; canvas-tool line; canvas-press 60 300; canvas-move 160 300; dump gesture; dump overlays"
+                 "; canvas-release 160 300; dump gesture");
     ASSERT_EQ(dumps.size(), 4u);
     // The artboard's label 17 above it.
     ASSERT_EQ(dumps[0]["labels"].size(), 1u);
@@ -117,6 +126,32 @@ TEST(CanvasScript, TheGestureAndTheThreeOverlayListsAreDumped) {
     EXPECT_EQ(dumps[2]["paths"][0]["points"], ordered_json::parse("[[60, 300], [160, 300]]"));
     EXPECT_EQ(dumps[2]["paths"][0]["width"], 1.5);
     EXPECT_EQ(dumps[3]["name"], "idle");
+}
+
+// The text-edit dump: a text opened with Enter, a word deleted with Ctrl+Backspace, and Escape settling
+// the edit into one undo step.
+TEST(CanvasScript, TheTextEditDumpFollowsAnEdit) {
+    application();
+    QTemporaryDir folder;
+    const std::string page = (folder.path() + "/page.html").toStdString();
+    std::ofstream(page)
+        << "<p style=\"margin: 0; width: 300px; font-family: 'DejaVu Sans'; font-size: 16px\">"
+           "hello world</p>";
+    const auto dumps = dumps_of("canvas-page " + page +
+                                "; canvas-camera 0 0 1; advance 20; canvas-press 20 8; canvas-release 20 8"
+                                "; dump text-edit; key enter; dump text-edit; key end; key ctrl-backspace"
+                                "; dump text-edit; key escape; dump text-edit");
+    ASSERT_EQ(dumps.size(), 4u);
+    EXPECT_EQ(dumps[0]["open"], false);
+    const auto depth = dumps[0]["undo_depth"].get<std::size_t>();
+    EXPECT_EQ(dumps[1]["open"], true);
+    EXPECT_EQ(dumps[1]["text"], "hello world");
+    EXPECT_EQ(dumps[1]["range"], ordered_json::parse("[0, 11]"));
+    EXPECT_EQ(dumps[1]["created_at"], nullptr);
+    EXPECT_EQ(dumps[2]["text"], "hello ");
+    EXPECT_EQ(dumps[2]["range"], ordered_json::parse("[6, 6]"));
+    EXPECT_EQ(dumps[3]["open"], false);
+    EXPECT_EQ(dumps[3]["undo_depth"].get<std::size_t>(), depth + 1);
 }
 
 }  // namespace
