@@ -24,6 +24,7 @@
 #include "app/kit/window_root.h"
 #include "app/keys/installed.h"
 #include "app/keys/keyring.h"
+#include "app/onboarding/key_setup.h"
 #include "app/onboarding/welcome.h"
 #include "app/palette/palette.h"
 #include "app/settings/settings.h"
@@ -189,6 +190,34 @@ TEST_F(WelcomeTest, WithoutAKeyTheKeyStepGoesOnHoweverTheKeyViewEnds) {
         EXPECT_TRUE(shown->findChild<QWidget*>("save-cloud") != nullptr);
         EXPECT_EQ(written(), nullptr);
         EXPECT_EQ(key_view_.made, 1);
+        kit::close_top_dialog(*window_);
+        settle();
+        without_keyring();
+    }
+}
+
+TEST_F(WelcomeTest, TheProgramsKeyViewSkippedOrStoredLeadsOn) {
+    // The real embedded key set-up: "Skip for Now" answers false, a stored key true; both go on.
+    for (bool store : {false, true}) {
+        keyring(false);
+        finished_.emplace(Welcome::open(Step::Key, *window_));
+        settle();
+        auto* shown = window_->findChild<Welcome*>("welcome");
+        ASSERT_NE(shown, nullptr);
+        if (store) {
+            auto* key = static_cast<onboarding::KeySetup*>(shown->key_setup());
+            ASSERT_NE(key, nullptr);
+            key->generate();
+            settle();
+            click(named("saved-copy"));
+            click(named("key-save"));
+        } else {
+            click(named("key-cancel"));
+        }
+        settle();
+        settle();
+        EXPECT_EQ(shown->step(), Step::Saving) << store;
+        EXPECT_EQ(keys::has_key(), store);
         kit::close_top_dialog(*window_);
         settle();
         without_keyring();
