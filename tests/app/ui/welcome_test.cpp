@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "app/actions/keymap.h"
+#include "app/keys/installed.h"
+#include "app/keys/keyring.h"
 #include "app/kit/globals.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
-#include "app/keys/installed.h"
-#include "app/keys/keyring.h"
 #include "app/onboarding/key_setup.h"
 #include "app/onboarding/welcome.h"
 #include "app/palette/palette.h"
@@ -135,7 +135,8 @@ class WelcomeTest : public ::testing::Test {
         const QColor centre = mark->grab().toImage().pixelColor(mark->width() / 2, 2);
         const QColor accent = kit::qcolor(kit::theme().highlight);
         return std::abs(centre.red() - accent.red()) + std::abs(centre.green() - accent.green()) +
-                   std::abs(centre.blue() - accent.blue()) < 12;
+                   std::abs(centre.blue() - accent.blue()) <
+               12;
     }
     std::string title() { return static_cast<QLabel*>(named("welcome-title"))->text().toStdString(); }
     // settings.json as written, or null when it was not written.
@@ -234,10 +235,12 @@ TEST_F(WelcomeTest, AStoredKeyLeavesThreeStepsAndNoKeyringKeepsTheKeyStep) {
     palette::apply(kit::Mode::Dark);
     settle();
     QWidget* subtitle = named("welcome-subtitle");
-    EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()), kit::qcolor(kit::theme().muted_foreground));
+    EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()),
+              kit::qcolor(kit::theme().muted_foreground));
     palette::apply(kit::Mode::Light);
     settle();
-    EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()), kit::qcolor(kit::theme().muted_foreground));
+    EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()),
+              kit::qcolor(kit::theme().muted_foreground));
     click(named("welcome-start"));
     settle();
     EXPECT_EQ(shown->step(), Step::Saving);
@@ -349,9 +352,10 @@ TEST_F(WelcomeTest, TabAndSpaceAloneLeadThroughIt) {
 
 TEST(WelcomeScript, TheWelcomeTargetOpensAtAnyStep) {
     QProcess script;
-    script.start(OLVIK_UI_SCRIPT, {"--target", "welcome", "--size", "900x700", "--run",
-                                   "dump welcome; click welcome-start; dump welcome; welcome-go agents; dump welcome; "
-                                   "welcome-go saving; click save-local; dump welcome"});
+    script.start(OLVIK_UI_SCRIPT,
+                 {"--target", "welcome", "--size", "900x700", "--run",
+                  "dump welcome; click welcome-start; dump welcome; welcome-go agents; dump welcome; "
+                  "welcome-go saving; click save-local; dump welcome"});
     ASSERT_TRUE(script.waitForFinished(30000));
     EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
     std::vector<nlohmann::json> results;
