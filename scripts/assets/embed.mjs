@@ -138,7 +138,8 @@ function drawAppIcon() {
     for (let x = 0; x < SIZE; x++) {
       const px = x + 0.5, py = y + 0.5;
       const pixel = [0, 0, 0, 0];
-      const tile = coverage(roundedBox(px, py, 512, 512, 460, 460, 200));
+      // The tile's opaque body spans pixels 100 to 923, the margin the Home page places it by.
+      const tile = coverage(roundedBox(px, py, 512, 512, 412, 412, 180));
       if (tile > 0) {
         const t = (px + py) / (2 * SIZE);
         over(pixel, top.map((c, i) => c + (bottom[i] - c) * t), tile);

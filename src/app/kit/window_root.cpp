@@ -799,7 +799,11 @@ void WindowRoot::place_dialogs() {
     for (const auto& dialog : dialogs_) {
         if (!dialog) continue;
         const int width = std::max(1, std::min(dialog->options().width, this->width() - 2 * kInset));
-        const int height = std::max(1, std::min(dialog->wanted_height(width), this->height() - 2 * kInset));
+        const int wanted = dialog->wanted_height(width);
+        const int height = std::max(1, std::min(wanted, this->height() - 2 * kInset));
+        // The body scrolls only when the window cuts the dialog short: a scroll bar shown while the body
+        // fits narrows it, wraps its text again and so keeps itself needed.
+        dialog->scroll_->setVerticalScrollBarPolicy(wanted <= height ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
         dialog->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
     }
 }
