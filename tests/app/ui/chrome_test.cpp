@@ -241,12 +241,20 @@ TEST_F(ChromeTest, EachCaptionButtonDoesItsOwnThing) {
     open();
     click(named("window-minimize"));
     EXPECT_EQ(calls(), std::vector<std::string>{"minimize"});
-    click(named("window-maximize"));
+    // The icon: maximise, restore while maximised, maximise again.
+    QWidget* maximize = named("window-maximize");
+    hover(named("window-close"));
+    const QImage normal = maximize->grab().toImage();
+    click(maximize);
     EXPECT_EQ(calls(), std::vector<std::string>{"zoom"});
     EXPECT_TRUE(system_->is_maximized);
-    click(named("window-maximize"));
+    hover(named("window-close"));
+    EXPECT_NE(maximize->grab().toImage(), normal);
+    click(maximize);
     EXPECT_EQ(calls(), std::vector<std::string>{"zoom"});
     EXPECT_FALSE(system_->is_maximized);
+    hover(named("window-close"));
+    EXPECT_EQ(maximize->grab().toImage(), normal);
     // Close: the list is asked after the click, and the window goes only when it may.
     documents_->window_may_close = false;
     click(named("window-close"));
