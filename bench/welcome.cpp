@@ -60,7 +60,9 @@ void welcome_frames(benchmark::State& state, welcome::Step step, bool with_key) 
     documents::Documents::close_all();
 }
 
-void BM_FirstWindowToWelcomeFrame(benchmark::State& state) { welcome_frames(state, welcome::Step::Intro, true); }
+void BM_FirstWindowToWelcomeFrame(benchmark::State& state) {
+    welcome_frames(state, welcome::Step::Intro, true);
+}
 BENCHMARK(BM_FirstWindowToWelcomeFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FirstWindowToWelcomeKeyStepFrame(benchmark::State& state) {

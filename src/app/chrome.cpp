@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -125,9 +125,10 @@ class QtWindowSystem final : public WindowSystem {
     QtWindowSystem() {
         const char* chosen = std::getenv("OLVIK_DECORATIONS");
         const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-        decorations_ = decorations_for(QGuiApplication::platformName().toStdString(),
-                                       chosen != nullptr ? std::optional<std::string_view>(chosen) : std::nullopt,
-                                       desktop != nullptr ? desktop : "");
+        decorations_ =
+            decorations_for(QGuiApplication::platformName().toStdString(),
+                            chosen != nullptr ? std::optional<std::string_view>(chosen) : std::nullopt,
+                            desktop != nullptr ? desktop : "");
     }
     Decorations decorations() const override { return decorations_; }
     Controls controls(QWidget*) const override {
@@ -195,8 +196,8 @@ class CaptionButton final : public QWidget {
         painter.setBrush(kit::qcolor(fill));
         painter.drawEllipse(QRectF(rect()));
         const bool active = window()->isActiveWindow();
-        const QPixmap picture = kit::icon(icon_(), kIconSize,
-                                          kit::qcolor(active ? t.foreground : t.muted_foreground), devicePixelRatioF());
+        const QPixmap picture = kit::icon(
+            icon_(), kIconSize, kit::qcolor(active ? t.foreground : t.muted_foreground), devicePixelRatioF());
         painter.drawPixmap(QPointF((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0), picture);
     }
     void enterEvent(QEnterEvent*) override { update(); }
@@ -394,7 +395,9 @@ Decorations decorations_for(std::string_view platform, std::optional<std::string
     return Decorations::Client;
 }
 
-void set_window_system(std::shared_ptr<WindowSystem> system) { installed() = std::move(system); }
+void set_window_system(std::shared_ptr<WindowSystem> system) {
+    installed() = std::move(system);
+}
 
 WindowSystem& window_system() {
     if (!installed()) installed() = std::make_shared<QtWindowSystem>();
@@ -430,7 +433,8 @@ CaptionButtons::CaptionButtons(kit::WindowRoot& root) : QWidget(root.overlays())
         buttons.push_back(new CaptionButton(
             "window-maximize",
             [this] {
-                return window_system().maximized(window()) ? "icons/window-restore.svg" : "icons/window-maximize.svg";
+                return window_system().maximized(window()) ? "icons/window-restore.svg"
+                                                           : "icons/window-maximize.svg";
             },
             [this] {
                 window_system().zoom(window());
@@ -439,8 +443,7 @@ CaptionButtons::CaptionButtons(kit::WindowRoot& root) : QWidget(root.overlays())
             this));
     }
     buttons.push_back(new CaptionButton(
-        "window-close", [] { return "icons/window-close.svg"; },
-        [this] { close_window(root_); }, this));
+        "window-close", [] { return "icons/window-close.svg"; }, [this] { close_window(root_); }, this));
     // The row: 8 px, the buttons 12 px apart, 6 px; centred in the 40 px height. Only the buttons take
     // the mouse: the gaps between them stay the tab bar's.
     QRegion region;
@@ -466,7 +469,8 @@ void CaptionButtons::refresh() {
 bool CaptionButtons::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (watched == parentWidget() && type == QEvent::Resize) refresh();
-    if (watched == window() && (type == QEvent::WindowStateChange || type == QEvent::ActivationChange)) refresh();
+    if (watched == window() && (type == QEvent::WindowStateChange || type == QEvent::ActivationChange))
+        refresh();
     return false;
 }
 
@@ -481,6 +485,8 @@ void caption_buttons(QWidget* space) {
     space->resize(caption_width(system.decorations(), system.controls(space->window())), space->height());
 }
 
-void drag_area(QWidget* area) { new DragArea(area); }
+void drag_area(QWidget* area) {
+    new DragArea(area);
+}
 
 }  // namespace olvik::chrome

@@ -35,8 +35,12 @@ QFont sized(const QFont& base, int pixels, int weight = QFont::Normal) {
     return font;
 }
 
-QColor muted() { return kit::qcolor(kit::theme().muted_foreground); }
-QColor accent() { return kit::qcolor(kit::theme().highlight); }
+QColor muted() {
+    return kit::qcolor(kit::theme().muted_foreground);
+}
+QColor accent() {
+    return kit::qcolor(kit::theme().highlight);
+}
 
 // Texts in the muted colour carry this property, so that a change of appearance recolours them.
 constexpr char kMuted[] = "welcome-muted";
@@ -136,7 +140,9 @@ class StepMarks final : public QWidget {
 // A 28 px tile of the highlight tint with an icon in the accent colour.
 class IconTile final : public QWidget {
   public:
-    IconTile(const char* icon, QWidget* parent = nullptr) : QWidget(parent), icon_(icon) { setFixedSize(28, 28); }
+    IconTile(const char* icon, QWidget* parent = nullptr) : QWidget(parent), icon_(icon) {
+        setFixedSize(28, 28);
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -171,8 +177,8 @@ QWidget* feature_row(const char* icon, const QString& title, const QString& desc
 // A storage option: chosen when its value is the welcome's choice; a click chooses it.
 class StorageCard final : public QWidget {
   public:
-    StorageCard(const QString& id, const char* icon, const QString& title, const QString& description, bool value,
-                std::function<void(bool)> choose)
+    StorageCard(const QString& id, const char* icon, const QString& title, const QString& description,
+                bool value, std::function<void(bool)> choose)
         : icon_(icon), value_(value), choose_(std::move(choose)) {
         setObjectName(id);
         setAttribute(Qt::WA_Hover);
@@ -201,14 +207,16 @@ class StorageCard final : public QWidget {
         if (chosen_ || underMouse()) painter.fillPath(box, kit::qcolor(t.secondary));
         painter.setPen(QPen(chosen_ ? accent() : kit::qcolor(t.border), 1));
         painter.drawPath(box);
-        painter.drawPixmap(QPointF(12, 12), kit::icon(icon_, kIconSize, chosen_ ? accent() : muted(), devicePixelRatioF()));
+        painter.drawPixmap(QPointF(12, 12),
+                           kit::icon(icon_, kIconSize, chosen_ ? accent() : muted(), devicePixelRatioF()));
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         event->accept();
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) choose_(value_);
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            choose_(value_);
     }
 
   private:
@@ -220,7 +228,8 @@ class StorageCard final : public QWidget {
 
 // ---- The welcome ----
 
-async::OneshotReceiver<Finished> Welcome::open(Step step, kit::WindowRoot& window, KeyViewMaker make_key_view) {
+async::OneshotReceiver<Finished> Welcome::open(Step step, kit::WindowRoot& window,
+                                               KeyViewMaker make_key_view) {
     auto [sender, receiver] = async::oneshot<Finished>();
     const Preferences settings = Settings::get();
     std::vector<Step> steps{Step::Intro, Step::Key, Step::Saving, Step::Agents};
@@ -246,8 +255,8 @@ async::OneshotReceiver<Finished> Welcome::open(Step step, kit::WindowRoot& windo
     return std::move(receiver);
 }
 
-Welcome::Welcome(kit::WindowRoot& window, std::vector<Step> steps, async::OneshotSender<Finished> done, bool cloud,
-                 bool auto_update, KeyViewMaker make_key_view)
+Welcome::Welcome(kit::WindowRoot& window, std::vector<Step> steps, async::OneshotSender<Finished> done,
+                 bool cloud, bool auto_update, KeyViewMaker make_key_view)
     : window_(&window),
       steps_(std::move(steps)),
       done_(std::move(done)),
@@ -317,7 +326,8 @@ void Welcome::connect_agent() {
     QPointer<kit::WindowRoot> window = window_;
     finish();
     // The agent connection dialog is the Shell's: it opens on the same window.
-    if (window && window->content() != nullptr) actions::dispatch(actions::ActionId::ShowMcpInfo, window->content());
+    if (window && window->content() != nullptr)
+        actions::dispatch(actions::ActionId::ShowMcpInfo, window->content());
 }
 
 void Welcome::changeEvent(QEvent* event) {
@@ -361,12 +371,14 @@ void Welcome::render() {
         case Step::Agents: {
             content = new QWidget;
             QVBoxLayout* layout = column(content, kRem);
-            layout->addWidget(text("Olvik runs an MCP server on this computer. Connect Claude Code, Codex, Cursor, or "
-                                   "any MCP client, and it builds designs in the open while you watch. Several agents "
-                                   "can work at once, and a tab shows when one is working in it.",
-                                   kText));
-            layout->addWidget(buttons(std::pair<QString, QString>("welcome-agent", QString::fromUtf8("Connect an Agent…")),
-                                      {"welcome-finish", "Start Designing"}));
+            layout->addWidget(
+                text("Olvik runs an MCP server on this computer. Connect Claude Code, Codex, Cursor, or "
+                     "any MCP client, and it builds designs in the open while you watch. Several agents "
+                     "can work at once, and a tab shows when one is working in it.",
+                     kText));
+            layout->addWidget(
+                buttons(std::pair<QString, QString>("welcome-agent", QString::fromUtf8("Connect an Agent…")),
+                        {"welcome-finish", "Start Designing"}));
             break;
         }
     }
@@ -391,14 +403,15 @@ void Welcome::render() {
 QWidget* Welcome::intro() {
     auto* content = new QWidget;
     QVBoxLayout* layout = column(content, kRem);
-    layout->addWidget(feature_row(
-        "icons/code-xml.svg", "Layers are HTML",
-        "Flexbox, grid, and type behave the way the browser will, and export as code that renders the same."));
+    layout->addWidget(feature_row("icons/code-xml.svg", "Layers are HTML",
+                                  "Flexbox, grid, and type behave the way the browser will, and export as "
+                                  "code that renders the same."));
     layout->addWidget(feature_row(
         "icons/bot.svg", "Agents work alongside you",
         "Connect Claude Code, Codex, or Cursor and watch them build, one undoable step at a time."));
-    layout->addWidget(feature_row("icons/lock-keyhole.svg", "Sealed with your key",
-                                  "Designs are encrypted before they're saved, on this computer and in Olvik Cloud."));
+    layout->addWidget(
+        feature_row("icons/lock-keyhole.svg", "Sealed with your key",
+                    "Designs are encrypted before they're saved, on this computer and in Olvik Cloud."));
     layout->addWidget(buttons(std::nullopt, {"welcome-start", "Get Started"}));
     return content;
 }
@@ -411,9 +424,9 @@ QWidget* Welcome::saving() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto choose = [this](bool cloud) { choose_storage(cloud); };
-    cards_.push_back(new StorageCard("save-cloud", "icons/cloud.svg", "Olvik Cloud",
-                                     "Designs sync to your workspace and open on any computer you sign in on.", true,
-                                     choose));
+    cards_.push_back(new StorageCard(
+        "save-cloud", "icons/cloud.svg", "Olvik Cloud",
+        "Designs sync to your workspace and open on any computer you sign in on.", true, choose));
     cards_.push_back(new StorageCard("save-local", "icons/laptop.svg", "This computer",
                                      "Designs stay in a folder here. Nothing is uploaded.", false, choose));
     for (StorageCard* card : cards_) {
@@ -458,7 +471,8 @@ QWidget* Welcome::saving() {
     return content;
 }
 
-QWidget* Welcome::buttons(std::optional<std::pair<QString, QString>> secondary, std::pair<QString, QString> primary) {
+QWidget* Welcome::buttons(std::optional<std::pair<QString, QString>> secondary,
+                          std::pair<QString, QString> primary) {
     auto* row = new QWidget;
     row->setObjectName("welcome-buttons");
     auto* layout = new QHBoxLayout(row);

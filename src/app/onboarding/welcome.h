@@ -54,7 +54,8 @@ class Welcome final : public QWidget {
 
     // Shows the welcome in a modal dialog of `window` at `step`; the receiving end of its end signal,
     // which callers may drop at once. `make_key_view` null: the program's key set-up view.
-    static async::OneshotReceiver<Finished> open(Step step, kit::WindowRoot& window, KeyViewMaker make_key_view = {});
+    static async::OneshotReceiver<Finished> open(Step step, kit::WindowRoot& window,
+                                                 KeyViewMaker make_key_view = {});
 
     // Shows `step` (the key step makes the embedded key view the first time).
     void go(Step step);
@@ -84,7 +85,8 @@ class Welcome final : public QWidget {
     QWidget* intro();
     QWidget* saving();
     // A step's button row: the secondary (plain) button when given, then the primary (accent) one.
-    QWidget* buttons(std::optional<std::pair<QString, QString>> secondary, std::pair<QString, QString> primary);
+    QWidget* buttons(std::optional<std::pair<QString, QString>> secondary,
+                     std::pair<QString, QString> primary);
     void choose_storage(bool cloud);
 
     QPointer<kit::WindowRoot> window_;

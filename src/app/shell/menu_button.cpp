@@ -29,7 +29,9 @@ MenuButton::MenuButton(QWidget* parent) : QToolButton(parent) {
     connect(this, &QToolButton::clicked, this, [this] { open(); });
 }
 
-void MenuButton::set_context(QWidget* canvas) { context_ = canvas; }
+void MenuButton::set_context(QWidget* canvas) {
+    context_ = canvas;
+}
 
 void MenuButton::build(QMenu* popup) {
     // A copy: a change of the installed menus leaves an open popup as it is.
@@ -73,7 +75,8 @@ void MenuButton::paintEvent(QPaintEvent*) {
         box.addRoundedRect(QRectF(rect()), kRadius, kRadius);
         painter.fillPath(box, kit::qcolor(isDown() ? t.secondary_active : t.secondary_hover));
     }
-    const QPixmap picture = kit::icon("icons/menu.svg", kIconSize, kit::qcolor(t.foreground), devicePixelRatioF());
+    const QPixmap picture =
+        kit::icon("icons/menu.svg", kIconSize, kit::qcolor(t.foreground), devicePixelRatioF());
     painter.drawPixmap(QPointF((width() - kIconSize) / 2.0, (height() - kIconSize) / 2.0), picture);
 }
 

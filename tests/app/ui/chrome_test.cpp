@@ -241,12 +241,20 @@ TEST_F(ChromeTest, EachCaptionButtonDoesItsOwnThing) {
     open();
     click(named("window-minimize"));
     EXPECT_EQ(calls(), std::vector<std::string>{"minimize"});
-    click(named("window-maximize"));
+    // The icon: maximise, restore while maximised, maximise again.
+    QWidget* maximize = named("window-maximize");
+    hover(named("window-close"));
+    const QImage normal = maximize->grab().toImage();
+    click(maximize);
     EXPECT_EQ(calls(), std::vector<std::string>{"zoom"});
     EXPECT_TRUE(system_->is_maximized);
-    click(named("window-maximize"));
+    hover(named("window-close"));
+    EXPECT_NE(maximize->grab().toImage(), normal);
+    click(maximize);
     EXPECT_EQ(calls(), std::vector<std::string>{"zoom"});
     EXPECT_FALSE(system_->is_maximized);
+    hover(named("window-close"));
+    EXPECT_EQ(maximize->grab().toImage(), normal);
     // Close: the list is asked after the click, and the window goes only when it may.
     documents_->window_may_close = false;
     click(named("window-close"));
@@ -323,9 +331,10 @@ TEST_F(ChromeTest, AFramelessWindowResizesByItsEdgesAndCorners) {
         QPoint at;
         const char* call;
     };
-    for (const Case& c : {Case{{799, 399}, "resize RB"}, Case{{2, 200}, "resize L"}, Case{{400, 397}, "resize B"},
-                          Case{{797, 200}, "resize R"}, Case{{1, 1}, "resize LT"}, Case{{400, 2}, "resize T"},
-                          Case{{795, 5}, "resize TR"}}) {
+    for (const Case& c :
+         {Case{{799, 399}, "resize RB"}, Case{{2, 200}, "resize L"}, Case{{400, 397}, "resize B"},
+          Case{{797, 200}, "resize R"}, Case{{1, 1}, "resize LT"}, Case{{400, 2}, "resize T"},
+          Case{{795, 5}, "resize TR"}}) {
         press(edges, Qt::LeftButton, c.at);
         release(edges, Qt::LeftButton, c.at);
         EXPECT_EQ(calls(), std::vector<std::string>{c.call}) << c.at.x() << "," << c.at.y();
@@ -358,7 +367,8 @@ TEST(ChromeDecorations, TheModeFollowsThePlatformTheDesktopAndTheOverride) {
                           Case{"xcb", "client", "", Decorations::Client},
                           Case{"wayland", "server", "GNOME", Decorations::Server},
                           Case{"wayland", "nonsense", "KDE", Decorations::Server}}) {
-        EXPECT_EQ(chrome::decorations_for(c.platform, c.chosen, c.desktop), c.mode) << c.platform << " " << c.desktop;
+        EXPECT_EQ(chrome::decorations_for(c.platform, c.chosen, c.desktop), c.mode)
+            << c.platform << " " << c.desktop;
     }
 }
 
@@ -457,11 +467,10 @@ TEST_F(MenuButtonTest, ThePopupHoldsEachMenuWithItsSeparatorsTidied) {
         inside.push_back(entries(submenu));
         for (QAction* item : submenu->actions()) checks += item->isChecked() ? 1 : 0;
     }
-    EXPECT_EQ(inside, (std::vector<std::vector<std::string>>{{"New Design", "-", "Save"},
-                                                             {"Undo", "-", "Redo"},
-                                                             {},
-                                                             {"Zoom In"},
-                                                             {"Show Next Tab", "-"}}));
+    EXPECT_EQ(
+        inside,
+        (std::vector<std::vector<std::string>>{
+            {"New Design", "-", "Save"}, {"Undo", "-", "Redo"}, {}, {"Zoom In"}, {"Show Next Tab", "-"}}));
     EXPECT_EQ(checks, 1);
     // Opened on a submenu, as a person does.
     hover(popup, popup->actionGeometry(popup->actions().at(0)).center());

@@ -19,11 +19,12 @@
 #include <vector>
 
 #include "app/actions/keymap.h"
+#include "app/keys/installed.h"
+#include "app/keys/keyring.h"
 #include "app/kit/globals.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
-#include "app/keys/installed.h"
-#include "app/keys/keyring.h"
+#include "app/onboarding/key_setup.h"
 #include "app/onboarding/welcome.h"
 #include "app/palette/palette.h"
 #include "app/settings/settings.h"
@@ -134,7 +135,8 @@ class WelcomeTest : public ::testing::Test {
         const QColor centre = mark->grab().toImage().pixelColor(mark->width() / 2, 2);
         const QColor accent = kit::qcolor(kit::theme().highlight);
         return std::abs(centre.red() - accent.red()) + std::abs(centre.green() - accent.green()) +
-                   std::abs(centre.blue() - accent.blue()) < 12;
+                   std::abs(centre.blue() - accent.blue()) <
+               12;
     }
     std::string title() { return static_cast<QLabel*>(named("welcome-title"))->text().toStdString(); }
     // settings.json as written, or null when it was not written.
@@ -195,6 +197,34 @@ TEST_F(WelcomeTest, WithoutAKeyTheKeyStepGoesOnHoweverTheKeyViewEnds) {
     }
 }
 
+TEST_F(WelcomeTest, TheProgramsKeyViewSkippedOrStoredLeadsOn) {
+    // The real embedded key set-up: "Skip for Now" answers false, a stored key true; both go on.
+    for (bool store : {false, true}) {
+        keyring(false);
+        finished_.emplace(Welcome::open(Step::Key, *window_));
+        settle();
+        auto* shown = window_->findChild<Welcome*>("welcome");
+        ASSERT_NE(shown, nullptr);
+        if (store) {
+            auto* key = static_cast<onboarding::KeySetup*>(shown->key_setup());
+            ASSERT_NE(key, nullptr);
+            key->generate();
+            settle();
+            click(named("saved-copy"));
+            click(named("key-save"));
+        } else {
+            click(named("key-cancel"));
+        }
+        settle();
+        settle();
+        EXPECT_EQ(shown->step(), Step::Saving) << store;
+        EXPECT_EQ(keys::has_key(), store);
+        kit::close_top_dialog(*window_);
+        settle();
+        without_keyring();
+    }
+}
+
 TEST_F(WelcomeTest, AStoredKeyLeavesThreeStepsAndNoKeyringKeepsTheKeyStep) {
     keyring(true);
     Welcome* shown = open();
@@ -205,10 +235,12 @@ TEST_F(WelcomeTest, AStoredKeyLeavesThreeStepsAndNoKeyringKeepsTheKeyStep) {
     palette::apply(kit::Mode::Dark);
     settle();
     QWidget* subtitle = named("welcome-subtitle");
-    EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()), kit::qcolor(kit::theme().muted_foreground));
+    EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()),
+              kit::qcolor(kit::theme().muted_foreground));
     palette::apply(kit::Mode::Light);
     settle();
-    EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()), kit::qcolor(kit::theme().muted_foreground));
+    EXPECT_EQ(subtitle->palette().color(subtitle->foregroundRole()),
+              kit::qcolor(kit::theme().muted_foreground));
     click(named("welcome-start"));
     settle();
     EXPECT_EQ(shown->step(), Step::Saving);
@@ -320,9 +352,10 @@ TEST_F(WelcomeTest, TabAndSpaceAloneLeadThroughIt) {
 
 TEST(WelcomeScript, TheWelcomeTargetOpensAtAnyStep) {
     QProcess script;
-    script.start(OLVIK_UI_SCRIPT, {"--target", "welcome", "--size", "900x700", "--run",
-                                   "dump welcome; click welcome-start; dump welcome; welcome-go agents; dump welcome; "
-                                   "welcome-go saving; click save-local; dump welcome"});
+    script.start(OLVIK_UI_SCRIPT,
+                 {"--target", "welcome", "--size", "900x700", "--run",
+                  "dump welcome; click welcome-start; dump welcome; welcome-go agents; dump welcome; "
+                  "welcome-go saving; click save-local; dump welcome"});
     ASSERT_TRUE(script.waitForFinished(30000));
     EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
     std::vector<nlohmann::json> results;

@@ -39,7 +39,8 @@ const TargetRegistration welcome_target(Target{
     "a documents-list window with the first-run welcome open over an empty in-memory keyring",
     [](Run&) -> std::unique_ptr<QWidget> {
         testing::bind_keys_once();
-        if (keys::installed_keyring() == nullptr) keys::install_keyring(std::make_shared<keys::MemoryStore>());
+        if (keys::installed_keyring() == nullptr)
+            keys::install_keyring(std::make_shared<keys::MemoryStore>());
         std::optional<documents::WindowEntry> entry = documents::open_window();
         if (!entry) return nullptr;
         current = documents::root_of(entry->window);
@@ -64,7 +65,8 @@ const StepRegistration welcome_go("welcome-go", "welcome-go intro|key|saving|age
                                   [](Run& run, const Args& args) -> Result<Json> {
                                       if (!current || current.data() != run.window)
                                           return design_core::err("the window is not the welcome target");
-                                      if (args.size() != 1) return design_core::err("welcome-go takes one step");
+                                      if (args.size() != 1)
+                                          return design_core::err("welcome-go takes one step");
                                       for (const auto& [name, step] : kSteps) {
                                           if (args.front() != name) continue;
                                           if (shown() != nullptr) kit::close_top_dialog(*current);
