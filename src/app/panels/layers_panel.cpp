@@ -1,5 +1,7 @@
 #include "app/panels/layers_panel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 #include "app/async/clock.h"
 #include "app/kit/icons.h"
@@ -129,6 +132,88 @@ QPixmap drag_preview(const QString& label, qreal dpr) {
     painter.setPen(kit::qcolor(theme.popover_foreground));
     painter.drawText(rect, Qt::AlignCenter, text);
     return picture;
+}
+
+// ---- Accessibility: the rows in view as the list's children, named as shown, described by their id ----
+
+class RowAccessible final : public QAccessibleInterface {
+  public:
+    RowAccessible(LayerList* list, NodeId id) : list_(list), id_(id) {}
+    bool isValid() const override { return list_ && index().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return list_ ? QAccessible::queryAccessibleInterface(list_->viewport()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        if (!list_) return {};
+        if (kind == QAccessible::Description) return LayerList::part_id(RowPart::Row, id_);
+        if (kind != QAccessible::Name) return {};
+        const design_core::Node* node = list_->panel().editor()->document.get(id_);
+        return node != nullptr ? QString::fromStdString(node->display_name()).left(name_prefix) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const auto at = index();
+        if (!at) return {};
+        const QRect box = list_->row_rect(*at);
+        return QRect(list_->viewport()->mapToGlobal(box.topLeft()), box.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = list_ && selected(*list_->panel().editor(), id_);
+        return state;
+    }
+
+  private:
+    std::optional<std::size_t> index() const {
+        if (!list_) return std::nullopt;
+        const auto& rows = list_->panel().rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].id == id_) return i;
+        return std::nullopt;
+    }
+    QPointer<LayerList> list_;
+    NodeId id_;
+};
+
+class ListAccessible final : public QAccessibleWidget {
+  public:
+    ListAccessible(QWidget* viewport, LayerList* list) : QAccessibleWidget(viewport, QAccessible::List), list_(list) {}
+    int childCount() const override { return list_ ? int(list_->in_view().second) : 0; }
+    QAccessibleInterface* child(int index) const override {
+        if (!list_ || index < 0 || index >= childCount()) return nullptr;
+        const NodeId id = list_->panel().rows()[list_->in_view().first + std::size_t(index)].id;
+        auto found = ids_.find(id);
+        if (found != ids_.end()) {
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
+        }
+        auto* row = new RowAccessible(list_, id);
+        ids_[id] = QAccessible::registerAccessibleInterface(row);
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child) return i;
+        return -1;
+    }
+
+  private:
+    QPointer<LayerList> list_;
+    mutable std::unordered_map<NodeId, QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* accessible_list(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* list = widget != nullptr ? dynamic_cast<LayerList*>(widget->parentWidget()) : nullptr;
+    if (list == nullptr || list->viewport() != widget) return nullptr;
+    return new ListAccessible(widget, list);
 }
 
 }  // namespace
@@ -408,6 +493,8 @@ void LayersPanel::drop(const DraggedLayer& payload, NodeId id) {
 // ---- LayerList ----
 
 LayerList::LayerList(LayersPanel& panel) : QAbstractScrollArea(&panel), panel_(panel) {
+    static const bool installed = (QAccessible::installFactory(accessible_list), true);
+    (void)installed;
     setObjectName("layers");
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

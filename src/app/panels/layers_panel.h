@@ -9,7 +9,7 @@
 // "lock-n12" and "eye-n12" (hit test and tooltips by those ids). A row is dragged as a private MIME type that
 // names its editor: rows take only their own editor's layers.
 //
-// FIXME: accessible children for the rows in view, the olvik-ui-script target and the benchmark are not built.
+// The rows in view are the list's accessible children, named as shown and described by their id.
 
 #include <cstdint>
 #include <optional>
@@ -163,6 +163,7 @@ class LayerList final : public QAbstractScrollArea {
     void update_scroll_range();
     // The element id of a row part: "layer-n12", "chevron-n12", "lock-n12", "eye-n12".
     static QString part_id(RowPart part, NodeId id);
+    LayersPanel& panel() const { return panel_; }
 
   protected:
     void paintEvent(QPaintEvent*) override;

@@ -3,6 +3,7 @@
 // drops (drag events sent through the window: the offscreen platform cannot drag), and pictures.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QLineEdit>
@@ -157,6 +158,30 @@ TEST_F(LayersPanelTest, RowsListTheTopmostFirstAndChildrenLastFirst) {
     EXPECT_TRUE(editor_->selection.empty()) << "the chevron's click does not reach the row";
     click_row(section, {}, RowPart::Chevron);
     EXPECT_EQ(panel()->rows().size(), 6u);
+}
+
+TEST_F(LayersPanelTest, RowsInViewAreAccessibleChildrenNamedAsShownAndDescribedById) {
+    std::string frames;
+    for (int i = 0; i < 60; ++i) frames += "<div data-name=\"Frame " + std::to_string(i) + "\"></div>";
+    insert(frames);
+    open();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const int shown = list->childCount();
+    EXPECT_GT(shown, 10);
+    EXPECT_LT(shown, 60) << "only the rows in view";
+    QAccessibleInterface* first = list->child(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(QAccessible::Name), "Frame 59");
+    EXPECT_EQ(first->text(QAccessible::Description).toStdString(),
+              "layer-" + editor_->document.roots().back().to_string());
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(list->child(0), first) << "the same interface each time";
+    EXPECT_EQ(list->indexOfChild(list->child(3)), 3);
+    click_row(editor_->document.roots().back());
+    EXPECT_TRUE(first->state().selected);
+    EXPECT_EQ(first->rect().topLeft(), view()->mapToGlobal(panel()->list()->row_rect(0).topLeft()));
 }
 
 TEST_F(LayersPanelTest, AnEmptyPageSaysHowToBegin) {
