@@ -65,6 +65,8 @@ kit::Hsla component_colour(const kit::Theme& theme) {
     return theme.mode == kit::Mode::Dark ? kit::hsla(270, 75, 72) : kit::hsla(270, 60, 50);
 }
 
+}  // namespace
+
 const char* kind_icon(const Editor& editor, const design_core::Node& node, bool children) {
     switch (component_kind(node)) {
     case ComponentKind::Main: return "icons/component.svg";
@@ -91,6 +93,8 @@ const char* kind_icon(const Editor& editor, const design_core::Node& node, bool 
     return "icons/square.svg";
 }
 
+namespace {
+
 bool selected(const Editor& editor, NodeId id) {
     return std::find(editor.selection.begin(), editor.selection.end(), id) != editor.selection.end();
 }
@@ -108,7 +112,8 @@ QFont row_font(const QFont& base) {
     return font;
 }
 
-// The drag preview: the label on the popover surface with a 1 px border and the medium shadow.
+}  // namespace
+
 QPixmap drag_preview(const QString& label, qreal dpr) {
     const kit::Theme& theme = kit::theme();
     QFont font = QApplication::font();
@@ -133,6 +138,8 @@ QPixmap drag_preview(const QString& label, qreal dpr) {
     painter.drawText(rect, Qt::AlignCenter, text);
     return picture;
 }
+
+namespace {
 
 // ---- Accessibility: the rows in view as the list's children, named as shown, described by their id ----
 

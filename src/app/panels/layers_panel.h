@@ -19,6 +19,7 @@
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -52,6 +53,14 @@ inline constexpr const char* empty_text = "No layers yet. Draw a frame (F), past
 // The drop position for a pointer `offset` px below the top of a row `height` px high: quarters of a
 // container row (exactly a quarter in from either edge is still `Into`), halves of any other.
 DropPosition drop_position(bool container, double offset, double height);
+
+// The icon of a row's kind: component main, instance, text, image, vector, top-level frame with children,
+// grid, flex row, flex column, any other container (also before the first layout).
+const char* kind_icon(const Editor& editor, const design_core::Node& node, bool has_children);
+
+// The picture that follows the pointer during a drag: the label on the popover surface, a 1 px border and
+// the medium shadow, `kit::MEDIUM_SHADOW_MARGIN` px of room around it.
+QPixmap drag_preview(const QString& label, qreal dpr);
 
 // A dragged layer: its label at the time of the drag, its id, and the editor and process it came from.
 struct DraggedLayer {

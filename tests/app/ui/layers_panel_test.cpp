@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDragMoveEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -182,6 +183,44 @@ TEST_F(LayersPanelTest, RowsInViewAreAccessibleChildrenNamedAsShownAndDescribedB
     click_row(editor_->document.roots().back());
     EXPECT_TRUE(first->state().selected);
     EXPECT_EQ(first->rect().topLeft(), view()->mapToGlobal(panel()->list()->row_rect(0).topLeft()));
+}
+
+TEST_F(LayersPanelTest, KindIconsFollowTheTableInOrder) {
+    const std::vector<NodeId> made = insert(
+        "<div data-name=Top><div data-component=Card><p>in</p></div><div data-instance=Card></div>"
+        "<p>words</p><img src=\"a.png\">"
+        "<div style=\"display:grid\"></div><div style=\"display:flex\"></div>"
+        "<div style=\"display:flex;flex-direction:column-reverse\"></div><div></div></div><div data-name=Lone></div>");
+    editor_->ensure_layout();
+    const std::vector<NodeId> inside = children(made[0]);
+    const char* expected[] = {"icons/component.svg", "icons/diamond.svg",   "icons/type.svg",
+                              "icons/image.svg",     "icons/layout-grid.svg", "icons/columns-3.svg",
+                              "icons/rows-3.svg",    "icons/square.svg"};
+    std::string kinds;
+    for (NodeId id : inside) kinds += editor_->document.get(id)->tag + " ";
+    ASSERT_EQ(inside.size(), std::size(expected)) << kinds;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        const design_core::Node& node = *editor_->document.get(inside[i]);
+        const auto* list = node.content.child_ids();
+        EXPECT_STREQ(layers::kind_icon(*editor_, node, list && !list->empty()), expected[i]) << i;
+    }
+    EXPECT_STREQ(layers::kind_icon(*editor_, *editor_->document.get(made[0]), true), "icons/frame.svg");
+    EXPECT_STREQ(layers::kind_icon(*editor_, *editor_->document.get(made[1]), false), "icons/square.svg")
+        << "a top-level frame without children";
+}
+
+TEST_F(LayersPanelTest, ANodeOfAnotherPageScrollsNothing) {
+    std::string frames;
+    for (int i = 0; i < 60; ++i) frames += "<div></div>";
+    insert(frames);
+    open();
+    QScrollBar* bar = panel()->list()->verticalScrollBar();
+    bar->setValue(200);
+    settle();
+    // Another page's node is not in the rows: the reveal finds no row and scrolls nowhere.
+    editor_->selection = {NodeId{999999}};
+    panel()->reveal_selection();
+    EXPECT_EQ(bar->value(), 200);
 }
 
 TEST_F(LayersPanelTest, AnEmptyPageSaysHowToBegin) {
@@ -630,6 +669,18 @@ TEST_F(LayersPanelTest, PicturesLightAndDark) {
         settle();
         shoot(window_, "rename-" + name);
         ASSERT_TRUE(key("enter").ok());
+        // The drag preview on the panel's surface.
+        QLabel preview;
+        preview.setObjectName("preview");
+        preview.setAutoFillBackground(true);
+        preview.setPixmap(layers::drag_preview("Landing page", preview.devicePixelRatioF()));
+        preview.resize(preview.sizeHint());
+        preview.show();
+        settle();
+        shoot(&preview, "drag-preview-" + name);
+        preview.hide();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
     }
 }
 
