@@ -17,10 +17,12 @@
 #include "app/documents/save.h"
 #include "app/export/copy_png.h"
 #include "app/export/html_export.h"
+#include "app/export/selection.h"
 #include "app/file/disk.h"
 #include "app/file/import.h"
 #include "app/file/paths.h"
 #include "app/inspector/inspector.h"
+#include "app/kit/file_dialog.h"
 #include "app/kit/prompt.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
@@ -41,22 +43,6 @@ namespace {
 void show_notice(const QPointer<kit::WindowRoot>& window, NoticeKind kind, std::string text) {
     if (window_unavailable(window.data())) return;
     kit::notify(window.data(), {kind, std::move(text)});
-}
-
-// A file dialog's answer: the chosen paths, or a closed channel when it was cancelled.
-async::OneshotReceiver<std::vector<std::string>> ask_files(QFileDialog* dialog) {
-    auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
-    auto answer = std::make_shared<std::optional<async::OneshotSender<std::vector<std::string>>>>(std::move(sender));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
-        std::vector<std::string> paths;
-        for (const QString& file : files) paths.push_back(file.toStdString());
-        if (*answer) std::move(**answer).send(std::move(paths));
-        answer->reset();
-    });
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer->reset(); });
-    dialog->open();
-    return std::move(receiver);
 }
 
 async::Task<async::Done> import_task(async::OneshotReceiver<std::vector<std::string>> chosen, WeakEditor weak,
@@ -258,7 +244,7 @@ void Workspace::save(bool save_as) {
 
 void Workspace::import_from_paper() { not_built(window_, "Import from Paper"); }
 
-void Workspace::export_selection() { not_built(window_, "Export Selection"); }
+void Workspace::export_selection() { exports::export_selection(editor_, window_); }
 
 void Workspace::copy_as_png() {
     exports::copy_png(editor_, window_);
@@ -269,7 +255,7 @@ void Workspace::import_html() {
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
-    import_task(ask_files(dialog), editor_->weak(), documents::window_side(window_.data())).detach();
+    import_task(kit::chosen_paths(dialog), editor_->weak(), documents::window_side(window_.data())).detach();
 }
 
 void Workspace::export_html() {
@@ -280,7 +266,7 @@ void Workspace::export_html() {
     dialog->setFileMode(QFileDialog::AnyFile);
     if (!folder.empty()) dialog->setDirectory(QString::fromStdString(folder.string()));
     dialog->selectFile(QString::fromStdString(title + " export.html"));
-    export_task(ask_files(dialog), QPointer<Workspace>(this), window_).detach();
+    export_task(kit::chosen_paths(dialog), QPointer<Workspace>(this), window_).detach();
 }
 
 // ---- Edits ----
