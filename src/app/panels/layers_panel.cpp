@@ -495,6 +495,9 @@ void LayersPanel::drop(const DraggedLayer& payload, NodeId id) {
     if (!document.history_suspended() && document.unchanged_since_checkpoint()) document.discard_checkpoint();
     else editor.changed();
     editor.select(nodes);
+    // NOTE: the moved nodes were often selected already (the press on the row selected them), so the
+    // selection need not change; their new rows are shown all the same, their container opened.
+    if (visible_) reveal_selection();
 }
 
 // ---- LayerList ----

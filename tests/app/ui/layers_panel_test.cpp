@@ -534,6 +534,16 @@ TEST_F(LayersDropTest, DropsMoveWhereTheIndicatorSaid) {
     EXPECT_EQ(children(root("A")).back(), t);
     // Listed first under A.
     EXPECT_EQ(panel()->rows()[index_of(root("A")) + 1].id, t);
+    // Into a container that was never opened (a1, inside A), the layer pressed (so selected) first: it
+    // opens to show it.
+    const NodeId c = root("C");
+    click_row(c);
+    const NodeId a1 = children(root("A"))[0];
+    ASSERT_FALSE(panel()->expanded().contains(a1));
+    drag_to(panel()->payload_of(c), a1, 0.5);
+    EXPECT_EQ(editor_->document.get(c)->parent, std::optional<NodeId>(a1));
+    EXPECT_TRUE(panel()->expanded().contains(a1));
+    EXPECT_EQ(panel()->rows()[index_of(a1) + 1].id, c);
 }
 
 TEST_F(LayersDropTest, OwnRowOwnDescendantAndUnchangedLeaveNoStep) {
