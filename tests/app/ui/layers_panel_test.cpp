@@ -12,9 +12,11 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +27,7 @@
 #include "app/palette/palette.h"
 #include "app/panels/layers_panel.h"
 #include "app/workspace/workspace.h"
+#include "design-core/html/writer.h"
 #include "design-core/ops/insert.h"
 #include "ui_test.h"
 #include "window_probe.h"
@@ -608,6 +611,62 @@ TEST_F(LayersDropTest, ASecondEditorsDragChangesNothing) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->id, root("C"));
     EXPECT_EQ(back->label, "C");
+}
+
+// ---- Oracle: the first row is what Chromium finds on top ----
+
+class LayersOracle : public LayersPanelTest {};
+
+TEST_F(LayersOracle, AfterDropsTheFirstRowIsWhatChromiumFindsOnTop) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    std::string boxes;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name(1, char('A' + i));
+        boxes += "<div data-hit=\"" + name + "\" data-name=\"" + name + "\" style=\"position: absolute; left: " +
+                 std::to_string(100 + 20 * i) + "px; top: " + std::to_string(100 + 20 * i) +
+                 "px; width: 200px; height: 200px; background-color: #" + std::string(i % 2 ? "4080f0" : "f08040") +
+                 "\"></div>";
+    }
+    const std::vector<NodeId> made =
+        insert("<div data-name=Board style=\"position: relative; width: 400px; height: 400px\">" + boxes + "</div>");
+    open();
+    const NodeId board = made[0];
+    const auto by_name = [&](const char* name) {
+        for (NodeId id : children(board))
+            if (editor_->document.get(id)->display_name() == name) return id;
+        ADD_FAILURE() << "no box " << name;
+        return NodeId{};
+    };
+    // Each page: the board's HTML after a drop, and the first row under the board then.
+    nlohmann::json input = {{"pages", nlohmann::json::array()}};
+    std::vector<std::string> first_rows;
+    const auto record = [&] {
+        input["pages"].push_back({{"html", design_core::html::document_to_html(editor_->document, {board}, "DejaVu Sans", "t", false)},
+                                  {"points", nlohmann::json::array({nlohmann::json::array({230, 230})})}});
+        first_rows.push_back(editor_->document.get(panel()->rows()[index_of(board) + 1].id)->display_name());
+    };
+    record();
+    struct Drop {
+        const char* dragged;
+        const char* onto;
+        double fraction;
+    };
+    for (const Drop& d : {Drop{"A", "D", 0.1}, Drop{"C", "A", 0.2}, Drop{"C", "B", 0.9}, Drop{"B", "D", 0.3}}) {
+        drag_to(panel()->payload_of(by_name(d.dragged)), by_name(d.onto), d.fraction);
+        record();
+    }
+    EXPECT_EQ(first_rows, (std::vector<std::string>{"D", "A", "C", "A", "A"})) << "B went into D";
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/input.json";
+    std::ofstream(path.toStdString()) << input.dump();
+    QProcess node;
+    node.start("node", {OLVIK_UI_ORACLES "/chromium_hits.mjs", path});
+    ASSERT_TRUE(node.waitForFinished(240000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    const nlohmann::json theirs = nlohmann::json::parse(node.readAllStandardOutput().toStdString());
+    ASSERT_EQ(theirs.size(), first_rows.size());
+    for (std::size_t i = 0; i < first_rows.size(); ++i)
+        EXPECT_EQ(theirs[i][0][0], first_rows[i]) << "after drop " << i;
 }
 
 // ---- The script driver's target ----
