@@ -27,6 +27,7 @@
 #include "app/palette/palette.h"
 #include "app/panels/layers_panel.h"
 #include "app/workspace/workspace.h"
+#include "app/mcp_host/transaction.h"
 #include "design-core/html/writer.h"
 #include "design-core/ops/insert.h"
 #include "ui_test.h"
@@ -611,6 +612,22 @@ TEST_F(LayersDropTest, ASecondEditorsDragChangesNothing) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->id, root("C"));
     EXPECT_EQ(back->label, "C");
+}
+
+// ---- Agents' edits ----
+
+// An agent's move_nodes and rename_node, through the road every tool call takes, show in the rows once
+// the event loop turns.
+TEST_F(LayersDropTest, AnAgentsMoveAndRenameShowInTheRows) {
+    const NodeId a = root("A"), c = root("C");
+    const mcp_host::ToolResult moved = mcp_host::execute_edit_with(
+        *editor_, "move_nodes", {{"node_ids", {c.to_string()}}, {"parent_id", a.to_string()}}, {}, nullptr);
+    EXPECT_TRUE(moved.ok()) << (moved.ok() ? "" : moved.error());
+    const mcp_host::ToolResult renamed = mcp_host::execute_edit_with(
+        *editor_, "rename_node", {{"node_id", c.to_string()}, {"name", "Moved by agent"}}, {}, nullptr);
+    EXPECT_TRUE(renamed.ok()) << (renamed.ok() ? "" : renamed.error());
+    settle();
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "T", "A", "  Moved by agent", "  a1"}));
 }
 
 // ---- Oracle: the first row is what Chromium finds on top ----
