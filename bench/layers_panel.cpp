@@ -36,9 +36,10 @@ using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-std::string design() {
+// `frames` frames of 100 boxes; the first holds the chain.
+std::string design(int frames = 100) {
     std::string html;
-    for (int frame = 0; frame < 100; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
         html += "<div>";
         for (int box = 0; box < 100; ++box) html += "<div></div>";
         if (frame == 0) {
@@ -74,11 +75,11 @@ struct Panel {
     kit::WindowRoot window;
     workspace::Workspace* view = nullptr;
     NodeId deepest;
-    Panel() {
+    explicit Panel(int frames = 100) {
         {
             Editor::Update update(*editor);
             (void)design_core::ops::insert_html(editor->document, std::nullopt, design_core::ops::InsertMode::Append,
-                                                design(), design_core::Point{0, 0});
+                                                design(frames), design_core::Point{0, 0});
             editor->changed();
         }
         NodeId node = editor->document.roots().front();
@@ -213,8 +214,9 @@ void BM_TreeViewSelectionFortyDeepToRepaint(benchmark::State& state) {
 BENCHMARK(BM_TreeViewSelectionFortyDeepToRepaint)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A click on a row (alternating two rows) to the end of the list's repaint, beside the input floor.
+// Argument: the frames of the design (100: 10,000 layers; 1: a hundred, where the canvas has little to draw).
 void BM_RowClickToRepaint(benchmark::State& state) {
-    Panel shown;
+    Panel shown(int(state.range(0)));
     layers::LayerList* list = shown.panel().list();
     PaintCounter counter;
     list->viewport()->installEventFilter(&counter);
@@ -236,7 +238,7 @@ void BM_RowClickToRepaint(benchmark::State& state) {
     state.counters["floor_ms"] = floor;
     state.counters["times_floor"] = ui_test::median(samples) / floor;
 }
-BENCHMARK(BM_RowClickToRepaint)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowClickToRepaint)->Arg(100)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_TreeViewRowClickToRepaint(benchmark::State& state) {
     Panel shown;
