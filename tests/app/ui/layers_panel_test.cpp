@@ -213,6 +213,62 @@ TEST_F(LayersPanelTest, KindIconsFollowTheTableInOrder) {
         << "a top-level frame without children";
 }
 
+// The darkest ink of a row's name (where its text is drawn), from the list's own picture.
+QColor name_ink(layers::LayerList& list, std::size_t index) {
+    const QImage picture = list.viewport()->grab().toImage();
+    const qreal dpr = picture.devicePixelRatio();
+    const QRect box = list.row_rect(index);
+    // The name starts after the indent, the chevron and the icon, and runs well past 40 px.
+    const QRect name(box.left() + 8 + 14 + 4 + 14 + 4, box.top() + 6, 40, box.height() - 12);
+    QColor ink;
+    int most = -1;
+    const QColor back = picture.pixelColor(int(name.left() * dpr), int((box.top() + 2) * dpr));
+    for (int y = int(name.top() * dpr); y < int(name.bottom() * dpr); ++y)
+        for (int x = int(name.left() * dpr); x < int(name.right() * dpr); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const int distance = std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue());
+            if (distance > most) {
+                most = distance;
+                ink = c;
+            }
+        }
+    return ink;
+}
+
+TEST_F(LayersPanelTest, NamesTakeTheComponentColourUnlessSelectedAndHiddenOnesAreMuted) {
+    const std::vector<NodeId> made = insert("<div data-component=Card data-name=Card></div><div data-name=Plain></div>"
+                                            "<div data-name=Gone></div>");
+    {
+        Editor::Update update(*editor_);
+        editor_->document.node_mut(made[2])->hidden = true;
+        editor_->changed();
+    }
+    open();
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        SCOPED_TRACE(mode == kit::Mode::Light ? "light" : "dark");
+        palette::apply(mode);
+        editor_->select({});
+        settle();
+        layers::LayerList& list = *panel()->list();
+        const QColor card = name_ink(list, index_of(made[0]));
+        const QColor plain = name_ink(list, index_of(made[1]));
+        const QColor gone = name_ink(list, index_of(made[2]));
+        // The component's name is violet: blue and red well above green.
+        EXPECT_GT(card.blue(), card.green() + 40) << card.name().toStdString();
+        EXPECT_GT(card.red(), card.green() + 20) << card.name().toStdString();
+        // A plain name is grey; a hidden one is grey too, nearer the background.
+        EXPECT_LT(std::abs(plain.red() - plain.blue()), 12) << plain.name().toStdString();
+        const int background = mode == kit::Mode::Light ? 255 : 0;
+        EXPECT_GT(std::abs(plain.red() - background), std::abs(gone.red() - background) + 30)
+            << plain.name().toStdString() << " vs " << gone.name().toStdString();
+        // Selected, the component's name takes the text colour.
+        editor_->select({made[0]});
+        settle();
+        const QColor chosen = name_ink(list, index_of(made[0]));
+        EXPECT_LT(std::abs(chosen.red() - chosen.blue()), 12) << chosen.name().toStdString();
+    }
+}
+
 TEST_F(LayersPanelTest, ANodeOfAnotherPageScrollsNothing) {
     std::string frames;
     for (int i = 0; i < 60; ++i) frames += "<div></div>";
