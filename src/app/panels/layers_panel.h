@@ -48,7 +48,8 @@ enum class RowPart : std::uint8_t { Row, Chevron, Lock, Eye };
 
 inline constexpr int row_height = 28;
 inline constexpr const char* layer_mime = "application/x-olvik-layer";
-inline constexpr const char* empty_text = "No layers yet. Draw a frame (F), paste HTML, or connect an agent over MCP.";
+inline constexpr const char* empty_text =
+    "No layers yet. Draw a frame (F), paste HTML, or connect an agent over MCP.";
 
 // The drop position for a pointer `offset` px below the top of a row `height` px high: quarters of a
 // container row (exactly a quarter in from either edge is still `Into`), halves of any other.

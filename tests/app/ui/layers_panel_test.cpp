@@ -24,10 +24,10 @@
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
 #include "app/kit/window_root.h"
+#include "app/mcp_host/transaction.h"
 #include "app/palette/palette.h"
 #include "app/panels/layers_panel.h"
 #include "app/workspace/workspace.h"
-#include "app/mcp_host/transaction.h"
 #include "design-core/html/writer.h"
 #include "design-core/ops/insert.h"
 #include "ui_test.h"
@@ -75,8 +75,9 @@ class LayersPanelTest : public ::testing::Test {
     std::vector<NodeId> insert(const std::string& html) {
         Editor::Update update(*editor_);
         editor_->document.checkpoint();
-        auto made = design_core::ops::insert_html(editor_->document, std::nullopt, design_core::ops::InsertMode::Append,
-                                                  html, design_core::Point{0, 0});
+        auto made = design_core::ops::insert_html(editor_->document, std::nullopt,
+                                                  design_core::ops::InsertMode::Append, html,
+                                                  design_core::Point{0, 0});
         EXPECT_TRUE(made.ok());
         editor_->changed();
         return made.ok() ? made.value() : std::vector<NodeId>{};
@@ -97,7 +98,8 @@ class LayersPanelTest : public ::testing::Test {
     QWidget* view() { return panel()->list()->viewport(); }
     std::size_t index_of(NodeId id) {
         const auto& rows = panel()->rows();
-        const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.id == id; });
+        const auto found =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.id == id; });
         EXPECT_NE(found, rows.end()) << id.to_string() << " has no row";
         return static_cast<std::size_t>(found - rows.begin());
     }
@@ -108,7 +110,8 @@ class LayersPanelTest : public ::testing::Test {
         if (part == RowPart::Row) return QPoint(box.left() + box.width() / 3, box.center().y());
         return box.center();
     }
-    void click_row(NodeId id, Qt::KeyboardModifiers modifiers = {}, RowPart part = RowPart::Row, int count = 1) {
+    void click_row(NodeId id, Qt::KeyboardModifiers modifiers = {}, RowPart part = RowPart::Row,
+                   int count = 1) {
         click(view(), count, Qt::LeftButton, modifiers, centre(id, part));
     }
     std::vector<std::string> names() {
@@ -148,8 +151,9 @@ class LayersPanelTest : public ::testing::Test {
 // ---- Rows ----
 
 TEST_F(LayersPanelTest, RowsListTheTopmostFirstAndChildrenLastFirst) {
-    insert("<div data-name=A><p>a1</p><p>a2</p></div><div data-name=B><span>b1</span></div>"
-           "<div data-name=C><section><p>deep</p></section></div>");
+    insert(
+        "<div data-name=A><p>a1</p><p>a2</p></div><div data-name=B><span>b1</span></div>"
+        "<div data-name=C><section><p>deep</p></section></div>");
     open();
     // Top-level frames start expanded one level; the nested section stays collapsed.
     EXPECT_EQ(names(), (std::vector<std::string>{"C", "  Section", "B", "A", "  a2", "  a1"}));
@@ -194,10 +198,11 @@ TEST_F(LayersPanelTest, KindIconsFollowTheTableInOrder) {
         "<div data-name=Top><div data-component=Card><p>in</p></div><div data-instance=Card></div>"
         "<p>words</p><img src=\"a.png\">"
         "<div style=\"display:grid\"></div><div style=\"display:flex\"></div>"
-        "<div style=\"display:flex;flex-direction:column-reverse\"></div><div></div></div><div data-name=Lone></div>");
+        "<div style=\"display:flex;flex-direction:column-reverse\"></div><div></div></div><div "
+        "data-name=Lone></div>");
     editor_->ensure_layout();
     const std::vector<NodeId> inside = children(made[0]);
-    const char* expected[] = {"icons/component.svg", "icons/diamond.svg",   "icons/type.svg",
+    const char* expected[] = {"icons/component.svg", "icons/diamond.svg",     "icons/type.svg",
                               "icons/image.svg",     "icons/layout-grid.svg", "icons/columns-3.svg",
                               "icons/rows-3.svg",    "icons/square.svg"};
     std::string kinds;
@@ -226,7 +231,8 @@ QColor name_ink(layers::LayerList& list, std::size_t index) {
     for (int y = int(name.top() * dpr); y < int(name.bottom() * dpr); ++y)
         for (int x = int(name.left() * dpr); x < int(name.right() * dpr); ++x) {
             const QColor c = picture.pixelColor(x, y);
-            const int distance = std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue());
+            const int distance = std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) +
+                                 std::abs(c.blue() - back.blue());
             if (distance > most) {
                 most = distance;
                 ink = c;
@@ -236,8 +242,9 @@ QColor name_ink(layers::LayerList& list, std::size_t index) {
 }
 
 TEST_F(LayersPanelTest, NamesTakeTheComponentColourUnlessSelectedAndHiddenOnesAreMuted) {
-    const std::vector<NodeId> made = insert("<div data-component=Card data-name=Card></div><div data-name=Plain></div>"
-                                            "<div data-name=Gone></div>");
+    const std::vector<NodeId> made = insert(
+        "<div data-component=Card data-name=Card></div><div data-name=Plain></div>"
+        "<div data-name=Gone></div>");
     {
         Editor::Update update(*editor_);
         editor_->document.node_mut(made[2])->hidden = true;
@@ -332,7 +339,8 @@ TEST_F(LayersPanelTest, ANode30DeepIsRevealedJustInsideTheViewFromBelowAndAbove)
     ASSERT_EQ(bar->value(), 0);
     editor_->select({node});
     settle();
-    for (NodeId ancestor : editor_->document.ancestors(node)) EXPECT_TRUE(panel()->expanded().contains(ancestor));
+    for (NodeId ancestor : editor_->document.ancestors(node))
+        EXPECT_TRUE(panel()->expanded().contains(ancestor));
     QRect box = panel()->list()->row_rect(index_of(node));
     EXPECT_EQ(box.bottom() + 1, view()->height()) << "from above: its bottom at the view's bottom";
     // From below: a top-level frame at the top of the list comes in at the view's top.
@@ -452,7 +460,8 @@ TEST_F(LayersPanelTest, TheAgentsMarkGoesAfter1point6Seconds) {
 }
 
 TEST_F(LayersPanelTest, TheRowMenuActsOnTheSelectionAndOffersRenameFirst) {
-    const std::vector<NodeId> made = insert("<div data-name=A></div><div data-name=B></div><div data-name=C></div>");
+    const std::vector<NodeId> made =
+        insert("<div data-name=A></div><div data-name=B></div><div data-name=C></div>");
     editor_->add_page();
     editor_->show_page(0);
     open();
@@ -468,7 +477,8 @@ TEST_F(LayersPanelTest, TheRowMenuActsOnTheSelectionAndOffersRenameFirst) {
     ASSERT_GE(entries.size(), 3);
     EXPECT_EQ(entries[0]->text(), "Rename");
     EXPECT_TRUE(entries[1]->isSeparator());
-    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](QAction* a) { return plain_label(a->text()) == "Move to Page"; }));
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [](QAction* a) { return plain_label(a->text()) == "Move to Page"; }));
     ASSERT_TRUE(key("escape").ok());
     settle();
     // A row inside it keeps the whole selection.
@@ -540,8 +550,9 @@ class LayersDropTest : public LayersPanelTest {
     void SetUp() override {
         LayersPanelTest::SetUp();
         // Roots in document order: A (a container with a1), T (a text), B, C.
-        made_ = insert("<div data-name=A><div data-name=a1></div></div><p data-name=T>text</p>"
-                       "<div data-name=B></div><div data-name=C></div>");
+        made_ = insert(
+            "<div data-name=A><div data-name=a1></div></div><p data-name=T>text</p>"
+            "<div data-name=B></div><div data-name=C></div>");
         open();
     }
     NodeId root(const char* name) {
@@ -664,7 +675,8 @@ TEST_F(LayersDropTest, ASecondEditorsDragChangesNothing) {
     EXPECT_FALSE(layers::DraggedLayer::from_mime(&junk));
     junk.setData(layers::layer_mime, "1 2 x");
     EXPECT_FALSE(layers::DraggedLayer::from_mime(&junk));
-    const auto back = layers::DraggedLayer::from_mime(std::unique_ptr<QMimeData>(panel()->payload_of(root("C")).to_mime()).get());
+    const auto back = layers::DraggedLayer::from_mime(
+        std::unique_ptr<QMimeData>(panel()->payload_of(root("C")).to_mime()).get());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->id, root("C"));
     EXPECT_EQ(back->label, "C");
@@ -695,13 +707,14 @@ TEST_F(LayersOracle, AfterDropsTheFirstRowIsWhatChromiumFindsOnTop) {
     std::string boxes;
     for (int i = 0; i < 4; ++i) {
         const std::string name(1, char('A' + i));
-        boxes += "<div data-hit=\"" + name + "\" data-name=\"" + name + "\" style=\"position: absolute; left: " +
-                 std::to_string(100 + 20 * i) + "px; top: " + std::to_string(100 + 20 * i) +
-                 "px; width: 200px; height: 200px; background-color: #" + std::string(i % 2 ? "4080f0" : "f08040") +
-                 "\"></div>";
+        boxes += "<div data-hit=\"" + name + "\" data-name=\"" + name +
+                 "\" style=\"position: absolute; left: " + std::to_string(100 + 20 * i) +
+                 "px; top: " + std::to_string(100 + 20 * i) +
+                 "px; width: 200px; height: 200px; background-color: #" +
+                 std::string(i % 2 ? "4080f0" : "f08040") + "\"></div>";
     }
-    const std::vector<NodeId> made =
-        insert("<div data-name=Board style=\"position: relative; width: 400px; height: 400px\">" + boxes + "</div>");
+    const std::vector<NodeId> made = insert(
+        "<div data-name=Board style=\"position: relative; width: 400px; height: 400px\">" + boxes + "</div>");
     open();
     const NodeId board = made[0];
     const auto by_name = [&](const char* name) {
@@ -714,7 +727,8 @@ TEST_F(LayersOracle, AfterDropsTheFirstRowIsWhatChromiumFindsOnTop) {
     nlohmann::json input = {{"pages", nlohmann::json::array()}};
     std::vector<std::string> first_rows;
     const auto record = [&] {
-        input["pages"].push_back({{"html", design_core::html::document_to_html(editor_->document, {board}, "DejaVu Sans", "t", false)},
+        input["pages"].push_back({{"html", design_core::html::document_to_html(editor_->document, {board},
+                                                                               "DejaVu Sans", "t", false)},
                                   {"points", nlohmann::json::array({nlohmann::json::array({230, 230})})}});
         first_rows.push_back(editor_->document.get(panel()->rows()[index_of(board) + 1].id)->display_name());
     };
@@ -724,7 +738,8 @@ TEST_F(LayersOracle, AfterDropsTheFirstRowIsWhatChromiumFindsOnTop) {
         const char* onto;
         double fraction;
     };
-    for (const Drop& d : {Drop{"A", "D", 0.1}, Drop{"C", "A", 0.2}, Drop{"C", "B", 0.9}, Drop{"B", "D", 0.3}}) {
+    for (const Drop& d :
+         {Drop{"A", "D", 0.1}, Drop{"C", "A", 0.2}, Drop{"C", "B", 0.9}, Drop{"B", "D", 0.3}}) {
         drag_to(panel()->payload_of(by_name(d.dragged)), by_name(d.onto), d.fraction);
         record();
     }
@@ -747,9 +762,10 @@ TEST_F(LayersOracle, AfterDropsTheFirstRowIsWhatChromiumFindsOnTop) {
 TEST(LayersScript, ARowDraggedIntoAContainerThroughTheDriver) {
     application();
     QProcess script;
-    script.start(OLVIK_UI_SCRIPT, {"--target", "layers", "--run",
-                                   "drag-start layer-n5; drag-over layer-n1 0.5; dump rows; drag-over layer-n4 0.1; "
-                                   "dump rows; drag-over layer-n1 0.5; drop-row; dump rows"});
+    script.start(OLVIK_UI_SCRIPT,
+                 {"--target", "layers", "--run",
+                  "drag-start layer-n5; drag-over layer-n1 0.5; dump rows; drag-over layer-n4 0.1; "
+                  "dump rows; drag-over layer-n1 0.5; drop-row; dump rows"});
     ASSERT_TRUE(script.waitForFinished(30000));
     ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
     std::vector<nlohmann::ordered_json> dumps;
@@ -769,7 +785,8 @@ TEST(LayersScript, ARowDraggedIntoAContainerThroughTheDriver) {
     EXPECT_EQ(indicator(dumps[1], "layer-n4"), "above");
     // Footer is Card's last child now, listed first under it, and selected.
     std::vector<std::string> order;
-    for (const auto& row : dumps[2]) order.push_back(std::string(row["depth"].get<int>() * 2, ' ') + row["name"].get<std::string>());
+    for (const auto& row : dumps[2])
+        order.push_back(std::string(row["depth"].get<int>() * 2, ' ') + row["name"].get<std::string>());
     EXPECT_EQ(order, (std::vector<std::string>{"Aside", "Card", "  Footer", "  Body", "  Title"}));
     EXPECT_EQ(dumps[2][2]["selected"], true);
     for (const auto& row : dumps[2]) EXPECT_EQ(row["indicator"], "");
@@ -778,13 +795,13 @@ TEST(LayersScript, ARowDraggedIntoAContainerThroughTheDriver) {
 // ---- Pictures ----
 
 TEST_F(LayersPanelTest, PicturesLightAndDark) {
-    const std::vector<NodeId> made =
-        insert("<div data-name=\"Landing page\" style=\"display:flex;flex-direction:column\">"
-               "<div data-name=Header style=\"display:flex\"><p>Olvik</p></div>"
-               "<div data-name=Gallery style=\"display:grid\"><img src=\"x.png\"><img src=\"y.png\"></div>"
-               "<div data-component=Button data-name=Button><p>Buy</p></div>"
-               "<div data-name=\"A name long enough to be cut short at the end of the row\"></div></div>"
-               "<div data-name=Hidden></div><div data-name=Locked></div>");
+    const std::vector<NodeId> made = insert(
+        "<div data-name=\"Landing page\" style=\"display:flex;flex-direction:column\">"
+        "<div data-name=Header style=\"display:flex\"><p>Olvik</p></div>"
+        "<div data-name=Gallery style=\"display:grid\"><img src=\"x.png\"><img src=\"y.png\"></div>"
+        "<div data-component=Button data-name=Button><p>Buy</p></div>"
+        "<div data-name=\"A name long enough to be cut short at the end of the row\"></div></div>"
+        "<div data-name=Hidden></div><div data-name=Locked></div>");
     {
         Editor::Update update(*editor_);
         editor_->document.node_mut(made[1])->hidden = true;
