@@ -34,11 +34,14 @@ using namespace olvik;
 using design_core::NodeId;
 using Clock = std::chrono::steady_clock;
 
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 
-std::string design() {
+// `frames` frames of 100 boxes; the first holds the chain.
+std::string design(int frames = 100) {
     std::string html;
-    for (int frame = 0; frame < 100; ++frame) {
+    for (int frame = 0; frame < frames; ++frame) {
         html += "<div>";
         for (int box = 0; box < 100; ++box) html += "<div></div>";
         if (frame == 0) {
@@ -74,11 +77,12 @@ struct Panel {
     kit::WindowRoot window;
     workspace::Workspace* view = nullptr;
     NodeId deepest;
-    Panel() {
+    explicit Panel(int frames = 100) {
         {
             Editor::Update update(*editor);
-            (void)design_core::ops::insert_html(editor->document, std::nullopt, design_core::ops::InsertMode::Append,
-                                                design(), design_core::Point{0, 0});
+            (void)design_core::ops::insert_html(editor->document, std::nullopt,
+                                                design_core::ops::InsertMode::Append, design(frames),
+                                                design_core::Point{0, 0});
             editor->changed();
         }
         NodeId node = editor->document.roots().front();
@@ -179,7 +183,8 @@ void BM_SelectionFortyDeepToRepaint(benchmark::State& state) {
         // Collapse the chain again so that the reveal expands it.
         const auto ancestors = shown.editor->document.ancestors(shown.deepest);
         for (NodeId id : ancestors)
-            if (id != ancestors.back() && shown.panel().expanded().contains(id)) shown.panel().toggle_expanded(id);
+            if (id != ancestors.back() && shown.panel().expanded().contains(id))
+                shown.panel().toggle_expanded(id);
         shown.editor->select({});
         ui_test::settle();
         const int before = counter.paints;
@@ -210,11 +215,15 @@ void BM_TreeViewSelectionFortyDeepToRepaint(benchmark::State& state) {
         state.SetIterationTime(ms_since(start) / 1000.0);
     }
 }
-BENCHMARK(BM_TreeViewSelectionFortyDeepToRepaint)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeViewSelectionFortyDeepToRepaint)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A click on a row (alternating two rows) to the end of the list's repaint, beside the input floor.
+// Argument: the frames of the design (100: 10,000 layers; 1: a hundred, where the canvas has little to draw).
 void BM_RowClickToRepaint(benchmark::State& state) {
-    Panel shown;
+    Panel shown(int(state.range(0)));
     layers::LayerList* list = shown.panel().list();
     PaintCounter counter;
     list->viewport()->installEventFilter(&counter);
@@ -224,7 +233,8 @@ void BM_RowClickToRepaint(benchmark::State& state) {
             const QRect row = list->row_rect(std::size_t(2 + i % 2));
             const int before = counter.paints;
             const auto start = Clock::now();
-            ui_test::click(list->viewport(), 1, Qt::LeftButton, {}, QPoint(row.left() + 60, row.center().y()));
+            ui_test::click(list->viewport(), 1, Qt::LeftButton, {},
+                           QPoint(row.left() + 60, row.center().y()));
             wait_for_paint(counter, before);
             samples.push_back(ms_since(start));
             ui_test::settle();
@@ -236,7 +246,12 @@ void BM_RowClickToRepaint(benchmark::State& state) {
     state.counters["floor_ms"] = floor;
     state.counters["times_floor"] = ui_test::median(samples) / floor;
 }
-BENCHMARK(BM_RowClickToRepaint)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowClickToRepaint)
+    ->Arg(100)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TreeViewRowClickToRepaint(benchmark::State& state) {
     Panel shown;
@@ -247,7 +262,8 @@ void BM_TreeViewRowClickToRepaint(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
             // The third and fourth rows as shown.
-            QModelIndex shown_row = tree.tree.indexBelow(tree.tree.indexBelow(tree.tree.indexAt(QPoint(20, 2))));
+            QModelIndex shown_row =
+                tree.tree.indexBelow(tree.tree.indexBelow(tree.tree.indexAt(QPoint(20, 2))));
             if (i % 2 == 1) shown_row = tree.tree.indexBelow(shown_row);
             const QRect row = tree.tree.visualRect(shown_row);
             const int before = counter.paints;

@@ -55,7 +55,8 @@ struct Shown {
     explicit Shown(bool nodes = true) {
         if (nodes) {
             Editor::Update update(*editor);
-            auto made = design_core::ops::insert_html(editor->document, std::nullopt, design_core::ops::InsertMode::Append,
+            auto made = design_core::ops::insert_html(editor->document, std::nullopt,
+                                                      design_core::ops::InsertMode::Append,
                                                       ten_thousand_nodes(), design_core::Point{0, 0});
             if (made.ok()) frames = made.value();
             editor->changed();
@@ -72,7 +73,8 @@ struct Shown {
         Editor::Update update(*editor);
         editor->document.checkpoint();
         (void)design_core::ops::insert_html(editor->document, frames[std::size_t(i) % frames.size()],
-                                            design_core::ops::InsertMode::Append, "<div></div>", design_core::Point{0, 0});
+                                            design_core::ops::InsertMode::Append, "<div></div>",
+                                            design_core::Point{0, 0});
         editor->changed();
     }
 };
@@ -161,6 +163,11 @@ void BM_PanelToggleClickToRepaint(benchmark::State& state) {
     state.counters["floor_ms"] = floor;
     state.counters["times_floor"] = ui_test::median(samples) / floor;
 }
-BENCHMARK(BM_PanelToggleClickToRepaint)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PanelToggleClickToRepaint)
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -114,7 +114,8 @@ void gaussian_blur(std::vector<float>& alpha, int w, int h, double sigma) {
     const int reach = static_cast<int>(std::ceil(sigma * 3));
     std::vector<float> kernel(static_cast<std::size_t>(2 * reach + 1));
     float total = 0;
-    for (int i = -reach; i <= reach; ++i) total += kernel[std::size_t(i + reach)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
+    for (int i = -reach; i <= reach; ++i)
+        total += kernel[std::size_t(i + reach)] = float(std::exp(-0.5 * i * i / (sigma * sigma)));
     for (float& k : kernel) k /= total;
     std::vector<float> line(static_cast<std::size_t>(std::max(w, h)));
     auto pass = [&](int count, int length, auto at) {
@@ -130,8 +131,10 @@ void gaussian_blur(std::vector<float>& alpha, int w, int h, double sigma) {
             for (int i = 0; i < length; ++i) at(c, i) = line[std::size_t(i)];
         }
     };
-    pass(h, w, [&](int y, int x) -> float& { return alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)]; });
-    pass(w, h, [&](int x, int y) -> float& { return alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)]; });
+    pass(h, w,
+         [&](int y, int x) -> float& { return alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)]; });
+    pass(w, h,
+         [&](int x, int y) -> float& { return alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)]; });
 }
 
 }  // namespace
@@ -142,7 +145,8 @@ void paint_medium_shadow(QPainter& painter, QRectF box, qreal radius) {
     };
     constexpr Layer layers[] = {{4, 6, -1, 0.1}, {2, 4, -2, 0.1}};
     const qreal dpr = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
-    const QRectF area = box.adjusted(-MEDIUM_SHADOW_MARGIN, -MEDIUM_SHADOW_MARGIN, MEDIUM_SHADOW_MARGIN, MEDIUM_SHADOW_MARGIN);
+    const QRectF area = box.adjusted(-MEDIUM_SHADOW_MARGIN, -MEDIUM_SHADOW_MARGIN, MEDIUM_SHADOW_MARGIN,
+                                     MEDIUM_SHADOW_MARGIN);
     const int w = std::max(1, static_cast<int>(std::ceil(area.width() * dpr)));
     const int h = std::max(1, static_cast<int>(std::ceil(area.height() * dpr)));
     QImage shadow(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -156,7 +160,8 @@ void paint_medium_shadow(QPainter& painter, QRectF box, qreal radius) {
             p.setRenderHint(QPainter::Antialiasing);
             p.scale(dpr, dpr);
             p.translate(-area.topLeft());
-            const QRectF cast = box.translated(0, layer.dy).adjusted(-layer.spread, -layer.spread, layer.spread, layer.spread);
+            const QRectF cast = box.translated(0, layer.dy)
+                                    .adjusted(-layer.spread, -layer.spread, layer.spread, layer.spread);
             const qreal r = std::max<qreal>(0, radius + layer.spread);
             QPainterPath path;
             path.addRoundedRect(cast, r, r);
@@ -165,7 +170,8 @@ void paint_medium_shadow(QPainter& painter, QRectF box, qreal radius) {
         std::vector<float> alpha(sum.size());
         for (int y = 0; y < h; ++y) {
             const uchar* row = shape.constScanLine(y);
-            for (int x = 0; x < w; ++x) alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = row[x] / 255.0f;
+            for (int x = 0; x < w; ++x)
+                alpha[std::size_t(y) * std::size_t(w) + std::size_t(x)] = row[x] / 255.0f;
         }
         gaussian_blur(alpha, w, h, layer.blur / 2 * dpr);
         // Layers are laid over each other: a over b.
@@ -176,7 +182,11 @@ void paint_medium_shadow(QPainter& painter, QRectF box, qreal radius) {
     }
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
-        for (int x = 0; x < w; ++x) row[x] = qRgba(0, 0, 0, std::clamp(int(std::lround(sum[std::size_t(y) * std::size_t(w) + std::size_t(x)] * 255)), 0, 255));
+        for (int x = 0; x < w; ++x)
+            row[x] = qRgba(
+                0, 0, 0,
+                std::clamp(int(std::lround(sum[std::size_t(y) * std::size_t(w) + std::size_t(x)] * 255)), 0,
+                           255));
     }
     shadow.setDevicePixelRatio(dpr);
     // An outer shadow shows only outside the box.

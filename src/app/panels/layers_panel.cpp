@@ -1,5 +1,7 @@
 #include "app/panels/layers_panel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 #include "app/async/clock.h"
 #include "app/kit/icons.h"
@@ -30,9 +33,9 @@ namespace olvik::layers {
 
 namespace {
 
-constexpr int list_top = 6;      // 0.375 rem above the first row
-constexpr int list_bottom = 8;   // 0.5 rem below the last
-constexpr int outer_inset = 4;   // each row sits 0.25 rem in from either side
+constexpr int list_top = 6;     // 0.375 rem above the first row
+constexpr int list_bottom = 8;  // 0.5 rem below the last
+constexpr int outer_inset = 4;  // each row sits 0.25 rem in from either side
 constexpr int indent = 14;
 constexpr int chevron_width = 14;
 constexpr int icon_size = 14;
@@ -48,7 +51,9 @@ bool has_children(const design_core::Node& node) {
     return children != nullptr && !children->empty();
 }
 
-bool is_container(const design_core::Node& node) { return node.content.child_ids() != nullptr; }
+bool is_container(const design_core::Node& node) {
+    return node.content.child_ids() != nullptr;
+}
 
 enum class ComponentKind : std::uint8_t { None, Main, Instance };
 
@@ -62,17 +67,26 @@ kit::Hsla component_colour(const kit::Theme& theme) {
     return theme.mode == kit::Mode::Dark ? kit::hsla(270, 75, 72) : kit::hsla(270, 60, 50);
 }
 
+}  // namespace
+
 const char* kind_icon(const Editor& editor, const design_core::Node& node, bool children) {
     switch (component_kind(node)) {
-    case ComponentKind::Main: return "icons/component.svg";
-    case ComponentKind::Instance: return "icons/diamond.svg";
-    case ComponentKind::None: break;
+        case ComponentKind::Main:
+            return "icons/component.svg";
+        case ComponentKind::Instance:
+            return "icons/diamond.svg";
+        case ComponentKind::None:
+            break;
     }
     switch (node.kind()) {
-    case design_core::NodeKind::Text: return "icons/type.svg";
-    case design_core::NodeKind::Image: return "icons/image.svg";
-    case design_core::NodeKind::Svg: return "icons/spline.svg";
-    case design_core::NodeKind::Frame: break;
+        case design_core::NodeKind::Text:
+            return "icons/type.svg";
+        case design_core::NodeKind::Image:
+            return "icons/image.svg";
+        case design_core::NodeKind::Svg:
+            return "icons/spline.svg";
+        case design_core::NodeKind::Frame:
+            break;
     }
     if (!node.parent && children) return "icons/frame.svg";
     const design_core::Computed* computed = editor.layout ? editor.layout->computed(node.id) : nullptr;
@@ -88,14 +102,18 @@ const char* kind_icon(const Editor& editor, const design_core::Node& node, bool 
     return "icons/square.svg";
 }
 
+namespace {
+
 bool selected(const Editor& editor, NodeId id) {
     return std::find(editor.selection.begin(), editor.selection.end(), id) != editor.selection.end();
 }
 
-void draw_icon(QPainter& painter, const QWidget& widget, const char* path, QRect box, kit::Hsla colour, int size) {
+void draw_icon(QPainter& painter, const QWidget& widget, const char* path, QRect box, kit::Hsla colour,
+               int size) {
     const QPixmap picture = kit::icon(path, size, kit::qcolor(colour), widget.devicePixelRatioF());
     if (!picture.isNull())
-        painter.drawPixmap(QPoint(box.x() + (box.width() - size) / 2, box.y() + (box.height() - size) / 2), picture);
+        painter.drawPixmap(QPoint(box.x() + (box.width() - size) / 2, box.y() + (box.height() - size) / 2),
+                           picture);
 }
 
 QFont row_font(const QFont& base) {
@@ -105,7 +123,8 @@ QFont row_font(const QFont& base) {
     return font;
 }
 
-// The drag preview: the label on the popover surface with a 1 px border and the medium shadow.
+}  // namespace
+
 QPixmap drag_preview(const QString& label, qreal dpr) {
     const kit::Theme& theme = kit::theme();
     QFont font = QApplication::font();
@@ -131,6 +150,91 @@ QPixmap drag_preview(const QString& label, qreal dpr) {
     return picture;
 }
 
+namespace {
+
+// ---- Accessibility: the rows in view as the list's children, named as shown, described by their id ----
+
+class RowAccessible final : public QAccessibleInterface {
+  public:
+    RowAccessible(LayerList* list, NodeId id) : list_(list), id_(id) {}
+    bool isValid() const override { return list_ && index().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return list_ ? QAccessible::queryAccessibleInterface(list_->viewport()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        if (!list_) return {};
+        if (kind == QAccessible::Description) return LayerList::part_id(RowPart::Row, id_);
+        if (kind != QAccessible::Name) return {};
+        const design_core::Node* node = list_->panel().editor()->document.get(id_);
+        return node != nullptr ? QString::fromStdString(node->display_name()).left(name_prefix) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const auto at = index();
+        if (!at) return {};
+        const QRect box = list_->row_rect(*at);
+        return QRect(list_->viewport()->mapToGlobal(box.topLeft()), box.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = list_ && selected(*list_->panel().editor(), id_);
+        return state;
+    }
+
+  private:
+    std::optional<std::size_t> index() const {
+        if (!list_) return std::nullopt;
+        const auto& rows = list_->panel().rows();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].id == id_) return i;
+        return std::nullopt;
+    }
+    QPointer<LayerList> list_;
+    NodeId id_;
+};
+
+class ListAccessible final : public QAccessibleWidget {
+  public:
+    ListAccessible(QWidget* viewport, LayerList* list)
+        : QAccessibleWidget(viewport, QAccessible::List), list_(list) {}
+    int childCount() const override { return list_ ? int(list_->in_view().second) : 0; }
+    QAccessibleInterface* child(int index) const override {
+        if (!list_ || index < 0 || index >= childCount()) return nullptr;
+        const NodeId id = list_->panel().rows()[list_->in_view().first + std::size_t(index)].id;
+        auto found = ids_.find(id);
+        if (found != ids_.end()) {
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
+        }
+        auto* row = new RowAccessible(list_, id);
+        ids_[id] = QAccessible::registerAccessibleInterface(row);
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child) return i;
+        return -1;
+    }
+
+  private:
+    QPointer<LayerList> list_;
+    mutable std::unordered_map<NodeId, QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* accessible_list(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* list = widget != nullptr ? dynamic_cast<LayerList*>(widget->parentWidget()) : nullptr;
+    if (list == nullptr || list->viewport() != widget) return nullptr;
+    return new ListAccessible(widget, list);
+}
+
 }  // namespace
 
 DropPosition drop_position(bool container, double offset, double height) {
@@ -146,7 +250,8 @@ DropPosition drop_position(bool container, double offset, double height) {
 
 QMimeData* DraggedLayer::to_mime() const {
     auto* data = new QMimeData;
-    const std::string text = std::to_string(process) + ' ' + std::to_string(editor) + ' ' + std::to_string(id.value);
+    const std::string text =
+        std::to_string(process) + ' ' + std::to_string(editor) + ' ' + std::to_string(id.value);
     data->setData(layer_mime, QByteArray::fromStdString(text));
     data->setData(QStringLiteral("%1;label").arg(layer_mime), QByteArray::fromStdString(label));
     return data;
@@ -189,19 +294,20 @@ LayersPanel::LayersPanel(EditorHandle editor, QPointer<QWidget> focus, QWidget* 
     for (NodeId root : editor_->document.roots()) expanded_.insert(root);
     subscription_ = editor_->subscribe([this](EditorEvent event) {
         switch (event) {
-        case EditorEvent::Changed:
-            if (!visible_) return;
-            if (built_for != current_key()) rebuild();
-            list_->viewport()->update();
-            return;
-        case EditorEvent::SelectionChanged:
-            reveal_pending = true;
-            if (!visible_) return;
-            reveal_pending = false;
-            reveal_selection();
-            list_->viewport()->update();
-            return;
-        default: return;
+            case EditorEvent::Changed:
+                if (!visible_) return;
+                if (built_for != current_key()) rebuild();
+                list_->viewport()->update();
+                return;
+            case EditorEvent::SelectionChanged:
+                reveal_pending = true;
+                if (!visible_) return;
+                reveal_pending = false;
+                reveal_selection();
+                list_->viewport()->update();
+                return;
+            default:
+                return;
         }
     });
     observer_ = editor_->observe([this] {
@@ -269,7 +375,8 @@ void LayersPanel::reveal_selection() {
         for (NodeId ancestor : editor_->document.ancestors(id)) added |= expanded_.insert(ancestor).second;
     if (added) rebuild();
     const NodeId first = selection.front();
-    const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const LayerRow& row) { return row.id == first; });
+    const auto found =
+        std::find_if(rows_.begin(), rows_.end(), [&](const LayerRow& row) { return row.id == first; });
     if (found != rows_.end()) list_->scroll_to(static_cast<std::size_t>(found - rows_.begin()));
 }
 
@@ -283,8 +390,10 @@ void LayersPanel::click_row(NodeId id, Qt::KeyboardModifiers modifiers, int clic
         start_rename(id);
         return;
     }
-    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) editor_->toggle_selected(id);
-    else editor_->select({id});
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier))
+        editor_->toggle_selected(id);
+    else
+        editor_->select({id});
     if (focus_) focus_->setFocus(Qt::MouseFocusReason);
 }
 
@@ -304,13 +413,16 @@ void LayersPanel::start_rename(NodeId id) {
     renaming_ = id;
     rename_field_ = field;
     field->installEventFilter(list_);
-    const auto index = std::find_if(rows_.begin(), rows_.end(), [&](const LayerRow& row) { return row.id == id; });
+    const auto index =
+        std::find_if(rows_.begin(), rows_.end(), [&](const LayerRow& row) { return row.id == id; });
     if (index != rows_.end()) {
         const std::size_t i = static_cast<std::size_t>(index - rows_.begin());
         list_->scroll_to(i);
         const QRect box = list_->row_rect(i);
-        const int left = box.left() + int(rows_[i].depth) * indent + 8 + chevron_width + gap + icon_size + gap;
-        field->setGeometry(left - 2, box.top() + 4, std::max(40, box.right() - 4 - 2 * button_size - left), box.height() - 8);
+        const int left =
+            box.left() + int(rows_[i].depth) * indent + 8 + chevron_width + gap + icon_size + gap;
+        field->setGeometry(left - 2, box.top() + 4, std::max(40, box.right() - 4 - 2 * button_size - left),
+                           box.height() - 8);
     }
     field->show();
     field->setFocus(Qt::OtherFocusReason);
@@ -337,8 +449,10 @@ void LayersPanel::end_rename() {
         if (!(node != nullptr && node->display_name() == text)) {
             document.checkpoint();
             (void)design_core::ops::rename(document, id, text);
-            if (!document.history_suspended() && document.unchanged_since_checkpoint()) document.discard_checkpoint();
-            else editor.changed();
+            if (!document.history_suspended() && document.unchanged_since_checkpoint())
+                document.discard_checkpoint();
+            else
+                editor.changed();
         }
     }
     if (focus_) focus_->setFocus(Qt::OtherFocusReason);
@@ -400,14 +514,21 @@ void LayersPanel::drop(const DraggedLayer& payload, NodeId id) {
         index = *target->position == DropPosition::Above ? at + 1 : at;
     }
     editor.reparent(nodes, parent, index);
-    if (!document.history_suspended() && document.unchanged_since_checkpoint()) document.discard_checkpoint();
-    else editor.changed();
+    if (!document.history_suspended() && document.unchanged_since_checkpoint())
+        document.discard_checkpoint();
+    else
+        editor.changed();
     editor.select(nodes);
+    // NOTE: the moved nodes were often selected already (the press on the row selected them), so the
+    // selection need not change; their new rows are shown all the same, their container opened.
+    if (visible_) reveal_selection();
 }
 
 // ---- LayerList ----
 
 LayerList::LayerList(LayersPanel& panel) : QAbstractScrollArea(&panel), panel_(panel) {
+    static const bool installed = (QAccessible::installFactory(accessible_list), true);
+    (void)installed;
     setObjectName("layers");
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -422,10 +543,14 @@ LayerList::LayerList(LayersPanel& panel) : QAbstractScrollArea(&panel), panel_(p
 QString LayerList::part_id(RowPart part, NodeId id) {
     const QString node = QString::fromStdString(id.to_string());
     switch (part) {
-    case RowPart::Row: return "layer-" + node;
-    case RowPart::Chevron: return "chevron-" + node;
-    case RowPart::Lock: return "lock-" + node;
-    case RowPart::Eye: return "eye-" + node;
+        case RowPart::Row:
+            return "layer-" + node;
+        case RowPart::Chevron:
+            return "chevron-" + node;
+        case RowPart::Lock:
+            return "lock-" + node;
+        case RowPart::Eye:
+            return "eye-" + node;
     }
     return node;
 }
@@ -442,7 +567,9 @@ void LayerList::resizeEvent(QResizeEvent* event) {
     update_scroll_range();
 }
 
-void LayerList::scrollContentsBy(int, int) { viewport()->update(); }
+void LayerList::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 QRect LayerList::row_rect(std::size_t index) const {
     const int top = list_top + int(index) * row_height - verticalScrollBar()->value();
@@ -473,19 +600,22 @@ QRect LayerList::part_rect(std::size_t index, RowPart part) const {
     const QRect box = row_rect(index);
     const LayerRow& row = panel_.rows_[index];
     switch (part) {
-    case RowPart::Row: return box;
-    case RowPart::Chevron:
-        return QRect(box.left() + int(row.depth) * indent + 8, box.top(), chevron_width, box.height());
-    case RowPart::Lock:
-    case RowPart::Eye: {
-        int right = box.right() + 1 - 4;
-        const bool eye = shows_eye(index);
-        const QRect eye_box(right - button_size, box.top() + (box.height() - button_size) / 2, button_size, button_size);
-        if (part == RowPart::Eye) return eye ? eye_box : QRect();
-        if (eye) right -= button_size + button_gap;
-        if (!shows_lock(index)) return QRect();
-        return QRect(right - button_size, box.top() + (box.height() - button_size) / 2, button_size, button_size);
-    }
+        case RowPart::Row:
+            return box;
+        case RowPart::Chevron:
+            return QRect(box.left() + int(row.depth) * indent + 8, box.top(), chevron_width, box.height());
+        case RowPart::Lock:
+        case RowPart::Eye: {
+            int right = box.right() + 1 - 4;
+            const bool eye = shows_eye(index);
+            const QRect eye_box(right - button_size, box.top() + (box.height() - button_size) / 2,
+                                button_size, button_size);
+            if (part == RowPart::Eye) return eye ? eye_box : QRect();
+            if (eye) right -= button_size + button_gap;
+            if (!shows_lock(index)) return QRect();
+            return QRect(right - button_size, box.top() + (box.height() - button_size) / 2, button_size,
+                         button_size);
+        }
     }
     return box;
 }
@@ -517,8 +647,10 @@ void LayerList::scroll_to(std::size_t index) {
     const int top = list_top + int(index) * row_height;
     const int bottom = top + row_height;
     // The least scrolling: up to the row's top when it is above the view, down to its bottom when below.
-    if (top < bar->value()) bar->setValue(top);
-    else if (bottom > bar->value() + viewport()->height()) bar->setValue(bottom - viewport()->height());
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + viewport()->height())
+        bar->setValue(bottom - viewport()->height());
 }
 
 void LayerList::paintEvent(QPaintEvent*) {
@@ -533,7 +665,8 @@ void LayerList::paintEvent(QPaintEvent*) {
     std::optional<Duration> next;
     for (std::size_t i = first; i < first + count; ++i) {
         if (!shows_agent_mark(i)) continue;
-        const Duration left = editor.agent.touched.at(panel_.rows_[i].id) + AgentActivity::touch_life - editor.now();
+        const Duration left =
+            editor.agent.touched.at(panel_.rows_[i].id) + AgentActivity::touch_life - editor.now();
         next = next ? std::min(*next, left) : left;
     }
     if (next && !mark_repaint_) {
@@ -571,23 +704,28 @@ void LayerList::paint_row(QPainter& painter, std::size_t index) {
     if (panel_.drop_target_ && panel_.drop_target_->id == row.id && panel_.drop_target_->position) {
         const QColor blue = kit::qcolor(theme.highlight);
         switch (*panel_.drop_target_->position) {
-        case DropPosition::Above: painter.fillRect(QRect(box.left(), box.top(), box.width(), 2), blue); break;
-        case DropPosition::Below: painter.fillRect(QRect(box.left(), box.bottom() - 1, box.width(), 2), blue); break;
-        case DropPosition::Into:
-            painter.setPen(QPen(blue, 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
-            break;
+            case DropPosition::Above:
+                painter.fillRect(QRect(box.left(), box.top(), box.width(), 2), blue);
+                break;
+            case DropPosition::Below:
+                painter.fillRect(QRect(box.left(), box.bottom() - 1, box.width(), 2), blue);
+                break;
+            case DropPosition::Into:
+                painter.setPen(QPen(blue, 1));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
+                break;
         }
     }
 
     // 1. The chevron.
     const QRect chevron = part_rect(index, RowPart::Chevron);
     if (row.has_children)
-        draw_icon(painter, *viewport(), panel_.expanded_.contains(row.id) ? "icons/chevron-down.svg" : "icons/chevron-right.svg",
+        draw_icon(painter, *viewport(),
+                  panel_.expanded_.contains(row.id) ? "icons/chevron-down.svg" : "icons/chevron-right.svg",
                   chevron, theme.muted_foreground, 12);
     // 2. The kind icon.
-    const kit::Hsla icon_colour = is_selected ? theme.sidebar_foreground
+    const kit::Hsla icon_colour = is_selected                        ? theme.sidebar_foreground
                                   : component != ComponentKind::None ? component_colour(theme)
                                                                      : theme.muted_foreground;
     const QRect icon(chevron.right() + 1 + gap, box.top(), icon_size, box.height());
@@ -619,10 +757,12 @@ void LayerList::paint_row(QPainter& painter, std::size_t index) {
     if (!is_selected && component != ComponentKind::None) name_colour = component_colour(theme);
     painter.setFont(row_font(font()));
     painter.setPen(kit::qcolor(name_colour));
-    const QRect name(icon.right() + 1 + gap, box.top(), std::max(0, right - icon.right() - 1 - gap), box.height());
+    const QRect name(icon.right() + 1 + gap, box.top(), std::max(0, right - icon.right() - 1 - gap),
+                     box.height());
     QString text = QString::fromStdString(node->display_name()).left(name_prefix);
     text.replace('\n', ' ');
-    painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft, painter.fontMetrics().elidedText(text, Qt::ElideRight, name.width()));
+    painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(text, Qt::ElideRight, name.width()));
 }
 
 void LayerList::set_hovered(std::optional<NodeId> id) {
@@ -641,15 +781,23 @@ void LayerList::mousePressEvent(QMouseEvent* event) {
     const NodeId id = panel_.rows_[at->row].id;
     Editor& editor = *panel_.editor_;
     switch (at->part) {
-    case RowPart::Chevron: panel_.toggle_expanded(id); return;
-    case RowPart::Lock: editor.toggle_locked({id}); viewport()->update(); return;
-    case RowPart::Eye: editor.toggle_hidden({id}); viewport()->update(); return;
-    case RowPart::Row:
-        pressed_ = id;
-        press_at_ = event->position().toPoint();
-        panel_.click_row(id, event->modifiers(), 1);
-        viewport()->update();
-        return;
+        case RowPart::Chevron:
+            panel_.toggle_expanded(id);
+            return;
+        case RowPart::Lock:
+            editor.toggle_locked({id});
+            viewport()->update();
+            return;
+        case RowPart::Eye:
+            editor.toggle_hidden({id});
+            viewport()->update();
+            return;
+        case RowPart::Row:
+            pressed_ = id;
+            press_at_ = event->position().toPoint();
+            panel_.click_row(id, event->modifiers(), 1);
+            viewport()->update();
+            return;
     }
 }
 
@@ -670,9 +818,11 @@ void LayerList::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const std::optional<LayersPanel::Hit> over = hit(at);
-    if (over) set_hovered(panel_.rows_[over->row].id);
-    else if (panel_.editor_->hovered && std::any_of(panel_.rows_.begin(), panel_.rows_.end(),
-                                                    [&](const LayerRow& row) { return row.id == *panel_.editor_->hovered; }))
+    if (over)
+        set_hovered(panel_.rows_[over->row].id);
+    else if (panel_.editor_->hovered &&
+             std::any_of(panel_.rows_.begin(), panel_.rows_.end(),
+                         [&](const LayerRow& row) { return row.id == *panel_.editor_->hovered; }))
         set_hovered(std::nullopt);
 }
 
@@ -683,7 +833,8 @@ void LayerList::mouseReleaseEvent(QMouseEvent* event) {
 
 void LayerList::leaveEvent(QEvent* event) {
     const auto& hovered = panel_.editor_->hovered;
-    if (hovered && std::any_of(panel_.rows_.begin(), panel_.rows_.end(), [&](const LayerRow& row) { return row.id == *hovered; }))
+    if (hovered && std::any_of(panel_.rows_.begin(), panel_.rows_.end(),
+                               [&](const LayerRow& row) { return row.id == *hovered; }))
         set_hovered(std::nullopt);
     QAbstractScrollArea::leaveEvent(event);
 }

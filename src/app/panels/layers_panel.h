@@ -9,7 +9,7 @@
 // "lock-n12" and "eye-n12" (hit test and tooltips by those ids). A row is dragged as a private MIME type that
 // names its editor: rows take only their own editor's layers.
 //
-// FIXME: accessible children for the rows in view, the olvik-ui-script target and the benchmark are not built.
+// The rows in view are the list's accessible children, named as shown and described by their id.
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +19,7 @@
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -47,11 +48,20 @@ enum class RowPart : std::uint8_t { Row, Chevron, Lock, Eye };
 
 inline constexpr int row_height = 28;
 inline constexpr const char* layer_mime = "application/x-olvik-layer";
-inline constexpr const char* empty_text = "No layers yet. Draw a frame (F), paste HTML, or connect an agent over MCP.";
+inline constexpr const char* empty_text =
+    "No layers yet. Draw a frame (F), paste HTML, or connect an agent over MCP.";
 
 // The drop position for a pointer `offset` px below the top of a row `height` px high: quarters of a
 // container row (exactly a quarter in from either edge is still `Into`), halves of any other.
 DropPosition drop_position(bool container, double offset, double height);
+
+// The icon of a row's kind: component main, instance, text, image, vector, top-level frame with children,
+// grid, flex row, flex column, any other container (also before the first layout).
+const char* kind_icon(const Editor& editor, const design_core::Node& node, bool has_children);
+
+// The picture that follows the pointer during a drag: the label on the popover surface, a 1 px border and
+// the medium shadow, `kit::MEDIUM_SHADOW_MARGIN` px of room around it.
+QPixmap drag_preview(const QString& label, qreal dpr);
 
 // A dragged layer: its label at the time of the drag, its id, and the editor and process it came from.
 struct DraggedLayer {
@@ -163,6 +173,7 @@ class LayerList final : public QAbstractScrollArea {
     void update_scroll_range();
     // The element id of a row part: "layer-n12", "chevron-n12", "lock-n12", "eye-n12".
     static QString part_id(RowPart part, NodeId id);
+    LayersPanel& panel() const { return panel_; }
 
   protected:
     void paintEvent(QPaintEvent*) override;

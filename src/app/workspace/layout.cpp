@@ -25,12 +25,16 @@ namespace olvik::workspace {
 namespace {
 
 // Lengths in rem follow the theme's rem size.
-int rem(qreal count) { return static_cast<int>(std::lround(kit::theme().rem * count)); }
+int rem(qreal count) {
+    return static_cast<int>(std::lround(kit::theme().rem * count));
+}
 
 constexpr int tool_button_size = 28;
 constexpr int header_button_size = 24;
 
-QString text_of(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString text_of(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // A divider that paints nothing: the panels beside it draw their own edges. It follows the pointer itself:
 // Qt's own handle measures the grip from its widened grab area, not from the divider's place, and so
@@ -68,12 +72,16 @@ class Line final : public QWidget {
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kit::qcolor(kit::theme().border)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), kit::qcolor(kit::theme().border));
+    }
 };
 
 }  // namespace
 
-QString tool_tip(const ToolEntry& entry) { return QStringLiteral("%1 (%2)").arg(entry.label, entry.key); }
+QString tool_tip(const ToolEntry& entry) {
+    return QStringLiteral("%1 (%2)").arg(entry.label, entry.key);
+}
 
 QString panel_toggle_tip(bool left, bool shown) {
     return QStringLiteral("%1 %2 (%3)")
@@ -110,17 +118,20 @@ void IconButton::paintEvent(QPaintEvent*) {
     const bool selected = isChecked();
     const bool hovered = underMouse();
     std::optional<kit::Hsla> fill;
-    if (selected) fill = theme.highlight;
-    else if (isDown()) fill = theme.secondary_active;
-    else if (hovered) fill = theme.secondary_hover;
+    if (selected)
+        fill = theme.highlight;
+    else if (isDown())
+        fill = theme.secondary_active;
+    else if (hovered)
+        fill = theme.secondary_hover;
     if (fill) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(kit::qcolor(*fill));
         painter.drawRoundedRect(QRectF(rect()), theme.radius, theme.radius);
     }
-    const kit::Hsla tint = selected               ? kit::Hsla{0, 0, 1, 1}
-                           : strong_ || hovered   ? theme.foreground
-                                                  : theme.muted_foreground;
+    const kit::Hsla tint = selected             ? kit::Hsla{0, 0, 1, 1}
+                           : strong_ || hovered ? theme.foreground
+                                                : theme.muted_foreground;
     const int side = width() >= 28 ? 16 : 14;
     const QPixmap picture = kit::icon(icon_, side, kit::qcolor(tint), devicePixelRatioF());
     if (!picture.isNull()) painter.drawPixmap(QPoint((width() - side) / 2, (height() - side) / 2), picture);
@@ -128,11 +139,14 @@ void IconButton::paintEvent(QPaintEvent*) {
 
 // ---- FloatingSurface ----
 
-FloatingSurface::FloatingSurface(const QString& id, qreal radius, QWidget* parent) : QWidget(parent), radius_(radius) {
+FloatingSurface::FloatingSurface(const QString& id, qreal radius, QWidget* parent)
+    : QWidget(parent), radius_(radius) {
     setObjectName(id);
 }
 
-FloatingSurface::~FloatingSurface() { delete outset_; }
+FloatingSurface::~FloatingSurface() {
+    delete outset_;
+}
 
 void FloatingSurface::paintEvent(QPaintEvent*) {
     const kit::Theme& theme = kit::theme();
@@ -143,10 +157,13 @@ void FloatingSurface::paintEvent(QPaintEvent*) {
 
 void FloatingSurface::showEvent(QShowEvent*) {
     if (!outset_ && parentWidget() != nullptr)
-        outset_ = new kit::Outset(this, static_cast<const kit::OutsetPainter&>(*this), kit::MEDIUM_SHADOW_MARGIN);
+        outset_ =
+            new kit::Outset(this, static_cast<const kit::OutsetPainter&>(*this), kit::MEDIUM_SHADOW_MARGIN);
 }
 
-void FloatingSurface::paint_outset(QPainter& painter) const { kit::paint_medium_shadow(painter, QRectF(rect()), radius_); }
+void FloatingSurface::paint_outset(QPainter& painter) const {
+    kit::paint_medium_shadow(painter, QRectF(rect()), radius_);
+}
 
 // ---- ZoomLabel ----
 
@@ -167,7 +184,9 @@ ZoomLabel::ZoomLabel(QWidget* parent) : QLabel(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-ZoomLabel::~ZoomLabel() { delete outset_; }
+ZoomLabel::~ZoomLabel() {
+    delete outset_;
+}
 
 QSize ZoomLabel::sizeHint() const {
     const QFontMetrics metrics(zoom_font(font()));
@@ -187,10 +206,13 @@ void ZoomLabel::paintEvent(QPaintEvent*) {
 
 void ZoomLabel::showEvent(QShowEvent*) {
     if (!outset_ && parentWidget() != nullptr)
-        outset_ = new kit::Outset(this, static_cast<const kit::OutsetPainter&>(*this), kit::MEDIUM_SHADOW_MARGIN);
+        outset_ =
+            new kit::Outset(this, static_cast<const kit::OutsetPainter&>(*this), kit::MEDIUM_SHADOW_MARGIN);
 }
 
-void ZoomLabel::paint_outset(QPainter& painter) const { kit::paint_medium_shadow(painter, QRectF(rect()), rem(0.375)); }
+void ZoomLabel::paint_outset(QPainter& painter) const {
+    kit::paint_medium_shadow(painter, QRectF(rect()), rem(0.375));
+}
 
 // ---- LeftTabButton ----
 
@@ -250,7 +272,8 @@ void LeftTabButton::leaveEvent(QEvent*) {
 }
 
 void LeftTabButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && chosen_) chosen_();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && chosen_)
+        chosen_();
 }
 
 // ---- LeftSurface, PanelGroup ----
@@ -270,11 +293,15 @@ PanelGroup::PanelGroup(QWidget* parent) : QSplitter(Qt::Horizontal, parent) {
     setOpaqueResize(true);
 }
 
-QSplitterHandle* PanelGroup::createHandle() { return new Divider(orientation(), this); }
+QSplitterHandle* PanelGroup::createHandle() {
+    return new Divider(orientation(), this);
+}
 
 // ---- CanvasArea ----
 
-CanvasArea::CanvasArea(QWidget* parent) : QWidget(parent) { setObjectName("canvas-area"); }
+CanvasArea::CanvasArea(QWidget* parent) : QWidget(parent) {
+    setObjectName("canvas-area");
+}
 
 void CanvasArea::set_overlays(Overlays overlays) {
     overlays_ = overlays;
@@ -291,7 +318,8 @@ void CanvasArea::place() {
     if (overlays_.canvas) overlays_.canvas->setGeometry(rect());
     // Later overlays paint above earlier ones: tool bar, left toggle, inspector toggle, zoom label.
     if (QWidget* bar = overlays_.toolbar) {
-        bar->setGeometry(QRect(QPoint(rem(0.5), toolbar_low_ ? toolbar_top_low : toolbar_top), bar->sizeHint()));
+        bar->setGeometry(
+            QRect(QPoint(rem(0.5), toolbar_low_ ? toolbar_top_low : toolbar_top), bar->sizeHint()));
         bar->raise();
     }
     if (QWidget* box = overlays_.left_toggle) {
@@ -306,7 +334,8 @@ void CanvasArea::place() {
     if (QWidget* label = overlays_.zoom) {
         // Centred in a strip across the whole area, 1 rem above its bottom.
         const QSize size = label->sizeHint();
-        label->setGeometry((width() - size.width()) / 2, height() - rem(1) - size.height(), size.width(), size.height());
+        label->setGeometry((width() - size.width()) / 2, height() - rem(1) - size.height(), size.width(),
+                           size.height());
         label->raise();
     }
 }
@@ -397,7 +426,8 @@ void Workspace::build_layout() {
     column->setSpacing(rem(0.125));
     column->setSizeConstraint(QLayout::SetFixedSize);
     for (const ToolEntry& entry : tool_entries) {
-        auto* button = new IconButton(QStringLiteral("tool-%1").arg(entry.label), entry.icon, tool_button_size);
+        auto* button =
+            new IconButton(QStringLiteral("tool-%1").arg(entry.label), entry.icon, tool_button_size);
         button->setToolTip(tool_tip(entry));
         const Tool tool = entry.tool;
         connect(button, &QToolButton::clicked, this, [this, tool] {
@@ -457,10 +487,13 @@ void Workspace::remember_widths() {
 void Workspace::request_sync() {
     if (sync_requested_) return;
     sync_requested_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        sync_requested_ = false;
-        sync();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            sync_requested_ = false;
+            sync();
+        },
+        Qt::QueuedConnection);
 }
 
 void Workspace::sync() {
@@ -481,7 +514,8 @@ void Workspace::sync() {
         const int right = show_inspector_ ? inspector_width_ : 0;
         group_->setSizes({left, std::max(canvas_min, total - left - right), right});
     }
-    if (left_body_->currentIndex() != static_cast<int>(left_tab_)) left_body_->setCurrentIndex(static_cast<int>(left_tab_));
+    if (left_body_->currentIndex() != static_cast<int>(left_tab_))
+        left_body_->setCurrentIndex(static_cast<int>(left_tab_));
     for (std::size_t i = 0; i < tab_buttons_.size(); ++i)
         static_cast<LeftTabButton*>(tab_buttons_[i])->set_open(left_tabs[i] == left_tab_);
 

@@ -3,16 +3,20 @@
 // drops (drag events sent through the window: the offscreen platform cannot drag), and pictures.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragMoveEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -20,9 +24,11 @@
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
 #include "app/kit/window_root.h"
+#include "app/mcp_host/transaction.h"
 #include "app/palette/palette.h"
 #include "app/panels/layers_panel.h"
 #include "app/workspace/workspace.h"
+#include "design-core/html/writer.h"
 #include "design-core/ops/insert.h"
 #include "ui_test.h"
 #include "window_probe.h"
@@ -69,8 +75,9 @@ class LayersPanelTest : public ::testing::Test {
     std::vector<NodeId> insert(const std::string& html) {
         Editor::Update update(*editor_);
         editor_->document.checkpoint();
-        auto made = design_core::ops::insert_html(editor_->document, std::nullopt, design_core::ops::InsertMode::Append,
-                                                  html, design_core::Point{0, 0});
+        auto made = design_core::ops::insert_html(editor_->document, std::nullopt,
+                                                  design_core::ops::InsertMode::Append, html,
+                                                  design_core::Point{0, 0});
         EXPECT_TRUE(made.ok());
         editor_->changed();
         return made.ok() ? made.value() : std::vector<NodeId>{};
@@ -91,7 +98,8 @@ class LayersPanelTest : public ::testing::Test {
     QWidget* view() { return panel()->list()->viewport(); }
     std::size_t index_of(NodeId id) {
         const auto& rows = panel()->rows();
-        const auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.id == id; });
+        const auto found =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.id == id; });
         EXPECT_NE(found, rows.end()) << id.to_string() << " has no row";
         return static_cast<std::size_t>(found - rows.begin());
     }
@@ -102,7 +110,8 @@ class LayersPanelTest : public ::testing::Test {
         if (part == RowPart::Row) return QPoint(box.left() + box.width() / 3, box.center().y());
         return box.center();
     }
-    void click_row(NodeId id, Qt::KeyboardModifiers modifiers = {}, RowPart part = RowPart::Row, int count = 1) {
+    void click_row(NodeId id, Qt::KeyboardModifiers modifiers = {}, RowPart part = RowPart::Row,
+                   int count = 1) {
         click(view(), count, Qt::LeftButton, modifiers, centre(id, part));
     }
     std::vector<std::string> names() {
@@ -142,8 +151,9 @@ class LayersPanelTest : public ::testing::Test {
 // ---- Rows ----
 
 TEST_F(LayersPanelTest, RowsListTheTopmostFirstAndChildrenLastFirst) {
-    insert("<div data-name=A><p>a1</p><p>a2</p></div><div data-name=B><span>b1</span></div>"
-           "<div data-name=C><section><p>deep</p></section></div>");
+    insert(
+        "<div data-name=A><p>a1</p><p>a2</p></div><div data-name=B><span>b1</span></div>"
+        "<div data-name=C><section><p>deep</p></section></div>");
     open();
     // Top-level frames start expanded one level; the nested section stays collapsed.
     EXPECT_EQ(names(), (std::vector<std::string>{"C", "  Section", "B", "A", "  a2", "  a1"}));
@@ -157,6 +167,127 @@ TEST_F(LayersPanelTest, RowsListTheTopmostFirstAndChildrenLastFirst) {
     EXPECT_TRUE(editor_->selection.empty()) << "the chevron's click does not reach the row";
     click_row(section, {}, RowPart::Chevron);
     EXPECT_EQ(panel()->rows().size(), 6u);
+}
+
+TEST_F(LayersPanelTest, RowsInViewAreAccessibleChildrenNamedAsShownAndDescribedById) {
+    std::string frames;
+    for (int i = 0; i < 60; ++i) frames += "<div data-name=\"Frame " + std::to_string(i) + "\"></div>";
+    insert(frames);
+    open();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const int shown = list->childCount();
+    EXPECT_GT(shown, 10);
+    EXPECT_LT(shown, 60) << "only the rows in view";
+    QAccessibleInterface* first = list->child(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(QAccessible::Name), "Frame 59");
+    EXPECT_EQ(first->text(QAccessible::Description).toStdString(),
+              "layer-" + editor_->document.roots().back().to_string());
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(list->child(0), first) << "the same interface each time";
+    EXPECT_EQ(list->indexOfChild(list->child(3)), 3);
+    click_row(editor_->document.roots().back());
+    EXPECT_TRUE(first->state().selected);
+    EXPECT_EQ(first->rect().topLeft(), view()->mapToGlobal(panel()->list()->row_rect(0).topLeft()));
+}
+
+TEST_F(LayersPanelTest, KindIconsFollowTheTableInOrder) {
+    const std::vector<NodeId> made = insert(
+        "<div data-name=Top><div data-component=Card><p>in</p></div><div data-instance=Card></div>"
+        "<p>words</p><img src=\"a.png\">"
+        "<div style=\"display:grid\"></div><div style=\"display:flex\"></div>"
+        "<div style=\"display:flex;flex-direction:column-reverse\"></div><div></div></div><div "
+        "data-name=Lone></div>");
+    editor_->ensure_layout();
+    const std::vector<NodeId> inside = children(made[0]);
+    const char* expected[] = {"icons/component.svg", "icons/diamond.svg",     "icons/type.svg",
+                              "icons/image.svg",     "icons/layout-grid.svg", "icons/columns-3.svg",
+                              "icons/rows-3.svg",    "icons/square.svg"};
+    std::string kinds;
+    for (NodeId id : inside) kinds += editor_->document.get(id)->tag + " ";
+    ASSERT_EQ(inside.size(), std::size(expected)) << kinds;
+    for (std::size_t i = 0; i < inside.size(); ++i) {
+        const design_core::Node& node = *editor_->document.get(inside[i]);
+        const auto* list = node.content.child_ids();
+        EXPECT_STREQ(layers::kind_icon(*editor_, node, list && !list->empty()), expected[i]) << i;
+    }
+    EXPECT_STREQ(layers::kind_icon(*editor_, *editor_->document.get(made[0]), true), "icons/frame.svg");
+    EXPECT_STREQ(layers::kind_icon(*editor_, *editor_->document.get(made[1]), false), "icons/square.svg")
+        << "a top-level frame without children";
+}
+
+// The darkest ink of a row's name (where its text is drawn), from the list's own picture.
+QColor name_ink(layers::LayerList& list, std::size_t index) {
+    const QImage picture = list.viewport()->grab().toImage();
+    const qreal dpr = picture.devicePixelRatio();
+    const QRect box = list.row_rect(index);
+    // The name starts after the indent, the chevron and the icon, and runs well past 40 px.
+    const QRect name(box.left() + 8 + 14 + 4 + 14 + 4, box.top() + 6, 40, box.height() - 12);
+    QColor ink;
+    int most = -1;
+    const QColor back = picture.pixelColor(int(name.left() * dpr), int((box.top() + 2) * dpr));
+    for (int y = int(name.top() * dpr); y < int(name.bottom() * dpr); ++y)
+        for (int x = int(name.left() * dpr); x < int(name.right() * dpr); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const int distance = std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) +
+                                 std::abs(c.blue() - back.blue());
+            if (distance > most) {
+                most = distance;
+                ink = c;
+            }
+        }
+    return ink;
+}
+
+TEST_F(LayersPanelTest, NamesTakeTheComponentColourUnlessSelectedAndHiddenOnesAreMuted) {
+    const std::vector<NodeId> made = insert(
+        "<div data-component=Card data-name=Card></div><div data-name=Plain></div>"
+        "<div data-name=Gone></div>");
+    {
+        Editor::Update update(*editor_);
+        editor_->document.node_mut(made[2])->hidden = true;
+        editor_->changed();
+    }
+    open();
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        SCOPED_TRACE(mode == kit::Mode::Light ? "light" : "dark");
+        palette::apply(mode);
+        editor_->select({});
+        settle();
+        layers::LayerList& list = *panel()->list();
+        const QColor card = name_ink(list, index_of(made[0]));
+        const QColor plain = name_ink(list, index_of(made[1]));
+        const QColor gone = name_ink(list, index_of(made[2]));
+        // The component's name is violet: blue and red well above green.
+        EXPECT_GT(card.blue(), card.green() + 40) << card.name().toStdString();
+        EXPECT_GT(card.red(), card.green() + 20) << card.name().toStdString();
+        // A plain name is grey; a hidden one is grey too, nearer the background.
+        EXPECT_LT(std::abs(plain.red() - plain.blue()), 12) << plain.name().toStdString();
+        const int background = mode == kit::Mode::Light ? 255 : 0;
+        EXPECT_GT(std::abs(plain.red() - background), std::abs(gone.red() - background) + 30)
+            << plain.name().toStdString() << " vs " << gone.name().toStdString();
+        // Selected, the component's name takes the text colour.
+        editor_->select({made[0]});
+        settle();
+        const QColor chosen = name_ink(list, index_of(made[0]));
+        EXPECT_LT(std::abs(chosen.red() - chosen.blue()), 12) << chosen.name().toStdString();
+    }
+}
+
+TEST_F(LayersPanelTest, ANodeOfAnotherPageScrollsNothing) {
+    std::string frames;
+    for (int i = 0; i < 60; ++i) frames += "<div></div>";
+    insert(frames);
+    open();
+    QScrollBar* bar = panel()->list()->verticalScrollBar();
+    bar->setValue(200);
+    settle();
+    // Another page's node is not in the rows: the reveal finds no row and scrolls nowhere.
+    editor_->selection = {NodeId{999999}};
+    panel()->reveal_selection();
+    EXPECT_EQ(bar->value(), 200);
 }
 
 TEST_F(LayersPanelTest, AnEmptyPageSaysHowToBegin) {
@@ -208,7 +339,8 @@ TEST_F(LayersPanelTest, ANode30DeepIsRevealedJustInsideTheViewFromBelowAndAbove)
     ASSERT_EQ(bar->value(), 0);
     editor_->select({node});
     settle();
-    for (NodeId ancestor : editor_->document.ancestors(node)) EXPECT_TRUE(panel()->expanded().contains(ancestor));
+    for (NodeId ancestor : editor_->document.ancestors(node))
+        EXPECT_TRUE(panel()->expanded().contains(ancestor));
     QRect box = panel()->list()->row_rect(index_of(node));
     EXPECT_EQ(box.bottom() + 1, view()->height()) << "from above: its bottom at the view's bottom";
     // From below: a top-level frame at the top of the list comes in at the view's top.
@@ -328,7 +460,8 @@ TEST_F(LayersPanelTest, TheAgentsMarkGoesAfter1point6Seconds) {
 }
 
 TEST_F(LayersPanelTest, TheRowMenuActsOnTheSelectionAndOffersRenameFirst) {
-    const std::vector<NodeId> made = insert("<div data-name=A></div><div data-name=B></div><div data-name=C></div>");
+    const std::vector<NodeId> made =
+        insert("<div data-name=A></div><div data-name=B></div><div data-name=C></div>");
     editor_->add_page();
     editor_->show_page(0);
     open();
@@ -344,7 +477,8 @@ TEST_F(LayersPanelTest, TheRowMenuActsOnTheSelectionAndOffersRenameFirst) {
     ASSERT_GE(entries.size(), 3);
     EXPECT_EQ(entries[0]->text(), "Rename");
     EXPECT_TRUE(entries[1]->isSeparator());
-    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](QAction* a) { return plain_label(a->text()) == "Move to Page"; }));
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [](QAction* a) { return plain_label(a->text()) == "Move to Page"; }));
     ASSERT_TRUE(key("escape").ok());
     settle();
     // A row inside it keeps the whole selection.
@@ -416,8 +550,9 @@ class LayersDropTest : public LayersPanelTest {
     void SetUp() override {
         LayersPanelTest::SetUp();
         // Roots in document order: A (a container with a1), T (a text), B, C.
-        made_ = insert("<div data-name=A><div data-name=a1></div></div><p data-name=T>text</p>"
-                       "<div data-name=B></div><div data-name=C></div>");
+        made_ = insert(
+            "<div data-name=A><div data-name=a1></div></div><p data-name=T>text</p>"
+            "<div data-name=B></div><div data-name=C></div>");
         open();
     }
     NodeId root(const char* name) {
@@ -470,6 +605,16 @@ TEST_F(LayersDropTest, DropsMoveWhereTheIndicatorSaid) {
     EXPECT_EQ(children(root("A")).back(), t);
     // Listed first under A.
     EXPECT_EQ(panel()->rows()[index_of(root("A")) + 1].id, t);
+    // Into a container that was never opened (a1, inside A), the layer pressed (so selected) first: it
+    // opens to show it.
+    const NodeId c = root("C");
+    click_row(c);
+    const NodeId a1 = children(root("A"))[0];
+    ASSERT_FALSE(panel()->expanded().contains(a1));
+    drag_to(panel()->payload_of(c), a1, 0.5);
+    EXPECT_EQ(editor_->document.get(c)->parent, std::optional<NodeId>(a1));
+    EXPECT_TRUE(panel()->expanded().contains(a1));
+    EXPECT_EQ(panel()->rows()[index_of(a1) + 1].id, c);
 }
 
 TEST_F(LayersDropTest, OwnRowOwnDescendantAndUnchangedLeaveNoStep) {
@@ -530,10 +675,86 @@ TEST_F(LayersDropTest, ASecondEditorsDragChangesNothing) {
     EXPECT_FALSE(layers::DraggedLayer::from_mime(&junk));
     junk.setData(layers::layer_mime, "1 2 x");
     EXPECT_FALSE(layers::DraggedLayer::from_mime(&junk));
-    const auto back = layers::DraggedLayer::from_mime(std::unique_ptr<QMimeData>(panel()->payload_of(root("C")).to_mime()).get());
+    const auto back = layers::DraggedLayer::from_mime(
+        std::unique_ptr<QMimeData>(panel()->payload_of(root("C")).to_mime()).get());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->id, root("C"));
     EXPECT_EQ(back->label, "C");
+}
+
+// ---- Agents' edits ----
+
+// An agent's move_nodes and rename_node, through the road every tool call takes, show in the rows once
+// the event loop turns.
+TEST_F(LayersDropTest, AnAgentsMoveAndRenameShowInTheRows) {
+    const NodeId a = root("A"), c = root("C");
+    const mcp_host::ToolResult moved = mcp_host::execute_edit_with(
+        *editor_, "move_nodes", {{"node_ids", {c.to_string()}}, {"parent_id", a.to_string()}}, {}, nullptr);
+    EXPECT_TRUE(moved.ok()) << (moved.ok() ? "" : moved.error());
+    const mcp_host::ToolResult renamed = mcp_host::execute_edit_with(
+        *editor_, "rename_node", {{"node_id", c.to_string()}, {"name", "Moved by agent"}}, {}, nullptr);
+    EXPECT_TRUE(renamed.ok()) << (renamed.ok() ? "" : renamed.error());
+    settle();
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "T", "A", "  Moved by agent", "  a1"}));
+}
+
+// ---- Oracle: the first row is what Chromium finds on top ----
+
+class LayersOracle : public LayersPanelTest {};
+
+TEST_F(LayersOracle, AfterDropsTheFirstRowIsWhatChromiumFindsOnTop) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    std::string boxes;
+    for (int i = 0; i < 4; ++i) {
+        const std::string name(1, char('A' + i));
+        boxes += "<div data-hit=\"" + name + "\" data-name=\"" + name +
+                 "\" style=\"position: absolute; left: " + std::to_string(100 + 20 * i) +
+                 "px; top: " + std::to_string(100 + 20 * i) +
+                 "px; width: 200px; height: 200px; background-color: #" +
+                 std::string(i % 2 ? "4080f0" : "f08040") + "\"></div>";
+    }
+    const std::vector<NodeId> made = insert(
+        "<div data-name=Board style=\"position: relative; width: 400px; height: 400px\">" + boxes + "</div>");
+    open();
+    const NodeId board = made[0];
+    const auto by_name = [&](const char* name) {
+        for (NodeId id : children(board))
+            if (editor_->document.get(id)->display_name() == name) return id;
+        ADD_FAILURE() << "no box " << name;
+        return NodeId{};
+    };
+    // Each page: the board's HTML after a drop, and the first row under the board then.
+    nlohmann::json input = {{"pages", nlohmann::json::array()}};
+    std::vector<std::string> first_rows;
+    const auto record = [&] {
+        input["pages"].push_back({{"html", design_core::html::document_to_html(editor_->document, {board},
+                                                                               "DejaVu Sans", "t", false)},
+                                  {"points", nlohmann::json::array({nlohmann::json::array({230, 230})})}});
+        first_rows.push_back(editor_->document.get(panel()->rows()[index_of(board) + 1].id)->display_name());
+    };
+    record();
+    struct Drop {
+        const char* dragged;
+        const char* onto;
+        double fraction;
+    };
+    for (const Drop& d :
+         {Drop{"A", "D", 0.1}, Drop{"C", "A", 0.2}, Drop{"C", "B", 0.9}, Drop{"B", "D", 0.3}}) {
+        drag_to(panel()->payload_of(by_name(d.dragged)), by_name(d.onto), d.fraction);
+        record();
+    }
+    EXPECT_EQ(first_rows, (std::vector<std::string>{"D", "A", "C", "A", "A"})) << "B went into D";
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/input.json";
+    std::ofstream(path.toStdString()) << input.dump();
+    QProcess node;
+    node.start("node", {OLVIK_UI_ORACLES "/chromium_hits.mjs", path});
+    ASSERT_TRUE(node.waitForFinished(240000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    const nlohmann::json theirs = nlohmann::json::parse(node.readAllStandardOutput().toStdString());
+    ASSERT_EQ(theirs.size(), first_rows.size());
+    for (std::size_t i = 0; i < first_rows.size(); ++i)
+        EXPECT_EQ(theirs[i][0][0], first_rows[i]) << "after drop " << i;
 }
 
 // ---- The script driver's target ----
@@ -541,9 +762,10 @@ TEST_F(LayersDropTest, ASecondEditorsDragChangesNothing) {
 TEST(LayersScript, ARowDraggedIntoAContainerThroughTheDriver) {
     application();
     QProcess script;
-    script.start(OLVIK_UI_SCRIPT, {"--target", "layers", "--run",
-                                   "drag-start layer-n5; drag-over layer-n1 0.5; dump rows; drag-over layer-n4 0.1; "
-                                   "dump rows; drag-over layer-n1 0.5; drop-row; dump rows"});
+    script.start(OLVIK_UI_SCRIPT,
+                 {"--target", "layers", "--run",
+                  "drag-start layer-n5; drag-over layer-n1 0.5; dump rows; drag-over layer-n4 0.1; "
+                  "dump rows; drag-over layer-n1 0.5; drop-row; dump rows"});
     ASSERT_TRUE(script.waitForFinished(30000));
     ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
     std::vector<nlohmann::ordered_json> dumps;
@@ -563,7 +785,8 @@ TEST(LayersScript, ARowDraggedIntoAContainerThroughTheDriver) {
     EXPECT_EQ(indicator(dumps[1], "layer-n4"), "above");
     // Footer is Card's last child now, listed first under it, and selected.
     std::vector<std::string> order;
-    for (const auto& row : dumps[2]) order.push_back(std::string(row["depth"].get<int>() * 2, ' ') + row["name"].get<std::string>());
+    for (const auto& row : dumps[2])
+        order.push_back(std::string(row["depth"].get<int>() * 2, ' ') + row["name"].get<std::string>());
     EXPECT_EQ(order, (std::vector<std::string>{"Aside", "Card", "  Footer", "  Body", "  Title"}));
     EXPECT_EQ(dumps[2][2]["selected"], true);
     for (const auto& row : dumps[2]) EXPECT_EQ(row["indicator"], "");
@@ -572,13 +795,13 @@ TEST(LayersScript, ARowDraggedIntoAContainerThroughTheDriver) {
 // ---- Pictures ----
 
 TEST_F(LayersPanelTest, PicturesLightAndDark) {
-    const std::vector<NodeId> made =
-        insert("<div data-name=\"Landing page\" style=\"display:flex;flex-direction:column\">"
-               "<div data-name=Header style=\"display:flex\"><p>Olvik</p></div>"
-               "<div data-name=Gallery style=\"display:grid\"><img src=\"x.png\"><img src=\"y.png\"></div>"
-               "<div data-component=Button data-name=Button><p>Buy</p></div>"
-               "<div data-name=\"A name long enough to be cut short at the end of the row\"></div></div>"
-               "<div data-name=Hidden></div><div data-name=Locked></div>");
+    const std::vector<NodeId> made = insert(
+        "<div data-name=\"Landing page\" style=\"display:flex;flex-direction:column\">"
+        "<div data-name=Header style=\"display:flex\"><p>Olvik</p></div>"
+        "<div data-name=Gallery style=\"display:grid\"><img src=\"x.png\"><img src=\"y.png\"></div>"
+        "<div data-component=Button data-name=Button><p>Buy</p></div>"
+        "<div data-name=\"A name long enough to be cut short at the end of the row\"></div></div>"
+        "<div data-name=Hidden></div><div data-name=Locked></div>");
     {
         Editor::Update update(*editor_);
         editor_->document.node_mut(made[1])->hidden = true;
@@ -605,6 +828,18 @@ TEST_F(LayersPanelTest, PicturesLightAndDark) {
         settle();
         shoot(window_, "rename-" + name);
         ASSERT_TRUE(key("enter").ok());
+        // The drag preview on the panel's surface.
+        QLabel preview;
+        preview.setObjectName("preview");
+        preview.setAutoFillBackground(true);
+        preview.setPixmap(layers::drag_preview("Landing page", preview.devicePixelRatioF()));
+        preview.resize(preview.sizeHint());
+        preview.show();
+        settle();
+        shoot(&preview, "drag-preview-" + name);
+        preview.hide();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
     }
 }
 

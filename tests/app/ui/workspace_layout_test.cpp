@@ -267,8 +267,9 @@ TEST_F(WorkspaceLayout, ASelectionChangeWhileHiddenIsRevealedAtTheFirstVisibleSy
     {
         Editor::Update update(*editor_);
         editor_->document.checkpoint();
-        auto made = design_core::ops::insert_html(editor_->document, std::nullopt, design_core::ops::InsertMode::Append,
-                                                  "<div><section><p>deep</p></section></div>", design_core::Point{0, 0});
+        auto made = design_core::ops::insert_html(
+            editor_->document, std::nullopt, design_core::ops::InsertMode::Append,
+            "<div><section><p>deep</p></section></div>", design_core::Point{0, 0});
         ASSERT_TRUE(made.ok());
         const NodeId section = editor_->document.children(made.value().front()).front();
         deep = editor_->document.children(section).front();
@@ -279,7 +280,8 @@ TEST_F(WorkspaceLayout, ASelectionChangeWhileHiddenIsRevealedAtTheFirstVisibleSy
     settle();
     EXPECT_TRUE(layers->reveal_pending);
     const auto shows = [&] {
-        return std::any_of(layers->rows().begin(), layers->rows().end(), [&](const auto& row) { return row.id == deep; });
+        return std::any_of(layers->rows().begin(), layers->rows().end(),
+                           [&](const auto& row) { return row.id == deep; });
     };
     EXPECT_FALSE(shows());
     click(find("left-tab-Layers"));
@@ -291,11 +293,13 @@ TEST_F(WorkspaceLayout, SyncTwiceChangesNothingAndMakesNoWidget) {
     const auto snapshot = [&] {
         std::vector<std::tuple<std::string, QRect, bool, QString>> all;
         for (QWidget* widget : workspace_->findChildren<QWidget*>())
-            all.emplace_back(widget->objectName().toStdString(), widget->geometry(), widget->isVisible(), widget->toolTip());
+            all.emplace_back(widget->objectName().toStdString(), widget->geometry(), widget->isVisible(),
+                             widget->toolTip());
         return all;
     };
     const std::size_t widgets = workspace_->findChildren<QWidget*>().size();
-    for (const char* keys : {"secondary-alt-1", "secondary-alt-2", "secondary-\\", "secondary-\\", "secondary-\\"}) {
+    for (const char* keys :
+         {"secondary-alt-1", "secondary-alt-2", "secondary-\\", "secondary-\\", "secondary-\\"}) {
         SCOPED_TRACE(keys);
         ASSERT_TRUE(key(keys).ok());
         const auto before = snapshot();
@@ -327,10 +331,11 @@ TEST_F(WorkspaceLayout, TheToolBarListsTheToolsInOrderAndSelectsTheActiveOne) {
         ids.push_back(button->objectName().toStdString());
         tips.push_back(button->toolTip().toStdString());
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"tool-Move", "tool-Frame", "tool-Rectangle", "tool-Ellipse", "tool-Line",
-                                             "tool-Pen", "tool-Text", "tool-Hand", "tool-shaders"}));
-    EXPECT_EQ(tips, (std::vector<std::string>{"Move (V)", "Frame (F)", "Rectangle (R)", "Ellipse (O)", "Line (L)",
-                                              "Pen (P)", "Text (T)", "Hand (H)", "Shaders"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"tool-Move", "tool-Frame", "tool-Rectangle", "tool-Ellipse",
+                                        "tool-Line", "tool-Pen", "tool-Text", "tool-Hand", "tool-shaders"}));
+    EXPECT_EQ(tips, (std::vector<std::string>{"Move (V)", "Frame (F)", "Rectangle (R)", "Ellipse (O)",
+                                              "Line (L)", "Pen (P)", "Text (T)", "Hand (H)", "Shaders"}));
     // The separator lies between Hand and the shaders.
     QWidget* line = find("toolbar-separator");
     ASSERT_NE(line, nullptr);
@@ -338,7 +343,8 @@ TEST_F(WorkspaceLayout, TheToolBarListsTheToolsInOrderAndSelectsTheActiveOne) {
     EXPECT_LT(line->mapTo(bar, QPoint()).y(), buttons[8]->y());
 
     int changes = 0;
-    Subscription counting = editor_->subscribe([&](EditorEvent event) { changes += event == EditorEvent::ToolChanged; });
+    Subscription counting =
+        editor_->subscribe([&](EditorEvent event) { changes += event == EditorEvent::ToolChanged; });
     const auto selected = [&] {
         std::vector<std::string> on;
         for (QToolButton* button : buttons)
@@ -433,11 +439,12 @@ TEST_F(WorkspaceLayout, PicturesLightAndDark) {
 TEST(WorkspaceLayoutScript, TheTargetStagesThePicturesStates) {
     application();
     QProcess script;
-    script.start(OLVIK_UI_SCRIPT,
-                 {"--target", "workspace", "--size", "1440x860", "--fake-clock", "--run",
-                  "dump layout; divider 1 500; click toggle-layers; dump layout; click hide-inspector; dump layout; "
-                  "click toggle-inspector; click toggle-layers; click left-tab-Theme; click tool-Pen; action ZoomIn; "
-                  "dump layout; dump workspace"});
+    script.start(
+        OLVIK_UI_SCRIPT,
+        {"--target", "workspace", "--size", "1440x860", "--fake-clock", "--run",
+         "dump layout; divider 1 500; click toggle-layers; dump layout; click hide-inspector; dump layout; "
+         "click toggle-inspector; click toggle-layers; click left-tab-Theme; click tool-Pen; action ZoomIn; "
+         "dump layout; dump workspace"});
     ASSERT_TRUE(script.waitForFinished(30000));
     ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
     std::vector<nlohmann::ordered_json> dumps;

@@ -46,9 +46,12 @@ std::optional<std::size_t> row_named(layers::LayersPanel& panel, const std::stri
 std::string position_name(std::optional<layers::DropPosition> position) {
     if (!position) return "";
     switch (*position) {
-    case layers::DropPosition::Above: return "above";
-    case layers::DropPosition::Into: return "into";
-    case layers::DropPosition::Below: return "below";
+        case layers::DropPosition::Above:
+            return "above";
+        case layers::DropPosition::Into:
+            return "into";
+        case layers::DropPosition::Below:
+            return "below";
     }
     return "";
 }
@@ -75,10 +78,11 @@ const TargetRegistration layers_target(Target{
         EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
         {
             Editor::Update update(*editor);
-            (void)design_core::ops::insert_html(editor->document, std::nullopt, design_core::ops::InsertMode::Append,
-                                                "<div data-name=Card><p data-name=Title>Title</p><p data-name=Body>Body</p></div>"
-                                                "<div data-name=Aside></div><div data-name=Footer></div>",
-                                                design_core::Point{0, 0});
+            (void)design_core::ops::insert_html(
+                editor->document, std::nullopt, design_core::ops::InsertMode::Append,
+                "<div data-name=Card><p data-name=Title>Title</p><p data-name=Body>Body</p></div>"
+                "<div data-name=Aside></div><div data-name=Footer></div>",
+                design_core::Point{0, 0});
             editor->changed();
         }
         current = new workspace::Workspace(std::move(editor), window.get());
@@ -86,7 +90,8 @@ const TargetRegistration layers_target(Target{
         dragged.reset();
         return window;
     },
-    {{"rows", [](Run& run, const Args&) -> Result<Json> {
+    {{"rows",
+      [](Run& run, const Args&) -> Result<Json> {
           layers::LayersPanel* panel = panel_of(run);
           if (panel == nullptr) return design_core::err("the window is not the layers target");
           const Editor& editor = *panel->editor();
@@ -95,46 +100,51 @@ const TargetRegistration layers_target(Target{
               const design_core::Node* node = editor.document.get(row.id);
               if (node == nullptr) continue;
               const auto target = panel->drop_target();
-              rows.push_back(Json{
-                  {"id", layers::LayerList::part_id(layers::RowPart::Row, row.id).toStdString()},
-                  {"depth", row.depth},
-                  {"name", node->display_name()},
-                  {"selected", std::find(editor.selection.begin(), editor.selection.end(), row.id) != editor.selection.end()},
-                  {"expanded", panel->expanded().contains(row.id)},
-                  {"hidden", node->hidden},
-                  {"locked", node->locked},
-                  {"indicator", target && target->id == row.id ? position_name(target->position) : ""}});
+              rows.push_back(
+                  Json{{"id", layers::LayerList::part_id(layers::RowPart::Row, row.id).toStdString()},
+                       {"depth", row.depth},
+                       {"name", node->display_name()},
+                       {"selected", std::find(editor.selection.begin(), editor.selection.end(), row.id) !=
+                                        editor.selection.end()},
+                       {"expanded", panel->expanded().contains(row.id)},
+                       {"hidden", node->hidden},
+                       {"locked", node->locked},
+                       {"indicator", target && target->id == row.id ? position_name(target->position) : ""}});
           }
           return rows;
       }}},
 });
 
-const StepRegistration drag_start_step("drag-start", "drag-start ROW", [](Run& run, const Args& args) -> Result<Json> {
-    layers::LayersPanel* panel = panel_of(run);
-    if (panel == nullptr) return design_core::err("the window is not the layers target");
-    if (args.size() != 1) return design_core::err("drag-start needs a row id");
-    const auto index = row_named(*panel, args[0]);
-    if (!index) return design_core::err("no row " + args[0]);
-    dragged = panel->payload_of(panel->rows()[*index].id);
-    return Json();
-});
+const StepRegistration drag_start_step("drag-start", "drag-start ROW",
+                                       [](Run& run, const Args& args) -> Result<Json> {
+                                           layers::LayersPanel* panel = panel_of(run);
+                                           if (panel == nullptr)
+                                               return design_core::err("the window is not the layers target");
+                                           if (args.size() != 1)
+                                               return design_core::err("drag-start needs a row id");
+                                           const auto index = row_named(*panel, args[0]);
+                                           if (!index) return design_core::err("no row " + args[0]);
+                                           dragged = panel->payload_of(panel->rows()[*index].id);
+                                           return Json();
+                                       });
 
-const StepRegistration drag_over_step("drag-over", "drag-over ROW FRACTION", [](Run& run, const Args& args) -> Result<Json> {
-    layers::LayersPanel* panel = panel_of(run);
-    if (panel == nullptr) return design_core::err("the window is not the layers target");
-    if (args.size() != 2) return design_core::err("drag-over needs a row id and a fraction");
-    if (!dragged) return design_core::err("no drag: drag-start first");
-    const auto index = row_named(*panel, args[0]);
-    if (!index) return design_core::err("no row " + args[0]);
-    double fraction = 0;
-    auto [end, ec] = std::from_chars(args[1].data(), args[1].data() + args[1].size(), fraction);
-    if (ec != std::errc() || end != args[1].data() + args[1].size() || !(fraction >= 0 && fraction <= 1))
-        return design_core::err("not a fraction from 0 to 1: \"" + args[1] + "\"");
-    const QRect box = panel->list()->row_rect(*index);
-    last_point = QPointF(box.left() + box.width() / 2.0, box.top() + fraction * (box.height() - 1));
-    send_drag(panel->list()->viewport(), last_point, false);
-    return Json();
-});
+const StepRegistration drag_over_step(
+    "drag-over", "drag-over ROW FRACTION", [](Run& run, const Args& args) -> Result<Json> {
+        layers::LayersPanel* panel = panel_of(run);
+        if (panel == nullptr) return design_core::err("the window is not the layers target");
+        if (args.size() != 2) return design_core::err("drag-over needs a row id and a fraction");
+        if (!dragged) return design_core::err("no drag: drag-start first");
+        const auto index = row_named(*panel, args[0]);
+        if (!index) return design_core::err("no row " + args[0]);
+        double fraction = 0;
+        auto [end, ec] = std::from_chars(args[1].data(), args[1].data() + args[1].size(), fraction);
+        if (ec != std::errc() || end != args[1].data() + args[1].size() || !(fraction >= 0 && fraction <= 1))
+            return design_core::err("not a fraction from 0 to 1: \"" + args[1] + "\"");
+        const QRect box = panel->list()->row_rect(*index);
+        last_point = QPointF(box.left() + box.width() / 2.0, box.top() + fraction * (box.height() - 1));
+        send_drag(panel->list()->viewport(), last_point, false);
+        return Json();
+    });
 
 const StepRegistration drop_step("drop-row", "drop-row", [](Run& run, const Args& args) -> Result<Json> {
     layers::LayersPanel* panel = panel_of(run);

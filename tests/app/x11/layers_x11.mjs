@@ -1,0 +1,107 @@
+// The layers panel with real pointer and keys on a real X desktop: the program with a document key in the
+// desktop keyring, New Design, three frames written by an agent through the official MCP SDK client; then
+// xdotool double-clicks a row, types a new name and presses Return, and drags one row into another; the
+// SDK's get_tree shows both.
+// Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
+//   node layers_x11.mjs OLVIK SHOTS
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
+import { startHeadless } from '../oracle/headless_instance.mjs';
+import { expectName, run, screenshots, sleep, until } from './desktop.mjs';
+
+const [program, shots] = process.argv.slice(2);
+const shoot = screenshots(shots);
+
+// Where the rows are in the window: under the tab bar (40 px), the left panel's header (36 px), the pages
+// panel (one page: 60 px) and the list's 1 px border and 6 px of padding; 28 px a row.
+const FIRST_ROW = 40 + 36 + 60 + 1 + 6;
+const ROW = 28;
+const rowCentre = (index) => FIRST_ROW + index * ROW + ROW / 2;
+
+execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
+  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
+const config = mkdtempSync(join(tmpdir(), 'olvik-x11-layers-'));
+mkdirSync(join(config, 'olvik'));
+writeFileSync(join(config, 'olvik', 'settings.json'), JSON.stringify({ onboarded: true, autosave: false }));
+
+const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });
+try {
+  const window = await until('a visible window', () =>
+    run('xdotool', 'search', '--onlyvisible', '--pid', String(instance.child.pid)).split('\n')[0]);
+  run('xdotool', 'windowactivate', '--sync', window);
+  const geometry = Object.fromEntries(run('xdotool', 'getwindowgeometry', '--shell', window).split('\n')
+    .map((line) => line.split('=')));
+  const width = Number(geometry.WIDTH);
+  await expectName(window, 'Olvik');
+  // New Design, the second button from the bar's right end.
+  run('xdotool', 'mousemove', '--window', window, String(width - 4 - 28 - 4 - 28 + 14), '19', 'click', '1');
+  await expectName(window, 'Untitled');
+
+  const client = new Client({ name: 'x11-layers', version: '1.0.0' });
+  await client.connect(new StreamableHTTPClientTransport(new URL(instance.url)));
+  const call = async (name, args = {}) => {
+    const result = await client.callTool({ name, arguments: args });
+    assert.notEqual(result.isError, true, `${name}: ${JSON.stringify(result.content)}`);
+    return result.structuredContent;
+  };
+  // Listed topmost first: Third, Second, First.
+  for (const name of ['First', 'Second', 'Third']) {
+    await call('write_html', { html: `<div data-name="${name}" style="width: 120px; height: 120px; background-color: #c0c0f0"></div>` });
+  }
+  await call('select_nodes', { node_ids: [] });
+  const tree = async () => (await call('get_tree', { depth: 3 })).data.nodes;
+  const names = (nodes) => nodes.map((n) => [n.name, ...(n.children.length ? [names(n.children)] : [])]);
+  assert.deepEqual(names(await tree()), [['First'], ['Second'], ['Third']]);
+  await sleep(400);
+  // The first truthy answer of an asynchronous probe within 15 s.
+  const waitFor = async (what, probe) => {
+    let last;
+    for (let i = 0; i < 150; i += 1) {
+      last = await probe();
+      if (last) return last;
+      await sleep(100);
+    }
+    assert.fail(`${what}: ${JSON.stringify(await tree())}`);
+  };
+  const move = (x, y) => run('xdotool', 'mousemove', '--window', window, String(Math.round(x)), String(Math.round(y)));
+
+  // Rename the top row (Third): a double-click, the new name, Return.
+  move(60, rowCentre(0));
+  run('xdotool', 'click', '--repeat', '2', '--delay', '80', '1');
+  await sleep(300);
+  shoot('rename');
+  run('xdotool', 'key', '--clearmodifiers', 'ctrl+a');
+  run('xdotool', 'type', '--delay', '20', 'Hero');
+  run('xdotool', 'key', 'Return');
+  await waitFor('the renamed layer', async () => {
+    const nodes = await tree();
+    return nodes.some((n) => n.name === 'Hero') ? true : undefined;
+  });
+  await sleep(600);
+
+  // Drag Second (row 1) into First (row 2): the middle of a container row.
+  move(60, rowCentre(1));
+  run('xdotool', 'mousedown', '1');
+  for (let step = 1; step <= 8; step += 1) {
+    move(60 + step, rowCentre(1) + (step * ROW) / 8);
+    await sleep(40);
+  }
+  shoot('dragging');
+  run('xdotool', 'mouseup', '1');
+  const moved = await waitFor('the dropped layer inside First', async () => {
+    const nodes = await tree();
+    const first = nodes.find((n) => n.name === 'First');
+    return first && first.children.some((c) => c.name === 'Second') ? nodes : undefined;
+  });
+  assert.deepEqual(names(moved), [['First', [['Second']]], ['Hero']]);
+  shoot('dropped');
+  await client.close();
+  process.stdout.write('layers panel on X: rename and drop held\n');
+} finally {
+  await instance.stop();
+}
