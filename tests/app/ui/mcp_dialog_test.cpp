@@ -179,6 +179,10 @@ TEST_F(McpDialogTest, TheCursorSnippetParsesAsItsJsonInSevenLines) {
     EXPECT_EQ(output_of("node", {"-e", "process.stdout.write(JSON.stringify(JSON.parse(process.argv[1])))", copied}),
               R"({"mcpServers":{"olvik":{"url":"http://127.0.0.1:7331/mcp"}}})");
     EXPECT_EQ(text_of("copy-cursor-text"), copied.toStdString());
+    // Shown in its seven lines.
+    const QWidget* shown = find("copy-cursor-text");
+    EXPECT_EQ(shown->height(), shown->heightForWidth(shown->width()));
+    EXPECT_GE(shown->height(), 7 * shown->fontMetrics().height() - 7);
 }
 
 TEST_F(McpDialogTest, TheServerGoingAwayLeavesOnlyTheSentence) {
@@ -243,6 +247,8 @@ TEST_F(McpDialogTest, Pictures) {
         open();
         hover(find("agent-2"));
         shoot(root_, "claude-code-" + name);
+        choose(2);
+        shoot(root_, "cursor-" + name);
         choose(4);
         hover(find("prompt-1"));
         shoot(root_, "any-client-" + name);
