@@ -551,24 +551,24 @@ std::shared_ptr<DocumentsSide> StartPage::documents() const {
 
 void StartPage::refresh() {
     apply_cloud();
-    // The recent paths as the global holds them, cloud ones left out; which still exist and their ages
-    // are read in the background.
-    std::vector<std::string> paths;
+    // The recent paths as the global holds them, cloud ones left out, with their titles and folders
+    // (text only); which still exist and their ages are read in the background.
+    std::vector<RecentEntry> listed;
     if (const Recents* recents = Globals::of_app().get<Recents>()) {
         for (const std::string& path : recents->paths) {
-            if (!is_cloud_path(path)) paths.push_back(path);
+            if (!is_cloud_path(path)) listed.push_back({path, {recent_title(path), recent_folder(path), {}}});
         }
     }
     const std::uint64_t generation = ++generation_;
     ++pending_;
     QPointer<StartPage> page(this);
-    async::run_in_background([page, generation, paths = std::move(paths)] {
+    async::run_in_background([page, generation, listed = std::move(listed)]() mutable {
         std::vector<RecentEntry> entries;
-        for (const std::string& path : paths) {
+        for (RecentEntry& entry : listed) {
             struct stat info;
-            if (stat(path.c_str(), &info) != 0) continue;
-            entries.push_back({path, {recent_title(path), recent_folder(path),
-                                      QString::fromStdString(edited_ago(path).value_or(std::string()))}});
+            if (stat(entry.path.c_str(), &info) != 0) continue;
+            entry.texts.age = QString::fromStdString(edited_ago(entry.path).value_or(std::string()));
+            entries.push_back(std::move(entry));
         }
         async::post_to_ui([page, generation, entries = std::move(entries)]() mutable {
             if (page.isNull()) return;
@@ -590,8 +590,8 @@ void StartPage::apply_recents(std::vector<RecentEntry> entries) {
                 documents::open_path(recents_[i].path, documents()).detach();
             });
             row->on_trash([this, i] {
-                if (i >= recents_.size()) return;
-                delete_recent(recents_[i].path, documents::window_side(kit::root_of(this)));
+                std::shared_ptr<WindowSide> window = documents::window_side(kit::root_of(this));
+                if (i < recents_.size() && window != nullptr) delete_recent(recents_[i].path, std::move(window));
             });
         }
         if (made || row->texts() != entries[i].texts) {

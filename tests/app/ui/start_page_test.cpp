@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/actions/keymap.h"
+#include "app/async/clock.h"
 #include "app/cloud/cloud.h"
 #include "app/cloud/mirror.h"
 #include "app/controls/push_button.h"
@@ -406,6 +407,43 @@ TEST_F(StartPageTest, ARefreshWithNothingChangedRebuildsNoRow) {
     ready();
     EXPECT_EQ(page_->rows_built(), built + 3);
     EXPECT_EQ(root_->findChild<QWidget*>("recent-2"), nullptr);
+}
+
+// The ages move on without any global changing: once a minute while the page shows, and when it comes
+// into view again; never while it is hidden.
+TEST_F(StartPageTest, AgesAreReadAgainEachMinuteWhileShownAndWhenShownAgain) {
+    using namespace std::chrono_literals;
+    auto clock = std::make_shared<async::FakeClock>();
+    async::install_clock(clock);
+    const std::string path = design("home/Designs/Card.olvik", 2h);
+    set_recents({path});
+    open_page();
+    const auto age_to = [&](std::chrono::seconds age) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 (std::chrono::system_clock::now() - age).time_since_epoch())
+                                 .count();
+        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    EXPECT_EQ(row("recent-0")->texts().age, "Edited 2 h ago");
+    age_to(5h);
+    clock->advance(59s);
+    ready();
+    EXPECT_EQ(row("recent-0")->texts().age, "Edited 2 h ago");
+    clock->advance(1s);
+    ready();
+    EXPECT_EQ(row("recent-0")->texts().age, "Edited 5 h ago");
+    // Hidden: no tick reads the files.
+    page_->hide();
+    age_to(7h);
+    clock->advance(120s);
+    ready();
+    EXPECT_EQ(row("recent-0")->texts().age, "Edited 5 h ago");
+    page_->show();
+    ready();
+    EXPECT_EQ(row("recent-0")->texts().age, "Edited 7 h ago");
+    root_.reset();
+    async::install_clock(nullptr);
 }
 
 // The page places the application icon by its opaque body, pixels 100 to 923 of the 1024 px picture.
