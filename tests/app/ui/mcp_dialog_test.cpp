@@ -157,6 +157,14 @@ TEST_F(McpDialogTest, EachClientItsBlocksAndCaptions) {
     EXPECT_EQ(text_of("copy-url-text"), "http://127.0.0.1:7331/mcp");
 }
 
+TEST_F(McpDialogTest, AChoiceBeyondTheListReadsAsTheLastClient) {
+    workspace::AGENT_TAB = 9;
+    EXPECT_EQ(workspace::agent_tab(), 4u);
+    open();
+    EXPECT_TRUE(find("agent-4")->property("chosen").toBool());
+    EXPECT_EQ(copy_buttons(), (std::vector<std::string>{"copy-url", "copy-stdio"}));
+}
+
 TEST_F(McpDialogTest, TheStdioCommandReadsBackAsTheProgramThroughTheShell) {
     workspace::AGENT_TAB = 4;
     open();
