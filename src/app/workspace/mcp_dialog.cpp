@@ -16,6 +16,7 @@
 #include "app/controls/push_button.h"
 #include "app/kit/globals.h"
 #include "app/kit/icons.h"
+#include "app/kit/outset.h"
 #include "app/kit/theme.h"
 #include "app/mcp_host/start.h"
 
@@ -342,7 +343,9 @@ class McpContent final : public QWidget {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* row = new QHBoxLayout(footer);
-        row->setContentsMargins(0, 0, 0, 0);
+        // Room for the Close button's focus ring, which is drawn beside it in this footer.
+        const int ring = kit::Outset::MARGIN;
+        row->setContentsMargins(0, ring, ring, ring);
         auto* status = new QWidget;
         status->setObjectName("connect-status");
         auto* status_row = new QHBoxLayout(status);
