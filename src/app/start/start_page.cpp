@@ -23,6 +23,7 @@
 #include "app/documents/recent.h"
 #include "app/kit/globals.h"
 #include "app/kit/icons.h"
+#include "app/kit/outset.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
@@ -491,25 +492,27 @@ StartPage::StartPage(std::shared_ptr<DocumentsSide> documents, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wheel and the scroll bar scroll it; Tab goes to the buttons.
+    scroll_->setFocusPolicy(Qt::NoFocus);
 
     auto* backdrop = new Backdrop;
     auto* centre = new QHBoxLayout(backdrop);
     centre->setContentsMargins(0, 0, 0, 0);
     auto* column = new QWidget;
     column->setObjectName("start-column");
-    column->setFixedWidth(kColumnWidth);
+    // The controls' focus rings and shadows are drawn beside them in the column: it reaches that far
+    // past the 460 px on each side, so that they are not cut.
+    const int outset = kit::Outset::MARGIN;
+    column->setFixedWidth(kColumnWidth + 2 * outset);
     centre->addStretch(1);
     centre->addWidget(column);
     centre->addStretch(1);
     auto* items = new QVBoxLayout(column);
-    items->setContentsMargins(0, kColumnTop, 0, 0);
+    items->setContentsMargins(outset, kColumnTop, outset, 0);
     items->setSpacing(kColumnGap);
     items->addWidget(new Header);
 
-    auto* buttons = new QWidget;
-    buttons->setObjectName("start-buttons");
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* create = new controls::PushButton("start-new", "New Design");
     create->set_style(controls::ButtonStyle::Accent);
@@ -522,7 +525,7 @@ StartPage::StartPage(std::shared_ptr<DocumentsSide> documents, QWidget* parent)
     row->addWidget(open, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(settings, 0, Qt::AlignVCenter);
-    items->addWidget(buttons);
+    items->addLayout(row);
 
     cloud_ = new Section("start-cloud", "Olvik Cloud", "cloud", "delete-cloud", "Delete");
     recent_ = new Section("start-recent", "Recent", "recent", "delete-recent", "Move to Trash");

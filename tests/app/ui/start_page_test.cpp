@@ -3,6 +3,7 @@
 // column scrolling in a short window, the refresh that rebuilds nothing unchanged, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -291,6 +292,7 @@ TEST_F(StartPageTest, LongTitlesAndFoldersAreCutWhileTheAgeAndTrashStayWhole) {
     EXPECT_LE(age.right(), long_row->trash()->geometry().left() - 12);
     EXPECT_TRUE(long_row->rect().contains(long_row->trash()->geometry()));
     EXPECT_EQ(in_window(long_row).width(), 460);
+    EXPECT_EQ(in_window(long_row).left(), (1440 - 460) / 2);
 }
 
 TEST_F(StartPageTest, TrashPromptsAndOpensNothingARowOpens) {
@@ -354,7 +356,9 @@ TEST_F(StartPageTest, TheThreeButtonsDispatchTheirActionsOnceEach) {
                           {actions::ActionId::NewDocument, 1}, {actions::ActionId::Open, 1}, {actions::ActionId::OpenSettings, 1}}));
     EXPECT_EQ(dynamic_cast<controls::PushButton*>(find("start-new"))->style(), controls::ButtonStyle::Accent);
     EXPECT_EQ(dynamic_cast<controls::PushButton*>(find("start-open"))->style(), controls::ButtonStyle::Default);
-    const QRect column = in_window(find("start-column"));
+    // The column's 460 px, as the header spans them.
+    const QRect column = in_window(find("start-header"));
+    EXPECT_EQ(column.width(), 460);
     EXPECT_EQ(in_window(find("start-settings")).right(), column.right());
     EXPECT_EQ(in_window(find("start-new")).left(), column.left());
     EXPECT_EQ(column.left(), (1440 - 460) / 2);
@@ -477,6 +481,13 @@ TEST_F(StartPageTest, Pictures) {
         const std::string name = mode == kit::Mode::Light ? "light" : "dark";
         hover(find("recent-1"));
         shoot(root_.get(), "signed-out-" + name);
+        // Tab moves along the buttons; the focused one's ring is whole.
+        ASSERT_TRUE(key("tab").ok());
+        settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(dynamic_cast<controls::PushButton*>(QApplication::focusWidget()) != nullptr);
+        shoot(root_.get(), "focused-" + name);
+        QApplication::focusWidget()->clearFocus();
         cloud::Cloud listing;
         listing.listed = true;
         const auto now = std::chrono::system_clock::now();
@@ -529,7 +540,7 @@ TEST_F(StartPageTest, OracleBoxesAsChromiumLaysOutTheTree) {
     open_page({1440, 900});
     // What follows a text's width: the buttons' widths and the left edge of those after them.
     const std::set<std::string> text_wide = {"start-new", "start-open", "start-settings"};
-    ASSERT_EQ(pages[0].size(), 19u);
+    ASSERT_EQ(pages[0].size(), 17u);
     for (const auto& [name, box] : pages[0].items()) {
         SCOPED_TRACE(name);
         QWidget* widget = find(name);
