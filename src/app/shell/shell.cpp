@@ -14,6 +14,7 @@
 #include "app/kit/window_root.h"
 #include "app/onboarding/key_setup.h"
 #include "app/palette/palette.h"
+#include "app/settings_view/settings_view.h"
 #include "app/shell/frame.h"
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
@@ -251,7 +252,7 @@ void Shell::open_settings(std::uint64_t id) {
     Tab tab;
     tab.id = id;
     tab.kind = TabKind::Settings;
-    tab.settings = stand_in::settings_view();
+    tab.settings = new settings_view::SettingsView;
     tab.title = "Settings";
     tabs_.push_back(std::move(tab));
     activate(id);
