@@ -278,10 +278,12 @@ void Row::on_trash(std::function<void()> handler) { trash_->on_click(std::move(h
 
 QWidget* Row::trash() const { return trash_; }
 
-QSize Row::sizeHint() const {
-    const int text = line_height(title_font()) + line_height(second_font());
-    return {kColumnWidth, kRowPadY * 2 + std::max({text, kDocIcon, kTrashButton})};
+int Row::height_hint(const QFont& base) {
+    const int text = line_height(sized(base, 14, QFont::Medium)) + line_height(sized(base, 12, QFont::Normal));
+    return kRowPadY * 2 + std::max({text, kDocIcon, kTrashButton});
 }
+
+QSize Row::sizeHint() const { return {kColumnWidth, height_hint(font())}; }
 
 QRect Row::age_rect() const {
     const int age_width = QFontMetrics(second_font()).horizontalAdvance(texts_.age);
@@ -360,10 +362,13 @@ std::pair<QString, QString> Row::elide() const {
 // A section: its heading, status lines and list of rows.
 class StartPage::Section final : public QWidget {
   public:
+    // Connects a new row's clicks to the row at its index.
+    using Wire = std::function<void(Row*, std::size_t)>;
+
     Section(const QString& id, const QString& title, QString row_name, QString trash_name, QString trash_tip,
-            QWidget* parent = nullptr)
+            Wire wire, QWidget* parent = nullptr)
         : QWidget(parent), row_name_(std::move(row_name)), trash_name_(std::move(trash_name)),
-          trash_tip_(std::move(trash_tip)) {
+          trash_tip_(std::move(trash_tip)), wire_(std::move(wire)) {
         setObjectName(id);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -381,6 +386,10 @@ class StartPage::Section final : public QWidget {
         list_layout_ = new QVBoxLayout(list_);
         list_layout_->setContentsMargins(0, 0, 0, 0);
         list_layout_->setSpacing(kListGap);
+        rest_ = new QWidget;
+        rest_->setObjectName(id + "-rest");
+        rest_->hide();
+        list_layout_->addWidget(rest_);
         column->addWidget(list_);
     }
     // The status lines shown, in order: the first, then the second (each empty: not shown).
@@ -391,24 +400,52 @@ class StartPage::Section final : public QWidget {
             status_[i]->setVisible(!texts[i].isEmpty());
         }
     }
-    // The row at `index`, made (and `made` set) when the list is shorter.
-    Row* row(std::size_t index, bool& made) {
-        made = false;
-        if (index < rows_.size()) return rows_[index];
-        const QString n = QString::number(index);
-        auto* row = new Row(row_name_ + "-" + n, trash_name_ + "-" + n, trash_tip_);
-        list_layout_->addWidget(row);
-        rows_.push_back(row);
-        made = true;
-        return row;
-    }
-    void truncate(std::size_t count) {
-        while (rows_.size() > count) {
+    // Shows `texts` as the list's rows: rows already made are given new texts where theirs differ, rows
+    // past the new end go, and at least the first `kFirstRows` exist; the others stand as room in the
+    // list until `make_rows_above` makes them. `built` counts the rows made or given new texts.
+    void set_rows(std::vector<RowTexts> texts, std::uint64_t& built) {
+        texts_ = std::move(texts);
+        for (std::size_t i = 0; i < std::min(texts_.size(), rows_.size()); ++i) {
+            if (rows_[i]->texts() == texts_[i]) continue;
+            rows_[i]->set_texts(texts_[i]);
+            ++built;
+        }
+        while (rows_.size() > texts_.size()) {
             Row* last = rows_.back();
             rows_.pop_back();
             list_layout_->removeWidget(last);
             delete last;
         }
+        make(std::min(texts_.size(), kFirstRows), built);
+    }
+    // Makes the rows whose top lies above `bottom`, in the page's coordinates.
+    void make_rows_above(int bottom, const QWidget* page, std::uint64_t& built) {
+        if (rows_.size() >= texts_.size()) return;
+        const int top = list_->mapTo(page, QPoint(0, 0)).y();
+        const int pitch = Row::height_hint(font()) + kListGap;
+        make(std::min(texts_.size(), std::size_t(std::max(0, bottom - top) / pitch + 1)), built);
+    }
+    std::size_t made() const { return rows_.size(); }
+
+  private:
+    static constexpr std::size_t kFirstRows = 24;
+
+    void make(std::size_t count, std::uint64_t& built) {
+        while (rows_.size() < count) {
+            const std::size_t index = rows_.size();
+            const QString n = QString::number(index);
+            auto* row = new Row(row_name_ + "-" + n, trash_name_ + "-" + n, trash_tip_);
+            row->set_texts(texts_[index]);
+            if (wire_) wire_(row, index);
+            list_layout_->insertWidget(int(index), row);
+            rows_.push_back(row);
+            ++built;
+        }
+        // The rows not made yet keep their room, so the page's height and scroll range are whole.
+        const std::size_t rest = texts_.size() - rows_.size();
+        const int pitch = Row::height_hint(font()) + kListGap;
+        rest_->setFixedHeight(rest == 0 ? 0 : int(rest) * pitch - kListGap);
+        rest_->setVisible(rest > 0);
     }
 
   private:
@@ -418,7 +455,10 @@ class StartPage::Section final : public QWidget {
     TextLine* status_[2];
     QWidget* list_;
     QVBoxLayout* list_layout_;
+    QWidget* rest_;
     std::vector<Row*> rows_;
+    std::vector<RowTexts> texts_;
+    Wire wire_;
 };
 
 namespace {
@@ -527,15 +567,31 @@ StartPage::StartPage(std::shared_ptr<DocumentsSide> documents, QWidget* parent)
     row->addWidget(settings, 0, Qt::AlignVCenter);
     items->addLayout(row);
 
-    cloud_ = new Section("start-cloud", "Olvik Cloud", "cloud", "delete-cloud", "Delete");
-    recent_ = new Section("start-recent", "Recent", "recent", "delete-recent", "Move to Trash");
+    cloud_ = new Section("start-cloud", "Olvik Cloud", "cloud", "delete-cloud", "Delete", [this](Row* row, std::size_t i) {
+        row->on_open([this, i] {
+            if (i < cloud_files_.size()) cloud::open(cloud_files_[i], *this->documents());
+        });
+        row->on_trash([this, i] {
+            if (i < cloud_files_.size()) cloud::delete_design(cloud_files_[i], documents::window_side(kit::root_of(this)));
+        });
+    });
+    recent_ = new Section("start-recent", "Recent", "recent", "delete-recent", "Move to Trash", [this](Row* row, std::size_t i) {
+        row->on_open([this, i] {
+            if (i < recents_.size()) documents::open_path(recents_[i].path, this->documents()).detach();
+        });
+        row->on_trash([this, i] {
+            std::shared_ptr<WindowSide> window = documents::window_side(kit::root_of(this));
+            if (i < recents_.size() && window != nullptr) delete_recent(recents_[i].path, std::move(window));
+        });
+    });
     cloud_->hide();
-    cloud_->truncate(0);
-    recent_->truncate(0);
     items->addWidget(cloud_);
     items->addWidget(recent_);
     items->addStretch(1);
     scroll_->setWidget(backdrop);
+    // Rows of a long list are made as they come near the view.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { make_rows_in_view(); });
+    scroll_->viewport()->installEventFilter(this);
 
     Globals& globals = Globals::of_app();
     globals.observe<Recents>(this, [this] { refresh(); });
@@ -584,34 +640,19 @@ void StartPage::refresh() {
 void StartPage::apply_recents(std::vector<RecentEntry> entries) {
     recent_->set_status(entries.empty() ? "Documents you open or save on this computer show up here." : QString(), {});
     if (entries == recents_) return;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        bool made = false;
-        Row* row = recent_->row(i, made);
-        if (made) {
-            row->on_open([this, i] {
-                if (i >= recents_.size()) return;
-                documents::open_path(recents_[i].path, documents()).detach();
-            });
-            row->on_trash([this, i] {
-                std::shared_ptr<WindowSide> window = documents::window_side(kit::root_of(this));
-                if (i < recents_.size() && window != nullptr) delete_recent(recents_[i].path, std::move(window));
-            });
-        }
-        if (made || row->texts() != entries[i].texts) {
-            row->set_texts(entries[i].texts);
-            ++rows_built_;
-        }
-    }
-    recent_->truncate(entries.size());
     recents_ = std::move(entries);
+    std::vector<RowTexts> texts;
+    for (const RecentEntry& entry : recents_) texts.push_back(entry.texts);
+    recent_->set_rows(std::move(texts), rows_built_);
+    make_rows_in_view();
 }
 
 void StartPage::apply_cloud() {
     const cloud::Cloud* cloud = cloud::dir() ? Globals::of_app().get<cloud::Cloud>() : nullptr;
     cloud_->setVisible(cloud != nullptr);
     if (cloud == nullptr) {
-        cloud_->truncate(0);
         cloud_files_.clear();
+        cloud_->set_rows({}, rows_built_);
         return;
     }
     QString status;
@@ -622,28 +663,29 @@ void StartPage::apply_cloud() {
     }
     cloud_->set_status(status, cloud->error ? kit::outside_text(*cloud->error) : QString());
     const auto now = std::chrono::system_clock::now();
-    for (std::size_t i = 0; i < cloud->files.size(); ++i) {
-        const cloud::RemoteFile& file = cloud->files[i];
-        const RowTexts texts{QString::fromStdString(file.name), "Olvik Cloud",
-                             QString::fromStdString(cloud_age(file.updated_at, now))};
-        bool made = false;
-        Row* row = cloud_->row(i, made);
-        if (made) {
-            row->on_open([this, i] {
-                if (i < cloud_files_.size()) cloud::open(cloud_files_[i], *documents());
-            });
-            row->on_trash([this, i] {
-                if (i < cloud_files_.size())
-                    cloud::delete_design(cloud_files_[i], documents::window_side(kit::root_of(this)));
-            });
-        }
-        if (made || row->texts() != texts) {
-            row->set_texts(texts);
-            ++rows_built_;
-        }
+    std::vector<RowTexts> texts;
+    texts.reserve(cloud->files.size());
+    for (const cloud::RemoteFile& file : cloud->files) {
+        texts.push_back({QString::fromStdString(file.name), "Olvik Cloud",
+                         QString::fromStdString(cloud_age(file.updated_at, now))});
     }
-    cloud_->truncate(cloud->files.size());
     cloud_files_ = cloud->files;
+    cloud_->set_rows(std::move(texts), rows_built_);
+    make_rows_in_view();
+}
+
+void StartPage::make_rows_in_view() {
+    // Everything above the view's bottom and one more view's height below it.
+    QWidget* page = scroll_->widget();
+    if (page->layout() != nullptr) page->layout()->activate();
+    const int bottom = scroll_->verticalScrollBar()->value() + 2 * scroll_->viewport()->height();
+    cloud_->make_rows_above(bottom, page, rows_built_);
+    recent_->make_rows_above(bottom, page, rows_built_);
+}
+
+bool StartPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) make_rows_in_view();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StartPage::showEvent(QShowEvent* event) {

@@ -386,6 +386,40 @@ TEST_F(StartPageTest, TheColumnScrollsInAShortWindowAndItsLastRowOpens) {
     EXPECT_EQ(documents_->log.front(), "look " + paths.back());
 }
 
+// A long list makes its rows as they come near the view; the rows not made yet keep their room, so the
+// page is as tall as with every row and the rows made later land where that room was.
+TEST_F(StartPageTest, ALongCloudListMakesItsRowsAsTheyComeIntoView) {
+    set_recents({design("home/Designs/Card.olvik")});
+    cloud::Cloud listing;
+    listing.listed = true;
+    for (int i = 0; i < 500; ++i) listing.files.push_back(remote("c" + std::to_string(i), "Cloud " + std::to_string(i)));
+    sign_in(listing);
+    open_page({1440, 900});
+    const std::uint64_t first = page_->rows_built();
+    EXPECT_LT(first, 60u);
+    EXPECT_EQ(root_->findChild<QWidget*>("cloud-499"), nullptr);
+    const int recent_top = in_window(find("start-recent")).top();
+    const int list_top = in_window(find("start-cloud-list")).top();
+    const int pitch = Row::height_hint(page_->font()) + 2;
+    EXPECT_EQ(recent_top, list_top + 500 * pitch - 2 + 32);
+    // To the end: every row is there, in its place, with its texts.
+    QScrollBar* bar = page_->scroll_area()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    Row* last = row("cloud-499");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->texts().title, "Cloud 499");
+    EXPECT_EQ(in_window(last).bottom() + 1 + 32, in_window(find("start-recent")).top());
+    EXPECT_EQ(in_window(find("start-recent")).top() + bar->value(), recent_top);
+    EXPECT_EQ(page_->rows_built(), 501u);
+    // A row made on the way opens its own design.
+    page_->scroll_area()->ensureWidgetVisible(find("cloud-250"));
+    settle();
+    click(find("cloud-250"));
+    settle();
+    EXPECT_EQ(storage_->log, std::vector<std::string>{"open c250"});
+}
+
 TEST_F(StartPageTest, ARefreshWithNothingChangedRebuildsNoRow) {
     const std::string first = design("home/Designs/First.olvik");
     const std::string second = design("home/Designs/Second.olvik");
