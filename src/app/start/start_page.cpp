@@ -10,9 +10,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
 #include <charconv>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "app/actions/keymap.h"
 #include "app/async/executor.h"
@@ -48,7 +48,7 @@ constexpr int kRowPadY = 8;
 constexpr int kRowPadX = 10;
 constexpr int kRowGap = 12;
 constexpr qreal kRowRadius = 8;
-constexpr int kDocIcon = 14;     // the kit's small icon
+constexpr int kDocIcon = 14;      // the kit's small icon
 constexpr int kTrashButton = 24;  // the kit's small icon button
 constexpr int kTrashIcon = 14;
 // The application icon: drawn at 80 px, its opaque body (pixels 100 to 923 of 1024) flush with the
@@ -60,7 +60,9 @@ constexpr qreal kHeaderGap = 4;
 constexpr auto kTick = 60s;
 
 using Role = kit::Hsla (*)(const kit::Theme&);
-kit::Hsla muted_role(const kit::Theme& t) { return t.muted_foreground; }
+kit::Hsla muted_role(const kit::Theme& t) {
+    return t.muted_foreground;
+}
 
 QFont sized(const QFont& base, int pixels, int weight) {
     QFont font(base);
@@ -118,8 +120,12 @@ std::optional<std::int64_t> field(std::string_view text, std::size_t from, std::
     return negative ? -value : value;
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - b * floor_div(a, b); }
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
+    return a - b * floor_div(a, b);
+}
 
 // A line of text: a heading or a status line (wrapped), 10 px in from each side.
 class TextLine final : public QWidget {
@@ -143,8 +149,9 @@ class TextLine final : public QWidget {
     QSize minimumSizeHint() const override { return {0, line_height(font_now())}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const QRect box = QFontMetrics(font_now()).boundingRect(QRect(0, 0, std::max(1, width - 2 * kTextInset), 100000),
-                                                                Qt::TextWordWrap, text_);
+        const QRect box = QFontMetrics(font_now())
+                              .boundingRect(QRect(0, 0, std::max(1, width - 2 * kTextInset), 100000),
+                                            Qt::TextWordWrap, text_);
         return std::max(line_height(font_now()), box.height());
     }
 
@@ -153,8 +160,8 @@ class TextLine final : public QWidget {
         QPainter painter(this);
         painter.setFont(font_now());
         painter.setPen(kit::qcolor(role_(kit::theme())));
-        painter.drawText(rect().adjusted(kTextInset, 0, -kTextInset, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                         text_);
+        painter.drawText(rect().adjusted(kTextInset, 0, -kTextInset, 0),
+                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
     }
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::FontChange) updateGeometry();
@@ -179,7 +186,9 @@ class Header final : public QWidget {
         setProperty("motto", "Design in HTML. Every file sealed with your key.");
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    QSize sizeHint() const override { return {kColumnWidth, qRound(motto_top() + line_height(motto_font()))}; }
+    QSize sizeHint() const override {
+        return {kColumnWidth, qRound(motto_top() + line_height(motto_font()))};
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -189,12 +198,12 @@ class Header final : public QWidget {
         const kit::Theme& t = kit::theme();
         painter.setFont(title_font());
         painter.setPen(kit::qcolor(t.foreground));
-        painter.drawText(QRectF(0, title_top(), width(), line_height(title_font())), Qt::AlignLeft | Qt::AlignTop,
-                         "Olvik");
+        painter.drawText(QRectF(0, title_top(), width(), line_height(title_font())),
+                         Qt::AlignLeft | Qt::AlignTop, "Olvik");
         painter.setFont(motto_font());
         painter.setPen(kit::qcolor(t.muted_foreground));
-        painter.drawText(QRectF(0, motto_top(), width(), line_height(motto_font())), Qt::AlignLeft | Qt::AlignTop,
-                         "Design in HTML. Every file sealed with your key.");
+        painter.drawText(QRectF(0, motto_top(), width(), line_height(motto_font())),
+                         Qt::AlignLeft | Qt::AlignTop, "Design in HTML. Every file sealed with your key.");
     }
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::FontChange) updateGeometry();
@@ -208,7 +217,6 @@ class Header final : public QWidget {
     static qreal title_top() { return kIconInset + kIconSize + kIconBottom + kHeaderGap; }
     qreal motto_top() const { return title_top() + line_height(title_font()) + kHeaderGap; }
 };
-
 
 }  // namespace
 
@@ -233,7 +241,8 @@ class TrashButton final : public QWidget {
             box.addRoundedRect(QRectF(rect()), t.radius, t.radius);
             painter.fillPath(box, kit::qcolor(pressed_ ? t.secondary_active : t.secondary_hover));
         }
-        const QPixmap picture = kit::icon("icons/trash.svg", kTrashIcon, kit::qcolor(t.muted_foreground), devicePixelRatioF());
+        const QPixmap picture =
+            kit::icon("icons/trash.svg", kTrashIcon, kit::qcolor(t.muted_foreground), devicePixelRatioF());
         painter.drawPixmap(QPointF((width() - kTrashIcon) / 2.0, (height() - kTrashIcon) / 2.0), picture);
     }
     void enterEvent(QEnterEvent*) override { update(); }
@@ -246,7 +255,8 @@ class TrashButton final : public QWidget {
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         event->accept();
-        const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        const bool click =
+            pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
         pressed_ = false;
         update();
         if (click && clicked_) clicked_();
@@ -256,7 +266,6 @@ class TrashButton final : public QWidget {
     std::function<void()> clicked_;
     bool pressed_ = false;
 };
-
 
 Row::Row(const QString& id, const QString& trash_id, const QString& trash_tip, QWidget* parent)
     : QWidget(parent), trash_(new TrashButton(trash_id, trash_tip, this)) {
@@ -274,16 +283,23 @@ void Row::set_texts(RowTexts texts) {
     update();
 }
 
-void Row::on_trash(std::function<void()> handler) { trash_->on_click(std::move(handler)); }
+void Row::on_trash(std::function<void()> handler) {
+    trash_->on_click(std::move(handler));
+}
 
-QWidget* Row::trash() const { return trash_; }
+QWidget* Row::trash() const {
+    return trash_;
+}
 
 int Row::height_hint(const QFont& base) {
-    const int text = line_height(sized(base, 14, QFont::Medium)) + line_height(sized(base, 12, QFont::Normal));
+    const int text =
+        line_height(sized(base, 14, QFont::Medium)) + line_height(sized(base, 12, QFont::Normal));
     return kRowPadY * 2 + std::max({text, kDocIcon, kTrashButton});
 }
 
-QSize Row::sizeHint() const { return {kColumnWidth, height_hint(font())}; }
+QSize Row::sizeHint() const {
+    return {kColumnWidth, height_hint(font())};
+}
 
 QRect Row::age_rect() const {
     const int age_width = QFontMetrics(second_font()).horizontalAdvance(texts_.age);
@@ -305,7 +321,8 @@ void Row::paintEvent(QPaintEvent*) {
         box.addRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
         painter.fillPath(box, kit::qcolor(pressed_ ? t.secondary_active : t.secondary_hover));
     }
-    const QPixmap icon = kit::icon("icons/file-text.svg", kDocIcon, kit::qcolor(t.muted_foreground), devicePixelRatioF());
+    const QPixmap icon =
+        kit::icon("icons/file-text.svg", kDocIcon, kit::qcolor(t.muted_foreground), devicePixelRatioF());
     painter.drawPixmap(QPointF(kRowPadX, (height() - kDocIcon) / 2.0), icon);
     const auto [title, second] = elide();
     const int x = text_left();
@@ -316,8 +333,8 @@ void Row::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(x, top, text_width(), title_h), Qt::AlignLeft | Qt::AlignTop, title);
     painter.setFont(second_font());
     painter.setPen(kit::qcolor(t.muted_foreground));
-    painter.drawText(QRect(x, top + title_h, text_width(), line_height(second_font())), Qt::AlignLeft | Qt::AlignTop,
-                     second);
+    painter.drawText(QRect(x, top + title_h, text_width(), line_height(second_font())),
+                     Qt::AlignLeft | Qt::AlignTop, second);
     painter.drawText(age_rect(), Qt::AlignVCenter | Qt::AlignLeft, texts_.age);
 }
 
@@ -343,10 +360,18 @@ void Row::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-QFont Row::title_font() const { return sized(font(), 14, QFont::Medium); }
-QFont Row::second_font() const { return sized(font(), 12, QFont::Normal); }
-int Row::text_left() const { return kRowPadX + kDocIcon + kRowGap; }
-int Row::text_width() const { return std::max(0, age_rect().left() - kRowGap - text_left()); }
+QFont Row::title_font() const {
+    return sized(font(), 14, QFont::Medium);
+}
+QFont Row::second_font() const {
+    return sized(font(), 12, QFont::Normal);
+}
+int Row::text_left() const {
+    return kRowPadX + kDocIcon + kRowGap;
+}
+int Row::text_width() const {
+    return std::max(0, age_rect().left() - kRowGap - text_left());
+}
 
 // Eliding is measured once per width and texts.
 std::pair<QString, QString> Row::elide() const {
@@ -367,8 +392,11 @@ class StartPage::Section final : public QWidget {
 
     Section(const QString& id, const QString& title, QString row_name, QString trash_name, QString trash_tip,
             Wire wire, QWidget* parent = nullptr)
-        : QWidget(parent), row_name_(std::move(row_name)), trash_name_(std::move(trash_name)),
-          trash_tip_(std::move(trash_tip)), wire_(std::move(wire)) {
+        : QWidget(parent),
+          row_name_(std::move(row_name)),
+          trash_name_(std::move(trash_name)),
+          trash_tip_(std::move(trash_tip)),
+          wire_(std::move(wire)) {
         setObjectName(id);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -492,14 +520,16 @@ std::optional<std::int64_t> cloud_time(std::string_view text) {
     const std::int64_t era = floor_div(y, 400);
     const std::int64_t yoe = y - 400 * era;
     const std::int64_t m = floor_mod(*month + 9, 12);
-    const std::int64_t days = 146097 * era + 365 * yoe + yoe / 4 - yoe / 100 + floor_div(153 * m + 2, 5) + *day;
+    const std::int64_t days =
+        146097 * era + 365 * yoe + yoe / 4 - yoe / 100 + floor_div(153 * m + 2, 5) + *day;
     // 62162121600 is the same sum for 1970-01-01 00:00:00.
     return days * 86400 + 3600 * *hour + 60 * *minute + *second - 62162121600;
 }
 
 std::string cloud_age(std::string_view text, std::chrono::system_clock::time_point now) {
     const std::optional<std::int64_t> time = cloud_time(text);
-    const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    const std::int64_t seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     if (!time || now.time_since_epoch().count() < 0) return {};
     return age_phrase(static_cast<std::uint64_t>(std::max<std::int64_t>(0, seconds - *time)));
 }
@@ -567,23 +597,29 @@ StartPage::StartPage(std::shared_ptr<DocumentsSide> documents, QWidget* parent)
     row->addWidget(settings, 0, Qt::AlignVCenter);
     items->addLayout(row);
 
-    cloud_ = new Section("start-cloud", "Olvik Cloud", "cloud", "delete-cloud", "Delete", [this](Row* row, std::size_t i) {
-        row->on_open([this, i] {
-            if (i < cloud_files_.size()) cloud::open(cloud_files_[i], *this->documents());
+    cloud_ = new Section(
+        "start-cloud", "Olvik Cloud", "cloud", "delete-cloud", "Delete", [this](Row* row, std::size_t i) {
+            row->on_open([this, i] {
+                if (i < cloud_files_.size()) cloud::open(cloud_files_[i], *this->documents());
+            });
+            row->on_trash([this, i] {
+                if (i < cloud_files_.size())
+                    cloud::delete_design(cloud_files_[i], documents::window_side(kit::root_of(this)));
+            });
         });
-        row->on_trash([this, i] {
-            if (i < cloud_files_.size()) cloud::delete_design(cloud_files_[i], documents::window_side(kit::root_of(this)));
-        });
-    });
-    recent_ = new Section("start-recent", "Recent", "recent", "delete-recent", "Move to Trash", [this](Row* row, std::size_t i) {
-        row->on_open([this, i] {
-            if (i < recents_.size()) documents::open_path(recents_[i].path, this->documents()).detach();
-        });
-        row->on_trash([this, i] {
-            std::shared_ptr<WindowSide> window = documents::window_side(kit::root_of(this));
-            if (i < recents_.size() && window != nullptr) delete_recent(recents_[i].path, std::move(window));
-        });
-    });
+    recent_ = new Section("start-recent", "Recent", "recent", "delete-recent", "Move to Trash",
+                          [this](Row* row, std::size_t i) {
+                              row->on_open([this, i] {
+                                  if (i < recents_.size())
+                                      documents::open_path(recents_[i].path, this->documents()).detach();
+                              });
+                              row->on_trash([this, i] {
+                                  std::shared_ptr<WindowSide> window =
+                                      documents::window_side(kit::root_of(this));
+                                  if (i < recents_.size() && window != nullptr)
+                                      delete_recent(recents_[i].path, std::move(window));
+                              });
+                          });
     cloud_->hide();
     items->addWidget(cloud_);
     items->addWidget(recent_);
@@ -638,7 +674,8 @@ void StartPage::refresh() {
 }
 
 void StartPage::apply_recents(std::vector<RecentEntry> entries) {
-    recent_->set_status(entries.empty() ? "Documents you open or save on this computer show up here." : QString(), {});
+    recent_->set_status(
+        entries.empty() ? "Documents you open or save on this computer show up here." : QString(), {});
     if (entries == recents_) return;
     recents_ = std::move(entries);
     std::vector<RowTexts> texts;

@@ -24,7 +24,9 @@ namespace olvik::workspace {
 
 unsigned AGENT_TAB = 0;
 
-unsigned agent_tab() { return std::min(AGENT_TAB, 4u); }
+unsigned agent_tab() {
+    return std::min(AGENT_TAB, 4u);
+}
 
 namespace {
 
@@ -48,8 +50,12 @@ constexpr int kDialogWidth = 760;
 constexpr int kClientColumn = 176;
 
 using Role = kit::Hsla (*)(const kit::Theme&);
-kit::Hsla text_role(const kit::Theme& t) { return t.foreground; }
-kit::Hsla muted_role(const kit::Theme& t) { return t.muted_foreground; }
+kit::Hsla text_role(const kit::Theme& t) {
+    return t.foreground;
+}
+kit::Hsla muted_role(const kit::Theme& t) {
+    return t.muted_foreground;
+}
 
 QFont sized(const QFont& base, int pixels) {
     QFont font(base);
@@ -57,7 +63,9 @@ QFont sized(const QFont& base, int pixels) {
     return font;
 }
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+QString qtext(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // Copying: one plain-text entry on the clipboard and the success notice; the dialog stays open.
 void copy(QWidget* from, const QString& text) {
@@ -105,7 +113,8 @@ class IconButton final : public QWidget {
             box.addRoundedRect(QRectF(rect()), t.radius, t.radius);
             painter.fillPath(box, kit::qcolor(pressed_ ? t.secondary_active : t.secondary_hover));
         }
-        painter.drawPixmap(QPointF(4, 4), kit::icon(icon_, 12, kit::qcolor(t.muted_foreground), devicePixelRatioF()));
+        painter.drawPixmap(QPointF(4, 4),
+                           kit::icon(icon_, 12, kit::qcolor(t.muted_foreground), devicePixelRatioF()));
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
@@ -178,17 +187,22 @@ class Box : public QWidget {
     bool pressed_ = false;
 };
 
-kit::Hsla highlight_tint(const kit::Theme& t) { return t.secondary; }
+kit::Hsla highlight_tint(const kit::Theme& t) {
+    return t.secondary;
+}
 
 // A logo or icon drawn in a colour role.
 class Glyph final : public QWidget {
   public:
-    Glyph(const char* path, int size, Role role) : path_(path), size_(size), role_(role) { setFixedSize(size, size); }
+    Glyph(const char* path, int size, Role role) : path_(path), size_(size), role_(role) {
+        setFixedSize(size, size);
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.drawPixmap(0, 0, kit::icon(path_, size_, kit::qcolor(role_(kit::theme())), devicePixelRatioF()));
+        painter.drawPixmap(0, 0,
+                           kit::icon(path_, size_, kit::qcolor(role_(kit::theme())), devicePixelRatioF()));
     }
 
   private:
@@ -236,7 +250,9 @@ QWidget* copy_block(const QString& id, const std::string& text) {
 }
 
 // A caption above a copy block: 12 px, muted.
-QWidget* caption(const QString& text) { return text_block(text, 12, true); }
+QWidget* caption(const QString& text) {
+    return text_block(text, 12, true);
+}
 
 // The round badge of a step's number.
 class Badge final : public QWidget {
@@ -268,7 +284,9 @@ class Divider final : public QWidget {
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kit::qcolor(kit::theme().border)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), kit::qcolor(kit::theme().border));
+    }
 };
 
 // The round status dot of the footer.
@@ -317,7 +335,8 @@ QWidget* column_of(std::vector<QWidget*> children, int gap, bool natural_width =
     auto* column = new QVBoxLayout(widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(gap);
-    for (QWidget* child : children) column->addWidget(child, 0, natural_width ? Qt::AlignLeft : Qt::Alignment());
+    for (QWidget* child : children)
+        column->addWidget(child, 0, natural_width ? Qt::AlignLeft : Qt::Alignment());
     return widget;
 }
 
@@ -370,14 +389,17 @@ class McpContent final : public QWidget {
     }
 
     void sync() {
-        const std::optional<mcp_host::AgentCommands> commands = source_ ? source_() : mcp_host::agent_commands();
+        const std::optional<mcp_host::AgentCommands> commands =
+            source_ ? source_() : mcp_host::agent_commands();
         // The status line of the footer.
         dot_->set_listening(commands.has_value());
-        auto* status = text_block(commands ? "Listening on " + qtext(commands->url)
-                                           : "Not listening: another app may have the port. Restart Olvik with --port <n>.",
-                                  12, true);
+        auto* status = text_block(
+            commands ? "Listening on " + qtext(commands->url)
+                     : "Not listening: another app may have the port. Restart Olvik with --port <n>.",
+            12, true);
         status->setObjectName("connect-status-text");
-        static_cast<QHBoxLayout*>(status_text_->parentWidget()->layout())->replaceWidget(status_text_, status);
+        static_cast<QHBoxLayout*>(status_text_->parentWidget()->layout())
+            ->replaceWidget(status_text_, status);
         status_text_->deleteLater();
         status_text_ = status;
         // The content.
@@ -394,7 +416,8 @@ class McpContent final : public QWidget {
 
   private:
     static QWidget* not_listening() {
-        auto* text = text_block("Agents reach Olvik through its built-in MCP server, which is not running.", 14, false);
+        auto* text = text_block("Agents reach Olvik through its built-in MCP server, which is not running.",
+                                14, false);
         text->setObjectName("connect-not-running");
         return text;
     }
@@ -418,7 +441,8 @@ class McpContent final : public QWidget {
             client->on_click([this, i] {
                 AGENT_TAB = unsigned(i);
                 // Built again once the click has been handled: the row clicked goes with the old page.
-                QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { sync(); }, Qt::QueuedConnection);
             });
             list->addWidget(client);
         }
@@ -446,7 +470,8 @@ class McpContent final : public QWidget {
                 break;
             default:
                 body = {caption("Point a Streamable HTTP client at:"), copy_block("copy-url", commands.url),
-                        caption("Or, for a client that only starts stdio servers:"), copy_block("copy-stdio", commands.stdio)};
+                        caption("Or, for a client that only starts stdio servers:"),
+                        copy_block("copy-stdio", commands.stdio)};
                 break;
         }
         std::vector<QWidget*> prompts;
@@ -455,7 +480,8 @@ class McpContent final : public QWidget {
         auto* column = new QVBoxLayout(steps);
         column->setContentsMargins(24, 4, 0, 4);
         column->setSpacing(24);
-        column->addWidget(step(1, any ? QString("Set up your client") : "Set up " + name, column_of(body, 8)));
+        column->addWidget(
+            step(1, any ? QString("Set up your client") : "Set up " + name, column_of(body, 8)));
         column->addWidget(step(2, "Try it",
                                column_of({caption("Paste one into " + (any ? QString("the agent") : name) +
                                                   " and watch the canvas:"),
@@ -488,4 +514,3 @@ kit::DialogHandle show_mcp_dialog(kit::WindowRoot& window, AgentCommandsSource s
 }
 
 }  // namespace olvik::workspace
-
