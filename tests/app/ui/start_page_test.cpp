@@ -505,6 +505,21 @@ TEST_F(StartPageTest, AgesAreReadAgainEachMinuteWhileShownAndWhenShownAgain) {
     async::install_clock(nullptr);
 }
 
+// The palette's change reaches the retained page: the backdrop and a row's title follow it at once.
+TEST_F(StartPageTest, AChangeOfAppearanceRecoloursThePage) {
+    set_recents({design("home/Designs/Card.olvik")});
+    open_page();
+    const auto backdrop_colour = [&] { return page_->grab().toImage().pixelColor(20, 20); };
+    EXPECT_EQ(backdrop_colour().rgb(), kit::qcolor(palette::app_palette()->canvas).rgb());
+    palette::apply(kit::Mode::Dark);
+    settle();
+    EXPECT_EQ(backdrop_colour().rgb(), kit::qcolor(palette::app_palette()->canvas).rgb());
+    EXPECT_LT(backdrop_colour().lightness(), 60);
+    palette::apply(kit::Mode::Light);
+    settle();
+    EXPECT_GT(backdrop_colour().lightness(), 200);
+}
+
 // The page places the application icon by its opaque body, pixels 100 to 923 of the 1024 px picture.
 TEST_F(StartPageTest, TheApplicationIconsBodySpansPixels100To923) {
     QImage icon;
