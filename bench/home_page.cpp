@@ -104,7 +104,8 @@ void install_globals() {
     listing.listed = true;
     listing.storage = std::make_shared<NoStorage>();
     for (int i = 0; i < 500; ++i)
-        listing.files.push_back({"c" + std::to_string(i), "Cloud design " + std::to_string(i), "", 1, "2026-12-01T10:00:00Z"});
+        listing.files.push_back(
+            {"c" + std::to_string(i), "Cloud design " + std::to_string(i), "", 1, "2026-12-01T10:00:00Z"});
     Globals::of_app().set(cloud::Session{"bench", {}, {}});
     Globals::of_app().set(std::move(listing));
     ui_test::settle();

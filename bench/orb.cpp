@@ -4,8 +4,8 @@
 //   - the process's processor time over those 10 s (goal: under 2 % of one core).
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPaintEvent>
 #include <QEventLoop>
+#include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -46,7 +46,8 @@ class PaintLog : public QObject {
         auto* widget = qobject_cast<QWidget*>(object);
         if (widget == nullptr || widget->window() != window) return false;
         if (std::find(orbs.begin(), orbs.end(), widget) != orbs.end()) ++orb_paints;
-        QRegion painted = static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(window, QPoint(0, 0)));
+        QRegion painted =
+            static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(window, QPoint(0, 0)));
         for (QWidget* orb : orbs) painted -= QRect(orb->mapTo(window, QPoint(0, 0)), orb->size());
         for (const QRect& rect : painted) other_pixels += long(rect.width()) * rect.height();
         return false;

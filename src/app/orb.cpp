@@ -28,7 +28,9 @@ Dot dot(double t, int k, bool dark) {
     return d;
 }
 
-QWidget* orb(std::uint64_t id, QWidget* parent) { return new Orb(id, parent); }
+QWidget* orb(std::uint64_t id, QWidget* parent) {
+    return new Orb(id, parent);
+}
 
 Ticker::Ticker(QWidget* window) : QObject(window) {
     setObjectName("orb-ticker");

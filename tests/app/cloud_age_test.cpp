@@ -30,25 +30,26 @@ std::optional<long long> gnu_date(const std::string& text) {
 
 TEST(CloudAge, StampsReadAsGnuDateReadsTheirFirstNineteenCharactersInUtc) {
     const std::vector<std::string> stamps = {
-        "2024-02-29T12:00:00Z",          "2024-02-29T12:00:00+05:00",     "2024-02-29T23:59:59-11:30",
-        "2023-02-28T23:59:59Z",          "2023-03-01T00:00:00Z",          "2024-03-01T00:00:00Z",
-        "2000-02-29T00:00:00Z",          "1900-03-01T00:00:00Z",          "2100-02-28T12:34:56Z",
-        "2100-03-01T00:00:00.123456Z",   "1970-01-01T00:00:00Z",          "1969-12-31T23:59:59Z",
-        "1970-01-01T00:00:01.999Z",      "1999-12-31T23:59:59Z",          "2000-01-01T00:00:00Z",
-        "2024-12-31T23:59:59.5+14:00",   "2025-01-01T00:00:00Z",          "2024-01-31T10:00:00Z",
-        "2024-02-01T10:00:00Z",          "2024-04-30T08:15:00Z",          "2024-05-01T08:15:00-08:00",
-        "2024-06-30T18:45:30Z",          "2024-07-31T18:45:30Z",          "2024-08-31T06:06:06Z",
-        "2024-09-30T00:00:59Z",          "2024-10-31T13:13:13+01:00",     "2024-11-30T22:22:22Z",
-        "2026-12-19T16:17:00.000000001Z", "2038-01-19T03:14:07Z",         "2038-01-19T03:14:08Z",
-        "2106-02-07T06:28:15Z",          "9999-12-31T23:59:59Z",          "0001-01-01T00:00:00Z",
-        "1600-02-29T12:00:00Z",          "1601-01-01T00:00:00Z",          "2024-02-29 12:00:00Z",
-        "2024-02-29t12:00:00z",          "2020-02-29T00:00:00+00:00",     "2019-03-10T02:30:00-05:00",
+        "2024-02-29T12:00:00Z",           "2024-02-29T12:00:00+05:00", "2024-02-29T23:59:59-11:30",
+        "2023-02-28T23:59:59Z",           "2023-03-01T00:00:00Z",      "2024-03-01T00:00:00Z",
+        "2000-02-29T00:00:00Z",           "1900-03-01T00:00:00Z",      "2100-02-28T12:34:56Z",
+        "2100-03-01T00:00:00.123456Z",    "1970-01-01T00:00:00Z",      "1969-12-31T23:59:59Z",
+        "1970-01-01T00:00:01.999Z",       "1999-12-31T23:59:59Z",      "2000-01-01T00:00:00Z",
+        "2024-12-31T23:59:59.5+14:00",    "2025-01-01T00:00:00Z",      "2024-01-31T10:00:00Z",
+        "2024-02-01T10:00:00Z",           "2024-04-30T08:15:00Z",      "2024-05-01T08:15:00-08:00",
+        "2024-06-30T18:45:30Z",           "2024-07-31T18:45:30Z",      "2024-08-31T06:06:06Z",
+        "2024-09-30T00:00:59Z",           "2024-10-31T13:13:13+01:00", "2024-11-30T22:22:22Z",
+        "2026-12-19T16:17:00.000000001Z", "2038-01-19T03:14:07Z",      "2038-01-19T03:14:08Z",
+        "2106-02-07T06:28:15Z",           "9999-12-31T23:59:59Z",      "0001-01-01T00:00:00Z",
+        "1600-02-29T12:00:00Z",           "1601-01-01T00:00:00Z",      "2024-02-29 12:00:00Z",
+        "2024-02-29t12:00:00z",           "2020-02-29T00:00:00+00:00", "2019-03-10T02:30:00-05:00",
         "1582-10-15T00:00:00Z",
     };
     ASSERT_EQ(stamps.size(), 40u);
     for (const std::string& stamp : stamps) {
         SCOPED_TRACE(stamp);
-        const std::optional<long long> expected = gnu_date(stamp.substr(0, 10) + "T" + stamp.substr(11, 8) + "Z");
+        const std::optional<long long> expected =
+            gnu_date(stamp.substr(0, 10) + "T" + stamp.substr(11, 8) + "Z");
         ASSERT_TRUE(expected.has_value()) << "GNU date could not read it";
         EXPECT_EQ(cloud_time(stamp), *expected);
     }
@@ -64,15 +65,15 @@ TEST(CloudAge, SignsAreReadInEachRange) {
 
 TEST(CloudAge, StampsThatGiveNoAge) {
     const std::vector<std::string> unreadable = {
-        "2024-2-29",                // too short for the day range
-        "2024-02-29",               // no time
-        "2024-02-29T12:00",         // no seconds
-        "2024-02-29T12:00:0",       // seconds cut short
-        "",                         // nothing
-        "20x4-02-29T12:00:00Z",     // not a number
-        "2024-02-29T1 :00:00Z",     // a space in a range
-        "2024-+-29T12:00:00Z",      // a sign alone
-        "2024-02-29T12:00:00Z"      // (control: readable)
+        "2024-2-29",             // too short for the day range
+        "2024-02-29",            // no time
+        "2024-02-29T12:00",      // no seconds
+        "2024-02-29T12:00:0",    // seconds cut short
+        "",                      // nothing
+        "20x4-02-29T12:00:00Z",  // not a number
+        "2024-02-29T1 :00:00Z",  // a space in a range
+        "2024-+-29T12:00:00Z",   // a sign alone
+        "2024-02-29T12:00:00Z"   // (control: readable)
     };
     for (std::size_t i = 0; i + 1 < unreadable.size(); ++i) {
         SCOPED_TRACE(unreadable[i]);
@@ -83,7 +84,9 @@ TEST(CloudAge, StampsThatGiveNoAge) {
     // "é" is two bytes: a range that ends or begins inside it is not on a character boundary.
     EXPECT_EQ(cloud_time("202\xC3\xA9-02-29T12:00:00Z"), std::nullopt);
     EXPECT_EQ(cloud_time("2024-02-29T12:00:0\xC3\xA9"), std::nullopt);
-    EXPECT_EQ(cloud_time("2024\xC3\xA9" "02-29T12:00:00Z"), std::nullopt);
+    EXPECT_EQ(cloud_time("2024\xC3\xA9"
+                         "02-29T12:00:00Z"),
+              std::nullopt);
     // Multibyte text between and after the ranges is allowed.
     EXPECT_EQ(cloud_time("2024-02-29T12:00:00\xC3\xA9"), cloud_time("2024-02-29T12:00:00Z"));
 }

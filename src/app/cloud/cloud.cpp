@@ -19,7 +19,8 @@ void open(const RemoteFile& file, DocumentsSide& documents) {
     const Cloud* cloud = signed_in_cloud();
     if (cloud == nullptr) return;
     if (const std::optional<std::string> mirrored = cloud->storage->mirror_file(file.id)) {
-        if (const std::optional<DocTab> tab = documents.open_doc_for(*mirrored)) return documents.activate(*tab);
+        if (const std::optional<DocTab> tab = documents.open_doc_for(*mirrored))
+            return documents.activate(*tab);
     }
     cloud->storage->open(file);
 }
@@ -43,7 +44,8 @@ void delete_design(const RemoteFile& file, std::shared_ptr<WindowSide> window) {
                        if (now == nullptr) return;
                        // The design may have been opened while the question showed.
                        const std::optional<std::string> mirrored = now->storage->mirror_file(file.id);
-                       if (mirrored && window->is_open(*mirrored)) return window->notify(NoticeKind::Error, refused);
+                       if (mirrored && window->is_open(*mirrored))
+                           return window->notify(NoticeKind::Error, refused);
                        now->storage->remove(file);
                    });
 }

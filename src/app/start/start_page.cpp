@@ -10,9 +10,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
 #include <charconv>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "app/actions/keymap.h"
 #include "app/async/executor.h"
@@ -23,6 +23,7 @@
 #include "app/documents/recent.h"
 #include "app/kit/globals.h"
 #include "app/kit/icons.h"
+#include "app/kit/outset.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
@@ -47,7 +48,7 @@ constexpr int kRowPadY = 8;
 constexpr int kRowPadX = 10;
 constexpr int kRowGap = 12;
 constexpr qreal kRowRadius = 8;
-constexpr int kDocIcon = 14;     // the kit's small icon
+constexpr int kDocIcon = 14;      // the kit's small icon
 constexpr int kTrashButton = 24;  // the kit's small icon button
 constexpr int kTrashIcon = 14;
 // The application icon: drawn at 80 px, its opaque body (pixels 100 to 923 of 1024) flush with the
@@ -59,7 +60,9 @@ constexpr qreal kHeaderGap = 4;
 constexpr auto kTick = 60s;
 
 using Role = kit::Hsla (*)(const kit::Theme&);
-kit::Hsla muted_role(const kit::Theme& t) { return t.muted_foreground; }
+kit::Hsla muted_role(const kit::Theme& t) {
+    return t.muted_foreground;
+}
 
 QFont sized(const QFont& base, int pixels, int weight) {
     QFont font(base);
@@ -117,8 +120,12 @@ std::optional<std::int64_t> field(std::string_view text, std::size_t from, std::
     return negative ? -value : value;
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - b * floor_div(a, b); }
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+std::int64_t floor_mod(std::int64_t a, std::int64_t b) {
+    return a - b * floor_div(a, b);
+}
 
 // A line of text: a heading or a status line (wrapped), 10 px in from each side.
 class TextLine final : public QWidget {
@@ -142,8 +149,9 @@ class TextLine final : public QWidget {
     QSize minimumSizeHint() const override { return {0, line_height(font_now())}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
-        const QRect box = QFontMetrics(font_now()).boundingRect(QRect(0, 0, std::max(1, width - 2 * kTextInset), 100000),
-                                                                Qt::TextWordWrap, text_);
+        const QRect box = QFontMetrics(font_now())
+                              .boundingRect(QRect(0, 0, std::max(1, width - 2 * kTextInset), 100000),
+                                            Qt::TextWordWrap, text_);
         return std::max(line_height(font_now()), box.height());
     }
 
@@ -152,8 +160,8 @@ class TextLine final : public QWidget {
         QPainter painter(this);
         painter.setFont(font_now());
         painter.setPen(kit::qcolor(role_(kit::theme())));
-        painter.drawText(rect().adjusted(kTextInset, 0, -kTextInset, 0), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                         text_);
+        painter.drawText(rect().adjusted(kTextInset, 0, -kTextInset, 0),
+                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
     }
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::FontChange) updateGeometry();
@@ -178,7 +186,9 @@ class Header final : public QWidget {
         setProperty("motto", "Design in HTML. Every file sealed with your key.");
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
-    QSize sizeHint() const override { return {kColumnWidth, qRound(motto_top() + line_height(motto_font()))}; }
+    QSize sizeHint() const override {
+        return {kColumnWidth, qRound(motto_top() + line_height(motto_font()))};
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -188,12 +198,12 @@ class Header final : public QWidget {
         const kit::Theme& t = kit::theme();
         painter.setFont(title_font());
         painter.setPen(kit::qcolor(t.foreground));
-        painter.drawText(QRectF(0, title_top(), width(), line_height(title_font())), Qt::AlignLeft | Qt::AlignTop,
-                         "Olvik");
+        painter.drawText(QRectF(0, title_top(), width(), line_height(title_font())),
+                         Qt::AlignLeft | Qt::AlignTop, "Olvik");
         painter.setFont(motto_font());
         painter.setPen(kit::qcolor(t.muted_foreground));
-        painter.drawText(QRectF(0, motto_top(), width(), line_height(motto_font())), Qt::AlignLeft | Qt::AlignTop,
-                         "Design in HTML. Every file sealed with your key.");
+        painter.drawText(QRectF(0, motto_top(), width(), line_height(motto_font())),
+                         Qt::AlignLeft | Qt::AlignTop, "Design in HTML. Every file sealed with your key.");
     }
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::FontChange) updateGeometry();
@@ -207,7 +217,6 @@ class Header final : public QWidget {
     static qreal title_top() { return kIconInset + kIconSize + kIconBottom + kHeaderGap; }
     qreal motto_top() const { return title_top() + line_height(title_font()) + kHeaderGap; }
 };
-
 
 }  // namespace
 
@@ -232,7 +241,8 @@ class TrashButton final : public QWidget {
             box.addRoundedRect(QRectF(rect()), t.radius, t.radius);
             painter.fillPath(box, kit::qcolor(pressed_ ? t.secondary_active : t.secondary_hover));
         }
-        const QPixmap picture = kit::icon("icons/trash.svg", kTrashIcon, kit::qcolor(t.muted_foreground), devicePixelRatioF());
+        const QPixmap picture =
+            kit::icon("icons/trash.svg", kTrashIcon, kit::qcolor(t.muted_foreground), devicePixelRatioF());
         painter.drawPixmap(QPointF((width() - kTrashIcon) / 2.0, (height() - kTrashIcon) / 2.0), picture);
     }
     void enterEvent(QEnterEvent*) override { update(); }
@@ -245,7 +255,8 @@ class TrashButton final : public QWidget {
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         event->accept();
-        const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        const bool click =
+            pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
         pressed_ = false;
         update();
         if (click && clicked_) clicked_();
@@ -255,7 +266,6 @@ class TrashButton final : public QWidget {
     std::function<void()> clicked_;
     bool pressed_ = false;
 };
-
 
 Row::Row(const QString& id, const QString& trash_id, const QString& trash_tip, QWidget* parent)
     : QWidget(parent), trash_(new TrashButton(trash_id, trash_tip, this)) {
@@ -273,13 +283,22 @@ void Row::set_texts(RowTexts texts) {
     update();
 }
 
-void Row::on_trash(std::function<void()> handler) { trash_->on_click(std::move(handler)); }
+void Row::on_trash(std::function<void()> handler) {
+    trash_->on_click(std::move(handler));
+}
 
-QWidget* Row::trash() const { return trash_; }
+QWidget* Row::trash() const {
+    return trash_;
+}
+
+int Row::height_hint(const QFont& base) {
+    const int text =
+        line_height(sized(base, 14, QFont::Medium)) + line_height(sized(base, 12, QFont::Normal));
+    return kRowPadY * 2 + std::max({text, kDocIcon, kTrashButton});
+}
 
 QSize Row::sizeHint() const {
-    const int text = line_height(title_font()) + line_height(second_font());
-    return {kColumnWidth, kRowPadY * 2 + std::max({text, kDocIcon, kTrashButton})};
+    return {kColumnWidth, height_hint(font())};
 }
 
 QRect Row::age_rect() const {
@@ -302,7 +321,8 @@ void Row::paintEvent(QPaintEvent*) {
         box.addRoundedRect(QRectF(rect()), kRowRadius, kRowRadius);
         painter.fillPath(box, kit::qcolor(pressed_ ? t.secondary_active : t.secondary_hover));
     }
-    const QPixmap icon = kit::icon("icons/file-text.svg", kDocIcon, kit::qcolor(t.muted_foreground), devicePixelRatioF());
+    const QPixmap icon =
+        kit::icon("icons/file-text.svg", kDocIcon, kit::qcolor(t.muted_foreground), devicePixelRatioF());
     painter.drawPixmap(QPointF(kRowPadX, (height() - kDocIcon) / 2.0), icon);
     const auto [title, second] = elide();
     const int x = text_left();
@@ -313,8 +333,8 @@ void Row::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(x, top, text_width(), title_h), Qt::AlignLeft | Qt::AlignTop, title);
     painter.setFont(second_font());
     painter.setPen(kit::qcolor(t.muted_foreground));
-    painter.drawText(QRect(x, top + title_h, text_width(), line_height(second_font())), Qt::AlignLeft | Qt::AlignTop,
-                     second);
+    painter.drawText(QRect(x, top + title_h, text_width(), line_height(second_font())),
+                     Qt::AlignLeft | Qt::AlignTop, second);
     painter.drawText(age_rect(), Qt::AlignVCenter | Qt::AlignLeft, texts_.age);
 }
 
@@ -340,10 +360,18 @@ void Row::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-QFont Row::title_font() const { return sized(font(), 14, QFont::Medium); }
-QFont Row::second_font() const { return sized(font(), 12, QFont::Normal); }
-int Row::text_left() const { return kRowPadX + kDocIcon + kRowGap; }
-int Row::text_width() const { return std::max(0, age_rect().left() - kRowGap - text_left()); }
+QFont Row::title_font() const {
+    return sized(font(), 14, QFont::Medium);
+}
+QFont Row::second_font() const {
+    return sized(font(), 12, QFont::Normal);
+}
+int Row::text_left() const {
+    return kRowPadX + kDocIcon + kRowGap;
+}
+int Row::text_width() const {
+    return std::max(0, age_rect().left() - kRowGap - text_left());
+}
 
 // Eliding is measured once per width and texts.
 std::pair<QString, QString> Row::elide() const {
@@ -359,10 +387,16 @@ std::pair<QString, QString> Row::elide() const {
 // A section: its heading, status lines and list of rows.
 class StartPage::Section final : public QWidget {
   public:
+    // Connects a new row's clicks to the row at its index.
+    using Wire = std::function<void(Row*, std::size_t)>;
+
     Section(const QString& id, const QString& title, QString row_name, QString trash_name, QString trash_tip,
-            QWidget* parent = nullptr)
-        : QWidget(parent), row_name_(std::move(row_name)), trash_name_(std::move(trash_name)),
-          trash_tip_(std::move(trash_tip)) {
+            Wire wire, QWidget* parent = nullptr)
+        : QWidget(parent),
+          row_name_(std::move(row_name)),
+          trash_name_(std::move(trash_name)),
+          trash_tip_(std::move(trash_tip)),
+          wire_(std::move(wire)) {
         setObjectName(id);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -380,6 +414,10 @@ class StartPage::Section final : public QWidget {
         list_layout_ = new QVBoxLayout(list_);
         list_layout_->setContentsMargins(0, 0, 0, 0);
         list_layout_->setSpacing(kListGap);
+        rest_ = new QWidget;
+        rest_->setObjectName(id + "-rest");
+        rest_->hide();
+        list_layout_->addWidget(rest_);
         column->addWidget(list_);
     }
     // The status lines shown, in order: the first, then the second (each empty: not shown).
@@ -390,24 +428,52 @@ class StartPage::Section final : public QWidget {
             status_[i]->setVisible(!texts[i].isEmpty());
         }
     }
-    // The row at `index`, made (and `made` set) when the list is shorter.
-    Row* row(std::size_t index, bool& made) {
-        made = false;
-        if (index < rows_.size()) return rows_[index];
-        const QString n = QString::number(index);
-        auto* row = new Row(row_name_ + "-" + n, trash_name_ + "-" + n, trash_tip_);
-        list_layout_->addWidget(row);
-        rows_.push_back(row);
-        made = true;
-        return row;
-    }
-    void truncate(std::size_t count) {
-        while (rows_.size() > count) {
+    // Shows `texts` as the list's rows: rows already made are given new texts where theirs differ, rows
+    // past the new end go, and at least the first `kFirstRows` exist; the others stand as room in the
+    // list until `make_rows_above` makes them. `built` counts the rows made or given new texts.
+    void set_rows(std::vector<RowTexts> texts, std::uint64_t& built) {
+        texts_ = std::move(texts);
+        for (std::size_t i = 0; i < std::min(texts_.size(), rows_.size()); ++i) {
+            if (rows_[i]->texts() == texts_[i]) continue;
+            rows_[i]->set_texts(texts_[i]);
+            ++built;
+        }
+        while (rows_.size() > texts_.size()) {
             Row* last = rows_.back();
             rows_.pop_back();
             list_layout_->removeWidget(last);
             delete last;
         }
+        make(std::min(texts_.size(), kFirstRows), built);
+    }
+    // Makes the rows whose top lies above `bottom`, in the page's coordinates.
+    void make_rows_above(int bottom, const QWidget* page, std::uint64_t& built) {
+        if (rows_.size() >= texts_.size()) return;
+        const int top = list_->mapTo(page, QPoint(0, 0)).y();
+        const int pitch = Row::height_hint(font()) + kListGap;
+        make(std::min(texts_.size(), std::size_t(std::max(0, bottom - top) / pitch + 1)), built);
+    }
+    std::size_t made() const { return rows_.size(); }
+
+  private:
+    static constexpr std::size_t kFirstRows = 24;
+
+    void make(std::size_t count, std::uint64_t& built) {
+        while (rows_.size() < count) {
+            const std::size_t index = rows_.size();
+            const QString n = QString::number(index);
+            auto* row = new Row(row_name_ + "-" + n, trash_name_ + "-" + n, trash_tip_);
+            row->set_texts(texts_[index]);
+            if (wire_) wire_(row, index);
+            list_layout_->insertWidget(int(index), row);
+            rows_.push_back(row);
+            ++built;
+        }
+        // The rows not made yet keep their room, so the page's height and scroll range are whole.
+        const std::size_t rest = texts_.size() - rows_.size();
+        const int pitch = Row::height_hint(font()) + kListGap;
+        rest_->setFixedHeight(rest == 0 ? 0 : int(rest) * pitch - kListGap);
+        rest_->setVisible(rest > 0);
     }
 
   private:
@@ -417,7 +483,10 @@ class StartPage::Section final : public QWidget {
     TextLine* status_[2];
     QWidget* list_;
     QVBoxLayout* list_layout_;
+    QWidget* rest_;
     std::vector<Row*> rows_;
+    std::vector<RowTexts> texts_;
+    Wire wire_;
 };
 
 namespace {
@@ -451,14 +520,16 @@ std::optional<std::int64_t> cloud_time(std::string_view text) {
     const std::int64_t era = floor_div(y, 400);
     const std::int64_t yoe = y - 400 * era;
     const std::int64_t m = floor_mod(*month + 9, 12);
-    const std::int64_t days = 146097 * era + 365 * yoe + yoe / 4 - yoe / 100 + floor_div(153 * m + 2, 5) + *day;
+    const std::int64_t days =
+        146097 * era + 365 * yoe + yoe / 4 - yoe / 100 + floor_div(153 * m + 2, 5) + *day;
     // 62162121600 is the same sum for 1970-01-01 00:00:00.
     return days * 86400 + 3600 * *hour + 60 * *minute + *second - 62162121600;
 }
 
 std::string cloud_age(std::string_view text, std::chrono::system_clock::time_point now) {
     const std::optional<std::int64_t> time = cloud_time(text);
-    const std::int64_t seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    const std::int64_t seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     if (!time || now.time_since_epoch().count() < 0) return {};
     return age_phrase(static_cast<std::uint64_t>(std::max<std::int64_t>(0, seconds - *time)));
 }
@@ -491,25 +562,27 @@ StartPage::StartPage(std::shared_ptr<DocumentsSide> documents, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The wheel and the scroll bar scroll it; Tab goes to the buttons.
+    scroll_->setFocusPolicy(Qt::NoFocus);
 
     auto* backdrop = new Backdrop;
     auto* centre = new QHBoxLayout(backdrop);
     centre->setContentsMargins(0, 0, 0, 0);
     auto* column = new QWidget;
     column->setObjectName("start-column");
-    column->setFixedWidth(kColumnWidth);
+    // The controls' focus rings and shadows are drawn beside them in the column: it reaches that far
+    // past the 460 px on each side, so that they are not cut.
+    const int outset = kit::Outset::MARGIN;
+    column->setFixedWidth(kColumnWidth + 2 * outset);
     centre->addStretch(1);
     centre->addWidget(column);
     centre->addStretch(1);
     auto* items = new QVBoxLayout(column);
-    items->setContentsMargins(0, kColumnTop, 0, 0);
+    items->setContentsMargins(outset, kColumnTop, outset, 0);
     items->setSpacing(kColumnGap);
     items->addWidget(new Header);
 
-    auto* buttons = new QWidget;
-    buttons->setObjectName("start-buttons");
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* create = new controls::PushButton("start-new", "New Design");
     create->set_style(controls::ButtonStyle::Accent);
@@ -522,17 +595,39 @@ StartPage::StartPage(std::shared_ptr<DocumentsSide> documents, QWidget* parent)
     row->addWidget(open, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(settings, 0, Qt::AlignVCenter);
-    items->addWidget(buttons);
+    items->addLayout(row);
 
-    cloud_ = new Section("start-cloud", "Olvik Cloud", "cloud", "delete-cloud", "Delete");
-    recent_ = new Section("start-recent", "Recent", "recent", "delete-recent", "Move to Trash");
+    cloud_ = new Section(
+        "start-cloud", "Olvik Cloud", "cloud", "delete-cloud", "Delete", [this](Row* row, std::size_t i) {
+            row->on_open([this, i] {
+                if (i < cloud_files_.size()) cloud::open(cloud_files_[i], *this->documents());
+            });
+            row->on_trash([this, i] {
+                if (i < cloud_files_.size())
+                    cloud::delete_design(cloud_files_[i], documents::window_side(kit::root_of(this)));
+            });
+        });
+    recent_ = new Section("start-recent", "Recent", "recent", "delete-recent", "Move to Trash",
+                          [this](Row* row, std::size_t i) {
+                              row->on_open([this, i] {
+                                  if (i < recents_.size())
+                                      documents::open_path(recents_[i].path, this->documents()).detach();
+                              });
+                              row->on_trash([this, i] {
+                                  std::shared_ptr<WindowSide> window =
+                                      documents::window_side(kit::root_of(this));
+                                  if (i < recents_.size() && window != nullptr)
+                                      delete_recent(recents_[i].path, std::move(window));
+                              });
+                          });
     cloud_->hide();
-    cloud_->truncate(0);
-    recent_->truncate(0);
     items->addWidget(cloud_);
     items->addWidget(recent_);
     items->addStretch(1);
     scroll_->setWidget(backdrop);
+    // Rows of a long list are made as they come near the view.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { make_rows_in_view(); });
+    scroll_->viewport()->installEventFilter(this);
 
     Globals& globals = Globals::of_app();
     globals.observe<Recents>(this, [this] { refresh(); });
@@ -551,24 +646,24 @@ std::shared_ptr<DocumentsSide> StartPage::documents() const {
 
 void StartPage::refresh() {
     apply_cloud();
-    // The recent paths as the global holds them, cloud ones left out; which still exist and their ages
-    // are read in the background.
-    std::vector<std::string> paths;
+    // The recent paths as the global holds them, cloud ones left out, with their titles and folders
+    // (text only); which still exist and their ages are read in the background.
+    std::vector<RecentEntry> listed;
     if (const Recents* recents = Globals::of_app().get<Recents>()) {
         for (const std::string& path : recents->paths) {
-            if (!is_cloud_path(path)) paths.push_back(path);
+            if (!is_cloud_path(path)) listed.push_back({path, {recent_title(path), recent_folder(path), {}}});
         }
     }
     const std::uint64_t generation = ++generation_;
     ++pending_;
     QPointer<StartPage> page(this);
-    async::run_in_background([page, generation, paths = std::move(paths)] {
+    async::run_in_background([page, generation, listed = std::move(listed)]() mutable {
         std::vector<RecentEntry> entries;
-        for (const std::string& path : paths) {
+        for (RecentEntry& entry : listed) {
             struct stat info;
-            if (stat(path.c_str(), &info) != 0) continue;
-            entries.push_back({path, {recent_title(path), recent_folder(path),
-                                      QString::fromStdString(edited_ago(path).value_or(std::string()))}});
+            if (stat(entry.path.c_str(), &info) != 0) continue;
+            entry.texts.age = QString::fromStdString(edited_ago(entry.path).value_or(std::string()));
+            entries.push_back(std::move(entry));
         }
         async::post_to_ui([page, generation, entries = std::move(entries)]() mutable {
             if (page.isNull()) return;
@@ -579,36 +674,22 @@ void StartPage::refresh() {
 }
 
 void StartPage::apply_recents(std::vector<RecentEntry> entries) {
-    recent_->set_status(entries.empty() ? "Documents you open or save on this computer show up here." : QString(), {});
+    recent_->set_status(
+        entries.empty() ? "Documents you open or save on this computer show up here." : QString(), {});
     if (entries == recents_) return;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        bool made = false;
-        Row* row = recent_->row(i, made);
-        if (made) {
-            row->on_open([this, i] {
-                if (i >= recents_.size()) return;
-                documents::open_path(recents_[i].path, documents()).detach();
-            });
-            row->on_trash([this, i] {
-                if (i >= recents_.size()) return;
-                delete_recent(recents_[i].path, documents::window_side(kit::root_of(this)));
-            });
-        }
-        if (made || row->texts() != entries[i].texts) {
-            row->set_texts(entries[i].texts);
-            ++rows_built_;
-        }
-    }
-    recent_->truncate(entries.size());
     recents_ = std::move(entries);
+    std::vector<RowTexts> texts;
+    for (const RecentEntry& entry : recents_) texts.push_back(entry.texts);
+    recent_->set_rows(std::move(texts), rows_built_);
+    make_rows_in_view();
 }
 
 void StartPage::apply_cloud() {
     const cloud::Cloud* cloud = cloud::dir() ? Globals::of_app().get<cloud::Cloud>() : nullptr;
     cloud_->setVisible(cloud != nullptr);
     if (cloud == nullptr) {
-        cloud_->truncate(0);
         cloud_files_.clear();
+        cloud_->set_rows({}, rows_built_);
         return;
     }
     QString status;
@@ -619,28 +700,29 @@ void StartPage::apply_cloud() {
     }
     cloud_->set_status(status, cloud->error ? kit::outside_text(*cloud->error) : QString());
     const auto now = std::chrono::system_clock::now();
-    for (std::size_t i = 0; i < cloud->files.size(); ++i) {
-        const cloud::RemoteFile& file = cloud->files[i];
-        const RowTexts texts{QString::fromStdString(file.name), "Olvik Cloud",
-                             QString::fromStdString(cloud_age(file.updated_at, now))};
-        bool made = false;
-        Row* row = cloud_->row(i, made);
-        if (made) {
-            row->on_open([this, i] {
-                if (i < cloud_files_.size()) cloud::open(cloud_files_[i], *documents());
-            });
-            row->on_trash([this, i] {
-                if (i < cloud_files_.size())
-                    cloud::delete_design(cloud_files_[i], documents::window_side(kit::root_of(this)));
-            });
-        }
-        if (made || row->texts() != texts) {
-            row->set_texts(texts);
-            ++rows_built_;
-        }
+    std::vector<RowTexts> texts;
+    texts.reserve(cloud->files.size());
+    for (const cloud::RemoteFile& file : cloud->files) {
+        texts.push_back({QString::fromStdString(file.name), "Olvik Cloud",
+                         QString::fromStdString(cloud_age(file.updated_at, now))});
     }
-    cloud_->truncate(cloud->files.size());
     cloud_files_ = cloud->files;
+    cloud_->set_rows(std::move(texts), rows_built_);
+    make_rows_in_view();
+}
+
+void StartPage::make_rows_in_view() {
+    // Everything above the view's bottom and one more view's height below it.
+    QWidget* page = scroll_->widget();
+    if (page->layout() != nullptr) page->layout()->activate();
+    const int bottom = scroll_->verticalScrollBar()->value() + 2 * scroll_->viewport()->height();
+    cloud_->make_rows_above(bottom, page, rows_built_);
+    recent_->make_rows_above(bottom, page, rows_built_);
+}
+
+bool StartPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) make_rows_in_view();
+    return QWidget::eventFilter(watched, event);
 }
 
 void StartPage::showEvent(QShowEvent* event) {

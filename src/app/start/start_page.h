@@ -14,8 +14,8 @@
 #include <QWidget>
 
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +73,8 @@ class Row final : public QWidget {
     void on_trash(std::function<void()> handler);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+    // The height of every row in the interface font `base`.
+    static int height_hint(const QFont& base);
     // The title and second line as painted (cut to their width).
     QString shown_title() const { return elide().first; }
     QString shown_second() const { return elide().second; }
@@ -123,6 +125,7 @@ class StartPage final : public QWidget {
   protected:
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     struct RecentEntry {
@@ -134,6 +137,7 @@ class StartPage final : public QWidget {
 
     void apply_recents(std::vector<RecentEntry> entries);
     void apply_cloud();
+    void make_rows_in_view();
     void arm_tick();
     std::shared_ptr<DocumentsSide> documents() const;
 

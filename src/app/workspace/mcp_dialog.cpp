@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "app/controls/push_button.h"
 #include "app/kit/globals.h"
 #include "app/kit/icons.h"
+#include "app/kit/outset.h"
 #include "app/kit/theme.h"
 #include "app/mcp_host/start.h"
 
@@ -24,7 +24,9 @@ namespace olvik::workspace {
 
 unsigned AGENT_TAB = 0;
 
-unsigned agent_tab() { return std::min(AGENT_TAB, 4u); }
+unsigned agent_tab() {
+    return std::min(AGENT_TAB, 4u);
+}
 
 namespace {
 
@@ -48,8 +50,12 @@ constexpr int kDialogWidth = 760;
 constexpr int kClientColumn = 176;
 
 using Role = kit::Hsla (*)(const kit::Theme&);
-kit::Hsla text_role(const kit::Theme& t) { return t.foreground; }
-kit::Hsla muted_role(const kit::Theme& t) { return t.muted_foreground; }
+kit::Hsla text_role(const kit::Theme& t) {
+    return t.foreground;
+}
+kit::Hsla muted_role(const kit::Theme& t) {
+    return t.muted_foreground;
+}
 
 QFont sized(const QFont& base, int pixels) {
     QFont font(base);
@@ -57,7 +63,9 @@ QFont sized(const QFont& base, int pixels) {
     return font;
 }
 
-QString qtext(const std::string& text) { return QString::fromStdString(text); }
+QString qtext(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 // Copying: one plain-text entry on the clipboard and the success notice; the dialog stays open.
 void copy(QWidget* from, const QString& text) {
@@ -65,85 +73,24 @@ void copy(QWidget* from, const QString& text) {
     kit::notify(kit::root_of(from), kit::Notice{NoticeKind::Success, "Copied"});
 }
 
-// Text wrapped at word boundaries (a long word anywhere), in the theme's colour of `role`.
-class Text final : public QWidget {
-  public:
-    Text(QString text, int pixels, Role role, bool mono = false)
-        : text_(std::move(text)), pixels_(pixels), role_(role), mono_(mono) {
-        setProperty("text", text_);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+// Text in the kit's wrapping block (at word boundaries, a long word anywhere): `pixels` high, muted or in
+// the text colour, in the theme's monospaced family when asked. Its text is the "text" property too.
+kit::TextBlock* text_block(const QString& text, int pixels, bool muted, bool mono = false) {
+    // A line feed (the Cursor snippet's lines) breaks the line where the layout would not.
+    QString shown = text;
+    shown.replace(QChar('\n'), QChar::LineSeparator);
+    auto* block = new kit::TextBlock(shown);
+    QFont font = sized(block->font(), pixels);
+    if (mono) {
+        font.setFamily(kit::theme().mono_family);
+        font.setStyleHint(QFont::Monospace);
     }
-    QString text() const { return text_; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return laid_out(width).second; }
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(text_font());
-        qreal widest = 0;
-        for (const QString& line : text_.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
-        const int width = qCeil(widest);
-        return {width, heightForWidth(width)};
-    }
-    // One line: the layouts ask for the height at the width they give.
-    QSize minimumSizeHint() const override { return {0, qCeil(QFontMetricsF(text_font()).height())}; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setPen(kit::qcolor(role_(kit::theme())));
-        painter.setFont(text_font());
-        for (const auto& [layout, top] : laid_out(width()).first) layout->draw(&painter, QPointF(0, top));
-    }
-    void resizeEvent(QResizeEvent*) override { update(); }
-    void changeEvent(QEvent* event) override {
-        if (event->type() == QEvent::FontChange) updateGeometry();
-        QWidget::changeEvent(event);
-    }
-
-  private:
-    QFont text_font() const {
-        QFont font = sized(this->font(), pixels_);
-        if (mono_) {
-            font.setFamily(kit::theme().mono_family);
-            font.setStyleHint(QFont::Monospace);
-        }
-        return font;
-    }
-    // Each paragraph laid out at `width`, with its top; and the whole height.
-    using Lines = std::vector<std::pair<std::shared_ptr<QTextLayout>, qreal>>;
-    std::pair<Lines, int> laid_out(int width) const {
-        Lines laid;
-        qreal y = 0;
-        const QFont font = text_font();
-        const qreal leading = QFontMetricsF(font).height();
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        for (const QString& paragraph : text_.split('\n')) {
-            auto layout = std::make_shared<QTextLayout>(paragraph, font);
-            layout->setTextOption(option);
-            layout->beginLayout();
-            const qreal top = y;
-            qreal line_y = 0;
-            while (true) {
-                QTextLine line = layout->createLine();
-                if (!line.isValid()) break;
-                line.setLineWidth(std::max(1, width));
-                line.setPosition(QPointF(0, line_y));
-                line_y += leading;
-            }
-            layout->endLayout();
-            y += std::max(line_y, leading);
-            laid.emplace_back(std::move(layout), top);
-        }
-        return {std::move(laid), qCeil(y)};
-    }
-
-    QString text_;
-    int pixels_;
-    Role role_;
-    bool mono_;
-};
+    block->setFont(font);
+    // The application palette follows the theme: placeholder text is its muted text colour.
+    block->setForegroundRole(muted ? QPalette::PlaceholderText : QPalette::WindowText);
+    block->setProperty("text", text);
+    return block;
+}
 
 // An icon-only ghost button, 20 × 20 with a 12 px icon: no fill until hovered; its tooltip.
 class IconButton final : public QWidget {
@@ -166,7 +113,8 @@ class IconButton final : public QWidget {
             box.addRoundedRect(QRectF(rect()), t.radius, t.radius);
             painter.fillPath(box, kit::qcolor(pressed_ ? t.secondary_active : t.secondary_hover));
         }
-        painter.drawPixmap(QPointF(4, 4), kit::icon(icon_, 12, kit::qcolor(t.muted_foreground), devicePixelRatioF()));
+        painter.drawPixmap(QPointF(4, 4),
+                           kit::icon(icon_, 12, kit::qcolor(t.muted_foreground), devicePixelRatioF()));
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
@@ -239,17 +187,22 @@ class Box : public QWidget {
     bool pressed_ = false;
 };
 
-kit::Hsla highlight_tint(const kit::Theme& t) { return t.secondary; }
+kit::Hsla highlight_tint(const kit::Theme& t) {
+    return t.secondary;
+}
 
 // A logo or icon drawn in a colour role.
 class Glyph final : public QWidget {
   public:
-    Glyph(const char* path, int size, Role role) : path_(path), size_(size), role_(role) { setFixedSize(size, size); }
+    Glyph(const char* path, int size, Role role) : path_(path), size_(size), role_(role) {
+        setFixedSize(size, size);
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.drawPixmap(0, 0, kit::icon(path_, size_, kit::qcolor(role_(kit::theme())), devicePixelRatioF()));
+        painter.drawPixmap(0, 0,
+                           kit::icon(path_, size_, kit::qcolor(role_(kit::theme())), devicePixelRatioF()));
     }
 
   private:
@@ -271,7 +224,7 @@ class ClientRow final : public Box {
         row->setSpacing(10);
         const Client& client = kClients[std::size_t(index)];
         row->addWidget(new Glyph(client.logo, index == 4 ? 12 : 15, role), 0, Qt::AlignVCenter);
-        row->addWidget(new Text(client.name, 14, role), 1, Qt::AlignVCenter);
+        row->addWidget(text_block(client.name, 14, !chosen), 1, Qt::AlignVCenter);
     }
 };
 
@@ -282,7 +235,7 @@ QWidget* copy_block(const QString& id, const std::string& text) {
     auto* row = new QHBoxLayout(block);
     row->setContentsMargins(12, 6, 6, 6);
     row->setSpacing(8);
-    auto* shown = new Text(qtext(text), 12, text_role, true);
+    auto* shown = text_block(qtext(text), 12, false, true);
     shown->setObjectName(id + "-text");
     auto* holder = new QWidget;
     auto* pad = new QVBoxLayout(holder);
@@ -297,7 +250,9 @@ QWidget* copy_block(const QString& id, const std::string& text) {
 }
 
 // A caption above a copy block: 12 px, muted.
-QWidget* caption(const QString& text) { return new Text(text, 12, muted_role); }
+QWidget* caption(const QString& text) {
+    return text_block(text, 12, true);
+}
 
 // The round badge of a step's number.
 class Badge final : public QWidget {
@@ -329,7 +284,9 @@ class Divider final : public QWidget {
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kit::qcolor(kit::theme().border)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), kit::qcolor(kit::theme().border));
+    }
 };
 
 // The round status dot of the footer.
@@ -365,7 +322,7 @@ QWidget* step(int number, const QString& heading, QWidget* body) {
     row->addWidget(new Badge(number), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
-    auto* title = new Text(heading, 14, text_role);
+    auto* title = text_block(heading, 14, false);
     title->setObjectName(QString("step-%1-heading").arg(number));
     column->addWidget(title);
     column->addWidget(body);
@@ -378,7 +335,8 @@ QWidget* column_of(std::vector<QWidget*> children, int gap, bool natural_width =
     auto* column = new QVBoxLayout(widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(gap);
-    for (QWidget* child : children) column->addWidget(child, 0, natural_width ? Qt::AlignLeft : Qt::Alignment());
+    for (QWidget* child : children)
+        column->addWidget(child, 0, natural_width ? Qt::AlignLeft : Qt::Alignment());
     return widget;
 }
 
@@ -391,7 +349,7 @@ QWidget* prompt_chip(int index) {
     row->setSpacing(8);
     row->addWidget(new Glyph("icons/copy.svg", 12, muted_role), 0, Qt::AlignVCenter);
     const QString text = QString::fromUtf8(kPrompts[std::size_t(index)]);
-    row->addWidget(new Text(text, 12, text_role), 0, Qt::AlignVCenter);
+    row->addWidget(text_block(text, 12, false), 0, Qt::AlignVCenter);
     chip->on_click([chip, text] { copy(chip, text); });
     return chip;
 }
@@ -404,7 +362,9 @@ class McpContent final : public QWidget {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         auto* row = new QHBoxLayout(footer);
-        row->setContentsMargins(0, 0, 0, 0);
+        // Room for the Close button's focus ring, which is drawn beside it in this footer.
+        const int ring = kit::Outset::MARGIN;
+        row->setContentsMargins(0, ring, ring, ring);
         auto* status = new QWidget;
         status->setObjectName("connect-status");
         auto* status_row = new QHBoxLayout(status);
@@ -429,14 +389,17 @@ class McpContent final : public QWidget {
     }
 
     void sync() {
-        const std::optional<mcp_host::AgentCommands> commands = source_ ? source_() : mcp_host::agent_commands();
+        const std::optional<mcp_host::AgentCommands> commands =
+            source_ ? source_() : mcp_host::agent_commands();
         // The status line of the footer.
         dot_->set_listening(commands.has_value());
-        auto* status = new Text(commands ? "Listening on " + qtext(commands->url)
-                                         : "Not listening: another app may have the port. Restart Olvik with --port <n>.",
-                                12, muted_role);
+        auto* status = text_block(
+            commands ? "Listening on " + qtext(commands->url)
+                     : "Not listening: another app may have the port. Restart Olvik with --port <n>.",
+            12, true);
         status->setObjectName("connect-status-text");
-        static_cast<QHBoxLayout*>(status_text_->parentWidget()->layout())->replaceWidget(status_text_, status);
+        static_cast<QHBoxLayout*>(status_text_->parentWidget()->layout())
+            ->replaceWidget(status_text_, status);
         status_text_->deleteLater();
         status_text_ = status;
         // The content.
@@ -453,7 +416,8 @@ class McpContent final : public QWidget {
 
   private:
     static QWidget* not_listening() {
-        auto* text = new Text("Agents reach Olvik through its built-in MCP server, which is not running.", 14, text_role);
+        auto* text = text_block("Agents reach Olvik through its built-in MCP server, which is not running.",
+                                14, false);
         text->setObjectName("connect-not-running");
         return text;
     }
@@ -477,7 +441,8 @@ class McpContent final : public QWidget {
             client->on_click([this, i] {
                 AGENT_TAB = unsigned(i);
                 // Built again once the click has been handled: the row clicked goes with the old page.
-                QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { sync(); }, Qt::QueuedConnection);
             });
             list->addWidget(client);
         }
@@ -505,7 +470,8 @@ class McpContent final : public QWidget {
                 break;
             default:
                 body = {caption("Point a Streamable HTTP client at:"), copy_block("copy-url", commands.url),
-                        caption("Or, for a client that only starts stdio servers:"), copy_block("copy-stdio", commands.stdio)};
+                        caption("Or, for a client that only starts stdio servers:"),
+                        copy_block("copy-stdio", commands.stdio)};
                 break;
         }
         std::vector<QWidget*> prompts;
@@ -514,7 +480,8 @@ class McpContent final : public QWidget {
         auto* column = new QVBoxLayout(steps);
         column->setContentsMargins(24, 4, 0, 4);
         column->setSpacing(24);
-        column->addWidget(step(1, any ? QString("Set up your client") : "Set up " + name, column_of(body, 8)));
+        column->addWidget(
+            step(1, any ? QString("Set up your client") : "Set up " + name, column_of(body, 8)));
         column->addWidget(step(2, "Try it",
                                column_of({caption("Paste one into " + (any ? QString("the agent") : name) +
                                                   " and watch the canvas:"),
@@ -547,4 +514,3 @@ kit::DialogHandle show_mcp_dialog(kit::WindowRoot& window, AgentCommandsSource s
 }
 
 }  // namespace olvik::workspace
-

@@ -84,7 +84,8 @@ class McpDialogTest : public ::testing::Test {
         std::vector<std::string> ids;
         for (QWidget* widget : root_->findChildren<QWidget*>()) {
             const QString id = widget->objectName();
-            if (id.startsWith("copy-") && !id.contains("-block") && !id.contains("-text") && widget->isVisible())
+            if (id.startsWith("copy-") && !id.contains("-block") && !id.contains("-text") &&
+                widget->isVisible())
                 ids.push_back(id.toStdString());
         }
         return ids;
@@ -139,7 +140,10 @@ TEST_F(McpDialogTest, EachClientItsBlocksAndCaptions) {
         {1, {"copy-codex"}, "Set up Codex", "Paste one into Codex and watch the canvas:"},
         {2, {"copy-cursor"}, "Set up Cursor", "Paste one into Cursor and watch the canvas:"},
         {3, {"copy-grok"}, "Set up Grok", "Paste one into Grok and watch the canvas:"},
-        {4, {"copy-url", "copy-stdio"}, "Set up your client", "Paste one into the agent and watch the canvas:"},
+        {4,
+         {"copy-url", "copy-stdio"},
+         "Set up your client",
+         "Paste one into the agent and watch the canvas:"},
         {0, {"copy-claude"}, "Set up Claude Code", "Paste one into Claude Code and watch the canvas:"},
     };
     open();
@@ -151,10 +155,19 @@ TEST_F(McpDialogTest, EachClientItsBlocksAndCaptions) {
         EXPECT_EQ(text_of("step-1-heading"), c.heading);
         const std::vector<std::string> shown = texts();
         EXPECT_NE(std::find(shown.begin(), shown.end(), c.try_caption), shown.end());
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(find("agent-" + std::to_string(i))->property("chosen").toBool(), i == c.client);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(find("agent-" + std::to_string(i))->property("chosen").toBool(), i == c.client);
     }
     choose(4);
     EXPECT_EQ(text_of("copy-url-text"), "http://127.0.0.1:7331/mcp");
+}
+
+TEST_F(McpDialogTest, AChoiceBeyondTheListReadsAsTheLastClient) {
+    workspace::AGENT_TAB = 9;
+    EXPECT_EQ(workspace::agent_tab(), 4u);
+    open();
+    EXPECT_TRUE(find("agent-4")->property("chosen").toBool());
+    EXPECT_EQ(copy_buttons(), (std::vector<std::string>{"copy-url", "copy-stdio"}));
 }
 
 TEST_F(McpDialogTest, TheStdioCommandReadsBackAsTheProgramThroughTheShell) {
@@ -165,7 +178,8 @@ TEST_F(McpDialogTest, TheStdioCommandReadsBackAsTheProgramThroughTheShell) {
     settle();
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_EQ(copied.toStdString(), "'/opt/it'\\''s/olvik' mcp-stdio");
-    EXPECT_EQ(output_of("/bin/sh", {"-c", "eval \"set -- $1\"; printf %s \"$1\"", "_", copied}), "/opt/it's/olvik");
+    EXPECT_EQ(output_of("/bin/sh", {"-c", "eval \"set -- $1\"; printf %s \"$1\"", "_", copied}),
+              "/opt/it's/olvik");
     EXPECT_EQ(root_->notices(), (std::vector<kit::Notice>{{NoticeKind::Success, "Copied"}}));
 }
 
@@ -176,9 +190,14 @@ TEST_F(McpDialogTest, TheCursorSnippetParsesAsItsJsonInSevenLines) {
     settle();
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_EQ(copied.count('\n') + 1, 7);
-    EXPECT_EQ(output_of("node", {"-e", "process.stdout.write(JSON.stringify(JSON.parse(process.argv[1])))", copied}),
+    EXPECT_EQ(output_of("node",
+                        {"-e", "process.stdout.write(JSON.stringify(JSON.parse(process.argv[1])))", copied}),
               R"({"mcpServers":{"olvik":{"url":"http://127.0.0.1:7331/mcp"}}})");
     EXPECT_EQ(text_of("copy-cursor-text"), copied.toStdString());
+    // Shown in its seven lines.
+    const QWidget* shown = find("copy-cursor-text");
+    EXPECT_EQ(shown->height(), shown->heightForWidth(shown->width()));
+    EXPECT_GE(shown->height(), 7 * shown->fontMetrics().height() - 7);
 }
 
 TEST_F(McpDialogTest, TheServerGoingAwayLeavesOnlyTheSentence) {
@@ -186,7 +205,8 @@ TEST_F(McpDialogTest, TheServerGoingAwayLeavesOnlyTheSentence) {
     Globals::of_app().remove<mcp_host::McpServer>();
     settle();
     settle();
-    EXPECT_EQ(texts(), std::vector<std::string>{"Agents reach Olvik through its built-in MCP server, which is not running."});
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "Agents reach Olvik through its built-in MCP server, which is not running."});
     EXPECT_FALSE(find("connect-dot")->property("listening").toBool());
     EXPECT_EQ(text_of("connect-status-text"),
               "Not listening: another app may have the port. Restart Olvik with --port <n>.");
@@ -211,7 +231,8 @@ TEST_F(McpDialogTest, TheChosenClientOutlivesTheDialogAndItsWindowAndAPromptCopi
     EXPECT_EQ(find("step-1-heading", second)->property("text").toString(), "Set up Grok");
     click(find("prompt-2", second));
     settle();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Build a pricing card in Olvik and screenshot it to check the spacing");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              "Build a pricing card in Olvik and screenshot it to check the spacing");
     EXPECT_EQ(second->notices(), (std::vector<kit::Notice>{{NoticeKind::Success, "Copied"}}));
     EXPECT_EQ(second->dialogs().size(), 1u);  // copying leaves it open
 }
@@ -226,7 +247,8 @@ TEST_F(McpDialogTest, ALongProgramPathWrapsInsideTheBlock) {
     const QRect box(block->mapTo(root_, QPoint(0, 0)), block->size());
     EXPECT_TRUE(panel.contains(box));
     EXPECT_GE(text->height(), 3 * text->fontMetrics().height() / 2);  // more than one line
-    EXPECT_TRUE(box.contains(QRect(find("copy-stdio")->mapTo(root_, QPoint(0, 0)), find("copy-stdio")->size())));
+    EXPECT_TRUE(
+        box.contains(QRect(find("copy-stdio")->mapTo(root_, QPoint(0, 0)), find("copy-stdio")->size())));
     // The dialog fits the window, so its body does not scroll.
     auto* scroll = root_->findChild<QScrollArea*>("mcp-dialog-scroll");
     ASSERT_NE(scroll, nullptr);
@@ -243,13 +265,16 @@ TEST_F(McpDialogTest, Pictures) {
         open();
         hover(find("agent-2"));
         shoot(root_, "claude-code-" + name);
+        choose(2);
+        shoot(root_, "cursor-" + name);
         choose(4);
         hover(find("prompt-1"));
         shoot(root_, "any-client-" + name);
         handle_.close();
         settle();
         // A 200-character program path.
-        program_ = "/home/someone/" + std::string(80, 'a') + "/" + std::string(80, 'b') + "/builds/release/bin/olvik";
+        program_ = "/home/someone/" + std::string(80, 'a') + "/" + std::string(80, 'b') +
+                   "/builds/release/bin/olvik";
         open();
         shoot(root_, "long-path-" + name);
         Globals::of_app().remove<mcp_host::McpServer>();

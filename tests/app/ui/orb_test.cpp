@@ -25,10 +25,10 @@ TEST(Orb, TheWaveTravelsOneDiagonalEachEighthOfAPeriod) {
         double s;
     };
     const Case cases[] = {
-        {0.25, 0, 1}, {0.5, 2, 1}, {0.75, 4, 1},      // the peaks
-        {0.75, 0, 0}, {0.0, 2, 0}, {0.25, 4, 0},      // half a period later
-        {0.0, 0, 0.25}, {0.0, 4, 0.25},               // at t = 0
-        {0.375, 1, 1}, {0.625, 3, 1}, {0.875, 1, 0},  // the diagonals between
+        {0.25, 0, 1},   {0.5, 2, 1},    {0.75, 4, 1},   // the peaks
+        {0.75, 0, 0},   {0.0, 2, 0},    {0.25, 4, 0},   // half a period later
+        {0.0, 0, 0.25}, {0.0, 4, 0.25},                 // at t = 0
+        {0.375, 1, 1},  {0.625, 3, 1},  {0.875, 1, 0},  // the diagonals between
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("t " + std::to_string(c.t) + " k " + std::to_string(c.k));
@@ -127,7 +127,8 @@ TEST(OrbShots, MagnifiedAtAQuarterAndThreeQuarters) {
             painter.scale(kScale, kScale);
             orb::paint(painter, t, dark);
             painter.end();
-            const std::string name = std::string("orb-") + (t < 0.5 ? "0.25" : "0.75") + (dark ? "-dark" : "-light");
+            const std::string name =
+                std::string("orb-") + (t < 0.5 ? "0.25" : "0.75") + (dark ? "-dark" : "-light");
             std::filesystem::create_directories(shots_folder());
             ASSERT_TRUE(picture.save(QString::fromStdString((shots_folder() / (name + ".png")).string())));
             // The peak dot is the large one: top-left at a quarter, bottom-right at three quarters.

@@ -3,11 +3,12 @@
 // column scrolling in a short window, the refresh that rebuilds nothing unchanged, and its pictures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <nlohmann/json.hpp>
@@ -21,12 +22,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/actions/keymap.h"
+#include "app/async/clock.h"
 #include "app/cloud/cloud.h"
 #include "app/cloud/mirror.h"
 #include "app/controls/push_button.h"
@@ -64,8 +66,8 @@ class OpeningLog final : public DocumentsSide {
     }
     void activate(const DocTab& tab) override { log.push_back("activate " + std::to_string(tab.id)); }
     void notify(const DocTab*, NoticeKind, std::string) override {}
-    std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(const DocTab&, std::string,
-                                                                  std::shared_ptr<const std::vector<std::uint8_t>>) override {
+    std::optional<async::OneshotReceiver<UnlockAnswer>> ask_unlock(
+        const DocTab&, std::string, std::shared_ptr<const std::vector<std::uint8_t>>) override {
         return std::nullopt;
     }
     async::OneshotReceiver<std::vector<std::string>> choose_files() override {
@@ -107,7 +109,8 @@ void collect_texts(const QWidget* widget, std::vector<std::string>& out) {
         const QVariant value = widget->property(name);
         if (value.isValid() && !value.toString().isEmpty()) out.push_back(value.toString().toStdString());
     }
-    if (const auto* button = dynamic_cast<const controls::PushButton*>(widget)) out.push_back(button->label().toStdString());
+    if (const auto* button = dynamic_cast<const controls::PushButton*>(widget))
+        out.push_back(button->label().toStdString());
     for (const QObject* child : widget->children()) {
         if (const auto* child_widget = qobject_cast<const QWidget*>(child)) collect_texts(child_widget, out);
     }
@@ -123,7 +126,8 @@ class StartPageTest : public ::testing::Test {
         application();
         testing::bind_keys_once();
         palette::apply(kit::Mode::Light);
-        folder_ = run_folder() / "start-page" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ =
+            run_folder() / "start-page" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         const char* home = std::getenv("HOME");
@@ -168,7 +172,8 @@ class StartPageTest : public ::testing::Test {
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << "design";
         const auto when = std::chrono::system_clock::now() - age;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
         struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
         utimensat(AT_FDCWD, path.c_str(), times, 0);
         return path.string();
@@ -194,7 +199,9 @@ class StartPageTest : public ::testing::Test {
         if (found == nullptr) ADD_FAILURE() << "no element " << id;
         return found;
     }
-    QRect in_window(QWidget* widget) { return QRect(widget->mapTo(root_.get(), QPoint(0, 0)), widget->size()); }
+    QRect in_window(QWidget* widget) {
+        return QRect(widget->mapTo(root_.get(), QPoint(0, 0)), widget->size());
+    }
 
     std::filesystem::path folder_;
     std::optional<std::string> saved_home_;
@@ -204,9 +211,10 @@ class StartPageTest : public ::testing::Test {
     StartPage* page_ = nullptr;
 };
 
-const std::vector<std::string> kTop = {"Olvik", "Design in HTML. Every file sealed with your key.", "New Design",
-                                       "Open\u2026", "Settings"};
-const std::vector<std::string> kNoRecents = {"Recent", "Documents you open or save on this computer show up here."};
+const std::vector<std::string> kTop = {"Olvik", "Design in HTML. Every file sealed with your key.",
+                                       "New Design", "Open\u2026", "Settings"};
+const std::vector<std::string> kNoRecents = {"Recent",
+                                             "Documents you open or save on this computer show up here."};
 
 std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
     std::vector<std::string> all;
@@ -235,10 +243,16 @@ TEST_F(StartPageTest, TextsThroughTheCloudListingsStates) {
     const std::vector<Case> cases = {
         {"signed out", std::nullopt, {}},
         {"before the first listing", loading, {"Olvik Cloud", "Loading\u2026"}},
-        {"the listing failed", failed, {"Olvik Cloud", "Could not list your designs: the service did not answer"}},
-        {"listed, no designs", empty, {"Olvik Cloud", "Designs you save are kept here, sealed with your key."}},
+        {"the listing failed",
+         failed,
+         {"Olvik Cloud", "Could not list your designs: the service did not answer"}},
+        {"listed, no designs",
+         empty,
+         {"Olvik Cloud", "Designs you save are kept here, sealed with your key."}},
         {"files held before a listing", held, {"Olvik Cloud", "Loading\u2026", "Poster", "Olvik Cloud", age}},
-        {"a later listing failed", failed_after_listing, {"Olvik Cloud", "offline", "Poster", "Olvik Cloud", age}},
+        {"a later listing failed",
+         failed_after_listing,
+         {"Olvik Cloud", "offline", "Poster", "Olvik Cloud", age}},
     };
     open_page();
     for (const Case& c : cases) {
@@ -266,16 +280,18 @@ TEST_F(StartPageTest, RecentRowsTitlesFoldersAndAges) {
     set_recents({hidden, dotted, gone, bare, outside});
     open_page();
     const std::string elsewhere = (folder_ / "elsewhere").string();
-    EXPECT_EQ(texts(), join({kTop, {"Recent", ".hidden", "~/Designs", "Edited 2 h ago", "a.b", "~/Designs",
-                                    "Edited 5 min ago", ".hidden", "~", "Edited yesterday", "Card", elsewhere,
-                                    "Edited just now"}}));
+    EXPECT_EQ(texts(), join({kTop,
+                             {"Recent", ".hidden", "~/Designs", "Edited 2 h ago", "a.b", "~/Designs",
+                              "Edited 5 min ago", ".hidden", "~", "Edited yesterday", "Card", elsewhere,
+                              "Edited just now"}}));
     EXPECT_EQ(row("recent-0")->trash()->toolTip(), "Move to Trash");
     EXPECT_EQ(row("recent-0")->cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST_F(StartPageTest, LongTitlesAndFoldersAreCutWhileTheAgeAndTrashStayWhole) {
     const std::string name(120, 'w');
-    const std::string path = design("home/" + std::string(60, 'f') + "/" + std::string(40, 'g') + "/" + name + ".olvik");
+    const std::string path =
+        design("home/" + std::string(60, 'f') + "/" + std::string(40, 'g') + "/" + name + ".olvik");
     set_recents({path});
     open_page();
     Row* long_row = row("recent-0");
@@ -290,6 +306,7 @@ TEST_F(StartPageTest, LongTitlesAndFoldersAreCutWhileTheAgeAndTrashStayWhole) {
     EXPECT_LE(age.right(), long_row->trash()->geometry().left() - 12);
     EXPECT_TRUE(long_row->rect().contains(long_row->trash()->geometry()));
     EXPECT_EQ(in_window(long_row).width(), 460);
+    EXPECT_EQ(in_window(long_row).left(), (1440 - 460) / 2);
 }
 
 TEST_F(StartPageTest, TrashPromptsAndOpensNothingARowOpens) {
@@ -343,17 +360,22 @@ TEST_F(StartPageTest, CloudRowsOpenTheirTabOrTheStorageAndDeleteAfterAsking) {
 TEST_F(StartPageTest, TheThreeButtonsDispatchTheirActionsOnceEach) {
     open_page();
     std::map<actions::ActionId, int> counts;
-    for (actions::ActionId id : {actions::ActionId::NewDocument, actions::ActionId::Open, actions::ActionId::OpenSettings})
+    for (actions::ActionId id :
+         {actions::ActionId::NewDocument, actions::ActionId::Open, actions::ActionId::OpenSettings})
         actions::on(root_.get(), id, [&counts, id] { ++counts[id]; });
     click(find("start-new"));
     click(find("start-open"));
     click(find("start-settings"));
     settle();
-    EXPECT_EQ(counts, (std::map<actions::ActionId, int>{
-                          {actions::ActionId::NewDocument, 1}, {actions::ActionId::Open, 1}, {actions::ActionId::OpenSettings, 1}}));
+    EXPECT_EQ(counts, (std::map<actions::ActionId, int>{{actions::ActionId::NewDocument, 1},
+                                                        {actions::ActionId::Open, 1},
+                                                        {actions::ActionId::OpenSettings, 1}}));
     EXPECT_EQ(dynamic_cast<controls::PushButton*>(find("start-new"))->style(), controls::ButtonStyle::Accent);
-    EXPECT_EQ(dynamic_cast<controls::PushButton*>(find("start-open"))->style(), controls::ButtonStyle::Default);
-    const QRect column = in_window(find("start-column"));
+    EXPECT_EQ(dynamic_cast<controls::PushButton*>(find("start-open"))->style(),
+              controls::ButtonStyle::Default);
+    // The column's 460 px, as the header spans them.
+    const QRect column = in_window(find("start-header"));
+    EXPECT_EQ(column.width(), 460);
     EXPECT_EQ(in_window(find("start-settings")).right(), column.right());
     EXPECT_EQ(in_window(find("start-new")).left(), column.left());
     EXPECT_EQ(column.left(), (1440 - 460) / 2);
@@ -361,11 +383,13 @@ TEST_F(StartPageTest, TheThreeButtonsDispatchTheirActionsOnceEach) {
 
 TEST_F(StartPageTest, TheColumnScrollsInAShortWindowAndItsLastRowOpens) {
     std::vector<std::string> paths;
-    for (int i = 0; i < 12; ++i) paths.push_back(design("home/Designs/Design " + std::to_string(i) + ".olvik"));
+    for (int i = 0; i < 12; ++i)
+        paths.push_back(design("home/Designs/Design " + std::to_string(i) + ".olvik"));
     set_recents(paths);
     cloud::Cloud listing;
     listing.listed = true;
-    for (int i = 0; i < 30; ++i) listing.files.push_back(remote("c" + std::to_string(i), "Cloud " + std::to_string(i)));
+    for (int i = 0; i < 30; ++i)
+        listing.files.push_back(remote("c" + std::to_string(i), "Cloud " + std::to_string(i)));
     sign_in(listing);
     open_page({1440, 900});
     QWidget* last = find("recent-11");
@@ -374,11 +398,47 @@ TEST_F(StartPageTest, TheColumnScrollsInAShortWindowAndItsLastRowOpens) {
         return box.top() >= 0 && box.bottom() < root_->height();
     };
     EXPECT_FALSE(visible());
-    for (int turn = 0; turn < 200 && !visible(); ++turn) wheel(page_->scroll_area()->viewport(), QPoint(0, -120));
+    for (int turn = 0; turn < 200 && !visible(); ++turn)
+        wheel(page_->scroll_area()->viewport(), QPoint(0, -120));
     ASSERT_TRUE(visible());
     click(last);
     settle();
     EXPECT_EQ(documents_->log.front(), "look " + paths.back());
+}
+
+// A long list makes its rows as they come near the view; the rows not made yet keep their room, so the
+// page is as tall as with every row and the rows made later land where that room was.
+TEST_F(StartPageTest, ALongCloudListMakesItsRowsAsTheyComeIntoView) {
+    set_recents({design("home/Designs/Card.olvik")});
+    cloud::Cloud listing;
+    listing.listed = true;
+    for (int i = 0; i < 500; ++i)
+        listing.files.push_back(remote("c" + std::to_string(i), "Cloud " + std::to_string(i)));
+    sign_in(listing);
+    open_page({1440, 900});
+    const std::uint64_t first = page_->rows_built();
+    EXPECT_LT(first, 60u);
+    EXPECT_EQ(root_->findChild<QWidget*>("cloud-499"), nullptr);
+    const int recent_top = in_window(find("start-recent")).top();
+    const int list_top = in_window(find("start-cloud-list")).top();
+    const int pitch = Row::height_hint(page_->font()) + 2;
+    EXPECT_EQ(recent_top, list_top + 500 * pitch - 2 + 32);
+    // To the end: every row is there, in its place, with its texts.
+    QScrollBar* bar = page_->scroll_area()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    Row* last = row("cloud-499");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->texts().title, "Cloud 499");
+    EXPECT_EQ(in_window(last).bottom() + 1 + 32, in_window(find("start-recent")).top());
+    EXPECT_EQ(in_window(find("start-recent")).top() + bar->value(), recent_top);
+    EXPECT_EQ(page_->rows_built(), 501u);
+    // A row made on the way opens its own design.
+    page_->scroll_area()->ensureWidgetVisible(find("cloud-250"));
+    settle();
+    click(find("cloud-250"));
+    settle();
+    EXPECT_EQ(storage_->log, std::vector<std::string>{"open c250"});
 }
 
 TEST_F(StartPageTest, ARefreshWithNothingChangedRebuildsNoRow) {
@@ -408,6 +468,58 @@ TEST_F(StartPageTest, ARefreshWithNothingChangedRebuildsNoRow) {
     EXPECT_EQ(root_->findChild<QWidget*>("recent-2"), nullptr);
 }
 
+// The ages move on without any global changing: once a minute while the page shows, and when it comes
+// into view again; never while it is hidden.
+TEST_F(StartPageTest, AgesAreReadAgainEachMinuteWhileShownAndWhenShownAgain) {
+    using namespace std::chrono_literals;
+    auto clock = std::make_shared<async::FakeClock>();
+    async::install_clock(clock);
+    const std::string path = design("home/Designs/Card.olvik", 2h);
+    set_recents({path});
+    open_page();
+    const auto age_to = [&](std::chrono::seconds age) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                                 (std::chrono::system_clock::now() - age).time_since_epoch())
+                                 .count();
+        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    EXPECT_EQ(row("recent-0")->texts().age, "Edited 2 h ago");
+    age_to(5h);
+    clock->advance(59s);
+    ready();
+    EXPECT_EQ(row("recent-0")->texts().age, "Edited 2 h ago");
+    clock->advance(1s);
+    ready();
+    EXPECT_EQ(row("recent-0")->texts().age, "Edited 5 h ago");
+    // Hidden: no tick reads the files.
+    page_->hide();
+    age_to(7h);
+    clock->advance(120s);
+    ready();
+    EXPECT_EQ(row("recent-0")->texts().age, "Edited 5 h ago");
+    page_->show();
+    ready();
+    EXPECT_EQ(row("recent-0")->texts().age, "Edited 7 h ago");
+    root_.reset();
+    async::install_clock(nullptr);
+}
+
+// The palette's change reaches the retained page: the backdrop and a row's title follow it at once.
+TEST_F(StartPageTest, AChangeOfAppearanceRecoloursThePage) {
+    set_recents({design("home/Designs/Card.olvik")});
+    open_page();
+    const auto backdrop_colour = [&] { return page_->grab().toImage().pixelColor(20, 20); };
+    EXPECT_EQ(backdrop_colour().rgb(), kit::qcolor(palette::app_palette()->canvas).rgb());
+    palette::apply(kit::Mode::Dark);
+    settle();
+    EXPECT_EQ(backdrop_colour().rgb(), kit::qcolor(palette::app_palette()->canvas).rgb());
+    EXPECT_LT(backdrop_colour().lightness(), 60);
+    palette::apply(kit::Mode::Light);
+    settle();
+    EXPECT_GT(backdrop_colour().lightness(), 200);
+}
+
 // The page places the application icon by its opaque body, pixels 100 to 923 of the 1024 px picture.
 TEST_F(StartPageTest, TheApplicationIconsBodySpansPixels100To923) {
     QImage icon;
@@ -417,7 +529,8 @@ TEST_F(StartPageTest, TheApplicationIconsBodySpansPixels100To923) {
     for (int y = 0; y < 1024; ++y) {
         for (int x = 0; x < 1024; ++x) {
             if (qAlpha(icon.pixel(x, y)) < 128) continue;
-            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+            bottom = std::max(bottom, y);
         }
     }
     EXPECT_EQ((std::vector<int>{left, top, right, bottom}), (std::vector<int>{100, 100, 923, 923}));
@@ -428,7 +541,8 @@ TEST_F(StartPageTest, Pictures) {
         design("home/Designs/Landing page.olvik", std::chrono::minutes(3)),
         design("home/Designs/Client work/Pricing card.olvik", std::chrono::hours(5)),
         design("home/Designs/Mobile sign-in.olvik", std::chrono::hours(30)),
-        design("home/Designs/" + std::string("A design with a very long name that does not fit the column") + ".olvik",
+        design("home/Designs/" + std::string("A design with a very long name that does not fit the column") +
+                   ".olvik",
                std::chrono::hours(24 * 12)),
     };
     set_recents(paths);
@@ -439,6 +553,13 @@ TEST_F(StartPageTest, Pictures) {
         const std::string name = mode == kit::Mode::Light ? "light" : "dark";
         hover(find("recent-1"));
         shoot(root_.get(), "signed-out-" + name);
+        // Tab moves along the buttons; the focused one's ring is whole.
+        ASSERT_TRUE(key("tab").ok());
+        settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(dynamic_cast<controls::PushButton*>(QApplication::focusWidget()) != nullptr);
+        shoot(root_.get(), "focused-" + name);
+        QApplication::focusWidget()->clearFocus();
         cloud::Cloud listing;
         listing.listed = true;
         const auto now = std::chrono::system_clock::now();
@@ -491,7 +612,7 @@ TEST_F(StartPageTest, OracleBoxesAsChromiumLaysOutTheTree) {
     open_page({1440, 900});
     // What follows a text's width: the buttons' widths and the left edge of those after them.
     const std::set<std::string> text_wide = {"start-new", "start-open", "start-settings"};
-    ASSERT_EQ(pages[0].size(), 19u);
+    ASSERT_EQ(pages[0].size(), 17u);
     for (const auto& [name, box] : pages[0].items()) {
         SCOPED_TRACE(name);
         QWidget* widget = find(name);
@@ -518,9 +639,11 @@ TEST(StartPageScript, TheHomeTargetShowsItsGlobals) {
     const std::string path = (folder.path() + "/Card.olvik").toStdString();
     std::ofstream(path) << "design";
     QProcess process;
-    process.start(OLVIK_UI_SCRIPT, {"--target", "home", "--size", "1440x900", "--run",
-                                    QString::fromStdString("home-recents " + path +
-                                                           "; wait 300; dump home; home-cloud listed Poster; wait 300; dump home")});
+    process.start(
+        OLVIK_UI_SCRIPT,
+        {"--target", "home", "--size", "1440x900", "--run",
+         QString::fromStdString("home-recents " + path +
+                                "; wait 300; dump home; home-cloud listed Poster; wait 300; dump home")});
     ASSERT_TRUE(process.waitForFinished(30000));
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     std::vector<nlohmann::ordered_json> dumps;

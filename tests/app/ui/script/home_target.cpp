@@ -36,14 +36,17 @@ class NoStorage final : public cloud::CloudStorage {
 
 void texts_of(const QWidget* widget, Json& texts, Json& rows) {
     if (!widget->isVisible()) return;
-    if (dynamic_cast<const start::Row*>(widget) != nullptr) rows.push_back(widget->objectName().toStdString());
+    if (dynamic_cast<const start::Row*>(widget) != nullptr)
+        rows.push_back(widget->objectName().toStdString());
     for (const char* name : {"title", "motto", "text", "second", "age"}) {
         const QVariant value = widget->property(name);
         if (value.isValid() && !value.toString().isEmpty()) texts.push_back(value.toString().toStdString());
     }
-    if (const auto* button = dynamic_cast<const controls::PushButton*>(widget)) texts.push_back(button->label().toStdString());
+    if (const auto* button = dynamic_cast<const controls::PushButton*>(widget))
+        texts.push_back(button->label().toStdString());
     for (const QObject* child : widget->children()) {
-        if (const auto* child_widget = qobject_cast<const QWidget*>(child)) texts_of(child_widget, texts, rows);
+        if (const auto* child_widget = qobject_cast<const QWidget*>(child))
+            texts_of(child_widget, texts, rows);
     }
 }
 
@@ -67,39 +70,42 @@ const TargetRegistration home_target(Target{
       }}},
 });
 
-const StepRegistration home_recents("home-recents", "home-recents PATH...", [](Run&, const Args& args) -> Result<Json> {
-    Recents recents;
-    recents.paths = args;
-    Globals::of_app().set(std::move(recents));
-    return Json(nullptr);
-});
+const StepRegistration home_recents("home-recents", "home-recents PATH...",
+                                    [](Run&, const Args& args) -> Result<Json> {
+                                        Recents recents;
+                                        recents.paths = args;
+                                        Globals::of_app().set(std::move(recents));
+                                        return Json(nullptr);
+                                    });
 
-const StepRegistration home_cloud("home-cloud", "home-cloud STATE [NAME...]", [](Run&, const Args& args) -> Result<Json> {
-    if (args.empty()) return design_core::err("home-cloud takes a state");
-    cloud::Cloud listing;
-    const std::string& state = args.front();
-    if (state == "listed") {
-        listing.listed = true;
-    } else if (state.rfind("error:", 0) == 0) {
-        listing.error = state.substr(6);
-    } else if (state != "loading") {
-        return design_core::err("home-cloud: the state is loading, listed or error:TEXT");
-    }
-    const std::time_t now = std::time(nullptr);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
-    for (std::size_t i = 1; i < args.size(); ++i)
-        listing.files.push_back(cloud::RemoteFile{"c" + std::to_string(i), args[i], "", 1, stamp});
-    listing.storage = std::make_shared<NoStorage>();
-    Globals::of_app().set(cloud::Session{"script", {}, {}});
-    Globals::of_app().set(std::move(listing));
-    return Json(nullptr);
-});
+const StepRegistration home_cloud(
+    "home-cloud", "home-cloud STATE [NAME...]", [](Run&, const Args& args) -> Result<Json> {
+        if (args.empty()) return design_core::err("home-cloud takes a state");
+        cloud::Cloud listing;
+        const std::string& state = args.front();
+        if (state == "listed") {
+            listing.listed = true;
+        } else if (state.rfind("error:", 0) == 0) {
+            listing.error = state.substr(6);
+        } else if (state != "loading") {
+            return design_core::err("home-cloud: the state is loading, listed or error:TEXT");
+        }
+        const std::time_t now = std::time(nullptr);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+        for (std::size_t i = 1; i < args.size(); ++i)
+            listing.files.push_back(cloud::RemoteFile{"c" + std::to_string(i), args[i], "", 1, stamp});
+        listing.storage = std::make_shared<NoStorage>();
+        Globals::of_app().set(cloud::Session{"script", {}, {}});
+        Globals::of_app().set(std::move(listing));
+        return Json(nullptr);
+    });
 
-const StepRegistration home_signed_out("home-signed-out", "home-signed-out", [](Run&, const Args&) -> Result<Json> {
-    Globals::of_app().remove<cloud::Session>();
-    return Json(nullptr);
-});
+const StepRegistration home_signed_out("home-signed-out", "home-signed-out",
+                                       [](Run&, const Args&) -> Result<Json> {
+                                           Globals::of_app().remove<cloud::Session>();
+                                           return Json(nullptr);
+                                       });
 
 }  // namespace
 
