@@ -140,6 +140,8 @@ class SettingsWidget final : public QWidget {
   private:
     class NavEntry;
     void apply();
+    // Shows the page `step` entries from `index`, with the focus on its entry; nothing past either end.
+    void step_from(int index, int step);
 
     QLineEdit* search_;
     QVBoxLayout* nav_column_;
