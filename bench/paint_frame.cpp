@@ -1,11 +1,23 @@
-// The painter's cost per frame: 2,000 visible boxes with radii, borders and colours over a 1440×900 window
-// at device scales 1 and 2, painted into the window's picture; beside it, Chromium's JPEG screenshot of the
-// same page in this run (bench/paint_frame_chromium.mjs, the "chromium/" rows as manual time). Also an
-// empty 300×300 offscreen render at scale 2 and the comparison of two 1440×900 pictures, with ImageMagick's
-// `compare -metric MAE` of the same pictures timed as the "imagemagick/" row.
+// The painter's cost per frame at 1440×900 and device scales 1 and 2, painted into the window's picture:
+//  - `boxes`: 2,000 visible boxes with radii, borders and colours;
+//  - `full`: the same boxes with a short label each and a soft shadow under every third one (glyphs of the
+//    program's own shaper), the page of the 8 ms target;
+//  - `layers_50k`: 50,000 such boxes of which the window shows the first 2,000, culled by their painted
+//    bounds.
+// `steady` frames keep the scene's cache between frames as the canvas does (a repaint on a pointer move);
+// `cold` frames start with an empty one (the first frame, the frame after a zoom). Every row's label holds
+// a digest of its picture, so that a change of the painter that should change no pixel can be checked.
+// With OLVIK_PAINT_FRAME_PICTURES=DIR the last frame of each row is saved there as PAGE-SCALE.png.
+// Beside them Chromium's JPEG screenshot of the same page: `chromium/jpeg_screenshot` once, and `paired/`
+// rounds that take our frame and Chromium's screenshot in turns in this run and report both medians and the
+// median ratio (ours / Chromium), since this machine's speed drifts by up to two times within minutes; the
+// `paired/layers_50k` rounds take the 2,000- and the 50,000-layer frame in turns and report the difference.
+// Also an empty 300×300 offscreen render at scale 2 and the comparison of two 1440×900 pictures, with
+// ImageMagick's `compare -metric MAE` of the same pictures timed as the "imagemagick/" row.
 //
-// Targets: a frame at most 1/8 of Chromium's screenshot; the empty render under 1 ms; the comparison no
-// slower than ImageMagick's.
+// Targets: the full frame under 8 ms at scale 1 and 16 ms at scale 2, and at most 1/8 of Chromium's
+// screenshot; the 50,000-layer frame at most 2 ms over the 2,000-layer one; the empty render under 1 ms;
+// the comparison no slower than ImageMagick's.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -13,18 +25,22 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/export/compare.h"
 #include "app/export/snapshot.h"
 #include "app/paint/painter.h"
 #include "app/paint/scene.h"
+#include "design-core/base/hash.h"
 #include "paint_fixture.h"
 #include "support/offscreen_application.h"
 #include "support/peer_timing.h"
@@ -33,23 +49,36 @@ namespace {
 
 using namespace olvik;
 
-// 50 columns by 40 rows of boxes filling the window, each with its own radius (0 to 8 px), solid border
-// (1 to 3 px, one box in five without) and colours.
-std::string page_html() {
+enum class Page { Boxes, Full, Layers50k };
+
+// 50 columns of boxes, 40 rows to the window, each with its own radius (0 to 8 px), solid border (1 to 3
+// px, one box in five without) and colours; the full page adds a label and every third box a shadow.
+std::string page_html(Page kind) {
     std::uint32_t state = 2024;
     auto below = [&](std::uint32_t n) {
         state = (state * 1103515245u + 12345u) & 0x7fffffffu;
         return state % n;
     };
     const char* styles[] = {"solid", "solid", "solid", "solid", "none"};
+    const bool full = kind != Page::Boxes;
+    const int count = kind == Page::Layers50k ? 50000 : 2000;
+    const int height = kind == Page::Layers50k ? 900 * 25 : 900;
     std::ostringstream html;
-    html << "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 1440px; height: 900px; display: grid; "
-            "grid-template-columns: repeat(50, 1fr); grid-auto-rows: 18.5px; gap: 4px; padding: 2px; "
-            "box-sizing: border-box; background-color: #f4f4f0\">";
-    for (int i = 0; i < 2000; ++i) {
+    html << "<div data-canvas-x=\"0\" data-canvas-y=\"0\" style=\"width: 1440px; height: " << height
+         << "px; display: grid; grid-template-columns: repeat(50, 1fr); grid-auto-rows: 18.5px; gap: 4px; "
+            "padding: 2px; box-sizing: border-box; background-color: #f4f4f0"
+         << (full ? "; font-family: 'DejaVu Sans'; font-size: 9px; line-height: 11px" : "") << "\">";
+    for (int i = 0; i < count; ++i) {
         html << "<div style=\"background-color: rgb(" << below(256) << ", " << below(256) << ", " << below(256)
              << "); border-radius: " << below(9) << "px; border: " << 1 + below(3) << "px " << styles[below(5)]
-             << " rgb(" << below(128) << ", " << below(128) << ", " << below(128) << ")\"></div>";
+             << " rgb(" << below(128) << ", " << below(128) << ", " << below(128) << ")";
+        if (full) {
+            html << "; color: rgb(" << below(256) << ", " << below(256) << ", " << below(256) << ")";
+            if (i % 3 == 0) html << "; box-shadow: 0 1px " << 2 + below(4) << "px rgba(0, 0, 0, 0.35)";
+        }
+        html << "\">";
+        if (full) html << (i % 1000);
+        html << "</div>";
     }
     html << "</div>";
     return html.str();
@@ -59,42 +88,157 @@ QGuiApplication& application() {
     return olvik::bench::offscreen_application<QGuiApplication>("bench-paint-frame");
 }
 
-testing::LaidOutPage& page() {
-    static std::unique_ptr<testing::LaidOutPage> made = [] {
+testing::LaidOutPage& page(Page kind) {
+    static std::map<Page, std::unique_ptr<testing::LaidOutPage>> made;
+    std::unique_ptr<testing::LaidOutPage>& slot = made[kind];
+    if (!slot) {
         application();
-        auto laid = testing::lay_out_page(page_html());
+        auto laid = kind == Page::Boxes ? testing::lay_out_page(page_html(kind))
+                                        : testing::lay_out_page_with_fonts(page_html(kind));
         if (!laid.ok()) {
             std::fprintf(stderr, "the benchmark page did not lay out: %s\n", laid.error().c_str());
             std::exit(1);
         }
-        return std::move(laid).value();
-    }();
-    return *made;
+        slot = std::move(laid).value();
+    }
+    return *slot;
+}
+
+const char* page_name(Page kind) {
+    switch (kind) {
+        case Page::Boxes: return "boxes";
+        case Page::Full: return "full";
+        case Page::Layers50k: return "layers_50k";
+    }
+    return "";
 }
 
 // One window frame: the window's picture cleared and the page painted into it.
+void paint_frame(testing::LaidOutPage& laid, QImage& target, float scale, paint::SceneCache* cache) {
+    target.fill(Qt::white);
+    paint::QPainterScene scene(target, scale, cache, laid.fonts);
+    paint::Painter painter(laid.document, *laid.layout, scene);
+    painter.viewport = paint::Rect{0, 0, 1440, 900};
+    painter.device_scale = scale;
+    for (design_core::NodeId root : laid.document.roots()) painter.paint_node(root, 1.0f);
+}
+
+// The window's picture in device pixels. Its device pixel ratio stays 1 while the scene paints it, as the
+// canvas does: the scene maps window units to device pixels itself.
+QImage frame_target(float scale) {
+    return QImage(int(1440 * scale), int(900 * scale), QImage::Format_ARGB32_Premultiplied);
+}
+
+std::string digest(const QImage& image) {
+    design_core::SipHasher13 hasher;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint64_t*>(image.constScanLine(y));
+        for (int x = 0; x < image.width() / 2; ++x) hasher.write_u64(line[x]);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hasher.finish()));
+    return text;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Arguments: device scale, page, cache kept between frames (1) or made afresh for each (0).
 void BM_PaintFrame(benchmark::State& state) {
     const float scale = float(state.range(0));
-    testing::LaidOutPage& laid = page();
-    QImage target(int(1440 * scale), int(900 * scale), QImage::Format_ARGB32_Premultiplied);
-    target.setDevicePixelRatio(scale);
+    const Page kind = Page(state.range(1));
+    const bool steady = state.range(2) != 0;
+    testing::LaidOutPage& laid = page(kind);
+    QImage target = frame_target(scale);
+    paint::SceneCache kept;
     for (auto _ : state) {
-        target.fill(Qt::white);
-        paint::QPainterScene scene(target, scale);
-        paint::Painter painter(laid.document, *laid.layout, scene);
-        painter.viewport = paint::Rect{0, 0, 1440, 900};
-        painter.device_scale = scale;
-        for (design_core::NodeId root : laid.document.roots()) painter.paint_node(root, 1.0f);
+        paint::SceneCache fresh;
+        paint_frame(laid, target, scale, steady ? &kept : &fresh);
         benchmark::DoNotOptimize(target.constBits());
     }
-    state.SetLabel("2,000 boxes at 1440x900");
+    state.SetLabel(std::string(page_name(kind)) + (steady ? " steady" : " cold") + ", digest " + digest(target));
+    if (const char* dir = std::getenv("OLVIK_PAINT_FRAME_PICTURES")) {
+        const std::string name = std::string(dir) + "/" + page_name(kind) + "-" + std::to_string(int(scale)) + ".png";
+        target.save(QString::fromStdString(name));
+    }
 }
 
 void BM_ChromiumScreenshot(benchmark::State& state) {
     const std::string scale = std::to_string(state.range(0));
     const double ms =
-        olvik::bench::peer_milliseconds({OLVIK_PAINT_CHROMIUM_SCRIPT, "page.html", scale}, page_html());
+        olvik::bench::peer_milliseconds({OLVIK_PAINT_CHROMIUM_SCRIPT, "page.html", scale}, page_html(Page::Full));
     olvik::bench::report_peer_time(state, ms);
+}
+
+// The median of `frames` steady frames of the page, in milliseconds.
+double our_frame_ms(Page kind, float scale, int frames) {
+    testing::LaidOutPage& laid = page(kind);
+    QImage target = frame_target(scale);
+    paint::SceneCache cache;
+    paint_frame(laid, target, scale, &cache);
+    std::vector<double> times;
+    for (int i = 0; i < frames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        paint_frame(laid, target, scale, &cache);
+        times.push_back(ms_since(start));
+    }
+    return median(times);
+}
+
+// Rounds of our full frame (the median of 15) and Chromium's screenshot (the median of 9), in turns; the
+// iteration time is our median frame, the counters our and Chromium's medians and the median ratio of the
+// rounds with the lowest and highest.
+void BM_PairedWithChromium(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    const std::string html = page_html(Page::Full);
+    std::vector<double> ours, theirs, ratios;
+    for (auto _ : state) {
+        const double o = our_frame_ms(Page::Full, float(scale), 15);
+        const double c =
+            olvik::bench::peer_milliseconds({OLVIK_PAINT_CHROMIUM_SCRIPT, "page.html", std::to_string(scale)}, html);
+        if (c <= 0) {
+            state.SkipWithError("Chromium could not be run");
+            return;
+        }
+        ours.push_back(o);
+        theirs.push_back(c);
+        ratios.push_back(o / c);
+        state.SetIterationTime(o / 1000.0);
+    }
+    state.counters["ours_ms"] = median(ours);
+    state.counters["chromium_ms"] = median(theirs);
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_low"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_high"] = *std::max_element(ratios.begin(), ratios.end());
+    std::printf("paired/chromium scale %d: ours %.3f ms, Chromium %.3f ms, ratio %.4f (%.4f-%.4f, %zu rounds)\n",
+                scale, median(ours), median(theirs), median(ratios), state.counters["ratio_low"].value,
+                state.counters["ratio_high"].value, ratios.size());
+}
+
+// Rounds of the 2,000-layer and the 50,000-layer frame in turns (medians of 15 each); the iteration time
+// is the 50,000-layer frame, the counters both medians and the median of the rounds' differences.
+void BM_PairedLayers(benchmark::State& state) {
+    const float scale = float(state.range(0));
+    std::vector<double> small, large, over;
+    for (auto _ : state) {
+        const double s = our_frame_ms(Page::Full, scale, 15);
+        const double l = our_frame_ms(Page::Layers50k, scale, 15);
+        small.push_back(s);
+        large.push_back(l);
+        over.push_back(l - s);
+        state.SetIterationTime(l / 1000.0);
+    }
+    state.counters["layers_2k_ms"] = median(small);
+    state.counters["layers_50k_ms"] = median(large);
+    state.counters["over_ms"] = median(over);
+    std::printf("paired/layers scale %g: 2,000 layers %.3f ms, 50,000 layers %.3f ms, over by %.3f ms\n", scale,
+                median(small), median(large), median(over));
 }
 
 // An offscreen render of an empty region: the fixed cost of every snapshot.
@@ -157,7 +301,13 @@ void BM_ImageMagickCompare(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PaintFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFrame)
+    ->ArgsProduct({{1, 2}, {int(Page::Boxes), int(Page::Full), int(Page::Layers50k)}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedWithChromium)->Name("paired/chromium")->Arg(1)->Arg(2)->Iterations(5)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairedLayers)->Name("paired/layers_50k")->Arg(1)->Arg(2)->Iterations(5)->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChromiumScreenshot)
     ->Name("chromium/jpeg_screenshot")
     ->Arg(1)

@@ -92,14 +92,14 @@ void Painter::paint_node(NodeId id, float inherited_opacity) {
         glyphs_done = true;
         return;
     }
-    // 2-3. The node, its box and its computed style.
+    // 2-4. The node's box, culled by its painted bounds before the node and its computed style are looked
+    // up: most nodes of a large page are outside the viewport.
+    const LayoutBox* box = layout.get(id);
+    if (box == nullptr || !overlaps(viewport, box->bounds)) return;
     const design_core::Node* node = document.get(id);
     if (node == nullptr || node->hidden) return;
-    const LayoutBox* box = layout.get(id);
     const design_core::Computed* computed = layout.computed(id);
-    if (box == nullptr || computed == nullptr || computed->paint.display_none) return;
-    // 4. Culling by the painted bounds.
-    if (!overlaps(viewport, box->bounds)) return;
+    if (computed == nullptr || computed->paint.display_none) return;
     // 5. Under half a device pixel both ways.
     if (box->bounds.w * px() < 0.5f && box->bounds.h * px() < 0.5f) return;
     // 6. Nearly transparent.

@@ -10,6 +10,7 @@
 
 #include "app/images/qimage_view.h"
 #include "app/paint/glyphs.h"
+#include "app/paint/outlines.h"
 #include "app/text/text_system.h"
 #include "design-core/base/check.h"
 #include "design-core/base/hash.h"
@@ -62,7 +63,7 @@ struct QuarterTurns {
 // arcs are cut into chords here, as many as keep each within about a tenth of a device pixel of the curve
 // at `device_scale` (a chord over angle t strays r·t²/8): the rasteriser then fills straight edges only,
 // which costs far less than its own flattening of curves for the many small corners of a page.
-void add_rounded_rect(QPainterPath& path, Rect r, const std::array<Point, 4>& corner, float device_scale) {
+void add_rounded_rect(Outline& path, Rect r, const std::array<Point, 4>& corner, float device_scale) {
     static const QuarterTurns turns;
     const double x0 = r.x, y0 = r.y, x1 = double(r.x) + r.w, y1 = double(r.y) + r.h;
     // The corners' centres; each arc starts pointing left, up, right and down in turn (y down).
@@ -71,12 +72,7 @@ void add_rounded_rect(QPainterPath& path, Rect r, const std::array<Point, 4>& co
                                                            {x1 - corner[1].x, y0 + corner[1].y},
                                                            {x1 - corner[2].x, y1 - corner[2].y},
                                                            {x0 + corner[3].x, y1 - corner[3].y}}};
-    bool first = true;
-    auto to = [&](double x, double y) {
-        if (first) path.moveTo(x, y);
-        else path.lineTo(x, y);
-        first = false;
-    };
+    auto to = [&](double x, double y) { path.points.emplace_back(x, y); };
     for (std::size_t k = 0; k < 4; ++k) {
         const double rx = corner[k].x, ry = corner[k].y;
         if (!(rx > 0 && ry > 0)) {
@@ -98,7 +94,29 @@ void add_rounded_rect(QPainterPath& path, Rect r, const std::array<Point, 4>& co
             to(centres[k][0] + rx * dx, centres[k][1] + ry * dy);
         }
     }
-    path.closeSubpath();
+    path.close();
+}
+
+// The numbers a rounded box (kind 1) or ring (kind 2) is cut from.
+OutlineCoverage::Shape shape_of(std::uint32_t kind, Rect r, const std::array<float, 4>& radii,
+                                const std::array<float, 4>& widths, float device_scale) {
+    OutlineCoverage::Shape shape;
+    shape.bits = {kind,
+                  std::bit_cast<std::uint32_t>(r.x),
+                  std::bit_cast<std::uint32_t>(r.y),
+                  std::bit_cast<std::uint32_t>(r.w),
+                  std::bit_cast<std::uint32_t>(r.h),
+                  std::bit_cast<std::uint32_t>(radii[0]),
+                  std::bit_cast<std::uint32_t>(radii[1]),
+                  std::bit_cast<std::uint32_t>(radii[2]),
+                  std::bit_cast<std::uint32_t>(radii[3]),
+                  std::bit_cast<std::uint32_t>(widths[0]),
+                  std::bit_cast<std::uint32_t>(widths[1]),
+                  std::bit_cast<std::uint32_t>(widths[2]),
+                  std::bit_cast<std::uint32_t>(widths[3]),
+                  std::bit_cast<std::uint32_t>(device_scale),
+                  0};
+    return shape;
 }
 
 bool square(const std::array<float, 4>& radii) {
@@ -209,6 +227,7 @@ struct QPainterScene::State {
     QPainter painter;
     float device_scale;
     QPainterPath path;  // reused, so that its storage is kept between quads
+    Outline outline;    // likewise
     SceneCache own_cache;
     SceneCache* cache;
     const text::TextSystem* fonts;
@@ -221,9 +240,10 @@ struct QPainterScene::State {
     std::array<float, 4> glyph_rgba{};
     QImage& target;
     std::optional<QRect> device_mask;  // the content mask in device pixels, whole pixels it touches
+    OutlineFiller filler;  // rounded boxes and rings in one opaque colour
     State(QImage& target, float device_scale, SceneCache* cache, const text::TextSystem* fonts)
         : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache), fonts(fonts),
-          target(target) {}
+          target(target), filler(target, painter, device_scale, this->cache->outlines) {}
 
     // Coverage laid over the target in one colour (premultiplied r, g, b, a in 0..1), its top-left corner
     // at device pixel (x0, y0), within the content mask. The raster painter writes straight into the
@@ -288,9 +308,11 @@ struct QPainterScene::State {
         transform.translate(bounds.x - sx, bounds.y - sy);
         transform.scale(sx, sy);
         brush.setTransform(transform);
+        outline.clear();
+        add_rounded_rect(outline, shape, circular(fitted(shape, radii)), device_scale);
         path.clear();
         path.setFillRule(Qt::WindingFill);
-        add_rounded_rect(path, shape, circular(fitted(shape, radii)), device_scale);
+        add_outline(path, outline);
         painter.fillPath(path, brush);
     }
 };
@@ -335,10 +357,15 @@ void QPainterScene::quad(const Quad& quad) {
         if (square_corners) {
             p.fillRect(QRectF(r.x, r.y, r.w, r.h), to_qcolor(quad.background));
         } else {
-            path.clear();
-            path.setFillRule(Qt::WindingFill);
-            add_rounded_rect(path, r, circular(radii), state_->device_scale);
-            p.fillPath(path, to_qcolor(quad.background));
+            const OutlineCoverage::Shape shape = shape_of(1, r, radii, {}, state_->device_scale);
+            const QColor color = to_qcolor(quad.background);
+            if (!state_->filler.fill_known(shape, color, state_->device_mask)) {
+                Outline& outline = state_->outline;
+                outline.clear();
+                outline.rule = Qt::WindingFill;
+                add_rounded_rect(outline, r, circular(radii), state_->device_scale);
+                state_->filler.fill(outline, color, state_->device_mask, path, &shape);
+            }
         }
     }
     const auto& w = quad.border_widths;  // top, right, bottom, left
@@ -368,6 +395,8 @@ void QPainterScene::quad(const Quad& quad) {
         p.setPen(Qt::NoPen);
         return;
     }
+    const OutlineCoverage::Shape shape = shape_of(2, r, radii, w, state_->device_scale);
+    if (state_->filler.fill_known(shape, color, state_->device_mask)) return;
     // The border is the outer shape less the padding edge, whose corners are the outer radii less the
     // widths beside them.
     Rect inner{r.x + w[3], r.y + w[0], std::max(0.0f, r.w - w[1] - w[3]), std::max(0.0f, r.h - w[0] - w[2])};
@@ -377,12 +406,12 @@ void QPainterScene::quad(const Quad& quad) {
         Point{std::max(0.0f, radii[1] - w[1]), std::max(0.0f, radii[1] - w[0])},
         Point{std::max(0.0f, radii[2] - w[1]), std::max(0.0f, radii[2] - w[2])},
         Point{std::max(0.0f, radii[3] - w[3]), std::max(0.0f, radii[3] - w[2])}};
-    QPainterPath& ring = path;
+    Outline& ring = state_->outline;
     ring.clear();
-    ring.setFillRule(Qt::OddEvenFill);
+    ring.rule = Qt::OddEvenFill;
     add_rounded_rect(ring, r, circular(radii), state_->device_scale);
     if (hollow) add_rounded_rect(ring, inner, corners, state_->device_scale);
-    p.fillPath(ring, color);
+    state_->filler.fill(ring, color, state_->device_mask, path, &shape);
 }
 
 void QPainterScene::triangles(std::span<const Point> points, Hsla color) {
@@ -422,10 +451,10 @@ void QPainterScene::drop_shadows(Rect bounds, const std::array<float, 4>& radii,
         const QColor color = to_qcolor(shadow.color);
         const float device_sigma = std::isfinite(shadow.blur) ? std::max(shadow.blur, 0.0f) * ds : 0;
         if (device_sigma < 0.25f) {
-            state.path.clear();
-            state.path.setFillRule(Qt::WindingFill);
-            add_rounded_rect(state.path, shape, circular(corner), ds);
-            state.painter.fillPath(state.path, color);
+            state.outline.clear();
+            state.outline.rule = Qt::WindingFill;
+            add_rounded_rect(state.outline, shape, circular(corner), ds);
+            state.filler.fill(state.outline, color, state.device_mask, state.path);
             continue;
         }
         // Tile pixels from here on: device pixels, or coarser for a wide blur, which a few samples per σ
@@ -478,26 +507,30 @@ void QPainterScene::drop_shadows(Rect bounds, const std::array<float, 4>& radii,
         struct Span {
             float source, source_size, target, target_size;
         };
+        struct Spans {
+            std::array<Span, 3> items{};
+            std::size_t count = 0;
+        };
         auto spans = [&](bool stretch, float start, float extent, int size) {
-            std::vector<Span> out;
+            Spans out;
             const float to_window = 1 / res;
             if (!stretch) {
-                out.push_back({0, float(size), snap(start - margin * to_window), float(size) / ds});
+                out.items[out.count++] = {0, float(size), snap(start - margin * to_window), float(size) / ds};
                 return out;
             }
             const float near = margin + bend;
-            out.push_back({0, near * up, start - margin * to_window, near * to_window});
-            out.push_back({near * up, 2 * up, start + bend * to_window, extent - 2 * bend * to_window});
-            out.push_back({(near + 2) * up, float(size) - (near + 2) * up, start + extent - bend * to_window,
-                           near * to_window});
+            out.items[out.count++] = {0, near * up, start - margin * to_window, near * to_window};
+            out.items[out.count++] = {near * up, 2 * up, start + bend * to_window, extent - 2 * bend * to_window};
+            out.items[out.count++] = {(near + 2) * up, float(size) - (near + 2) * up, start + extent - bend * to_window,
+                                      near * to_window};
             return out;
         };
-        const std::vector<Span> xs = spans(stretch_x, shape.x, shape.w, tile->width());
-        const std::vector<Span> ys = spans(stretch_y, shape.y, shape.h, tile->height());
-        for (std::size_t j = 0; j < ys.size(); ++j) {
-            for (std::size_t i = 0; i < xs.size(); ++i) {
-                const Span& x = xs[i];
-                const Span& y = ys[j];
+        const Spans xs = spans(stretch_x, shape.x, shape.w, tile->width());
+        const Spans ys = spans(stretch_y, shape.y, shape.h, tile->height());
+        for (std::size_t j = 0; j < ys.count; ++j) {
+            for (std::size_t i = 0; i < xs.count; ++i) {
+                const Span& x = xs.items[i];
+                const Span& y = ys.items[j];
                 if (!(x.target_size > 0 && y.target_size > 0)) continue;
                 if (i == 1 && j == 1) {
                     // The middle is one colour.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/effects/image.h"
+#include "app/paint/outlines.h"
 #include "design-core/base/geometry.h"
 #include "images/render_image.h"
 
@@ -183,7 +184,8 @@ public:
 };
 
 // What a rasterising scene keeps between frames: shadow coverage tiles and pictures made ready to draw,
-// by content, within a byte budget (over it, everything is dropped and made again as needed).
+// by content, within a byte budget (over it, everything is dropped and made again as needed), and the
+// coverage of outlines.
 class SceneCache {
 public:
     static constexpr std::size_t budget = 96u << 20;
@@ -191,6 +193,9 @@ public:
     const QImage* find(std::uint64_t key) const;
     const QImage& insert(std::uint64_t key, QImage image);
     std::size_t bytes() const { return bytes_; }
+
+    // The coverage of rounded boxes and rings painted more than once, with a budget of its own.
+    OutlineCoverage outlines;
 
 private:
     std::unordered_map<std::uint64_t, QImage> images_;

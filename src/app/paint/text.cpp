@@ -36,19 +36,26 @@ struct Pass {
 };
 
 // css-text-decor-3 §4: the shadows are drawn under the text, the first on top. Blurred shadows are the
-// effect pipeline's, and with one of them there all of them are.
-std::vector<Pass> passes_of(const TextStyle& style) {
-    std::vector<Pass> passes;
-    const auto& shadows = style.text_extras().text_shadows;
-    bool blurred = std::any_of(shadows.begin(), shadows.end(), [](const design_core::Shadow& s) { return s.blur > 0; });
-    if (!blurred) {
-        for (auto it = shadows.rbegin(); it != shadows.rend(); ++it) {
-            passes.push_back({Point{it->x, it->y}, it->color.value_or(style.color)});
-        }
+// effect pipeline's, and with one of them there all of them are. The passes are read off the style, one
+// at a time, so that a text box makes no list of them.
+struct Passes {
+    const TextStyle& style;
+    const std::vector<design_core::Shadow>& shadows;
+    std::size_t count;
+
+    explicit Passes(const TextStyle& style)
+        : style(style), shadows(style.text_extras().text_shadows), count(1) {
+        const bool blurred =
+            std::any_of(shadows.begin(), shadows.end(), [](const design_core::Shadow& s) { return s.blur > 0; });
+        if (!blurred) count += shadows.size();
     }
-    passes.push_back({Point{0, 0}, std::nullopt});
-    return passes;
-}
+    // The i-th pass: the last shadow first, the text last.
+    Pass operator[](std::size_t i) const {
+        if (i + 1 == count) return {Point{0, 0}, std::nullopt};
+        const design_core::Shadow& shadow = shadows[shadows.size() - 1 - i];
+        return {Point{shadow.x, shadow.y}, shadow.color.value_or(style.color)};
+    }
+};
 
 // A gradient running on across the fragments of one inline box.
 struct InlineGradient {
@@ -213,7 +220,7 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
         return;
     }
 
-    const std::vector<Pass> passes = passes_of(base);
+    const Passes passes(base);
     const std::vector<InlineBox> no_boxes;
     const std::vector<InlineBox>& inline_boxes = text.inline_boxes ? *text.inline_boxes : no_boxes;
     const bool glyph_only = glyphs_only && effect_root && *glyphs_only == *effect_root;
@@ -296,7 +303,8 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
         }
 
         // 5.-6. The passes: shadow copies, last shadow first, then the text.
-        for (const Pass& pass : passes) {
+        for (std::size_t n = 0; n < passes.count; ++n) {
+            const Pass pass = passes[n];
             for (const PlacedGlyph& g : shaped.glyphs) {
                 if (!on_line(g)) continue;
                 const TextSegment* segment = nullptr;

@@ -18,6 +18,8 @@
 #include "app/shell/frame.h"
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
+#include "app/start/start_page.h"
+#include "app/workspace/mcp_dialog.h"
 #include "app/workspace/workspace.h"
 
 namespace olvik::shell {
@@ -36,7 +38,7 @@ Shell::Shell(kit::WindowRoot* window, std::shared_ptr<ShellDocuments> documents,
     : QWidget(parent),
       window_(window),
       documents_(documents ? std::move(documents) : stand_in::program_documents()),
-      home_(stand_in::home_page()),
+      home_(new start::StartPage),
       frame_(new Frame(*this)) {
     setObjectName("shell");
     auto* layout = new QVBoxLayout(this);
@@ -74,7 +76,7 @@ void Shell::register_actions() {
         if (window_ != nullptr) (void)onboarding::KeySetup::open(onboarding::KeySetupMode::Change, *window_);
     });
     actions::on(this, ActionId::ShowMcpInfo, [this] {
-        if (window_ != nullptr) stand_in::show_mcp_info(*window_);
+        if (window_ != nullptr) (void)workspace::show_mcp_dialog(*window_);
     });
 }
 
