@@ -371,6 +371,17 @@ SettingsWidget::SettingsWidget(const QString& id, QWidget* parent) : QWidget(par
     row->addWidget(scroll_, 1);
 
     connect(search_, &QLineEdit::textChanged, this, [this] { apply(); });
+    search_->installEventFilter(this);
+}
+
+bool SettingsWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Escape in a search in progress ends it; with nothing typed it goes on to the window.
+    if (watched == search_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !search_->text().isEmpty()) {
+        search_->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 SettingsPage* SettingsWidget::add_page(const QString& id, const QString& title) {

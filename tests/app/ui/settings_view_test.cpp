@@ -474,9 +474,11 @@ TEST_F(SettingsViewTest, TheSearchFindsItemsAcrossPages) {
     Settings::update([&](Preferences& preferences) { preferences.folder = dir_ / "home" / "Moodboards"; });
     settle();
     EXPECT_EQ(visible_titles(), QStringList{"Designs folder"});
-    // An empty search shows the page again.
-    view.widget()->set_search({});
+    // Escape ends the search: the page shows again.
+    click(find("settings-search"));
+    ASSERT_TRUE(key("escape").ok());
     settle();
+    EXPECT_EQ(view.widget()->search(), "");
     EXPECT_EQ(view.widget()->visible_pages(), QStringList{"About"});
 }
 
