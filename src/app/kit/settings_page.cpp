@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -241,7 +242,8 @@ SettingsGroup* SettingsPage::add_group(QString title) {
 // ---- SettingsWidget ----
 
 // A page's entry in the sidebar: its title on the selection tint when selected, the hover tint under
-// the pointer.
+// the pointer. It takes the focus by Tab only (shown by a ring inside it); Space or Enter shows its page,
+// and the up and down arrows show the page above or below, moving the focus there.
 class SettingsWidget::NavEntry final : public QWidget {
   public:
     NavEntry(SettingsWidget* owner, int index, const QString& id, QString title)
@@ -250,6 +252,7 @@ class SettingsWidget::NavEntry final : public QWidget {
         setFixedHeight(30);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::TabFocus);
         setFont(sized(font(), 14, QFont::Normal));
     }
 
@@ -277,6 +280,28 @@ class SettingsWidget::NavEntry final : public QWidget {
         painter.setPen(qcolor(selected_ ? theme.sidebar_accent_foreground : theme.sidebar_foreground));
         painter.drawText(rect().adjusted(10, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                          title_);
+        if (hasFocus()) {
+            painter.setPen(QPen(qcolor(with_alpha(theme.highlight, 0.7f)), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), theme.radius - 1, theme.radius - 1);
+        }
+    }
+    void focusInEvent(QFocusEvent*) override { update(); }
+    void focusOutEvent(QFocusEvent*) override { update(); }
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+            case Qt::Key_Space:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                owner_->select_page(index_);
+                return;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                owner_->step_from(index_, event->key() == Qt::Key_Down ? 1 : -1);
+                return;
+            default:
+                QWidget::keyPressEvent(event);
+        }
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
@@ -346,6 +371,17 @@ SettingsWidget::SettingsWidget(const QString& id, QWidget* parent) : QWidget(par
     row->addWidget(scroll_, 1);
 
     connect(search_, &QLineEdit::textChanged, this, [this] { apply(); });
+    search_->installEventFilter(this);
+}
+
+bool SettingsWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Escape in a search in progress ends it; with nothing typed it goes on to the window.
+    if (watched == search_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !search_->text().isEmpty()) {
+        search_->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 SettingsPage* SettingsWidget::add_page(const QString& id, const QString& title) {
@@ -354,8 +390,10 @@ SettingsPage* SettingsWidget::add_page(const QString& id, const QString& title) 
     pages_.push_back(page);
     content_column_->insertWidget(index, page);
     auto* entry = new NavEntry(this, index, id, title);
-    entries_.push_back(entry);
     nav_column_->insertWidget(nav_column_->count() - 1, entry);
+    // Tab goes from the search box through the sidebar before it reaches the page.
+    setTabOrder(entries_.empty() ? static_cast<QWidget*>(search_) : entries_.back(), entry);
+    entries_.push_back(entry);
     apply();
     return page;
 }
@@ -368,6 +406,13 @@ void SettingsWidget::select_page(int index) {
         apply();
     }
     scroll_->verticalScrollBar()->setValue(0);
+}
+
+void SettingsWidget::step_from(int index, int step) {
+    const int to = index + step;
+    if (to < 0 || to >= static_cast<int>(entries_.size())) return;
+    select_page(to);
+    entries_[static_cast<std::size_t>(to)]->setFocus(Qt::TabFocusReason);
 }
 
 void SettingsWidget::set_search(const QString& text) {

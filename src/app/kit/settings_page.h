@@ -3,7 +3,7 @@
 // optional title, its items and an optional footer; an item has a title, a description, search keywords
 // and one control on its right. Typing in the search box shows, across every page, the items whose
 // title, description or keywords contain the text (case-insensitively) under their page's title; an
-// empty search shows the selected page again.
+// empty search (Escape empties it) shows the selected page again.
 //
 // The widget is retained: its owner builds the pages once and changes texts and controls in place, and
 // the widget keeps its page, its search text and the focus through such changes. Every text is plain.
@@ -136,10 +136,13 @@ class SettingsWidget final : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class NavEntry;
     void apply();
+    // Shows the page `step` entries from `index`, with the focus on its entry; nothing past either end.
+    void step_from(int index, int step);
 
     QLineEdit* search_;
     QVBoxLayout* nav_column_;

@@ -196,6 +196,36 @@ TEST_F(SettingsViewTest, ShowPageTakesOnlyTheExactNames) {
     EXPECT_EQ(view.page(), 3);
 }
 
+TEST_F(SettingsViewTest, TheSidebarWorksByKeyboard) {
+    SettingsView& view = open();
+    click(find("settings-search"));
+    ASSERT_TRUE(key("tab").ok());
+    EXPECT_EQ(QApplication::focusWidget(), find("nav-general"));
+    shoot(root_.get(), "sidebar-focus");
+    const struct {
+        const char* key;
+        const char* focus;
+        const char* shown;
+    } steps[] = {
+        {"down", "nav-account", "Account"}, {"down", "nav-encryption", "Encryption"},
+        {"up", "nav-account", "Account"},   {"tab", "nav-encryption", "Account"},
+        {"space", "nav-encryption", "Encryption"}, {"tab", "nav-agents", "Encryption"},
+        {"tab", "nav-about", "Encryption"}, {"enter", "nav-about", "About"},
+        {"down", "nav-about", "About"},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(key(step.key).ok());
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), find(step.focus)) << step.key << " to " << step.focus;
+        EXPECT_EQ(view.widget()->visible_pages(), QStringList{step.shown}) << step.key << " to " << step.focus;
+    }
+    // Past the sidebar, the page's first control.
+    view.show_page("general");
+    find("nav-about")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(key("tab").ok());
+    EXPECT_EQ(QApplication::focusWidget(), find("autosave"));
+}
+
 TEST_F(SettingsViewTest, WithNoSettingsFileTheSwitchesReadOnOffOnOn) {
     ASSERT_FALSE(fs::exists(settings_file()));
     open();
@@ -444,9 +474,11 @@ TEST_F(SettingsViewTest, TheSearchFindsItemsAcrossPages) {
     Settings::update([&](Preferences& preferences) { preferences.folder = dir_ / "home" / "Moodboards"; });
     settle();
     EXPECT_EQ(visible_titles(), QStringList{"Designs folder"});
-    // An empty search shows the page again.
-    view.widget()->set_search({});
+    // Escape ends the search: the page shows again.
+    click(find("settings-search"));
+    ASSERT_TRUE(key("escape").ok());
     settle();
+    EXPECT_EQ(view.widget()->search(), "");
     EXPECT_EQ(view.widget()->visible_pages(), QStringList{"About"});
 }
 

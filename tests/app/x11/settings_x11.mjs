@@ -48,12 +48,12 @@ try {
     shoot(name);
   }
 
-  // Agents: from the search box, the sixth button is the endpoint's Copy.
+  // Agents: from the search box, past the five sidebar entries, the sixth button is the endpoint's Copy.
   const search = [110, 40 + 16 + 14];
   clickAt(...entry(3));
   clickAt(...search);
   await sleep(200);
-  key('Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'space');
+  key(...Array(5 + 6).fill('Tab'), 'space');
   const copied = await until('the address on the clipboard', () =>
     execFileSync('xclip', ['-o', '-selection', 'clipboard'], { encoding: 'utf8', timeout: 5000 }));
   assert.equal(copied, `http://127.0.0.1:${instance.port}/mcp`);
@@ -64,11 +64,11 @@ try {
   assert.equal(tools.length, 59);
   await client.close();
 
-  // General: the first control after the search box is "Save automatically".
+  // General: the first control after the search box and the sidebar is "Save automatically".
   clickAt(...entry(0));
   clickAt(...search);
   await sleep(200);
-  key('Tab', 'space');
+  key(...Array(5 + 1).fill('Tab'), 'space');
   await until('autosave off in settings.json', () => JSON.parse(readFileSync(settingsFile, 'utf8')).autosave === false);
   shoot('autosave-off');
   process.stdout.write('settings on X: every step held\n');
