@@ -12,6 +12,8 @@ namespace {
 
 // The largest side of a kept mask, in device pixels; larger outlines are the toolkit's.
 constexpr int kLargestMask = 512;
+// What a key seen once costs the store, about.
+constexpr std::size_t kSeenBytes = 48;
 
 // The raster engine's arithmetic for one run of equal coverage c of an opaque colour: the colour times c
 // plus the target times 255 - c, each product rounded (`Twice`), or the sum rounded once for runs longer
@@ -236,17 +238,24 @@ const OutlineCoverage::Mask* OutlineCoverage::find(std::uint64_t hash, const std
         return &found->second;
     }
     seen_before = !seen_.insert(hash).second;
+    if (!seen_before) {
+        // Zooming sees new outlines at every step: the keys seen count against the budget too.
+        bytes_ += kSeenBytes;
+        if (bytes_ > budget) clear();
+    }
     return nullptr;
+}
+
+void OutlineCoverage::clear() {
+    masks_.clear();
+    seen_.clear();
+    placed_.clear();
+    bytes_ = 0;
 }
 
 const OutlineCoverage::Mask& OutlineCoverage::insert(std::uint64_t hash, Mask mask) {
     const std::size_t size = sizeof(Span) * mask.spans.size() + 4 * mask.key.size() + 96;
-    if (bytes_ + size > budget) {
-        masks_.clear();
-        seen_.clear();
-        placed_.clear();
-        bytes_ = 0;
-    }
+    if (bytes_ + size > budget) clear();
     bytes_ += size;
     auto [at, made] = masks_.insert_or_assign(hash, std::move(mask));
     // Another outline of the same hash replaced: the shapes that named the old one no longer may.

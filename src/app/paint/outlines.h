@@ -75,6 +75,7 @@ public:
     void place(const Shape& shape, const Mask& mask, QRect rect);
 
 private:
+    void clear();
     struct ShapeHash {
         std::size_t operator()(const Shape& shape) const;
     };
