@@ -11,7 +11,7 @@ packages=(
   libicu-dev
   libmozjs-102-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev libfribidi-dev
-  qt6-base-dev qt6-svg-dev qt6-wayland qt6-image-formats-plugins qcoro-qt6-dev
+  qt6-base-dev qt6-svg-dev qt6-wayland qt6-image-formats-plugins qcoro-qt6-dev libxcb1-dev
   libboost-dev libcurl4-openssl-dev libsodium-dev libargon2-dev zlib1g-dev
   libsecret-1-dev gnome-keyring dbus
   json-schema-test-suite curl
@@ -24,7 +24,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-inter fonts-noto-core fonts-noto-color-emoji fonts-urw-base35
   fonts-crosextra-carlito fonts-crosextra-caladea fonttools
   libharfbuzz-bin
-  xvfb xauth xdotool imagemagick openbox x11-utils xclip strace
+  xvfb xauth xdotool imagemagick openbox x11-utils xclip wl-clipboard strace wmctrl
   chromium
   clang lld
   python3 curl

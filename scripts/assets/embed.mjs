@@ -32,6 +32,13 @@ const ICONS = [
 ];
 // The widget kit's own icons: menus, overflow buttons and notices name them beside the program's.
 const KIT_ICONS = ['menu', 'ellipsis', 'circle-check', 'triangle-alert', 'circle-x'];
+// The caption buttons' icons, drawn here on the same 24 px grid and root as the others.
+const DRAWN_KIT_ICONS = [
+  ['window-minimize', ['<path d="M6 12h12" />']],
+  ['window-maximize', ['<rect x="6" y="6" width="12" height="12" rx="1.5" />']],
+  ['window-restore', ['<rect x="5" y="9" width="10" height="10" rx="1.5" />', '<path d="M9 5h8.5A1.5 1.5 0 0 1 19 6.5V15" />']],
+  ['window-close', ['<path d="M7 7l10 10" />', '<path d="M17 7 7 17" />']],
+];
 const LOGOS = ['claude', 'codex', 'cursor', 'grok'];
 
 // Every icon's root, one attribute a line; the drawing follows it.
@@ -53,6 +60,8 @@ function parseSvg(text, where) {
   return { attributes: attributes(m[1]), content: m[2] };
 }
 
+const drawn = (elements) => `<svg\n${ROOT.map(([k, v]) => `  ${k}="${v}"\n`).join('')}>\n${elements.map((e) => `  ${e}\n`).join('')}</svg>\n`;
+
 function icon(name) {
   const file = path.join(lucide, 'icons', `${name}.svg`);
   if (!fs.existsSync(file)) fail(`lucide-static has no icon "${name}"`);
@@ -63,7 +72,7 @@ function icon(name) {
   }
   const elements = svg.content.split('\n').map((line) => line.trim()).filter((line) => line !== '');
   if (elements.length === 0) fail(`${file} draws nothing`);
-  return `<svg\n${ROOT.map(([k, v]) => `  ${k}="${v}"\n`).join('')}>\n${elements.map((e) => `  ${e}\n`).join('')}</svg>\n`;
+  return drawn(elements);
 }
 
 // One line: the root with its namespace and viewBox, then the paths with their data and fill rule.
@@ -129,7 +138,8 @@ function drawAppIcon() {
     for (let x = 0; x < SIZE; x++) {
       const px = x + 0.5, py = y + 0.5;
       const pixel = [0, 0, 0, 0];
-      const tile = coverage(roundedBox(px, py, 512, 512, 460, 460, 200));
+      // The tile's opaque body spans pixels 100 to 923, the margin the Home page places it by.
+      const tile = coverage(roundedBox(px, py, 512, 512, 412, 412, 180));
       if (tile > 0) {
         const t = (px + py) / (2 * SIZE);
         over(pixel, top.map((c, i) => c + (bottom[i] - c) * t), tile);
@@ -229,7 +239,10 @@ SOFTWARE.
 
 const out = process.argv[2] ?? fail('usage: embed.mjs OUT_DIR');
 const icons = ICONS.map((name) => [`icons/${name}.svg`, icon(name)]);
-const kitIcons = KIT_ICONS.map((name) => [`icons/${name}.svg`, icon(name)]);
+const kitIcons = [
+  ...KIT_ICONS.map((name) => [`icons/${name}.svg`, icon(name)]),
+  ...DRAWN_KIT_ICONS.map(([name, elements]) => [`icons/${name}.svg`, drawn(elements)]),
+];
 const logos = LOGOS.map((name) => [`agents/${name}.svg`, logo(name)]);
 const png = drawAppIcon();
 

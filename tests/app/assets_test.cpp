@@ -77,12 +77,14 @@ TEST(AppAssets, LoadsOwnBytesInPlaceThenTheKits) {
         ASSERT_FALSE(missing.ok()) << c.path;
         EXPECT_EQ(missing.error(), c.message);
     }
-    // Over the widget kit's own store: the own paths and the kit's menu, overflow and notice icons.
+    // Over the widget kit's own store: the own paths and the kit's menu, overflow, notice and caption
+    // icons.
     EXPECT_EQ(AppAssets().load("kit/check.svg").error(), "could not find asset at path \"kit/check.svg\"");
-    EXPECT_EQ(AppAssets().list("").size(), 87u);
-    EXPECT_EQ(AppAssets().list("icons/").size(), 83u);
+    EXPECT_EQ(AppAssets().list("").size(), 91u);
+    EXPECT_EQ(AppAssets().list("icons/").size(), 87u);
     for (const char* kit : {"icons/menu.svg", "icons/ellipsis.svg", "icons/circle-check.svg", "icons/triangle-alert.svg",
-                            "icons/circle-x.svg"}) {
+                            "icons/circle-x.svg", "icons/window-minimize.svg", "icons/window-maximize.svg",
+                            "icons/window-restore.svg", "icons/window-close.svg"}) {
         EXPECT_TRUE(AppAssets().load(kit).ok()) << kit;
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/paint/scene.h"
+#include "support/qt_loop.h"
 
 namespace {
 
@@ -68,10 +69,7 @@ void paint(QImage& target, float scale, SceneCache& cache, const std::vector<Sha
 }
 
 TEST(OutlineCoverage, KeptOutlinesPaintTheToolkitsPixels) {
-    int argc = 1;
-    char name[] = "outlines-test";
-    char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
+    olvik::testing::qt_application();
     for (float scale : {1.0f, 1.5f, 2.0f}) {
         for (std::uint32_t seed : {1u, 2u, 3u}) {
             const std::vector<Shape> list = shapes(seed);

@@ -426,6 +426,13 @@ TEST(Startup, FirstWindowStepOverTheInstalledKeyring) {
     EXPECT_EQ(empty_keyring.dialog_titles(), std::vector<std::string>{"Lock your designs with a key"});
     EXPECT_TRUE(empty_keyring.notices().empty());
     first_window_step(nullptr);
+    // Never onboarded: the welcome, in place of the key set-up.
+    Settings::update([](Preferences& preferences) { preferences.onboarded = false; });
+    kit::WindowRoot first_start;
+    first_window_step(&first_start);
+    ASSERT_EQ(first_start.dialogs().size(), 1u);
+    EXPECT_EQ(first_start.dialogs().front()->options().id, "welcome-dialog");
+    EXPECT_NE(first_start.findChild<QWidget*>("welcome"), nullptr);
     Globals::of_app().remove<Settings>();
     Globals::of_app().remove<std::shared_ptr<keys::Keyring>>();
 }

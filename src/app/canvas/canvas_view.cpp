@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "app/actions/keymap.h"
+#include "app/canvas/overlays.h"
 #include "app/canvas/pictures.h"
 
 namespace olvik::canvas {
@@ -23,7 +24,10 @@ Modifiers Modifiers::of(Qt::KeyboardModifiers keys) {
 }
 
 CanvasView::CanvasView(EditorHandle editor, QWidget* parent)
-    : QWidget(parent), editor_(std::move(editor)), pictures_(std::make_unique<Pictures>()) {
+    : QWidget(parent),
+      editor_(std::move(editor)),
+      last_overlays_(std::make_unique<Overlays>()),
+      pictures_(std::make_unique<Pictures>()) {
     setObjectName("design-canvas");
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -205,6 +209,34 @@ void CanvasView::text_action(actions::ActionId) {}
 void CanvasView::finish_pen() { pen_.reset(); }
 void CanvasView::end_text_edit() { set_text_edit(std::nullopt); }
 
+// FIXME: in-place text editing fills these; the stand-in opens an edit of the single selected text node
+// that holds its node and text, and takes no press.
+void CanvasView::start_text_edit(bool) {
+    const Editor& e = *editor_;
+    if (e.selection.size() != 1) return;
+    const design_core::Node* node = e.document.get(e.selection[0]);
+    const std::string* text = node ? node->content.text_value() : nullptr;
+    if (text) set_text_edit(TextEdit{node->id, *text});
+}
+bool CanvasView::text_mouse_down(int, bool, Point) { return false; }
+std::optional<std::size_t> CanvasView::text_index_at(Point) const { return std::nullopt; }
+void CanvasView::select_text_to(std::size_t) {}
+void CanvasView::select_word_at_caret() {}
+
+// FIXME: creation, the pen and vector editing are filled by their own files. Until then
+// a vector edit holds its node alone, and a press while one is open ends it.
+std::optional<NodeId> CanvasView::create(Tool, std::optional<NodeId>, Rect) { return std::nullopt; }
+void CanvasView::add_vector(std::optional<NodeId>, const std::vector<Point>&) {}
+void CanvasView::pen_down(std::optional<NodeId>, bool, Point, float) {}
+void CanvasView::begin_vector_edit(NodeId node) { set_vector_edit(VectorEdit{node, {}, std::nullopt}); }
+bool CanvasView::vector_press(Point, int) {
+    set_vector_edit(std::nullopt);
+    return false;
+}
+void CanvasView::drag_path_point(Point) {}
+void CanvasView::drag_pen_handle(Point) {}
+void CanvasView::pen_preview(Point) {}
+
 // ---- Keys and focus ----
 
 void CanvasView::keyPressEvent(QKeyEvent* event) {
@@ -239,9 +271,11 @@ void CanvasView::focusOutEvent(QFocusEvent* event) {
 
 // ---- Pointer ----
 
-void CanvasView::mousePressEvent(QMouseEvent* event) { mouse_down(*event, 1); }
+// Qt delivers the second press of a double click as the double-click event alone, and counts no
+// further: the view counts the series itself.
+void CanvasView::mousePressEvent(QMouseEvent* event) { mouse_down(*event, count_click(*event, false)); }
 
-void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) { mouse_down(*event, 2); }
+void CanvasView::mouseDoubleClickEvent(QMouseEvent* event) { mouse_down(*event, count_click(*event, true)); }
 
 void CanvasView::mouseMoveEvent(QMouseEvent* event) { mouse_move(*event); }
 

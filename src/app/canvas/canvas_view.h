@@ -27,7 +27,7 @@
 #include "app/async/clock.h"
 #include "app/canvas/gesture.h"
 #include "app/canvas/pen.h"
-#include "app/canvas/snap.h"
+#include "app/canvas/snapping.h"
 #include "app/canvas/text_edit.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
@@ -40,6 +40,7 @@ class QWheelEvent;
 namespace olvik::canvas {
 
 class Pictures;
+struct Overlays;
 
 // Modifier keys of the latest pointer press or move.
 struct Modifiers {
@@ -91,6 +92,8 @@ class CanvasView : public QWidget {
     void pinch(const QNativeGestureEvent& event);
 
     // ---- Pointer gestures ----
+    // `click_count` is the number of presses in a row, each within the platform's double-click
+    // interval and distance of the one before.
     void mouse_down(const QMouseEvent& event, int click_count);
     void mouse_move(const QMouseEvent& event);
     void mouse_up(const QMouseEvent& event);
@@ -125,13 +128,43 @@ class CanvasView : public QWidget {
     void drop_paths(const std::vector<std::string>& paths);
     // ---- In-place text editing ----
     void text_action(actions::ActionId action);
+    // Opens the single selected text node for editing; `created` when the Text tool has just made it.
+    // FIXME: a stand-in until in-place text editing comes: it holds the node and its text, nothing more.
+    void start_text_edit(bool created);
     void end_text_edit();
+    // A press while a text edit is open, at canvas point `at`: whether the edit took it.
+    bool text_mouse_down(int click_count, bool shift, Point at);
+    // The text position under canvas point `at`, when the edited text has one there.
+    std::optional<std::size_t> text_index_at(Point at) const;
+    // The selection of the open text edit runs from its fixed end to `index`.
+    void select_text_to(std::size_t index);
+    // The word around the caret of the open text edit becomes its selection.
+    void select_word_at_caret();
+
+    // ---- Creation, the pen and vector editing ----
+    // Makes a node with `tool` in `parent` (or as a root) over canvas rectangle `rect`; the new node.
+    std::optional<NodeId> create(Tool tool, std::optional<NodeId> parent, Rect rect);
+    // Adds an open vector path through the canvas points `points` (anchors only) in `parent`.
+    void add_vector(std::optional<NodeId> parent, const std::vector<Point>& points);
+    // A pen press at canvas point `at` into the container `parent`.
+    void pen_down(std::optional<NodeId> parent, bool shift, Point at, float zoom);
     void finish_pen();
+    // Opens vector editing of the vector node `node`.
+    void begin_vector_edit(NodeId node);
+    // A left press while a vector edit is open: true when it grabbed or changed the path; else the edit
+    // has ended and the press goes on as an ordinary one.
+    bool vector_press(Point at, int click_count);
+    // The moves of a `PathDrag` and a `PenHandle` gesture, and the pen's preview point without one.
+    void drag_path_point(Point at);
+    void drag_pen_handle(Point at);
+    void pen_preview(Point at);
 
     // ---- State read by the frame, the handlers and the harness ----
     const Gesture& gesture() const { return gesture_; }
     std::optional<NodeId> hover() const { return hover_; }
     const Modifiers& modifiers() const { return modifiers_; }
+    // The latest press's place in its series of clicks.
+    int click_count() const { return last_press_.count; }
     bool space_held() const { return space_held_; }
     const std::optional<TextEdit>& text_edit() const { return text_edit_; }
     const std::optional<PenPath>& pen() const { return pen_; }
@@ -176,11 +209,28 @@ class CanvasView : public QWidget {
     // The right button selects what its menu acts on: the selection when the press is inside it, else the
     // click's pick, or nothing on empty canvas.
     void right_click_select(Point view, Point at);
-    // The hover follows the pointer: what a click would select, none over a resize handle.
+    // The Create gesture's release: the node made over its rectangle, or the Line tool's path.
+    void end_create(const Create& create);
+    // The press's place in a series of clicks (1 a single click, 2 a double, 3 a triple ...).
+    int count_click(const QMouseEvent& event, bool qt_double_click);
+    // The hover follows the pointer: what a click would select, none over a resize handle. While the pen
+    // draws, only its preview follows instead.
     void update_hover(Point view, Point at);
     // Starts a move of the selection from canvas point `at`; the release of a press that did not become a
     // drag selects `click_select` alone.
     void begin_move(std::optional<NodeId> click_select, bool duplicate, Point at);
+    // ---- Drag move (move.cpp) ----
+    // A move of the `Move` gesture past its threshold to canvas point `at`: the drag prepared at the first,
+    // then the snapped movement applied and the drop target found.
+    void move_step(Point at);
+    // The release of a drag: the layers dropped into the target found, and the step closed.
+    void end_move(const Move& move);
+    // ---- Resize (resize.cpp) ----
+    // A move of the `Resize` gesture past its threshold to canvas point `at`: the selection resized into
+    // the rectangle the handle gives.
+    void resize_step_to(Point at);
+    // The release of a resize: vector layers drawn at their new sizes, and the step closed.
+    void end_resize(const Resize& resize);
     // Selects the marquee's base followed by the nodes its rectangle meets.
     void marquee_select(const Marquee& marquee);
     void on_event(EditorEvent event);
@@ -204,6 +254,14 @@ class CanvasView : public QWidget {
     std::optional<VectorEdit> vector_edit_;
     std::uint64_t vector_edit_version_ = 0;
     std::uint64_t drag_counter_ = 0;
+    // The latest press of a series of clicks: its time (the event's stamp), place, button and count.
+    struct LastPress {
+        std::uint64_t at = 0;
+        QPointF position;
+        Qt::MouseButton button = Qt::NoButton;
+        int count = 0;
+    };
+    LastPress last_press_;
     std::optional<SnapSet> snap_;
     std::vector<Guide> guides_;
     std::optional<std::pair<std::string, std::vector<NodeId>>> last_copy_;
@@ -215,6 +273,8 @@ class CanvasView : public QWidget {
     Qt::CursorShape cursor_shape_ = Qt::ArrowCursor;
     std::vector<actions::ActionId> actions_seen_;
     Overlay overlay_;
+    // The overlays the last frame built, painted again over the last frame while the editor updates.
+    std::unique_ptr<Overlays> last_overlays_;
     std::unique_ptr<Pictures> pictures_;
     bool pictures_enabled_ = true;
     async::TimerId frame_timer_ = 0;

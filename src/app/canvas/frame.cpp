@@ -137,6 +137,7 @@ void CanvasView::paint(QPainter& out) {
     // the last frame again, and a new one once the update is over.
     if (e.updating()) {
         pictures_->paint_last(out);
+        paint_overlays(out, *this, *last_overlays_);
         request_frame();
         return;
     }
@@ -205,8 +206,9 @@ void CanvasView::paint(QPainter& out) {
     }
     // 6. The effects, shaders and filters that wait for rendering.
     render_effects(window());
-    // 7. The overlays: the selection and the marquee, then what later layers draw.
-    paint_overlays(out, *this);
+    // 7. The overlays, then what later layers draw.
+    *last_overlays_ = build_overlays(*this);
+    paint_overlays(out, *this, *last_overlays_);
     if (overlay_) overlay_(out, *this);
     // 8. The frame's statistics.
     const async::Instant now = async::clock().now();

@@ -49,8 +49,10 @@ struct Move {
     Point start;
     Point current;
     std::vector<MoveItem> items;
-    std::optional<NodeId> drop_target;
+    std::optional<DropTarget> drop_target;
     std::optional<NodeId> click_select;
+    // Where the history stood after the drag's checkpoint, once it began.
+    std::optional<HistoryMark> history;
 };
 
 struct Resize {
@@ -60,6 +62,8 @@ struct Resize {
     Rect bounds;
     std::vector<std::pair<NodeId, Rect>> items;
     std::vector<std::pair<std::optional<float>, std::optional<float>>> offsets;
+    // Where the history stood after the resize's checkpoint, once it began.
+    std::optional<HistoryMark> history;
 };
 
 struct Create {
@@ -86,5 +90,14 @@ struct TextSelect {};
 
 // The alternatives in the order of their tags (0 Idle to 8 TextSelect).
 using Gesture = std::variant<Idle, Pan, Marquee, Move, Resize, Create, PenHandle, PathDrag, TextSelect>;
+
+// `to` turned about `from` to the nearest multiple of 45°, at the same distance (halves away from zero):
+// the Line tool's end with Shift held.
+Point in_45_degree_steps(Point from, Point to);
+
+// The canvas rectangle a creation's release makes its node over, at `zoom`: the dragged rectangle, or
+// for a click (under 3 window pixels both ways) one at the press, empty for a text, 390 × 844 for a
+// frame on empty canvas and 100 × 100 otherwise; in whole pixels, at least 1 a side.
+Rect creation_rect(const Create& create, float zoom);
 
 }  // namespace olvik::canvas

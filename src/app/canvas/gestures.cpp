@@ -3,19 +3,26 @@
 // selection starts a resize, one on an artboard's name label selects the artboard, a click selects what
 // `pick` gives (Shift adds or removes it), a press on empty canvas or on an artboard's own background
 // starts a marquee, and a double-click selects one level deeper. The right button selects what its menu
-// acts on, and a move without a gesture keeps the hover on what a click would select.
+// acts on, and a move without a gesture keeps the hover on what a click would select. A move past the
+// threshold drags the selection (move.cpp) and its release drops it (drop.cpp); a handle's drag resizes
+// it (resize.cpp).
 //
-// FIXME: the drags of a move and a resize, creation, the pen, vector editing and text selection come
+// FIXME: creation, the pen, vector editing and text selection come
 // with their own pointer tools; until then their presses only take the focus.
 
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+
+#include <QGuiApplication>
+#include <QStyleHints>
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/navigation.h"
 #include "app/canvas/picking.h"
+#include "design-core/vector/vector_node.h"
 
 namespace olvik::canvas {
 
@@ -59,24 +66,94 @@ std::optional<float> px_of(const design_core::Dim* length) {
 
 }  // namespace
 
+Point in_45_degree_steps(Point from, Point to) {
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const float distance = std::hypot(dx, dy);
+    if (distance == 0) return to;
+    constexpr double step = 3.14159265358979323846 / 4;
+    const double angle = std::round(std::atan2(double(dy), double(dx)) / step) * step;
+    return Point{from.x + float(distance * std::cos(angle)), from.y + float(distance * std::sin(angle))};
+}
+
+Rect creation_rect(const Create& c, float zoom) {
+    Rect r{std::min(c.start.x, c.current.x), std::min(c.start.y, c.current.y),
+           std::abs(c.current.x - c.start.x), std::abs(c.current.y - c.start.y)};
+    if (r.w * zoom < kDragThreshold && r.h * zoom < kDragThreshold) {
+        // A click: a text has no size of its own, a frame on empty canvas is a new artboard of a phone's
+        // size, anything else a square.
+        const float w = c.tool == Tool::Text ? 0 : c.tool == Tool::Frame && !c.parent ? 390 : 100;
+        const float h = c.tool == Tool::Text ? 0 : c.tool == Tool::Frame && !c.parent ? 844 : 100;
+        r = Rect{c.start.x, c.start.y, w, h};
+    }
+    // Whole pixels, at least one a side.
+    return Rect{std::round(r.x), std::round(r.y), std::max(1.0f, std::round(r.w)),
+                std::max(1.0f, std::round(r.h))};
+}
+
+int CanvasView::count_click(const QMouseEvent& event, bool qt_double_click) {
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const QPointF at = event.position();
+    const std::uint64_t stamp = event.timestamp();
+    const bool follows = last_press_.count > 0 && event.button() == last_press_.button &&
+                         stamp >= last_press_.at &&
+                         stamp - last_press_.at <= std::uint64_t(hints->mouseDoubleClickInterval()) &&
+                         std::abs(at.x() - last_press_.position.x()) <= hints->mouseDoubleClickDistance() &&
+                         std::abs(at.y() - last_press_.position.y()) <= hints->mouseDoubleClickDistance();
+    int count = follows ? last_press_.count + 1 : 1;
+    // Qt's own count wins where it saw a double click.
+    if (qt_double_click) count = std::max(count, 2);
+    last_press_ = LastPress{stamp, at, event.button(), count};
+    return count;
+}
+
 void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
-    // A press focuses the canvas; the point and modifiers are read.
+    // 1, 2. A press focuses the canvas; the point and modifiers are read.
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const Point p = view_point(event, bounds_);
     modifiers_ = Modifiers::of(event.modifiers());
+    const bool left = event.button() == Qt::LeftButton;
+    // 3. An open text edit takes a left press first; one it does not take ends it.
+    if (text_edit_ && left) {
+        if (text_mouse_down(click_count, modifiers_.shift, canvas_point(editor_->camera, p))) return;
+        end_text_edit();
+    }
+    // 4. So does an open vector edit, unless the space bar pans.
+    if (vector_edit_ && left && !space_held_) {
+        if (vector_press(canvas_point(editor_->camera, p), click_count)) return;
+    }
+    // 5.
     const Point at = canvas_point(editor_->camera, p);
-    // Panning replaces whatever gesture ran.
+    // 6. Panning replaces whatever gesture ran.
     if (event.button() == Qt::MiddleButton || space_held_ || editor_->tool == Tool::Hand) {
         gesture_ = Pan{p};
         changed();
         return;
     }
+    // 7.
     if (event.button() == Qt::RightButton) {
         right_click_select(p, at);
         return;
     }
-    if (event.button() != Qt::LeftButton) return;
-    if (editor_->tool == Tool::Move) move_tool_down(p, at, click_count);
+    if (!left) return;  // the navigation buttons
+    // 8. By tool.
+    switch (editor_->tool) {
+        case Tool::Frame:
+        case Tool::Rectangle:
+        case Tool::Ellipse:
+        case Tool::Line:
+        case Tool::Text:
+            gesture_ = Create{editor_->tool, at, at, frame_at(*editor_, at)};
+            changed();
+            return;
+        case Tool::Pen:
+            pen_down(frame_at(*editor_, at), modifiers_.shift, at, editor_->camera.zoom);
+            return;
+        case Tool::Move:
+            move_tool_down(p, at, click_count);
+            return;
+        case Tool::Hand:
+            return;
+    }
 }
 
 void CanvasView::move_tool_down(Point view, Point at, int click_count) {
@@ -84,6 +161,19 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
     const bool shift = modifiers_.shift;
     const bool deep = modifiers_.control || modifiers_.platform;
     const bool duplicate = modifiers_.alt;
+    // A double-click on the one selected vector, or within 6 window pixels of its box, edits its points.
+    if (click_count > 1 && e.selection.size() == 1 &&
+        design_core::vector_node::is_vector(e.document, e.selection[0])) {
+        if (const design_core::LayoutBox* box = e.layout ? e.layout->get(e.selection[0]) : nullptr) {
+            const float slack = 6 / e.camera.zoom;
+            const Rect r = box->rect;
+            if (at.x >= r.x - slack && at.x <= r.x + r.w + slack && at.y >= r.y - slack &&
+                at.y <= r.y + r.h + slack) {
+                begin_vector_edit(e.selection[0]);
+                return;
+            }
+        }
+    }
     // A handle of the selection starts a resize of what is selected.
     if (const std::optional<SizeHandle> handle = handle_at(e, view)) {
         Resize resize;
@@ -107,13 +197,34 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
         return;
     }
     const std::optional<NodeId> hit_node = hit(e, at);
-    // A double-click selects one level deeper toward the node under the pointer.
+    // A double-click selects one level deeper toward the node under the pointer; one that ends on a
+    // single text node, or lands inside the one selected, opens that text.
     if (click_count > 1) {
         if (!hit_node) return;
-        if (const std::optional<NodeId> deeper = drill(e, *hit_node)) {
-            e.select({*deeper});
-        } else if (const std::optional<NodeId> picked = pick(e, *hit_node, deep)) {
-            e.select({*picked});
+        const auto single_text = [&e] {
+            if (e.selection.size() != 1) return false;
+            const design_core::Node* node = e.document.get(e.selection[0]);
+            return node && node->kind() == design_core::NodeKind::Text;
+        };
+        bool edit = false;
+        {
+            Editor::Update update(e);
+            if (single_text() &&
+                (e.selection[0] == *hit_node || e.document.is_ancestor(e.selection[0], *hit_node))) {
+                edit = true;
+            } else {
+                if (const std::optional<NodeId> deeper = drill(e, *hit_node)) {
+                    e.select({*deeper});
+                } else if (const std::optional<NodeId> picked = pick(e, *hit_node, deep)) {
+                    e.select({*picked});
+                }
+                edit = single_text();
+            }
+        }
+        if (edit) {
+            start_text_edit(false);
+            text_mouse_down(click_count, shift, at);
+            if (text_edit_) select_word_at_caret();
         }
         return;
     }
@@ -151,8 +262,13 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
     changed();
 }
 
-void CanvasView::right_click_select(Point, Point at) {
+void CanvasView::right_click_select(Point view, Point at) {
     Editor& e = *editor_;
+    // An artboard's label: the artboard, unless it is selected already.
+    if (const std::optional<NodeId> artboard = label_hit(e, view)) {
+        if (!selected(e, *artboard)) e.select({*artboard});
+        return;
+    }
     const std::optional<NodeId> hit_node = hit(e, at);
     if (!hit_node) {
         e.select({});
@@ -168,6 +284,11 @@ void CanvasView::right_click_select(Point, Point at) {
 }
 
 void CanvasView::update_hover(Point view, Point at) {
+    if (pen_) {
+        pen_preview(at);
+        changed();
+        return;
+    }
     Editor& e = *editor_;
     std::optional<NodeId> next;
     if (!handle_at(e, view)) {
@@ -191,21 +312,24 @@ void CanvasView::begin_move(std::optional<NodeId> click_select, bool duplicate, 
     move.start = at;
     move.current = at;
     move.click_select = click_select;
+    // Locked layers stay; with none left and nothing to select at the release there is no gesture.
     for (NodeId id : e.selection) {
-        if (const design_core::LayoutBox* box = e.layout ? e.layout->get(id) : nullptr) {
-            move.items.push_back(MoveItem{id, box->rect});
-        }
+        if (!e.is_locked(id)) move.items.push_back(MoveItem{id});
     }
+    if (move.items.empty() && !click_select) return;
     gesture_ = std::move(move);
+    changed();
 }
 
 void CanvasView::marquee_select(const Marquee& marquee) {
     Editor& e = *editor_;
     if (!e.layout) return;
     const Rect rect = marquee_rect(marquee);
+    // The hits are distinct; only the base can hold them already.
+    const std::unordered_set<NodeId> in_base(marquee.base.begin(), marquee.base.end());
     std::vector<NodeId> next = marquee.base;
     for (NodeId id : e.layout->nodes_in_rect(e.document, marquee.scope, rect)) {
-        if (std::find(next.begin(), next.end(), id) == next.end()) next.push_back(id);
+        if (!in_base.contains(id)) next.push_back(id);
     }
     e.select(std::move(next));
 }
@@ -223,13 +347,24 @@ void CanvasView::mouse_move(const QMouseEvent& event) {
         marquee->current = at;
         marquee_select(*marquee);
         changed();
+    } else if (Create* create = std::get_if<Create>(&gesture_)) {
+        create->current =
+            create->tool == Tool::Line && modifiers_.shift ? in_45_degree_steps(create->start, at) : at;
+        changed();
+    } else if (std::holds_alternative<PenHandle>(gesture_)) {
+        drag_pen_handle(at);
+        changed();
+    } else if (std::holds_alternative<PathDrag>(gesture_)) {
+        drag_path_point(at);
+    } else if (std::holds_alternative<TextSelect>(gesture_)) {
+        if (const std::optional<std::size_t> index = text_index_at(at)) select_text_to(*index);
+        changed();
     } else if (Move* move = std::get_if<Move>(&gesture_)) {
         if (!move->dragging && within_click(editor_->camera, move->start, at)) return;
-        move->dragging = true;
-        move->current = at;
+        move_step(at);
     } else if (Resize* resize = std::get_if<Resize>(&gesture_)) {
         if (!resize->dragging && within_click(editor_->camera, resize->start, at)) return;
-        resize->dragging = true;
+        resize_step_to(at);
     } else if (std::holds_alternative<Idle>(gesture_)) {
         update_hover(p, at);
     }
@@ -239,14 +374,35 @@ void CanvasView::mouse_up(const QMouseEvent&) {
     const Gesture ended = std::exchange(gesture_, Idle{});
     guides_.clear();
     snap_.reset();
+    if (const Create* create = std::get_if<Create>(&ended)) end_create(*create);
     if (const Marquee* marquee = std::get_if<Marquee>(&ended)) {
         if (marquee->click_select && within_click(editor_->camera, marquee->start, marquee->current)) {
             editor_->select({*marquee->click_select});
         }
     } else if (const Move* move = std::get_if<Move>(&ended)) {
-        if (!move->dragging && move->click_select) editor_->select({*move->click_select});
+        if (move->dragging) {
+            end_move(*move);
+        } else if (move->click_select) {
+            editor_->select({*move->click_select});
+        }
+    } else if (const Resize* resize = std::get_if<Resize>(&ended)) {
+        if (resize->dragging) end_resize(*resize);
     }
     changed();
+}
+
+void CanvasView::end_create(const Create& c) {
+    Editor& e = *editor_;
+    if (c.tool == Tool::Line) {
+        // A line shorter than the drag threshold on screen is a click: nothing is drawn.
+        if (std::hypot(c.current.x - c.start.x, c.current.y - c.start.y) * e.camera.zoom >= kDragThreshold) {
+            add_vector(c.parent, {c.start, c.current});
+        }
+        e.set_tool(Tool::Move);
+        return;
+    }
+    const std::optional<NodeId> made = create(c.tool, c.parent, creation_rect(c, e.camera.zoom));
+    if (made && c.tool == Tool::Text) start_text_edit(true);
 }
 
 }  // namespace olvik::canvas

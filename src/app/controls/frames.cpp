@@ -1,5 +1,6 @@
 #include "app/controls/frames.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -112,6 +113,40 @@ void PopupChevrons::paintEvent(QPaintEvent*) {
 FieldFrame* field_frame(bool focused, bool disabled, QWidget* parent) {
     auto* frame = new FieldFrame(parent);
     frame->set_focused(focused).set_disabled(disabled);
+    return frame;
+}
+
+namespace {
+
+// Keeps a frame's focused look in step with its input's focus.
+class FocusLook final : public QObject {
+  public:
+    FocusLook(QLineEdit* input, FieldFrame* frame) : QObject(frame), frame_(frame) { input->installEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) frame_->set_focused(true);
+        if (event->type() == QEvent::FocusOut) frame_->set_focused(false);
+        return false;
+    }
+
+  private:
+    FieldFrame* frame_;
+};
+
+}  // namespace
+
+FieldFrame* text_field(QLineEdit* input, QWidget* parent) {
+    auto* frame = field_frame(input->hasFocus(), false, parent);
+    frame->row()->setContentsMargins(8, 0, 8, 0);
+    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    input->setFrame(false);
+    // Only its surface is set, so its text follows the application's palette into either mode.
+    QPalette clear = input->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    input->setPalette(clear);
+    frame->row()->addWidget(input, 1);
+    new FocusLook(input, frame);
     return frame;
 }
 

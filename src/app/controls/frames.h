@@ -5,6 +5,7 @@
 // widgets inside (each frame has a horizontal layout with its children centred) and its own behaviour on.
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <QPointer>
@@ -73,6 +74,9 @@ class PopupChevrons final : public QWidget {
 };
 
 FieldFrame* field_frame(bool focused, bool disabled, QWidget* parent = nullptr);
+// A text field: `input` (taken over, framed off, its surface clear) inside a field frame, which shows its
+// focused look while the input has the focus, filling the width with 8 px inside at either side.
+FieldFrame* text_field(QLineEdit* input, QWidget* parent = nullptr);
 PopupFrame* popup_frame(QWidget* parent = nullptr);
 PopupChevrons* popup_chevrons(QWidget* parent = nullptr);
 

@@ -29,7 +29,8 @@ class Outset final : public QWidget {
     static constexpr int MARGIN = 4;
 
     // Made by the control for itself, as a child of its parent; the control deletes it with itself.
-    Outset(QWidget* control, const OutsetPainter& painter);
+    // `margin`: how far this control's drawing reaches beyond its box (a medium shadow reaches further).
+    Outset(QWidget* control, const OutsetPainter& painter, int margin = MARGIN);
     ~Outset() override;
 
     // Brings place, visibility and stacking up to date and repaints (after the control's look changed).
@@ -42,6 +43,7 @@ class Outset final : public QWidget {
   private:
     QPointer<QWidget> control_;
     const OutsetPainter& painter_;
+    int margin_;
     QPixmap picture_;
     std::uint64_t picture_key_ = 0;
 };
@@ -52,5 +54,11 @@ void paint_focus_ring(QPainter& painter, QRectF box, qreal radius);
 
 // A drop shadow of `colour` under a rounded box, offset (0, 0.5), blur 1, no spread.
 void paint_drop_shadow(QPainter& painter, QRectF box, qreal radius, QColor colour);
+
+// How far the medium shadow reaches beyond its box: the outset margin of a floating surface.
+inline constexpr int MEDIUM_SHADOW_MARGIN = 12;
+// The medium shadow of floating surfaces under a rounded box, outside it only: black at 10 % offset
+// (0, 4) blurred 6 px and shrunk 1 px, over black at 10 % offset (0, 2) blurred 4 px and shrunk 2 px.
+void paint_medium_shadow(QPainter& painter, QRectF box, qreal radius);
 
 }  // namespace olvik::kit

@@ -138,7 +138,9 @@ class OverlayLayer final : public QWidget {
         QRegion region;
         for (QObject* object : children()) {
             auto* child = qobject_cast<QWidget*>(object);
-            if (child != nullptr && !child->isHidden()) region += child->geometry();
+            // A child with a mask of its own takes presses only there.
+            if (child != nullptr && !child->isHidden())
+                region += child->mask().isEmpty() ? QRegion(child->geometry()) : child->mask().translated(child->pos());
         }
         if (region.isEmpty()) {
             hide();
@@ -313,6 +315,8 @@ DialogHandle open_dialog(WindowRoot& root, DialogOptions options, QWidget* conte
         if (dialog) dialog->raise();
     }
     root.toast_layer_->raise();
+    // The overlays (the caption buttons) stay above everything, dialogs included.
+    root.overlays_->raise();
     root.place_dialogs();
     panel->show();
     root.mark_modal();
@@ -654,6 +658,26 @@ void notify(WindowRoot* root, Notice notice) {
 
 // ---- WindowRoot ----
 
+namespace {
+
+std::vector<std::pair<std::string, OverlayMaker>>& overlay_makers() {
+    static std::vector<std::pair<std::string, OverlayMaker>> makers;
+    return makers;
+}
+
+}  // namespace
+
+void register_overlay(std::string key, OverlayMaker make) {
+    auto& makers = overlay_makers();
+    for (auto& [held, maker] : makers) {
+        if (held == key) {
+            maker = std::move(make);
+            return;
+        }
+    }
+    makers.emplace_back(std::move(key), std::move(make));
+}
+
 WindowRoot::WindowRoot(QWidget* parent) : QWidget(parent) {
     setObjectName("window-root");
     overlays_ = new OverlayLayer(this);
@@ -663,6 +687,10 @@ WindowRoot::WindowRoot(QWidget* parent) : QWidget(parent) {
     toast_layer_->setObjectName("notices");
     toast_layer_->setAttribute(Qt::WA_NoSystemBackground);
     place_layers();
+    for (const auto& [key, make] : overlay_makers()) {
+        if (QWidget* overlay = make(*this)) overlay->show();
+    }
+    overlays_->raise();
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keep_focus_in_dialog(now); });
 }
 
@@ -771,7 +799,11 @@ void WindowRoot::place_dialogs() {
     for (const auto& dialog : dialogs_) {
         if (!dialog) continue;
         const int width = std::max(1, std::min(dialog->options().width, this->width() - 2 * kInset));
-        const int height = std::max(1, std::min(dialog->wanted_height(width), this->height() - 2 * kInset));
+        const int wanted = dialog->wanted_height(width);
+        const int height = std::max(1, std::min(wanted, this->height() - 2 * kInset));
+        // The body scrolls only when the window cuts the dialog short: a scroll bar shown while the body
+        // fits narrows it, wraps its text again and so keeps itself needed.
+        dialog->scroll_->setVerticalScrollBarPolicy(wanted <= height ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
         dialog->setGeometry((this->width() - width) / 2, (this->height() - height) / 2, width, height);
     }
 }

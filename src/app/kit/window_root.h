@@ -16,6 +16,7 @@
 class QScrollArea;
 class QTextLayout;
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,12 @@ class DialogHandle {
     QPointer<DialogPanel> panel_;
     std::shared_ptr<std::optional<async::OneshotReceiver<Closed>>> closed_;
 };
+
+// A view drawn over the content of every window root (the caption buttons): `make` builds it for a new
+// root as a child of the root's overlay layer, or returns null where the root needs none.
+using OverlayMaker = std::function<QWidget*(WindowRoot& root)>;
+// Registers `make` for the roots made from now on; a maker already registered under `key` is replaced.
+void register_overlay(std::string key, OverlayMaker make);
 
 // Opens `content` (taken over) in a dialog on `root`, above any dialog already open.
 DialogHandle open_dialog(WindowRoot& root, DialogOptions options, QWidget* content);

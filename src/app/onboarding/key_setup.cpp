@@ -75,24 +75,6 @@ class ReminderBox final : public QWidget {
     }
 };
 
-// Keeps a frame's focused look in step with its input's focus.
-class FocusLook final : public QObject {
-  public:
-    FocusLook(QLineEdit* input, controls::FieldFrame* frame) : QObject(frame), frame_(frame) {
-        input->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) frame_->set_focused(true);
-        if (event->type() == QEvent::FocusOut) frame_->set_focused(false);
-        return false;
-    }
-
-  private:
-    controls::FieldFrame* frame_;
-};
-
 // ---- The copied key on the clipboard ----
 
 // What the clear timer knows of the copied text: a keyed hash under a key of its own, never the text.
@@ -173,19 +155,7 @@ void show_as_error(QWidget* text) {
     text->setPalette(colours);
 }
 
-controls::FieldFrame* text_field(QLineEdit* input, QWidget* parent) {
-    auto* frame = controls::field_frame(input->hasFocus(), false, parent);
-    frame->row()->setContentsMargins(8, 0, 8, 0);
-    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    input->setFrame(false);
-    // Only its surface is set, so its text follows the application's palette into either mode.
-    QPalette clear = input->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    input->setPalette(clear);
-    frame->row()->addWidget(input, 1);
-    new FocusLook(input, frame);
-    return frame;
-}
+controls::FieldFrame* text_field(QLineEdit* input, QWidget* parent) { return controls::text_field(input, parent); }
 
 // ---- KeySetup ----
 

@@ -13,6 +13,8 @@
 #include <cmath>
 
 #include "app/actions/keymap.h"
+#include "app/canvas/canvas_view.h"
+#include "app/chrome.h"
 #include "app/kit/globals.h"
 #include "app/kit/icons.h"
 #include "app/kit/outset.h"
@@ -20,6 +22,7 @@
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/settings/updates.h"
+#include "app/shell/menu_button.h"
 #include "app/shell/shell.h"
 #include "app/shell/tab.h"
 #include "app/workspace/workspace.h"
@@ -222,6 +225,7 @@ TabBar::TabBar(Shell& shell, QWidget* parent)
     : QWidget(parent),
       shell_(shell),
       menu_(new QWidget(this)),
+      menu_button_(new MenuButton(menu_)),
       home_(new BarButton("home-tab", "icons/house.svg", "Home", this)),
       strip_(new TabStrip(shell, this)),
       new_tab_(new BarButton("new-tab", "icons/plus.svg", "New Design (Ctrl+N)", this)),
@@ -231,9 +235,13 @@ TabBar::TabBar(Shell& shell, QWidget* parent)
     setObjectName("tab-bar");
     setFixedHeight(Frame::kBarHeight);
     menu_->setObjectName("menu");
-    menu_->resize(0, kButton);
+    menu_->resize(menu_button_->width(), kButton);
+    menu_button_->move(0, (kButton - menu_button_->height()) / 2);
     captions_->setObjectName("caption-space");
     captions_->resize(0, kButton);
+    chrome::caption_buttons(captions_);
+    // The bar is the window's title bar: its own background moves and maximises the window.
+    chrome::drag_area(this);
     update_->set_text("Update");
     update_->hide();
     home_->on_click([this] { shell_.activate(std::nullopt); });
@@ -269,6 +277,10 @@ void TabBar::sync() {
         place();
     }
     strip_->sync();
+    // The menu's entries act on the design in front.
+    QWidget* canvas = nullptr;
+    if (front != nullptr && front->kind == TabKind::Document && front->workspace) canvas = front->workspace->canvas();
+    menu_button_->set_context(canvas);
 }
 
 void TabBar::place() {

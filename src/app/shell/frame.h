@@ -16,6 +16,7 @@ class QStackedLayout;
 
 namespace olvik::shell {
 
+class MenuButton;
 class Shell;
 class TabView;
 
@@ -74,6 +75,7 @@ class TabBar final : public QWidget {
     // The empty slot at the left for the application menu button, and the space the caption buttons need
     // at the right; their widths are kept in the bar's layout.
     QWidget* menu_slot() const { return menu_; }
+    MenuButton* menu_button() const { return menu_button_; }
     QWidget* caption_space() const { return captions_; }
     // Places the bar's items left to right as a flex row with a 4 px gap.
     void place();
@@ -87,6 +89,7 @@ class TabBar final : public QWidget {
     Shell& shell_;
     bool placing_ = false;
     QWidget* menu_;
+    MenuButton* menu_button_;
     BarButton* home_;
     TabStrip* strip_;
     BarButton* new_tab_;

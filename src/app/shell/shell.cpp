@@ -14,9 +14,12 @@
 #include "app/kit/window_root.h"
 #include "app/onboarding/key_setup.h"
 #include "app/palette/palette.h"
+#include "app/settings_view/settings_view.h"
 #include "app/shell/frame.h"
 #include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
+#include "app/start/start_page.h"
+#include "app/workspace/mcp_dialog.h"
 #include "app/workspace/workspace.h"
 
 namespace olvik::shell {
@@ -35,7 +38,7 @@ Shell::Shell(kit::WindowRoot* window, std::shared_ptr<ShellDocuments> documents,
     : QWidget(parent),
       window_(window),
       documents_(documents ? std::move(documents) : stand_in::program_documents()),
-      home_(stand_in::home_page()),
+      home_(new start::StartPage),
       frame_(new Frame(*this)) {
     setObjectName("shell");
     auto* layout = new QVBoxLayout(this);
@@ -73,7 +76,7 @@ void Shell::register_actions() {
         if (window_ != nullptr) (void)onboarding::KeySetup::open(onboarding::KeySetupMode::Change, *window_);
     });
     actions::on(this, ActionId::ShowMcpInfo, [this] {
-        if (window_ != nullptr) stand_in::show_mcp_info(*window_);
+        if (window_ != nullptr) (void)workspace::show_mcp_dialog(*window_);
     });
 }
 
@@ -249,7 +252,7 @@ void Shell::open_settings(std::uint64_t id) {
     Tab tab;
     tab.id = id;
     tab.kind = TabKind::Settings;
-    tab.settings = stand_in::settings_view();
+    tab.settings = new settings_view::SettingsView;
     tab.title = "Settings";
     tabs_.push_back(std::move(tab));
     activate(id);

@@ -16,9 +16,9 @@
 #include "app/kit/outset.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
+#include "app/orb.h"
 #include "app/palette/palette.h"
 #include "app/shell/shell.h"
-#include "app/shell/stand_ins.h"
 
 namespace olvik::shell {
 
@@ -205,7 +205,7 @@ void TabView::refresh() {
     }
     if (!changed) return;
     if (indicator != indicator_) {
-        if (indicator == Indicator::Orb && orb_ == nullptr) orb_ = stand_in::agent_orb(id_, this);
+        if (indicator == Indicator::Orb && orb_ == nullptr) orb_ = orb::orb(id_, this);
         if (orb_ != nullptr) orb_->setVisible(indicator == Indicator::Orb);
     }
     indicator_ = indicator;

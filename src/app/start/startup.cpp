@@ -11,6 +11,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/actions/menu_bar.h"
+#include "app/chrome.h"
 #include "app/documents/app_actions.h"
 #include "app/documents/list.h"
 #include "app/documents/open.h"
@@ -19,8 +20,8 @@
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/start.h"
-#include "app/onboarding/dialogs.h"
 #include "app/onboarding/key_setup.h"
+#include "app/onboarding/welcome.h"
 #include "app/palette/palette.h"
 #include "app/settings/settings.h"
 #include "app/settings/updates.h"
@@ -58,10 +59,11 @@ void make_folders(const std::string& folder) {
 }  // namespace
 
 Outcome Startup::run(std::function<void(int status)> finish) {
-    // 1. The shared pieces of the user interface. FIXME: window decorations come with the window shell.
-    // A run without windows keeps Qt's own look: nothing it prints depends on it.
+    // 1. The shared pieces of the user interface. A run without windows keeps Qt's own look: nothing it
+    // prints depends on it.
     step("widgets");
     step("chrome");
+    chrome::init();
     step("palette");
     if (!args_.headless()) palette::apply();
     step("keys");
@@ -191,7 +193,8 @@ void first_window_step(kit::WindowRoot* window) {
     const FirstWindow plan = first_window_plan(Settings::get().onboarded, keys::has_key(),
                                                keyring != nullptr ? keyring->load_error() : std::nullopt);
     if (plan.warning) kit::notify(window, {NoticeKind::Warning, *plan.warning});
-    if (plan.welcome) onboarding::Welcome::open(0, *window);
+    // Nobody waits for the welcome's end.
+    if (plan.welcome) (void)welcome::Welcome::open(welcome::Step::Intro, *window);
     if (plan.key_setup) onboarding::KeySetup::open(onboarding::KeySetupMode::SetUp, *window);
 }
 

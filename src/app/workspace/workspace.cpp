@@ -1,13 +1,6 @@
 #include "app/workspace/workspace.h"
 
 #include <QFileDialog>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QSplitter>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <filesystem>
@@ -24,16 +17,18 @@
 #include "app/documents/save.h"
 #include "app/export/copy_png.h"
 #include "app/export/html_export.h"
+#include "app/export/selection.h"
 #include "app/file/disk.h"
 #include "app/file/import.h"
 #include "app/file/paths.h"
 #include "app/inspector/inspector.h"
+#include "app/kit/file_dialog.h"
 #include "app/kit/prompt.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/panels/assets.h"
-#include "app/panels/layers.h"
+#include "app/panels/layers_panel.h"
 #include "app/panels/pages.h"
 #include "app/panels/theme.h"
 #include "app/settings/settings.h"
@@ -48,22 +43,6 @@ namespace {
 void show_notice(const QPointer<kit::WindowRoot>& window, NoticeKind kind, std::string text) {
     if (window_unavailable(window.data())) return;
     kit::notify(window.data(), {kind, std::move(text)});
-}
-
-// A file dialog's answer: the chosen paths, or a closed channel when it was cancelled.
-async::OneshotReceiver<std::vector<std::string>> ask_files(QFileDialog* dialog) {
-    auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
-    auto answer = std::make_shared<std::optional<async::OneshotSender<std::vector<std::string>>>>(std::move(sender));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
-        std::vector<std::string> paths;
-        for (const QString& file : files) paths.push_back(file.toStdString());
-        if (*answer) std::move(**answer).send(std::move(paths));
-        answer->reset();
-    });
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer->reset(); });
-    dialog->open();
-    return std::move(receiver);
 }
 
 async::Task<async::Done> import_task(async::OneshotReceiver<std::vector<std::string>> chosen, WeakEditor weak,
@@ -121,78 +100,6 @@ void not_built(const QPointer<kit::WindowRoot>& window, std::string_view what) {
     show_notice(window, NoticeKind::Error, std::string(what) + " is not built yet");
 }
 
-// A tab of the left panel: the open one in the active text colour on the selection tint, the others muted
-// until the pointer is over them.
-class LeftTabButton final : public QWidget {
-  public:
-    LeftTabButton(const QString& label, std::function<void()> chosen)
-        : label_(label), chosen_(std::move(chosen)) {
-        setObjectName("left-tab-" + label);
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(24);
-    }
-    void set_open(bool open) {
-        if (open == open_) return;
-        open_ = open;
-        setCursor(open ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        updateGeometry();
-        update();
-    }
-    QSize sizeHint() const override {
-        QFont bold = font();
-        bold.setPixelSize(12);
-        bold.setWeight(QFont::DemiBold);
-        return {QFontMetrics(bold).horizontalAdvance(label_) + 16, 24};
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        const kit::Theme& theme = kit::theme();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (open_) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(kit::qcolor(theme.sidebar_accent));
-            painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
-        QFont font = painter.font();
-        font.setPixelSize(12);
-        font.setWeight(open_ ? QFont::DemiBold : QFont::Medium);
-        painter.setFont(font);
-        painter.setPen(kit::qcolor(open_ || hovered_ ? theme.sidebar_accent_foreground : theme.muted_foreground));
-        painter.drawText(rect(), Qt::AlignCenter, label_);
-    }
-    void enterEvent(QEnterEvent*) override {
-        hovered_ = true;
-        update();
-    }
-    void leaveEvent(QEvent*) override {
-        hovered_ = false;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && chosen_) chosen_();
-    }
-    void mousePressEvent(QMouseEvent*) override {}
-
-  private:
-    QString label_;
-    std::function<void()> chosen_;
-    bool open_ = false;
-    bool hovered_ = false;
-};
-
-// The left panel's surface: the content colour with the divider on its right.
-class LeftSurface final : public QWidget {
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        const kit::Theme& theme = kit::theme();
-        QPainter painter(this);
-        painter.fillRect(rect(), kit::qcolor(theme.sidebar));
-        painter.fillRect(QRect(width() - 1, 0, 1, height()), kit::qcolor(theme.sidebar_border));
-    }
-};
-
 }  // namespace
 
 std::string_view label(LeftTab tab) {
@@ -217,38 +124,6 @@ std::string export_name(std::string_view path) {
     return stem.empty() ? "Design" : stem;
 }
 
-// The centre panel: the canvas filling it, the zoom indicator above it. Behind the canvas it shows the
-// canvas colour.
-class Workspace::CanvasArea final : public QWidget {
-  public:
-    explicit CanvasArea(QWidget* parent) : QWidget(parent) { setObjectName("canvas-area"); }
-
-    void set_views(QWidget* canvas, QLabel* label) {
-        canvas_ = canvas;
-        label_ = label;
-        place();
-    }
-    void place() {
-        if (canvas_) canvas_->setGeometry(rect());
-        if (label_ && label_->isVisible()) {
-            const QSize size = label_->sizeHint();
-            label_->setGeometry((width() - size.width()) / 2, height() - 16 - size.height(), size.width(), size.height());
-            label_->raise();
-        }
-    }
-
-  protected:
-    void resizeEvent(QResizeEvent*) override { place(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), kit::qcolor(palette::doc_canvas(std::nullopt)));
-    }
-
-  private:
-    QPointer<QWidget> canvas_;
-    QPointer<QLabel> label_;
-};
-
 Workspace::Workspace(EditorHandle editor, kit::WindowRoot* window, QWidget* parent)
     : QWidget(parent), editor_(std::move(editor)), window_(window) {
     setObjectName("workspace-root");
@@ -264,7 +139,7 @@ Workspace::Workspace(EditorHandle editor, kit::WindowRoot* window, QWidget* pare
     if (!canvas_->hasFocus()) canvas_->setFocus(Qt::OtherFocusReason);
     // 11. The zoom as it is now shows no indicator.
     last_zoom_ = editor_->camera.zoom;
-    render();
+    sync();
 }
 
 Workspace::~Workspace() {
@@ -292,13 +167,13 @@ void Workspace::build_views() {
             last_zoom_ = zoom;
             flash_zoom();
         }
-        request_render();
+        request_sync();
     }));
     autosave_task_ = documents::AutosaveSlot::connect_to(editor_, documents::window_side(window_.data()));
 
     // 4 to 9. The panels and the inspector, each given the canvas to hand the focus back to.
     const QPointer<QWidget> focus(canvas_);
-    layers_ = new panels::LayersPanel(editor_, focus);
+    layers_ = new layers::LayersPanel(editor_, focus);
     pages_ = new panels::PagesPanel(editor_, focus);
     theme_panel_ = new panels::ThemePanel(editor_, focus, window_.data());
     assets_ = new panels::AssetsPanel(editor_);
@@ -307,65 +182,7 @@ void Workspace::build_views() {
     }, window_.data());
 
     // The frame around them.
-    auto* root = new QHBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    group_ = new QSplitter(Qt::Horizontal, this);
-    group_->setObjectName("workspace");
-    group_->setChildrenCollapsible(false);
-    group_->setHandleWidth(1);
-    root->addWidget(group_);
-
-    left_ = new LeftSurface;
-    left_->setObjectName("left-panel");
-    left_->setMinimumWidth(200);
-    left_->setMaximumWidth(420);
-    auto* left_column = new QVBoxLayout(left_);
-    left_column->setContentsMargins(0, 0, 0, 0);
-    left_column->setSpacing(0);
-    auto* header = new QWidget;
-    header->setObjectName("left-header");
-    header->setFixedHeight(36);
-    auto* tabs = new QHBoxLayout(header);
-    tabs->setContentsMargins(4, 0, 6, 0);
-    tabs->setSpacing(2);
-    for (LeftTab tab : left_tabs) {
-        const QString text = QString::fromUtf8(label(tab).data(), qsizetype(label(tab).size()));
-        auto* button = new LeftTabButton(text, [this, tab] { choose_left_tab(tab); });
-        tab_buttons_.push_back(button);
-        tabs->addWidget(button);
-    }
-    tabs->addStretch(1);
-    left_column->addWidget(header);
-    left_body_ = new QStackedWidget;
-    auto* layers_tab = new QWidget;
-    auto* layers_column = new QVBoxLayout(layers_tab);
-    layers_column->setContentsMargins(0, 0, 0, 0);
-    layers_column->setSpacing(0);
-    layers_column->addWidget(pages_);
-    layers_column->addWidget(layers_, 1);
-    left_body_->addWidget(layers_tab);
-    left_body_->addWidget(theme_panel_);
-    left_body_->addWidget(assets_);
-    left_column->addWidget(left_body_, 1);
-
-    canvas_area_ = new CanvasArea(nullptr);
-    canvas_area_->setMinimumWidth(100);
-    canvas_->setParent(canvas_area_);
-    zoom_label_ = new QLabel(canvas_area_);
-    zoom_label_->setObjectName("zoom-label");
-    zoom_label_->setAlignment(Qt::AlignCenter);
-    zoom_label_->hide();
-    canvas_area_->set_views(canvas_, zoom_label_);
-
-    inspector_->setMinimumWidth(248);
-    inspector_->setMaximumWidth(440);
-
-    group_->addWidget(left_);
-    group_->addWidget(canvas_area_);
-    group_->addWidget(inspector_);
-    group_->setStretchFactor(1, 1);
-    group_->setSizes({248, 1000, 272});
+    build_layout();
 }
 
 void Workspace::register_actions() {
@@ -415,7 +232,7 @@ void Workspace::flash_zoom() {
     zoom_flash_task_ = clock->after(zoom_flash_clear, this, [this] {
         zoom_flash_task_ = 0;
         zoom_flash_until_.reset();
-        render();
+        sync();
     });
 }
 
@@ -427,7 +244,7 @@ void Workspace::save(bool save_as) {
 
 void Workspace::import_from_paper() { not_built(window_, "Import from Paper"); }
 
-void Workspace::export_selection() { not_built(window_, "Export Selection"); }
+void Workspace::export_selection() { exports::export_selection(editor_, window_); }
 
 void Workspace::copy_as_png() {
     exports::copy_png(editor_, window_);
@@ -438,7 +255,7 @@ void Workspace::import_html() {
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Import"));
-    import_task(ask_files(dialog), editor_->weak(), documents::window_side(window_.data())).detach();
+    import_task(kit::chosen_paths(dialog), editor_->weak(), documents::window_side(window_.data())).detach();
 }
 
 void Workspace::export_html() {
@@ -449,7 +266,7 @@ void Workspace::export_html() {
     dialog->setFileMode(QFileDialog::AnyFile);
     if (!folder.empty()) dialog->setDirectory(QString::fromStdString(folder.string()));
     dialog->selectFile(QString::fromStdString(title + " export.html"));
-    export_task(ask_files(dialog), QPointer<Workspace>(this), window_).detach();
+    export_task(kit::chosen_paths(dialog), QPointer<Workspace>(this), window_).detach();
 }
 
 // ---- Edits ----
@@ -477,19 +294,19 @@ void Workspace::add_artboard() {
 
 void Workspace::toggle_layers() {
     show_layers_ = !show_layers_;
-    render();
+    sync();
 }
 
 void Workspace::toggle_inspector() {
     show_inspector_ = !show_inspector_;
-    render();
+    sync();
 }
 
 void Workspace::toggle_ui() {
     const bool show = !(show_layers_ && show_inspector_);
     show_layers_ = show;
     show_inspector_ = show;
-    render();
+    sync();
 }
 
 void Workspace::toggle_fps() {
@@ -500,64 +317,16 @@ void Workspace::toggle_fps() {
 
 void Workspace::hide_inspector() {
     show_inspector_ = false;
-    render();
+    sync();
 }
 
 void Workspace::choose_left_tab(LeftTab tab) {
     left_tab_ = tab;
-    render();
+    sync();
 }
 
 void Workspace::choose_tool(Tool tool) {
     if (editor_->tool != tool) editor_->set_tool(tool);
-}
-
-// ---- Render ----
-
-void Workspace::request_render() {
-    if (render_requested_) return;
-    render_requested_ = true;
-    QMetaObject::invokeMethod(this, [this] {
-        render_requested_ = false;
-        render();
-    }, Qt::QueuedConnection);
-}
-
-void Workspace::render() {
-    // 1. The side panels catch up while they show.
-    layers_->panel_visible = show_layers_ && left_tab_ == LeftTab::Layers;
-    if (layers_->panel_visible) {
-        if (layers_->last_build != layers_->current_key()) layers_->rebuild();
-        if (layers_->pending_reveal) {
-            layers_->pending_reveal = false;
-            layers_->reveal_selection();
-        }
-    }
-    theme_panel_->panel_visible = show_layers_ && left_tab_ == LeftTab::Theme;
-    if (theme_panel_->panel_visible) theme_panel_->ensure_synced();
-
-    // 2. The left panel with its open tab, the inspector.
-    left_->setVisible(show_layers_);
-    left_body_->setCurrentIndex(static_cast<int>(left_tab_));
-    for (std::size_t i = 0; i < tab_buttons_.size(); ++i)
-        static_cast<LeftTabButton*>(tab_buttons_[i])->set_open(left_tabs[i] == left_tab_);
-    inspector_->setVisible(show_inspector_);
-
-    // 3. The zoom indicator while it is due.
-    const bool flashing = zoom_flashing();
-    if (flashing) {
-        const kit::Theme& theme = kit::theme();
-        zoom_label_->setText(zoom_text());
-        zoom_label_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid %3; "
-                                                  "border-radius: 6px; padding: 4px 10px; font-size: 12px; "
-                                                  "font-weight: 500; }")
-                                       .arg(kit::qcolor(theme.popover).name(QColor::HexArgb),
-                                            kit::qcolor(theme.popover_foreground).name(QColor::HexArgb),
-                                            kit::qcolor(theme.border).name(QColor::HexArgb)));
-    }
-    zoom_label_->setVisible(flashing);
-    canvas_area_->place();
-    update();
 }
 
 }  // namespace olvik::workspace

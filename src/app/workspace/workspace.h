@@ -26,6 +26,7 @@
 class QLabel;
 class QSplitter;
 class QStackedWidget;
+class QToolButton;
 
 namespace olvik::canvas {
 class CanvasView;
@@ -39,14 +40,19 @@ class Inspector;
 namespace olvik::kit {
 class WindowRoot;
 }
+namespace olvik::layers {
+class LayersPanel;
+}
 namespace olvik::panels {
 class AssetsPanel;
-class LayersPanel;
 class PagesPanel;
 class ThemePanel;
 }  // namespace olvik::panels
 
 namespace olvik::workspace {
+
+class CanvasArea;
+class IconButton;
 
 // The tabs of the left panel, in their order.
 enum class LeftTab : std::uint8_t { Layers = 0, Theme = 1, Assets = 2 };
@@ -79,7 +85,7 @@ class Workspace : public QWidget {
     kit::WindowRoot* window_root() const { return window_.data(); }
     canvas::CanvasView* canvas() const { return canvas_; }
     panels::PagesPanel* pages() const { return pages_; }
-    panels::LayersPanel* layers() const { return layers_; }
+    layers::LayersPanel* layers() const { return layers_; }
     panels::ThemePanel* theme_panel() const { return theme_panel_; }
     panels::AssetsPanel* assets() const { return assets_; }
     inspector::Inspector* inspector() const { return inspector_; }
@@ -119,24 +125,28 @@ class Workspace : public QWidget {
     // Shows the zoom indicator until 0.9 s from now.
     void flash_zoom();
 
+    // Brings the panels, the floating toggles, the tool bar, the tooltips and the zoom label in line with
+    // the fields and the editor; the layers and theme panels catch up while they show. It makes and
+    // removes no widget, and running it twice changes nothing the second time.
+    void sync();
+    // A sync at the next turn of the event loop; repeated requests before it make one.
+    void request_sync();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    class CanvasArea;
-
     void build_views();
+    // The tree around the views (layout.cpp).
+    void build_layout();
     void register_actions();
-    // Brings the panels and the indicator in line with the fields.
-    void render();
-    // A render at the next turn of the event loop; repeated requests before it make one.
-    void request_render();
+    void remember_widths();
 
     EditorHandle editor_;
     QPointer<kit::WindowRoot> window_;
     canvas::CanvasView* canvas_ = nullptr;
     panels::PagesPanel* pages_ = nullptr;
-    panels::LayersPanel* layers_ = nullptr;
+    layers::LayersPanel* layers_ = nullptr;
     panels::ThemePanel* theme_panel_ = nullptr;
     panels::AssetsPanel* assets_ = nullptr;
     inspector::Inspector* inspector_ = nullptr;
@@ -150,15 +160,26 @@ class Workspace : public QWidget {
     // Dropping the slot cancels a waiting save; one already handed to the save queue runs on.
     std::unique_ptr<documents::AutosaveSlot> autosave_task_;
     std::vector<Subscription> subscriptions_;
-    bool render_requested_ = false;
+    bool sync_requested_ = false;
     bool shown_once_ = false;
 
     QSplitter* group_ = nullptr;
     QWidget* left_ = nullptr;
     QStackedWidget* left_body_ = nullptr;
     std::vector<QWidget*> tab_buttons_;  // in the order of `left_tabs`
+    IconButton* header_toggle_ = nullptr;
     CanvasArea* canvas_area_ = nullptr;
+    QWidget* toolbar_ = nullptr;
+    std::vector<QWidget*> tool_buttons_;  // in the tool bar's order
+    IconButton* shaders_ = nullptr;
+    QWidget* float_left_ = nullptr;
+    IconButton* float_toggle_ = nullptr;
+    QWidget* float_inspector_ = nullptr;
+    IconButton* inspector_toggle_ = nullptr;
     QLabel* zoom_label_ = nullptr;
+    // The panels' widths, kept while they are hidden.
+    int left_width_ = 248;
+    int inspector_width_ = 272;
 };
 
 }  // namespace olvik::workspace

@@ -490,6 +490,8 @@ std::string decode(std::span<const std::uint8_t> bytes, std::string_view encodin
     if (encoding == "x-user-defined") return decode_x_user_defined(bytes);
     // WHATWG Encoding §4.1: the replacement decoder gives one U+FFFD for any input.
     if (encoding == "replacement") return bytes.empty() ? std::string() : std::string("\xEF\xBF\xBD");
+    // Valid UTF-8 reads as itself.
+    if (encoding == "UTF-8" && is_utf8(bytes)) return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const Encoding* known = named(encoding);
     if (known == nullptr || known->icu.empty()) return decode_windows_1252(bytes);
     return decode_with_icu(bytes, known->icu);

@@ -8,6 +8,7 @@
 #include "box-layout/root.h"
 #include "design-core/base/check.h"
 #include "design-core/layout/list_marker.h"
+#include "design-core/layout/paint_order.h"
 
 namespace design_core {
 
@@ -192,11 +193,15 @@ bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, Repla
     lay_out_and_place(doc, shaper, dirty, dirty_set, true);
     restyled_.clear();
 
-    // Paint orders rank children by their styles: the parents of the recomputed nodes sort theirs again.
+    // Paint orders rank children by their paint keys: the parent of a recomputed node whose key changed
+    // sorts its children again. (A moved child keeps its key: a parent of thousands is not sorted per move.)
     std::unordered_set<NodeId> parents;
-    for (NodeId id : mirrored.recomputed)
+    for (std::size_t i = 0; i < mirrored.recomputed.size(); ++i) {
+        const NodeId id = mirrored.recomputed[i];
+        if (paint_key(mirrored.replaced_styles[i].get()) == paint_key(entries_.at(id).computed.get())) continue;
         if (const Node* node = doc.get(id); node && node->parent && parents.insert(*node->parent).second)
             build_paint_order(doc, *node->parent);
+    }
 
     for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
     return true;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The program's own pictures as outside software sees them: every icon and logo that the program
-serves, drawn by rsvg-convert, has the same pixels as the drawing it was made from in node_modules; the
-application icon is a 1024 by 1024 RGBA PNG by Pillow, with a transparent outside and an opaque inside.
+serves, drawn by rsvg-convert, has the same pixels as the drawing it was made from in node_modules (the
+four caption-button icons, drawn by the program itself, only draw something); the application icon is a 1024 by 1024 RGBA PNG by Pillow, with a transparent outside and an opaque inside.
 Usage: assets_rsvg.py OLVIK_PROBE NODE_MODULES."""
 
 import io
@@ -34,9 +34,16 @@ def main():
     olvik_probe, node_modules = sys.argv[1], sys.argv[2]
     icons = probe(olvik_probe, "list", "icons/").decode().split()
     logos = probe(olvik_probe, "list", "agents/").decode().split()
-    check(len(icons) == 83, f"{len(icons)} icons")  # the 78 own and the kit's five
+    check(len(icons) == 87, f"{len(icons)} icons")  # the 78 own, the kit's five and the four caption icons
+    drawn_here = {f"icons/window-{n}.svg" for n in ("minimize", "maximize", "restore", "close")}
+    check(drawn_here <= set(icons), f"caption icons missing from {icons}")
     check(logos == [f"agents/{n}.svg" for n in ("claude", "codex", "cursor", "grok")], f"logos {logos}")
+    for path in drawn_here:
+        size, drawn = pixels(probe(olvik_probe, "load", path))
+        check(size == (96, 96) and any(drawn[3::4]), f"{path} draws nothing")
     for path in icons + logos:
+        if path in drawn_here:
+            continue
         name = path.split("/", 1)[1]
         source = (f"{node_modules}/lucide-static/icons/{name}" if path.startswith("icons/")
                   else f"{node_modules}/@lobehub/icons-static-svg/icons/{name}")

@@ -57,5 +57,6 @@ int capture(const Arguments& arguments);
 int assets(const Arguments& arguments);
 int menus(const Arguments& arguments);
 int layer_menu(const Arguments& arguments);
+int clipboard(const Arguments& arguments);
 
 }  // namespace probe

@@ -104,6 +104,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"assets", probe::assets},
         {"menus", probe::menus},
         {"layer-menu", probe::layer_menu},
+        {"clipboard", probe::clipboard},
     };
     return table;
 }

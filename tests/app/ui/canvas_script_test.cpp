@@ -87,10 +87,36 @@ TEST(CanvasScript, ClicksAndAMarqueeSelectAndTheSelectionDumpShowsIt) {
     EXPECT_EQ(dumps[0]["hovered"], "Box");
     EXPECT_EQ(dumps[0]["overlays"], ordered_json::parse("[[0, 0, 100, 60, 1]]"));
     EXPECT_EQ(dumps[1]["selected"], ordered_json::parse(R"(["Box"])"));
-    EXPECT_EQ(dumps[1]["overlays"].size(), 1u + 8u);
+    EXPECT_EQ(dumps[1]["overlays"].size(), 1u + 8u + 1u) << "the outline, the handles, the size pill";
     EXPECT_EQ(dumps[2]["gesture"], "marquee");
     EXPECT_EQ(dumps[2]["selected"], ordered_json::parse(R"(["Box"])"));
     EXPECT_EQ(dumps[3]["selected"], ordered_json::array());
+}
+
+TEST(CanvasScript, TheGestureAndTheThreeOverlayListsAreDumped) {
+    application();
+    QTemporaryDir folder;
+    const std::string page = (folder.path() + "/page.html").toStdString();
+    std::ofstream(page) << "<div data-name=\"Board\" style=\"width: 300px; height: 200px; background-color: #e8eef8\">"
+                           "<div data-name=\"Box\" style=\"width: 100px; height: 60px; background-color: #3060d0\"></div></div>";
+    const auto dumps = dumps_of("canvas-page " + page +
+                                "; canvas-camera 20 40 1; advance 20; dump overlays"
+                                "; canvas-tool line; canvas-press 60 300; canvas-move 160 300; dump gesture; dump overlays"
+                                "; canvas-release 160 300; dump gesture");
+    ASSERT_EQ(dumps.size(), 4u);
+    // The artboard's label 17 above it.
+    ASSERT_EQ(dumps[0]["labels"].size(), 1u);
+    EXPECT_EQ(dumps[0]["labels"][0]["text"], "Board");
+    EXPECT_EQ(dumps[0]["labels"][0]["origin"], ordered_json::parse("[20, 23]"));
+    EXPECT_EQ(dumps[0]["labels"][0]["clip"], ordered_json::parse("[20, 23, 300, 20]"));
+    // A line being drawn: the gesture's canvas points and its preview path 1.5 wide.
+    EXPECT_EQ(dumps[1]["name"], "create");
+    EXPECT_EQ(dumps[1]["fields"]["start"], ordered_json::parse("[40, 260]"));
+    EXPECT_EQ(dumps[1]["fields"]["current"], ordered_json::parse("[140, 260]"));
+    ASSERT_EQ(dumps[2]["paths"].size(), 1u);
+    EXPECT_EQ(dumps[2]["paths"][0]["points"], ordered_json::parse("[[60, 300], [160, 300]]"));
+    EXPECT_EQ(dumps[2]["paths"][0]["width"], 1.5);
+    EXPECT_EQ(dumps[3]["name"], "idle");
 }
 
 }  // namespace

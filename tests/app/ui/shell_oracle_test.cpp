@@ -40,7 +40,7 @@ std::string bar_html(int width, int tabs) {
 .close { flex: none; width: 16px; height: 16px; }
 </style><body><div id="bar" style="width: )" +
                        std::to_string(width) + R"(px">
-<div style="flex: none"></div>
+<div style="flex: none; width: 24px; height: 28px"></div>
 <div class="button" data-box="home-tab"></div>
 <div id="strip">)";
     for (int i = 1; i <= tabs; ++i) {

@@ -720,7 +720,7 @@ TEST_F(ListShellTest, ChangeKeyAndConnectAgentOpenTheirDialogs) {
     ASSERT_TRUE(kit::close_top_dialog(*window));
     ASSERT_TRUE(actions::dispatch(actions::ActionId::ShowMcpInfo, shell));
     settle();
-    EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Connect an agent"}));
+    EXPECT_EQ(window->dialog_titles(), (std::vector<std::string>{"Work with an agent"}));
 }
 
 // ---- The script driver's shell target ----

@@ -29,7 +29,7 @@
 #include "app/keys/keyring.h"
 #include "app/kit/prompt.h"
 #include "app/palette/palette.h"
-#include "app/panels/layers.h"
+#include "app/panels/layers_panel.h"
 #include "app/settings/settings.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/geometry.h"
@@ -431,7 +431,7 @@ TEST_F(WorkspaceTest, ToggleUiHidesBothOnlyWhenBothShow) {
 }
 
 TEST_F(WorkspaceTest, AHiddenLayersPanelCatchesUpOnceWhenItShowsAgain) {
-    panels::LayersPanel* layers = workspace_->layers();
+    layers::LayersPanel* layers = workspace_->layers();
     click(find("left-tab-Theme"));
     EXPECT_EQ(workspace_->left_tab(), workspace::LeftTab::Theme);
     const std::uint64_t builds = layers->builds();
@@ -465,7 +465,6 @@ TEST_F(WorkspaceTest, CommandsNotBuiltYetSayItAsErrors) {
         const char* notice;
     };
     const Case cases[] = {
-        {"secondary-shift-e", actions::ActionId::ExportSelection, "Export Selection is not built yet"},
         {nullptr, actions::ActionId::ImportFromPaper, "Import from Paper is not built yet"},
     };
     for (const Case& c : cases) {
@@ -672,6 +671,54 @@ TEST_F(WorkspaceTest, PicturesLightAndDark) {
         settle();
     }
     palette::apply(kit::Mode::Light);
+}
+
+// ---- Export Selection ----
+
+TEST_F(WorkspaceTest, ExportSelectionSavesOneLayerAndPicksAFolderForSeveral) {
+    Settings::update([this](Preferences& p) { p.folder = folder_; });
+    workspace_->add_artboard();
+    workspace_->add_artboard();
+    const std::vector<NodeId> boards = editor_->document.roots();
+    ASSERT_EQ(boards.size(), 2u);
+    const auto file_dialog = [] {
+        for (QWidget* window : visible_windows()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(window)) return dialog;
+        }
+        return static_cast<QFileDialog*>(nullptr);
+    };
+
+    // One layer: the save dialog in the designs folder, the name suggested, the picture written.
+    editor_->select({boards.front()});
+    ASSERT_TRUE(key("secondary-shift-e").ok());
+    settle();
+    QFileDialog* save = file_dialog();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(fs::path(save->directory().absolutePath().toStdString()), folder_);
+    EXPECT_EQ(save->selectedFiles().value(0).toStdString(), (folder_ / "Artboard 1@2x.png").string());
+    ASSERT_TRUE(choose_file(QString::fromStdString((folder_ / "Artboard 1@2x.png").string())).ok());
+    ASSERT_TRUE(wait_until([&] { return !notices().empty(); }));
+    EXPECT_EQ(notices().back(), "Exported Artboard 1@2x.png");
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "Artboard 1@2x.png"));
+
+    // Two layers: one folder, its accept button counting them. The closed dialog left no window active.
+    window_->window()->activateWindow();
+    settle();
+    editor_->select(boards);
+    const auto pressed = key("secondary-shift-e");
+    ASSERT_TRUE(pressed.ok()) << pressed.error();
+    settle();
+    QFileDialog* folder = file_dialog();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(folder->labelText(QFileDialog::Accept), "Export 2 Layers");
+    fs::create_directories(folder_ / "out");
+    ASSERT_TRUE(choose_file(QString::fromStdString((folder_ / "out").string())).ok());
+    ASSERT_TRUE(wait_until([&] { return notices().back() == "Exported 2 layers"; }));
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "out" / "Artboard 1@2x.png"));
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "out" / "Artboard 2@2x.png"));
+    Settings::update([](Preferences& p) { p = Preferences{}; });
 }
 
 // ---- Export as HTML ----

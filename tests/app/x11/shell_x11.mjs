@@ -64,10 +64,11 @@ try {
   await expectName(window, 'Olvik');
   shoot('home-again');
 
-  // The tab's × (shown while the pointer is over the tab): the first tab is 220 px from x 48.
+  // The tab's × (shown while the pointer is over the tab): the first tab is 220 px from x 72 (padding 12,
+  // the 24 px menu button, Home, 4 px gaps).
   run('xdotool', 'mousemove', '--window', window, '150', '19');
   await sleep(200);
-  clickAt(48 + 220 - 6 - 8, 19);
+  clickAt(72 + 220 - 6 - 8, 19);
   let documents = [];
   for (let i = 0; i < 50; i += 1) {
     documents = (await client.callTool({ name: 'list_documents', arguments: {} })).structuredContent.documents;

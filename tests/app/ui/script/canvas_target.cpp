@@ -13,7 +13,9 @@
 // Dumps: "camera" (pan, zoom, whether it moved lately), "statistics" (frames, fps, paint, peak and layout
 // ms, kept tiles and their bytes, tiles made by the last frame), "cursor" (the cursor's Qt name), "fields"
 // (gesture, hover, space bar, text edit, pen, vector edit, the actions seen), "selection" (the selected
-// and the hovered layers' names, the gesture, and the overlay rectangles as x, y, w, h, border).
+// and the hovered layers' names, the gesture, and the overlay rectangles as x, y, w, h, border), "gesture"
+// (the gesture's name and fields, the latest click count), "overlays" (the three lists: quads with fill,
+// border and radius, paths with their window points and width, labels with text, origin and clip).
 #include <QFile>
 
 #include <cmath>
@@ -92,6 +94,38 @@ const char* gesture_name(const canvas::Gesture& gesture) {
 
 Json number(float value) { return std::isfinite(value) ? Json(value) : Json(); }
 
+Json point(design_core::Point p) { return Json{number(p.x), number(p.y)}; }
+Json rect(design_core::Rect r) { return Json{number(r.x), number(r.y), number(r.w), number(r.h)}; }
+Json colour(const QColor& c) { return Json(c.name(QColor::HexArgb).toStdString()); }
+Json node(const Editor& e, std::optional<design_core::NodeId> id) {
+    const design_core::Node* n = id ? e.document.get(*id) : nullptr;
+    return n ? Json(n->display_name()) : Json();
+}
+
+// The gesture's fields, node ids by their layers' names.
+Json gesture_fields(const Editor& e, const canvas::Gesture& gesture) {
+    Json out = Json::object();
+    if (const auto* pan = std::get_if<canvas::Pan>(&gesture)) {
+        out["last"] = point(pan->last);
+    } else if (const auto* m = std::get_if<canvas::Marquee>(&gesture)) {
+        Json base = Json::array();
+        for (design_core::NodeId id : m->base) base.push_back(node(e, id));
+        out = Json{{"start", point(m->start)}, {"current", point(m->current)}, {"base", base},
+                   {"scope", node(e, m->scope)}, {"click_select", node(e, m->click_select)}};
+    } else if (const auto* mv = std::get_if<canvas::Move>(&gesture)) {
+        out = Json{{"dragging", mv->dragging}, {"duplicate", mv->duplicate}, {"start", point(mv->start)},
+                   {"current", point(mv->current)}, {"items", mv->items.size()},
+                   {"click_select", node(e, mv->click_select)}};
+    } else if (const auto* r = std::get_if<canvas::Resize>(&gesture)) {
+        out = Json{{"handle", int(r->handle)}, {"dragging", r->dragging}, {"start", point(r->start)},
+                   {"bounds", rect(r->bounds)}, {"items", r->items.size()}};
+    } else if (const auto* c = std::get_if<canvas::Create>(&gesture)) {
+        out = Json{{"tool", int(c->tool)}, {"start", point(c->start)}, {"current", point(c->current)},
+                   {"parent", node(e, c->parent)}};
+    }
+    return out;
+}
+
 const TargetRegistration canvas_target(Target{
     "canvas",
     "the canvas of a new design filling the window, with input at its view points",
@@ -156,6 +190,36 @@ const TargetRegistration canvas_target(Target{
                       {"hovered", e.hovered ? name(*e.hovered) : Json()},
                       {"gesture", gesture_name(v.gesture())},
                       {"overlays", overlays}};
+      }},
+     {"gesture",
+      [](Run& run, const Args&) -> Result<Json> {
+          auto view = view_of(run);
+          if (!view.ok()) return design_core::err(view.error());
+          const canvas::CanvasView& v = *view.value();
+          return Json{{"name", gesture_name(v.gesture())},
+                      {"fields", gesture_fields(*v.editor(), v.gesture())},
+                      {"click_count", v.click_count()}};
+      }},
+     {"overlays",
+      [](Run& run, const Args&) -> Result<Json> {
+          auto view = view_of(run);
+          if (!view.ok()) return design_core::err(view.error());
+          const canvas::Overlays shown = canvas::build_overlays(*view.value());
+          Json quads = Json::array(), paths = Json::array(), labels = Json::array();
+          for (const canvas::OverlayQuad& q : shown.quads) {
+              quads.push_back(Json{{"rect", rect(q.rect)}, {"fill", colour(q.fill)}, {"border", number(q.border)},
+                                   {"border_colour", colour(q.border_color)}, {"radius", number(q.radius)}});
+          }
+          for (const canvas::OverlayPath& p : shown.paths) {
+              Json points = Json::array();
+              for (design_core::Point at : p.points) points.push_back(point(at));
+              paths.push_back(Json{{"points", points}, {"width", number(p.width)}, {"colour", colour(p.colour)}});
+          }
+          for (const canvas::OverlayLabel& l : shown.labels) {
+              labels.push_back(Json{{"text", l.text.toStdString()}, {"origin", point(l.origin)},
+                                    {"clip", rect(l.clip)}, {"colour", colour(l.colour)}});
+          }
+          return Json{{"quads", quads}, {"paths", paths}, {"labels", labels}};
       }},
      {"fields", [](Run& run, const Args&) -> Result<Json> {
           auto view = view_of(run);

@@ -82,18 +82,18 @@ void mouse(QWindow* window, QPoint position, Qt::MouseButton button, QEvent::Typ
     QCoreApplication::processEvents();
 }
 
-void move(QWindow* window, QPoint position) {
+void move(QWindow* window, QPoint position, Qt::KeyboardModifiers modifiers = {}) {
     tick();
-    mouse(window, position, Qt::NoButton, QEvent::MouseMove);
+    mouse(window, position, Qt::NoButton, QEvent::MouseMove, modifiers);
 }
 
 // Moves the pointer to a point of `window` in a few steps, as a hand does, so that the widgets on the
 // way see it pass.
-void move_in_steps(QWindow* window, QPoint to) {
+void move_in_steps(QWindow* window, QPoint to, Qt::KeyboardModifiers modifiers = {}) {
     Pointer& state = pointer();
     const QPoint from = state.window == window ? state.position : to;
     constexpr int steps = 4;
-    for (int step = 1; step <= steps; ++step) move(window, from + (to - from) * step / steps);
+    for (int step = 1; step <= steps; ++step) move(window, from + (to - from) * step / steps, modifiers);
 }
 
 std::optional<Qt::Key> key_of(QChar c) {
@@ -152,8 +152,8 @@ void click(QWidget* target, int count, Qt::MouseButton button, Qt::KeyboardModif
     end_series();
 }
 
-void hover(QWidget* target, Spot at) {
-    move_in_steps(window_of(target), in_window(target, at));
+void hover(QWidget* target, Spot at, Qt::KeyboardModifiers modifiers) {
+    move_in_steps(window_of(target), in_window(target, at), modifiers);
 }
 
 void drag(QWidget* from, QWidget* to, Qt::MouseButton button, Spot from_at, Spot to_at) {

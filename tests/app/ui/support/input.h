@@ -30,8 +30,8 @@ void click(QWidget* target, int count = 1, Qt::MouseButton button = Qt::LeftButt
 // A press with `modifiers` held.
 void press(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Spot at = {}, Qt::KeyboardModifiers modifiers = {});
 void release(QWidget* target, Qt::MouseButton button = Qt::LeftButton, Spot at = {});
-// The pointer moves onto the widget, with whatever buttons are held.
-void hover(QWidget* target, Spot at = {});
+// The pointer moves onto the widget, with whatever buttons are held and `modifiers` held.
+void hover(QWidget* target, Spot at = {}, Qt::KeyboardModifiers modifiers = {});
 // Press on `from`, move over to `to` in steps, release there.
 void drag(QWidget* from, QWidget* to, Qt::MouseButton button = Qt::LeftButton, Spot from_at = {},
           Spot to_at = {});

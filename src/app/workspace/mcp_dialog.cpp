@@ -1,0 +1,550 @@
+#include "app/workspace/mcp_dialog.h"
+
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "app/controls/push_button.h"
+#include "app/kit/globals.h"
+#include "app/kit/icons.h"
+#include "app/kit/theme.h"
+#include "app/mcp_host/start.h"
+
+namespace olvik::workspace {
+
+unsigned AGENT_TAB = 0;
+
+unsigned agent_tab() { return std::min(AGENT_TAB, 4u); }
+
+namespace {
+
+struct Client {
+    const char* name;
+    const char* logo;
+};
+constexpr std::array<Client, 5> kClients = {{
+    {"Claude Code", "agents/claude.svg"},
+    {"Codex", "agents/codex.svg"},
+    {"Cursor", "agents/cursor.svg"},
+    {"Grok", "agents/grok.svg"},
+    {"Any MCP client", "icons/ellipsis.svg"},
+}};
+constexpr std::array<const char*, 3> kPrompts = {
+    "Sketch a mobile sign-in screen in Olvik",
+    "Turn the selected layer in Olvik into a reusable component",
+    "Build a pricing card in Olvik and screenshot it to check the spacing",
+};
+constexpr int kDialogWidth = 760;
+constexpr int kClientColumn = 176;
+
+using Role = kit::Hsla (*)(const kit::Theme&);
+kit::Hsla text_role(const kit::Theme& t) { return t.foreground; }
+kit::Hsla muted_role(const kit::Theme& t) { return t.muted_foreground; }
+
+QFont sized(const QFont& base, int pixels) {
+    QFont font(base);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+// Copying: one plain-text entry on the clipboard and the success notice; the dialog stays open.
+void copy(QWidget* from, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    kit::notify(kit::root_of(from), kit::Notice{NoticeKind::Success, "Copied"});
+}
+
+// Text wrapped at word boundaries (a long word anywhere), in the theme's colour of `role`.
+class Text final : public QWidget {
+  public:
+    Text(QString text, int pixels, Role role, bool mono = false)
+        : text_(std::move(text)), pixels_(pixels), role_(role), mono_(mono) {
+        setProperty("text", text_);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    QString text() const { return text_; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return laid_out(width).second; }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(text_font());
+        qreal widest = 0;
+        for (const QString& line : text_.split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+        const int width = qCeil(widest);
+        return {width, heightForWidth(width)};
+    }
+    // One line: the layouts ask for the height at the width they give.
+    QSize minimumSizeHint() const override { return {0, qCeil(QFontMetricsF(text_font()).height())}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(kit::qcolor(role_(kit::theme())));
+        painter.setFont(text_font());
+        for (const auto& [layout, top] : laid_out(width()).first) layout->draw(&painter, QPointF(0, top));
+    }
+    void resizeEvent(QResizeEvent*) override { update(); }
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange) updateGeometry();
+        QWidget::changeEvent(event);
+    }
+
+  private:
+    QFont text_font() const {
+        QFont font = sized(this->font(), pixels_);
+        if (mono_) {
+            font.setFamily(kit::theme().mono_family);
+            font.setStyleHint(QFont::Monospace);
+        }
+        return font;
+    }
+    // Each paragraph laid out at `width`, with its top; and the whole height.
+    using Lines = std::vector<std::pair<std::shared_ptr<QTextLayout>, qreal>>;
+    std::pair<Lines, int> laid_out(int width) const {
+        Lines laid;
+        qreal y = 0;
+        const QFont font = text_font();
+        const qreal leading = QFontMetricsF(font).height();
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        for (const QString& paragraph : text_.split('\n')) {
+            auto layout = std::make_shared<QTextLayout>(paragraph, font);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            const qreal top = y;
+            qreal line_y = 0;
+            while (true) {
+                QTextLine line = layout->createLine();
+                if (!line.isValid()) break;
+                line.setLineWidth(std::max(1, width));
+                line.setPosition(QPointF(0, line_y));
+                line_y += leading;
+            }
+            layout->endLayout();
+            y += std::max(line_y, leading);
+            laid.emplace_back(std::move(layout), top);
+        }
+        return {std::move(laid), qCeil(y)};
+    }
+
+    QString text_;
+    int pixels_;
+    Role role_;
+    bool mono_;
+};
+
+// An icon-only ghost button, 20 × 20 with a 12 px icon: no fill until hovered; its tooltip.
+class IconButton final : public QWidget {
+  public:
+    IconButton(const QString& id, const char* icon, const QString& tooltip) : icon_(icon) {
+        setObjectName(id);
+        setToolTip(tooltip);
+        setFixedSize(20, 20);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void on_click(std::function<void()> clicked) { clicked_ = std::move(clicked); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const kit::Theme& t = kit::theme();
+        if (underMouse()) {
+            QPainterPath box;
+            box.addRoundedRect(QRectF(rect()), t.radius, t.radius);
+            painter.fillPath(box, kit::qcolor(pressed_ ? t.secondary_active : t.secondary_hover));
+        }
+        painter.drawPixmap(QPointF(4, 4), kit::icon(icon_, 12, kit::qcolor(t.muted_foreground), devicePixelRatioF()));
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mousePressEvent(QMouseEvent* event) override {
+        event->accept();
+        pressed_ = event->button() == Qt::LeftButton;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        const bool click = pressed_ && rect().contains(event->position().toPoint());
+        pressed_ = false;
+        update();
+        if (click && clicked_) clicked_();
+    }
+
+  private:
+    const char* icon_;
+    std::function<void()> clicked_;
+    bool pressed_ = false;
+};
+
+// A box that paints a rounded fill (and border), with a tint under the pointer and a click when asked.
+class Box : public QWidget {
+  public:
+    struct Look {
+        std::optional<kit::Hsla (*)(const kit::Theme&)> fill;
+        bool border = false;
+        qreal radius = 0;  // < 0: fully rounded
+        bool hover = false;
+    };
+    explicit Box(Look look) : look_(look) {}
+    void on_click(std::function<void()> clicked) {
+        clicked_ = std::move(clicked);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const kit::Theme& t = kit::theme();
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal radius = look_.radius < 0 ? box.height() / 2 : look_.radius;
+        QPainterPath path;
+        path.addRoundedRect(box, radius, radius);
+        if (look_.fill) painter.fillPath(path, kit::qcolor((*look_.fill)(t)));
+        if (look_.hover && underMouse()) painter.fillPath(path, kit::qcolor(t.secondary_hover));
+        if (look_.border) {
+            painter.setPen(QPen(kit::qcolor(t.border), 1));
+            painter.drawPath(path);
+        }
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!clicked_) return QWidget::mousePressEvent(event);
+        pressed_ = event->button() == Qt::LeftButton;
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!clicked_) return QWidget::mouseReleaseEvent(event);
+        const bool click = pressed_ && rect().contains(event->position().toPoint());
+        pressed_ = false;
+        if (click) clicked_();
+    }
+
+  private:
+    Look look_;
+    std::function<void()> clicked_;
+    bool pressed_ = false;
+};
+
+kit::Hsla highlight_tint(const kit::Theme& t) { return t.secondary; }
+
+// A logo or icon drawn in a colour role.
+class Glyph final : public QWidget {
+  public:
+    Glyph(const char* path, int size, Role role) : path_(path), size_(size), role_(role) { setFixedSize(size, size); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, kit::icon(path_, size_, kit::qcolor(role_(kit::theme())), devicePixelRatioF()));
+    }
+
+  private:
+    const char* path_;
+    int size_;
+    Role role_;
+};
+
+// A client of the list: its logo and name; the chosen one in the text colour on the highlight tint.
+class ClientRow final : public Box {
+  public:
+    ClientRow(int index, bool chosen)
+        : Box(Look{chosen ? std::optional(highlight_tint) : std::nullopt, false, 6, !chosen}) {
+        setObjectName(QString("agent-%1").arg(index));
+        setProperty("chosen", chosen);
+        const Role role = chosen ? text_role : muted_role;
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->setSpacing(10);
+        const Client& client = kClients[std::size_t(index)];
+        row->addWidget(new Glyph(client.logo, index == 4 ? 12 : 15, role), 0, Qt::AlignVCenter);
+        row->addWidget(new Text(client.name, 14, role), 1, Qt::AlignVCenter);
+    }
+};
+
+// A command, snippet, address or prompt with its copy button.
+QWidget* copy_block(const QString& id, const std::string& text) {
+    auto* block = new Box(Box::Look{highlight_tint, false, 8, false});
+    block->setObjectName(id + "-block");
+    auto* row = new QHBoxLayout(block);
+    row->setContentsMargins(12, 6, 6, 6);
+    row->setSpacing(8);
+    auto* shown = new Text(qtext(text), 12, text_role, true);
+    shown->setObjectName(id + "-text");
+    auto* holder = new QWidget;
+    auto* pad = new QVBoxLayout(holder);
+    pad->setContentsMargins(0, 4, 0, 4);
+    pad->addWidget(shown);
+    row->addWidget(holder, 1, Qt::AlignTop);
+    const QString copied = qtext(text);
+    auto* button = new IconButton(id, "icons/copy.svg", "Copy");
+    button->on_click([button, copied] { copy(button, copied); });
+    row->addWidget(button, 0, Qt::AlignTop);
+    return block;
+}
+
+// A caption above a copy block: 12 px, muted.
+QWidget* caption(const QString& text) { return new Text(text, 12, muted_role); }
+
+// The round badge of a step's number.
+class Badge final : public QWidget {
+  public:
+    explicit Badge(int number) : number_(number) { setFixedSize(20, 20); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const kit::Theme& t = kit::theme();
+        painter.setPen(QPen(kit::qcolor(t.border), 1));
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setPen(kit::qcolor(t.muted_foreground));
+        painter.setFont(sized(font(), 12));
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(number_));
+    }
+
+  private:
+    int number_;
+};
+
+// The 1 px line between the client list and the steps.
+class Divider final : public QWidget {
+  public:
+    Divider() {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kit::qcolor(kit::theme().border)); }
+};
+
+// The round status dot of the footer.
+class Dot final : public QWidget {
+  public:
+    Dot() { setFixedSize(7, 7); }
+    void set_listening(bool listening) {
+        listening_ = listening;
+        setProperty("listening", listening);
+        update();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const kit::Theme& t = kit::theme();
+        painter.setBrush(kit::qcolor(listening_ ? t.success : t.danger));
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+  private:
+    bool listening_ = false;
+};
+
+QWidget* step(int number, const QString& heading, QWidget* body) {
+    auto* widget = new QWidget;
+    widget->setObjectName(QString("step-%1").arg(number));
+    auto* row = new QHBoxLayout(widget);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new Badge(number), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    auto* title = new Text(heading, 14, text_role);
+    title->setObjectName(QString("step-%1-heading").arg(number));
+    column->addWidget(title);
+    column->addWidget(body);
+    row->addLayout(column, 1);
+    return widget;
+}
+
+QWidget* column_of(std::vector<QWidget*> children, int gap, bool natural_width = false) {
+    auto* widget = new QWidget;
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(gap);
+    for (QWidget* child : children) column->addWidget(child, 0, natural_width ? Qt::AlignLeft : Qt::Alignment());
+    return widget;
+}
+
+// A prompt to try: a fully rounded chip with the copy icon; a click copies the prompt.
+QWidget* prompt_chip(int index) {
+    auto* chip = new Box(Box::Look{std::nullopt, true, -1, true});
+    chip->setObjectName(QString("prompt-%1").arg(index));
+    auto* row = new QHBoxLayout(chip);
+    row->setContentsMargins(8, 4, 12, 4);
+    row->setSpacing(8);
+    row->addWidget(new Glyph("icons/copy.svg", 12, muted_role), 0, Qt::AlignVCenter);
+    const QString text = QString::fromUtf8(kPrompts[std::size_t(index)]);
+    row->addWidget(new Text(text, 12, text_role), 0, Qt::AlignVCenter);
+    chip->on_click([chip, text] { copy(chip, text); });
+    return chip;
+}
+
+// The dialog's content and footer, built again from the server's texts and the chosen client.
+class McpContent final : public QWidget {
+  public:
+    McpContent(AgentCommandsSource source, QWidget* footer) : source_(std::move(source)) {
+        setObjectName("mcp-content");
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* row = new QHBoxLayout(footer);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* status = new QWidget;
+        status->setObjectName("connect-status");
+        auto* status_row = new QHBoxLayout(status);
+        status_row->setContentsMargins(0, 0, 0, 0);
+        status_row->setSpacing(8);
+        dot_ = new Dot;
+        dot_->setObjectName("connect-dot");
+        status_text_ = new QWidget;
+        status_row->addWidget(dot_, 0, Qt::AlignVCenter);
+        status_row->addWidget(status_text_, 1, Qt::AlignVCenter);
+        row->addWidget(status, 1, Qt::AlignVCenter);
+        auto* close = new controls::PushButton("connect-close", "Close");
+        close->set_compact(true);
+        close->on_click([close] {
+            for (QWidget* at = close; at != nullptr; at = at->parentWidget()) {
+                if (auto* panel = qobject_cast<kit::DialogPanel*>(at)) return panel->close_dialog();
+            }
+        });
+        row->addWidget(close, 0, Qt::AlignVCenter);
+        Globals::of_app().observe<mcp_host::McpServer>(this, [this] { sync(); });
+        sync();
+    }
+
+    void sync() {
+        const std::optional<mcp_host::AgentCommands> commands = source_ ? source_() : mcp_host::agent_commands();
+        // The status line of the footer.
+        dot_->set_listening(commands.has_value());
+        auto* status = new Text(commands ? "Listening on " + qtext(commands->url)
+                                         : "Not listening: another app may have the port. Restart Olvik with --port <n>.",
+                                12, muted_role);
+        status->setObjectName("connect-status-text");
+        static_cast<QHBoxLayout*>(status_text_->parentWidget()->layout())->replaceWidget(status_text_, status);
+        status_text_->deleteLater();
+        status_text_ = status;
+        // The content.
+        QWidget* page = commands ? listening(*commands) : not_listening();
+        if (page_ != nullptr) {
+            layout()->replaceWidget(page_, page);
+            page_->hide();
+            page_->deleteLater();
+        } else {
+            layout()->addWidget(page);
+        }
+        page_ = page;
+    }
+
+  private:
+    static QWidget* not_listening() {
+        auto* text = new Text("Agents reach Olvik through its built-in MCP server, which is not running.", 14, text_role);
+        text->setObjectName("connect-not-running");
+        return text;
+    }
+
+    QWidget* listening(const mcp_host::AgentCommands& commands) {
+        const int chosen = int(agent_tab());
+        auto* page = new QWidget;
+        page->setObjectName("connect-clients");
+        page->setMinimumHeight(280);
+        auto* row = new QHBoxLayout(page);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        // The client list.
+        auto* clients = new QWidget;
+        clients->setFixedWidth(kClientColumn);
+        auto* list = new QVBoxLayout(clients);
+        list->setContentsMargins(0, 0, 12, 0);
+        list->setSpacing(2);
+        for (int i = 0; i < int(kClients.size()); ++i) {
+            auto* client = new ClientRow(i, i == chosen);
+            client->on_click([this, i] {
+                AGENT_TAB = unsigned(i);
+                // Built again once the click has been handled: the row clicked goes with the old page.
+                QMetaObject::invokeMethod(this, [this] { sync(); }, Qt::QueuedConnection);
+            });
+            list->addWidget(client);
+        }
+        list->addStretch(1);
+        row->addWidget(clients, 0, Qt::AlignTop);
+        row->addWidget(new Divider);
+        // The two steps.
+        const QString name = QString::fromUtf8(kClients[std::size_t(chosen)].name);
+        const bool any = chosen == 4;
+        std::vector<QWidget*> body;
+        switch (chosen) {
+            case 0:
+                body = {caption("In a terminal:"), copy_block("copy-claude", commands.claude)};
+                break;
+            case 1:
+                body = {caption("In a terminal, then restart Codex so it picks Olvik up:"),
+                        copy_block("copy-codex", commands.codex)};
+                break;
+            case 2:
+                body = {caption("In ~/.cursor/mcp.json, or .cursor/mcp.json for one project:"),
+                        copy_block("copy-cursor", commands.cursor)};
+                break;
+            case 3:
+                body = {caption("In a terminal:"), copy_block("copy-grok", commands.grok)};
+                break;
+            default:
+                body = {caption("Point a Streamable HTTP client at:"), copy_block("copy-url", commands.url),
+                        caption("Or, for a client that only starts stdio servers:"), copy_block("copy-stdio", commands.stdio)};
+                break;
+        }
+        std::vector<QWidget*> prompts;
+        for (int i = 0; i < int(kPrompts.size()); ++i) prompts.push_back(prompt_chip(i));
+        auto* steps = new QWidget;
+        auto* column = new QVBoxLayout(steps);
+        column->setContentsMargins(24, 4, 0, 4);
+        column->setSpacing(24);
+        column->addWidget(step(1, any ? QString("Set up your client") : "Set up " + name, column_of(body, 8)));
+        column->addWidget(step(2, "Try it",
+                               column_of({caption("Paste one into " + (any ? QString("the agent") : name) +
+                                                  " and watch the canvas:"),
+                                          column_of(prompts, 6, true)},
+                                         8)));
+        column->addStretch(1);
+        row->addWidget(steps, 1);
+        return page;
+    }
+
+    AgentCommandsSource source_;
+    Dot* dot_;
+    QWidget* status_text_;
+    QWidget* page_ = nullptr;
+};
+
+}  // namespace
+
+kit::DialogHandle show_mcp_dialog(kit::WindowRoot& window, AgentCommandsSource source) {
+    auto* footer = new QWidget;
+    footer->setObjectName("connect-footer");
+    auto* content = new McpContent(std::move(source), footer);
+    kit::DialogOptions options;
+    options.id = "mcp-dialog";
+    options.title = "Work with an agent";
+    options.width = kDialogWidth;
+    options.background = kit::DialogBackground::Raised;
+    options.footer = footer;
+    return kit::open_dialog(window, std::move(options), content);
+}
+
+}  // namespace olvik::workspace
+
