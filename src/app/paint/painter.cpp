@@ -130,9 +130,11 @@ void Painter::paint_node(NodeId id, float inherited_opacity) {
         viewport = inverse_viewport(viewport, t);
     }
     bool visible = computed->paint.visible;
+    current_ = Current{id, node, computed};
     if (visible) with_mask(scene, mask, [&] { paint_box(id, *box, opacity); });
     for (NodeId child : layout.paint_children(document, id)) paint_node(child, opacity);
     if (visible) with_mask(scene, mask, [&] { paint_outline(id, *box, opacity); });
+    current_.reset();
     if (simple) {
         offset = saved_offset;
         zoom = saved_zoom;
