@@ -89,4 +89,41 @@ TEST(OutlineCoverage, KeptOutlinesPaintTheToolkitsPixels) {
     }
 }
 
+// One shape kept while nothing masks it, then painted under masks that cut through it, that leave it
+// whole by less than a pixel and that hold it with room, and at the picture's edge.
+TEST(OutlineCoverage, AKeptShapeUnderAMaskThatCutsItIsTheToolkits) {
+    olvik::testing::qt_application();
+    Quad quad;
+    quad.bounds = Rect{20.25f, 10.5f, 40.4f, 22.7f};
+    quad.radii = {6, 6, 6, 6};
+    quad.background = Hsla{0.3f, 0.6f, 0.4f, 1};
+    quad.border_widths = {2, 2, 2, 2};
+    quad.border_color = Hsla{0.8f, 0.5f, 0.3f, 1};
+    std::vector<Shape> list(4, Shape{quad, std::nullopt});
+    float hue = 0;
+    for (Rect mask : {Rect{30, 0, 20, 60}, Rect{20.3f, 10.6f, 40.3f, 22.6f}, Rect{0, 0, 100, 60}}) {
+        // Each in its own colours, so that paint outside a mask shows.
+        Quad coloured = quad;
+        coloured.background.h = hue += 0.2f;
+        coloured.border_color.h = hue + 0.1f;
+        for (int k = 0; k < 3; ++k) list.push_back(Shape{coloured, mask});
+    }
+    Quad edge = quad;
+    edge.bounds.x = 100 - 30.1f;  // past the picture's right edge
+    for (int k = 0; k < 4; ++k) list.push_back(Shape{edge, std::nullopt});
+    for (float scale : {1.0f, 2.0f}) {
+        QImage plain(int(100 * scale), int(60 * scale), QImage::Format_ARGB32_Premultiplied);
+        SceneCache nothing_kept;
+        nothing_kept.outlines.enabled = false;
+        paint(plain, scale, nothing_kept, list);
+        SceneCache kept;
+        QImage frame(plain.size(), QImage::Format_ARGB32_Premultiplied);
+        for (int k = 0; k < 3; ++k) {
+            paint(frame, scale, kept, list);
+            ASSERT_TRUE(frame == plain) << "scale " << scale << ", frame " << k;
+        }
+        EXPECT_GT(kept.outlines.bytes(), 0u);
+    }
+}
+
 }  // namespace

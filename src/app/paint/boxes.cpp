@@ -55,8 +55,8 @@ std::array<float, 4> scaled(std::array<float, 4> radii, float zoom) {
 
 void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
     // 1. The node's computed paint and its box in the window, under any rounded clip.
-    const design_core::Computed* computed = layout.computed(id);
-    const design_core::Node* node = document.get(id);
+    const design_core::Computed* computed = computed_of(id);
+    const design_core::Node* node = node_of(id);
     if (computed == nullptr || node == nullptr) return;
     const design_core::BoxPaint& paint = computed->paint;
     Rect border_rect = to_window(box.rect);

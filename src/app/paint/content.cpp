@@ -93,7 +93,7 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
         std::max(0.0f, radii[2] - std::max(ir, ib)), std::max(0.0f, radii[3] - std::max(il, ib))};
     auto [shown_rect, shown_radii] = shown(box, content_box, content_radii);
     // 2. The node's picture or vector, once the picture store is there.
-    const design_core::Node* node = document.get(id);
+    const design_core::Node* node = node_of(id);
     if (node != nullptr && images != nullptr) {
         if (const std::string* source = node->content.image_src()) {
             // 3. An image node by object-fit, or the placeholder while it loads.
@@ -125,7 +125,7 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
     // 5. The node's text, inside its padding box when it clips.
     if (box.text) {
         std::optional<TextFill> fill = text_fill(id, box);
-        const design_core::Computed* computed = layout.computed(id);
+        const design_core::Computed* computed = computed_of(id);
         std::optional<Rect> padding;
         if (computed != nullptr && computed->paint.clips) padding = to_window(box.padding_box());
         with_mask(scene, padding, [&] { paint_text(*box.text, fill, opacity); });

@@ -12,6 +12,8 @@ namespace {
 
 // The largest side of a kept mask, in device pixels; larger outlines are the toolkit's.
 constexpr int kLargestMask = 512;
+// What a key seen once costs the store, about.
+constexpr std::size_t kSeenBytes = 48;
 
 // The raster engine's arithmetic for one run of equal coverage c of an opaque colour: the colour times c
 // plus the target times 255 - c, each product rounded (`Twice`), or the sum rounded once for runs longer
@@ -236,21 +238,32 @@ const OutlineCoverage::Mask* OutlineCoverage::find(std::uint64_t hash, const std
         return &found->second;
     }
     seen_before = !seen_.insert(hash).second;
+    if (!seen_before) {
+        // Zooming sees new outlines at every step: the keys seen count against the budget too.
+        bytes_ += kSeenBytes;
+        if (bytes_ > budget) clear();
+    }
     return nullptr;
+}
+
+void OutlineCoverage::clear() {
+    masks_.clear();
+    seen_.clear();
+    placed_.clear();
+    recent_.clear();
+    bytes_ = 0;
 }
 
 const OutlineCoverage::Mask& OutlineCoverage::insert(std::uint64_t hash, Mask mask) {
     const std::size_t size = sizeof(Span) * mask.spans.size() + 4 * mask.key.size() + 96;
-    if (bytes_ + size > budget) {
-        masks_.clear();
-        seen_.clear();
-        placed_.clear();
-        bytes_ = 0;
-    }
+    if (bytes_ + size > budget) clear();
     bytes_ += size;
     auto [at, made] = masks_.insert_or_assign(hash, std::move(mask));
     // Another outline of the same hash replaced: the shapes that named the old one no longer may.
-    if (!made) placed_.clear();
+    if (!made) {
+        placed_.clear();
+        recent_.clear();
+    }
     return at->second;
 }
 
@@ -264,9 +277,18 @@ std::size_t OutlineCoverage::ShapeHash::operator()(const Shape& shape) const {
     return std::size_t(h);
 }
 
-const OutlineCoverage::Placed* OutlineCoverage::placed(const Shape& shape) const {
+const OutlineCoverage::Placed* OutlineCoverage::placed(const Shape& shape, std::size_t& cursor) {
+    if (cursor < recent_.size() && recent_[cursor].first == shape) return &recent_[cursor++].second;
     auto found = placed_.find(shape);
-    return found == placed_.end() ? nullptr : &found->second;
+    if (found == placed_.end()) return nullptr;
+    if (cursor < recent_.size()) {
+        recent_[cursor] = {shape, found->second};
+    } else {
+        bytes_ += sizeof(Shape) + sizeof(Placed);
+        recent_.emplace_back(shape, found->second);
+    }
+    ++cursor;
+    return &found->second;
 }
 
 void OutlineCoverage::place(const Shape& shape, const Mask& mask, QRect rect) {
@@ -313,7 +335,7 @@ OutlineCoverage::Mask OutlineFiller::make_mask(const Outline& outline, QPainterP
 bool OutlineFiller::fill_known(const OutlineCoverage::Shape& shape, const QColor& color,
                                const std::optional<QRect>& clip) {
     if (!usable_ || !store_.enabled || color.alpha() != 255) return false;
-    const OutlineCoverage::Placed* placed = store_.placed(shape);
+    const OutlineCoverage::Placed* placed = store_.placed(shape, cursor_);
     if (placed == nullptr || !open_area(clip).contains(placed->rect)) return false;
     const Arithmetic arithmetic = engine_arithmetic();
     if (arithmetic == Arithmetic::None) return false;

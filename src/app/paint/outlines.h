@@ -71,16 +71,21 @@ public:
         const Mask* mask = nullptr;
         QRect rect;  // the mask's device rectangle
     };
-    const Placed* placed(const Shape& shape) const;
+    // The placement of `shape`. Frames paint their shapes in the same order: `cursor` (from 0 for each
+    // frame) walks the placements the last frame found, and a shape equal to the one there is found without
+    // hashing.
+    const Placed* placed(const Shape& shape, std::size_t& cursor);
     void place(const Shape& shape, const Mask& mask, QRect rect);
 
 private:
+    void clear();
     struct ShapeHash {
         std::size_t operator()(const Shape& shape) const;
     };
     std::unordered_map<std::uint64_t, Mask> masks_;
     std::unordered_set<std::uint64_t> seen_;
     std::unordered_map<Shape, Placed, ShapeHash> placed_;
+    std::vector<std::pair<Shape, Placed>> recent_;  // the placements found, in the order of the last frame
     std::size_t bytes_ = 0;
 };
 
@@ -112,6 +117,7 @@ private:
     float device_scale_;
     OutlineCoverage& store_;
     bool usable_;
+    std::size_t cursor_ = 0;  // into the store's placements of the last frame
     std::vector<std::int32_t> key_;
     std::uint64_t hash_ = 0;
     QRect rect_;  // the key's device rectangle

@@ -12,6 +12,8 @@ namespace olvik::paint {
 namespace {
 
 constexpr float kOpacityFloor = 0.002f;
+// Children from which on a node's list is culled before each child is painted.
+constexpr std::size_t kManyChildren = 64;
 
 // The transform a painter applies itself: a positive uniform scale with a translation. Anything else
 // (rotation, skew, unequal or mirrored scales) is the effect pipeline's.
@@ -130,9 +132,21 @@ void Painter::paint_node(NodeId id, float inherited_opacity) {
         viewport = inverse_viewport(viewport, t);
     }
     bool visible = computed->paint.visible;
+    current_ = Current{id, node, computed};
     if (visible) with_mask(scene, mask, [&] { paint_box(id, *box, opacity); });
-    for (NodeId child : layout.paint_children(document, id)) paint_node(child, opacity);
+    const std::span<const NodeId> children = layout.paint_children(document, id);
+    if (!glyphs_only && children.size() >= kManyChildren) {
+        // A long list is culled in a loop of its own (the same test `paint_node` starts with), whose box
+        // lookups the processor can overlap.
+        for (NodeId child : children) {
+            const LayoutBox* child_box = layout.get(child);
+            if (child_box != nullptr && overlaps(viewport, child_box->bounds)) paint_node(child, opacity);
+        }
+    } else {
+        for (NodeId child : children) paint_node(child, opacity);
+    }
     if (visible) with_mask(scene, mask, [&] { paint_outline(id, *box, opacity); });
+    current_.reset();
     if (simple) {
         offset = saved_offset;
         zoom = saved_zoom;

@@ -106,6 +106,21 @@ public:
     float px() const { return zoom * device_scale; }
 
 private:
+    // The node `paint_node` is painting, with its node and computed style: its box painting asks for them
+    // again, and the document and the layout do not change while a pass paints.
+    struct Current {
+        NodeId id;
+        const design_core::Node* node = nullptr;
+        const design_core::Computed* computed = nullptr;
+    };
+    std::optional<Current> current_;
+    const design_core::Node* node_of(NodeId id) const {
+        return current_ && current_->id == id ? current_->node : document.get(id);
+    }
+    const design_core::Computed* computed_of(NodeId id) const {
+        return current_ && current_->id == id ? current_->computed : layout.computed(id);
+    }
+
     enum class EffectOutcome : std::uint8_t { Shown, Direct };
     // Steps 9.1 to 9.3: the node's key, its held image, the image under the node's clip mask. `Direct` when
     // the key is known to give no image and none is held.

@@ -256,16 +256,28 @@ struct QPainterScene::State {
         uchar* bits = const_cast<uchar*>(target.constBits());  // not shared: no copy on write
         const qsizetype stride = target.bytesPerLine();
         const uint colour = qRgba(int(r * 255 + 0.5f), int(g * 255 + 0.5f), int(b * 255 + 0.5f), int(a * 255 + 0.5f));
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            const uchar* line = coverage.constScanLine(y - y0);
-            QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
-            for (int x = area.left(); x <= area.right(); ++x) {
-                const int u = x - x0;
-                const uint k = from_alpha ? uint(qAlpha(reinterpret_cast<const QRgb*>(line)[u])) : line[u];
-                if (k == 0) continue;
-                const uint source = byte_mul(colour, k);
-                row[x] = source + byte_mul(row[x], 255 - qAlpha(source));
+        // Full coverage of an opaque colour leaves the colour itself (the sum below, without its products).
+        const bool opaque = qAlpha(colour) == 255;
+        auto each = [&](auto coverage_at) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                const uchar* line = coverage.constScanLine(y - y0);
+                QRgb* row = reinterpret_cast<QRgb*>(bits + stride * y);
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const uint k = coverage_at(line, x - x0);
+                    if (k == 0) continue;
+                    if (k == 255 && opaque) {
+                        row[x] = colour;
+                        continue;
+                    }
+                    const uint source = byte_mul(colour, k);
+                    row[x] = source + byte_mul(row[x], 255 - qAlpha(source));
+                }
             }
+        };
+        if (from_alpha) {
+            each([](const uchar* line, int u) { return uint(qAlpha(reinterpret_cast<const QRgb*>(line)[u])); });
+        } else {
+            each([](const uchar* line, int u) { return uint(line[u]); });
         }
     }
 

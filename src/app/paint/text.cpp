@@ -171,8 +171,8 @@ DecorationShape decoration_shape(DecorationStyle style, float x0, float x1, floa
 }
 
 std::optional<TextFill> Painter::text_fill(NodeId id, const LayoutBox& box) const {
-    const design_core::Node* node = document.get(id);
-    const design_core::Computed* computed = layout.computed(id);
+    const design_core::Node* node = node_of(id);
+    const design_core::Computed* computed = computed_of(id);
     if (node == nullptr || computed == nullptr || !clips_to_text(node->style.extras)) return std::nullopt;
     if (computed->paint.background_images.empty()) return std::nullopt;
     const Rect padding = box.padding_box();
