@@ -14,6 +14,7 @@
 #include "app/documents/app_actions.h"
 #include "app/documents/open.h"
 #include "app/keys/installed.h"
+#include "app/kit/file_dialog.h"
 #include "app/kit/globals.h"
 #include "app/kit/prompt.h"
 #include "app/onboarding/unlock.h"
@@ -386,23 +387,11 @@ class ListSide final : public DocumentsSide {
         return onboarding::Unlock::ask(std::move(name), std::move(sealed), *root, keys::installed_keyring());
     }
     async::OneshotReceiver<std::vector<std::string>> choose_files() override {
-        auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
         const std::optional<WindowEntry> front = Documents::front();
         auto* dialog = new QFileDialog(front ? root_of(front->window) : nullptr);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
-        auto answer = std::make_shared<std::optional<async::OneshotSender<std::vector<std::string>>>>(
-            std::move(sender));
-        QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
-            std::vector<std::string> paths;
-            for (const QString& file : files) paths.push_back(file.toStdString());
-            if (*answer) std::move(**answer).send(std::move(paths));
-            answer->reset();
-        });
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer->reset(); });
-        dialog->open();
-        return std::move(receiver);
+        return kit::chosen_paths(dialog);
     }
 
   private:

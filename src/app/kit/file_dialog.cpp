@@ -1,5 +1,7 @@
 #include "app/kit/file_dialog.h"
 
+#include <QFile>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,7 +14,8 @@ async::OneshotReceiver<std::vector<std::string>> chosen_paths(QFileDialog* dialo
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
         std::vector<std::string> paths;
-        for (const QString& file : files) paths.push_back(file.toStdString());
+        // The bytes the system names each file with, whatever their encoding.
+        for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
         if (*answer) std::move(**answer).send(std::move(paths));
         answer->reset();
     });

@@ -19,6 +19,7 @@
 #include "app/controls/push_button.h"
 #include "app/controls/switch.h"
 #include "app/keys/installed.h"
+#include "app/kit/file_dialog.h"
 #include "app/kit/globals.h"
 #include "app/kit/settings_page.h"
 #include "app/kit/window_root.h"
@@ -48,23 +49,6 @@ controls::Switch* preference_switch(const QString& id, bool (Preferences::*field
     return control;
 }
 
-// The chooser's answer: the chosen folders, or a closed channel when it was cancelled.
-async::OneshotReceiver<std::vector<std::string>> ask_folder(QFileDialog* dialog) {
-    auto [sender, receiver] = async::oneshot<std::vector<std::string>>();
-    auto answer = std::make_shared<std::optional<async::OneshotSender<std::vector<std::string>>>>(std::move(sender));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [answer](const QStringList& files) {
-        std::vector<std::string> paths;
-        // The bytes the system names the folder with, whatever its encoding.
-        for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
-        if (*answer) std::move(**answer).send(std::move(paths));
-        answer->reset();
-    });
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [answer](int) { answer->reset(); });
-    dialog->open();
-    return std::move(receiver);
-}
-
 async::Task<async::Done> keep_folder(async::OneshotReceiver<std::vector<std::string>> chosen) {
     auto paths = co_await chosen;
     if (!paths.ok()) co_return async::Done{};
@@ -83,7 +67,7 @@ void choose_folder(QWidget* parent) {
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Choose"));
-    keep_folder(ask_folder(dialog)).detach();
+    keep_folder(kit::chosen_paths(dialog)).detach();
 }
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
