@@ -85,10 +85,12 @@ try {
 
   // The menu button (12 px from the left, 24 px, centred in the 39 px bar): its popup's first menu is
   // "File"; Right opens it on its first entry, Up wraps to the last ("Quit") and once more is "Sign Out".
+  const shown = () => run('xdotool', 'search', '--onlyvisible', '--pid', String(instance.child.pid)).split('\n').length;
+  const windows = shown();
   clickAt(12 + 12, 19);
-  await sleep(300);
+  await until('the menu popup shown', () => shown() > windows);
   key('Down', 'Right');
-  await sleep(200);
+  await until('the File menu shown', () => shown() > windows + 1);
   key('Up', 'Up');
   await sleep(200);
   shoot('sign-out-chosen');
