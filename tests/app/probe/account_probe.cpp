@@ -1,7 +1,7 @@
 // olvik-probe account init [--store memory|keyring]       the global after start-up and its session check
 //             account sign-out [--store memory|keyring]   the global after init, then Sign Out
 // The global prints as JSON: "token" the first 12 hex digits of the token's SHA-256 (or null), "profile".
-// The check is waited for up to 10 seconds; the logout request up to 2 after Sign Out.
+// The check is waited for up to 10 seconds; a logout request 2 more after a sign-out.
 #include "commands.h"
 
 #include <QCoreApplication>
@@ -73,6 +73,8 @@ int account(const Arguments& arguments) {
     // The check: wait until it has answered (the token or the profile moved) or the time is up.
     const nlohmann::ordered_json before = describe();
     for (int i = 0; i < 100 && before["token"] != nullptr && describe() == before; ++i) turn(std::chrono::milliseconds(100));
+    // A refused session signs out, and its logout request goes out on a thread of its own: time for it.
+    if (before["token"] != nullptr && describe()["token"] == nullptr) turn(std::chrono::milliseconds(2000));
     if (arguments[0] == "sign-out") {
         account::Account::sign_out();
         turn(std::chrono::milliseconds(2000));
