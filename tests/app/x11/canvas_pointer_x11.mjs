@@ -10,10 +10,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startHeadless } from '../oracle/headless_instance.mjs';
-import { expectName, run, screenshots, sleep, until } from './desktop.mjs';
+import { run, screenshots, sleep } from './desktop.mjs';
+import { boxOf, connectTools, frontWindow, newDesign } from './olvik_window.mjs';
 
 const [program, shots] = process.argv.slice(2);
 const shoot = screenshots(shots);
@@ -44,33 +43,11 @@ function pixel(picture, x, y) {
   return [Number(m[1]), Number(m[2]), Number(m[3])];
 }
 // The bounding box of the pixels of one colour: [x, y, w, h].
-function boxOf(picture, colour) {
-  const geometry = run('convert', picture, '-fill', 'black', '+opaque', colour, '-format', '%@', 'info:');
-  const m = /^(\d+)x(\d+)\+(\d+)\+(\d+)$/.exec(geometry);
-  assert.ok(m, `no ${colour} on the screen (${geometry})`);
-  return [Number(m[3]), Number(m[4]), Number(m[1]), Number(m[2])];
-}
-
 const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' } });
 try {
-  const window = await until('a visible window', () =>
-    run('xdotool', 'search', '--onlyvisible', '--pid', String(instance.child.pid)).split('\n')[0]);
-  run('xdotool', 'windowactivate', '--sync', window);
-  const geometry = Object.fromEntries(run('xdotool', 'getwindowgeometry', '--shell', window).split('\n')
-    .map((line) => line.split('=')));
-  const width = Number(geometry.WIDTH);
-  await expectName(window, 'Olvik');
-  // New Design, the second button from the bar's right end.
-  run('xdotool', 'mousemove', '--window', window, String(width - 4 - 28 - 4 - 28 + 14), '19', 'click', '1');
-  await expectName(window, 'Untitled');
-
-  const client = new Client({ name: 'x11-canvas-pointer', version: '1.0.0' });
-  await client.connect(new StreamableHTTPClientTransport(new URL(instance.url)));
-  const call = async (name, args = {}) => {
-    const result = await client.callTool({ name, arguments: args });
-    assert.notEqual(result.isError, true, `${name}: ${JSON.stringify(result.content)}`);
-    return result.structuredContent;
-  };
+  const { window, geometry } = await frontWindow(instance);
+  await newDesign(window, geometry);
+  const { client, call } = await connectTools(instance, 'x11-canvas-pointer');
   const ids = {};
   for (const html of [PAGE, LOOSE]) await call('write_html', { html });
   // Every layer's id and box on the canvas, by name.

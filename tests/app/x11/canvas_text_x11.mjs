@@ -14,6 +14,7 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { startHeadless } from '../oracle/headless_instance.mjs';
 import { run, screenshots, sleep, until } from './desktop.mjs';
+import { boxOf } from './olvik_window.mjs';
 
 const [program, shots] = process.argv.slice(2);
 const shoot = screenshots(shots);
@@ -35,13 +36,6 @@ writeFileSync(page, `<!doctype html><html><body style="margin:0;background:${PAG
 </body></html>`);
 
 // The bounding box of the pixels of one colour on a picture: [x, y, w, h].
-function boxOf(picture, colour) {
-  const geometry = run('convert', picture, '-fill', 'black', '+opaque', colour, '-format', '%@', 'info:');
-  const m = /^(\d+)x(\d+)\+(\d+)\+(\d+)$/.exec(geometry);
-  assert.ok(m, `no ${colour} on the screen (${geometry})`);
-  return [Number(m[3]), Number(m[4]), Number(m[1]), Number(m[2])];
-}
-
 const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' }, args: [page] });
 try {
   const window = await until('a visible window', () =>
