@@ -26,22 +26,14 @@
 #include "environment.h"
 #include "html_fragment.h"
 #include "input_floor.h"
+#include "support/frame_timing.h"
 
 namespace {
 
 using namespace olvik;
 using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t at = std::min(v.size() - 1, std::size_t(std::ceil(p * double(v.size()))) - 1);
-    return v[at];
-}
+using olvik::bench::ms_since;
+using olvik::bench::percentile;
 
 void report(benchmark::State& state, const std::vector<double>& samples) {
     state.SetIterationTime(percentile(samples, 0.95) / 1000.0);
@@ -208,17 +200,7 @@ void BM_ClickToRepaintedSelection(benchmark::State& state) {
     state.SetLabel("10,000 layers, scale " + std::to_string(int(c.view->devicePixelRatioF())));
 }
 
-void BM_InputFloor(benchmark::State& state) {
-    std::vector<double> samples;
-    for (auto _ : state) {
-        samples = ui_test::input_floor_samples(200);
-        state.SetIterationTime(ui_test::median(samples) / 1000.0);
-    }
-    state.counters["median_ms"] = ui_test::median(samples);
-    state.counters["max_ms"] = *std::max_element(samples.begin(), samples.end());
-}
-
-BENCHMARK(BM_InputFloor)
+BENCHMARK(olvik::bench::input_floor)
     ->Name("floor/click_to_repaint")
     ->Iterations(1)
     ->UseManualTime()

@@ -33,22 +33,14 @@
 #include "html_fragment.h"
 #include "input_floor.h"
 #include "window_probe.h"
+#include "support/frame_timing.h"
 
 namespace {
 
 using namespace olvik;
 using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t at = std::min(v.size() - 1, std::size_t(std::ceil(p * double(v.size()))) - 1);
-    return v[at];
-}
+using olvik::bench::ms_since;
+using olvik::bench::percentile;
 
 void report(benchmark::State& state, const std::vector<double>& samples) {
     state.SetIterationTime(percentile(samples, 0.95) / 1000.0);
@@ -191,19 +183,9 @@ void BM_ChromiumBackspaces(benchmark::State& state) {
     state.counters["p50_ms"] = p50;
 }
 
-void BM_InputFloor(benchmark::State& state) {
-    ui_test::application();
-    std::vector<double> samples;
-    for (auto _ : state) {
-        samples = ui_test::input_floor_samples(200);
-        state.SetIterationTime(ui_test::median(samples) / 1000.0);
-    }
-    state.counters["median_ms"] = ui_test::median(samples);
-}
-
 }  // namespace
 
-BENCHMARK(BM_InputFloor)
+BENCHMARK(olvik::bench::input_floor)
     ->Name("floor/click_to_repaint")
     ->Iterations(1)
     ->UseManualTime()

@@ -25,22 +25,15 @@
 #include "environment.h"
 #include "html_fragment.h"
 #include "input_floor.h"
+#include "frame_timing.h"
 
 namespace olvik::bench::canvas_drag {
 
 using Clock = std::chrono::steady_clock;
 using design_core::NodeId;
-
-inline double ms_since(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-inline double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t at = std::min(v.size() - 1, std::size_t(std::ceil(p * double(v.size()))) - 1);
-    return v[at];
-}
+using olvik::bench::input_floor;
+using olvik::bench::ms_since;
+using olvik::bench::percentile;
 
 // A card of `nodes` nodes: a frame holding a title row and small boxes.
 inline std::string card(const char* name, const char* style, int nodes) {
@@ -178,17 +171,6 @@ inline void report(benchmark::State& state, const Samples& s, const std::string&
 inline Canvas& canvas() {
     static std::unique_ptr<Canvas> made = std::make_unique<Canvas>();
     return *made;
-}
-
-// The window's input floor, printed beside.
-inline void input_floor(benchmark::State& state) {
-    application();
-    std::vector<double> samples;
-    for (auto _ : state) {
-        samples = ui_test::input_floor_samples(200);
-        state.SetIterationTime(ui_test::median(samples) / 1000.0);
-    }
-    state.counters["median_ms"] = ui_test::median(samples);
 }
 
 }  // namespace olvik::bench::canvas_drag
