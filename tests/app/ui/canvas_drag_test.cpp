@@ -25,6 +25,7 @@
 #include "app/palette/palette.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
+#include "canvas_fixture.h"
 #include "ui_test.h"
 
 namespace olvik::ui_test {
@@ -61,74 +62,14 @@ constexpr const char* kLoose =
     "<div data-name=\"Loose\" style=\"width: 80px; height: 80px; box-sizing: border-box; "
     "border: 5px solid #888888; background-color: #c0c0c8\"></div>";
 
-class CanvasDragTest : public UiTest {
+class CanvasDragTest : public CanvasFixture {
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        clock = std::make_shared<async::FakeClock>();
-        async::install_clock(clock);
-        editor = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-        editor->clock.set(clock->now());
-    }
-    void TearDown() override {
-        view = nullptr;
-        UiTest::TearDown();
-        editor.reset();
-        async::install_clock(nullptr);
-    }
-
     // The board, the row and the loose frame.
     void open_board() {
         insert(kBoard, {20, 20});
         insert(kRow, {460, 20});
         insert(kLoose, {460, 200});
         open();
-    }
-    void open(Camera camera = Camera{0, 0, 1}) {
-        QWidget& w = window(QSize(640, 400));
-        auto* layout = new QVBoxLayout(&w);
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new CanvasView(editor, &w);
-        view->setFixedSize(640, 360);
-        layout->addWidget(view);
-        layout->addStretch();
-        show();
-        editor->camera = camera;
-        editor->notify();
-        frame();
-    }
-    std::vector<NodeId> insert(const char* html, Point at) {
-        auto parsed = design_core::testing::read_html_fragment(html);
-        EXPECT_TRUE(parsed.ok());
-        auto placed = design_core::ops::insert_nodes(
-            editor->document, std::nullopt, design_core::ops::InsertMode::Append, parsed.value(), at);
-        EXPECT_TRUE(placed.ok());
-        editor->changed();
-        return placed.ok() ? placed.value() : std::vector<NodeId>{};
-    }
-    void frame() {
-        settle();
-        editor->clock.advance(async::Clock::frame);
-        clock->advance(async::Clock::frame);
-        settle();
-    }
-
-    NodeId named(const std::string& name) const {
-        for (NodeId root : editor->document.roots()) {
-            for (NodeId id : editor->document.descendants(root)) {
-                if (editor->document.get(id)->name == name) return id;
-            }
-        }
-        ADD_FAILURE() << "no layer " << name;
-        return NodeId{};
-    }
-    std::vector<NodeId> named(std::initializer_list<const char*> names) const {
-        std::vector<NodeId> ids;
-        for (const char* n : names) ids.push_back(named(std::string(n)));
-        return ids;
-    }
-    std::string css(const std::string& name, const char* property) const {
-        return editor->document.get(named(name))->style.get(property).value_or("unset");
     }
     std::vector<NodeId> children(const std::string& name) const {
         const auto list = editor->document.children(named(name));
@@ -151,9 +92,6 @@ class CanvasDragTest : public UiTest {
         frame();
     }
 
-    std::shared_ptr<async::FakeClock> clock;
-    EditorHandle editor;
-    CanvasView* view = nullptr;
 };
 
 // ---- Moving ----

@@ -23,6 +23,7 @@
 #include "design-core/ops/insert.h"
 #include "design-core/vector/vector_node.h"
 #include "html_fragment.h"
+#include "canvas_fixture.h"
 #include "ui_test.h"
 
 namespace olvik::ui_test {
@@ -47,74 +48,17 @@ constexpr const char* kBoard =
 constexpr const char* kLoose =
     "<div data-name=\"Loose\" style=\"width: 80px; height: 80px; background-color: #c0c0c8\"></div>";
 
-class CanvasPointerTest : public UiTest {
+class CanvasPointerTest : public CanvasFixture {
   protected:
     void SetUp() override {
-        UiTest::SetUp();
-        clock = std::make_shared<async::FakeClock>();
-        async::install_clock(clock);
-        editor = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-        editor->clock.set(clock->now());
+        CanvasFixture::SetUp();
         insert(kBoard, {40, 40});
         insert(kLoose, {400, 40});
         open();
     }
-    void TearDown() override {
-        view = nullptr;
-        UiTest::TearDown();
-        editor.reset();
-        async::install_clock(nullptr);
-    }
 
-    void open() {
-        QWidget& w = window(QSize(640, 400));
-        auto* layout = new QVBoxLayout(&w);
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new CanvasView(editor, &w);
-        view->setFixedSize(640, 360);
-        layout->addWidget(view);
-        layout->addStretch();  // 40 pixels below the canvas to leave it for
-        show();
-        editor->camera = Camera{0, 0, 1};
-        editor->notify();
-        frame();
-    }
-    void insert(const char* html, design_core::Point at) {
-        auto parsed = design_core::testing::read_html_fragment(html);
-        ASSERT_TRUE(parsed.ok());
-        auto placed = design_core::ops::insert_nodes(
-            editor->document, std::nullopt, design_core::ops::InsertMode::Append, parsed.value(), at);
-        ASSERT_TRUE(placed.ok());
-        editor->changed();
-    }
-    void frame() {
-        settle();
-        editor->clock.advance(async::Clock::frame);
-        clock->advance(async::Clock::frame);
-        settle();
-    }
-
-    NodeId named(const std::string& name) const {
-        for (NodeId root : editor->document.roots()) {
-            for (NodeId id : editor->document.descendants(root)) {
-                const design_core::Node* node = editor->document.get(id);
-                if (node->name == name) return id;
-            }
-        }
-        ADD_FAILURE() << "no layer " << name;
-        return NodeId{};
-    }
-    std::vector<NodeId> named(std::initializer_list<const char*> names) const {
-        std::vector<NodeId> ids;
-        for (const char* n : names) ids.push_back(named(std::string(n)));
-        return ids;
-    }
     void press_at(QPoint at) { press(view, Qt::LeftButton, at); }
     void release_at(QPoint at) { release(view, Qt::LeftButton, at); }
-
-    std::shared_ptr<async::FakeClock> clock;
-    EditorHandle editor;
-    CanvasView* view = nullptr;
 };
 
 TEST_F(CanvasPointerTest, AClickSelectsByTheLevelOfTheSelection) {

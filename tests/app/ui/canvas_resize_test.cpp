@@ -21,6 +21,7 @@
 #include "design-core/ops/insert.h"
 #include "design-core/vector/vector_node.h"
 #include "html_fragment.h"
+#include "canvas_fixture.h"
 #include "ui_test.h"
 
 namespace olvik::ui_test {
@@ -34,59 +35,9 @@ using design_core::Point;
 // The camera is panned by (50, 50): a canvas point p is at p + (50, 50) on the canvas widget.
 constexpr int kPan = 50;
 
-class CanvasResizeTest : public UiTest {
+class CanvasResizeTest : public CanvasFixture {
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        clock = std::make_shared<async::FakeClock>();
-        async::install_clock(clock);
-        editor = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
-        editor->clock.set(clock->now());
-    }
-    void TearDown() override {
-        view = nullptr;
-        UiTest::TearDown();
-        editor.reset();
-        async::install_clock(nullptr);
-    }
-    void open() {
-        QWidget& w = window(QSize(640, 400));
-        auto* layout = new QVBoxLayout(&w);
-        layout->setContentsMargins(0, 0, 0, 0);
-        view = new CanvasView(editor, &w);
-        view->setFixedSize(640, 360);
-        layout->addWidget(view);
-        layout->addStretch();
-        show();
-        editor->camera = Camera{kPan, kPan, 1};
-        editor->notify();
-        frame();
-    }
-    NodeId insert(const char* html, Point at) {
-        auto parsed = design_core::testing::read_html_fragment(html);
-        EXPECT_TRUE(parsed.ok());
-        auto placed = design_core::ops::insert_nodes(
-            editor->document, std::nullopt, design_core::ops::InsertMode::Append, parsed.value(), at);
-        EXPECT_TRUE(placed.ok());
-        editor->changed();
-        return placed.ok() && !placed.value().empty() ? placed.value().front() : NodeId{};
-    }
-    void frame() {
-        settle();
-        editor->clock.advance(async::Clock::frame);
-        clock->advance(async::Clock::frame);
-        settle();
-    }
-    NodeId named(const std::string& name) const {
-        for (NodeId root : editor->document.roots())
-            for (NodeId id : editor->document.descendants(root))
-                if (editor->document.get(id)->name == name) return id;
-        ADD_FAILURE() << "no layer " << name;
-        return NodeId{};
-    }
-    std::string css(const std::string& name, const char* property) const {
-        return editor->document.get(named(name))->style.get(property).value_or("unset");
-    }
+    void open() { CanvasFixture::open(Camera{kPan, kPan, 1}); }
     static QPoint on_screen(Point canvas) { return QPoint(int(canvas.x) + kPan, int(canvas.y) + kPan); }
     // Press the handle at canvas point `handle`, move by `by` window pixels with `keys` held.
     void hold(Point handle, QPoint by, Qt::KeyboardModifiers keys = {}) {
@@ -100,9 +51,6 @@ class CanvasResizeTest : public UiTest {
     }
     std::size_t undo_depth() const { return editor->document.undo_steps().size(); }
 
-    std::shared_ptr<async::FakeClock> clock;
-    EditorHandle editor;
-    CanvasView* view = nullptr;
 };
 
 TEST_F(CanvasResizeTest, EachHandleGivesItsRectangle) {
