@@ -16,6 +16,7 @@
 
 #include "app/async/executor.h"
 #include "design-core/base/check.h"
+#include "design-core/css/value.h"
 #include "design-core/html/encoding.h"
 
 extern char** environ;
@@ -149,28 +150,6 @@ class Output {
     std::size_t size_ = 0;
 };
 
-bool unicode_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// True when the (valid) UTF-8 text holds nothing but white space.
-bool blank(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (std::size_t i = 1; i < length && at + i < text.size(); ++i) {
-            c = (c << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
-        }
-        if (!unicode_white_space(c)) return false;
-        at += length;
-    }
-    return true;
-}
-
 // Whether a list of types (one a line) holds the exact type "text/html", white space around it aside.
 bool offers_html(const Bytes& list) {
     const std::string text = design_core::html::decode(list, "UTF-8");
@@ -280,7 +259,7 @@ std::optional<std::string> linux_markup(std::span<const std::uint8_t> bytes) {
         text = design_core::html::decode(bytes, "UTF-8");
     }
     while (!text.empty() && text.back() == '\0') text.pop_back();
-    if (blank(text)) return std::nullopt;
+    if (design_core::trim_ws(text).empty()) return std::nullopt;
     return text;
 }
 
