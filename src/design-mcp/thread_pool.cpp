@@ -19,7 +19,9 @@ void ThreadPool::submit(std::function<void()> job) {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     jobs_.push_back(std::move(job));
-    if (waiting_ == 0 && threads_ < max_threads_) {
+    // A woken thread counts as waiting until it takes its job: a job needs a new thread whenever the queue
+    // holds more jobs than there are waiting threads to take them.
+    if (jobs_.size() > waiting_ && threads_ < max_threads_) {
         try {
             std::thread([self = shared_from_this()] { self->work(); }).detach();
             ++threads_;
