@@ -85,8 +85,7 @@ const fs::path& gigabyte_file() {
 void BM_Sha256OfAGibibyteFile(benchmark::State& state) {
     const fs::path& file = gigabyte_file();
     for (auto _ : state) {
-        auto bytes = file::read_bounded(file.string(), 2ull << 30);
-        benchmark::DoNotOptimize(cloud::sha256_hex(*bytes));
+        benchmark::DoNotOptimize(cloud::sha256_file_hex(file).value());
     }
     state.SetBytesProcessed(state.iterations() * (1ll << 30));
 }

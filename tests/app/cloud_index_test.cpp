@@ -19,6 +19,7 @@
 
 #include "app/account/account.h"
 #include "app/cloud/mirror.h"
+#include "app/cloud/sha256.h"
 #include "app/kit/globals.h"
 #include "support/command_output.h"
 #include "support/qt_loop.h"
@@ -212,6 +213,9 @@ TEST_F(CloudIndex, AChangeIsJudgedByTheStampFirstAndTheContentSecond) {
     index.entries["Poster.olvik"].stamp.reset();
     EXPECT_FALSE(local_change(dir_, "Poster.olvik", index).ok());
     EXPECT_FALSE(stamp_of(file).has_value());
+    EXPECT_EQ(sha256_file_hex(file).error().rfind(file.string() + ": No such file", 0), 0u);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(sha256_file_hex(file).error(), file.string() + " is not a regular file") << "a FIFO never hangs it";
 }
 
 TEST_F(CloudIndex, EntriesAreFoundAndForgottenByCloudId) {
@@ -283,6 +287,24 @@ TEST_F(CloudIndex, Sha256IsWhatSha256sumSays) {
         write(file, std::string(bytes.begin(), bytes.end()));
         const std::string theirs = testing::output_of("sha256sum '" + file.string() + "'").substr(0, 64);
         EXPECT_EQ(sha256_hex(bytes), theirs) << size;
+        EXPECT_EQ(sha256_file_hex(file).value(), theirs) << size;
+    }
+    // Where the processor has SHA instructions, they and libsodium agree on every length around the block
+    // and padding boundaries, fed whole or in uneven pieces.
+    if (!Sha256::accelerated()) GTEST_SKIP() << "no SHA instructions: one road only";
+    std::vector<std::uint8_t> bytes(300);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    for (std::size_t size = 0; size <= bytes.size(); ++size) {
+        const std::span<const std::uint8_t> part(bytes.data(), size);
+        Sha256 fast, portable, pieces;
+        portable.use_portable();
+        fast.update(part);
+        portable.update(part);
+        for (std::size_t at = 0, step = 1; at < size; at += step, step = step * 3 % 67 + 1)
+            pieces.update(part.subspan(at, std::min(step, size - at)));
+        const auto expected = portable.finish();
+        EXPECT_EQ(fast.finish(), expected) << size;
+        EXPECT_EQ(pieces.finish(), expected) << size << " in pieces";
     }
 }
 

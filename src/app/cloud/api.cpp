@@ -1,5 +1,6 @@
 #include "app/cloud/api.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 
@@ -189,38 +190,140 @@ std::string description(std::string_view text) {
     return "the answer is not JSON";
 }
 
-Result<json> read_json(std::string_view text) {
-    json value = json::parse(text, nullptr, false);
-    if (!value.is_discarded()) return value;
+// Why `text` does not read as JSON, with where Python would say.
+std::string syntax_fault(std::string_view text) {
     std::string fault = description(text);
     if (const std::optional<std::size_t> at = FaultFinder(text).find()) {
         const auto [line, column] = line_and_column(text, *at);
         fault += " at line " + std::to_string(line) + " column " + std::to_string(column);
     }
-    return err(std::move(fault));
+    return fault;
 }
 
-Result<RemoteFile> record_of(const json& value) {
-    if (!value.is_object()) return err(std::string("a file record is not an object"));
-    RemoteFile file;
-    for (const char* key : {"id", "name", "sha256", "updated_at"}) {
-        const auto found = value.find(key);
-        if (found == value.end()) return err("a file record has no \"" + std::string(key) + "\"");
-        if (!found->is_string()) return err("a file record's \"" + std::string(key) + "\" is not a string");
+// Reads file records straight from the text, a list of them or one, without a document tree in between.
+// Other keys are ignored whatever they hold; of a key given twice the later counts.
+class RecordReader : public nlohmann::json_sax<json> {
+  public:
+    explicit RecordReader(bool list) : list_(list), record_depth_(list ? 2 : 1) {}
+
+    std::vector<RemoteFile> files;
+    // Set when the text is JSON of another shape.
+    std::optional<std::string> shape;
+
+    bool null() override { return scalar(Kind::Other); }
+    bool boolean(bool) override { return scalar(Kind::Other); }
+    bool number_integer(number_integer_t n) override {
+        revision_ = n;
+        return scalar(n >= INT32_MIN && n <= INT32_MAX ? Kind::Integer : Kind::OutOfRange);
     }
-    const auto revision = value.find("revision");
-    if (revision == value.end()) return err(std::string("a file record has no \"revision\""));
-    if (!revision->is_number_integer()) return err(std::string("a file record's \"revision\" is not an integer"));
-    const bool in_range = revision->is_number_unsigned()
-                              ? revision->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX)
-                              : revision->get<std::int64_t>() >= INT32_MIN && revision->get<std::int64_t>() <= INT32_MAX;
-    if (!in_range) return err(std::string("a file record's \"revision\" is out of range"));
-    file.id = value["id"].get<std::string>();
-    file.name = value["name"].get<std::string>();
-    file.sha256 = value["sha256"].get<std::string>();
-    file.revision = static_cast<std::int32_t>(revision->get<std::int64_t>());
-    file.updated_at = value["updated_at"].get<std::string>();
-    return file;
+    bool number_unsigned(number_unsigned_t n) override {
+        revision_ = static_cast<std::int64_t>(std::min<number_unsigned_t>(n, INT32_MAX));
+        return scalar(n <= static_cast<number_unsigned_t>(INT32_MAX) ? Kind::Integer : Kind::OutOfRange);
+    }
+    bool number_float(number_float_t, const string_t&) override { return scalar(Kind::Other); }
+    bool string(string_t& text) override {
+        text_ = &text;
+        return scalar(Kind::String);
+    }
+    bool binary(binary_t&) override { return scalar(Kind::Other); }
+
+    bool start_object(std::size_t) override {
+        if (skip_ > 0) return ++skip_, true;
+        if (depth_ == record_depth_ - 1) {
+            depth_ = record_depth_;
+            record_ = {};
+            seen_ = 0;
+            return true;
+        }
+        if (depth_ == record_depth_) return nested();
+        return bad("the file list is not an array");
+    }
+    bool end_object() override {
+        if (skip_ > 0) return --skip_, true;
+        for (int field = 0; field < 5; ++field)
+            if ((seen_ & (1u << field)) == 0) return bad("a file record has no \"" + std::string(kFields[field]) + "\"");
+        files.push_back(std::move(record_));
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (skip_ > 0) return ++skip_, true;
+        if (depth_ == 0 && list_) {
+            depth_ = 1;
+            return true;
+        }
+        if (depth_ == record_depth_) return nested();
+        return bad("a file record is not an object");
+    }
+    bool end_array() override {
+        if (skip_ > 0) return --skip_, true;
+        depth_ = 0;
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (skip_ == 0) field_ = field_of(name);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+  private:
+    enum class Kind { String, Integer, OutOfRange, Other };
+    static constexpr const char* kFields[5] = {"id", "name", "sha256", "revision", "updated_at"};
+    static constexpr int kRevision = 3;
+
+    static int field_of(const std::string& name) {
+        for (int field = 0; field < 5; ++field)
+            if (name == kFields[field]) return field;
+        return -1;
+    }
+    bool bad(std::string why) {
+        shape = std::move(why);
+        return false;
+    }
+    bool wrong_type() {
+        return bad(field_ == kRevision ? "a file record's \"revision\" is not an integer"
+                                       : "a file record's \"" + std::string(kFields[field_]) + "\" is not a string");
+    }
+    // An object or array as a record's value: ignored under another key, wrong under one of the five.
+    bool nested() {
+        if (field_ >= 0) return wrong_type();
+        ++skip_;
+        return true;
+    }
+    bool scalar(Kind kind) {
+        if (skip_ > 0) return true;
+        if (depth_ != record_depth_) return bad(list_ && depth_ == 0 ? "the file list is not an array" : "a file record is not an object");
+        if (field_ < 0) return true;
+        if (field_ == kRevision) {
+            if (kind == Kind::OutOfRange) return bad("a file record's \"revision\" is out of range");
+            if (kind != Kind::Integer) return wrong_type();
+            record_.revision = static_cast<std::int32_t>(revision_);
+        } else {
+            if (kind != Kind::String) return wrong_type();
+            std::string& slot = field_ == 0 ? record_.id : field_ == 1 ? record_.name : field_ == 2 ? record_.sha256 : record_.updated_at;
+            slot = std::move(*text_);
+        }
+        seen_ |= 1u << field_;
+        return true;
+    }
+
+    const bool list_;
+    const int record_depth_;
+    int depth_ = 0;
+    int skip_ = 0;
+    int field_ = -1;
+    unsigned seen_ = 0;
+    std::int64_t revision_ = 0;
+    std::string* text_ = nullptr;
+    RemoteFile record_;
+};
+
+Result<std::vector<RemoteFile>> read_records(std::string_view text, bool list) {
+    RecordReader reader(list);
+    if (json::sax_parse(text, &reader)) return std::move(reader.files);
+    // A text that is not JSON at all is told as such, even where its shape went wrong first.
+    if (reader.shape && json::accept(text)) return err(std::move(*reader.shape));
+    return err(syntax_fault(text));
 }
 
 std::string files_url() { return account::api_url() + "/files"; }
@@ -285,24 +388,12 @@ std::string query_value(std::string_view text) {
 }
 
 Result<RemoteFile> read_file_record(std::string_view text) {
-    auto value = read_json(text);
-    if (!value) return err(std::move(value).error());
-    return record_of(*value);
+    auto files = read_records(text, false);
+    if (!files) return err(std::move(files).error());
+    return std::move(files->front());
 }
 
-Result<std::vector<RemoteFile>> read_file_list(std::string_view text) {
-    auto value = read_json(text);
-    if (!value) return err(std::move(value).error());
-    if (!value->is_array()) return err(std::string("the file list is not an array"));
-    std::vector<RemoteFile> files;
-    files.reserve(value->size());
-    for (const json& item : *value) {
-        auto file = record_of(item);
-        if (!file) return err(std::move(file).error());
-        files.push_back(std::move(*file));
-    }
-    return files;
-}
+Result<std::vector<RemoteFile>> read_file_list(std::string_view text) { return read_records(text, true); }
 
 Result<std::vector<RemoteFile>> list(std::string_view token, const net::Agent& through) {
     auto reply = send("GET", files_url(), token, through);

@@ -1,7 +1,11 @@
 #include "app/cloud/index.h"
 
 #include <sodium.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <limits>
 #include <set>
@@ -10,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/account/account.h"
+#include "app/cloud/sha256.h"
 #include "app/file/disk.h"
 
 namespace olvik::cloud {
@@ -215,9 +220,9 @@ design_core::Result<Change, std::string> local_change(const std::filesystem::pat
     const std::filesystem::path path = folder / name;
     const std::optional<Stamp> now = stamp_of(path);
     if (now && entry.stamp && *now == *entry.stamp) return Change::Unchanged;
-    auto bytes = file::read_bounded(path.string(), file::design_file_limit);
-    if (!bytes) return err(std::move(bytes).error());
-    if (sha256_hex(*bytes) != entry.sha256) return Change::Changed;
+    auto hash = sha256_file_hex(path);
+    if (!hash) return err(std::move(hash).error());
+    if (*hash != entry.sha256) return Change::Changed;
     if (now != entry.stamp) {
         entry.stamp = now;
         (void)index.save(folder);
@@ -226,9 +231,35 @@ design_core::Result<Change, std::string> local_change(const std::filesystem::pat
 }
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-    std::vector<std::uint8_t> digest(crypto_hash_sha256_BYTES);
-    crypto_hash_sha256(digest.data(), bytes.data(), bytes.size());
-    return account::hex(digest);
+    Sha256 hash;
+    hash.update(bytes);
+    return account::hex(hash.finish());
+}
+
+design_core::Result<std::string, std::string> sha256_file_hex(const std::filesystem::path& path) {
+    // Non-blocking, so that a FIFO put in the file's place cannot hang the reading.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return err(path.string() + ": " + file::os_error(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return err(path.string() + " is not a regular file");
+    }
+    Sha256 hash;
+    std::vector<std::uint8_t> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int failure = errno;
+            ::close(fd);
+            return err(path.string() + ": " + file::os_error(failure));
+        }
+        hash.update(std::span(buffer.data(), static_cast<std::size_t>(got)));
+    }
+    ::close(fd);
+    return account::hex(hash.finish());
 }
 
 }  // namespace olvik::cloud

@@ -78,5 +78,7 @@ design_core::Result<Change, std::string> local_change(const std::filesystem::pat
 
 // SHA-256 as 64 lowercase hexadecimal digits.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
+// The same of the regular file at `path`, read a piece at a time; an error names the path.
+design_core::Result<std::string, std::string> sha256_file_hex(const std::filesystem::path& path);
 
 }  // namespace olvik::cloud
