@@ -147,18 +147,32 @@ std::string_view vector_attribute(std::string_view key) {
     return "stroke-width";
 }
 
-// A plain px length shows its bare number.
+// A plain px length shows its bare number; so does each of a list of them ("8px 16px": "8 16").
+std::optional<std::string> bare_px(std::string_view t) {
+    if (!t.ends_with("px")) return std::nullopt;
+    const std::string_view number = t.substr(0, t.size() - 2);
+    float value = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc() || end != number.data() + number.size() || number.empty() || !is_number_start(number.front()))
+        return std::nullopt;
+    return design_core::fmt_num(value);
+}
+
 std::string shown_length(std::string_view css) {
     const std::string_view t = trim(css);
-    if (t.ends_with("px")) {
-        const std::string_view number = t.substr(0, t.size() - 2);
-        float value = 0;
-        auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (ec == std::errc() && end == number.data() + number.size() && !number.empty() &&
-            is_number_start(number.front()))
-            return design_core::fmt_num(value);
+    std::string out;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        std::size_t end = t.find(' ', i);
+        if (end == std::string_view::npos) end = t.size();
+        if (end > i) {
+            auto bare = bare_px(t.substr(i, end - i));
+            if (!bare) return std::string(t);
+            out += (out.empty() ? "" : " ") + *bare;
+        }
+        i = end + 1;
     }
-    return std::string(t);
+    return out.empty() ? std::string(t) : out;
 }
 
 std::string shown(const FieldSpec& spec, std::string_view css) {
@@ -320,6 +334,25 @@ namespace {
 
 using WriteResult = design_core::Result<Writes, std::string>;
 
+// Bare numbers separated by blanks ("12", "8 16" for the two gaps) as px lengths; none when any part is
+// not a bare number.
+std::optional<std::string> bare_lengths(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i == text.size()) break;
+        std::size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+        auto number = leading_number(text.substr(i, end - i));
+        if (!number || !number->second.empty()) return std::nullopt;
+        out += (out.empty() ? "" : " ") + design_core::fmt_num(number->first) + "px";
+        i = end;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
 // The CSS value a typed text stands for, or the reason it stands for none.
 design_core::Result<std::string, std::string> value_of(const FieldSpec& spec, std::string_view typed) {
     const std::string_view t = trim(typed);
@@ -327,7 +360,7 @@ design_core::Result<std::string, std::string> value_of(const FieldSpec& spec, st
     auto number = leading_number(t);
     switch (spec.kind) {
         case Kind::Length:
-            if (number && number->second.empty()) return design_core::fmt_num(number->first) + "px";
+            if (auto lengths = bare_lengths(t)) return *lengths;
             return std::string(t);
         case Kind::Percent:
             if (number && (number->second.empty() || number->second == "%"))
