@@ -13,6 +13,9 @@ void build_panel(Inspector& inspector) {
     auto* names = new QLabel();
     names->setObjectName("inspector-summary");
     names->setWordWrap(true);
+    QFont font = names->font();
+    font.setPixelSize(12);
+    names->setFont(font);
     selection->add_row(names);
     selection->on_refresh([&inspector, names] {
         const Editor& editor = *inspector.editor();
