@@ -244,6 +244,7 @@ TEST_F(InspectorCore, ARowRebuiltByTheCommitOfItsOwnEnter) {
     settle();
     ASSERT_TRUE(current);
     EXPECT_NE(current->input(), typed);
+    EXPECT_EQ(current->id(), "field-gap");
     EXPECT_EQ(style(0, "gap"), "8px");
 }
 
