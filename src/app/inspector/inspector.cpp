@@ -172,7 +172,8 @@ void Inspector::sync() {
             field->show_value(*text);
         }
     }
-    for (const auto& hook : sync_hooks_) hook();
+    for (const auto& stage : sync_hooks_)
+        for (const auto& hook : stage) hook();
     syncing_ = false;
     render();
 }
@@ -187,7 +188,11 @@ void Inspector::render_now() {
     emit rendering();
 }
 
-void Inspector::add_sync_hook(std::function<void()> hook) { sync_hooks_.push_back(std::move(hook)); }
+void Inspector::add_sync_hook(SyncStage stage, std::function<void()> hook) {
+    sync_hooks_[static_cast<std::size_t>(stage)].push_back(std::move(hook));
+}
+
+void Inspector::add_sync_hook(std::function<void()> hook) { add_sync_hook(SyncStage::Paint, std::move(hook)); }
 
 const design_core::Node* Inspector::first_node() const {
     if (editor_->selection.empty()) return nullptr;

@@ -230,7 +230,10 @@ TEST_F(InspectorCore, ARowRebuiltByTheCommitOfItsOwnEnter) {
     };
     build();
     // Like the fill and effect rows: a change of the document replaces the row.
-    inspector_->add_sync_hook([&] {
+    std::vector<std::string> order;
+    inspector_->add_sync_hook(Inspector::SyncStage::Shader, [&] { order.push_back("shader"); });
+    inspector_->add_sync_hook(Inspector::SyncStage::Effects, [&] {
+        order.push_back("effects");
         if (editor_->document.version() == seen) return;
         seen = editor_->document.version();
         delete current.data();
@@ -245,6 +248,9 @@ TEST_F(InspectorCore, ARowRebuiltByTheCommitOfItsOwnEnter) {
     ASSERT_TRUE(current);
     EXPECT_NE(current->input(), typed);
     EXPECT_EQ(current->id(), "field-gap");
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], "effects");
+    EXPECT_EQ(order[1], "shader");
     EXPECT_EQ(style(0, "gap"), "8px");
 }
 
