@@ -35,6 +35,10 @@ TEST_F(FieldsTest, TheTableHasEveryKeyOnce) {
     EXPECT_EQ(spec_of("grid-row").placeholder, "Auto");
 }
 
+TEST(FieldsDeathTest, AKeyOutsideTheTableStops) {
+    EXPECT_DEATH((void)spec_of("nope"), "no entry found for key");
+}
+
 TEST_F(FieldsTest, WhatAKeyShows) {
     struct Case {
         std::vector<std::string> styles;
