@@ -156,6 +156,7 @@ class Inspector : public QWidget {
 
   private:
     void build_frame(bool with_header);
+    std::string read_with(std::string_view key, const SelectedNodes& nodes) const;
     void on_editor_event(EditorEvent event);
 
     EditorHandle editor_;
