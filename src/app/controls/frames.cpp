@@ -38,6 +38,13 @@ FieldFrame& FieldFrame::set_focused(bool focused) {
     return *this;
 }
 
+FieldFrame& FieldFrame::set_invalid(bool invalid) {
+    invalid_ = invalid;
+    update();
+    if (outset_) outset_->update();
+    return *this;
+}
+
 FieldFrame& FieldFrame::set_disabled(bool disabled) {
     disabled_ = disabled;
     update();
@@ -50,13 +57,20 @@ void FieldFrame::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (disabled_) painter.setOpacity(looks::DISABLED_FIELD_OPACITY);
     const kit::Theme& theme = kit::theme();
-    const kit::Hsla border = focused_ ? kit::with_alpha(theme.highlight, 0.9f) : looks::box_border(theme);
-    surface_.paint(painter, *this, focused_ ? 1 : 0, looks::box_fill(theme), border, theme.radius);
+    const kit::Hsla border = invalid_   ? kit::with_alpha(theme.danger, 0.9f)
+                             : focused_ ? kit::with_alpha(theme.highlight, 0.9f)
+                                        : looks::box_border(theme);
+    surface_.paint(painter, *this, (focused_ ? 1 : 0) | (invalid_ ? 2 : 0), looks::box_fill(theme), border,
+                   theme.radius);
 }
 
 void FieldFrame::paint_outset(QPainter& painter) const {
-    if (!focused_) return;
+    if (!focused_ && !invalid_) return;
     if (disabled_) painter.setOpacity(looks::DISABLED_FIELD_OPACITY);
+    if (invalid_) {
+        kit::paint_danger_ring(painter, QRectF(rect()), kit::theme().radius);
+        return;
+    }
     kit::paint_focus_ring(painter, QRectF(rect()), kit::theme().radius);
 }
 
