@@ -339,16 +339,15 @@ void ColorPicker::set_color(std::optional<Hsla> color) {
     if (popup_) popup_->refresh();
 }
 
-void ColorPicker::set_fallback(std::optional<Hsla> fallback) {
-    if (fallback == fallback_) return;
-    fallback_ = fallback;
+void ColorPicker::set_fallback(std::function<std::optional<Hsla>()> fallback) {
+    fallback_ = std::move(fallback);
     update();
     if (popup_) popup_->refresh();
 }
 
 Hsla ColorPicker::shown() const {
     if (color_) return *color_;
-    if (fallback_) return *fallback_;
+    if (const std::optional<Hsla> shown = fallback()) return *shown;
     return Hsla{0, 0, 0, 1};
 }
 
@@ -392,7 +391,7 @@ void ColorPicker::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, SWATCH_RADIUS, SWATCH_RADIUS);
-    const std::optional<Hsla> shown = color_ ? color_ : fallback_;
+    const std::optional<Hsla> shown = color_ ? color_ : fallback();
     if (shown) {
         if (shown->a < 1) paint_checkers(painter, shape);
         painter.fillPath(shape, qt(*shown));
@@ -494,7 +493,7 @@ void ColorPopup::refresh() {
     alpha_->update();
     // What is being typed stays until it is committed.
     if (!hex_->hasFocus()) {
-        const QString text = picker_.color_ || picker_.fallback_ ? QString::fromStdString(color_values::hex(picker_.shown()))
+        const QString text = picker_.color_ || picker_.fallback() ? QString::fromStdString(color_values::hex(picker_.shown()))
                                                                 : QString();
         if (hex_->text() != text) hex_->setText(text);
     }

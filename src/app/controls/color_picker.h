@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,9 +63,10 @@ class ColorPicker final : public QWidget, private kit::OutsetPainter {
     const std::optional<Hsla>& color() const { return color_; }
     // Shows the colour (see above); emits nothing.
     void set_color(std::optional<Hsla> color);
-    // What the swatch shows while the picker holds no colour (the canvas's default colour, say); none: a
-    // slashed box. Opening the popup then starts from this colour.
-    void set_fallback(std::optional<Hsla> fallback);
+    // What the swatch shows while the picker holds no colour (the canvas's default colour in the present
+    // appearance, say), asked at each paint; none, or no function: a slashed box. Opening the popup then
+    // starts from this colour.
+    void set_fallback(std::function<std::optional<Hsla>()> fallback);
 
     // The popup, made on first opening.
     void open_popup();
@@ -97,7 +99,8 @@ class ColorPicker final : public QWidget, private kit::OutsetPainter {
     Hsla shown() const;
 
     std::optional<Hsla> color_;
-    std::optional<Hsla> fallback_;
+    std::function<std::optional<Hsla>()> fallback_;
+    std::optional<Hsla> fallback() const { return fallback_ ? fallback_() : std::nullopt; }
     QPointer<ColorPopup> popup_;
     QPointer<kit::Outset> outset_;
 };

@@ -43,6 +43,13 @@ FieldFrame& FieldFrame::set_focused(bool focused) {
     return *this;
 }
 
+FieldFrame& FieldFrame::set_invalid(bool invalid) {
+    invalid_ = invalid;
+    update();
+    if (outset_) outset_->update();
+    return *this;
+}
+
 FieldFrame& FieldFrame::set_disabled(bool disabled) {
     disabled_ = disabled;
     update();
@@ -55,13 +62,28 @@ void FieldFrame::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (disabled_) painter.setOpacity(looks::DISABLED_FIELD_OPACITY);
     const kit::Theme& theme = kit::theme();
-    const kit::Hsla border = focused_ ? kit::with_alpha(theme.highlight, 0.9f) : looks::box_border(theme);
-    surface_.paint(painter, *this, focused_ ? 1 : 0, looks::box_fill(theme), border, theme.radius);
+    const kit::Hsla border = invalid_   ? kit::with_alpha(theme.danger, 0.9f)
+                             : focused_ ? kit::with_alpha(theme.highlight, 0.9f)
+                                        : looks::box_border(theme);
+    surface_.paint(painter, *this, (focused_ ? 1 : 0) | (invalid_ ? 2 : 0), looks::box_fill(theme), border,
+                   theme.radius);
 }
 
 void FieldFrame::paint_outset(QPainter& painter) const {
-    if (!focused_) return;
+    if (!focused_ && !invalid_) return;
     if (disabled_) painter.setOpacity(looks::DISABLED_FIELD_OPACITY);
+    if (invalid_) {
+        // The focus ring's shape in the danger colour.
+        const qreal spread = 3;
+        const qreal radius = kit::theme().radius;
+        const QRectF box(rect());
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
+        QPainterPath inside;
+        inside.addRoundedRect(box, radius, radius);
+        painter.fillPath(ring.subtracted(inside), kit::qcolor(kit::with_alpha(kit::theme().danger, 0.4f)));
+        return;
+    }
     kit::paint_focus_ring(painter, QRectF(rect()), kit::theme().radius);
 }
 

@@ -13,9 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
 #include "app/editor/editor.h"
 #include "design-core/color/color.h"
 #include "design-core/style/theme.h"
+
+namespace olvik::controls {
+class ColorPicker;
+}
 
 namespace olvik::inspector {
 
@@ -92,6 +100,62 @@ class TokenCache {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> key_;
     TokenGroups groups_;
     std::uint64_t builds_ = 0;
+};
+
+// ---- The panel ----
+
+class Inspector;
+class Field;
+class Section;
+
+// What the panel keeps between renders, a child of its inspector: the token groups, the renaming flag,
+// the header's parts and the canvas colour's picker and input. Made by `build_panel`.
+class Panel final : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit Panel(Inspector& inspector);
+
+    bool renaming() const { return renaming_; }
+    // Starts renaming the first node: the name Field in the header, with the keyboard focus.
+    void start_renaming();
+    // Ends it; the Field's own commit has run (Enter, blur) or its text was put back (Escape).
+    void end_renaming();
+
+    const TokenCache& tokens() const { return tokens_; }
+    // The sections shown for the selection, top to bottom, by title.
+    std::vector<QString> shown_sections() const;
+
+  private:
+    friend void build_panel(Inspector& inspector);
+    struct Facts;
+    void build_header();
+    void build_empty();
+    void build_canvas();
+    void build_sections();
+    void refresh_header();
+    void refresh_canvas();
+    void allow_window_drag(bool allow);
+    const Facts& facts();
+
+    Inspector& inspector_;
+    TokenCache tokens_;
+    bool renaming_ = false;
+    QWidget* header_ = nullptr;
+    QPointer<QObject> drag_;
+    QWidget* title_ = nullptr;
+    QWidget* icon_ = nullptr;
+    QWidget* name_ = nullptr;
+    QWidget* tag_ = nullptr;
+    Field* name_field_ = nullptr;
+    QWidget* empty_ = nullptr;
+    QWidget* connect_ = nullptr;
+    controls::ColorPicker* canvas_picker_ = nullptr;
+    Field* canvas_input_ = nullptr;
+    QWidget* canvas_reset_ = nullptr;
+    std::vector<QPointer<Section>> sections_;
+    std::shared_ptr<Facts> facts_;
+    std::uint64_t facts_render_ = UINT64_MAX;
 };
 
 }  // namespace olvik::inspector
