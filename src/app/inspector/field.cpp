@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSignalBlocker>
 
 #include "app/controls/frames.h"
+#include "app/kit/outset.h"
 #include "app/kit/theme.h"
 
 namespace olvik::inspector {
@@ -92,6 +94,56 @@ class Caption final : public Label {
     double last_x_ = 0;
 };
 
+FieldRings::FieldRings(QWidget* block) : QWidget(block) {
+    setObjectName("field-rings");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(block->rect());
+    block->installEventFilter(this);
+    raise();
+}
+
+bool FieldRings::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        switch (event->type()) {
+            case QEvent::Resize:
+                setGeometry(parentWidget()->rect());
+                break;
+            case QEvent::LayoutRequest:
+            case QEvent::ChildAdded:
+                raise();
+                update();
+                break;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+void FieldRings::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const kit::Theme& theme = kit::theme();
+    for (Field* field : parentWidget()->findChildren<Field*>()) {
+        const bool focused = field->input()->hasFocus();
+        if ((!focused && !field->error()) || !field->isVisibleTo(parentWidget())) continue;
+        const QRectF box(field->frame()->mapTo(parentWidget(), QPoint(0, 0)), QSizeF(field->frame()->size()));
+        painter.setOpacity(field->disabled() ? 0.55 : 1.0);
+        if (field->error()) {
+            const qreal spread = 3;
+            QPainterPath ring;
+            ring.addRoundedRect(box.adjusted(-spread, -spread, spread, spread), theme.radius + spread, theme.radius + spread);
+            QPainterPath inside;
+            inside.addRoundedRect(box, theme.radius, theme.radius);
+            painter.fillPath(ring.subtracted(inside), kit::qcolor(kit::with_alpha(theme.danger, 0.4f)));
+        } else {
+            kit::paint_focus_ring(painter, box, theme.radius);
+        }
+    }
+}
+
 Field::Field(const QString& caption, const QString& id, Behaviour behaviour, QWidget* panel, QWidget* parent)
     : QWidget(parent),
       behaviour_(std::move(behaviour)),
@@ -140,6 +192,15 @@ Field::Field(const QString& caption, const QString& id, Behaviour behaviour, QWi
 
 Field::~Field() = default;
 
+void Field::rings_changed() {
+    for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (auto* rings = up->findChild<FieldRings*>(QString(), Qt::FindDirectChildrenOnly)) {
+            rings->update();
+            return;
+        }
+    }
+}
+
 QWidget* Field::caption() const { return caption_; }
 
 QString Field::caption_text() const { return caption_->text(); }
@@ -162,6 +223,7 @@ void Field::set_error(const std::optional<QString>& message) {
     if (error_ == message) return;
     error_ = message;
     frame_->set_invalid(message.has_value());
+    rings_changed();
     input_->setToolTip(message.value_or(QString()));
     input_->setProperty("error", message.value_or(QString()));
 }
@@ -261,10 +323,12 @@ bool Field::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::FocusIn:
             frame_->set_focused(true);
+            rings_changed();
             if (behaviour_.focused) behaviour_.focused(input_);
             break;
         case QEvent::FocusOut:
             frame_->set_focused(false);
+            rings_changed();
             if (input_->text() != settled_) commit(std::nullopt);
             break;
         case QEvent::KeyPress: {

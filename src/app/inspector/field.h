@@ -27,6 +27,17 @@ namespace olvik::inspector {
 
 class Caption;
 
+// The focus and danger rings of the Fields inside a block (a section), drawn on a layer over the block
+// so that they reach past the rows, which would clip them.
+class FieldRings final : public QWidget {
+  public:
+    explicit FieldRings(QWidget* block);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+};
+
 class Field : public QWidget {
     Q_OBJECT
   public:
@@ -85,6 +96,10 @@ class Field : public QWidget {
     // Moves the value by `delta` and writes it with `merge_key`.
     void move_by(float delta, const std::string& merge_key);
     QString start_text() const;
+    // The rings' layer of the block this Field is in draws again.
+    void rings_changed();
+    controls::FieldFrame* frame() const { return frame_; }
+    friend class FieldRings;
 
     Behaviour behaviour_;
     QPointer<QWidget> panel_;

@@ -147,18 +147,32 @@ std::string_view vector_attribute(std::string_view key) {
     return "stroke-width";
 }
 
-// A plain px length shows its bare number.
+// A plain px length shows its bare number; so does each of a list of them ("8px 16px": "8 16").
+std::optional<std::string> bare_px(std::string_view t) {
+    if (!t.ends_with("px")) return std::nullopt;
+    const std::string_view number = t.substr(0, t.size() - 2);
+    float value = 0;
+    auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc() || end != number.data() + number.size() || number.empty() || !is_number_start(number.front()))
+        return std::nullopt;
+    return design_core::fmt_num(value);
+}
+
 std::string shown_length(std::string_view css) {
     const std::string_view t = trim(css);
-    if (t.ends_with("px")) {
-        const std::string_view number = t.substr(0, t.size() - 2);
-        float value = 0;
-        auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-        if (ec == std::errc() && end == number.data() + number.size() && !number.empty() &&
-            is_number_start(number.front()))
-            return design_core::fmt_num(value);
+    std::string out;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        std::size_t end = t.find(' ', i);
+        if (end == std::string_view::npos) end = t.size();
+        if (end > i) {
+            auto bare = bare_px(t.substr(i, end - i));
+            if (!bare) return std::string(t);
+            out += (out.empty() ? "" : " ") + *bare;
+        }
+        i = end + 1;
     }
-    return std::string(t);
+    return out.empty() ? std::string(t) : out;
 }
 
 std::string shown(const FieldSpec& spec, std::string_view css) {
@@ -180,10 +194,6 @@ std::string shown(const FieldSpec& spec, std::string_view css) {
         default:
             return std::string(trim(css));
     }
-}
-
-std::optional<std::string> declared(const design_core::Node& node, std::string_view property) {
-    return node.style.get(property);
 }
 
 }  // namespace
@@ -251,62 +261,127 @@ std::optional<std::string> refusal(std::string_view property, std::string_view v
     return "`" + name + ": " + std::string(v) + "` is preserved for export but not rendered";
 }
 
-std::optional<std::string> read_node(const Editor& editor, std::string_view key, NodeId id) {
-    const design_core::Node* node = editor.document.get(id);
-    if (node == nullptr) return std::nullopt;
-    const FieldSpec& spec = spec_of(key);
+namespace {
 
-    if (key == "name" || key == "x" || key == "y") return std::nullopt;
+// What reading a key takes, worked out once per read of the selection rather than once per node.
+struct ReadPlan {
+    enum class What : std::uint8_t { Nothing, Box, Vector, Parts, Declared };
+    const FieldSpec* spec = nullptr;
+    What what = What::Nothing;
+    bool text = false;  // spans first, then the declared value, then (font-size, text-color) the computed
+    std::size_t count = 1;
+    std::array<std::string, 4> names;
+    std::array<std::optional<design_core::Longhand>, 4> longhands;
+};
+
+ReadPlan plan_of(std::string_view key) {
+    ReadPlan plan;
+    plan.spec = &spec_of(key);
+    if (key == "name" || key == "x" || key == "y") return plan;
     if (key == "w" || key == "h") {
-        const design_core::LayoutBox* box = editor.layout ? editor.layout->get(id) : nullptr;
-        if (box == nullptr) return std::nullopt;
-        const float size = key == "w" ? box->rect.w : box->rect.h;
-        return design_core::fmt_num(std::round(size * 100.0f) / 100.0f);
+        plan.what = ReadPlan::What::Box;
+        return plan;
     }
     if (is_vector_key(key)) {
-        if (!design_core::vector_node::is_vector(editor.document, id)) return std::nullopt;
-        auto value = node->attr(vector_attribute(key));
-        if (!value) return std::nullopt;
-        return shown(spec, *value);
+        plan.what = ReadPlan::What::Vector;
+        plan.names[0] = std::string(vector_attribute(key));
+        return plan;
     }
     if (auto parts = parts_of(key)) {
-        std::optional<std::string> common;
-        bool any = false;
-        for (std::size_t i = 0; i < parts->count; ++i) {
-            const std::optional<std::string> side = declared(*node, parts->names[i]);
-            const std::string text = side ? shown(spec, *side) : std::string();
-            any = any || side.has_value();
-            if (i == 0) {
-                common = text;
-            } else if (*common != text) {
-                common = "Mixed";
-            }
-        }
-        if (!any) return std::nullopt;
-        return common;
+        plan.what = ReadPlan::What::Parts;
+        plan.count = parts->count;
+        for (std::size_t i = 0; i < parts->count; ++i) plan.names[i] = std::string(parts->names[i]);
+    } else {
+        plan.what = ReadPlan::What::Declared;
+        plan.names[0] = std::string(property_of(key));
+        plan.text = is_text_key(key);
     }
-    const std::string_view property = property_of(key);
-    if (is_text_key(key)) {
-        const design_core::ops::SpanValue span = design_core::ops::span_value(*node, property);
+    for (std::size_t i = 0; i < plan.count; ++i) plan.longhands[i] = design_core::longhand_of(plan.names[i]);
+    return plan;
+}
+
+// `Style::get` without its name normalisation, for a name known to be normal.
+std::optional<std::string> declared_fast(const design_core::Style& style, const std::string& name,
+                                         std::optional<design_core::Longhand> longhand) {
+    if (longhand) {
+        if (style.has(*longhand)) return style.get_longhand(name).text;
+        // A value the longhand could not parse is kept under its name.
+        if (style.extras.empty()) return std::nullopt;
+    }
+    return style.get(name);
+}
+
+std::optional<std::string> read_planned(const Editor& editor, const ReadPlan& plan, NodeId id,
+                                        const design_core::Node& node) {
+    const FieldSpec& spec = *plan.spec;
+    switch (plan.what) {
+        case ReadPlan::What::Nothing:
+            return std::nullopt;
+        case ReadPlan::What::Box: {
+            const design_core::LayoutBox* box = editor.layout ? editor.layout->get(id) : nullptr;
+            if (box == nullptr) return std::nullopt;
+            const float size = spec.key == "w" ? box->rect.w : box->rect.h;
+            return design_core::fmt_num(std::round(size * 100.0f) / 100.0f);
+        }
+        case ReadPlan::What::Vector: {
+            if (!design_core::vector_node::is_vector(editor.document, id)) return std::nullopt;
+            auto value = node.attr(plan.names[0]);
+            if (!value) return std::nullopt;
+            return shown(spec, *value);
+        }
+        case ReadPlan::What::Parts: {
+            std::optional<std::string> common;
+            bool any = false;
+            for (std::size_t i = 0; i < plan.count; ++i) {
+                const std::optional<std::string> side = declared_fast(node.style, plan.names[i], plan.longhands[i]);
+                const std::string text = side ? shown(spec, *side) : std::string();
+                any = any || side.has_value();
+                if (i == 0) {
+                    common = text;
+                } else if (*common != text) {
+                    common = "Mixed";
+                }
+            }
+            if (!any) return std::nullopt;
+            return common;
+        }
+        case ReadPlan::What::Declared:
+            break;
+    }
+    const std::string& property = plan.names[0];
+    if (plan.text && node.content.text_value() != nullptr) {
+        const design_core::ops::SpanValue span = design_core::ops::span_value(node, property);
         if (span.kind == design_core::ops::SpanValue::Kind::Uniform) return shown(spec, span.value);
         if (span.kind == design_core::ops::SpanValue::Kind::Mixed) return std::string("Mixed");
     }
-    if (auto value = declared(*node, property)) return shown(spec, *value);
-    if (key == "font-size" || key == "text-color") {
+    if (auto value = declared_fast(node.style, property, plan.longhands[0])) return shown(spec, *value);
+    if (spec.key == "font-size" || spec.key == "text-color") {
         const design_core::Computed* computed = editor.layout ? editor.layout->computed(id) : nullptr;
         if (computed == nullptr) return std::nullopt;
-        if (key == "font-size") return design_core::fmt_num(computed->text.font_size);
+        if (spec.key == "font-size") return design_core::fmt_num(computed->text.font_size);
         return computed->paint.color.to_css();
     }
     return std::nullopt;
 }
 
+}  // namespace
+
+std::optional<std::string> read_node(const Editor& editor, std::string_view key, NodeId id) {
+    const design_core::Node* node = editor.document.get(id);
+    if (node == nullptr) return std::nullopt;
+    return read_planned(editor, plan_of(key), id, *node);
+}
+
 std::string read_selection(const Editor& editor, std::string_view key) {
+    const ReadPlan plan = plan_of(key);
+    if (plan.what == ReadPlan::What::Nothing) return std::string();
     std::optional<std::string> common;
-    bool vectors = is_vector_key(key);
     for (NodeId id : editor.selection) {
-        if (vectors && !design_core::vector_node::is_vector(editor.document, id)) continue;
-        std::string text = read_node(editor, key, id).value_or("");
+        const design_core::Node* node = editor.document.get(id);
+        if (node == nullptr) continue;
+        // The vector keys read the selected vectors only.
+        if (plan.what == ReadPlan::What::Vector && !design_core::vector_node::is_vector(editor.document, id)) continue;
+        std::string text = read_planned(editor, plan, id, *node).value_or("");
         if (!common) {
             common = std::move(text);
         } else if (*common != text) {
@@ -320,6 +395,25 @@ namespace {
 
 using WriteResult = design_core::Result<Writes, std::string>;
 
+// Bare numbers separated by blanks ("12", "8 16" for the two gaps) as px lengths; none when any part is
+// not a bare number.
+std::optional<std::string> bare_lengths(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        if (i == text.size()) break;
+        std::size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+        auto number = leading_number(text.substr(i, end - i));
+        if (!number || !number->second.empty()) return std::nullopt;
+        out += (out.empty() ? "" : " ") + design_core::fmt_num(number->first) + "px";
+        i = end;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
 // The CSS value a typed text stands for, or the reason it stands for none.
 design_core::Result<std::string, std::string> value_of(const FieldSpec& spec, std::string_view typed) {
     const std::string_view t = trim(typed);
@@ -327,7 +421,7 @@ design_core::Result<std::string, std::string> value_of(const FieldSpec& spec, st
     auto number = leading_number(t);
     switch (spec.kind) {
         case Kind::Length:
-            if (number && number->second.empty()) return design_core::fmt_num(number->first) + "px";
+            if (auto lengths = bare_lengths(t)) return *lengths;
             return std::string(t);
         case Kind::Percent:
             if (number && (number->second.empty() || number->second == "%"))

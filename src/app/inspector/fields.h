@@ -5,7 +5,7 @@
 //
 // Shown texts: a length in px shows its bare number ("12", not "12px"), every other length keeps its
 // unit ("1.5em", "50%"); `opacity` shows a percentage ("50%", stored as 0.5); `rotate` shows degrees
-// with "°". Typed texts: a bare number in a length key gains "px"; `rotate` gains "deg"; `opacity` is
+// with "°". Typed texts: bare numbers in a length key gain "px" ("8 16": "8px 16px"); `rotate` gains "deg"; `opacity` is
 // taken in percent.
 
 #include <array>

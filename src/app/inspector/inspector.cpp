@@ -184,7 +184,6 @@ void Inspector::render_now() {
     render_timer_.stop();
     ++renders_;
     emit rendering();
-    update();
 }
 
 void Inspector::add_sync_hook(std::function<void()> hook) { sync_hooks_.push_back(std::move(hook)); }

@@ -136,6 +136,7 @@ Section::Section(const QString& title, const std::vector<QWidget*>& header, QWid
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(ROW_GAP);
     column->addLayout(rows_);
+    new FieldRings(this);
 }
 
 QWidget* Section::add_row(QWidget* row, std::function<bool()> shown) {

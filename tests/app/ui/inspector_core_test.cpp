@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/inspector/inspector.h"
+#include "app/palette/palette.h"
 #include "design-core/ops/insert.h"
 #include "ui_test.h"
 
@@ -40,6 +41,7 @@ class InspectorCore : public UiTest {
         editor_->select(ids_);
         inspector_ = new Inspector(Inspector::Bare{}, editor_, &window(QSize(280, 520)));
         inspector_->resize(280, 520);
+        inspector_->show();
         inspector::Section* section = inspector_->section("Fields");
         for (const std::string& key : keys) section->add_row(inspector_->field(key, caption_of(key)));
         show();
@@ -297,6 +299,60 @@ TEST_F(InspectorCore, AddMenuSeparatorsCollapse) {
     ASSERT_TRUE(choose_menu("b").ok());
     settle();
     EXPECT_EQ(picked, "b");
+}
+
+// The builders in both appearances: Fields at rest, focused, disabled and refused; a pair, a quad, a
+// labelled row with a split button, segments, toggles, a popup and the header buttons.
+TEST_F(InspectorCore, Pictures) {
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        open({"width: 120px; padding: 8px 12px; opacity: 0.5", "width: 80px; padding: 8px 12px; opacity: 0.5",
+              "width: 80px; padding: 8px 12px; opacity: 0.5"},
+             {});
+        inspector_->expanded_sections.insert("layout");
+        inspector::Section* layout = inspector_->section(
+            "Layout", {inspector_->more_button("layout"), inspector_->add_menu("add-thing", "Add Thing", {}, {})});
+        layout->add_row(inspector_->pair(inspector_->field("w", "W"), inspector_->field("h", "H")));
+        layout->add_row(inspector_->segmented("sizing", {{"fixed", inspector::Seg::of_text("Fixed"), "Fixed width"},
+                                                         {"hug", inspector::Seg::of_text("Hug"), "Hug contents"},
+                                                         {"fill", inspector::Seg::of_text("Fill"), "Fill container"}},
+                                              [] { return std::optional<std::string>("hug"); }, {}));
+        layout->add_row(inspector_->labeled_with("Padding", inspector_->split_button("padding", inspector::SplitForm::Sides),
+                                                 inspector_->pair(inspector_->field("pad-x", "↔"), inspector_->field("pad-y", "↕"))));
+        layout->add_row(inspector_->quad({"padding-top", "padding-right", "padding-bottom", "padding-left"},
+                                         {"Top", "Right", "Bottom", "Left"}));
+        inspector::Section* appearance = inspector_->section("Appearance", {inspector_->remove_button("remove-thing", "Remove Thing", {})});
+        Field* opacity = inspector_->field("opacity", "");
+        Field* rotate = inspector_->field("rotate", "");
+        rotate->set_disabled(true);
+        appearance->add_row(inspector_->pair(inspector_->labeled("Opacity", opacity), inspector_->labeled("Rotation", rotate)));
+        appearance->add_row(inspector_->pair(
+            inspector_->labeled("Blend", inspector_->popup("blend", {{"normal", "Normal"}, {"multiply", "Multiply"}},
+                                                            [] { return std::optional<std::string>("multiply"); }, {})),
+            inspector_->labeled("Align", inspector_->toggles("align",
+                                                             {{"icons/text-align-start.svg", [] { return true; }, "Left"},
+                                                              {"icons/text-align-center.svg", [] { return false; }, "Center"},
+                                                              {"icons/text-align-end.svg", [] { return false; }, "Right"}},
+                                                             {}))));
+        Field* refused = inspector_->field("min-width", "Min W");
+        Field* unit = inspector_->field("outline-width", "");
+        unit->set_unit("px");
+        appearance->add_row(inspector_->pair(refused, unit));
+        inspector_->render_now();
+        settle();
+        type_into("min-width", "12pz");
+        ASSERT_TRUE(key("enter").ok());
+        click(input("w"));
+        settle();
+        ASSERT_TRUE(refused->error().has_value());
+        EXPECT_EQ(input("w")->text(), "Mixed");
+        EXPECT_EQ(input("opacity")->text(), "50%");
+        shoot(&window(), mode == kit::Mode::Dark ? "dark" : "light");
+        delete inspector_;
+        inspector_ = nullptr;
+        settle();
+    }
+    palette::apply(kit::Mode::Light);
 }
 
 }  // namespace

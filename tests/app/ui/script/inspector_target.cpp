@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <charconv>
@@ -177,8 +178,15 @@ const TargetRegistration inspector_target(Target{
 
 inspector::Field* field_of(inspector::Inspector& panel, const std::string& key) {
     if (inspector::find_spec(key) == nullptr) return nullptr;
-    for (const QPointer<inspector::Field>& field : panel.fields_of(key))
-        if (field && field->isVisible()) return field;
+    for (const QPointer<inspector::Field>& field : panel.fields_of(key)) {
+        if (!field || !field->isVisible()) continue;
+        // Scrolled into view, where a person would bring it before using it.
+        if (auto* scroll = panel.findChild<QScrollArea*>("inspector-scroll")) {
+            scroll->ensureWidgetVisible(field, 8, 8);
+            ui_test::settle();
+        }
+        return field;
+    }
     return nullptr;
 }
 
