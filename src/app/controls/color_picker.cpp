@@ -119,15 +119,16 @@ QColor qt(Hsla c) {
 }
 
 void paint_checkers(QPainter& painter, const QPainterPath& shape) {
-    constexpr int CELL = 4;
-    const QRect box = shape.boundingRect().toAlignedRect();
-    painter.save();
-    painter.setClipPath(shape, Qt::IntersectClip);
-    painter.fillRect(box, QColor(255, 255, 255));
-    for (int y = box.top(); y < box.bottom() + 1; y += CELL)
-        for (int x = box.left() + ((y - box.top()) / CELL % 2) * CELL; x < box.right() + 1; x += 2 * CELL)
-            painter.fillRect(QRect(x, y, CELL, CELL), QColor(214, 214, 214));
-    painter.restore();
+    // One fill of a tiled brush: 4 px cells of white and light grey.
+    static const QImage tile = [] {
+        QImage t(8, 8, QImage::Format_RGB32);
+        t.fill(QColor(255, 255, 255));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                if ((x < 4) == (y < 4)) t.setPixelColor(x, y, QColor(214, 214, 214));
+        return t;
+    }();
+    painter.fillPath(shape, QBrush(tile));
 }
 
 // A round thumb: white with a thin dark outline; the kit's blue ring around it while focused.
@@ -174,23 +175,49 @@ class ColorSquare final : public QWidget {
         setCursor(Qt::CrossCursor);
     }
 
+    // Asks for the paint the shown colour needs: the whole square for another hue, else only where the
+    // thumb was and is (a drag repaints two small spots).
+    void follow() {
+        const Hsla c = shown_();
+        if (!drawn_ || drawn_->h != c.h || image_.isNull()) {
+            update();
+        } else if (drawn_->s != c.s || drawn_->l != c.l) {
+            update(thumb_box(*drawn_) | thumb_box(c));
+        }
+    }
+
   protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         const Hsla c = shown_();
         const qreal dpr = devicePixelRatioF();
         if (image_.isNull() || image_hue_ != c.h || image_.devicePixelRatio() != dpr) {
-            image_ = square_image(c.h, size(), dpr);
+            // The corners are cut once per hue: a clip path on every paint costs more than the drawing.
+            const QImage colours = square_image(c.h, size(), dpr);
+            image_ = QPixmap(colours.size());
+            image_.setDevicePixelRatio(dpr);
+            image_.fill(Qt::transparent);
+            QPainter cut(&image_);
+            cut.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), 4, 4);
+            cut.setClipPath(shape);
+            cut.drawImage(QPointF(0, 0), colours);
             image_hue_ = c.h;
         }
         QPainter painter(this);
+        painter.setClipRegion(event->region());
+        painter.drawPixmap(QPointF(0, 0), image_);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 4, 4);
-        painter.setClipPath(shape);
-        painter.drawImage(QPointF(0, 0), image_);
-        painter.setClipping(false);
-        const QPointF at(unit(c.s) * (width() - 1), (1 - unit(c.l)) * (height() - 1));
-        paint_thumb(painter, at, qt(Hsla{c.h, c.s, c.l, 1}), hasFocus());
+        paint_thumb(painter, thumb_at(c), qt(Hsla{c.h, c.s, c.l, 1}), hasFocus());
+        drawn_ = c;
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() != Qt::LeftButton) return;
@@ -221,10 +248,19 @@ class ColorSquare final : public QWidget {
         pick_(c);
     }
 
+    QPointF thumb_at(Hsla c) const { return QPointF(unit(c.s) * (width() - 1), (1 - unit(c.l)) * (height() - 1)); }
+    // The thumb with its focus ring.
+    QRect thumb_box(Hsla c) const {
+        const QPointF at = thumb_at(c);
+        const int reach = THUMB / 2 + 5;
+        return QRect(QPoint(static_cast<int>(at.x()) - reach, static_cast<int>(at.y()) - reach), QSize(2 * reach + 2, 2 * reach + 2));
+    }
+
     std::function<Hsla()> shown_;
     std::function<void(Hsla)> pick_;
-    QImage image_;
+    QPixmap image_;
     float image_hue_ = -1;
+    std::optional<Hsla> drawn_;
 };
 
 // The hue strip (every hue at full saturation, half lightness) or the alpha strip (the colour from
@@ -242,9 +278,17 @@ class ColorStrip final : public QWidget {
         setCursor(Qt::PointingHandCursor);
     }
 
+    // Repaints when what it shows changed: the hue strip only for another hue.
+    void follow() {
+        const Hsla c = shown_();
+        if (drawn_ && (kind_ == Kind::Hue ? drawn_->h == c.h : *drawn_ == c)) return;
+        update();
+    }
+
   protected:
     void paintEvent(QPaintEvent*) override {
         const Hsla c = shown_();
+        drawn_ = c;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bar(0, (height() - BAR) / 2.0, width(), BAR);
@@ -296,9 +340,19 @@ class ColorStrip final : public QWidget {
         pick_(c);
     }
 
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
     Kind kind_;
     std::function<Hsla()> shown_;
     std::function<void(Hsla)> pick_;
+    std::optional<Hsla> drawn_;
 };
 
 // The colour typed into the hex input: any colour text, a bare run of hex digits read as "#" and them.
@@ -488,9 +542,9 @@ ColorPopup::ColorPopup(ColorPicker& picker) : QWidget(&picker, Qt::Popup), picke
 }
 
 void ColorPopup::refresh() {
-    square_->update();
-    hue_->update();
-    alpha_->update();
+    static_cast<ColorSquare*>(square_)->follow();
+    static_cast<ColorStrip*>(hue_)->follow();
+    static_cast<ColorStrip*>(alpha_)->follow();
     // What is being typed stays until it is committed.
     if (!hex_->hasFocus()) {
         const QString text = picker_.color_ || picker_.fallback() ? QString::fromStdString(color_values::hex(picker_.shown()))
