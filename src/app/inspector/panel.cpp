@@ -233,6 +233,8 @@ class NameLabel final : public QWidget {
         painter.setPen(kit::qcolor(kit::theme().foreground));
         painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shown());
     }
+    // Presses stay here, off the header's window drag: the second of a double click must reach it.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rename_) rename_();
     }
