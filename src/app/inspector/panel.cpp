@@ -446,7 +446,9 @@ void Panel::build_header() {
             return first != nullptr ? first->display_name() : std::string();
         },
         [this](const std::string& typed) -> std::optional<std::string> {
-            if (inspector_.syncing()) return std::nullopt;
+            // Only the rename in progress writes, and only to the node it began on: a rename ended by a
+            // selection from elsewhere loses its text rather than renaming another node.
+            if (inspector_.syncing() || !renaming_ || inspector_.first_id() != renaming_id_) return std::nullopt;
             rename_first(*inspector_.editor(), typed);
             return std::nullopt;
         }});
@@ -487,6 +489,7 @@ void Panel::allow_window_drag(bool allow) {
 void Panel::start_renaming() {
     if (renaming_ || inspector_.editor()->selection.size() != 1 || inspector_.first_node() == nullptr) return;
     renaming_ = true;
+    renaming_id_ = inspector_.first_id();
     allow_window_drag(false);
     refresh_header();
     name_field_->refresh();
@@ -513,7 +516,7 @@ void Panel::refresh_header() {
     auto* name = static_cast<NameLabel*>(name_);
     auto* tag = static_cast<TagBadge*>(tag_);
     // A rename ends when what it renames goes.
-    if (renaming_ && (first == nullptr || editor.selection.size() != 1)) {
+    if (renaming_ && (first == nullptr || editor.selection.size() != 1 || inspector_.first_id() != renaming_id_)) {
         renaming_ = false;
         allow_window_drag(true);
     }

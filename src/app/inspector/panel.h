@@ -141,6 +141,7 @@ class Panel final : public QObject {
     Inspector& inspector_;
     TokenCache tokens_;
     bool renaming_ = false;
+    std::optional<design_core::NodeId> renaming_id_;
     QWidget* header_ = nullptr;
     QPointer<QObject> drag_;
     QWidget* title_ = nullptr;

@@ -242,6 +242,22 @@ TEST_F(DesignPanel, ADoubleClickRenamesEnterCommitsOnceEmptyOrSameNameNothingAnd
     EXPECT_FALSE(panel().renaming());
     EXPECT_EQ(depth(), before + 1);
     EXPECT_EQ(editor_->document.get(box)->display_name(), "Card");
+
+    // A selection from elsewhere (an agent's, say) ends the rename; its text renames neither node.
+    const NodeId other = add(R"(<div data-name="Other"></div>)").front();
+    select({box});
+    ui_test::click(shown("inspector-name"), 2);
+    settle();
+    ASSERT_TRUE(panel().renaming());
+    input->selectAll();
+    ui_test::type("Typed");
+    const std::size_t steps = depth();
+    select({other});
+    EXPECT_FALSE(panel().renaming());
+    EXPECT_EQ(depth(), steps);
+    EXPECT_EQ(editor_->document.get(box)->display_name(), "Card");
+    EXPECT_EQ(editor_->document.get(other)->display_name(), "Other");
+    EXPECT_EQ(shown("inspector-name")->accessibleName().toStdString(), "Other");
 }
 
 TEST_F(DesignPanel, DesktopBesideTwoArtboardsIsOneStepAndUndoGivesTheSameStoredHtml) {
