@@ -13,6 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from session import Session  # noqa: E402
+from atspi import extents  # noqa: E402
 from ui_script import Script, wait_for, xdotool  # noqa: E402
 
 SCRIPT = sys.argv[1]
@@ -20,26 +21,8 @@ FIXTURE = sys.argv[2]
 SIZE = (300, 900)
 
 
-def accessible(description):
-    """The shown accessible of the olvik-ui-script application whose description is `description`:
-    (x, y, width, height) on the screen, or None."""
-    import pyatspi
-
-    desktop = pyatspi.Registry.getDesktop(0)
-    for app in desktop:
-        if app is None or "olvik" not in (app.name or ""):
-            continue
-        found = pyatspi.findDescendant(
-            app, lambda a: a is not None and a.description == description
-            and a.getState().contains(pyatspi.STATE_SHOWING))
-        if found is not None:
-            extents = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            return extents.x, extents.y, extents.width, extents.height
-    return None
-
-
 def click(env, description, count=1):
-    box = wait_for(lambda: accessible(description), timeout=10)
+    box = wait_for(lambda: extents(description), timeout=10)
     if box is None:
         raise AssertionError(f"AT-SPI shows nothing described as {description}")
     x, y, width, height = box
