@@ -163,6 +163,7 @@ void Inspector::sync() {
     // W and H read the laid-out boxes.
     if (!editor_->updating()) editor_->ensure_layout();
     for (auto& [key, fields] : fields_) {
+        std::erase_if(fields, [](const QPointer<Field>& field) { return field.isNull(); });
         std::optional<QString> text;
         for (const QPointer<Field>& field : fields) {
             // A hidden Field reads when it is shown.
@@ -171,7 +172,8 @@ void Inspector::sync() {
             field->show_value(*text);
         }
     }
-    for (const auto& hook : sync_hooks_) hook();
+    for (const auto& stage : sync_hooks_)
+        for (const auto& hook : stage) hook();
     syncing_ = false;
     render();
 }
@@ -186,7 +188,11 @@ void Inspector::render_now() {
     emit rendering();
 }
 
-void Inspector::add_sync_hook(std::function<void()> hook) { sync_hooks_.push_back(std::move(hook)); }
+void Inspector::add_sync_hook(SyncStage stage, std::function<void()> hook) {
+    sync_hooks_[static_cast<std::size_t>(stage)].push_back(std::move(hook));
+}
+
+void Inspector::add_sync_hook(std::function<void()> hook) { add_sync_hook(SyncStage::Paint, std::move(hook)); }
 
 const design_core::Node* Inspector::first_node() const {
     if (editor_->selection.empty()) return nullptr;
@@ -229,10 +235,14 @@ Field* Inspector::field(std::string_view key, const QString& caption) {
     behaviour.focused = [this](QLineEdit* input) { focused_input = input; };
     // Keys given their own path by a later section scrub only when they read numbers.
     behaviour.spec = (spec.kind == Kind::Color || spec.kind == Kind::Text) ? nullptr : &spec;
-    auto* made = new Field(caption, element_id(QStringLiteral("field-") + QString::fromUtf8(key.data(), static_cast<int>(key.size()))),
-                           std::move(behaviour), this);
+    // A repeated key's Field gains the count of the live ones before it, so a rebuilt row keeps its id.
+    std::vector<QPointer<Field>>& made_for_key = fields_[k];
+    std::erase_if(made_for_key, [](const QPointer<Field>& field) { return field.isNull(); });
+    QString id = QStringLiteral("field-") + QString::fromUtf8(key.data(), static_cast<int>(key.size()));
+    if (!made_for_key.empty()) id += "-" + QString::number(made_for_key.size());
+    auto* made = new Field(caption, id, std::move(behaviour), this);
     made->set_placeholder(QString::fromUtf8(spec.placeholder.data(), static_cast<int>(spec.placeholder.size())));
-    fields_[k].push_back(made);
+    made_for_key.push_back(made);
     made->refresh();
     return made;
 }

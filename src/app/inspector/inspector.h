@@ -11,6 +11,7 @@
 // Every write goes through `set`, `apply_each` or `commit_to`, each one undo step (joined with the steps
 // before it while `merge_key` repeats within the editor's merge window).
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <set>
@@ -93,7 +94,11 @@ class Inspector : public QWidget {
     void render();
     // Renders now: every section reads its conditions, every choice control its value.
     void render_now();
-    // Run by every sync after the Fields, in the order added (effect rows, fill rows, shader rows).
+    // What a sync refreshes after the core's Fields, in this order.
+    enum class SyncStage : std::uint8_t { Paint, Effects, Fills, Shader };
+    // Run by every sync after the Fields, stage by stage, each stage's hooks in the order added.
+    void add_sync_hook(SyncStage stage, std::function<void()> hook);
+    // The same in the paint stage (the paint and canvas fields).
     void add_sync_hook(std::function<void()> hook);
     // How many times each has run (for tests and benchmarks).
     std::uint64_t syncs() const { return syncs_; }
@@ -166,7 +171,7 @@ class Inspector : public QWidget {
     bool syncing_ = false;
     std::uint64_t syncs_ = 0;
     std::uint64_t renders_ = 0;
-    std::vector<std::function<void()>> sync_hooks_;
+    std::array<std::vector<std::function<void()>>, 4> sync_hooks_;
     std::unordered_map<std::string, std::vector<QPointer<Field>>> fields_;
     std::unordered_map<std::string, KeyPath> key_paths_;
     std::unordered_map<std::string, int> ids_;

@@ -194,6 +194,37 @@ TEST_F(InspectorCore, ACaptionDragIsOneScrubStep) {
     EXPECT_EQ(input("pad-x")->text(), "0");
 }
 
+TEST_F(InspectorCore, ScrubSpeedFollowsShiftAndAltAndStopsWhereTheKeyStops) {
+    open({"opacity: 0.9; padding-top: 10px; line-height: 1.5", "opacity: 0.9; padding-top: 10px; line-height: 1.5",
+          "opacity: 0.9; padding-top: 10px; line-height: 1.5"},
+         {"opacity", "padding-top", "line-height"});
+    auto drag = [&](const std::string& key, int dx, Qt::KeyboardModifiers modifiers) {
+        QWidget* caption = field(key)->caption();
+        const QPoint at(caption->width() / 2, caption->height() / 2);
+        press(caption, Qt::LeftButton, at);
+        hover(caption, at + QPoint(dx, 0), modifiers);
+        release(caption, Qt::LeftButton, at + QPoint(dx, 0));
+        settle();
+    };
+    drag("padding-top", 3, Qt::ShiftModifier);
+    EXPECT_EQ(style(0, "padding-top"), "40px");
+    drag("padding-top", 10, Qt::AltModifier);
+    EXPECT_EQ(style(0, "padding-top"), "41px");
+    // Opacity moves in percent and stops at 100.
+    drag("opacity", 30, {});
+    EXPECT_EQ(style(1, "opacity"), "1");
+    EXPECT_EQ(input("opacity")->text(), "100%");
+    // A unitless number moves a tenth a pixel.
+    drag("line-height", 5, {});
+    EXPECT_EQ(style(2, "line-height"), "2");
+    // A disabled Field's caption does not scrub.
+    field("padding-top")->set_disabled(true);
+    const std::size_t before = steps();
+    drag("padding-top", 20, {});
+    EXPECT_EQ(style(0, "padding-top"), "41px");
+    EXPECT_EQ(steps(), before);
+}
+
 TEST_F(InspectorCore, ArrowPressesInARunAreOneStep) {
     open({"padding-top: 4px", "padding-top: 4px", "padding-top: 4px"}, {"padding-top", "line-height"});
     const std::size_t before = steps();
@@ -230,7 +261,10 @@ TEST_F(InspectorCore, ARowRebuiltByTheCommitOfItsOwnEnter) {
     };
     build();
     // Like the fill and effect rows: a change of the document replaces the row.
-    inspector_->add_sync_hook([&] {
+    std::vector<std::string> order;
+    inspector_->add_sync_hook(Inspector::SyncStage::Shader, [&] { order.push_back("shader"); });
+    inspector_->add_sync_hook(Inspector::SyncStage::Effects, [&] {
+        order.push_back("effects");
         if (editor_->document.version() == seen) return;
         seen = editor_->document.version();
         delete current.data();
@@ -244,6 +278,10 @@ TEST_F(InspectorCore, ARowRebuiltByTheCommitOfItsOwnEnter) {
     settle();
     ASSERT_TRUE(current);
     EXPECT_NE(current->input(), typed);
+    EXPECT_EQ(current->id(), "field-gap");
+    ASSERT_GE(order.size(), 2u);
+    EXPECT_EQ(order[0], "effects");
+    EXPECT_EQ(order[1], "shader");
     EXPECT_EQ(style(0, "gap"), "8px");
 }
 
