@@ -57,7 +57,8 @@ void BM_Compositions(benchmark::State& state) {
         return;
     }
     std::vector<double> samples;
-    const QString syllables = QString::fromUtf8("\u306b\u307b\u3093\u3054\u306e\u304b\u306a\u3067\u3059\u3088");
+    const QString syllables =
+        QString::fromUtf8("\u306b\u307b\u3093\u3054\u306e\u304b\u306a\u3067\u3059\u3088");
     for (auto _ : state) {
         samples.clear();
         c.caret_at(c.view->text_edit()->text.size() / 2);

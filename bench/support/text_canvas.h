@@ -107,7 +107,8 @@ struct TextCanvas {
         QApplication::processEvents();
     }
     QObject* focus() const {
-        return QApplication::focusWidget() ? static_cast<QObject*>(QApplication::focusWidget()) : window.get();
+        return QApplication::focusWidget() ? static_cast<QObject*>(QApplication::focusWidget())
+                                           : window.get();
     }
     // A key press with `text`, until its frame is painted: milliseconds.
     double key(Qt::Key code, Qt::KeyboardModifiers modifiers, const QString& text = QString()) {

@@ -17,7 +17,8 @@ namespace {
 // The bytes an edit replaces: `range`, or without one the composition while one is open, else the
 // selection; both ends on character boundaries, in order.
 ByteRange target_of(const TextEdit& edit, std::optional<Utf16Range> range) {
-    const ByteRange r = range ? edit.range_from_utf16(*range) : edit.marked.value_or(ByteRange{edit.start, edit.end});
+    const ByteRange r =
+        range ? edit.range_from_utf16(*range) : edit.marked.value_or(ByteRange{edit.start, edit.end});
     return {edit.clamp(std::min(r.first, r.second)), edit.clamp(std::max(r.first, r.second))};
 }
 
@@ -117,8 +118,8 @@ std::optional<QRectF> TextInput::bounds_for_range(Utf16Range range, QRectF eleme
         }
     }
     const Camera& camera = view_.editor()->camera;
-    return QRectF(element.x() + camera.pan_x + at.x * camera.zoom, element.y() + camera.pan_y + at.y * camera.zoom,
-                  1, line_height * camera.zoom);
+    return QRectF(element.x() + camera.pan_x + at.x * camera.zoom,
+                  element.y() + camera.pan_y + at.y * camera.zoom, 1, line_height * camera.zoom);
 }
 
 std::optional<std::size_t> TextInput::character_index_for_point(QPointF at) const {
@@ -173,7 +174,8 @@ void TextInput::commit(const QInputMethodEvent& event) {
     const std::string text = event.commitString().toStdString();
     if (replaced.second >= current.first && replaced.first <= current.second) {
         replace_text_in_range(
-            Utf16Range{std::min(replaced.first, current.first), std::max(replaced.second, current.second)}, text);
+            Utf16Range{std::min(replaced.first, current.first), std::max(replaced.second, current.second)},
+            text);
         return;
     }
     // A range apart from the composition: the composition goes, then the range of the text without it.

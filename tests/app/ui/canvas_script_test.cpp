@@ -161,14 +161,16 @@ TEST(CanvasScript, InputMethodStepsComposeIntoTheOpenText) {
     application();
     QTemporaryDir folder;
     const std::string page = (folder.path() + "/page.html").toStdString();
-    std::ofstream(page) << "<p style=\"margin: 0; width: 300px; font-family: 'DejaVu Sans'; font-size: 16px\">"
-                           "ab</p>";
-    const auto results = dumps_of("canvas-page " + page +
-                                      "; canvas-camera 0 0 1; advance 20; canvas-press 8 8; canvas-release 8 8"
-                                      "; key enter; key end; ime preedit x y cursor 1; dump text-edit; ime query"
-                                      "; ime commit Z from -1 len 1; dump text-edit; ime preedit q; ime cancel"
-                                      "; dump text-edit; key escape; ime query",
-                                  "ime query");
+    std::ofstream(page)
+        << "<p style=\"margin: 0; width: 300px; font-family: 'DejaVu Sans'; font-size: 16px\">"
+           "ab</p>";
+    const auto results =
+        dumps_of("canvas-page " + page +
+                     "; canvas-camera 0 0 1; advance 20; canvas-press 8 8; canvas-release 8 8"
+                     "; key enter; key end; ime preedit x y cursor 1; dump text-edit; ime query"
+                     "; ime commit Z from -1 len 1; dump text-edit; ime preedit q; ime cancel"
+                     "; dump text-edit; key escape; ime query",
+                 "ime query");
     ASSERT_EQ(results.size(), 5u);
     EXPECT_EQ(results[0]["text"], "abx y");
     EXPECT_EQ(results[0]["marked"], ordered_json::parse("[2, 5]"));

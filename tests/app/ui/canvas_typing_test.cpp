@@ -240,9 +240,13 @@ TEST_F(CanvasTypingTest, InputMethodEventsComposeIntoTheNode) {
          "abcd",
          false,
          {{{none, 0, 0, "x"}, {"abcdx", Utf16Range{4, 5}, 5}}, {{"Z", -4, 2}, {"Zcd", std::nullopt, 1}}}},
-        {"a commit over a four-byte character counts it as two", "\U0001F600", false,
+        {"a commit over a four-byte character counts it as two",
+         "\U0001F600",
+         false,
          {{{"!", -2, 2}, {"!", std::nullopt, 1}}}},
-        {"a composition over a selection replaces it", "hello", true,
+        {"a composition over a selection replaces it",
+         "hello",
+         true,
          {{{none, 0, 0, "j"}, {"j", Utf16Range{0, 1}, 1}}}},
     };
     for (const Case& c : cases) {
@@ -250,7 +254,8 @@ TEST_F(CanvasTypingTest, InputMethodEventsComposeIntoTheNode) {
         const NodeId id = edit(c.text);
         if (c.selected) select(0, c.text.size());
         for (const auto& [event, after] : c.steps) {
-            SCOPED_TRACE("commit \"" + event.commit.toStdString() + "\", preedit \"" + event.preedit.toStdString() + "\"");
+            SCOPED_TRACE("commit \"" + event.commit.toStdString() + "\", preedit \"" +
+                         event.preedit.toStdString() + "\"");
             send_input_method(event.commit, event.from, event.length, event.preedit, event.cursor);
             frame();
             ASSERT_TRUE(view->text_edit().has_value());

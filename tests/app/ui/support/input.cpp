@@ -9,10 +9,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QStyleHints>
-#include <QTest>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QStyleHints>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
