@@ -17,6 +17,8 @@
 #include "app/actions/keymap.h"
 #include "app/canvas/overlays.h"
 #include "app/canvas/text_input.h"
+#include "app/kit/theme.h"
+#include "app/palette/palette.h"
 #include "canvas_fixture.h"
 #include "design-core/ops/style.h"
 #include "window_probe.h"
@@ -420,13 +422,18 @@ TEST_F(CanvasTypingTest, KeysTypeWhileEditingAndPickToolsOtherwise) {
     EXPECT_EQ(text_of(id), expected);
 }
 
-// For review: a two-character composition, underlined, the caret between its characters.
+// For review, light and dark: a two-character composition, underlined, the caret between its characters.
 TEST_F(CanvasTypingTest, Pictures) {
-    const std::string scale = "@" + std::to_string(static_cast<int>(window().devicePixelRatio())) + "x ";
     edit("Composing ", std::nullopt, Camera{0, 0, 2});
     ime_preedit("\u00e9\u00e8", 1);
-    frame();
-    shoot(&window(), scale + "composition with the caret inside");
+    for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
+        palette::apply(mode);
+        frame();
+        const std::string look = std::string(mode == kit::Mode::Dark ? "dark" : "light") + "@" +
+                                 std::to_string(static_cast<int>(window().devicePixelRatio())) + "x ";
+        shoot(&window(), look + "composition with the caret inside");
+    }
+    palette::apply(kit::Mode::Light);
 }
 
 }  // namespace
