@@ -14,6 +14,7 @@
 #include "app/actions/keymap.h"
 #include "app/canvas/overlays.h"
 #include "app/canvas/pictures.h"
+#include "app/canvas/text_input.h"
 
 namespace olvik::canvas {
 
@@ -27,7 +28,8 @@ CanvasView::CanvasView(EditorHandle editor, QWidget* parent)
     : QWidget(parent),
       editor_(std::move(editor)),
       last_overlays_(std::make_unique<Overlays>()),
-      pictures_(std::make_unique<Pictures>()) {
+      pictures_(std::make_unique<Pictures>()),
+      text_input_(std::make_unique<TextInput>(*this)) {
     setObjectName("design-canvas");
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -55,6 +57,8 @@ CanvasView::~CanvasView() {
 void CanvasView::set_key_context() {
     actions::set_key_context(this,
                              text_edit_ ? actions::KeyContext::CanvasText : actions::KeyContext::Canvas);
+    // Input methods only while text is edited, from the edit's first key on.
+    setAttribute(Qt::WA_InputMethodEnabled, text_edit_.has_value());
 }
 
 void CanvasView::set_text_edit(std::optional<TextEdit> edit) {
@@ -224,6 +228,11 @@ void CanvasView::pen_preview(Point) {}
 // ---- Keys and focus ----
 
 void CanvasView::keyPressEvent(QKeyEvent* event) {
+    // A key no text binding took types its text into an open text edit.
+    if (text_input_->key_press(*event)) {
+        event->accept();
+        return;
+    }
     // Auto-repeat and a space typed into a text edit change nothing.
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !space_held_ && !text_edit_) {
         space_held_ = true;

@@ -9,8 +9,8 @@
 // document changed under. Every frame lays the document out once, if it changed, and paints the page
 // from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
 //
-// FIXME: creation, the pen's and the vector edit's presses, typed text and input methods, copy, paste and
-// drop are declared here with empty bodies; their own files fill them.
+// FIXME: creation, the pen's and the vector edit's presses, copy, paste and drop are declared here with
+// empty bodies; their own files fill them.
 
 #include <QWidget>
 
@@ -44,6 +44,7 @@ class QWheelEvent;
 namespace olvik::canvas {
 
 class Pictures;
+class TextInput;
 struct Overlays;
 
 // Modifier keys of the latest pointer press or move.
@@ -177,6 +178,12 @@ class CanvasView : public QWidget {
     void select_word_at_caret();
     enum class TextMove : std::uint8_t { Left, Right, Up, Down, WordLeft, WordRight, LineStart, LineEnd };
     void text_move(TextMove kind, bool extend);
+    // The line of a laid-out text that holds prepared offset `at`: an offset at a line's end belongs to it
+    // when the next line starts another paragraph (a hard break ends it) or no line follows, else to the
+    // next.
+    static std::size_t text_line_of(const design_core::TextLayout& layout, std::size_t at);
+    // ---- Typed text and input methods (text_input.cpp) ----
+    TextInput& text_input() const { return *text_input_; }
 
     // ---- Creation, the pen and vector editing ----
     // Makes a node with `tool` in `parent` (or as a root) over canvas rectangle `rect`; the new node.
@@ -239,8 +246,11 @@ class CanvasView : public QWidget {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   private:
+    friend class TextInput;
     void listen_to_actions();
     // The steps of Escape and Enter on the canvas, first matching step only.
     void cancel_chain();
@@ -328,6 +338,7 @@ class CanvasView : public QWidget {
     // The overlays the last frame built, painted again over the last frame while the editor updates.
     std::unique_ptr<Overlays> last_overlays_;
     std::unique_ptr<Pictures> pictures_;
+    std::unique_ptr<TextInput> text_input_;
     bool pictures_enabled_ = true;
     async::TimerId frame_timer_ = 0;
     async::TimerId idle_timer_ = 0;

@@ -10,6 +10,8 @@
 //   canvas-tool move|hand|frame|rectangle|ellipse|line|pen|text
 //   canvas-fps on|off
 //   canvas-grab FILE            the canvas's own picture as a PNG
+// and the common `ime` steps for the open text edit: ime preedit TEXT [cursor N], ime commit TEXT [from F
+// len L], ime cancel, ime query.
 // Dumps: "camera" (pan, zoom, whether it moved lately), "statistics" (frames, fps, paint, peak and layout
 // ms, kept tiles and their bytes, tiles made by the last frame), "cursor" (the cursor's Qt name), "fields"
 // (gesture, hover, space bar, text edit, pen, vector edit, the actions seen), "selection" (the selected
