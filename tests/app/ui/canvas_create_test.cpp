@@ -664,6 +664,7 @@ TEST_F(CanvasVectorEditTest, PicturesOfACreationThePenAndAVectorEditInLightAndDa
         hover(view, QPoint(560, 280));
         frame();
         shoot(&window(), "canvas-pen-path" + suffix);
+        click_at({560, 280});
         press_key("enter");
         frame();
         // The path just drawn opened for editing, its smooth point selected with its handles.
@@ -672,6 +673,8 @@ TEST_F(CanvasVectorEditTest, PicturesOfACreationThePenAndAVectorEditInLightAndDa
         frame();
         shoot(&window(), "canvas-vector-edit" + suffix);
         press_key("escape");
+        // The next round starts from the board alone.
+        while (undo_depth() > 0) editor->undo();
         frame();
     }
     palette::apply(kit::Mode::Light);
