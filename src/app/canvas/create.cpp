@@ -7,6 +7,9 @@
 #include "app/canvas/create.h"
 
 #include <cmath>
+#include <span>
+#include <string>
+#include <utility>
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/drop.h"

@@ -6,6 +6,8 @@
 #include "app/canvas/pen.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/drop.h"

@@ -46,10 +46,7 @@ try {
   const drag = (from, to) => {
     move(...from);
     run('xdotool', 'mousedown', '1');
-    for (let step = 1; step <= 6; step += 1) {
-      move(from[0] + (to[0] - from[0]) * step / 6, from[1] + (to[1] - from[1]) * step / 6);
-      sleep(20);
-    }
+    for (let step = 1; step <= 6; step += 1) move(from[0] + (to[0] - from[0]) * step / 6, from[1] + (to[1] - from[1]) * step / 6);
     run('xdotool', 'mouseup', '1');
   };
   const keys = (...names) => run('xdotool', 'key', '--delay', '60', ...names);
