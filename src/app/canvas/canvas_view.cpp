@@ -104,7 +104,8 @@ void CanvasView::on_event(EditorEvent event) {
             break;
         }
         case EditorEvent::ToolChanged:
-            if (pen_ && e.tool != Tool::Pen) finish_pen();
+            // Another tool finishes the pen's path and stays chosen.
+            if (pen_ && e.tool != Tool::Pen) finish_pen(false);
             if (e.tool != Tool::Move) vector_edit_.reset();
             changed();
             break;
@@ -200,30 +201,12 @@ void CanvasView::listen_to_actions() {
     }
 }
 
-// FIXME: clipboard, drop and the pen are filled by their own files.
+// FIXME: clipboard and drop are filled by their own files.
 void CanvasView::copy() {}
 void CanvasView::cut() {}
 void CanvasView::copy_html() {}
 void CanvasView::paste() {}
 void CanvasView::drop_paths(const std::vector<std::string>&) {}
-void CanvasView::finish_pen() {
-    pen_.reset();
-}
-
-// FIXME: creation, the pen and the vector edit's presses are filled by their own files. Until then a
-// press while a vector edit is open ends it.
-std::optional<NodeId> CanvasView::create(Tool, std::optional<NodeId>, Rect) {
-    return std::nullopt;
-}
-void CanvasView::add_vector(std::optional<NodeId>, const std::vector<Point>&) {}
-void CanvasView::pen_down(std::optional<NodeId>, bool, Point, float) {}
-bool CanvasView::vector_press(Point, int) {
-    set_vector_edit(std::nullopt);
-    return false;
-}
-void CanvasView::drag_path_point(Point) {}
-void CanvasView::drag_pen_handle(Point) {}
-void CanvasView::pen_preview(Point) {}
 
 // ---- Keys and focus ----
 

@@ -9,8 +9,7 @@
 // document changed under. Every frame lays the document out once, if it changed, and paints the page
 // from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
 //
-// FIXME: creation, the pen's and the vector edit's presses, copy, paste and drop are declared here with
-// empty bodies; their own files fill them.
+// FIXME: copy, paste and drop are declared here with empty bodies; their own files fill them.
 
 #include <QWidget>
 
@@ -31,6 +30,7 @@
 #include "app/canvas/resize.h"
 #include "app/canvas/snapping.h"
 #include "app/canvas/text_edit.h"
+#include "app/canvas/vector_edit.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
 #include "design-core/text/text_box.h"
@@ -136,12 +136,15 @@ class CanvasView : public QWidget {
     QPoint menu_key_point() const;
     // Builds a new context menu and shows it at global point `at`; deleted when it closes.
     QMenu* open_context_menu(QPoint at);
-    // ---- Vector editing ----
+    // ---- Vector editing (vector_edit.cpp) ----
     // Opens the points of vector node `node` for editing and returns to the Move tool; nothing for a node
     // without a laid-out box or a path.
     void begin_vector_edit(NodeId node);
-    // Writes the vector edit's path back into its node, one undo step (merged under `merge_key`).
+    // Writes the vector edit's path back into its node, one undo step (merged under `merge_key`); a write
+    // that leaves the node's content as it was leaves no step.
     void write_path(std::optional<std::string_view> merge_key);
+    // Delete while points are edited: the selected point goes when the path keeps at least two.
+    void delete_selected_point();
     // ---- Clipboard and drop ----
     void copy();
     void cut();
@@ -185,14 +188,21 @@ class CanvasView : public QWidget {
     // ---- Typed text and input methods (text_input.cpp) ----
     TextInput& text_input() const { return *text_input_; }
 
-    // ---- Creation, the pen and vector editing ----
-    // Makes a node with `tool` in `parent` (or as a root) over canvas rectangle `rect`; the new node.
-    std::optional<NodeId> create(Tool tool, std::optional<NodeId> parent, Rect rect);
-    // Adds an open vector path through the canvas points `points` (anchors only) in `parent`.
-    void add_vector(std::optional<NodeId> parent, const std::vector<Point>& points);
-    // A pen press at canvas point `at` into the container `parent`.
+    // ---- Creation (create.cpp) ----
+    // Makes a node with `tool` over canvas rectangle `rect`, one undo step: in flex or grid container
+    // `parent` after the last child the press point `press` is past, absolutely in any other, or as a
+    // top-level layer; selects it and returns to the Move tool. The new node.
+    std::optional<NodeId> create(Tool tool, std::optional<NodeId> parent, Rect rect, Point press);
+    // ---- The pen (pen.cpp) ----
+    // Makes a vector node of `path` (canvas points), one undo step: absolutely in `parent` while that
+    // stands on the current page, else as a top-level layer; selects it, and with `return_to_move` goes
+    // back to the Move tool.
+    void add_vector(const design_core::VectorPath& path, std::optional<NodeId> parent, bool return_to_move);
+    // A pen press at canvas point `at`; the first one's container `parent` takes the finished path.
     void pen_down(std::optional<NodeId> parent, bool shift, Point at, float zoom);
-    void finish_pen();
+    // Ends the pen's path: a vector node from two points or more, nothing from fewer.
+    void finish_pen(bool return_to_move = true);
+    // ---- Path point gestures (path_gestures.cpp) ----
     // A left press while a vector edit is open: true when it grabbed or changed the path; else the edit
     // has ended and the press goes on as an ordinary one.
     bool vector_press(Point at, int click_count);

@@ -186,5 +186,32 @@ TEST(CanvasScript, InputMethodStepsComposeIntoTheOpenText) {
     EXPECT_EQ(results[4]["enabled"], false);
 }
 
+TEST(CanvasScript, ThePenAndTheVectorEditDumpShowTheirPoints) {
+    application();
+    // Two points (the second dragged out smooth), then the Move tool finishes the path; a double-click in
+    // its box at the canvas's centre opens its points.
+    const auto dumps = dumps_of(
+        "canvas-camera 0 0 1; canvas-tool pen; canvas-press 250 150; canvas-release 250 150"
+        "; canvas-press 400 250; canvas-move 420 250; dump gesture; canvas-release 420 250"
+        "; canvas-move 500 300; dump pen; canvas-tool move; dump pen; advance 20"
+        "; click design-canvas 2; advance 20; dump vector-edit");
+    // The pen's dump after the Move tool is null, which the script leaves out.
+    ASSERT_EQ(dumps.size(), 3u);
+    EXPECT_EQ(dumps[0]["name"], "pen-handle");
+    const auto& pen = dumps[1];
+    ASSERT_EQ(pen["points"].size(), 2u);
+    EXPECT_EQ(pen["points"][0]["in"], nullptr);
+    EXPECT_EQ(pen["points"][1]["out"], ordered_json::parse("[420.0, 250.0]"));
+    EXPECT_EQ(pen["points"][1]["in"], ordered_json::parse("[380.0, 250.0]"));
+    EXPECT_EQ(pen["preview"], ordered_json::parse("[500.0, 300.0]"));
+    EXPECT_EQ(pen["closed"], false);
+    const auto& edit = dumps[2];
+    ASSERT_TRUE(edit.is_object()) << edit.dump();
+    EXPECT_EQ(edit["node"], "Vector");
+    EXPECT_EQ(edit["points"].size(), 2u);
+    EXPECT_EQ(edit["selected"], nullptr);
+    EXPECT_EQ(edit["handles"].size(), 0u);
+}
+
 }  // namespace
 }  // namespace olvik::ui_test
