@@ -196,11 +196,7 @@ void CanvasView::listen_to_actions() {
     }
 }
 
-// FIXME: clipboard, drop and the pen are filled by their own files.
-void CanvasView::copy() {}
-void CanvasView::cut() {}
-void CanvasView::copy_html() {}
-void CanvasView::paste() {}
+// FIXME: drop and the pen are filled by their own files.
 void CanvasView::drop_paths(const std::vector<std::string>&) {}
 void CanvasView::finish_pen() {
     pen_.reset();

@@ -9,8 +9,8 @@
 // document changed under. Every frame lays the document out once, if it changed, and paints the page
 // from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
 //
-// FIXME: creation, the pen's and the vector edit's presses, typed text and input methods, copy, paste and
-// drop are declared here with empty bodies; their own files fill them.
+// FIXME: creation, the pen's and the vector edit's presses, typed text and input methods and drop are
+// declared here with empty bodies; their own files fill them.
 
 #include <QWidget>
 
@@ -27,6 +27,7 @@
 #include "app/actions/vocabulary.h"
 #include "app/async/clock.h"
 #include "app/canvas/gesture.h"
+#include "app/canvas/media.h"
 #include "app/canvas/pen.h"
 #include "app/canvas/resize.h"
 #include "app/canvas/snapping.h"
@@ -36,6 +37,7 @@
 #include "design-core/text/text_box.h"
 
 class QMenu;
+class QMimeData;
 class QMouseEvent;
 class QNativeGestureEvent;
 class QPainter;
@@ -141,11 +143,21 @@ class CanvasView : public QWidget {
     void begin_vector_edit(NodeId node);
     // Writes the vector edit's path back into its node, one undo step (merged under `merge_key`).
     void write_path(std::optional<std::string_view> merge_key);
-    // ---- Clipboard and drop ----
-    void copy();
-    void cut();
-    void copy_html();
+    // ---- Clipboard (copy.cpp, paste.cpp) and drop ----
+    void copy() { copy_html(false); }
+    void cut() { copy_html(true); }
+    // The selection to the clipboard as the design's own HTML with its tokens; `cut` then deletes it as
+    // one undo step. Nothing happens without a selected layer.
+    void copy_html(bool cut = false);
+    // What the clipboard holds, as layers; `paste_from` takes the item itself.
     void paste();
+    void paste_from(const QMimeData& data);
+    // The text and layers of this view's latest copy.
+    const std::optional<std::pair<std::string, std::vector<NodeId>>>& last_copy() const { return last_copy_; }
+    // ---- Media (media.cpp) ----
+    // Picture and SVG files read in the background and inserted at `at`, else at the paste target;
+    // unreadable ones are named in one error notice.
+    void insert_media_files(std::vector<std::string> paths, std::optional<DropPoint> at);
     void drop_paths(const std::vector<std::string>& paths);
     // ---- In-place text editing (text_editing.cpp) ----
     // One of the 25 text actions; nothing without a text edit.
@@ -248,6 +260,9 @@ class CanvasView : public QWidget {
     // Ends the pointer gesture; a drag or resize past its threshold is undone while its step is the
     // newest, else it stays as far as it went. True when a drag or resize was running.
     bool cancel_gesture();
+    // The text is this view's latest copy and one of the layers it copied is selected: the paste goes
+    // beside them, not into them.
+    bool beside(const std::string& text) const;
     // An error notice in the window that shows this view.
     void notify_error(std::string text);
     // Replaces `range` of the edited text by `with` and puts a caret at `caret`, then writes the text.
