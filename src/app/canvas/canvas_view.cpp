@@ -1,15 +1,11 @@
 #include "app/canvas/canvas_view.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFocusEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointer>
-#include <QUrl>
 
 #include "app/actions/keymap.h"
 #include "app/canvas/overlays.h"
@@ -196,8 +192,7 @@ void CanvasView::listen_to_actions() {
     }
 }
 
-// FIXME: drop and the pen are filled by their own files.
-void CanvasView::drop_paths(const std::vector<std::string>&) {}
+// FIXME: the pen is filled by its own file.
 void CanvasView::finish_pen() {
     pen_.reset();
 }
@@ -311,22 +306,6 @@ void CanvasView::hideEvent(QHideEvent* event) {
     // full budget otherwise. The first frame back paints them again.
     pictures_->clear();
     QWidget::hideEvent(event);
-}
-
-// ---- Drop ----
-
-void CanvasView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void CanvasView::dropEvent(QDropEvent* event) {
-    std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-    }
-    if (paths.empty()) return;
-    event->acceptProposedAction();
-    drop_paths(paths);
 }
 
 }  // namespace olvik::canvas

@@ -9,8 +9,8 @@
 // document changed under. Every frame lays the document out once, if it changed, and paints the page
 // from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
 //
-// FIXME: creation, the pen's and the vector edit's presses, typed text and input methods and drop are
-// declared here with empty bodies; their own files fill them.
+// FIXME: creation, the pen's and the vector edit's presses, typed text and input methods are declared
+// here with empty bodies; their own files fill them.
 
 #include <QWidget>
 
@@ -32,6 +32,7 @@
 #include "app/canvas/resize.h"
 #include "app/canvas/snapping.h"
 #include "app/canvas/text_edit.h"
+#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
 #include "design-core/text/text_box.h"
@@ -158,7 +159,12 @@ class CanvasView : public QWidget {
     // Picture and SVG files read in the background and inserted at `at`, else at the paste target;
     // unreadable ones are named in one error notice.
     void insert_media_files(std::vector<std::string> paths, std::optional<DropPoint> at);
-    void drop_paths(const std::vector<std::string>& paths);
+    // ---- Files dropped from outside (file_drop.cpp) ----
+    // Dropped at canvas point `at`: pictures into the frame there (or as top-level layers), each design
+    // file opened in a tab, pages and components imported at the point; anything else ignored.
+    void drop_files(const std::vector<std::string>& paths, design_core::Point at);
+    // Where dropped designs open: the documents list's own unless one is set here.
+    void set_documents_side(std::shared_ptr<DocumentsSide> side) { documents_side_ = std::move(side); }
     // ---- In-place text editing (text_editing.cpp) ----
     // One of the 25 text actions; nothing without a text edit.
     void text_action(actions::ActionId action);
@@ -249,6 +255,7 @@ class CanvasView : public QWidget {
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -332,6 +339,7 @@ class CanvasView : public QWidget {
     std::vector<Guide> guides_;
     std::optional<ResizeStep> last_resize_;
     std::optional<std::pair<std::string, std::vector<NodeId>>> last_copy_;
+    std::shared_ptr<DocumentsSide> documents_side_;
     Rect bounds_;
     std::deque<async::Instant> frame_times_;
     float fps_ = 0;

@@ -20,16 +20,12 @@ struct DropPoint {
     std::optional<design_core::NodeId> frame;
 };
 
-// The items inserted into the editor's design: at `at`, one after the other, or without it at the paste
-// target. Asset bytes go into the image store first. UI thread, inside an update of the editor.
+// The items inserted into the editor's design. Their asset bytes go into the image store first. At a
+// point: one undo step, the items left to right from it (the next starts its pixel width + 40 further,
+// else its drawing's own width + 40, else 140), absolutely inside the frame when that is on the current
+// page (insets in hundredths of a pixel from its containing block's padding corner), else as top-level
+// layers; all selected. Without one: parsed as one text and inserted like a paste at the paste target.
+// UI thread.
 void insert_media(Editor& editor, std::vector<media::Media> items, std::optional<DropPoint> at);
-
-// FIXME: the media insertion stands in as a record of its calls until it is built.
-struct MediaCall {
-    std::vector<std::string> paths;     // insert_media_files
-    std::vector<media::Media> items;    // insert_media
-    std::optional<DropPoint> at;
-};
-std::vector<MediaCall>& media_calls();
 
 }  // namespace olvik::canvas

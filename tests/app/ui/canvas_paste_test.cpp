@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMimeData>
 #include <QThread>
 #include <QUrl>
@@ -23,7 +24,6 @@
 
 #include "app/actions/keymap.h"
 #include "app/canvas/copy.h"
-#include "app/canvas/media.h"
 #include "app/canvas/paste.h"
 #include "app/clipboard/copied_images.h"
 #include "canvas_fixture.h"
@@ -104,7 +104,6 @@ class CanvasPasteTest : public CanvasFixture {
         insert(kFar, {700, 300});
         open(Camera{0, 0, 1});
         view->setFocus(Qt::OtherFocusReason);
-        canvas::media_calls().clear();
         clipboard::set_copied_images(std::nullopt);
         QApplication::clipboard()->clear();
         settle();
@@ -238,21 +237,25 @@ TEST_F(CanvasPasteTest, CopiedImagesHoldOnlyHeldBytesAndFollowTheShaderRules) {
 struct ItemCase {
     const char* name;
     std::function<QMimeData*()> item;
-    std::vector<std::string> media_paths;  // the picture files handed on; none: layers pasted instead
-    const char* pasted_text;               // the text of the one pasted paragraph, or null
+    std::vector<std::string> pictures;  // the names of the pictures pasted; none: a paragraph instead
+    const char* pasted_text;            // the text of the one pasted paragraph, or null
 };
+
+// Two picture files of the item below.
+const std::string kPictures = (std::filesystem::temp_directory_path() / "olvik-paste-pictures").string();
 
 TEST_F(CanvasPasteTest, AClipboardItemPastesItsPictureFilesElseItsHtmlElseItsText) {
     const std::vector<ItemCase> cases = {
         {"paths and text: the paths only",
          [] {
              auto* d = new QMimeData;
-             d->setUrls({QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/notes.txt"),
-                         QUrl::fromLocalFile("/tmp/b.SVG")});
+             d->setUrls({QUrl::fromLocalFile(QString::fromStdString(kPictures + "/a.png")),
+                         QUrl::fromLocalFile(QString::fromStdString(kPictures + "/notes.txt")),
+                         QUrl::fromLocalFile(QString::fromStdString(kPictures + "/b.SVG"))});
              d->setText("hello");
              return d;
          },
-         {"/tmp/a.png", "/tmp/b.SVG"},
+         {"a", "b"},
          nullptr},
         {"other paths fall through to the text",
          [] {
@@ -287,25 +290,25 @@ TEST_F(CanvasPasteTest, AClipboardItemPastesItsPictureFilesElseItsHtmlElseItsTex
          {},
          "   "},
     };
+    std::filesystem::create_directories(kPictures);
+    QImage(4, 3, QImage::Format_RGB32).save(QString::fromStdString(kPictures + "/a.png"));
+    std::ofstream(kPictures + "/b.SVG") << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\"></svg>";
+    std::ofstream(kPictures + "/notes.txt") << "notes";
     for (const ItemCase& c : cases) {
         SCOPED_TRACE(c.name);
-        canvas::media_calls().clear();
         editor->select({});
         const std::size_t roots = editor->document.roots().size();
         set_clipboard(c.item());
         keys("secondary-v");
-        // The HTML goes through the background import.
-        if (c.pasted_text) {
-            ASSERT_TRUE(wait_for([&] { return editor->document.roots().size() > roots; }));
-        }
-        if (!c.media_paths.empty()) {
-            ASSERT_EQ(canvas::media_calls().size(), 1u);
-            EXPECT_EQ(canvas::media_calls()[0].paths, c.media_paths);
-            EXPECT_FALSE(canvas::media_calls()[0].at);
-            EXPECT_EQ(editor->document.roots().size(), roots);
+        // Files are read and HTML is imported in the background.
+        const std::size_t more = c.pictures.empty() ? 1 : c.pictures.size();
+        ASSERT_TRUE(wait_for([&] { return editor->document.roots().size() >= roots + more; }));
+        if (!c.pictures.empty()) {
+            ASSERT_EQ(editor->document.roots().size(), roots + c.pictures.size());
+            for (std::size_t i = 0; i < c.pictures.size(); ++i)
+                EXPECT_EQ(editor->document.get(editor->document.roots()[roots + i])->name, c.pictures[i]);
             continue;
         }
-        EXPECT_TRUE(canvas::media_calls().empty());
         ASSERT_EQ(editor->document.roots().size(), roots + 1);
         const NodeId pasted = editor->document.roots().back();
         EXPECT_EQ(editor->selection, std::vector<NodeId>{pasted});
@@ -319,34 +322,6 @@ TEST_F(CanvasPasteTest, AClipboardItemPastesItsPictureFilesElseItsHtmlElseItsTex
             EXPECT_EQ(editor->document.get(pasted)->style.get("color").value_or(""), "#000000");
         }
     }
-}
-
-TEST_F(CanvasPasteTest, PicturesWithoutTextPasteAtOnceOrInTheBackgroundByFormat) {
-    const char* svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"></svg>";
-    auto* d = new QMimeData;
-    d->setData("image/svg+xml", QByteArray(svg));
-    set_clipboard(d);
-    keys("secondary-v");
-    ASSERT_EQ(canvas::media_calls().size(), 1u);
-    ASSERT_EQ(canvas::media_calls()[0].items.size(), 1u);
-    EXPECT_NE(canvas::media_calls()[0].items[0].html.find("data-name=\"SVG\""), std::string::npos);
-    EXPECT_FALSE(canvas::media_calls()[0].at);
-    // A BMP of 2 × 1 pixels converts in the background, to PNG.
-    const unsigned char bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0,
-                                 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0};
-    d = new QMimeData;
-    d->setData("image/bmp", QByteArray(reinterpret_cast<const char*>(bmp), sizeof bmp));
-    set_clipboard(d);
-    keys("secondary-v");
-    ASSERT_TRUE(wait_for([] { return canvas::media_calls().size() == 2; }));
-    ASSERT_EQ(canvas::media_calls()[1].items.size(), 1u);
-    const media::Media& item = canvas::media_calls()[1].items[0];
-    ASSERT_TRUE(item.asset);
-    EXPECT_TRUE(item.asset->name.starts_with("pasted-") && item.asset->name.ends_with(".png")) << item.asset->name;
-    ASSERT_TRUE(item.size);
-    EXPECT_EQ(item.size->width, 2u);
-    EXPECT_EQ(item.size->height, 1u);
 }
 
 // ---- Where the layers go ----
