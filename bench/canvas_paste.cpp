@@ -133,6 +133,9 @@ void BM_PasteOwnForm3000(benchmark::State& state) {
         const double took = ms_since(t0);
         if (c.editor->document.roots().size() != roots + 1) state.SkipWithError("the paste inserted nothing");
         state.SetIterationTime(took / 1000.0);
+        // Each paste meets the same design: the one before is undone, untimed.
+        c.editor->undo();
+        c.view->repaint();
     }
 }
 
