@@ -28,7 +28,7 @@ packages=(
   chromium
   clang lld
   python3 curl
-  python3-pil python3-dbus python3-gi
+  python3-pil python3-dbus python3-gi gir1.2-gtk-3.0
   pngcheck librsvg2-bin python3-cairo
   webp icc-profiles-free
 )
