@@ -3,21 +3,25 @@
 // text/html) and Ctrl+V on the canvas gives layers holding the texts with the colours and sizes Chromium's
 // getComputedStyle gave; the program copies a layer that uses a chain of tokens, pasted into a pre-wrap
 // contenteditable element in Chromium its textContent is `xclip -o` byte for byte, and that text copied
-// back from Chromium into a second design gives the same HTML, ids aside, both tokens there.
+// back from Chromium into a second design gives the same HTML, ids aside, both tokens there; that text as
+// HTML under the stored form's base sheet renders in Chromium as the agent's screenshot of the layer shows
+// it (olvik-probe compare: at most 2 % of pixels differ at threshold 0.1).
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
-//   node canvas_paste_chromium_x11.mjs OLVIK SHOTS
+//   node canvas_paste_chromium_x11.mjs OLVIK SHOTS OLVIK-PROBE
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { chromium } from 'playwright-core';
 import { startHeadless } from '../oracle/headless_instance.mjs';
 import { run, screenshots, sleep, until } from './desktop.mjs';
 
-const [program, shots] = process.argv.slice(2);
+const [program, shots, probe] = process.argv.slice(2);
+const here = dirname(fileURLToPath(import.meta.url));
 const shoot = screenshots(shots);
 
 execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
@@ -126,7 +130,8 @@ try {
   await call('set_tokens', { document, mode: 'dark', tokens: { '--blue-500': '#1e40af' } });
   const made = await call('write_html', {
     document,
-    html: '<div data-name="Tokened" style="width: 80px; height: 40px; padding: 8px; background-color: var(--brand)"><p style="color: #ffffff">Chip</p></div>',
+    html: '<div data-name="Tokened" style="width: 80px; height: 40px; padding: 8px; background-color: var(--brand)">'
+      + '<div style="width: 30px; height: 12px; border-radius: 4px; background-color: #ffffff"></div></div>',
   });
   const ids = made.node_ids ?? made.ids ?? made.nodes?.map((node) => node.id);
   await call('select_nodes', { document, node_ids: ids });
@@ -145,6 +150,25 @@ try {
   });
   assert.equal(pasted, copied, 'textContent equals xclip -o byte for byte');
   shoot('in-chromium');
+
+  // The text as HTML under the stored form's base sheet (the writer's own constant) against the layer as
+  // the agent's screenshot shows it.
+  const writer = readFileSync(join(here, '../../../src/design-core/html/writer.cpp'), 'utf8');
+  const literal = /BASE_SHEET =([\s\S]*?);\n/.exec(writer)[1];
+  const base = [...literal.matchAll(/"((?:[^"\\]|\\.)*)"/g)].map((m) => JSON.parse(`"${m[1]}"`)).join('');
+  const render = await browser.newPage({ viewport: { width: 400, height: 300 } });
+  await render.setContent(`<!doctype html><html><head><style>${base}</style></head><body>${copied}</body></html>`);
+  const theirs = join(shots, 'chromium-render.png');
+  const ours = join(shots, 'layer-screenshot.png');
+  await (await render.$('[data-name="Tokened"]')).screenshot({ path: theirs });
+  await render.close();
+  const picture = await client.callTool({ name: 'get_screenshot', arguments: { document, node_id: ids[0], scale: 1 } });
+  const image = picture.content.find((item) => item.type === 'image');
+  assert.ok(image, JSON.stringify(picture).slice(0, 300));
+  writeFileSync(ours, Buffer.from(image.data, 'base64'));
+  const compared = JSON.parse(execFileSync(probe, ['compare', ours, theirs, '--threshold', '0.1']).toString());
+  const share = compared.differing_share ?? compared.share;
+  assert.ok(share <= 0.02, `the render differs in ${(100 * share).toFixed(2)} % of pixels: ${JSON.stringify(compared)}`);
 
   // 3. Copied back from Chromium into a second design: the same layers, ids aside, both tokens there.
   await tab.evaluate(() => {
