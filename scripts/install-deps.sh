@@ -29,7 +29,7 @@ packages=(
   chromium
   clang lld
   python3 curl
-  python3-pil python3-dbus python3-gi python3-pyatspi at-spi2-core dbus
+  python3-pil python3-dbus python3-gi python3-pyatspi at-spi2-core dbus gir1.2-gtk-3.0
   pngcheck librsvg2-bin python3-cairo
   webp icc-profiles-free
 )

@@ -1,15 +1,11 @@
 #include "app/canvas/canvas_view.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFocusEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointer>
-#include <QUrl>
 
 #include "app/actions/keymap.h"
 #include "app/canvas/overlays.h"
@@ -201,12 +197,6 @@ void CanvasView::listen_to_actions() {
     }
 }
 
-// FIXME: clipboard and drop are filled by their own files.
-void CanvasView::copy() {}
-void CanvasView::cut() {}
-void CanvasView::copy_html() {}
-void CanvasView::paste() {}
-void CanvasView::drop_paths(const std::vector<std::string>&) {}
 
 // ---- Keys and focus ----
 
@@ -307,22 +297,6 @@ void CanvasView::hideEvent(QHideEvent* event) {
     // full budget otherwise. The first frame back paints them again.
     pictures_->clear();
     QWidget::hideEvent(event);
-}
-
-// ---- Drop ----
-
-void CanvasView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void CanvasView::dropEvent(QDropEvent* event) {
-    std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-    }
-    if (paths.empty()) return;
-    event->acceptProposedAction();
-    drop_paths(paths);
 }
 
 }  // namespace olvik::canvas

@@ -8,8 +8,6 @@
 // animation interval of the application's clock) and the editor's events end the interactions that the
 // document changed under. Every frame lays the document out once, if it changed, and paints the page
 // from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
-//
-// FIXME: copy, paste and drop are declared here with empty bodies; their own files fill them.
 
 #include <QWidget>
 
@@ -26,16 +24,19 @@
 #include "app/actions/vocabulary.h"
 #include "app/async/clock.h"
 #include "app/canvas/gesture.h"
+#include "app/canvas/media.h"
 #include "app/canvas/pen.h"
 #include "app/canvas/resize.h"
 #include "app/canvas/snapping.h"
 #include "app/canvas/text_edit.h"
 #include "app/canvas/vector_edit.h"
+#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
 #include "design-core/text/text_box.h"
 
 class QMenu;
+class QMimeData;
 class QMouseEvent;
 class QNativeGestureEvent;
 class QPainter;
@@ -145,12 +146,27 @@ class CanvasView : public QWidget {
     void write_path(std::optional<std::string_view> merge_key);
     // Delete while points are edited: the selected point goes when the path keeps at least two.
     void delete_selected_point();
-    // ---- Clipboard and drop ----
-    void copy();
-    void cut();
-    void copy_html();
+    // ---- Clipboard (copy.cpp, paste.cpp) and drop ----
+    void copy() { copy_html(false); }
+    void cut() { copy_html(true); }
+    // The selection to the clipboard as the design's own HTML with its tokens; `cut` then deletes it as
+    // one undo step. Nothing happens without a selected layer.
+    void copy_html(bool cut = false);
+    // What the clipboard holds, as layers; `paste_from` takes the item itself.
     void paste();
-    void drop_paths(const std::vector<std::string>& paths);
+    void paste_from(const QMimeData& data);
+    // The text and layers of this view's latest copy.
+    const std::optional<std::pair<std::string, std::vector<NodeId>>>& last_copy() const { return last_copy_; }
+    // ---- Media (media.cpp) ----
+    // Picture and SVG files read in the background and inserted at `at`, else at the paste target;
+    // unreadable ones are named in one error notice.
+    void insert_media_files(std::vector<std::string> paths, std::optional<DropPoint> at);
+    // ---- Files dropped from outside (file_drop.cpp) ----
+    // Dropped at canvas point `at`: pictures into the frame there (or as top-level layers), each design
+    // file opened in a tab, pages and components imported at the point; anything else ignored.
+    void drop_files(const std::vector<std::string>& paths, design_core::Point at);
+    // Where dropped designs open: the documents list's own unless one is set here.
+    void set_documents_side(std::shared_ptr<DocumentsSide> side) { documents_side_ = std::move(side); }
     // ---- In-place text editing (text_editing.cpp) ----
     // One of the 25 text actions; nothing without a text edit.
     void text_action(actions::ActionId action);
@@ -254,6 +270,7 @@ class CanvasView : public QWidget {
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -268,6 +285,9 @@ class CanvasView : public QWidget {
     // Ends the pointer gesture; a drag or resize past its threshold is undone while its step is the
     // newest, else it stays as far as it went. True when a drag or resize was running.
     bool cancel_gesture();
+    // The text is this view's latest copy and one of the layers it copied is selected: the paste goes
+    // beside them, not into them.
+    bool beside(const std::string& text) const;
     // An error notice in the window that shows this view.
     void notify_error(std::string text);
     // Replaces `range` of the edited text by `with` and puts a caret at `caret`, then writes the text.
@@ -337,6 +357,7 @@ class CanvasView : public QWidget {
     std::vector<Guide> guides_;
     std::optional<ResizeStep> last_resize_;
     std::optional<std::pair<std::string, std::vector<NodeId>>> last_copy_;
+    std::shared_ptr<DocumentsSide> documents_side_;
     Rect bounds_;
     std::deque<async::Instant> frame_times_;
     float fps_ = 0;

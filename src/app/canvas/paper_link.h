@@ -1,0 +1,29 @@
+#pragma once
+// FIXME: stands in for the Paper import's link reading and import until they land: no text is a link yet.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/documents/window_side.h"
+#include "app/editor/editor.h"
+
+namespace olvik::paper {
+
+// A link to one frame of a Paper file.
+struct PaperLink {
+    std::string file_id;
+    std::string node_id;
+};
+
+std::optional<PaperLink> parse_link(std::string_view text);
+
+}  // namespace olvik::paper
+
+namespace olvik::file {
+
+// Imports the linked frames into the editor's design in the background; reports its own failures.
+void import_paper_link(EditorHandle editor, paper::PaperLink link, std::shared_ptr<WindowSide> window);
+
+}  // namespace olvik::file
