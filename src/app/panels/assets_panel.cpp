@@ -1,0 +1,646 @@
+#include "app/panels/assets_panel.h"
+
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+
+#include "app/kit/icons.h"
+#include "app/kit/theme.h"
+#include "app/panels/shown_text.h"
+#include "design-core/css/background.h"
+
+namespace olvik::assets_panel {
+
+namespace {
+
+constexpr int side = 8;           // 0.5 rem either side of the sections
+constexpr int top_padding = 4;
+constexpr int section_gap = 8;
+constexpr int heading_height = 28;
+constexpr int component_height = 30;
+constexpr int font_height = 40;
+constexpr int cell_height = 64;
+constexpr int cell_gap = 6;
+constexpr int columns = 3;
+constexpr int button_size = 20;
+constexpr int sample_width = 28;
+constexpr int row_padding = 6;
+// Thumbnails kept: enough for the cells of a page's images, bounded so that a page of thousands of
+// pictures keeps no more than this many scaled copies.
+constexpr std::size_t thumbnail_bound = 256;
+
+constexpr std::array<std::string_view, 6> generic_families = {"serif",     "sans-serif",   "monospace",
+                                                              "system-ui", "ui-monospace", "-apple-system"};
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::string ascii_lowered(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) c = ascii_lower(c);
+    return lowered;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+kit::Hsla component_tint(const kit::Theme& theme) {
+    return theme.mode == kit::Mode::Dark ? kit::hsla(270, 75, 72) : kit::hsla(270, 60, 50);
+}
+
+void draw_icon(QPainter& painter, const QWidget& widget, const char* path, QRect box, kit::Hsla colour, int size) {
+    const QPixmap picture = kit::icon(path, size, kit::qcolor(colour), widget.devicePixelRatioF());
+    if (!picture.isNull())
+        painter.drawPixmap(QPoint(box.x() + (box.width() - size) / 2, box.y() + (box.height() - size) / 2), picture);
+}
+
+QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
+    QFont font = base;
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+// The installed names lower-cased, made again only when the resolver's list is another one.
+struct InstalledNames {
+    const std::string* list = nullptr;
+    std::size_t size = 0;
+    std::unordered_set<std::string> lowered;
+
+    const std::unordered_set<std::string>& of(const std::vector<std::string>& installed) {
+        if (list != installed.data() || size != installed.size()) {
+            lowered.clear();
+            for (const std::string& name : installed) lowered.insert(ascii_lowered(name));
+            list = installed.data();
+            size = installed.size();
+        }
+        return lowered;
+    }
+};
+
+FontStatus status_of(const Editor& editor, std::string_view family, InstalledNames& installed) {
+    for (const WebFont& font : editor.web_fonts)
+        if (equal_ignoring_ascii_case(font.family, family)) return FontStatus::InThisFile;
+    if (std::find(generic_families.begin(), generic_families.end(), family) != generic_families.end())
+        return FontStatus::Installed;
+    if (installed.of(editor.fonts.installed()).contains(ascii_lowered(family))) return FontStatus::Installed;
+    return FontStatus::NotInstalled;
+}
+
+}  // namespace
+
+// ---- The lists ----
+
+std::vector<ComponentEntry> components(const design_core::Document& document) {
+    // One pass over the index: the mains in its order, and every instance counted under its key.
+    std::vector<ComponentEntry> found;
+    std::unordered_map<std::string_view, std::size_t> counts;
+    const std::vector<NodeId> index = document.component_nodes();
+    for (NodeId id : index) {
+        const design_core::Node* node = document.get(id);
+        if (node == nullptr) continue;
+        if (auto key = node->attr("data-component")) found.push_back(ComponentEntry{std::string(*key), id, {}, 0});
+        if (auto key = node->attr("data-instance")) ++counts[*key];
+    }
+    for (ComponentEntry& entry : found) {
+        const design_core::Node* node = document.get(entry.main);
+        entry.name = node != nullptr ? node->display_name() : std::string();
+        if (auto count = counts.find(entry.key); count != counts.end()) entry.instances = count->second;
+    }
+    return found;
+}
+
+std::vector<ImageEntry> images(const design_core::Document& document) {
+    std::vector<ImageEntry> found;
+    // Keyed by views of the nodes' own texts, which stay put while the document is only read.
+    std::unordered_map<std::string_view, std::size_t> at;
+    const auto add = [&](const std::string& source, NodeId user) {
+        auto [entry, added] = at.try_emplace(source, found.size());
+        if (added) found.push_back(ImageEntry{source, {}});
+        found[entry->second].users.push_back(user);
+    };
+    for (NodeId id : document.all_in_order(document.roots())) {
+        const design_core::Node* node = document.get(id);
+        if (node == nullptr) continue;
+        if (const std::string* source = node->content.image_src()) add(*source, id);
+        if (const design_core::BgImages* layers = node->style.background_image())
+            for (const design_core::BgImage& layer : layers->layers)
+                if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer)) add(url->url, id);
+    }
+    return found;
+}
+
+Lists derive(const Editor& editor) {
+    static InstalledNames installed;
+    const design_core::Document& document = editor.document;
+    Lists lists;
+    lists.components = components(document);
+    lists.images = images(document);
+    // Fonts: each text node of the current page under the first family of its computed list.
+    std::map<std::string, std::vector<NodeId>> families;
+    if (editor.layout) {
+        for (NodeId id : document.all_in_order(document.roots())) {
+            const design_core::Node* node = document.get(id);
+            if (node == nullptr || node->kind() != design_core::NodeKind::Text) continue;
+            const design_core::Computed* computed = editor.layout->computed(id);
+            if (computed == nullptr) continue;
+            const std::span<const std::string> list = computed->text.families();
+            if (list.empty()) continue;
+            families[list.front()].push_back(id);
+        }
+    }
+    lists.fonts.reserve(families.size());
+    for (auto& [family, nodes] : families)
+        lists.fonts.push_back(FontEntry{family, status_of(editor, family, installed), std::move(nodes)});
+    return lists;
+}
+
+std::string instance_text(std::size_t count) {
+    if (count == 0) return "No instances";
+    if (count == 1) return "1 instance";
+    return std::to_string(count) + " instances";
+}
+
+std::string image_name(std::string_view source) {
+    const std::size_t slash = source.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? source : source.substr(slash + 1);
+    const std::size_t query = name.find('?');
+    if (query != std::string_view::npos) name = name.substr(0, query);
+    return std::string(name);
+}
+
+std::string image_tooltip(const ImageEntry& entry) {
+    const std::string name = panels::shown_text(image_name(entry.source)).toStdString();
+    if (entry.users.size() == 1) return name + "\nUsed by 1 layer";
+    return name + "\nUsed by " + std::to_string(entry.users.size()) + " layers";
+}
+
+std::string font_display_name(std::string_view family) {
+    const std::string lowered = ascii_lowered(family);
+    if (lowered == "system-ui" || lowered == "-apple-system" || lowered == "ui-sans-serif" ||
+        lowered == "blinkmacsystemfont")
+        return "System font";
+    if (lowered == "ui-monospace") return "System monospace";
+    return std::string(family);
+}
+
+const char* status_text(FontStatus status) {
+    switch (status) {
+        case FontStatus::InThisFile:
+            return "In this file";
+        case FontStatus::Installed:
+            return "Installed";
+        case FontStatus::NotInstalled:
+            return "Not installed";
+    }
+    return "";
+}
+
+std::string font_status_line(const FontEntry& entry) {
+    const std::string status = status_text(entry.status);
+    if (entry.nodes.size() == 1) return status + " \u00b7 1 layer";
+    return status + " \u00b7 " + std::to_string(entry.nodes.size()) + " layers";
+}
+
+// ---- AssetsPanel ----
+
+AssetsPanel::AssetsPanel(EditorHandle editor, QWidget* parent) : QWidget(parent), editor_(std::move(editor)) {
+    setObjectName("assets-panel");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    list_ = new AssetsList(*this);
+    column->addWidget(list_, 1);
+    empty_ = new QLabel(QString::fromUtf8(empty_text));
+    empty_->setObjectName("assets-empty");
+    empty_->setWordWrap(true);
+    empty_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    empty_->setContentsMargins(16, 16, 16, 16);
+    empty_->setTextFormat(Qt::PlainText);
+    column->addWidget(empty_, 1);
+
+    subscription_ = editor_->subscribe([this](EditorEvent event) {
+        // NOTE: the fonts come from computed styles, which a layout brings after the change that made
+        // the text; the web fonts arrive as loaded resources.
+        if (event != EditorEvent::Changed && event != EditorEvent::LayoutChanged &&
+            event != EditorEvent::ResourcesLoaded)
+            return;
+        if (!visible_) {
+            stale_ = true;
+            return;
+        }
+        refresh();
+    });
+    // An image that lands or fails changes its cell, not the lists.
+    observer_ = editor_->observe([this] {
+        if (visible_ && !lists_.images.empty()) list_->viewport()->update();
+    });
+    refresh();
+}
+
+AssetsPanel::~AssetsPanel() = default;
+
+void AssetsPanel::set_visible(bool visible) {
+    visible_ = visible;
+    if (visible && stale_) refresh();
+}
+
+void AssetsPanel::refresh() {
+    stale_ = false;
+    ++derivations_;
+    Lists lists = derive(*editor_);
+    if (lists == lists_ && layouts_ > 0) return;
+    lists_ = std::move(lists);
+    ++layouts_;
+    const bool empty = lists_.empty();
+    if (list_->isHidden() != empty) list_->setVisible(!empty);
+    if (empty_->isHidden() == empty) empty_->setVisible(empty);
+    list_->lay_out();
+}
+
+void AssetsPanel::select(const std::vector<NodeId>& nodes) { editor_->select(nodes); }
+
+void AssetsPanel::click_component(std::size_t index) {
+    if (index >= lists_.components.size()) return;
+    const NodeId main = lists_.components[index].main;
+    Editor& editor = *editor_;
+    Editor::Update update(editor);
+    const std::optional<std::size_t> page = editor.document.page_of(main);
+    if (page && *page != editor.document.current_page()) editor.show_page(*page);
+    editor.select({main});
+    editor.zoom_to_fit(std::vector<NodeId>{main});
+}
+
+void AssetsPanel::insert_instance(std::size_t index) {
+    if (index >= lists_.components.size()) return;
+    editor_->insert_instance(lists_.components[index].key);
+}
+
+void AssetsPanel::click_image(std::size_t index) {
+    if (index < lists_.images.size()) select(lists_.images[index].users);
+}
+
+void AssetsPanel::click_font(std::size_t index) {
+    if (index < lists_.fonts.size()) select(lists_.fonts[index].nodes);
+}
+
+// ---- AssetsList ----
+
+AssetsList::AssetsList(AssetsPanel& panel) : QAbstractScrollArea(&panel), panel_(panel) {
+    setObjectName("assets");
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
+    verticalScrollBar()->setSingleStep(component_height);
+}
+
+void AssetsList::lay_out() {
+    const Lists& lists = panel_.lists();
+    const int width = std::max(0, viewport()->width() - 2 * side);
+    std::vector<Item> items;
+    int y = top_padding;
+    const auto heading = [&](std::size_t section) {
+        if (!items.empty()) y += section_gap;
+        items.push_back(Item{Kind::Heading, section, QRect(side, y, width, heading_height)});
+        y += heading_height;
+    };
+    if (!lists.components.empty()) {
+        heading(0);
+        for (std::size_t i = 0; i < lists.components.size(); ++i) {
+            const QRect row(side, y, width, component_height);
+            items.push_back(Item{Kind::Component, i, row});
+            items.push_back(Item{Kind::Insert, i,
+                                 QRect(row.right() + 1 - row_padding - button_size + 2,
+                                       row.top() + (row.height() - button_size) / 2, button_size, button_size)});
+            y += component_height;
+        }
+    }
+    if (!lists.images.empty()) {
+        heading(1);
+        const int cell_width = std::max(1, (width - (columns - 1) * cell_gap) / columns);
+        for (std::size_t i = 0; i < lists.images.size(); ++i) {
+            const int column = int(i % columns);
+            const int line = int(i / columns);
+            items.push_back(Item{Kind::Image, i,
+                                 QRect(side + column * (cell_width + cell_gap), y + line * (cell_height + cell_gap),
+                                       cell_width, cell_height)});
+        }
+        const int lines = int((lists.images.size() + columns - 1) / columns);
+        y += lines * cell_height + (lines - 1) * cell_gap;
+    }
+    if (!lists.fonts.empty()) {
+        heading(2);
+        for (std::size_t i = 0; i < lists.fonts.size(); ++i) {
+            items.push_back(Item{Kind::Font, i, QRect(side, y, width, font_height)});
+            y += font_height;
+        }
+    }
+    items_ = std::move(items);
+    content_height_ = y + section_gap;
+    hovered_.reset();
+    pressed_.reset();
+    update_scroll_range();
+    viewport()->update();
+}
+
+void AssetsList::update_scroll_range() {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, content_height_ - viewport()->height()));
+}
+
+void AssetsList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    lay_out();
+}
+
+void AssetsList::scrollContentsBy(int, int) { viewport()->update(); }
+
+QRect AssetsList::box_of(const Item& item) const { return item.box.translated(0, -verticalScrollBar()->value()); }
+
+std::optional<AssetsList::Item> AssetsList::hit(QPoint at) const {
+    const QPoint point = at + QPoint(0, verticalScrollBar()->value());
+    // An insert button lies on its row and comes after it: the last item that holds the point wins.
+    std::optional<Item> found;
+    for (const Item& item : items_) {
+        if (item.box.top() > point.y()) break;
+        if (item.kind != Kind::Heading && item.box.contains(point)) found = item;
+    }
+    return found;
+}
+
+std::string AssetsList::id_of(const Item& item) const {
+    const Lists& lists = panel_.lists();
+    switch (item.kind) {
+        case Kind::Heading:
+            return "";
+        case Kind::Component:
+            return "asset-component-" + lists.components[item.index].key;
+        case Kind::Insert:
+            return "insert-" + lists.components[item.index].key;
+        case Kind::Image:
+            return "asset-image-" + std::to_string(item.index);
+        case Kind::Font:
+            return "asset-font-" + std::to_string(item.index);
+    }
+    return "";
+}
+
+std::optional<AssetsList::Item> AssetsList::find(std::string_view id) const {
+    for (const Item& item : items_)
+        if (item.kind != Kind::Heading && id_of(item) == id) return item;
+    return std::nullopt;
+}
+
+std::string AssetsList::tooltip_of(const Item& item) const {
+    switch (item.kind) {
+        case Kind::Insert:
+            return "Add Instance";
+        case Kind::Image:
+            return image_tooltip(panel_.lists().images[item.index]);
+        default:
+            return "";
+    }
+}
+
+QPixmap AssetsList::thumbnail(const images::SharedImage& image, QSize box) {
+    if (!image || image->frames.empty()) return {};
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = box * dpr;
+    auto found = thumbnails_.find(image->id);
+    if (found != thumbnails_.end() && found->second.box == pixels) {
+        found->second.used = ++thumb_clock_;
+        return found->second.picture;
+    }
+    const images::Frame& frame = image->frames.front();
+    if (frame.width == 0 || frame.height == 0 || frame.bgra.size() < std::size_t(frame.width) * frame.height * 4)
+        return {};
+    const QImage source(frame.bgra.data(), int(frame.width), int(frame.height), int(frame.width) * 4,
+                        QImage::Format_ARGB32);
+    // The picture covers the cell, centred, cut at its sides or top and bottom.
+    const QImage scaled = source.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage cut = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
+                                   pixels.width(), pixels.height());
+    QPixmap picture = QPixmap::fromImage(cut);
+    picture.setDevicePixelRatio(dpr);
+    ++scaled_;
+    if (thumbnails_.size() >= thumbnail_bound) {
+        auto oldest = std::min_element(thumbnails_.begin(), thumbnails_.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        thumbnails_.erase(oldest);
+    }
+    thumbnails_[image->id] = Thumb{picture, pixels, ++thumb_clock_};
+    return picture;
+}
+
+void AssetsList::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
+        if (item.box.bottom() < top) continue;
+        if (item.box.top() > bottom) break;
+        paint_item(painter, item, hovered_ == i);
+    }
+}
+
+void AssetsList::paint_item(QPainter& painter, const Item& item, bool hovered) {
+    const kit::Theme& theme = kit::theme();
+    const Lists& lists = panel_.lists();
+    const QRect box = box_of(item);
+    const auto hover_fill = [&] {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kit::qcolor(theme.sidebar_accent));
+        painter.drawRoundedRect(QRectF(box), 6, 6);
+    };
+    switch (item.kind) {
+        case Kind::Heading: {
+            static const char* const titles[] = {"Components", "Images", "Fonts"};
+            const std::size_t counts[] = {lists.components.size(), lists.images.size(), lists.fonts.size()};
+            const QString title = QString::fromLatin1(titles[item.index]);
+            painter.setFont(sized(font(), 12, QFont::DemiBold));
+            painter.setPen(kit::qcolor(theme.sidebar_foreground));
+            const QRect text = box.adjusted(2, 0, 0, 0);
+            painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, title);
+            const int after = painter.fontMetrics().horizontalAdvance(title) + 6;
+            painter.setFont(sized(font(), 12));
+            painter.setPen(kit::qcolor(theme.muted_foreground));
+            painter.drawText(text.adjusted(after, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                             QString::number(counts[item.index]));
+            return;
+        }
+        case Kind::Component: {
+            if (hovered) hover_fill();
+            const ComponentEntry& entry = lists.components[item.index];
+            const QRect icon(box.left() + row_padding, box.top(), 14, box.height());
+            draw_icon(painter, *viewport(), "icons/component.svg", icon, component_tint(theme), 14);
+            const int right = box.right() + 1 - row_padding - button_size - 4;
+            painter.setFont(sized(font(), 12));
+            const QString count = QString::fromStdString(instance_text(entry.instances));
+            const int count_width = painter.fontMetrics().horizontalAdvance(count);
+            painter.setPen(kit::qcolor(theme.muted_foreground));
+            painter.drawText(QRect(right - count_width, box.top(), count_width, box.height()),
+                             Qt::AlignVCenter | Qt::AlignRight, count);
+            painter.setFont(sized(font(), 13));
+            painter.setPen(kit::qcolor(theme.sidebar_foreground));
+            const QRect name(icon.right() + 1 + 8, box.top(), std::max(0, right - count_width - 8 - icon.right() - 9),
+                             box.height());
+            painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+                             painter.fontMetrics().elidedText(panels::shown_text(entry.name), Qt::ElideRight,
+                                                              name.width()));
+            return;
+        }
+        case Kind::Insert: {
+            if (hovered) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(kit::qcolor(theme.secondary_hover));
+                painter.drawRoundedRect(QRectF(box), theme.radius, theme.radius);
+            }
+            draw_icon(painter, *viewport(), "icons/plus.svg", box, hovered ? theme.foreground : theme.muted_foreground,
+                      14);
+            return;
+        }
+        case Kind::Image: {
+            const ImageEntry& entry = lists.images[item.index];
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
+            painter.fillPath(shape, kit::qcolor(theme.secondary));
+            const auto state = panel_.editor()->images.rasters.find(entry.source);
+            if (state != panel_.editor()->images.rasters.end()) {
+                if (const auto* ready = std::get_if<images::Ready>(&state->second.state)) {
+                    const QPixmap picture = thumbnail(ready->image, box.size() - QSize(2, 2));
+                    if (!picture.isNull()) {
+                        painter.save();
+                        painter.setClipPath(shape);
+                        painter.drawPixmap(box.topLeft() + QPoint(1, 1), picture);
+                        painter.restore();
+                    }
+                } else if (std::holds_alternative<images::Failed>(state->second.state)) {
+                    painter.setFont(sized(font(), 12));
+                    painter.setPen(kit::qcolor(theme.muted_foreground));
+                    painter.drawText(box, Qt::AlignCenter, QStringLiteral("Missing"));
+                }
+            }
+            painter.strokePath(shape, QPen(kit::qcolor(theme.sidebar_border), 1));
+            if (hovered) painter.strokePath(shape, QPen(kit::qcolor(kit::with_alpha(theme.highlight, 0.6f)), 1));
+            return;
+        }
+        case Kind::Font: {
+            if (hovered) hover_fill();
+            const FontEntry& entry = lists.fonts[item.index];
+            QFont sample = sized(font(), 15);
+            sample.setFamilies({QString::fromStdString(entry.family)});
+            painter.setFont(sample);
+            painter.setPen(kit::qcolor(theme.sidebar_foreground));
+            const QRect ag(box.left() + row_padding, box.top(), sample_width, box.height());
+            painter.drawText(ag, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Ag"));
+            const int left = ag.right() + 1 + 6;
+            const int width = std::max(0, box.right() - row_padding - left);
+            painter.setFont(sized(font(), 13));
+            const QRect name(left, box.top() + 4, width, 17);
+            painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+                             painter.fontMetrics().elidedText(
+                                 panels::shown_text(font_display_name(entry.family)), Qt::ElideRight, width));
+            painter.setFont(sized(font(), 12));
+            painter.setPen(kit::qcolor(entry.status == FontStatus::NotInstalled ? theme.warning
+                                                                                : theme.muted_foreground));
+            painter.drawText(QRect(left, name.bottom() + 1, width, 15), Qt::AlignVCenter | Qt::AlignLeft,
+                             painter.fontMetrics().elidedText(QString::fromStdString(font_status_line(entry)),
+                                                              Qt::ElideRight, width));
+            return;
+        }
+    }
+}
+
+void AssetsList::mouseMoveEvent(QMouseEvent* event) {
+    const std::optional<Item> over = hit(event->position().toPoint());
+    std::optional<std::size_t> index;
+    if (over) {
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (items_[i].kind == over->kind && items_[i].index == over->index) index = i;
+    }
+    if (index != hovered_) {
+        hovered_ = index;
+        viewport()->update();
+    }
+    const bool pointing = over.has_value();
+    if (pointing != (viewport()->cursor().shape() == Qt::PointingHandCursor))
+        viewport()->setCursor(pointing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void AssetsList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+    const std::optional<Item> at = hit(event->position().toPoint());
+    pressed_.reset();
+    if (!at) return;
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].kind == at->kind && items_[i].index == at->index) pressed_ = i;
+}
+
+void AssetsList::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return QAbstractScrollArea::mouseReleaseEvent(event);
+    const std::optional<Item> at = hit(event->position().toPoint());
+    const Item pressed = items_[*pressed_];
+    pressed_.reset();
+    // A click is a press and a release on the same entry.
+    if (!at || at->kind != pressed.kind || at->index != pressed.index) return;
+    switch (pressed.kind) {
+        case Kind::Component:
+            panel_.click_component(pressed.index);
+            return;
+        case Kind::Insert:
+            panel_.insert_instance(pressed.index);
+            return;
+        case Kind::Image:
+            panel_.click_image(pressed.index);
+            return;
+        case Kind::Font:
+            panel_.click_font(pressed.index);
+            return;
+        case Kind::Heading:
+            return;
+    }
+}
+
+void AssetsList::leaveEvent(QEvent* event) {
+    if (hovered_) {
+        hovered_.reset();
+        viewport()->update();
+    }
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+bool AssetsList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const std::optional<Item> at = hit(help->pos());
+        const std::string tip = at ? tooltip_of(*at) : std::string();
+        if (!tip.empty()) {
+            // Outside text stays plain: a tooltip that looks like markup would be shown as rich text.
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(QString::fromStdString(tip)),
+                               viewport(), box_of(*at));
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+}  // namespace olvik::assets_panel
