@@ -121,49 +121,115 @@ std::vector<ComponentEntry> components(const design_core::Document& document) {
     return found;
 }
 
-std::vector<ImageEntry> images(const design_core::Document& document) {
-    std::vector<ImageEntry> found;
-    // Keyed by views of the nodes' own texts, which stay put while the document is only read.
-    std::unordered_map<std::string_view, std::size_t> at;
-    const auto add = [&](const std::string& source, NodeId user) {
-        auto [entry, added] = at.try_emplace(source, found.size());
-        if (added) found.push_back(ImageEntry{source, {}});
-        found[entry->second].users.push_back(user);
-    };
-    for (NodeId id : document.all_in_order(document.roots())) {
+namespace {
+
+// Each node of the current page in document order (each root, then its subtree depth first), with one
+// look-up per node and no list of them made.
+template <typename Visit>
+void each_on_page(const design_core::Document& document, Visit&& visit) {
+    std::vector<NodeId> stack(document.roots().rbegin(), document.roots().rend());
+    while (!stack.empty()) {
+        const NodeId id = stack.back();
+        stack.pop_back();
         const design_core::Node* node = document.get(id);
         if (node == nullptr) continue;
-        if (const std::string* source = node->content.image_src()) add(*source, id);
-        if (const design_core::BgImages* layers = node->style.background_image())
+        visit(id, *node);
+        if (const auto* children = node->content.child_ids()) stack.insert(stack.end(), children->rbegin(), children->rend());
+    }
+}
+
+// The image entries of the page as they are found: each source once, in order of first use.
+class ImageCollector {
+  public:
+    void add(const design_core::Node& node, NodeId id) {
+        if (const std::string* source = node.content.image_src()) add(*source, id);
+        if (const design_core::BgImages* layers = node.style.background_image())
             for (const design_core::BgImage& layer : layers->layers)
                 if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer)) add(url->url, id);
     }
-    return found;
+    std::vector<ImageEntry> take() { return std::move(found_); }
+
+  private:
+    // Keyed by views of the nodes' own texts, which stay put while the document is only read.
+    void add(const std::string& source, NodeId user) {
+        auto [entry, added] = at_.try_emplace(source, found_.size());
+        if (added) found_.push_back(ImageEntry{source, {}});
+        found_[entry->second].users.push_back(user);
+    }
+    std::vector<ImageEntry> found_;
+    std::unordered_map<std::string_view, std::size_t> at_;
+};
+
+}  // namespace
+
+std::vector<ImageEntry> images(const design_core::Document& document) {
+    ImageCollector collector;
+    each_on_page(document, [&](NodeId id, const design_core::Node& node) { collector.add(node, id); });
+    return collector.take();
 }
 
-Lists derive(const Editor& editor) {
+namespace {
+
+// The images and (with a layout) the fonts of the current page in one walk, each only when asked for.
+void walk_page(const Editor& editor, Lists& lists, bool with_images, bool with_fonts) {
     static InstalledNames installed;
-    const design_core::Document& document = editor.document;
-    Lists lists;
-    lists.components = components(document);
-    lists.images = images(document);
-    // Fonts: each text node of the current page under the first family of its computed list.
-    std::map<std::string, std::vector<NodeId>> families;
-    if (editor.layout) {
-        for (NodeId id : document.all_in_order(document.roots())) {
-            const design_core::Node* node = document.get(id);
-            if (node == nullptr || node->kind() != design_core::NodeKind::Text) continue;
-            const design_core::Computed* computed = editor.layout->computed(id);
-            if (computed == nullptr) continue;
-            const std::span<const std::string> list = computed->text.families();
-            if (list.empty()) continue;
-            families[list.front()].push_back(id);
-        }
+    ImageCollector collector;
+    std::map<std::string_view, std::vector<NodeId>> families;
+    const design_core::LayoutEngine* layout = with_fonts ? editor.layout.get() : nullptr;
+    const std::string* last_list = nullptr;
+    std::vector<NodeId>* last_nodes = nullptr;
+    if (!with_images && layout == nullptr) {
+        if (with_fonts) lists.fonts.clear();
+        return;
     }
+    each_on_page(editor.document, [&](NodeId id, const design_core::Node& node) {
+        if (with_images) collector.add(node, id);
+        if (layout == nullptr || node.kind() != design_core::NodeKind::Text) return;
+        const design_core::Computed* computed = layout->computed(id);
+        if (computed == nullptr) return;
+        const std::span<const std::string> list = computed->text.families();
+        if (list.empty()) return;
+        // Text mostly inherits its family list: the same list as the last node's goes to the same row.
+        if (list.data() != last_list) {
+            last_list = list.data();
+            last_nodes = &families[list.front()];
+        }
+        last_nodes->push_back(id);
+    });
+    if (with_images) lists.images = collector.take();
+    if (!with_fonts) return;
+    lists.fonts.clear();
     lists.fonts.reserve(families.size());
-    for (auto& [family, nodes] : families)
-        lists.fonts.push_back(FontEntry{family, status_of(editor, family, installed), std::move(nodes)});
+    for (auto& [family, nodes] : families) {
+        std::string name(family);
+        const FontStatus status = status_of(editor, name, installed);
+        lists.fonts.push_back(FontEntry{std::move(name), status, std::move(nodes)});
+    }
+}
+
+}  // namespace
+
+Lists derive(const Editor& editor) {
+    Lists lists;
+    lists.components = components(editor.document);
+    walk_page(editor, lists, true, true);
     return lists;
+}
+
+AssetsPanel::Inputs AssetsPanel::inputs() const {
+    const Editor& editor = *editor_;
+    const design_core::Document& document = editor.document;
+    Inputs now;
+    now.reset = editor.reset_count;
+    now.structure = document.structure_revision();
+    now.assets = document.assets_revision();
+    now.page = document.current_page();
+    now.page_id = document.pages()[document.current_page()].id;
+    now.layout = editor.layout ? editor.layout->generation() : 0;
+    now.web_fonts = editor.web_fonts.size();
+    now.installed = editor.fonts.installed().data();
+    now.installed_count = editor.fonts.installed().size();
+    return now;
 }
 
 std::string instance_text(std::size_t count) {
@@ -259,7 +325,22 @@ void AssetsPanel::set_visible(bool visible) {
 void AssetsPanel::refresh() {
     stale_ = false;
     ++derivations_;
-    Lists lists = derive(*editor_);
+    // The components every time (names and attributes change without a revision of their own); the
+    // images only when a source, the tree or the page moved, the fonts only when a layout ran or what
+    // decides a status changed. A scrub of one value thus walks the page only after its layouts.
+    const Inputs now = inputs();
+    const bool images = !seen_ || now.reset != seen_->reset || now.structure != seen_->structure ||
+                        now.assets != seen_->assets || now.page != seen_->page || now.page_id != seen_->page_id;
+    const bool fonts = !seen_ || now.reset != seen_->reset || now.structure != seen_->structure ||
+                       now.page != seen_->page || now.page_id != seen_->page_id || now.layout != seen_->layout ||
+                       now.web_fonts != seen_->web_fonts || now.installed != seen_->installed ||
+                       now.installed_count != seen_->installed_count;
+    Lists lists;
+    lists.components = components(editor_->document);
+    if (!images) lists.images = lists_.images;
+    if (!fonts) lists.fonts = lists_.fonts;
+    walk_page(*editor_, lists, images, fonts);
+    seen_ = now;
     if (lists == lists_ && layouts_ > 0) return;
     lists_ = std::move(lists);
     ++layouts_;

@@ -115,8 +115,23 @@ class AssetsPanel : public QWidget {
     std::uint64_t layouts() const { return layouts_; }
 
   private:
+    // What the images and fonts are derived from.
+    struct Inputs {
+        std::uint64_t reset = 0;
+        std::uint64_t structure = 0;
+        std::uint64_t assets = 0;
+        std::size_t page = 0;
+        std::uint64_t page_id = 0;
+        std::uint64_t layout = 0;
+        std::size_t web_fonts = 0;
+        const std::string* installed = nullptr;
+        std::size_t installed_count = 0;
+    };
+    Inputs inputs() const;
+
     EditorHandle editor_;
     Lists lists_;
+    std::optional<Inputs> seen_;
     bool visible_ = true;
     bool stale_ = false;
     std::uint64_t derivations_ = 0;
