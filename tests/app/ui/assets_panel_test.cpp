@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QProcess>
 #include <QToolTip>
+
+#include <set>
 
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
@@ -19,6 +22,7 @@
 #include "design-core/ops/insert.h"
 #include "design-core/components/components.h"
 #include "images/render_image.h"
+#include "app/editor/editor.h"
 #include "ui_test.h"
 #include "window_probe.h"
 
@@ -312,6 +316,91 @@ TEST_F(AssetsPanelTest, HiddenEditsCostNothingAndShowingDerivesOnce) {
     settle();
     EXPECT_EQ(panel()->layouts(), layouts + 1);
     EXPECT_EQ(panel()->lists().images.size(), 1u);
+}
+
+// ---- Oracle: Fontconfig's own list of families ----
+
+// The families `fc-list : family` prints: one font a line, its names split at unescaped commas.
+std::set<std::string> fontconfig_families() {
+    QProcess fc;
+    fc.start("fc-list", {":", "family"});
+    EXPECT_TRUE(fc.waitForFinished(30000));
+    std::set<std::string> names;
+    for (const QByteArray& line : fc.readAllStandardOutput().split('\n')) {
+        std::string name;
+        for (std::size_t i = 0; i < std::size_t(line.size()); ++i) {
+            const char c = line[qsizetype(i)];
+            if (c == '\\' && i + 1 < std::size_t(line.size())) {
+                name += line[qsizetype(++i)];
+            } else if (c == ',') {
+                if (!name.empty()) names.insert(name);
+                name.clear();
+            } else {
+                name += c;
+            }
+        }
+        if (!name.empty()) names.insert(name);
+    }
+    return names;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+class AssetsFontconfigOracle : public AssetsPanelTest {
+  protected:
+    void SetUp() override {
+        AssetsPanelTest::SetUp();
+        // The machine's own fonts, as the program asks for them.
+        editor_ = Editor::create();
+    }
+};
+
+TEST_F(AssetsFontconfigOracle, InstalledIsWhatFcListLists) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    const std::set<std::string> listed = fontconfig_families();
+    ASSERT_GT(listed.size(), 5u) << "fc-list lists no fonts";
+    std::set<std::string> listed_lowered;
+    for (const std::string& name : listed) listed_lowered.insert(lowered(name));
+    // 40 families: 16 installed as listed, 8 of them again in other cases (a name already all of one case
+    // comes twice and makes one row), 12 that no font has, 4 generics.
+    std::vector<std::string> families;
+    for (const std::string& name : listed) {
+        if (families.size() == 16) break;
+        if (name.find_first_of("'\"\\;") == std::string::npos) families.push_back(name);
+    }
+    ASSERT_EQ(families.size(), 16u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        std::string variant = families[i];
+        for (char& c : variant) c = i % 2 ? char(std::toupper(static_cast<unsigned char>(c))) : char(std::tolower(static_cast<unsigned char>(c)));
+        families.push_back(variant);
+    }
+    for (int i = 0; i < 12; ++i) families.push_back("Olvik Missing Family " + std::to_string(i));
+    for (const char* generic : {"serif", "monospace", "system-ui", "ui-monospace"}) families.push_back(generic);
+    std::string html = "<div>";
+    for (const std::string& family : families) html += "<p style=\"font-family: '" + family + "'\">Ag</p>";
+    html += "</div>";
+    insert(html);
+    open();
+    editor_->ensure_layout();
+    settle();
+    const auto& fonts = panel()->lists().fonts;
+    std::set<std::string> distinct(families.begin(), families.end());
+    ASSERT_EQ(fonts.size(), distinct.size());
+    const std::set<std::string> generics = {"serif", "monospace", "system-ui", "ui-monospace"};
+    for (const auto& font : fonts) {
+        SCOPED_TRACE(font.family);
+        if (generics.contains(font.family)) {
+            EXPECT_EQ(font.status, FontStatus::Installed);
+            continue;
+        }
+        const bool installed = listed_lowered.contains(lowered(font.family));
+        EXPECT_EQ(font.status == FontStatus::Installed, installed)
+            << assets_panel::status_text(font.status) << "; fc-list " << (installed ? "lists it" : "does not");
+    }
 }
 
 // ---- Pictures ----
