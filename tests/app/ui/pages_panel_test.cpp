@@ -487,6 +487,48 @@ TEST_F(PagesMcpOracle, ListPagesAndComponentsAgreeWithThePanels) {
     }
 }
 
+// ---- The olvik-ui-script targets ----
+
+std::vector<nlohmann::json> script_results(const QStringList& arguments) {
+    QProcess script;
+    script.start(OLVIK_UI_SCRIPT, arguments);
+    EXPECT_TRUE(script.waitForFinished(60000));
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    std::vector<nlohmann::json> results;
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        nlohmann::json parsed = nlohmann::json::parse(line.toStdString(), nullptr, false);
+        EXPECT_FALSE(parsed.contains("error")) << line.toStdString();
+        if (parsed.contains("result")) results.push_back(parsed["result"]);
+    }
+    return results;
+}
+
+TEST(PagesAndAssetsScript, DragsAPageAndDumpsRowsAndTooltips) {
+    const std::vector<nlohmann::json> pages = script_results(
+        {"--target", "pages", "--run",
+         "page-drag-start page-2; page-drag-over page-0 0.2; dump pages; page-drop; dump pages; click pages-toggle; "
+         "dump pages"});
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0]["rows"][0]["indicator"], "before");
+    EXPECT_EQ(pages[0]["add_tooltip"], "Add Page");
+    std::vector<std::string> order;
+    for (const auto& row : pages[1]["rows"]) order.push_back(row["name"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"Contact", "Home", "About"}));
+    EXPECT_EQ(pages[1]["rows"][1]["current"], true) << "Home stays current";
+    EXPECT_EQ(pages[2]["header"], "Pages Home");
+    EXPECT_EQ(pages[2]["collapsed"], true);
+
+    const std::vector<nlohmann::json> assets = script_results({"--target", "assets", "--run", "dump assets"});
+    ASSERT_EQ(assets.size(), 1u);
+    std::map<std::string, nlohmann::json> items;
+    for (const auto& item : assets[0]["items"]) items[item["id"]] = item;
+    EXPECT_EQ(items["asset-component-Card"]["text"], "Card \u00b7 2 instances");
+    EXPECT_EQ(items["insert-Card"]["tooltip"], "Add Instance");
+    EXPECT_EQ(items["asset-image-0"]["tooltip"], "photo.png\nUsed by 2 layers");
+    EXPECT_EQ(items["asset-font-1"]["text"], "No Such Family \u00b7 Not installed \u00b7 1 layer");
+}
+
 // ---- Pictures ----
 
 TEST_F(PagesPanelTest, PicturesLightAndDark) {
