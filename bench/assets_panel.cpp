@@ -48,7 +48,8 @@ std::string design() {
                     html += "<div data-instance=\"C" + std::to_string(n % 20) + "\"></div>";
                     break;
                 default:
-                    html += "<div style=\"background-image: url(bg/" + std::to_string(n % 300) + ".jpg)\"></div>";
+                    html +=
+                        "<div style=\"background-image: url(bg/" + std::to_string(n % 300) + ".jpg)\"></div>";
             }
         }
         html += "</div>";
@@ -65,8 +66,9 @@ struct Assets {
     Assets() {
         {
             Editor::Update update(*editor);
-            (void)design_core::ops::insert_html(editor->document, std::nullopt, design_core::ops::InsertMode::Append,
-                                                design(), design_core::Point{0, 0});
+            (void)design_core::ops::insert_html(editor->document, std::nullopt,
+                                                design_core::ops::InsertMode::Append, design(),
+                                                design_core::Point{0, 0});
             editor->changed();
         }
         box = editor->document.get(editor->document.roots().back())->content.child_ids()->back();
@@ -149,7 +151,8 @@ void BM_PagesSyncUnchanged(benchmark::State& state) {
     EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
     {
         Editor::Update update(*editor);
-        for (int i = 1; i < 200; ++i) editor->document.add_page("Page number " + std::to_string(i + 1), std::nullopt);
+        for (int i = 1; i < 200; ++i)
+            editor->document.add_page("Page number " + std::to_string(i + 1), std::nullopt);
         editor->changed();
     }
     pages::PagesPanel panel(editor, nullptr);

@@ -23,7 +23,7 @@ namespace olvik::assets_panel {
 
 namespace {
 
-constexpr int side = 8;           // 0.5 rem either side of the sections
+constexpr int side = 8;  // 0.5 rem either side of the sections
 constexpr int top_padding = 4;
 constexpr int section_gap = 8;
 constexpr int heading_height = 28;
@@ -42,7 +42,9 @@ constexpr std::size_t thumbnail_bound = 256;
 constexpr std::array<std::string_view, 6> generic_families = {"serif",     "sans-serif",   "monospace",
                                                               "system-ui", "ui-monospace", "-apple-system"};
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 std::string ascii_lowered(std::string_view text) {
     std::string lowered(text);
@@ -51,18 +53,21 @@ std::string ascii_lowered(std::string_view text) {
 }
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
 }
 
 kit::Hsla component_tint(const kit::Theme& theme) {
     return theme.mode == kit::Mode::Dark ? kit::hsla(270, 75, 72) : kit::hsla(270, 60, 50);
 }
 
-void draw_icon(QPainter& painter, const QWidget& widget, const char* path, QRect box, kit::Hsla colour, int size) {
+void draw_icon(QPainter& painter, const QWidget& widget, const char* path, QRect box, kit::Hsla colour,
+               int size) {
     const QPixmap picture = kit::icon(path, size, kit::qcolor(colour), widget.devicePixelRatioF());
     if (!picture.isNull())
-        painter.drawPixmap(QPoint(box.x() + (box.width() - size) / 2, box.y() + (box.height() - size) / 2), picture);
+        painter.drawPixmap(QPoint(box.x() + (box.width() - size) / 2, box.y() + (box.height() - size) / 2),
+                           picture);
 }
 
 QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
@@ -110,7 +115,8 @@ std::vector<ComponentEntry> components(const design_core::Document& document) {
     for (NodeId id : index) {
         const design_core::Node* node = document.get(id);
         if (node == nullptr) continue;
-        if (auto key = node->attr("data-component")) found.push_back(ComponentEntry{std::string(*key), id, {}, 0});
+        if (auto key = node->attr("data-component"))
+            found.push_back(ComponentEntry{std::string(*key), id, {}, 0});
         if (auto key = node->attr("data-instance")) ++counts[*key];
     }
     for (ComponentEntry& entry : found) {
@@ -134,7 +140,8 @@ void each_on_page(const design_core::Document& document, Visit&& visit) {
         const design_core::Node* node = document.get(id);
         if (node == nullptr) continue;
         visit(id, *node);
-        if (const auto* children = node->content.child_ids()) stack.insert(stack.end(), children->rbegin(), children->rend());
+        if (const auto* children = node->content.child_ids())
+            stack.insert(stack.end(), children->rbegin(), children->rend());
     }
 }
 
@@ -330,11 +337,12 @@ void AssetsPanel::refresh() {
     // decides a status changed. A scrub of one value thus walks the page only after its layouts.
     const Inputs now = inputs();
     const bool images = !seen_ || now.reset != seen_->reset || now.structure != seen_->structure ||
-                        now.assets != seen_->assets || now.page != seen_->page || now.page_id != seen_->page_id;
+                        now.assets != seen_->assets || now.page != seen_->page ||
+                        now.page_id != seen_->page_id;
     const bool fonts = !seen_ || now.reset != seen_->reset || now.structure != seen_->structure ||
-                       now.page != seen_->page || now.page_id != seen_->page_id || now.layout != seen_->layout ||
-                       now.web_fonts != seen_->web_fonts || now.installed != seen_->installed ||
-                       now.installed_count != seen_->installed_count;
+                       now.page != seen_->page || now.page_id != seen_->page_id ||
+                       now.layout != seen_->layout || now.web_fonts != seen_->web_fonts ||
+                       now.installed != seen_->installed || now.installed_count != seen_->installed_count;
     Lists lists;
     lists.components = components(editor_->document);
     if (!images) lists.images = lists_.images;
@@ -350,7 +358,9 @@ void AssetsPanel::refresh() {
     list_->lay_out();
 }
 
-void AssetsPanel::select(const std::vector<NodeId>& nodes) { editor_->select(nodes); }
+void AssetsPanel::select(const std::vector<NodeId>& nodes) {
+    editor_->select(nodes);
+}
 
 void AssetsPanel::click_component(std::size_t index) {
     if (index >= lists_.components.size()) return;
@@ -404,9 +414,10 @@ void AssetsList::lay_out() {
         for (std::size_t i = 0; i < lists.components.size(); ++i) {
             const QRect row(side, y, width, component_height);
             items.push_back(Item{Kind::Component, i, row});
-            items.push_back(Item{Kind::Insert, i,
-                                 QRect(row.right() + 1 - row_padding - button_size + 2,
-                                       row.top() + (row.height() - button_size) / 2, button_size, button_size)});
+            items.push_back(
+                Item{Kind::Insert, i,
+                     QRect(row.right() + 1 - row_padding - button_size + 2,
+                           row.top() + (row.height() - button_size) / 2, button_size, button_size)});
             y += component_height;
         }
     }
@@ -417,8 +428,8 @@ void AssetsList::lay_out() {
             const int column = int(i % columns);
             const int line = int(i / columns);
             items.push_back(Item{Kind::Image, i,
-                                 QRect(side + column * (cell_width + cell_gap), y + line * (cell_height + cell_gap),
-                                       cell_width, cell_height)});
+                                 QRect(side + column * (cell_width + cell_gap),
+                                       y + line * (cell_height + cell_gap), cell_width, cell_height)});
         }
         const int lines = int((lists.images.size() + columns - 1) / columns);
         y += lines * cell_height + (lines - 1) * cell_gap;
@@ -449,9 +460,13 @@ void AssetsList::resizeEvent(QResizeEvent* event) {
     lay_out();
 }
 
-void AssetsList::scrollContentsBy(int, int) { viewport()->update(); }
+void AssetsList::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
-QRect AssetsList::box_of(const Item& item) const { return item.box.translated(0, -verticalScrollBar()->value()); }
+QRect AssetsList::box_of(const Item& item) const {
+    return item.box.translated(0, -verticalScrollBar()->value());
+}
 
 std::optional<AssetsList::Item> AssetsList::hit(QPoint at) const {
     const QPoint point = at + QPoint(0, verticalScrollBar()->value());
@@ -508,20 +523,22 @@ QPixmap AssetsList::thumbnail(const images::SharedImage& image, QSize box) {
         return found->second.picture;
     }
     const images::Frame& frame = image->frames.front();
-    if (frame.width == 0 || frame.height == 0 || frame.bgra.size() < std::size_t(frame.width) * frame.height * 4)
+    if (frame.width == 0 || frame.height == 0 ||
+        frame.bgra.size() < std::size_t(frame.width) * frame.height * 4)
         return {};
     const QImage source(frame.bgra.data(), int(frame.width), int(frame.height), int(frame.width) * 4,
                         QImage::Format_ARGB32);
     // The picture covers the cell, centred, cut at its sides or top and bottom.
     const QImage scaled = source.scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    const QImage cut = scaled.copy((scaled.width() - pixels.width()) / 2, (scaled.height() - pixels.height()) / 2,
-                                   pixels.width(), pixels.height());
+    const QImage cut = scaled.copy((scaled.width() - pixels.width()) / 2,
+                                   (scaled.height() - pixels.height()) / 2, pixels.width(), pixels.height());
     QPixmap picture = QPixmap::fromImage(cut);
     picture.setDevicePixelRatio(dpr);
     ++scaled_;
     if (thumbnails_.size() >= thumbnail_bound) {
-        auto oldest = std::min_element(thumbnails_.begin(), thumbnails_.end(),
-                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        auto oldest =
+            std::min_element(thumbnails_.begin(), thumbnails_.end(),
+                             [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
         thumbnails_.erase(oldest);
     }
     thumbnails_[image->id] = Thumb{picture, pixels, ++thumb_clock_};
@@ -580,8 +597,8 @@ void AssetsList::paint_item(QPainter& painter, const Item& item, bool hovered) {
                              Qt::AlignVCenter | Qt::AlignRight, count);
             painter.setFont(sized(font(), 13));
             painter.setPen(kit::qcolor(theme.sidebar_foreground));
-            const QRect name(icon.right() + 1 + 8, box.top(), std::max(0, right - count_width - 8 - icon.right() - 9),
-                             box.height());
+            const QRect name(icon.right() + 1 + 8, box.top(),
+                             std::max(0, right - count_width - 8 - icon.right() - 9), box.height());
             painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
                              painter.fontMetrics().elidedText(panels::shown_text(entry.name), Qt::ElideRight,
                                                               name.width()));
@@ -593,8 +610,8 @@ void AssetsList::paint_item(QPainter& painter, const Item& item, bool hovered) {
                 painter.setBrush(kit::qcolor(theme.secondary_hover));
                 painter.drawRoundedRect(QRectF(box), theme.radius, theme.radius);
             }
-            draw_icon(painter, *viewport(), "icons/plus.svg", box, hovered ? theme.foreground : theme.muted_foreground,
-                      14);
+            draw_icon(painter, *viewport(), "icons/plus.svg", box,
+                      hovered ? theme.foreground : theme.muted_foreground, 14);
             return;
         }
         case Kind::Image: {
@@ -619,7 +636,8 @@ void AssetsList::paint_item(QPainter& painter, const Item& item, bool hovered) {
                 }
             }
             painter.strokePath(shape, QPen(kit::qcolor(theme.sidebar_border), 1));
-            if (hovered) painter.strokePath(shape, QPen(kit::qcolor(kit::with_alpha(theme.highlight, 0.6f)), 1));
+            if (hovered)
+                painter.strokePath(shape, QPen(kit::qcolor(kit::with_alpha(theme.highlight, 0.6f)), 1));
             return;
         }
         case Kind::Font: {

@@ -33,7 +33,9 @@ constexpr int padding = 4;
 constexpr int check_width = 16;
 constexpr int gap = 4;
 
-QString shown_name(const std::string& name) { return panels::shown_text(name); }
+QString shown_name(const std::string& name) {
+    return panels::shown_text(name);
+}
 
 QFont row_font(const QFont& base, bool current) {
     QFont font = base;
@@ -57,7 +59,8 @@ std::size_t destination(std::size_t from, std::size_t row, DropPosition position
 
 QMimeData* DraggedPage::to_mime() const {
     auto* data = new QMimeData;
-    const std::string text = std::to_string(process) + ' ' + std::to_string(editor) + ' ' + std::to_string(index);
+    const std::string text =
+        std::to_string(process) + ' ' + std::to_string(editor) + ' ' + std::to_string(index);
     data->setData(page_mime, QByteArray::fromStdString(text));
     data->setData(QStringLiteral("%1;label").arg(page_mime), QByteArray::fromStdString(label));
     return data;
@@ -155,7 +158,9 @@ void PagesPanel::click_row(std::size_t index) {
     editor_->show_page(index);
 }
 
-std::size_t PagesPanel::add_page() { return editor_->add_page(); }
+std::size_t PagesPanel::add_page() {
+    return editor_->add_page();
+}
 
 void PagesPanel::add_and_rename() {
     set_collapsed(false);
@@ -163,9 +168,13 @@ void PagesPanel::add_and_rename() {
     start_rename(index);
 }
 
-void PagesPanel::duplicate(std::size_t index) { editor_->duplicate_page(index); }
+void PagesPanel::duplicate(std::size_t index) {
+    editor_->duplicate_page(index);
+}
 
-void PagesPanel::remove(std::size_t index) { editor_->delete_page(index); }
+void PagesPanel::remove(std::size_t index) {
+    editor_->delete_page(index);
+}
 
 void PagesPanel::start_rename(std::size_t index) {
     const std::vector<design_core::Page>& pages = editor_->document.pages();
@@ -258,7 +267,8 @@ PagesToggle::PagesToggle(PagesPanel& panel) : QWidget(&panel), panel_(panel) {
 QString PagesToggle::shown_text() const {
     if (!panel_.collapsed()) return QStringLiteral("Pages");
     const auto& pages = panel_.pages();
-    const QString name = pages.current < pages.names.size() ? shown_name(pages.names[pages.current]) : QString();
+    const QString name =
+        pages.current < pages.names.size() ? shown_name(pages.names[pages.current]) : QString();
     return QStringLiteral("Pages ") + name;
 }
 
@@ -289,9 +299,8 @@ void PagesToggle::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft, cut);
         if (!cut.isEmpty()) x += name_width + gap;
     }
-    const QPixmap icon =
-        kit::icon(panel_.collapsed() ? "icons/chevron-right.svg" : "icons/chevron-down.svg", chevron,
-                  kit::qcolor(theme.muted_foreground), devicePixelRatioF());
+    const QPixmap icon = kit::icon(panel_.collapsed() ? "icons/chevron-right.svg" : "icons/chevron-down.svg",
+                                   chevron, kit::qcolor(theme.muted_foreground), devicePixelRatioF());
     if (!icon.isNull()) painter.drawPixmap(QPoint(x, (height() - chevron) / 2), icon);
 }
 
@@ -314,7 +323,9 @@ PageList::PageList(PagesPanel& panel) : QAbstractScrollArea(&panel), panel_(pane
     verticalScrollBar()->setSingleStep(row_height);
 }
 
-QString PageList::row_id(std::size_t index) { return QStringLiteral("page-%1").arg(index); }
+QString PageList::row_id(std::size_t index) {
+    return QStringLiteral("page-%1").arg(index);
+}
 
 int PageList::wanted_height() const {
     return std::min(list_max_height, int(panel_.pages_.names.size()) * row_height + list_bottom);
@@ -332,7 +343,9 @@ void PageList::resizeEvent(QResizeEvent* event) {
     update_scroll_range();
 }
 
-void PageList::scrollContentsBy(int, int) { viewport()->update(); }
+void PageList::scrollContentsBy(int, int) {
+    viewport()->update();
+}
 
 QRect PageList::row_rect(std::size_t index) const {
     const int top = int(index) * row_height - verticalScrollBar()->value();
@@ -390,13 +403,14 @@ void PageList::paint_row(QPainter& painter, std::size_t index) {
     if (current) {
         const QPixmap icon =
             kit::icon("icons/check.svg", 14, kit::qcolor(theme.sidebar_foreground), devicePixelRatioF());
-        if (!icon.isNull()) painter.drawPixmap(QPoint(check.left() + 1, check.top() + (check.height() - 14) / 2), icon);
+        if (!icon.isNull())
+            painter.drawPixmap(QPoint(check.left() + 1, check.top() + (check.height() - 14) / 2), icon);
     }
     if (panel_.renaming_ == index) return;
     painter.setFont(row_font(font(), current));
     painter.setPen(kit::qcolor(theme.sidebar_foreground));
-    const QRect name(check.right() + 1 + gap, box.top(), std::max(0, box.right() - padding - check.right() - gap),
-                     box.height());
+    const QRect name(check.right() + 1 + gap, box.top(),
+                     std::max(0, box.right() - padding - check.right() - gap), box.height());
     painter.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(shown_name(panel_.pages_.names[index]), Qt::ElideRight,
                                                       name.width()));

@@ -14,15 +14,15 @@
 
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
+#include "app/editor/editor.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/panels/assets_panel.h"
 #include "app/panels/layers_panel.h"
 #include "app/workspace/workspace.h"
-#include "design-core/ops/insert.h"
 #include "design-core/components/components.h"
+#include "design-core/ops/insert.h"
 #include "images/render_image.h"
-#include "app/editor/editor.h"
 #include "ui_test.h"
 #include "window_probe.h"
 
@@ -122,7 +122,8 @@ TEST_F(AssetsPanelTest, AnEmptyDesignSaysWhatAppearsAndAMainAloneShowsOnlyCompon
 }
 
 TEST_F(AssetsPanelTest, InstanceCountsReadNoneOneAndSeven) {
-    std::string html = "<div data-component=None></div><div data-component=One></div><div data-component=Seven></div>";
+    std::string html =
+        "<div data-component=None></div><div data-component=One></div><div data-component=Seven></div>";
     html += "<div data-instance=One></div>";
     for (int i = 0; i < 7; ++i) html += "<div data-instance=Seven></div>";
     insert(html);
@@ -139,7 +140,8 @@ TEST_F(AssetsPanelTest, InstanceCountsReadNoneOneAndSeven) {
 }
 
 TEST_F(AssetsPanelTest, AMainOnAnotherPageIsShownSelectedAndFittedAndPlusAddsWithoutSelectingIt) {
-    const NodeId main = insert("<div data-component=Card data-name=Card style=\"width:80px;height:60px\"></div>")[0];
+    const NodeId main =
+        insert("<div data-component=Card data-name=Card style=\"width:80px;height:60px\"></div>")[0];
     editor_->add_page();
     open();
     ASSERT_EQ(editor_->document.current_page(), 1u);
@@ -158,7 +160,8 @@ TEST_F(AssetsPanelTest, AMainOnAnotherPageIsShownSelectedAndFittedAndPlusAddsWit
     settle();
     ASSERT_EQ(editor_->selection.size(), 1u);
     EXPECT_NE(editor_->selection[0], main);
-    EXPECT_EQ(editor_->document.get(editor_->selection[0])->attr("data-instance"), std::optional<std::string_view>("Card"));
+    EXPECT_EQ(editor_->document.get(editor_->selection[0])->attr("data-instance"),
+              std::optional<std::string_view>("Card"));
     EXPECT_EQ(panel()->lists().components[0].instances, 1u);
     EXPECT_EQ(editor_->document.undo_steps().size(), steps + 1);
 }
@@ -220,10 +223,13 @@ TEST_F(AssetsPanelTest, TooltipsAndNamesArePlainTextCutAtABound) {
 }
 
 TEST_F(AssetsPanelTest, CellsShowTheStoresStatesAndScaleAThumbnailOnce) {
-    insert("<div><img src=\"ready.png\"><img src=\"broken.png\"><img src=\"pending.png\"><img src=\"unknown.png\"></div>");
+    insert(
+        "<div><img src=\"ready.png\"><img src=\"broken.png\"><img src=\"pending.png\"><img "
+        "src=\"unknown.png\"></div>");
     open();
     images::RgbaBuffer pixels{4, 4, std::vector<std::uint8_t>(64, 200)};
-    editor_->images.rasters["ready.png"].state = images::Ready{images::to_render_image(std::move(pixels)), {4, 4}};
+    editor_->images.rasters["ready.png"].state =
+        images::Ready{images::to_render_image(std::move(pixels)), {4, 4}};
     editor_->images.rasters["broken.png"].state = images::Failed{"not found"};
     editor_->images.rasters["pending.png"].state = images::Loading{};
     editor_->images.rasters.erase("unknown.png");
@@ -296,8 +302,7 @@ TEST_F(AssetsPanelTest, HiddenEditsCostNothingAndShowingDerivesOnce) {
     open(false);
     ASSERT_FALSE(panel()->panel_visible());
     const std::uint64_t derived = panel()->derivations();
-    for (int i = 0; i < 100; ++i)
-        editor_->set_styles({box}, {{"width", std::to_string(11 + i) + "px"}});
+    for (int i = 0; i < 100; ++i) editor_->set_styles({box}, {{"width", std::to_string(11 + i) + "px"}});
     settle();
     EXPECT_EQ(panel()->derivations(), derived) << "hidden, no work";
     EXPECT_TRUE(panel()->stale());
@@ -375,11 +380,14 @@ TEST_F(AssetsFontconfigOracle, InstalledIsWhatFcListLists) {
     ASSERT_EQ(families.size(), 16u);
     for (std::size_t i = 0; i < 8; ++i) {
         std::string variant = families[i];
-        for (char& c : variant) c = i % 2 ? char(std::toupper(static_cast<unsigned char>(c))) : char(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : variant)
+            c = i % 2 ? char(std::toupper(static_cast<unsigned char>(c)))
+                      : char(std::tolower(static_cast<unsigned char>(c)));
         families.push_back(variant);
     }
     for (int i = 0; i < 12; ++i) families.push_back("Olvik Missing Family " + std::to_string(i));
-    for (const char* generic : {"serif", "monospace", "system-ui", "ui-monospace"}) families.push_back(generic);
+    for (const char* generic : {"serif", "monospace", "system-ui", "ui-monospace"})
+        families.push_back(generic);
     std::string html = "<div>";
     for (const std::string& family : families) html += "<p style=\"font-family: '" + family + "'\">Ag</p>";
     html += "</div>";
@@ -399,20 +407,22 @@ TEST_F(AssetsFontconfigOracle, InstalledIsWhatFcListLists) {
         }
         const bool installed = listed_lowered.contains(lowered(font.family));
         EXPECT_EQ(font.status == FontStatus::Installed, installed)
-            << assets_panel::status_text(font.status) << "; fc-list " << (installed ? "lists it" : "does not");
+            << assets_panel::status_text(font.status) << "; fc-list "
+            << (installed ? "lists it" : "does not");
     }
 }
 
 // ---- Pictures ----
 
 TEST_F(AssetsPanelTest, PicturesLightAndDark) {
-    std::string html = "<div data-component=Button data-name=\"Primary button\"><p>Buy</p></div>"
-                       "<div data-component=Card data-name=\"A card whose name is long enough to be cut\"></div>"
-                       "<div data-instance=Card></div><div data-instance=Card></div>"
-                       "<div><img src=\"photo.png\"><img src=\"missing.png\"><img src=\"pending.png\">"
-                       "<img src=\"x/y/photo.png\"></div>"
-                       "<p style=\"font-family: Inter\">a</p><p style=\"font-family: system-ui\">b</p>"
-                       "<p style=\"font-family: 'Not A Font'\">c</p>";
+    std::string html =
+        "<div data-component=Button data-name=\"Primary button\"><p>Buy</p></div>"
+        "<div data-component=Card data-name=\"A card whose name is long enough to be cut\"></div>"
+        "<div data-instance=Card></div><div data-instance=Card></div>"
+        "<div><img src=\"photo.png\"><img src=\"missing.png\"><img src=\"pending.png\">"
+        "<img src=\"x/y/photo.png\"></div>"
+        "<p style=\"font-family: Inter\">a</p><p style=\"font-family: system-ui\">b</p>"
+        "<p style=\"font-family: 'Not A Font'\">c</p>";
     insert(html);
     open();
     editor_->ensure_layout();

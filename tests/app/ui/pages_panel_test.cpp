@@ -21,8 +21,8 @@
 #include "app/kit/window_root.h"
 #include "app/mcp_host/start.h"
 #include "app/mcp_host/transaction.h"
-#include "app/panels/assets_panel.h"
 #include "app/palette/palette.h"
+#include "app/panels/assets_panel.h"
 #include "app/panels/pages_panel.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/insert.h"
@@ -141,8 +141,9 @@ TEST_F(PagesPanelTest, RowsNameThePagesAndSyncReportsOnlyChanges) {
     {
         Editor::Update update(*editor_);
         editor_->document.checkpoint();
-        (void)design_core::ops::insert_html(editor_->document, std::nullopt, design_core::ops::InsertMode::Append,
-                                            "<div></div>", design_core::Point{0, 0});
+        (void)design_core::ops::insert_html(editor_->document, std::nullopt,
+                                            design_core::ops::InsertMode::Append, "<div></div>",
+                                            design_core::Point{0, 0});
         editor_->changed();
     }
     settle();
@@ -217,8 +218,10 @@ TEST_F(PagesPanelTest, RenamesTrimAndSpacesKeepTheOldName) {
         click_row(1, 2);
         ASSERT_EQ(panel()->renaming(), std::optional<std::size_t>(1));
         ASSERT_TRUE(key("secondary-a").ok());
-        if (*c.typed) type(QString::fromUtf8(c.typed));
-        else ASSERT_TRUE(key("backspace").ok());
+        if (*c.typed)
+            type(QString::fromUtf8(c.typed));
+        else
+            ASSERT_TRUE(key("backspace").ok());
         ASSERT_TRUE(key("enter").ok());
         settle();
         EXPECT_EQ(names()[1], c.kept);
@@ -342,7 +345,8 @@ TEST_F(PagesPanelTest, DropsReorderByHalvesAndADropInPlaceLeavesNoStep) {
         drag_to(panel()->payload_of(from), row, c.fraction, false);
         ASSERT_TRUE(panel()->drop_target());
         EXPECT_EQ(panel()->drop_target()->row, row);
-        EXPECT_EQ(panel()->drop_target()->position, c.fraction > 0.5 ? DropPosition::After : DropPosition::Before);
+        EXPECT_EQ(panel()->drop_target()->position,
+                  c.fraction > 0.5 ? DropPosition::After : DropPosition::Before);
         drag_to(panel()->payload_of(from), row, c.fraction);
         EXPECT_EQ(names(), c.order);
         EXPECT_EQ(undo_steps(), steps + (c.step ? 1 : 0));
@@ -404,7 +408,9 @@ class PagesMcpOracle : public PagesPanelTest {
     std::string serve() {
         const EditorHandle editor = editor_;
         const auto address = mcp_host::start_with(
-            0, false, [editor](std::string name, nlohmann::ordered_json arguments) -> async::Task<mcp_host::ToolResult> {
+            0, false,
+            [editor](std::string name,
+                     nlohmann::ordered_json arguments) -> async::Task<mcp_host::ToolResult> {
                 co_return mcp_host::execute_edit_with(*editor, name, arguments, {}, nullptr);
             });
         EXPECT_TRUE(address);
@@ -463,7 +469,8 @@ TEST_F(PagesMcpOracle, ListPagesAndComponentsAgreeWithThePanels) {
     ASSERT_TRUE(choose_menu("Delete").ok());
     settle();
     ASSERT_EQ(panel()->pages().names, (std::vector<std::string>{"Blog", "A"}));
-    std::vector<nlohmann::json> answers = calls(address, nlohmann::json::array({{"list_pages", nlohmann::json::object()}}));
+    std::vector<nlohmann::json> answers =
+        calls(address, nlohmann::json::array({{"list_pages", nlohmann::json::object()}}));
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(listed(answers[0]), panel()->pages().names);
     EXPECT_EQ(answers[0]["current_page"].get<std::size_t>(), panel()->pages().current);
@@ -505,10 +512,11 @@ std::vector<nlohmann::json> script_results(const QStringList& arguments) {
 }
 
 TEST(PagesAndAssetsScript, DragsAPageAndDumpsRowsAndTooltips) {
-    const std::vector<nlohmann::json> pages = script_results(
-        {"--target", "pages", "--run",
-         "page-drag-start page-2; page-drag-over page-0 0.2; dump pages; page-drop; dump pages; click pages-toggle; "
-         "dump pages"});
+    const std::vector<nlohmann::json> pages =
+        script_results({"--target", "pages", "--run",
+                        "page-drag-start page-2; page-drag-over page-0 0.2; dump pages; page-drop; dump "
+                        "pages; click pages-toggle; "
+                        "dump pages"});
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[0]["rows"][0]["indicator"], "before");
     EXPECT_EQ(pages[0]["add_tooltip"], "Add Page");

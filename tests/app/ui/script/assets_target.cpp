@@ -33,9 +33,11 @@ const TargetRegistration assets_target(Target{
             Editor::Update update(*editor);
             (void)design_core::ops::insert_html(
                 editor->document, std::nullopt, design_core::ops::InsertMode::Append,
-                "<div data-component=Button data-name=Button></div><div data-component=Card data-name=Card></div>"
+                "<div data-component=Button data-name=Button></div><div data-component=Card "
+                "data-name=Card></div>"
                 "<div data-instance=Card></div><div data-instance=Card></div>"
-                "<div><img src=\"img/photo.png?w=200\"><img src=\"img/photo.png?w=200\"><img src=\"logo.svg\">"
+                "<div><img src=\"img/photo.png?w=200\"><img src=\"img/photo.png?w=200\"><img "
+                "src=\"logo.svg\">"
                 "<p style=\"font-family: Inter\">One</p><p style=\"font-family: system-ui\">Two</p>"
                 "<p style=\"font-family: 'No Such Family'\">Three</p></div>",
                 design_core::Point{0, 0});
@@ -58,7 +60,8 @@ const TargetRegistration assets_target(Target{
               switch (item.kind) {
                   case Kind::Heading: {
                       static const char* const titles[] = {"Components", "Images", "Fonts"};
-                      const std::size_t counts[] = {lists.components.size(), lists.images.size(), lists.fonts.size()};
+                      const std::size_t counts[] = {lists.components.size(), lists.images.size(),
+                                                    lists.fonts.size()};
                       text = std::string(titles[item.index]) + " " + std::to_string(counts[item.index]);
                       break;
                   }
