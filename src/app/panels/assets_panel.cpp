@@ -35,9 +35,9 @@ constexpr int columns = 3;
 constexpr int button_size = 20;
 constexpr int sample_width = 28;
 constexpr int row_padding = 6;
-// Thumbnails kept: enough for the cells of a page's images, bounded so that a page of thousands of
-// pictures keeps no more than this many scaled copies.
-constexpr std::size_t thumbnail_bound = 256;
+// Thumbnails kept: more than the cells a panel shows at once, and at scale 2 about 8 MiB at most however
+// many pictures the page has.
+constexpr std::size_t thumbnail_bound = 96;
 
 constexpr std::array<std::string_view, 6> generic_families = {"serif",     "sans-serif",   "monospace",
                                                               "system-ui", "ui-monospace", "-apple-system"};
