@@ -1,5 +1,7 @@
 #include "app/panels/assets_panel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -101,6 +103,88 @@ FontStatus status_of(const Editor& editor, std::string_view family, InstalledNam
         return FontStatus::Installed;
     if (installed.of(editor.fonts.installed()).contains(ascii_lowered(family))) return FontStatus::Installed;
     return FontStatus::NotInstalled;
+}
+
+// ---- Accessibility: the entries as the list's children ----
+
+class EntryAccessible final : public QAccessibleInterface {
+  public:
+    EntryAccessible(AssetsList* list, std::string id) : list_(list), id_(std::move(id)) {}
+    bool isValid() const override { return list_ && list_->find(id_).has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return list_ ? QAccessible::queryAccessibleInterface(list_->viewport()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        const std::optional<AssetsList::Item> item = list_ ? list_->find(id_) : std::nullopt;
+        if (!item) return {};
+        if (kind == QAccessible::Description) return QString::fromStdString(id_);
+        if (kind != QAccessible::Name) return {};
+        const std::string text = list_->text_of(*item);
+        return QString::fromStdString(text.empty() ? list_->tooltip_of(*item) : text);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const std::optional<AssetsList::Item> item = list_ ? list_->find(id_) : std::nullopt;
+        if (!item) return {};
+        const QRect box = list_->box_of(*item);
+        return QRect(list_->viewport()->mapToGlobal(box.topLeft()), box.size());
+    }
+    QAccessible::Role role() const override {
+        return id_.rfind("insert-", 0) == 0 ? QAccessible::Button : QAccessible::ListItem;
+    }
+    QAccessible::State state() const override { return {}; }
+
+  private:
+    QPointer<AssetsList> list_;
+    std::string id_;
+};
+
+class EntriesAccessible final : public QAccessibleWidget {
+  public:
+    EntriesAccessible(QWidget* viewport, AssetsList* list)
+        : QAccessibleWidget(viewport, QAccessible::List), list_(list) {}
+    int childCount() const override { return int(ids().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<std::string> all = ids();
+        if (index < 0 || index >= int(all.size())) return nullptr;
+        const std::string& id = all[std::size_t(index)];
+        auto found = known_.find(id);
+        if (found != known_.end()) {
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
+        }
+        auto* entry = new EntryAccessible(list_, id);
+        known_[id] = QAccessible::registerAccessibleInterface(entry);
+        return entry;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child) return i;
+        return -1;
+    }
+
+  private:
+    std::vector<std::string> ids() const {
+        std::vector<std::string> all;
+        if (!list_) return all;
+        for (const AssetsList::Item& item : list_->items())
+            if (item.kind != AssetsList::Kind::Heading) all.push_back(list_->id_of(item));
+        return all;
+    }
+    QPointer<AssetsList> list_;
+    mutable std::unordered_map<std::string, QAccessible::Id> known_;
+};
+
+QAccessibleInterface* accessible_entries(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* list = widget != nullptr ? dynamic_cast<AssetsList*>(widget->parentWidget()) : nullptr;
+    if (list == nullptr || list->viewport() != widget) return nullptr;
+    return new EntriesAccessible(widget, list);
 }
 
 }  // namespace
@@ -389,6 +473,8 @@ void AssetsPanel::click_font(std::size_t index) {
 // ---- AssetsList ----
 
 AssetsList::AssetsList(AssetsPanel& panel) : QAbstractScrollArea(&panel), panel_(panel) {
+    static const bool installed = (QAccessible::installFactory(accessible_entries), true);
+    (void)installed;
     setObjectName("assets");
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -500,6 +586,28 @@ std::optional<AssetsList::Item> AssetsList::find(std::string_view id) const {
     for (const Item& item : items_)
         if (item.kind != Kind::Heading && id_of(item) == id) return item;
     return std::nullopt;
+}
+
+std::string AssetsList::text_of(const Item& item) const {
+    const Lists& lists = panel_.lists();
+    switch (item.kind) {
+        case Kind::Heading: {
+            static const char* const titles[] = {"Components", "Images", "Fonts"};
+            const std::size_t counts[] = {lists.components.size(), lists.images.size(), lists.fonts.size()};
+            return std::string(titles[item.index]) + " " + std::to_string(counts[item.index]);
+        }
+        case Kind::Component:
+            return panels::shown_text(lists.components[item.index].name).toStdString() + " \u00b7 " +
+                   instance_text(lists.components[item.index].instances);
+        case Kind::Insert:
+            return "";
+        case Kind::Image:
+            return panels::shown_text(image_name(lists.images[item.index].source)).toStdString();
+        case Kind::Font:
+            return panels::shown_text(font_display_name(lists.fonts[item.index].family)).toStdString() +
+                   " \u00b7 " + font_status_line(lists.fonts[item.index]);
+    }
+    return "";
 }
 
 std::string AssetsList::tooltip_of(const Item& item) const {

@@ -142,7 +142,9 @@ class AssetsPanel : public QWidget {
     QLabel* empty_ = nullptr;
 };
 
-// The scrolling list of the sections, painted: headings, component rows, the image grid, font rows.
+// The scrolling list of the sections, painted: headings, component rows, the image grid, font rows. The
+// entries are its accessible children, named by what they say (a plus button by its tooltip) and
+// described by their id.
 class AssetsList final : public QAbstractScrollArea {
   public:
     enum class Kind : std::uint8_t { Heading, Component, Insert, Image, Font };
@@ -164,6 +166,9 @@ class AssetsList final : public QAbstractScrollArea {
     // The item with element id `id`.
     std::optional<Item> find(std::string_view id) const;
     std::string id_of(const Item& item) const;
+    // What an item says, as plain text: "Components 2", "Card · 2 instances", "photo.png",
+    // "Inter · Installed · 1 layer"; empty for a plus button.
+    std::string text_of(const Item& item) const;
     // The tooltip of an item, as plain text; empty for none.
     std::string tooltip_of(const Item& item) const;
     // A cell's picture of a decoded image, scaled once per image id and kept within a bound.

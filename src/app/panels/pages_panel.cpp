@@ -1,5 +1,7 @@
 #include "app/panels/pages_panel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 #include "app/kit/icons.h"
 #include "app/kit/outset.h"
@@ -42,6 +45,79 @@ QFont row_font(const QFont& base, bool current) {
     font.setPixelSize(13);
     font.setWeight(current ? QFont::Medium : QFont::Normal);
     return font;
+}
+
+// ---- Accessibility: the rows as the list's children, named as shown, described by their id ----
+
+class PageAccessible final : public QAccessibleInterface {
+  public:
+    PageAccessible(PageList* list, std::size_t index) : list_(list), index_(index) {}
+    bool isValid() const override { return list_ && index_ < list_->panel().pages().names.size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return list_ ? QAccessible::queryAccessibleInterface(list_->viewport()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override {
+        if (!isValid()) return {};
+        if (kind == QAccessible::Description) return PageList::row_id(index_);
+        if (kind != QAccessible::Name) return {};
+        return shown_name(list_->panel().pages().names[index_]);
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const QRect box = list_->row_rect(index_);
+        return QRect(list_->viewport()->mapToGlobal(box.topLeft()), box.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.selectable = true;
+        state.selected = isValid() && list_->panel().pages().current == index_;
+        return state;
+    }
+
+  private:
+    QPointer<PageList> list_;
+    std::size_t index_;
+};
+
+class PageListAccessible final : public QAccessibleWidget {
+  public:
+    PageListAccessible(QWidget* viewport, PageList* list)
+        : QAccessibleWidget(viewport, QAccessible::List), list_(list) {}
+    int childCount() const override { return list_ ? int(list_->panel().pages().names.size()) : 0; }
+    QAccessibleInterface* child(int index) const override {
+        if (!list_ || index < 0 || index >= childCount()) return nullptr;
+        auto found = ids_.find(std::size_t(index));
+        if (found != ids_.end()) {
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
+        }
+        auto* row = new PageAccessible(list_, std::size_t(index));
+        ids_[std::size_t(index)] = QAccessible::registerAccessibleInterface(row);
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (this->child(i) == child) return i;
+        return -1;
+    }
+
+  private:
+    QPointer<PageList> list_;
+    mutable std::unordered_map<std::size_t, QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* accessible_list(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    auto* list = widget != nullptr ? dynamic_cast<PageList*>(widget->parentWidget()) : nullptr;
+    if (list == nullptr || list->viewport() != widget) return nullptr;
+    return new PageListAccessible(widget, list);
 }
 
 }  // namespace
@@ -312,6 +388,8 @@ void PagesToggle::mousePressEvent(QMouseEvent* event) {
 // ---- PageList ----
 
 PageList::PageList(PagesPanel& panel) : QAbstractScrollArea(&panel), panel_(panel) {
+    static const bool installed = (QAccessible::installFactory(accessible_list), true);
+    (void)installed;
     setObjectName("pages-list");
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -142,7 +142,8 @@ class PagesToggle final : public QWidget {
     PagesPanel& panel_;
 };
 
-// The scrolling list of the rows: paints the rows in view, hovers, clicks, menus, drags and drops.
+// The scrolling list of the rows: paints the rows in view, hovers, clicks, menus, drags and drops. The rows
+// are its accessible children, named as shown and described by their id.
 class PageList final : public QAbstractScrollArea {
   public:
     explicit PageList(PagesPanel& panel);
@@ -155,6 +156,7 @@ class PageList final : public QAbstractScrollArea {
     void update_scroll_range();
     void scroll_to(std::size_t index);
     std::optional<std::size_t> hovered() const { return hovered_; }
+    PagesPanel& panel() const { return panel_; }
     // "page-3".
     static QString row_id(std::size_t index);
     // The menu of row `index`, made and popped up at `at` (global); it deletes itself when closed.

@@ -4,6 +4,7 @@
 // the lists are derived, and pictures.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -119,6 +120,12 @@ TEST_F(AssetsPanelTest, AnEmptyDesignSaysWhatAppearsAndAMainAloneShowsOnlyCompon
     EXPECT_TRUE(panel()->lists().fonts.empty());
     EXPECT_TRUE(list()->find("asset-component-Card"));
     EXPECT_TRUE(list()->find("insert-Card"));
+    QAccessibleInterface* entries = QAccessible::queryAccessibleInterface(view());
+    ASSERT_NE(entries, nullptr);
+    ASSERT_EQ(entries->childCount(), 2);
+    EXPECT_EQ(entries->child(0)->text(QAccessible::Name), "Card \u00b7 No instances");
+    EXPECT_EQ(entries->child(1)->text(QAccessible::Name), "Add Instance");
+    EXPECT_EQ(entries->child(1)->role(), QAccessible::Button);
 }
 
 TEST_F(AssetsPanelTest, InstanceCountsReadNoneOneAndSeven) {
@@ -202,7 +209,15 @@ TEST_F(AssetsPanelTest, ImageNamesTooltipsAndUsersOfTheCurrentPageOnly) {
     // A click selects the users.
     click_item("asset-image-1");
     EXPECT_EQ(editor_->selection, (std::vector<NodeId>{descendant(made[0], 2), descendant(made[0], 3)}));
-    EXPECT_EQ(list()->tooltip_of(*list()->find("insert-none")), "") << "no such item is found";
+    EXPECT_FALSE(list()->find("insert-none")) << "no such item";
+    // The entries are the list's accessible children, named by what they say, described by their id.
+    QAccessibleInterface* entries = QAccessible::queryAccessibleInterface(view());
+    ASSERT_NE(entries, nullptr);
+    ASSERT_EQ(entries->childCount(), 4);
+    EXPECT_EQ(entries->child(0)->text(QAccessible::Name), "photo.png");
+    EXPECT_EQ(entries->child(1)->text(QAccessible::Description), "asset-image-1");
+    EXPECT_EQ(entries->child(1)->rect().topLeft(),
+              view()->mapToGlobal(list()->box_of(*list()->find("asset-image-1")).topLeft()));
 }
 
 TEST_F(AssetsPanelTest, TooltipsAndNamesArePlainTextCutAtABound) {

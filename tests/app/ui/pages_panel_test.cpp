@@ -4,6 +4,7 @@
 // editor's drags, and pictures.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QLineEdit>
@@ -157,6 +158,18 @@ TEST_F(PagesPanelTest, RowsNameThePagesAndSyncReportsOnlyChanges) {
     EXPECT_EQ(panel()->list()->height(), pages::list_max_height);
     EXPECT_GT(panel()->list()->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(pages::PageList::row_id(4).toStdString(), "page-4");
+    // The rows are the list's accessible children, named as shown, described by their id.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->childCount(), 23);
+    QAccessibleInterface* second = list->child(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->text(QAccessible::Name), "Team");
+    EXPECT_EQ(second->text(QAccessible::Description), "page-1");
+    EXPECT_EQ(list->child(1), second) << "the same interface each time";
+    EXPECT_FALSE(second->state().selected);
+    EXPECT_TRUE(list->child(int(panel()->pages().current))->state().selected) << "the current page";
 }
 
 TEST_F(PagesPanelTest, AClickOnTheCurrentPageDoesNothingAndOnAnotherShowsItWithoutAStep) {

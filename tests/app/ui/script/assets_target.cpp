@@ -53,34 +53,10 @@ const TargetRegistration assets_target(Target{
           assets_panel::AssetsPanel* panel = panel_of(run);
           if (panel == nullptr) return design_core::err("the window is not the assets target");
           const assets_panel::Lists& lists = panel->lists();
-          using Kind = assets_panel::AssetsList::Kind;
           Json items = Json::array();
           for (const auto& item : panel->list()->items()) {
-              std::string text;
-              switch (item.kind) {
-                  case Kind::Heading: {
-                      static const char* const titles[] = {"Components", "Images", "Fonts"};
-                      const std::size_t counts[] = {lists.components.size(), lists.images.size(),
-                                                    lists.fonts.size()};
-                      text = std::string(titles[item.index]) + " " + std::to_string(counts[item.index]);
-                      break;
-                  }
-                  case Kind::Component:
-                      text = lists.components[item.index].name + " · " +
-                             assets_panel::instance_text(lists.components[item.index].instances);
-                      break;
-                  case Kind::Insert:
-                      break;
-                  case Kind::Image:
-                      text = assets_panel::image_name(lists.images[item.index].source);
-                      break;
-                  case Kind::Font:
-                      text = assets_panel::font_display_name(lists.fonts[item.index].family) + " · " +
-                             assets_panel::font_status_line(lists.fonts[item.index]);
-                      break;
-              }
               items.push_back(Json{{"id", panel->list()->id_of(item)},
-                                   {"text", text},
+                                   {"text", panel->list()->text_of(item)},
                                    {"tooltip", panel->list()->tooltip_of(item)}});
           }
           return Json{{"empty", lists.empty()}, {"items", items}};
