@@ -80,6 +80,11 @@ struct Assets {
         view->choose_left_tab(workspace::LeftTab::Assets);
         editor->ensure_layout();
         ui_test::settle();
+        // The pictures are missing files: their loads fail in the background; timing starts after.
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while ((editor->images_in_flight > 0 || !editor->image_queue.empty()) && Clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ui_test::settle();
     }
     assets_panel::AssetsPanel& panel() { return *view->assets(); }
     // One change of a box's width: the lists stay as they were.
