@@ -27,9 +27,9 @@
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
-#include "app/panels/assets.h"
+#include "app/panels/assets_panel.h"
 #include "app/panels/layers_panel.h"
-#include "app/panels/pages.h"
+#include "app/panels/pages_panel.h"
 #include "app/panels/theme.h"
 #include "app/settings/settings.h"
 #include "app/workspace/reach.h"
@@ -174,9 +174,9 @@ void Workspace::build_views() {
     // 4 to 9. The panels and the inspector, each given the canvas to hand the focus back to.
     const QPointer<QWidget> focus(canvas_);
     layers_ = new layers::LayersPanel(editor_, focus);
-    pages_ = new panels::PagesPanel(editor_, focus);
+    pages_ = new pages::PagesPanel(editor_, focus);
     theme_panel_ = new panels::ThemePanel(editor_, focus, window_.data());
-    assets_ = new panels::AssetsPanel(editor_);
+    assets_ = new assets_panel::AssetsPanel(editor_);
     inspector_ = new inspector::Inspector(editor_, focus, [self = QPointer<Workspace>(this)] {
         if (self) self->hide_inspector();
     }, window_.data());
