@@ -130,11 +130,7 @@ int program(int argc, char** argv, start::Args args) {
     app.exec();
     // Shader threads end when their channels close; one still inside a long render is not waited for
     // longer than this, and then the program ends without running static destructors under it.
-    if (!olvik::shaders::end_workers(std::chrono::seconds(2))) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(status);
-    }
+    olvik::shaders::end_workers_before_exit(status, std::chrono::seconds(2));
     return status;
 }
 

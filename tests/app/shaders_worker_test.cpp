@@ -252,5 +252,32 @@ TEST(ShaderWorkerGpu, TheStartedThreadIsNamedShadersAndEndsWithItsChannel) {
     EXPECT_EQ(running_workers(), before);
 }
 
+// A quit while a "shaders" thread renders a 4K animated fill, or has just finished a small one: the
+// program's last step ends it with status 0 and nothing on the error stream, twenty times over.
+TEST(ShaderWorkerGpu, QuitsDuringRendersEndCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int round = 0; round < 20; ++round) {
+        const bool large = round % 2 == 0;
+        const int pause_ms = 5 + round * 7;
+        EXPECT_EXIT(
+            {
+                images::ShaderStore store;
+                store.set_worker([](images::ShaderWorkerArgs args) { return start_worker(std::move(args)); });
+                store.set_wake([] {});
+                // A snapshot's job: the full budget, 3840 × 2160, nobody waiting in the paint.
+                store.set_synchronous(true);
+                store.set_gathering(true);
+                auto spec = ::shaders::ShaderSpec::from_preset(*::shaders::catalog().shader("mesh-gradient"), 0);
+                spec.set("speed", 1.0);
+                store.frame(NodeId{1}, spec, large ? 3840 : 64, large ? 2160 : 64, 1, 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+                end_workers_before_exit(0, std::chrono::milliseconds(300));
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "^$")
+            << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace olvik::shaders

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <condition_variable>
 #include <exception>
@@ -242,6 +244,17 @@ bool end_workers(std::chrono::milliseconds limit) {
     }
     std::unique_lock lock(r.mutex);
     return r.ended.wait_for(lock, limit, [&] { return r.running == 0; });
+}
+
+}  // namespace olvik::shaders
+
+namespace olvik::shaders {
+
+void end_workers_before_exit(int status, std::chrono::milliseconds limit) {
+    if (end_workers(limit)) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 }  // namespace olvik::shaders

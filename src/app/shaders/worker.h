@@ -43,4 +43,9 @@ std::size_t running_workers();
 // to end. True when none runs any more.
 bool end_workers(std::chrono::milliseconds limit);
 
+// The program's last step: the workers are ended as above; when one is still inside a render after
+// `limit`, the process ends here with `status`, its output flushed, without running static destructors
+// under that thread.
+void end_workers_before_exit(int status, std::chrono::milliseconds limit);
+
 }  // namespace olvik::shaders
