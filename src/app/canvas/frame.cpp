@@ -71,6 +71,7 @@ void CanvasView::render_effects(QWidget* window) {
     auto readiness = std::make_unique<effects::StoreReadiness>(e.images);
     effects::EffectContext context(e.document, *e.layout, e.effects, readiness.get());
     context.fonts = &process_text_system();
+    context.shaders = &e.images.shaders;
     context.reach = workspace::reach_of(editor_, window);
     // After each request and at the end: the editor's views repaint, this one too while it is there.
     auto repaint = [weak = e.weak(), view = QPointer<CanvasView>(this)] {

@@ -68,8 +68,8 @@ bool load_wanted_images(images::ImageStore& store) {
 
 async::Task<async::Done> await_shader_frames(const SnapshotSource& source, const SnapshotOptions& options,
                                              float window_scale) {
-    if (source.images == nullptr) co_return async::Done{};
-    images::ShaderStore& shaders = source.images->shaders;
+    if (source.shaders == nullptr && source.images == nullptr) co_return async::Done{};
+    images::ShaderStore& shaders = source.shaders != nullptr ? *source.shaders : source.images->shaders;
     // A paint that only gathers: each fill's reply job leaves at once, at the held time.
     shaders.set_gathering(true);
     (void)record_region(source, options, window_scale);
@@ -133,11 +133,13 @@ design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSou
         own_store = std::make_unique<images::ImageStore>();
         store = own_store.get();
     }
+    images::ShaderStore& shaders = source.shaders != nullptr ? *source.shaders : store->shaders;
     auto paint_once = [&] {
         // The snapshot paint: the painter with the region as its culling rectangle.
         recorded.scene.ops.clear();
         paint::Painter painter(source.document, source.layout, recorded.scene);
         painter.images = store;
+        painter.shaders = &shaders;
         if (options.isolate && options.node) painter.effect_root = options.node;
         painter.glyphs_only = options.stop_at;
         painter.effects = source.effects;
@@ -154,10 +156,10 @@ design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSou
         }
     };
     // Shader fills are rendered while the paint waits, each miss at most a bounded time.
-    store->shaders.set_synchronous(true);
+    shaders.set_synchronous(true);
     paint_once();
     if (own_store && load_wanted_images(*store)) paint_once();
-    store->shaders.set_synchronous(false);
+    shaders.set_synchronous(false);
     // The faces are read here, on the text system's thread, so that the rasteriser needs no text system.
     if (source.fonts != nullptr) {
         for (const paint::RecordingScene::Op& op : recorded.scene.ops) {

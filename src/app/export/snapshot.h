@@ -21,6 +21,7 @@
 
 namespace olvik::images {
 class ImageStore;
+class ShaderStore;
 }
 namespace olvik::paint {
 class SceneCache;
@@ -38,6 +39,7 @@ struct SnapshotSource {
     paint::SceneCache* cache = nullptr;  // what the scene keeps between renders
     effects::EffectStore* effects = nullptr;  // the design's effect images; none: every node is painted directly
     const text::TextSystem* fonts = nullptr;  // the text system that shaped the text; none: no glyphs are drawn
+    images::ShaderStore* shaders = nullptr;   // the design's shader fills; none: those of `images`
 };
 
 struct SnapshotOptions {

@@ -223,7 +223,8 @@ void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
 
 void Painter::paint_shader(NodeId id, const LayoutBox& box, const std::array<float, 4>& radii, float opacity) {
     // 1. The node's fill; pictures and vectors have none.
-    if (images == nullptr) return;
+    images::ShaderStore* store = shaders != nullptr ? shaders : images != nullptr ? &images->shaders : nullptr;
+    if (store == nullptr) return;
     const design_core::Node* node = document.get(id);
     if (node == nullptr || !node->attr("data-shader")) return;
     if (node->kind() == design_core::NodeKind::Image || node->kind() == design_core::NodeKind::Svg) return;
@@ -238,7 +239,7 @@ void Painter::paint_shader(NodeId id, const LayoutBox& box, const std::array<flo
     if (!(padding.w * scale >= 1) || !(padding.h * scale >= 1)) return;
     // 4. The store's newest frame; none yet: a later paint shows it.
     images::SharedImage frame =
-        images->shaders.frame(id, *spec, padding.w * scale, padding.h * scale, scale, opacity);
+        store->frame(id, *spec, padding.w * scale, padding.h * scale, scale, opacity);
     if (!frame) return;
     // 5. Inside the padding box with the border's inner radii.
     std::array<float, 4> inner{};

@@ -88,7 +88,7 @@ images::ShaderResult render_image(std::uint32_t width, std::uint32_t height, std
     return images::bgra_image(width, height, std::move(pixels));
 }
 
-void work(images::ShaderWorkerArgs args, const MakeRenderer& make) {
+void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::function<void()>& ready) {
     images::ShaderShared& shared = *args.shared;
     // 1. The renderer, or the text that replaces it.
     std::optional<RenderFrame> renderer;
@@ -106,6 +106,7 @@ void work(images::ShaderWorkerArgs args, const MakeRenderer& make) {
         shared.stopped.store(true);
         shared.set_error(*broken);
     }
+    if (ready) ready();
     std::unordered_map<std::uint64_t, ::shaders::ImageData> samples;
     std::uint64_t sample_bytes = 0;
     for (;;) {
@@ -206,8 +207,9 @@ design_core::Result<bool, std::string> start_worker(images::ShaderWorkerArgs arg
     }
     try {
         std::thread thread([args = std::move(args), make = std::move(make)]() mutable {
-            pthread_setname_np(pthread_self(), "shaders");
-            work(std::move(args), make);
+            // Named once the renderer is made: the threads a software renderer starts for itself take the
+            // name of the thread that starts them, and only this one is the document's "shaders" thread.
+            work(std::move(args), make, [] { pthread_setname_np(pthread_self(), "shaders"); });
             // Everything of the thread is gone before the exit hears of its end.
             args = {};
             make = {};

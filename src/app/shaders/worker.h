@@ -25,8 +25,10 @@ using MakeRenderer = std::function<::shaders::Result<RenderFrame>()>;
 // The GPU renderer of this machine.
 MakeRenderer gpu_renderer();
 
-// The body of the thread; returns once the store has dropped the job channel.
-void work(images::ShaderWorkerArgs args, const MakeRenderer& make = gpu_renderer());
+// The body of the thread; returns once the store has dropped the job channel. `ready` runs once the
+// renderer has been made (or has failed), before the first job.
+void work(images::ShaderWorkerArgs args, const MakeRenderer& make = gpu_renderer(),
+          const std::function<void()>& ready = {});
 
 // Pixels in blue, green, red, alpha order with straight alpha as a one-frame image; below 1.0 the
 // opacity scales every alpha. "invalid shader pixel buffer" when the bytes are short of the size.
