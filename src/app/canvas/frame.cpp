@@ -72,6 +72,7 @@ void CanvasView::render_effects(QWidget* window) {
     auto readiness = std::make_unique<effects::StoreReadiness>(e.images);
     effects::EffectContext context(e.document, *e.layout, e.effects, readiness.get());
     context.fonts = &process_text_system();
+    context.shaders = &e.images.shaders;
     context.reach = workspace::reach_of(editor_, window);
     // After each request and at the end: the editor's views repaint, this one too while it is there.
     auto repaint = [weak = e.weak(), view = QPointer<CanvasView>(this)] {
@@ -158,6 +159,9 @@ void CanvasView::paint(QPainter& out) {
         Editor::Update update(e);
         // 5.1 Nothing keeps textures of the store's pictures: what they retired is let go.
         (void)e.take_retired_images();
+        // 5.2 The shader frames that finished since the last paint.
+        e.images.shaders.collect();
+        e.images.shaders.begin_paint();
         // 5.3
         e.images.begin_frame();
         // 5.4
@@ -201,8 +205,12 @@ void CanvasView::paint(QPainter& out) {
         }
         // 5.13
         e.images.end_frame();
+        e.images.shaders.trim_frames();
+        if (e.images.shaders.trim_pending()) e.images.shaders.trim_images();
         // 5.14
         for (const std::string& source : e.images.take_wanted()) e.queue_image(ImageJob::image(source));
+        for (auto& [source, processor] : e.images.shaders.take_wanted())
+            e.queue_image(ImageJob::shader(source, processor));
         e.start_image_jobs();
     }
     // 6. The effects, shaders and filters that wait for rendering.
