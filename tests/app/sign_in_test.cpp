@@ -476,5 +476,35 @@ TEST_F(SignInTest, TheDesktopsHandlerOpensTheAddress) {
     EXPECT_TRUE(signed_in) << account().message.value_or("no message");
 }
 
+TEST_F(SignInTest, OracleChromiumAsTheBrowser) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    std::string printed;
+    std::atomic<bool> browsed{false};
+    set_browser([&](const std::string& address) {
+        std::thread([&, address] {
+            if (FILE* pipe = ::popen(("node '" OLVIK_TEST_DATA "/../cloud/chromium_sign_in.mjs' '" + address + "'").c_str(), "r")) {
+                char buffer[4096];
+                for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) printed.append(buffer, n);
+                ::pclose(pipe);
+            }
+            browsed = true;
+        }).detach();
+    });
+    Account::start_sign_in();
+    ASSERT_TRUE(testing::run_until([&] { return browsed.load(); }, 60s));
+    ASSERT_TRUE(testing::run_until([&] { return account().token != nullptr; }, 5s)) << account().message.value_or("");
+    const auto seen = nlohmann::json::parse(printed, nullptr, false);
+    ASSERT_TRUE(seen.is_object()) << "Chromium gave no answer (node, playwright-core and /usr/bin/chromium are needed)";
+    EXPECT_EQ(seen["status"], 200);
+    EXPECT_EQ(seen["type"], "text/html; charset=utf-8");
+    EXPECT_EQ(seen["text"], "You're signed in. Go back to Olvik; you can close this tab.");
+    EXPECT_EQ(seen["url"].get<std::string>().find("http://127.0.0.1:"), 0u);
+    for (const auto& answer : seen["responses"]) {
+        const std::string url = answer["url"];
+        if (url.find("/callback?") == std::string::npos && url.find("/auth/login") == std::string::npos)
+            EXPECT_EQ(answer["status"], 404) << url;
+    }
+}
+
 }  // namespace
 }  // namespace olvik::account
