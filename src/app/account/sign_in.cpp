@@ -56,8 +56,7 @@ void open_in_browser(const std::string& address) {
 void bring_to_front() {
     const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || window->isWindowType() == false) continue;
-        if (window->windowType() != Qt::Window) continue;
+        if (!window->isVisible() || !window->isWindow() || window->windowType() != Qt::Window) continue;
         window->raise();
         window->activateWindow();
         if (wayland) QApplication::alert(window);
