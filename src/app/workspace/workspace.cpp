@@ -28,6 +28,7 @@
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/panels/assets_panel.h"
+#include "app/paper/import.h"
 #include "app/panels/layers_panel.h"
 #include "app/panels/pages_panel.h"
 #include "app/panels/theme.h"
@@ -94,10 +95,6 @@ async::Task<async::Done> export_task(async::OneshotReceiver<std::vector<std::str
     if (outcome) show_notice(window, NoticeKind::Error, "Could not export: " + *outcome);
     else show_notice(window, NoticeKind::Success, "Exported " + file::display(path));
     co_return async::Done{};
-}
-
-void not_built(const QPointer<kit::WindowRoot>& window, std::string_view what) {
-    show_notice(window, NoticeKind::Error, std::string(what) + " is not built yet");
 }
 
 }  // namespace
@@ -242,7 +239,9 @@ void Workspace::save(bool save_as) {
     documents::save_detached(editor_, documents::window_side(window_.data()), save_as);
 }
 
-void Workspace::import_from_paper() { not_built(window_, "Import from Paper"); }
+void Workspace::import_from_paper() {
+    file::import_from_paper(editor_, documents::window_side(window_.data()));
+}
 
 void Workspace::export_selection() { exports::export_selection(editor_, window_); }
 
