@@ -12,7 +12,7 @@
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/copy.h"
 #include "app/canvas/media.h"
-#include "app/canvas/paper_link.h"
+#include "app/paper/import.h"
 #include "app/clipboard/copied_images.h"
 #include "app/clipboard/linux_html.h"
 #include "app/documents/list.h"
