@@ -72,8 +72,6 @@ class Inspector : public QWidget {
     kit::WindowRoot* window_root() const;
     // The workspace's hide action (the header's "hide-inspector" calls it); empty for a bare inspector.
     const std::function<void()>& hide_action() const { return hide_inspector_; }
-    // True while the layer name is being edited in the header.
-    bool renaming = false;
     // Section keys whose extra rows show ("layout", "text"); kept across selections.
     std::set<std::string> expanded_sections;
     // Keys whose rows show split into their parts ("padding", "radius", "border").
