@@ -29,7 +29,12 @@ FieldFrame::FieldFrame(QWidget* parent) : QWidget(parent), row_(centred_row(this
     setProperty("disabled_opacity", looks::DISABLED_FIELD_OPACITY);
 }
 
-FieldFrame::~FieldFrame() { delete outset_; }
+FieldFrame::~FieldFrame() {
+    // The focus watchers go first: a focused input deleted with the frame reports losing the focus
+    // while the frame is already half gone.
+    qDeleteAll(findChildren<QObject*>(QStringLiteral("focus-look"), Qt::FindDirectChildrenOnly));
+    delete outset_;
+}
 
 FieldFrame& FieldFrame::set_focused(bool focused) {
     focused_ = focused;
@@ -135,7 +140,10 @@ namespace {
 // Keeps a frame's focused look in step with its input's focus.
 class FocusLook final : public QObject {
   public:
-    FocusLook(QLineEdit* input, FieldFrame* frame) : QObject(frame), frame_(frame) { input->installEventFilter(this); }
+    FocusLook(QLineEdit* input, FieldFrame* frame) : QObject(frame), frame_(frame) {
+        setObjectName(QStringLiteral("focus-look"));
+        input->installEventFilter(this);
+    }
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {

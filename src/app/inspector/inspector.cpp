@@ -309,13 +309,7 @@ void Inspector::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kit::qcolor(theme.sidebar));
     painter.fillRect(QRect(0, 0, 1, height()), kit::qcolor(theme.sidebar_border));
-    if (!hide_inspector_ && !window_) return;
-    QFont font = painter.font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
-    painter.setPen(kit::qcolor(theme.foreground));
-    painter.drawText(QRect(12, 0, width() - 48, header_height), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Design"));
+    // The header's title is the panel's (panel.cpp).
 }
 
 }  // namespace olvik::inspector

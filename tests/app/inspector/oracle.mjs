@@ -12,8 +12,27 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
-// Later sections add their rows here.
+// Later sections add their rows here. Options beside the steps: `panel` runs them on the whole Design
+// panel instead of the core's Fields; `computed` names computed values Chromium must give a probe;
+// `artboard` is the [width, height] of the one new top-level box the steps make, whose font family
+// must compute to `family`; `paint: {threshold, share}` compares the pictures.
 const CASES = [
+  {
+    name: 'a colour with alpha typed into Fill',
+    fixture: 'flex.html',
+    steps: ['select hug', 'color fill #ff000080'],
+    computed: { hug: { 'background-color': 'rgba(255, 0, 0, 0.5)' } },
+    depth: 1,
+  },
+  {
+    name: 'the Desktop preset',
+    fixture: 'flex.html',
+    panel: true,
+    steps: ['click preset-Desktop'],
+    artboard: [1440, 1024],
+    family: 'system-ui, sans-serif',
+    depth: 1,
+  },
   {
     name: 'padding by its two axes',
     fixture: 'flex.html',
@@ -60,13 +79,13 @@ if (!script || !data) {
 }
 
 // The answers of the script's steps, by step text.
-function run(fixture, steps, picture) {
+function run(fixture, steps, panel, picture) {
   const all = [...steps.map(String), ...(picture ? [`dump picture ${picture}`] : []), 'dump styles', 'dump boxes',
     'dump undo', 'dump export'];
   const before = ['dump styles'];
   const text = [...before, ...all].join('; ');
-  const out = execFileSync(script, ['--target', 'inspector', '--core', '--fake-clock', '--open', path.join(data, fixture),
-    '--run', text], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' } });
+  const out = execFileSync(script, ['--target', 'inspector', ...(panel ? [] : ['--core']), '--fake-clock',
+    '--open', path.join(data, fixture), '--run', text], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' } });
   const lines = out.split('\n').filter((line) => line.startsWith('{')).map((line) => JSON.parse(line));
   const failed = lines.find((line) => line.error);
   if (failed) throw new Error(`step ${failed.step} (${failed.do}): ${failed.error}`);
@@ -102,7 +121,7 @@ try {
     const scratch = mkdtempSync(path.join(os.tmpdir(), 'inspector-oracle-'));
     try {
       const picture = c.paint ? path.join(scratch, 'olvik.png') : null;
-      const got = run(c.fixture, c.steps, picture);
+      const got = run(c.fixture, c.steps, c.panel, picture);
       // What the case wrote: the declarations new or changed since the fixture was opened.
       const written = [];
       for (const [probe, text] of Object.entries(got.styles)) {
@@ -115,7 +134,7 @@ try {
         }
       }
       if (c.depth !== undefined && got.undo.depth !== c.depth) problems.push(`undo depth ${got.undo.depth}, not ${c.depth}`);
-      if (written.length === 0) problems.push('nothing was written');
+      if (written.length === 0 && !c.artboard) problems.push('nothing was written');
       await page.setContent('<!doctype html><div id=probe></div>');
       const refused = await page.evaluate((list) => list.filter(([, name, value]) => {
         const element = document.getElementById('probe');
@@ -136,6 +155,27 @@ try {
         }
         return out;
       });
+      const computed = await page.evaluate((wanted) => {
+        const out = [];
+        for (const [probe, values] of Object.entries(wanted)) {
+          const element = document.querySelector(`[data-probe="${probe}"]`);
+          for (const [name, value] of Object.entries(values)) {
+            const theirs = element ? getComputedStyle(element).getPropertyValue(name) : '(no element)';
+            if (theirs !== value) out.push(`${probe}'s ${name} computes to "${theirs}", not "${value}"`);
+          }
+        }
+        return out;
+      }, c.computed || {});
+      problems.push(...computed);
+      if (c.artboard) {
+        const roots = await page.evaluate(() => [...document.querySelectorAll('body > *')]
+          .filter((e) => !e.hasAttribute('data-probe') && !e.querySelector('[data-probe]'))
+          .map((e) => ({ w: e.getBoundingClientRect().width, h: e.getBoundingClientRect().height,
+            family: getComputedStyle(e).fontFamily })));
+        const made = roots.filter((r) => Math.abs(r.w - c.artboard[0]) <= 0.5 && Math.abs(r.h - c.artboard[1]) <= 0.5);
+        if (made.length !== 1) problems.push(`the export has ${made.length} new ${c.artboard.join('×')} boxes: ${JSON.stringify(roots)}`);
+        else if (c.family && made[0].family !== c.family) problems.push(`its font family computes to "${made[0].family}"`);
+      }
       for (const [probe, box] of Object.entries(got.boxes)) {
         const theirs = boxes[probe];
         if (!theirs) {
