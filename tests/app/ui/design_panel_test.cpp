@@ -2,7 +2,9 @@
 // double click, the artboard presets, the canvas colour with its picker and reset, the sections in their
 // order, the token groups across selections and the colour rows; pictures of its states.
 
+#include <QAbstractScrollArea>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -358,6 +360,22 @@ TEST_F(DesignPanel, SectionsStandInTheirOrderUnderTheirConditions) {
     EXPECT_EQ(sections().front(), "Component");
     select({});
     EXPECT_EQ(sections(), (std::vector<std::string>{"Canvas"}));
+}
+
+TEST_F(DesignPanel, TheBodysScrollSurvivesASelectionChange) {
+    window().resize(280, 260);
+    const std::vector<NodeId> ids = add(R"(<div style="width: 10px"></div><div style="width: 20px"></div>)");
+    select({ids[0]});
+    auto* scroll = inspector_->findChild<QAbstractScrollArea*>("inspector-scroll");
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 60) << "the sections overflow the panel";
+    ui_test::wheel(scroll->viewport(), QPoint(0, -240));
+    settle();
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    select({ids[1]});
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 TEST_F(DesignPanel, AHundredSelectionChangesRebuildNoTokenGroup) {
