@@ -38,18 +38,6 @@ std::string design(int frames) {
     return html;
 }
 
-// Counts paints of one widget.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
 struct Panel {
     bool started = (ui_test::application(), true);
     EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
@@ -96,7 +84,7 @@ void ScrubStepToRepaint(benchmark::State& state) {
     Panel panel(20);
     panel.select({panel.boxes[0]});
     inspector::Field* w = panel.panel->fields_of("w").front();
-    PaintCounter counter;
+    bench::PaintCounter counter;
     w->input()->installEventFilter(&counter);
     QWidget* caption = w->caption();
     const QPoint start(caption->width() / 2, caption->height() / 2);
@@ -109,8 +97,7 @@ void ScrubStepToRepaint(benchmark::State& state) {
         dx = dx >= 200 ? 1 : dx + 1;
         const auto t0 = Clock::now();
         ui_test::hover(caption, start + QPoint(dx, 0));
-        const auto end = Clock::now() + std::chrono::milliseconds(500);
-        while (counter.paints == before && Clock::now() < end) QCoreApplication::processEvents();
+        bench::wait_for_paint(counter, before);
         const double ms = bench::ms_since(t0);
         state.SetIterationTime(ms / 1000.0);
         samples.push_back(ms);

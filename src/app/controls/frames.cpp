@@ -73,15 +73,7 @@ void FieldFrame::paint_outset(QPainter& painter) const {
     if (!focused_ && !invalid_) return;
     if (disabled_) painter.setOpacity(looks::DISABLED_FIELD_OPACITY);
     if (invalid_) {
-        // The focus ring's shape in the danger colour.
-        const qreal spread = 3;
-        const qreal radius = kit::theme().radius;
-        const QRectF box(rect());
-        QPainterPath ring;
-        ring.addRoundedRect(box.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
-        QPainterPath inside;
-        inside.addRoundedRect(box, radius, radius);
-        painter.fillPath(ring.subtracted(inside), kit::qcolor(kit::with_alpha(kit::theme().danger, 0.4f)));
+        kit::paint_danger_ring(painter, QRectF(rect()), kit::theme().radius);
         return;
     }
     kit::paint_focus_ring(painter, QRectF(rect()), kit::theme().radius);

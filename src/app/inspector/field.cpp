@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSignalBlocker>
 
 #include "app/controls/frames.h"
@@ -132,12 +131,7 @@ void FieldRings::paintEvent(QPaintEvent*) {
         const QRectF box(field->frame()->mapTo(parentWidget(), QPoint(0, 0)), QSizeF(field->frame()->size()));
         painter.setOpacity(field->disabled() ? 0.55 : 1.0);
         if (field->error()) {
-            const qreal spread = 3;
-            QPainterPath ring;
-            ring.addRoundedRect(box.adjusted(-spread, -spread, spread, spread), theme.radius + spread, theme.radius + spread);
-            QPainterPath inside;
-            inside.addRoundedRect(box, theme.radius, theme.radius);
-            painter.fillPath(ring.subtracted(inside), kit::qcolor(kit::with_alpha(theme.danger, 0.4f)));
+            kit::paint_danger_ring(painter, box, theme.radius);
         } else {
             kit::paint_focus_ring(painter, box, theme.radius);
         }

@@ -372,13 +372,23 @@ std::optional<std::string> read_node(const Editor& editor, std::string_view key,
     return read_planned(editor, plan_of(key), id, *node);
 }
 
+SelectedNodes selected_nodes(const Editor& editor) {
+    SelectedNodes nodes;
+    nodes.reserve(editor.selection.size());
+    for (NodeId id : editor.selection)
+        if (const design_core::Node* node = editor.document.get(id)) nodes.push_back({id, node});
+    return nodes;
+}
+
 std::string read_selection(const Editor& editor, std::string_view key) {
+    return read_selection(editor, key, selected_nodes(editor));
+}
+
+std::string read_selection(const Editor& editor, std::string_view key, const SelectedNodes& nodes) {
     const ReadPlan plan = plan_of(key);
     if (plan.what == ReadPlan::What::Nothing) return std::string();
     std::optional<std::string> common;
-    for (NodeId id : editor.selection) {
-        const design_core::Node* node = editor.document.get(id);
-        if (node == nullptr) continue;
+    for (const auto& [id, node] : nodes) {
         // The vector keys read the selected vectors only.
         if (plan.what == ReadPlan::What::Vector && !design_core::vector_node::is_vector(editor.document, id)) continue;
         std::string text = read_planned(editor, plan, id, *node).value_or("");

@@ -71,6 +71,10 @@ std::optional<std::string> read_node(const Editor& editor, std::string_view key,
 // The text a key shows for the selection: the nodes' common text, "Mixed" when they differ, empty
 // when none has a value.
 std::string read_selection(const Editor& editor, std::string_view key);
+// The selection's nodes, looked up once for reading many keys in a row (a sync reads every key).
+using SelectedNodes = std::vector<std::pair<design_core::NodeId, const design_core::Node*>>;
+SelectedNodes selected_nodes(const Editor& editor);
+std::string read_selection(const Editor& editor, std::string_view key, const SelectedNodes& nodes);
 
 // What a typed text writes: one list of pairs per node (most keys write the same pairs everywhere), or
 // the message of the value refused. An empty list: nothing to write.

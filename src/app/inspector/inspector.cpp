@@ -162,13 +162,14 @@ void Inspector::sync() {
     ++syncs_;
     // W and H read the laid-out boxes.
     if (!editor_->updating()) editor_->ensure_layout();
+    const SelectedNodes nodes = selected_nodes(*editor_);
     for (auto& [key, fields] : fields_) {
         std::erase_if(fields, [](const QPointer<Field>& field) { return field.isNull(); });
         std::optional<QString> text;
         for (const QPointer<Field>& field : fields) {
             // A hidden Field reads when it is shown.
             if (!field || !field->isVisibleTo(this)) continue;
-            if (!text) text = QString::fromStdString(read_value(key));
+            if (!text) text = QString::fromStdString(read_with(key, nodes));
             field->show_value(*text);
         }
     }
@@ -247,10 +248,12 @@ Field* Inspector::field(std::string_view key, const QString& caption) {
     return made;
 }
 
-std::string Inspector::read_value(std::string_view key) const {
+std::string Inspector::read_value(std::string_view key) const { return read_with(key, selected_nodes(*editor_)); }
+
+std::string Inspector::read_with(std::string_view key, const SelectedNodes& nodes) const {
     auto path = key_paths_.find(std::string(key));
     if (path != key_paths_.end() && path->second.read) return path->second.read();
-    return read_selection(*editor_, key);
+    return read_selection(*editor_, key, nodes);
 }
 
 std::optional<std::string> Inspector::commit_to(std::string_view key, std::string_view text) {
