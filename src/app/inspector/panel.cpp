@@ -357,6 +357,7 @@ class PresetRow final : public QWidget {
         hovered_ = false;
         update();
     }
+    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && pick_) pick_();
     }
