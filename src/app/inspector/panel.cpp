@@ -671,6 +671,12 @@ std::vector<QString> Panel::shown_sections() const {
     return titles;
 }
 
+Section* Panel::section_titled(const QString& title) const {
+    for (const QPointer<Section>& section : sections_)
+        if (section && section->title() == title) return section;
+    return nullptr;
+}
+
 void build_panel(Inspector& inspector) {
     auto* panel = new Panel(inspector);
     // Read first on every render: the token groups, then the header and the empty state.

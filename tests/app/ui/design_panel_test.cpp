@@ -360,6 +360,8 @@ TEST_F(DesignPanel, SectionsStandInTheirOrderUnderTheirConditions) {
     EXPECT_EQ(sections().front(), "Component");
     select({});
     EXPECT_EQ(sections(), (std::vector<std::string>{"Canvas"}));
+    EXPECT_NE(panel().section_titled("Flex child"), nullptr);
+    EXPECT_EQ(panel().section_titled("Canvas"), nullptr) << "not a section of a selection";
 }
 
 TEST_F(DesignPanel, TheBodysScrollSurvivesASelectionChange) {
