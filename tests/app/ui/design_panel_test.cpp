@@ -15,6 +15,7 @@
 #include "app/inspector/color_field.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/panel.h"
+#include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "design-core/html/writer.h"
 #include "design-core/ops/insert.h"
@@ -430,6 +431,25 @@ TEST_F(DesignPanel, AColourRowShowsHexAndADragInItsPickerIsOneStep) {
     ASSERT_TRUE(ui_test::key("escape").ok());
     EXPECT_EQ(fill[0]->input()->text().toStdString(),
               inspector::shown_color(editor_->document.get(box)->style.get("background-color").value_or("")));
+}
+
+TEST_F(DesignPanel, ConnectAgentOpensTheConnectionDialogInItsWindow) {
+    kit::WindowRoot root;
+    root.setObjectName("root");
+    auto* inspector = new Inspector(editor_, nullptr, {}, &root);
+    root.set_content(inspector);
+    root.resize(1000, 700);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    settle();
+    auto* connect = root.findChild<QWidget*>("connect-agent");
+    ASSERT_NE(connect, nullptr);
+    ASSERT_TRUE(connect->isVisible());
+    ui_test::click(connect);
+    settle();
+    auto* dialog = root.findChild<QWidget*>("mcp-dialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(DesignPanel, Pictures) {
