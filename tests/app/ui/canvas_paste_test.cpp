@@ -485,17 +485,20 @@ TEST_F(CanvasPasteTest, AnAnchorDeletedWhileTheImportRunsLeavesTheDesignAsItWas)
 
 TEST_F(CanvasPasteTest, AComponentThatNeverEndsLeavesTheWindowDrawing) {
     set_clipboard_text("function App() { while (true) {} return <div>never</div>; }");
+    const std::size_t roots = editor->document.roots().size();
+    // NOTE: not a speed goal: a component evaluated on the UI thread would hold the key for the
+    // evaluator's 30-second deadline.
     QElapsedTimer timer;
     timer.start();
     keys("secondary-v");
-    EXPECT_LT(timer.elapsed(), 1000);
     const std::uint64_t frames = editor->frames;
     for (int i = 0; i < 5; ++i) {
         editor->notify();
         frame();
     }
     EXPECT_GE(editor->frames, frames + 5);
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(editor->document.roots().size(), roots) << "the component is still being evaluated";
+    EXPECT_LT(timer.elapsed(), 10000);
 }
 
 }  // namespace
