@@ -2,7 +2,7 @@
 
 namespace olvik::paper {
 
-std::optional<PaperLink> parse_link(std::string_view) {
+std::optional<Link> parse_link(std::string_view) {
     return std::nullopt;
 }
 
@@ -10,6 +10,6 @@ std::optional<PaperLink> parse_link(std::string_view) {
 
 namespace olvik::file {
 
-void import_paper_link(EditorHandle, paper::PaperLink, std::shared_ptr<WindowSide>) {}
+void import_paper_link(EditorHandle, paper::Link, std::shared_ptr<WindowSide>) {}
 
 }  // namespace olvik::file

@@ -1,5 +1,6 @@
 #pragma once
-// FIXME: stands in for the Paper import's link reading and import until they land: no text is a link yet.
+// FIXME: stands in for the Paper import's link reading and import (app/paper/link.h and import.h, with
+// these names) until they land: no text is a link yet.
 
 #include <memory>
 #include <optional>
@@ -12,18 +13,19 @@
 namespace olvik::paper {
 
 // A link to one frame of a Paper file.
-struct PaperLink {
+struct Link {
     std::string file_id;
     std::string node_id;
+    bool operator==(const Link&) const = default;
 };
 
-std::optional<PaperLink> parse_link(std::string_view text);
+std::optional<Link> parse_link(std::string_view text);
 
 }  // namespace olvik::paper
 
 namespace olvik::file {
 
 // Imports the linked frames into the editor's design in the background; reports its own failures.
-void import_paper_link(EditorHandle editor, paper::PaperLink link, std::shared_ptr<WindowSide> window);
+void import_paper_link(EditorHandle editor, paper::Link link, std::shared_ptr<WindowSide> window);
 
 }  // namespace olvik::file
