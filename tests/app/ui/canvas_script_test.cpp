@@ -161,9 +161,11 @@ TEST(CanvasScript, TheClipboardStepsPasteCopyAndDropAndTheDumpsShowIt) {
     std::ofstream(html) << "<div data-name=\"Held\" style=\"width: 40px; height: 30px\"></div>";
     const std::string svg = (folder.path() + "/dot.svg").toStdString();
     std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"6\"></svg>";
-    const auto dumps = dumps_of("clipboard-set text/html=" + html + "; dump clipboard-hashes; canvas-paste; wait 500"
+    const auto dumps = dumps_of("clipboard-set text/html=" + html +
+                                "; dump clipboard-hashes; canvas-paste; wait 500"
                                 "; key secondary-c; dump last-copy; dump copied-images"
-                                "; canvas-drop " + svg + " at 300 200; wait 500; dump selection");
+                                "; canvas-drop " +
+                                svg + " at 300 200; wait 500; dump selection");
     // No picture is held: the copied-images dump answers null, which the script leaves out.
     ASSERT_EQ(dumps.size(), 3u);
     ASSERT_EQ(dumps[0]["formats"].size(), 1u);
