@@ -1,3 +1,5 @@
+// Nothing once the Paper import itself is built in.
+#if !__has_include("app/paper/link.h")
 #include "app/canvas/paper_link.h"
 
 namespace olvik::paper {
@@ -13,3 +15,5 @@ namespace olvik::file {
 void import_paper_link(EditorHandle, paper::Link, std::shared_ptr<WindowSide>) {}
 
 }  // namespace olvik::file
+
+#endif

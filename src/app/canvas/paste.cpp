@@ -12,13 +12,18 @@
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/copy.h"
 #include "app/canvas/media.h"
-#include "app/canvas/paper_link.h"
 #include "app/clipboard/copied_images.h"
 #include "app/clipboard/linux_html.h"
 #include "app/documents/list.h"
 #include "app/file/component_html.h"
 #include "app/kit/window_root.h"
 #include "app/settings/settings.h"
+// FIXME: the stand-in goes once the Paper import is everywhere this branch is built.
+#if __has_include("app/paper/import.h")
+#include "app/paper/import.h"
+#else
+#include "app/canvas/paper_link.h"
+#endif
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 #include "design-core/jsx/page.h"
