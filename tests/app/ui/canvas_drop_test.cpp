@@ -415,5 +415,21 @@ TEST_F(CanvasDropTest, TheImportCommandsPicturesGoToTheNextFreePlace) {
     EXPECT_EQ(css(named("a"), "width"), "10px");
 }
 
+#if __has_include("app/paper/link.h")
+// A link to a Paper frame starts the Paper import instead of pasting its text; with no Paper running,
+// its failure is the import's own notice.
+TEST_F(CanvasDropTest, APaperLinkStartsItsImportInsteadOfPastingText) {
+    const std::size_t roots = editor->document.roots().size();
+    auto* data = new QMimeData;
+    data->setText("https://app.paper.design/file/01ABC/2-3");
+    QApplication::clipboard()->setMimeData(data);
+    settle();
+    ASSERT_TRUE(key("secondary-v").ok());
+    ASSERT_TRUE(wait_for([&] { return !notices().empty(); }, 15000));
+    EXPECT_TRUE(notices().front().starts_with("Could not import from Paper")) << notices().front();
+    EXPECT_EQ(editor->document.roots().size(), roots);
+}
+#endif
+
 }  // namespace
 }  // namespace olvik::ui_test
