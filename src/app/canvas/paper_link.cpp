@@ -1,5 +1,3 @@
-// Nothing once the Paper import itself is built in.
-#if !__has_include("app/paper/link.h")
 #include "app/canvas/paper_link.h"
 
 namespace olvik::paper {
@@ -15,5 +13,3 @@ namespace olvik::file {
 void import_paper_link(EditorHandle, paper::Link, std::shared_ptr<WindowSide>) {}
 
 }  // namespace olvik::file
-
-#endif

@@ -1,7 +1,7 @@
 #pragma once
 // FIXME: stands in for the Paper import's link reading and import (app/paper/link.h and import.h, with
-// these names) where they are not built yet: no text is a link. paste.cpp includes the real ones when
-// they are there, and paper_link.cpp is then empty; delete both files once they are everywhere.
+// these names) where they are not built yet: no text is a link. Where they are, the build leaves this
+// stand-in out and paste.cpp includes them (src/app/CMakeLists.txt); delete it once they are everywhere.
 
 #include <memory>
 #include <optional>

@@ -18,8 +18,8 @@
 #include "app/file/component_html.h"
 #include "app/kit/window_root.h"
 #include "app/settings/settings.h"
-// FIXME: the stand-in goes once the Paper import is everywhere this branch is built.
-#if __has_include("app/paper/import.h")
+// FIXME: the stand-in goes once the Paper import is built everywhere (src/app/CMakeLists.txt).
+#ifdef OLVIK_PAPER_IMPORT
 #include "app/paper/import.h"
 #else
 #include "app/canvas/paper_link.h"

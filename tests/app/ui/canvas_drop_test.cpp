@@ -415,7 +415,7 @@ TEST_F(CanvasDropTest, TheImportCommandsPicturesGoToTheNextFreePlace) {
     EXPECT_EQ(css(named("a"), "width"), "10px");
 }
 
-#if __has_include("app/paper/link.h")
+#ifdef OLVIK_PAPER_IMPORT
 // A link to a Paper frame starts the Paper import instead of pasting its text; with no Paper running,
 // its failure is the import's own notice.
 TEST_F(CanvasDropTest, APaperLinkStartsItsImportInsteadOfPastingText) {
