@@ -17,13 +17,8 @@
 #include "app/documents/list.h"
 #include "app/file/component_html.h"
 #include "app/kit/window_root.h"
-#include "app/settings/settings.h"
-// FIXME: the stand-in goes once the Paper import is built everywhere (src/app/CMakeLists.txt).
-#ifdef OLVIK_PAPER_IMPORT
 #include "app/paper/import.h"
-#else
-#include "app/canvas/paper_link.h"
-#endif
+#include "app/settings/settings.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
 #include "design-core/jsx/page.h"

@@ -415,7 +415,6 @@ TEST_F(CanvasDropTest, TheImportCommandsPicturesGoToTheNextFreePlace) {
     EXPECT_EQ(css(named("a"), "width"), "10px");
 }
 
-#ifdef OLVIK_PAPER_IMPORT
 // A link to a Paper frame starts the Paper import instead of pasting its text; with no Paper running,
 // its failure is the import's own notice.
 TEST_F(CanvasDropTest, APaperLinkStartsItsImportInsteadOfPastingText) {
@@ -429,7 +428,6 @@ TEST_F(CanvasDropTest, APaperLinkStartsItsImportInsteadOfPastingText) {
     EXPECT_TRUE(notices().front().starts_with("Could not import from Paper")) << notices().front();
     EXPECT_EQ(editor->document.roots().size(), roots);
 }
-#endif
 
 }  // namespace
 }  // namespace olvik::ui_test
