@@ -9,6 +9,12 @@ const SIZES = {
   'ckid h Fill': [null, 180], 'ckid h Hug': [null, 22], 'ckid w Fill': [200, null], 'ckid w Hug': [34, null],
   'gkid w Fill': [100, null], 'gkid w Hug': [34, null],
 };
+// A fault of the layout engine, not of the section: a grid item's `width` or `height` of `fit-content`
+// still stretches over its grid area. Reduced: <div style="display: grid; grid-template-columns: 100px">
+// <div style="width: fit-content"><div style="width: 24px; height: 12px"></div></div></div> is 100 px
+// wide in Olvik, 24 px in Chromium. The flex case is handled (a content-sized cross size aligns to the
+// start); the grid case needs the parent's justify-items, which a node's computed layout does not see.
+const GRID_HUG = 'a grid item sized fit-content stretches over its area';
 export const LAYOUT_CASES = [];
 for (const [parent, kid] of SIZING_PARENTS) {
   for (const axis of ['w', 'h']) {
@@ -22,6 +28,7 @@ for (const [parent, kid] of SIZING_PARENTS) {
         depth: 1,
         ...(choice === 'Fixed' ? { keeps: [kid] } : {}),
         ...(size ? { size: { [kid]: size } } : {}),
+        ...(parent === 'grid' && choice === 'Hug' ? { known: GRID_HUG } : {}),
       });
     });
   }
@@ -63,6 +70,6 @@ LAYOUT_CASES.push({
   fixture: 'layout.html',
   panel: true,
   steps: ['select bkid', 'click split-padding', 'color padding-left 20', 'color padding-top 2'],
-  expect: { bkid: ['padding-left: 20px', 'padding-top: 2px'] },
+  expect: { bkid: ['padding: 2px 6px 6px 20px'] },
   depth: 2,
 });

@@ -191,6 +191,15 @@ try {
     } catch (error) {
       problems.push(String(error.message || error));
     }
+    // A known difference stays a fault: it is reported, and fails once it no longer shows, so that the
+    // list only shrinks.
+    if (c.known) {
+      if (problems.length === 0) problems.push(`the known difference "${c.known}" is gone: drop it from the case`);
+      else {
+        process.stdout.write(`known ${c.name}: ${c.known}${problems.map((p) => `\n     ${p}`).join('')}\n`);
+        continue;
+      }
+    }
     if (problems.length) failures += 1;
     process.stdout.write(`${problems.length ? 'FAIL' : 'ok  '} ${c.name}${problems.map((p) => `\n     ${p}`).join('')}\n`);
   }

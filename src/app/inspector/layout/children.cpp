@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <QGridLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -182,17 +181,28 @@ class AlignmentFrame final : public QWidget {
     }
 };
 
-QLabel* caption(const QString& text) {
-    auto* label = new QLabel(text);
-    QFont f = label->font();
-    f.setPixelSize(11);
-    f.setWeight(QFont::Medium);
-    label->setFont(f);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, kit::qcolor(kit::theme().muted_foreground));
-    label->setPalette(p);
-    return label;
-}
+// The block's caption, muted as the rows' captions are, in the colours of the current appearance.
+class Caption final : public QWidget {
+  public:
+    explicit Caption(const QString& text) : text_(text) {
+        setAccessibleName(text);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(16);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QFont f = font();
+        f.setPixelSize(11);
+        painter.setFont(f);
+        painter.setPen(kit::qcolor(kit::theme().muted_foreground));
+        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, text_);
+    }
+
+  private:
+    QString text_;
+};
 
 }  // namespace
 
@@ -240,7 +250,7 @@ void render_children(Inspector& inspector, Section& section) {
     const auto grid = flow_is({Flow::Grid});
 
     // The caption and the flow, with the wrap toggle of a row.
-    section.add_row(caption(QStringLiteral("Children")), any);
+    section.add_row(new Caption(QStringLiteral("Children")), any);
     static constexpr const char* FLOWS[] = {"stack", "vertical", "horizontal", "grid"};
     Segmented* flow = inspector.segmented(
         QStringLiteral("flow"),
