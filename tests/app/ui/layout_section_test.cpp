@@ -31,7 +31,7 @@ class LayoutSection : public ui_test::UiTest {
         palette::apply(kit::Mode::Light);
         editor_ = Editor::create(EditorSetup{std::vector<std::string>{}});
         editor_->clock.set(Instant{} + std::chrono::hours(1));
-        QWidget& w = window(QSize(300, 1300));
+        QWidget& w = window(QSize(300, 1100));
         auto* column = new QVBoxLayout(&w);
         column->setContentsMargins(0, 0, 0, 0);
         inspector_ = new Inspector(editor_, nullptr, [] {}, nullptr, &w);
@@ -90,7 +90,8 @@ class LayoutSection : public ui_test::UiTest {
     }
     void pick(const QString& popup, const char* label) {
         press(popup);
-        ASSERT_TRUE(ui_test::choose_menu(label).ok()) << label;
+        auto chosen = ui_test::choose_menu(label);
+        ASSERT_TRUE(chosen.ok()) << label << ": " << chosen.error();
         settle();
     }
     QString popup_label(const QString& id) {
@@ -290,6 +291,12 @@ TEST_F(LayoutSection, ARefusedTemplateOrRatioIsNotWritten) {
     }
     EXPECT_EQ(declared("grid", "grid-template-columns"), "-");
     EXPECT_EQ(declared("grid", "aspect-ratio"), "-");
+    // Both texts reached their Fields, which ring with the parser's message.
+    for (const char* key : {"grid-template-columns", "aspect-ratio"}) {
+        const auto& fields = inspector_->fields_of(key);
+        ASSERT_FALSE(fields.empty()) << key;
+        EXPECT_TRUE(fields.front()->error().has_value()) << key;
+    }
 }
 
 TEST_F(LayoutSection, Pictures) {
