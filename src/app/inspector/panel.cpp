@@ -14,6 +14,7 @@
 #include "app/controls/color_picker.h"
 #include "app/controls/push_button.h"
 #include "app/inspector/inspector.h"
+#include "app/inspector/layout/layout_section.h"
 #include "app/kit/icons.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
@@ -647,7 +648,9 @@ void Panel::build_sections() {
         return f.first != nullptr && (f.first->attr("data-component") || f.first->attr("data-instance"));
     });
     stub(QStringLiteral("Position"), always);
-    stub(QStringLiteral("Layout"), always);
+    Section* layout = layout::render_layout(inspector_);
+    layout->set_shown(has_selection);
+    sections_.push_back(layout);
     stub(QStringLiteral("Flex child"), child_of({Display::Flex, Display::InlineFlex}));
     stub(QStringLiteral("Grid child"), child_of({Display::Grid, Display::InlineGrid}));
     // FIXME: the shader section's builder decides whether it shows; until it stands it never does.

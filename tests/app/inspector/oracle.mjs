@@ -11,6 +11,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
+import { LAYOUT_CASES } from './layout_cases.mjs';
 
 // Later sections add their rows here. Options beside the steps: `panel` runs them on the whole Design
 // panel instead of the core's Fields; `computed` names computed values Chromium must give a probe;
@@ -72,17 +73,19 @@ const CASES = [
   },
 ];
 
-const [script, data] = process.argv.slice(2);
+const [script, data, group] = process.argv.slice(2);
 if (!script || !data) {
-  process.stderr.write('usage: node oracle.mjs OLVIK_UI_SCRIPT DATA_FOLDER\n');
+  process.stderr.write('usage: node oracle.mjs OLVIK_UI_SCRIPT DATA_FOLDER [layout]\n');
   process.exit(2);
 }
+// The Layout section's rows are many; they run as a test of their own.
+const RUN = group === 'layout' ? LAYOUT_CASES : CASES;
 
 // The answers of the script's steps, by step text.
 function run(fixture, steps, panel, picture) {
   const all = [...steps.map(String), ...(picture ? [`dump picture ${picture}`] : []), 'dump styles', 'dump boxes',
     'dump undo', 'dump export'];
-  const before = ['dump styles'];
+  const before = ['dump styles', 'dump boxes'];
   const text = [...before, ...all].join('; ');
   const out = execFileSync(script, ['--target', 'inspector', ...(panel ? [] : ['--core']), '--fake-clock',
     '--open', path.join(data, fixture), '--run', text], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' } });
@@ -92,6 +95,7 @@ function run(fixture, steps, panel, picture) {
   const results = lines.filter((line) => line.step !== undefined);
   return {
     before: results[0].result,
+    boxes_before: results[1].result,
     styles: results[results.length - 4].result,
     boxes: results[results.length - 3].result,
     undo: results[results.length - 2].result,
@@ -116,7 +120,7 @@ const browser = await chromium.launch({
 let failures = 0;
 try {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  for (const c of CASES) {
+  for (const c of RUN) {
     const problems = [];
     const scratch = mkdtempSync(path.join(os.tmpdir(), 'inspector-oracle-'));
     try {
@@ -176,6 +180,19 @@ try {
         if (made.length !== 1) problems.push(`the export has ${made.length} new ${c.artboard.join('×')} boxes: ${JSON.stringify(roots)}`);
         else if (c.family && made[0].family !== c.family) problems.push(`its font family computes to "${made[0].family}"`);
       }
+      // Sizes Chromium must give, and boxes the steps must leave as they were.
+      for (const [probe, size] of Object.entries(c.size || {})) {
+        const theirs = boxes[probe] || [];
+        size.forEach((v, i) => {
+          if (v !== null && !(Math.abs(theirs[2 + i] - v) <= 0.5)) problems.push(`${probe}'s ${i ? 'height' : 'width'} is ${theirs[2 + i]} in Chromium, not ${v}`);
+        });
+      }
+      for (const probe of c.keeps || []) {
+        const was = got.boxes_before[probe];
+        const theirs = boxes[probe];
+        if (!was || !theirs || Math.abs(was[2] - theirs[2]) > 0.5 || Math.abs(was[3] - theirs[3]) > 0.5)
+          problems.push(`${probe} was [${was}] before, Chromium lays it out as [${theirs}]`);
+      }
       for (const [probe, box] of Object.entries(got.boxes)) {
         const theirs = boxes[probe];
         if (!theirs) {
@@ -222,6 +239,15 @@ try {
       problems.push(String(error.message || error));
     } finally {
       rmSync(scratch, { recursive: true, force: true });
+    }
+    // A known difference stays a fault: it is reported, and fails once it no longer shows, so that the
+    // list only shrinks.
+    if (c.known) {
+      if (problems.length === 0) problems.push(`the known difference "${c.known}" is gone: drop it from the case`);
+      else {
+        process.stdout.write(`known ${c.name}: ${c.known}${problems.map((p) => `\n     ${p}`).join('')}\n`);
+        continue;
+      }
     }
     if (problems.length) failures += 1;
     process.stdout.write(`${problems.length ? 'FAIL' : 'ok  '} ${c.name}${problems.map((p) => `\n     ${p}`).join('')}\n`);
