@@ -73,7 +73,7 @@ const CASES = [
 ];
 
 // The Fill section's rows: each kind with 2 to 5 stops turned to 0°, 45°, 90° and 210° by the angle input
-// on a 400×100 box, a stop added and one removed, a gradient added over a covered picture; each against
+// on a 400×100 box, a stop added and one removed, a gradient added over a solid colour; each against
 // Chromium's screenshot of the export.
 const FILL_PAINT = { threshold: 0.1, share: 0.01 };
 const FILL_STOPS = {

@@ -219,6 +219,9 @@ QWidget* render_fill_layer(Fills& fills, std::size_t index, FillRow& row, const 
                     };
                     state->write_step(change);
                 }));
+        } else {
+            // The Fields end where the remove buttons' column begins, as in the rows above.
+            line->addSpacing(24);
         }
     }
 

@@ -64,6 +64,8 @@ std::string moved_layer_list(std::string_view property, std::string_view value, 
 
 EachPairs fill_writes(const Editor& editor, const Layers& old, const Layers& now, bool all_nodes, const Change& change) {
     EachPairs out;
+    // The shared list's text, printed once for all the nodes that take it.
+    std::optional<std::string> now_css;
     for (design_core::NodeId id : editor.selection) {
         const design_core::Node* node = editor.document.get(id);
         const Layers current = layers_of(node);
@@ -77,7 +79,14 @@ EachPairs fill_writes(const Editor& editor, const Layers& old, const Layers& now
             if (change.apply) change.apply(next);
         }
         if (next == current) continue;
-        Pairs pairs{{"background-image", css_of(next)}};
+        std::string text;
+        if (current == old) {
+            if (!now_css) now_css = css_of(now);
+            text = *now_css;
+        } else {
+            text = css_of(next);
+        }
+        Pairs pairs{{"background-image", std::move(text)}};
         // The per-layer lists follow a layer inserted or removed.
         const bool inserted = change.move == Change::Move::Insert && next.size() == current.size() + 1;
         const bool removed = change.move == Change::Move::Remove && next.size() + 1 == current.size();
