@@ -26,10 +26,11 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-Layers layers_of(const design_core::Node* node) {
-    if (node == nullptr) return {};
+const Layers& layers_of(const design_core::Node* node) {
+    static const Layers none;
+    if (node == nullptr) return none;
     const design_core::BgImages* layers = node->style.background_image();
-    return layers != nullptr ? layers->layers : Layers{};
+    return layers != nullptr ? layers->layers : none;
 }
 
 std::string css_of(const Layers& layers) { return layers.empty() ? std::string() : design_core::BgImages{layers}.to_css(); }
@@ -68,19 +69,19 @@ EachPairs fill_writes(const Editor& editor, const Layers& old, const Layers& now
     std::optional<std::string> now_css;
     for (design_core::NodeId id : editor.selection) {
         const design_core::Node* node = editor.document.get(id);
-        const Layers current = layers_of(node);
-        Layers next;
-        if (current == old) {
-            next = now;
-        } else if (!all_nodes) {
-            continue;
-        } else {
-            next = current;
-            if (change.apply) change.apply(next);
+        const Layers& current = layers_of(node);
+        const bool shared = current == old;
+        if (!shared && !all_nodes) continue;
+        // The nodes equal to the shown list take `now`; the others the change on their own list.
+        Layers own;
+        if (!shared) {
+            own = current;
+            if (change.apply) change.apply(own);
         }
+        const Layers& next = shared ? now : own;
         if (next == current) continue;
         std::string text;
-        if (current == old) {
+        if (shared) {
             if (!now_css) now_css = css_of(now);
             text = *now_css;
         } else {
