@@ -13,6 +13,7 @@
 #include "app/chrome.h"
 #include "app/controls/color_picker.h"
 #include "app/controls/push_button.h"
+#include "app/inspector/fills/section.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/layout/layout_section.h"
 #include "app/kit/icons.h"
@@ -658,7 +659,9 @@ void Panel::build_sections() {
     stub(QStringLiteral("Text"), kind_is(NodeKind::Text));
     stub(QStringLiteral("Image"), kind_is(NodeKind::Image));
     stub(QStringLiteral("Appearance"), always);
-    stub(QStringLiteral("Fill"), [](const Facts& f) { return !f.all_vectors; });
+    Section* fill = fills::render_fill(inspector_);
+    fill->set_shown([this, has_selection] { return has_selection() && !facts().all_vectors; });
+    sections_.push_back(fill);
     stub(QStringLiteral("Stroke"), [](const Facts& f) { return !f.all_vectors; });
     stub(QStringLiteral("Vector"), [](const Facts& f) { return f.all_vectors; });
     stub(QStringLiteral("Effects"), always);

@@ -7,7 +7,7 @@
 // a channel, both flattened onto white, is more than `threshold` apart; at most `share` of them may.
 // Prints one line per case and exits 1 when any fails.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -73,6 +73,70 @@ const CASES = [
   },
 ];
 
+// The Fill section's rows: each kind with 2 to 5 stops turned to 0°, 45°, 90° and 210° by the angle input
+// on a 400×100 box, a stop added and one removed, a gradient added over a solid colour; each against
+// Chromium's screenshot of the export.
+const FILL_PAINT = { threshold: 0.1, share: 0.01 };
+const FILL_STOPS = {
+  2: '#FF0000, #0000FF',
+  3: '#FF0000, #00FF00 40%, #0000FF',
+  5: '#FF0000 10%, #FFCC00, #00FF00 50%, rgba(0, 0, 255, 0.5) 70%, #000000',
+};
+const fillBox = (image, extra = '') =>
+  `<div data-probe="box" style="width: 400px; height: 100px; background-image: ${image}${extra}"></div>`;
+const typeAngle = (angle) => ['select box', 'click fill-angle-0', 'key secondary-a', `type ${angle}`, 'key enter'];
+for (const [stops, list] of Object.entries(FILL_STOPS)) {
+  for (const angle of [0, 45, 90, 210]) {
+    CASES.push({
+      name: `a linear gradient of ${stops} stops turned to ${angle}°`,
+      panel: true,
+      html: fillBox(`linear-gradient(10deg, ${list})`),
+      steps: typeAngle(angle),
+      expect: { box: [`linear-gradient(${angle}deg, `] },
+      depth: 1,
+      paint: FILL_PAINT,
+    });
+    if (stops !== '3') {
+      CASES.push({
+        name: `a conic gradient of ${stops} stops turned to ${angle}°`,
+        panel: true,
+        html: fillBox(`conic-gradient(from 10deg, ${list})`),
+        steps: typeAngle(angle),
+        expect: { box: [angle === 0 ? 'conic-gradient(' : `conic-gradient(from ${angle}deg, `] },
+        depth: 1,
+        paint: FILL_PAINT,
+      });
+    }
+  }
+  CASES.push({
+    name: `a radial gradient of ${stops} stops with a stop added`,
+    panel: true,
+    html: fillBox(`radial-gradient(${list})`),
+    steps: ['select box', 'click add-stop-0'],
+    expect: { box: ['radial-gradient('] },
+    depth: 1,
+    paint: FILL_PAINT,
+  });
+}
+CASES.push({
+  name: 'a stop removed from three',
+  panel: true,
+  html: fillBox(`linear-gradient(90deg, ${FILL_STOPS[3]})`),
+  steps: ['select box', 'click remove-stop-0-1'],
+  expect: { box: ['linear-gradient(90deg, #FF0000, #0000FF)'] },
+  depth: 1,
+  paint: FILL_PAINT,
+});
+CASES.push({
+  name: 'a linear gradient added from the menu',
+  panel: true,
+  html: fillBox('none', '; background-color: #3366FF'),
+  steps: ['select box', 'click add-fill', 'menu Linear gradient'],
+  expect: { box: ['linear-gradient(#000000 0%, #FFFFFF 100%)'] },
+  depth: 1,
+  paint: FILL_PAINT,
+});
+
 const [script, data, group] = process.argv.slice(2);
 if (!script || !data) {
   process.stderr.write('usage: node oracle.mjs OLVIK_UI_SCRIPT DATA_FOLDER [layout]\n');
@@ -88,7 +152,7 @@ function run(fixture, steps, panel, picture) {
   const before = ['dump styles', 'dump boxes'];
   const text = [...before, ...all].join('; ');
   const out = execFileSync(script, ['--target', 'inspector', ...(panel ? [] : ['--core']), '--fake-clock',
-    '--open', path.join(data, fixture), '--run', text], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' } });
+    '--open', fixture, '--run', text], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' } });
   const lines = out.split('\n').filter((line) => line.startsWith('{')).map((line) => JSON.parse(line));
   const failed = lines.find((line) => line.error);
   if (failed) throw new Error(`step ${failed.step} (${failed.do}): ${failed.error}`);
@@ -125,7 +189,10 @@ try {
     const scratch = mkdtempSync(path.join(os.tmpdir(), 'inspector-oracle-'));
     try {
       const picture = c.paint ? path.join(scratch, 'olvik.png') : null;
-      const got = run(c.fixture, c.steps, c.panel, picture);
+      // A case's own page is written beside its picture.
+      const fixture = c.fixture ? path.join(data, c.fixture) : path.join(scratch, 'page.html');
+      if (c.html) writeFileSync(fixture, c.html);
+      const got = run(fixture, c.steps, c.panel, picture);
       // What the case wrote: the declarations new or changed since the fixture was opened.
       const written = [];
       for (const [probe, text] of Object.entries(got.styles)) {
