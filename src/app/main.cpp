@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/file/paths.h"
 #include "app/settings/settings.h"
 #include "app/shaders/html_runtime.h"
+#include "app/shaders/worker.h"
 #include "app/start/app_icon.h"
 #include "app/start/args.h"
 #include "app/start/startup.h"
@@ -126,6 +128,9 @@ int program(int argc, char** argv, start::Args args) {
         }
     });
     app.exec();
+    // Shader threads end when their channels close; one still inside a long render is not waited for
+    // longer than this, and then the program ends without running static destructors under it.
+    olvik::shaders::end_workers_before_exit(status, std::chrono::seconds(2));
     return status;
 }
 
@@ -139,7 +144,7 @@ int main(int argc, char** argv) {
     }
     // Every page the program writes (exports, the stored form, the agents' HTML, React components) draws
     // its shader fills from the catalog.
-    shaders::install_html_runtime();
+    olvik::shaders::install_html_runtime();
     // Text inside SVG pictures resolves generic families as browsers' SVG does.
     images::install_svg_font_config(&text::svg_fonts);
     start::Mode mode = start::select_mode(arguments);

@@ -14,6 +14,7 @@
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/overlays.h"
 #include "app/canvas/pictures.h"
+#include "app/canvas/text_input.h"
 #include "app/effects/image_readiness.h"
 #include "app/effects/schedule.h"
 #include "app/paint/painter.h"
@@ -71,6 +72,7 @@ void CanvasView::render_effects(QWidget* window) {
     auto readiness = std::make_unique<effects::StoreReadiness>(e.images);
     effects::EffectContext context(e.document, *e.layout, e.effects, readiness.get());
     context.fonts = &process_text_system();
+    context.shaders = &e.images.shaders;
     context.reach = workspace::reach_of(editor_, window);
     // After each request and at the end: the editor's views repaint, this one too while it is there.
     auto repaint = [weak = e.weak(), view = QPointer<CanvasView>(this)] {
@@ -157,6 +159,9 @@ void CanvasView::paint(QPainter& out) {
         Editor::Update update(e);
         // 5.1 Nothing keeps textures of the store's pictures: what they retired is let go.
         (void)e.take_retired_images();
+        // 5.2 The shader frames that finished since the last paint.
+        e.images.shaders.collect();
+        e.images.shaders.begin_paint();
         // 5.3
         e.images.begin_frame();
         // 5.4
@@ -200,8 +205,12 @@ void CanvasView::paint(QPainter& out) {
         }
         // 5.13
         e.images.end_frame();
+        e.images.shaders.trim_frames();
+        if (e.images.shaders.trim_pending()) e.images.shaders.trim_images();
         // 5.14
         for (const std::string& source : e.images.take_wanted()) e.queue_image(ImageJob::image(source));
+        for (auto& [source, processor] : e.images.shaders.take_wanted())
+            e.queue_image(ImageJob::shader(source, processor));
         e.start_image_jobs();
     }
     // 6. The effects, shaders and filters that wait for rendering.
@@ -236,6 +245,7 @@ void CanvasView::paint(QPainter& out) {
     if (another || e.continuous_redraw) request_frame();
     // 10. The platform's text input only while text is edited here.
     setAttribute(Qt::WA_InputMethodEnabled, text_edit_.has_value());
+    text_input_->after_frame();
 }
 
 void CanvasView::count_frames(async::Instant now) {

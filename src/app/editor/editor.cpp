@@ -1,4 +1,5 @@
 #include "app/editor/editor.h"
+#include "app/shaders/worker.h"
 
 #include <QCoreApplication>
 
@@ -89,8 +90,11 @@ Editor::Editor(EditorSetup setup, std::pair<async::Sender<Wake>, async::Receiver
     fonts.set_installed(std::move(names));
     // 2. The document (made by the member's initialiser): a new editor has no unsaved changes.
     saved_revision = document.version();
-    // 3. The image store is in place; the listener's end of the wake channel is taken in `create`.
+    // 3. The image store is in place; the listener's end of the wake channel is taken in `create`. The
+    // shader store renders on a thread of its own and wakes the listener through the channel.
     wake_receiver_ = std::move(wake.second);
+    images.shaders.set_worker([](images::ShaderWorkerArgs args) { return shaders::start_worker(std::move(args)); });
+    images.shaders.set_wake([sender = shader_wake] { (void)sender.try_send(Wake{}); });
 }
 
 EditorHandle Editor::create(EditorSetup setup) {

@@ -306,7 +306,7 @@ class Editor {
                             design_core::Result<std::pair<images::SharedImage, images::NaturalSize>, std::string> result,
                             images::SharedBytes bytes);
     void apply_shader_result(ImageJob job, std::uint64_t generation,
-                             design_core::Result<images::SharedImage, std::string> result);
+                             design_core::Result<::shaders::ImageData, std::string> result);
     void finish_job(const ImageJob& job);
     void prune_stores();
 

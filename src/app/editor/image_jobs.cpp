@@ -30,18 +30,18 @@ constexpr std::uint64_t largest_image_file = 268435456;
 
 using BytesResult = design_core::Result<images::SharedBytes, std::string>;
 using ImageResult = design_core::Result<std::pair<images::SharedImage, images::NaturalSize>, std::string>;
-using ShaderResult = design_core::Result<images::SharedImage, std::string>;
+using ShaderResult = design_core::Result<::shaders::ImageData, std::string>;
 
 images::SharedBytes share(std::vector<std::uint8_t> bytes) {
     return std::make_shared<const images::Bytes>(std::move(bytes));
 }
 
 // Step 3 of a shader image job: the picture as its image shader draws it, after the shader's processor,
-// handed to the store as a picture of the renderer's.
+// handed to the store unconverted.
 ShaderResult prepare_shader_image(const images::Bytes& bytes, const std::optional<std::string>& processor) {
     auto prepared = shaders::prepare_image(bytes, processor);
     if (!prepared) return design_core::err(prepared.error());
-    return images::to_render_image(images::RgbaBuffer{prepared->width, prepared->height, *prepared->pixels});
+    return std::move(prepared).value();
 }
 
 // Step 2 of a job: the bytes, wherever the store says they are.

@@ -115,7 +115,7 @@ void Editor::reset_caches() {
 
 std::pair<std::shared_ptr<int>, std::shared_ptr<int>> Editor::load_export_images() {
     Update update(*this);
-    std::pair<std::shared_ptr<int>, std::shared_ptr<int>> holds{images.export_hold, images.shaders.export_hold};
+    std::pair<std::shared_ptr<int>, std::shared_ptr<int>> holds{images.export_hold, images.shaders.hold()};
     if (document.assets_revision() != assets_seen) prune_stores();
     request_images();
     return holds;

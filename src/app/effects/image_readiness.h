@@ -13,8 +13,8 @@ public:
     explicit StoreReadiness(images::ImageStore& store) : store_(store) {}
 
     bool ready(std::string_view source) const override;
-    // FIXME: the shader store keeps no rendered frames yet; a data-shader node counts as without its frame.
-    bool shader_frame_ready(design_core::NodeId) const override { return false; }
+    // A node's fill counts as ready once the shader store holds a frame of it.
+    bool shader_frame_ready(design_core::NodeId node) const override { return store_.shaders.frame_ready(node); }
     void mark_used(std::string_view source) override { store_.raster(source); }
 
 private:

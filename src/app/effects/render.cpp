@@ -56,6 +56,20 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
     options.region = job.region;
     options.scale = job.scale;
     options.isolate = true;
+    source.shaders = context.shaders;
+    // The subtree's shader fills are awaited first, at an animation time held until its renders are done.
+    std::weak_ptr<const int> shaders_alive;
+    if (context.shaders) {
+        shaders_alive = context.shaders->liveness();
+        context.shaders->hold_time(true);
+        co_await exports::await_shader_frames(source, options);
+        if (shaders_alive.expired() || async::unreachable(context.reach)) {
+            if (!shaders_alive.expired()) context.shaders->hold_time(false);
+            if (auto lost = async::unreachable(context.reach); lost && !lost->released)
+                context.store.finish_with_quality(node, key, std::nullopt, exact);
+            co_return async::Done{};
+        }
+    }
     auto rendered = exports::render_region(source, options);
     std::optional<std::string> failure;
     if (!rendered.ok()) {
@@ -83,6 +97,7 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
             }
         }
     }
+    if (context.shaders) context.shaders->hold_time(false);
     // 3-4. The effect stage, off the UI thread.
     std::optional<EffectImage> outcome;
     if (!failure) {

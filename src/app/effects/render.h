@@ -9,6 +9,7 @@
 #include "app/async/task.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
+#include "images/shader_store.h"
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
 
@@ -26,6 +27,7 @@ struct EffectContext {
     const design_core::LayoutEngine& layout;
     EffectStore& store;
     ImageReadiness* images = nullptr;
+    images::ShaderStore* shaders = nullptr;   // the design's shader fills; none: effect images show none
     const text::TextSystem* fonts = nullptr;  // the text system that shaped the text, for glyphs
     async::Reach reach;
 

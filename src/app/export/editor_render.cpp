@@ -27,6 +27,7 @@ async::Task<design_core::Result<Rendered, std::string>> render(EditorHandle edit
     RenderSource source{effects::EffectContext(e->document, *e->layout, e->effects, &readiness),
                         [e] { return e->image_generation; }, [e] { return e->exports_wait_for_images && images_pending(*e); }, &e->images};
     source.design.fonts = &process_text_system();
+    source.design.shaders = &e->images.shaders;
     source.design.reach = workspace::reach_of(editor, e->window.data());
     // From here on the editor is held weakly; every use of it is behind the reach.
     editor.reset();

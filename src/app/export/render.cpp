@@ -81,7 +81,26 @@ async::Task<design_core::Result<Rendered, std::string>> render(RenderSource sour
     // NOTE: the layer is painted into a recording here, on the UI thread, where the document may be read;
     // the recording is rasterised and read back on the background executor, so a large picture never
     // stalls the UI thread.
+    // The shader fills' frames are awaited first, at an animation time held until the paint is done.
+    std::weak_ptr<const int> shaders_alive;
+    if (source.pictures) {
+        shaders_alive = source.pictures->shaders.liveness();
+        source.pictures->shaders.hold_time(true);
+    }
+    auto release_time = [&] {
+        if (source.pictures && !shaders_alive.expired()) source.pictures->shaders.hold_time(false);
+    };
+    co_await await_shader_frames(snapshot, options);
+    if (auto why = lost()) {
+        release_time();
+        co_return Outcome(design_core::err(std::move(*why)));
+    }
+    if (generation() != stamp) {
+        release_time();
+        co_return Outcome(design_core::err(std::string(kReplaced)));
+    }
     auto recorded = record_region(snapshot, options);
+    release_time();
     if (!recorded.ok()) co_return Outcome(design_core::err(std::move(recorded).error()));
     auto raster = async::background(
         [recorded = std::make_shared<const RecordedRegion>(std::move(recorded).value())] { return rasterize(*recorded); });

@@ -2,12 +2,15 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <type_traits>
 #include <variant>
 
+#include "app/async/timer.h"
 #include "app/file/disk.h"
 #include "app/paint/painter.h"
 #include "app/paint/scene.h"
@@ -63,6 +66,37 @@ bool load_wanted_images(images::ImageStore& store) {
     return loaded;
 }
 
+async::Task<async::Done> await_shader_frames(const SnapshotSource& source, const SnapshotOptions& options,
+                                             float window_scale) {
+    if (source.shaders == nullptr && source.images == nullptr) co_return async::Done{};
+    images::ShaderStore& shaders = source.shaders != nullptr ? *source.shaders : source.images->shaders;
+    // A paint that only gathers: each fill's reply job leaves at once, at the held time.
+    shaders.set_gathering(true);
+    (void)record_region(source, options, window_scale);
+    shaders.set_gathering(false);
+    std::vector<images::ShaderStore::Awaited> awaited = shaders.take_awaited();
+    if (awaited.empty()) co_return async::Done{};
+    // Hold the store's answers apart from the store, which may go while this waits.
+    const auto deadline = std::chrono::steady_clock::now() + shader_reply_limit;
+    auto all_answered = [&] {
+        return std::all_of(awaited.begin(), awaited.end(),
+                           [](const images::ShaderStore::Awaited& a) { return a.reply->answered(); });
+    };
+    std::weak_ptr<const int> alive = shaders.liveness();
+    while (!all_answered() && std::chrono::steady_clock::now() < deadline) {
+        co_await async::sleep_for(std::chrono::milliseconds(2));
+        if (alive.expired()) co_return async::Done{};
+    }
+    for (const images::ShaderStore::Awaited& a : awaited) {
+        if (std::optional<images::ShaderResult> answer = a.reply->try_take()) {
+            shaders.deliver(a, std::move(*answer));
+        } else {
+            shaders.leave_out(a.node);
+        }
+    }
+    co_return async::Done{};
+}
+
 void unpremultiply(RgbaImage& image) {
     std::size_t count = std::min(image.pixels.size(), std::size_t(image.width) * image.height * 4);
     for (std::size_t i = 0; i + 3 < count; i += 4) {
@@ -99,11 +133,13 @@ design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSou
         own_store = std::make_unique<images::ImageStore>();
         store = own_store.get();
     }
+    images::ShaderStore& shaders = source.shaders != nullptr ? *source.shaders : store->shaders;
     auto paint_once = [&] {
         // The snapshot paint: the painter with the region as its culling rectangle.
         recorded.scene.ops.clear();
         paint::Painter painter(source.document, source.layout, recorded.scene);
         painter.images = store;
+        painter.shaders = &shaders;
         if (options.isolate && options.node) painter.effect_root = options.node;
         painter.glyphs_only = options.stop_at;
         painter.effects = source.effects;
@@ -119,8 +155,11 @@ design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSou
             for (design_core::NodeId root : source.document.roots()) painter.paint_node(root, 1.0f);
         }
     };
+    // Shader fills are rendered while the paint waits, each miss at most a bounded time.
+    shaders.set_synchronous(true);
     paint_once();
     if (own_store && load_wanted_images(*store)) paint_once();
+    shaders.set_synchronous(false);
     // The faces are read here, on the text system's thread, so that the rasteriser needs no text system.
     if (source.fonts != nullptr) {
         for (const paint::RecordingScene::Op& op : recorded.scene.ops) {

@@ -3,10 +3,12 @@
 // into a transparent picture and read back with straight alpha. Nothing is shown and nothing of the
 // document changes. (`export` is a C++ keyword: the namespace is `exports`.)
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "app/async/task.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
 #include "app/export/compare.h"
@@ -19,6 +21,7 @@
 
 namespace olvik::images {
 class ImageStore;
+class ShaderStore;
 }
 namespace olvik::paint {
 class SceneCache;
@@ -36,6 +39,7 @@ struct SnapshotSource {
     paint::SceneCache* cache = nullptr;  // what the scene keeps between renders
     effects::EffectStore* effects = nullptr;  // the design's effect images; none: every node is painted directly
     const text::TextSystem* fonts = nullptr;  // the text system that shaped the text; none: no glyphs are drawn
+    images::ShaderStore* shaders = nullptr;   // the design's shader fills; none: those of `images`
 };
 
 struct SnapshotOptions {
@@ -74,6 +78,16 @@ design_core::Result<RgbaImage, std::string> render_region(const SnapshotSource& 
 // Loads every source the store's painting asked for, now: from held bytes, data: URLs or files (at most
 // 256 MiB); web addresses fail. Gives whether any source was loaded.
 bool load_wanted_images(images::ImageStore& store);
+
+// How long a snapshot awaits one shader fill's frame.
+inline constexpr std::chrono::seconds shader_reply_limit{60};
+
+// Before a snapshot of a design with a store: one paint gathers a reply job per shader fill, at the
+// animation time the store holds (the caller holds it from before this until after its own paint), and
+// the task awaits the replies and files them, so that the snapshot's paint finds each frame current.
+// A fill whose frame is not back within the limit is left out.
+async::Task<async::Done> await_shader_frames(const SnapshotSource& source, const SnapshotOptions& options,
+                                             float window_scale = 1);
 
 // Premultiplied to straight alpha in place: c × 255 / a, rounded, at most 255; alpha 0 and 255 unchanged.
 void unpremultiply(RgbaImage& image);

@@ -5,6 +5,8 @@
 
 #include "app/paint/borders.h"
 #include "app/paint/painter.h"
+#include "images/image_store.h"
+#include "shaders/params.h"
 #include "design-core/css/value.h"
 
 namespace olvik::paint {
@@ -219,8 +221,33 @@ void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
     });
 }
 
-void Painter::paint_shader(NodeId, const LayoutBox&, const std::array<float, 4>&, float) {
-    // FIXME: shader fills are painted once the shader store exists.
+void Painter::paint_shader(NodeId id, const LayoutBox& box, const std::array<float, 4>& radii, float opacity) {
+    // 1. The node's fill; pictures and vectors have none.
+    images::ShaderStore* store = shaders != nullptr ? shaders : images != nullptr ? &images->shaders : nullptr;
+    if (store == nullptr) return;
+    const design_core::Node* node = document.get(id);
+    if (node == nullptr || !node->attr("data-shader")) return;
+    if (node->kind() == design_core::NodeKind::Image || node->kind() == design_core::NodeKind::Svg) return;
+    std::optional<::shaders::ShaderSpec> spec = ::shaders::ShaderSpec::from_attrs(node->attributes);
+    if (!spec) return;
+    // 2, 3. The padding box, at least one device pixel each way.
+    const Rect& b = box.rect;
+    const Rect padding{b.x + box.border[3], b.y + box.border[0],
+                       std::max(b.w - box.border[1] - box.border[3], 0.0f),
+                       std::max(b.h - box.border[0] - box.border[2], 0.0f)};
+    const float scale = px();
+    if (!(padding.w * scale >= 1) || !(padding.h * scale >= 1)) return;
+    // 4. The store's newest frame; none yet: a later paint shows it.
+    images::SharedImage frame =
+        store->frame(id, *spec, padding.w * scale, padding.h * scale, scale, opacity);
+    if (!frame) return;
+    // 5. Inside the padding box with the border's inner radii.
+    std::array<float, 4> inner{};
+    const int first[4] = {3, 1, 1, 3}, second[4] = {0, 0, 2, 2};  // left/top, right/top, right/bottom, left/bottom
+    for (int k = 0; k < 4; ++k)
+        inner[k] = std::max(radii[k] - std::max(box.border[first[k]], box.border[second[k]]), 0.0f);
+    auto [rect, shown_radii] = shown(box, padding, inner);
+    scene.image(to_window(rect), scaled(shown_radii, zoom), frame, std::nullopt);
 }
 
 void Painter::paint_triangles(std::span<const Point> triangles, const Color& color, float opacity) {

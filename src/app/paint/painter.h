@@ -27,6 +27,7 @@ struct BgImage;
 }  // namespace design_core
 namespace olvik::images {
 class ImageStore;
+class ShaderStore;
 }
 
 namespace olvik::paint {
@@ -50,6 +51,8 @@ public:
     // Pictures, shadow images and gradient textures; without a store, image layers, gradients and the
     // shadows that need a picture are not painted.
     images::ImageStore* images = nullptr;
+    // The store that gives shader fills their frames; none: the image store's own.
+    images::ShaderStore* shaders = nullptr;
     // The document's effect images; none: effect images are never used and every node is painted directly.
     effects::EffectStore* effects = nullptr;
     bool snapshot = false;  // an offscreen snapshot is painting (exports find exact images as plain hits)

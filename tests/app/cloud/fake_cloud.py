@@ -10,6 +10,14 @@ never the token), the content type and the body's SHA-256.
 
   GET  /me            200 with the token's profile; 401 for an unknown or revoked token
   POST /auth/logout   revokes the token; 204
+  GET  /auth/login?port=P&challenge=C
+                      the browser's sign-in page, signed in at once: a one-time code bound to the
+                      challenge, and 302 to http://127.0.0.1:P/callback?code=CODE (or ?error=E when
+                      /_admin/sign_in set an error)
+  POST /auth/token    {"code", "verifier"}: 200 {"token", "user", "organization"} only for a code not used
+                      before whose challenge is the SHA-256 (hex) of the verifier; else 401 {"message"}
+  POST /_admin/sign_in {"profile": {...}, "token": T, "error": E}: what the next sign-ins give (not logged)
+  POST /_admin/code   {"challenge": C}: answers {"code"}, a code issued for that challenge (not logged)
   POST /_admin/token  {"token": T, "profile": {...}}: a live session (not logged)
   POST /_admin/fault  {"path": P, "status": N, "body": TEXT, "delay": SECONDS, "drop": true, "times": N,
                        "content_type": T, "speed": BYTES_PER_SECOND, "stall": SECONDS}:
@@ -38,11 +46,13 @@ import argparse
 import datetime
 import hashlib
 import json
+import secrets
 import socket
 import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
 
 
 def token_id(token):
@@ -54,6 +64,9 @@ class State:
         self.lock = threading.Lock()
         self.tokens = {}
         self.faults = {}
+        self.codes = {}  # one-time code -> its challenge; removed once exchanged
+        self.sign_in = {"profile": {"user": {"email": "ada@example.com"},
+                                    "organization": {"id": "org-1", "name": "Analytical Engines"}}}
         self.log_path = log_path
         self.requests = 0
         self.files = {}  # id -> {"name", "content", "revision", "updated_at"}, in creation order
@@ -168,6 +181,12 @@ class Handler(BaseHTTPRequestHandler):
                     for i in state.files:
                         files.append(dict(state.record(i), size=len(state.files[i]["content"])))
                     return self.json_answer(200, {"files": files})
+                elif path == "/_admin/sign_in":
+                    state.sign_in = {**state.sign_in, **request}
+                elif path == "/_admin/code":
+                    code = secrets.token_hex(16)
+                    state.codes[code] = request["challenge"]
+                    return self.answer(200, json.dumps({"code": code}).encode("utf-8"))
             return self.answer(204)
         token = self.bearer()
         entry = {"method": method, "path": path, "token": token_id(token),
@@ -205,6 +224,37 @@ class Handler(BaseHTTPRequestHandler):
             if not live:
                 return self.answer(401, b'{"error":"unauthorized"}')
             return self.answer(200, json.dumps(profile).encode("utf-8"))
+        if method == "GET" and path == "/auth/login":
+            query = parse_qs(urlsplit(self.path).query)
+            port, challenge = query.get("port", [""])[0], query.get("challenge", [""])[0]
+            with state.lock:
+                error = state.sign_in.get("error")
+                code = secrets.token_hex(16)
+                state.codes[code] = challenge
+            back = f"http://127.0.0.1:{port}/callback?" + (f"error={error}" if error else f"code={code}")
+            self.send_response(302)
+            self.send_header("Location", back)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if method == "POST" and path == "/auth/token":
+            try:
+                request = json.loads(body)
+                code, verifier = request["code"], request["verifier"]
+            except (ValueError, KeyError, TypeError):
+                return self.answer(400, b'{"message":"Bad request."}')
+            with state.lock:
+                challenge = state.codes.get(code)
+                good = challenge is not None and hashlib.sha256(verifier.encode("utf-8")).hexdigest() == challenge
+                if challenge is not None:
+                    del state.codes[code]  # one use, right or wrong
+                if good:
+                    token = state.sign_in.get("token") or "tok-" + secrets.token_hex(16)
+                    profile = state.sign_in["profile"]
+                    state.tokens[token] = profile
+            if not good:
+                return self.answer(401, b'{"message":"This sign-in has expired or belongs to another attempt."}')
+            return self.answer(200, json.dumps({"token": token, **profile}).encode("utf-8"))
         if method == "POST" and path == "/auth/logout":
             with state.lock:
                 state.tokens.pop(token, None)

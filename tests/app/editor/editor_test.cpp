@@ -263,7 +263,7 @@ TEST_F(EditorTest, AtlasRetirementKeepsImagesAndExportsHoldTheStores) {
     EXPECT_TRUE(std::holds_alternative<images::Ready>(editor->images.rasters.at("a.png").state));
     const auto holds = editor->load_export_images();
     EXPECT_EQ(holds.first, editor->images.export_hold);
-    EXPECT_EQ(holds.second, editor->images.shaders.export_hold);
+    EXPECT_EQ(holds.second, editor->images.shaders.hold());
 }
 
 // ---- Cameras across pages ----

@@ -185,8 +185,13 @@ TEST_F(ImageJobs, ShaderPicturesArePreparedForTheirShader) {
             "\" style=\"width:10px;height:10px\"></div>");
     editor->ensure_layout();
     const auto& prepared = editor->images.shaders.images();
-    ASSERT_TRUE(testing::run_until([&] { return prepared.size() == 2 && editor->images_in_flight == 0; },
-                                   std::chrono::seconds(20)));
+    auto settled = [&] {
+        return prepared.size() == 2 && editor->images_in_flight == 0 &&
+               std::none_of(prepared.begin(), prepared.end(), [](const auto& entry) {
+                   return std::holds_alternative<images::ShaderImagePending>(entry.second);
+               });
+    };
+    ASSERT_TRUE(testing::run_until(settled, std::chrono::seconds(20)));
     const struct {
         std::optional<std::string> processor;
         std::uint32_t width, height;
@@ -194,10 +199,10 @@ TEST_F(ImageJobs, ShaderPicturesArePreparedForTheirShader) {
     for (const auto& c : cases) {
         const auto found = prepared.find({src, c.processor});
         ASSERT_NE(found, prepared.end()) << c.processor.value_or("no processor");
-        ASSERT_TRUE(found->second.ok()) << found->second.error();
-        ASSERT_EQ(found->second.value()->frames.size(), 1u);
-        EXPECT_EQ(found->second.value()->frames[0].width, c.width);
-        EXPECT_EQ(found->second.value()->frames[0].height, c.height);
+        const auto* ready = std::get_if<::shaders::ImageData>(&found->second);
+        ASSERT_NE(ready, nullptr) << std::get<images::ShaderImageFailed>(found->second).message;
+        EXPECT_EQ(ready->width, c.width);
+        EXPECT_EQ(ready->height, c.height);
     }
 }
 
