@@ -86,9 +86,10 @@ struct Indexed {
     Indexed() : table(build_table()), index(table) {}
 };
 
+// Never destroyed: a background import still running while the process exits reads it.
 const Indexed& indexed() {
-    static const Indexed t;
-    return t;
+    static const Indexed* const t = new Indexed();
+    return *t;
 }
 
 const Table& table() { return indexed().table; }
@@ -96,8 +97,8 @@ const Table& table() { return indexed().table; }
 }  // namespace
 
 const Style& ua_inline() {
-    static const Style style = Style::parse("display: inline");
-    return style;
+    static const Style* const style = new Style(Style::parse("display: inline"));
+    return *style;
 }
 
 const Style& ua_style(std::string_view tag) {
