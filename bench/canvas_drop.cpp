@@ -67,7 +67,8 @@ struct DropCanvas {
     void drop(benchmark::State& state, const std::vector<std::string>& paths) {
         QMimeData data;
         QList<QUrl> urls;
-        for (const std::string& path : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        for (const std::string& path : paths)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
         data.setUrls(urls);
         double slowest = 0, landed = 0;
         std::size_t frames = 0;
@@ -129,9 +130,11 @@ void BM_DropSvgIcons(benchmark::State& state) {
     std::vector<std::string> paths;
     for (int i = 0; i < 200; ++i) {
         const std::string path = (c.folder / ("icon-" + std::to_string(i) + ".svg")).string();
-        std::ofstream(path) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
-                               "<path d=\"M4 12h16M12 4v16\" stroke=\"#333\" stroke-width=\"2\"/><circle cx=\"12\" cy=\"12\" r=\""
-                            << (3 + i % 7) << "\" fill=\"none\" stroke=\"#c33\"/></svg>";
+        std::ofstream(path)
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
+               "<path d=\"M4 12h16M12 4v16\" stroke=\"#333\" stroke-width=\"2\"/><circle cx=\"12\" cy=\"12\" "
+               "r=\""
+            << (3 + i % 7) << "\" fill=\"none\" stroke=\"#c33\"/></svg>";
         paths.push_back(path);
     }
     c.drop(state, paths);

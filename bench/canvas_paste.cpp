@@ -3,8 +3,9 @@
 //  - pasting that copy's own-form text back, to the frame that shows it (target ≤ 150 ms);
 //  - pasting 1 MB of HTML from elsewhere: frames are painted while it imports in the background, each
 //    timed (target: none over 16 ms; the iteration time is the slowest; the paste itself and the frame
-//    it lands in are counted apart), and the time from the paste to the frame that shows the layers, beside Chromium pasting the same HTML into a contenteditable element
-//    from its paste event to its next frame (canvas_paste_chromium.mjs; target within 2×);
+//    it lands in are counted apart), and the time from the paste to the frame that shows the layers, beside
+//    Chromium pasting the same HTML into a contenteditable element from its paste event to its next frame
+//    (canvas_paste_chromium.mjs; target within 2×);
 //  - the input floor of the window (input_floor.h).
 #include <QApplication>
 #include <QMimeData>
@@ -41,14 +42,16 @@ using olvik::bench::ms_since;
 
 // A frame of 300 cards of ten layers each: 3,001 layers.
 std::string cards() {
-    std::string html = "<div data-name=\"Cards\" style=\"width: 1200px; display: flex; flex-wrap: wrap; gap: 8px; "
-                       "background-color: var(--surface)\">";
+    std::string html =
+        "<div data-name=\"Cards\" style=\"width: 1200px; display: flex; flex-wrap: wrap; gap: 8px; "
+        "background-color: var(--surface)\">";
     for (int i = 0; i < 300; ++i) {
-        html += "<div style=\"width: 110px; padding: 6px; display: flex; flex-direction: column; gap: 2px; "
-                "background-color: #f4f4f8; border-radius: 6px\">";
+        html +=
+            "<div style=\"width: 110px; padding: 6px; display: flex; flex-direction: column; gap: 2px; "
+            "background-color: #f4f4f8; border-radius: 6px\">";
         for (int j = 0; j < 9; ++j)
-            html += "<p style=\"margin: 0; font-size: 11px; color: var(--ink)\">Card " + std::to_string(i) + " line " +
-                    std::to_string(j) + "</p>";
+            html += "<p style=\"margin: 0; font-size: 11px; color: var(--ink)\">Card " + std::to_string(i) +
+                    " line " + std::to_string(j) + "</p>";
         html += "</div>";
     }
     return html + "</div>";
@@ -58,11 +61,13 @@ std::string cards() {
 std::string outside_page() {
     std::string body;
     for (int i = 0; body.size() < (1u << 20); ++i) {
-        body += "<section style=\"padding: 12px; border-bottom: 1px solid #ddd\"><h2 style=\"color: #224\">Section " +
-                std::to_string(i) +
-                "</h2><p style=\"line-height: 1.4\">Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed "
-                "do eiusmod tempor incididunt ut labore et dolore magna aliqua.</p><ul><li>One</li><li>Two</li>"
-                "</ul></section>";
+        body +=
+            "<section style=\"padding: 12px; border-bottom: 1px solid #ddd\"><h2 style=\"color: "
+            "#224\">Section " +
+            std::to_string(i) +
+            "</h2><p style=\"line-height: 1.4\">Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed "
+            "do eiusmod tempor incididunt ut labore et dolore magna aliqua.</p><ul><li>One</li><li>Two</li>"
+            "</ul></section>";
     }
     return "<html><body>" + body + "</body></html>";
 }
@@ -96,8 +101,8 @@ struct PasteCanvas {
     }
     design_core::NodeId insert(const std::string& html) {
         auto parsed = design_core::testing::read_html_fragment(html);
-        auto placed = design_core::ops::insert_nodes(editor->document, std::nullopt,
-                                                     design_core::ops::InsertMode::Append, parsed.value(), {0, 0});
+        auto placed = design_core::ops::insert_nodes(
+            editor->document, std::nullopt, design_core::ops::InsertMode::Append, parsed.value(), {0, 0});
         editor->changed();
         view->repaint();
         return placed.value().front();
@@ -186,8 +191,8 @@ void BM_ChromiumPaste1MB(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("canvas-paste-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "page.html") << outside_page();
-    const std::string command = "node '" OLVIK_PASTE_CHROMIUM_SCRIPT "' '" + (dir / "page.html").string() + "' > '" +
-                                (dir / "ms.txt").string() + "'";
+    const std::string command = "node '" OLVIK_PASTE_CHROMIUM_SCRIPT "' '" + (dir / "page.html").string() +
+                                "' > '" + (dir / "ms.txt").string() + "'";
     double ms = -1;
     if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> ms;
     std::filesystem::remove_all(dir);

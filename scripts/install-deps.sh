@@ -24,7 +24,7 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-inter fonts-noto-core fonts-noto-color-emoji fonts-urw-base35
   fonts-crosextra-carlito fonts-crosextra-caladea fonttools
   libharfbuzz-bin
-  xvfb xauth xdotool imagemagick openbox x11-utils xclip wl-clipboard strace wmctrl x11-xkb-utils
+  xvfb xauth xdotool imagemagick openbox x11-utils xclip wl-clipboard strace wmctrl x11-xkb-utils valgrind
   ibus ibus-m17n
   chromium
   clang lld

@@ -25,7 +25,8 @@ void sources_of(const design_core::Node& node, std::vector<std::string>& out) {
     }
     if (const design_core::BgImages* layers = node.style.background_image()) {
         for (const design_core::BgImage& layer : layers->layers) {
-            if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer)) out.push_back(url->url);
+            if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer))
+                out.push_back(url->url);
         }
     }
 }
@@ -47,7 +48,8 @@ design_core::Theme tokens_used(const design_core::Theme& theme, std::string_view
         for (const design_core::Mode& mode : theme.modes) {
             for (const design_core::Token& token : mode.overrides) {
                 if (token.name != name) continue;
-                for (std::string& more : design_core::references(token.value)) pending.push_back(std::move(more));
+                for (std::string& more : design_core::references(token.value))
+                    pending.push_back(std::move(more));
             }
         }
         seen.insert(std::move(name));

@@ -45,7 +45,8 @@ void CanvasView::drop_files(const std::vector<std::string>& paths, design_core::
         if (file::is_importable_path(path)) {
             importable.push_back(std::move(path));
         } else if (is_design_path(path)) {
-            std::shared_ptr<DocumentsSide> side = documents_side_ ? documents_side_ : documents::documents_side();
+            std::shared_ptr<DocumentsSide> side =
+                documents_side_ ? documents_side_ : documents::documents_side();
             documents::open_path(std::move(path), std::move(side)).detach();
         }
     }

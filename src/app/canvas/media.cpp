@@ -51,7 +51,7 @@ float step_after(const Editor& editor, const media::Media& item, NodeId id) {
 // The files read in the background; the readable ones inserted, the failures one notice.
 async::Task<async::Done> read_and_insert(EditorHandle editor, std::vector<std::string> paths,
                                          std::optional<DropPoint> at, std::shared_ptr<WindowSide> window) {
-    // NOTE: the awaited work is a named local; GCC 12 destroys captures of a temporary awaited in place twice.
+    // NOTE: awaited as a named local: GCC 12 destroys the captures of an awaited temporary twice.
     auto reading = async::background([paths = std::move(paths)] {
         std::vector<design_core::Result<media::Media, std::string>> results;
         for (const std::string& path : paths) results.push_back(media::read_file(path));
@@ -72,7 +72,8 @@ async::Task<async::Done> read_and_insert(EditorHandle editor, std::vector<std::s
         Editor::Update update(*editor);
         insert_media(*editor, std::move(items), at);
     }
-    if (!failures.empty() && window && window->alive()) window->notify(NoticeKind::Error, std::move(failures));
+    if (!failures.empty() && window && window->alive())
+        window->notify(NoticeKind::Error, std::move(failures));
     co_return async::Done{};
 }
 
@@ -104,16 +105,18 @@ void insert_media(Editor& editor, std::vector<media::Media> items, std::optional
     std::vector<NodeId> inserted;
     for (const media::Media& item : items) {
         const auto parsed = design_core::html::parse_html(item.html);
-        auto ids = design_core::ops::insert_nodes(doc, std::nullopt, design_core::ops::InsertMode::Append, parsed,
-                                                  cursor);
+        auto ids = design_core::ops::insert_nodes(doc, std::nullopt, design_core::ops::InsertMode::Append,
+                                                  parsed, cursor);
         if (!ids.ok()) continue;
         for (NodeId id : ids.value()) {
             doc.detach(id);
             if (frame && doc.attach(id, *frame, std::nullopt, cursor)) {
                 design_core::Style& style = doc.node_mut(id)->style;
                 design_core::ops::put_absolute(style);
-                design_core::ops::put_px(style, design_core::Longhand::Left, design_core::ops::round2(cursor.x - origin.x));
-                design_core::ops::put_px(style, design_core::Longhand::Top, design_core::ops::round2(cursor.y - origin.y));
+                design_core::ops::put_px(style, design_core::Longhand::Left,
+                                         design_core::ops::round2(cursor.x - origin.x));
+                design_core::ops::put_px(style, design_core::Longhand::Top,
+                                         design_core::ops::round2(cursor.y - origin.y));
             } else {
                 doc.attach(id, std::nullopt, std::nullopt, cursor);
             }

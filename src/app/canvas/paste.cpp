@@ -12,12 +12,12 @@
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/copy.h"
 #include "app/canvas/media.h"
-#include "app/paper/import.h"
 #include "app/clipboard/copied_images.h"
 #include "app/clipboard/linux_html.h"
 #include "app/documents/list.h"
 #include "app/file/component_html.h"
 #include "app/kit/window_root.h"
+#include "app/paper/import.h"
 #include "app/settings/settings.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"
@@ -50,10 +50,14 @@ struct PictureFormat {
     bool at_once;
 };
 constexpr PictureFormat picture_formats[] = {
-    {"image/png", media::ClipboardFormat::Png, true},     {"image/jpeg", media::ClipboardFormat::Jpeg, true},
-    {"image/webp", media::ClipboardFormat::WebP, true},   {"image/gif", media::ClipboardFormat::Gif, true},
-    {"image/svg+xml", media::ClipboardFormat::Svg, true}, {"image/bmp", media::ClipboardFormat::Bmp, false},
-    {"image/tiff", media::ClipboardFormat::Tiff, false},  {"image/x-icon", media::ClipboardFormat::Other, false},
+    {"image/png", media::ClipboardFormat::Png, true},
+    {"image/jpeg", media::ClipboardFormat::Jpeg, true},
+    {"image/webp", media::ClipboardFormat::WebP, true},
+    {"image/gif", media::ClipboardFormat::Gif, true},
+    {"image/svg+xml", media::ClipboardFormat::Svg, true},
+    {"image/bmp", media::ClipboardFormat::Bmp, false},
+    {"image/tiff", media::ClipboardFormat::Tiff, false},
+    {"image/x-icon", media::ClipboardFormat::Other, false},
     {"image/vnd.microsoft.icon", media::ClipboardFormat::Other, false},
 };
 
@@ -80,7 +84,7 @@ void insert_picture(const EditorHandle& editor, std::optional<media::Media> item
 
 // A picture in a heavier format converted off the UI thread, then inserted.
 async::Task<async::Done> convert_picture(EditorHandle editor, media::ClipboardImage image) {
-    // NOTE: the awaited work is a named local; GCC 12 destroys captures of a temporary awaited in place twice.
+    // NOTE: awaited as a named local: GCC 12 destroys the captures of an awaited temporary twice.
     auto converting = async::background([image = std::move(image)] { return media::from_clipboard(image); });
     std::optional<media::Media> item = co_await converting;
     insert_picture(editor, std::move(item));
@@ -126,7 +130,8 @@ void paste_text(const EditorHandle& editor, std::string text, const PasteTarget&
 }
 
 // The clipboard tools asked for the HTML flavour off the UI thread; their HTML, else the fallback text.
-async::Task<async::Done> paste_flavour(EditorHandle editor, std::optional<std::string> fallback, PasteTarget target) {
+async::Task<async::Done> paste_flavour(EditorHandle editor, std::optional<std::string> fallback,
+                                       PasteTarget target) {
     auto reading = async::background([] { return clipboard::read_html(); });
     std::optional<std::string> html = co_await reading;
     if (html) fallback = std::move(html);
@@ -156,11 +161,13 @@ PasteTarget paste_target(const Editor& editor, bool beside) {
     const design_core::Node* node = editor.document.get(first);
     if (node && design_core::ops::is_container(*node) && !beside) {
         const auto* children = node->content.child_ids();
-        if (!node->parent || (children && !children->empty())) return PasteTarget{first, InsertMode::Append, centre};
+        if (!node->parent || (children && !children->empty()))
+            return PasteTarget{first, InsertMode::Append, centre};
     }
     if (node && node->parent) return PasteTarget{first, InsertMode::After, centre};
-    return PasteTarget{std::nullopt, InsertMode::Append,
-                       design_core::ops::next_free_position(editor.document.roots(), editor.layout->results())};
+    return PasteTarget{
+        std::nullopt, InsertMode::Append,
+        design_core::ops::next_free_position(editor.document.roots(), editor.layout->results())};
 }
 
 file::PageImport import_pasted(std::string_view text, bool for_canvas, bool fetch) {
@@ -169,18 +176,21 @@ file::PageImport import_pasted(std::string_view text, bool for_canvas, bool fetc
         auto html = file::component_html_with(text, "", fetch);
         if (html.ok())
             return file::import_page(html.value(), std::nullopt,
-                                     for_canvas ? file::PagePlacement::Frame : file::PagePlacement::Nodes, fetch);
+                                     for_canvas ? file::PagePlacement::Frame : file::PagePlacement::Nodes,
+                                     fetch);
     }
     // 2. HTML, the design's own form among it.
     if (begins_markup(text))
-        return file::import_page(text, std::nullopt, for_canvas ? file::PagePlacement::Auto : file::PagePlacement::Nodes,
-                                 fetch);
+        return file::import_page(text, std::nullopt,
+                                 for_canvas ? file::PagePlacement::Auto : file::PagePlacement::Nodes, fetch);
     // 3. Plain text: one paragraph, its line breaks inside.
-    std::string html = "<p style=\"font-size: 16px; color: #000000\">" + design_core::html::escape_text(text) + "</p>";
+    std::string html =
+        "<p style=\"font-size: 16px; color: #000000\">" + design_core::html::escape_text(text) + "</p>";
     std::vector<design_core::ParsedNode> nodes = design_core::html::parse_html(html);
     // NOTE: the parser collapses white space as a page would; the paragraph keeps the text as it was
     // pasted, blank text and line breaks included.
-    if (nodes.size() == 1) nodes.front().content.payload = design_core::ParsedContent::Text{std::string(text)};
+    if (nodes.size() == 1)
+        nodes.front().content.payload = design_core::ParsedContent::Text{std::string(text)};
     return file::PageImport{std::move(nodes), {}, {}};
 }
 
@@ -190,8 +200,8 @@ void insert_pasted(Editor& editor, file::PageImport page, const PasteTarget& tar
     editor.add_web_fonts(std::move(page.fonts));
     // 2-5. One step; a failure leaves the design as it was.
     editor.document.checkpoint();
-    auto ids = design_core::ops::insert_themed(editor.document, target.anchor, target.mode, page.nodes, page.theme,
-                                               target.position);
+    auto ids = design_core::ops::insert_themed(editor.document, target.anchor, target.mode, page.nodes,
+                                               page.theme, target.position);
     if (!ids.ok()) {
         editor.document.revert_checkpoint();
         return;
@@ -247,8 +257,8 @@ void CanvasView::paste_from(const QMimeData& data) {
     // now. Only the design's own copies set the beside flag, and they always begin with markup.
     if (data.hasFormat("text/html")) {
         const QByteArray bytes = data.data("text/html");
-        if (auto html = clipboard::linux_markup(
-                std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())))) {
+        if (auto html = clipboard::linux_markup(std::span(
+                reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())))) {
             paste_text(editor_, *html, paste_target(e, beside(*html)));
             return;
         }

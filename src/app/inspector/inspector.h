@@ -70,6 +70,8 @@ class Inspector : public QWidget {
     // The canvas, where the keyboard focus goes back to.
     QWidget* canvas_focus() const { return focus_; }
     kit::WindowRoot* window_root() const;
+    // The workspace's hide action (the header's "hide-inspector" calls it); empty for a bare inspector.
+    const std::function<void()>& hide_action() const { return hide_inspector_; }
     // Section keys whose extra rows show ("layout", "text"); kept across selections.
     std::set<std::string> expanded_sections;
     // Keys whose rows show split into their parts ("padding", "radius", "border").

@@ -357,6 +357,7 @@ class PresetRow final : public QWidget {
         hovered_ = false;
         update();
     }
+    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && pick_) pick_();
     }
@@ -668,6 +669,12 @@ std::vector<QString> Panel::shown_sections() const {
         if (auto* section = qobject_cast<Section*>(body->itemAt(i)->widget()))
             if (!section->isHidden()) titles.push_back(section->title());
     return titles;
+}
+
+Section* Panel::section_titled(const QString& title) const {
+    for (const QPointer<Section>& section : sections_)
+        if (section && section->title() == title) return section;
+    return nullptr;
 }
 
 void build_panel(Inspector& inspector) {

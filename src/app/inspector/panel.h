@@ -125,6 +125,9 @@ class Panel final : public QObject {
     const TokenCache& tokens() const { return tokens_; }
     // The sections shown for the selection, top to bottom, by title.
     std::vector<QString> shown_sections() const;
+    // The section of a selection titled `title` ("Position", "Flex child", …), shown under its condition;
+    // until a section's own builder fills it, its title alone. Null for another title.
+    Section* section_titled(const QString& title) const;
 
   private:
     friend void build_panel(Inspector& inspector);

@@ -2,16 +2,20 @@
 // Each case opens a fixture in the `inspector` target, gives the panel real input (typing into Fields,
 // scrubbing captions, picking popups), then reads back what it wrote. Chromium must take every written
 // declaration (`style.setProperty` keeps it), and lay out the HTML export with every probe's border box
-// where Olvik's layout has it, within half a pixel. Cases with `paint` would also compare pictures.
+// where Olvik's layout has it, within half a pixel. Cases with `paint` also compare the first top-level
+// layer rendered by Olvik with Chromium's screenshot of it, as the paint oracle does: a pixel differs when
+// a channel, both flattened onto white, is more than `threshold` apart; at most `share` of them may.
 // Prints one line per case and exits 1 when any fails.
 import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 // Later sections add their rows here. Options beside the steps: `panel` runs them on the whole Design
 // panel instead of the core's Fields; `computed` names computed values Chromium must give a probe;
 // `artboard` is the [width, height] of the one new top-level box the steps make, whose font family
-// must compute to `family`.
+// must compute to `family`; `paint: {threshold, share}` compares the pictures.
 const CASES = [
   {
     name: 'a colour with alpha typed into Fill',
@@ -58,6 +62,14 @@ const CASES = [
     expect: { box: ['width: 100px'], tail: ['width: 100px'] },
     depth: 1,
   },
+  {
+    name: 'Fill typed as hex',
+    fixture: 'flex.html',
+    steps: ['select box', 'color fill #3B82F6'],
+    expect: { box: ['background-color: #3B82F6'] },
+    depth: 1,
+    paint: { threshold: 0.1, share: 0.005 },
+  },
 ];
 
 const [script, data] = process.argv.slice(2);
@@ -67,8 +79,9 @@ if (!script || !data) {
 }
 
 // The answers of the script's steps, by step text.
-function run(fixture, steps, panel) {
-  const all = [...steps.map(String), 'dump styles', 'dump boxes', 'dump undo', 'dump export'];
+function run(fixture, steps, panel, picture) {
+  const all = [...steps.map(String), ...(picture ? [`dump picture ${picture}`] : []), 'dump styles', 'dump boxes',
+    'dump undo', 'dump export'];
   const before = ['dump styles'];
   const text = [...before, ...all].join('; ');
   const out = execFileSync(script, ['--target', 'inspector', ...(panel ? [] : ['--core']), '--fake-clock',
@@ -105,8 +118,10 @@ try {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
   for (const c of CASES) {
     const problems = [];
+    const scratch = mkdtempSync(path.join(os.tmpdir(), 'inspector-oracle-'));
     try {
-      const got = run(c.fixture, c.steps, c.panel);
+      const picture = c.paint ? path.join(scratch, 'olvik.png') : null;
+      const got = run(c.fixture, c.steps, c.panel, picture);
       // What the case wrote: the declarations new or changed since the fixture was opened.
       const written = [];
       for (const [probe, text] of Object.entries(got.styles)) {
@@ -171,8 +186,42 @@ try {
           problems.push(`${probe}: Olvik [${box.join(', ')}], Chromium [${theirs.join(', ')}]`);
         }
       }
+      if (c.paint) {
+        const theirs = await page.locator('body > *').first().screenshot({ omitBackground: true });
+        const ours = readFileSync(picture);
+        const verdict = await page.evaluate(async ([a, b, threshold]) => {
+          const pixels = async (b64) => {
+            const image = new Image();
+            image.src = `data:image/png;base64,${b64}`;
+            await image.decode();
+            const canvas = document.createElement('canvas');
+            canvas.width = image.width;
+            canvas.height = image.height;
+            const context = canvas.getContext('2d');
+            context.drawImage(image, 0, 0);
+            return context.getImageData(0, 0, image.width, image.height);
+          };
+          const x = await pixels(a);
+          const y = await pixels(b);
+          if (x.width !== y.width || x.height !== y.height) return { size: [x.width, x.height, y.width, y.height] };
+          let differing = 0;
+          for (let i = 0; i < x.data.length; i += 4) {
+            let most = 0;
+            for (let k = 0; k < 3; k++) {
+              const on = (d) => (d.data[i + k] * d.data[i + 3] + 255 * (255 - d.data[i + 3])) / 255;
+              most = Math.max(most, Math.abs(on(x) - on(y)) / 255);
+            }
+            if (most > threshold) differing += 1;
+          }
+          return { share: differing / (x.width * x.height) };
+        }, [ours.toString('base64'), theirs.toString('base64'), c.paint.threshold]);
+        if (verdict.size) problems.push(`pictures differ in size: Olvik ${verdict.size[0]}×${verdict.size[1]}, Chromium ${verdict.size[2]}×${verdict.size[3]}`);
+        else if (verdict.share > c.paint.share) problems.push(`${(verdict.share * 100).toFixed(2)} % of the pixels differ`);
+      }
     } catch (error) {
       problems.push(String(error.message || error));
+    } finally {
+      rmSync(scratch, { recursive: true, force: true });
     }
     if (problems.length) failures += 1;
     process.stdout.write(`${problems.length ? 'FAIL' : 'ok  '} ${c.name}${problems.map((p) => `\n     ${p}`).join('')}\n`);

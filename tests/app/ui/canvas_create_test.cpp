@@ -22,7 +22,6 @@
 #include "app/palette/palette.h"
 #include "canvas_fixture.h"
 #include "design-core/css/value.h"
-#include "design-core/ops/style.h"
 #include "design-core/vector/vector_node.h"
 #include "ui_test.h"
 #include "window_probe.h"
@@ -573,13 +572,8 @@ TEST_F(CanvasCreateTest, DrawnLayersAreWhereChromiumPutsTheExport) {
     editor->set_tool(Tool::Text);
     click_at({300, 50});
     drawn.emplace_back("text", made());
-    // The words come from an edit of the layer (typing is the text editor's); the open edit then closes.
-    {
-        Editor::Update update(*editor);
-        ASSERT_TRUE(design_core::ops::set_text(editor->document, made(), "Hi there").ok());
-        editor->changed();
-    }
-    frame();
+    type("Hi there");
+    press_key("escape");
     editor->set_tool(Tool::Line);
     drag_on({40, 150}, {200, 230});
     drawn.emplace_back("line", made());

@@ -101,7 +101,8 @@ class CanvasDropTest : public ::testing::Test {
         auto parsed = design_core::testing::read_html_fragment(kBoard);
         ASSERT_TRUE(parsed.ok());
         ASSERT_TRUE(design_core::ops::insert_nodes(editor->document, std::nullopt,
-                                                   design_core::ops::InsertMode::Append, parsed.value(), {500, 300})
+                                                   design_core::ops::InsertMode::Append, parsed.value(),
+                                                   {500, 300})
                         .ok());
         editor->changed();
         root = documents::root_of(documents::open_window()->window);
@@ -157,8 +158,9 @@ class CanvasDropTest : public ::testing::Test {
         auto* data = new QMimeData;
         QList<QUrl> list;
         for (const std::string& path : paths)
-            list.push_back(path.find("://") != std::string::npos ? QUrl(QString::fromStdString(path))
-                                                                 : QUrl::fromLocalFile(QString::fromStdString(path)));
+            list.push_back(path.find("://") != std::string::npos
+                               ? QUrl(QString::fromStdString(path))
+                               : QUrl::fromLocalFile(QString::fromStdString(path)));
         data->setUrls(list);
         return data;
     }
@@ -213,7 +215,8 @@ TEST_F(CanvasDropTest, PicturesLandAtTheirPixelSizesSideBySideSelectedAsOneStep)
     EXPECT_EQ(css(a, "height"), "800px");
     EXPECT_EQ(css(b, "width"), "300px");
     EXPECT_EQ(css(b, "height"), "300px");
-    EXPECT_EQ(*editor->document.get(a)->content.image_src(), wide) << "dropped files are referenced, not copied";
+    EXPECT_EQ(*editor->document.get(a)->content.image_src(), wide)
+        << "dropped files are referenced, not copied";
     EXPECT_EQ(editor->selection, (std::vector<NodeId>{a, b}));
     EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
     ASSERT_TRUE(editor->undo());
@@ -268,8 +271,8 @@ TEST_F(CanvasDropTest, AFrameOfAnotherPageTakesNothing) {
     const std::size_t page = editor->add_page();
     editor->show_page(page);
     frame();
-    media::Media item{"<img data-name=\"Stale\" src=\"x.png\" style=\"width: 5px; height: 5px\">", std::nullopt,
-                      images::PixelSize{5, 5}};
+    media::Media item{"<img data-name=\"Stale\" src=\"x.png\" style=\"width: 5px; height: 5px\">",
+                      std::nullopt, images::PixelSize{5, 5}};
     canvas::insert_media(*editor, {item}, canvas::DropPoint{{30, 40}, board});
     const NodeId stale = named("Stale");
     EXPECT_FALSE(editor->document.get(stale)->parent);
@@ -290,7 +293,8 @@ TEST_F(CanvasDropTest, PastedPictureFilesLandAtTheViewportCentreAsOneStep) {
     ASSERT_TRUE(wait_for([&] { return editor->selection.size() == 2; }));
     const NodeId a = named("one");
     EXPECT_FALSE(editor->document.get(a)->parent);
-    const design_core::Point centre{(editor->viewport.width / 2 - 100) / 2, (editor->viewport.height / 2 - 60) / 2};
+    const design_core::Point centre{(editor->viewport.width / 2 - 100) / 2,
+                                    (editor->viewport.height / 2 - 60) / 2};
     EXPECT_NEAR(place(a).x, centre.x, 0.01);
     EXPECT_NEAR(place(a).y, centre.y, 0.01);
     EXPECT_FALSE(editor->document.get(named("two"))->parent);
@@ -315,7 +319,8 @@ TEST_F(CanvasDropTest, PastedPicturesOfEachRouteLandWithTheirBytes) {
     const std::vector<Case> cases = {
         {"image/png", encoded("PNG", 7, 5), true},
         {"image/bmp", encoded("BMP", 6, 4), true},
-        {"image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\" height=\"9\"></svg>", false},
+        {"image/svg+xml", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"12\" height=\"9\"></svg>",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mime);
@@ -408,6 +413,20 @@ TEST_F(CanvasDropTest, TheImportCommandsPicturesGoToTheNextFreePlace) {
     // Right of Board (500 + 300, its box sized by its border) by 80, at its top.
     EXPECT_EQ(place(named("a")), (design_core::Point{880, 300}));
     EXPECT_EQ(css(named("a"), "width"), "10px");
+}
+
+// A link to a Paper frame starts the Paper import instead of pasting its text; with no Paper running,
+// its failure is the import's own notice.
+TEST_F(CanvasDropTest, APaperLinkStartsItsImportInsteadOfPastingText) {
+    const std::size_t roots = editor->document.roots().size();
+    auto* data = new QMimeData;
+    data->setText("https://app.paper.design/file/01ABC/2-3");
+    QApplication::clipboard()->setMimeData(data);
+    settle();
+    ASSERT_TRUE(key("secondary-v").ok());
+    ASSERT_TRUE(wait_for([&] { return !notices().empty(); }, 15000));
+    EXPECT_TRUE(notices().front().starts_with("Could not import from Paper")) << notices().front();
+    EXPECT_EQ(editor->document.roots().size(), roots);
 }
 
 }  // namespace

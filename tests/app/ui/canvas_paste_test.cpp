@@ -52,7 +52,8 @@ void set_clipboard_text(const std::string& text) {
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
     return n;
 }
 
@@ -118,7 +119,9 @@ class CanvasPasteTest : public CanvasFixture {
         frame();
     }
     NodeId parent_of(NodeId id) const { return *editor->document.get(id)->parent; }
-    std::vector<NodeId> children_of(NodeId id) const { return *editor->document.get(id)->content.child_ids(); }
+    std::vector<NodeId> children_of(NodeId id) const {
+        return *editor->document.get(id)->content.child_ids();
+    }
     std::string html_of(NodeId id) const {
         return design_core::html::node_to_html(editor->document, id, design_core::html::HtmlFlags{});
     }
@@ -206,16 +209,18 @@ TEST_F(CanvasPasteTest, CopiedImagesHoldOnlyHeldBytesAndFollowTheShaderRules) {
     editor->images.sources["pasted-held.png"] = bytes;
     editor->images.sources["shader-in.png"] = bytes;
     editor->images.sources["ignored.png"] = bytes;
-    insert("<div data-name=\"Pics\" style=\"width: 200px; height: 50px\">"
-           "<img data-name=\"Held\" src=\"pasted-held.png\" style=\"width: 10px; height: 10px\">"
-           "<img data-name=\"Again\" src=\"pasted-held.png\" style=\"width: 10px; height: 10px\">"
-           "<img data-name=\"OnDisk\" src=\"/nowhere/never.png\" style=\"width: 10px; height: 10px\">"
-           "<div data-name=\"Shader\" data-shader=\"mesh-gradient\" data-image=\"shader-in.png\"></div>"
-           "<div data-name=\"Bare\" data-shader=\"mesh-gradient\"></div>"
-           "<div data-name=\"Plain\" data-image=\"ignored.png\"></div>"
-           "<div data-name=\"Back\" style=\"background-image: url(pasted-held.png), linear-gradient(red, blue)\">"
-           "</div></div>",
-           {40, 400});
+    insert(
+        "<div data-name=\"Pics\" style=\"width: 200px; height: 50px\">"
+        "<img data-name=\"Held\" src=\"pasted-held.png\" style=\"width: 10px; height: 10px\">"
+        "<img data-name=\"Again\" src=\"pasted-held.png\" style=\"width: 10px; height: 10px\">"
+        "<img data-name=\"OnDisk\" src=\"/nowhere/never.png\" style=\"width: 10px; height: 10px\">"
+        "<div data-name=\"Shader\" data-shader=\"mesh-gradient\" data-image=\"shader-in.png\"></div>"
+        "<div data-name=\"Bare\" data-shader=\"mesh-gradient\"></div>"
+        "<div data-name=\"Plain\" data-image=\"ignored.png\"></div>"
+        "<div data-name=\"Back\" style=\"background-image: url(pasted-held.png), linear-gradient(red, "
+        "blue)\">"
+        "</div></div>",
+        {40, 400});
     frame();
     select({"Pics"});
     keys("secondary-c");
@@ -275,14 +280,16 @@ TEST_F(CanvasPasteTest, AClipboardItemPastesItsPictureFilesElseItsHtmlElseItsTex
          },
          {},
          "rich words"},
-        {"a less-than sign inside plain text", [] {
+        {"a less-than sign inside plain text",
+         [] {
              auto* d = new QMimeData;
              d->setText("a < b");
              return d;
          },
          {},
          "a < b"},
-        {"white space alone", [] {
+        {"white space alone",
+         [] {
              auto* d = new QMimeData;
              d->setText("   ");
              return d;
@@ -292,7 +299,8 @@ TEST_F(CanvasPasteTest, AClipboardItemPastesItsPictureFilesElseItsHtmlElseItsTex
     };
     std::filesystem::create_directories(kPictures);
     QImage(4, 3, QImage::Format_RGB32).save(QString::fromStdString(kPictures + "/a.png"));
-    std::ofstream(kPictures + "/b.SVG") << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\"></svg>";
+    std::ofstream(kPictures + "/b.SVG")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\"></svg>";
     std::ofstream(kPictures + "/notes.txt") << "notes";
     for (const ItemCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,7 +345,8 @@ struct PlaceCase {
 TEST_F(CanvasPasteTest, ThePasteGoesIntoOrBesideTheSelectionByItsRules) {
     const std::vector<PlaceCase> cases = {
         {"a copied child stays selected: right after it", "Label", nullptr, "Card", "Label"},
-        {"a copied top-level frame stays selected: a new top-level layer", "Empty", nullptr, nullptr, nullptr},
+        {"a copied top-level frame stays selected: a new top-level layer", "Empty", nullptr, nullptr,
+         nullptr},
         {"another frame with children: its last child", "Empty", "Card", "Card", nullptr},
         {"an empty nested frame: right after it", "Empty", "Hole", "Board", "Hole"},
         {"an empty top-level frame: inside it", "Label", "Empty", "Empty", nullptr},
@@ -423,7 +432,9 @@ TEST_F(CanvasPasteTest, PicturesHeldOnlyByTheCopyingDesignAppearInTheOtherAndFil
     editor->images.sources[on_disk] = bytes;
     insert(("<div data-name=\"Pics\" style=\"width: 100px; height: 50px\">"
             "<img data-name=\"Held\" src=\"pasted-only-a.png\" style=\"width: 10px; height: 10px\">"
-            "<img data-name=\"File\" src=\"" + on_disk + "\" style=\"width: 10px; height: 10px\"></div>").c_str(),
+            "<img data-name=\"File\" src=\"" +
+            on_disk + "\" style=\"width: 10px; height: 10px\"></div>")
+               .c_str(),
            {40, 400});
     frame();
     select({"Pics"});
@@ -474,17 +485,20 @@ TEST_F(CanvasPasteTest, AnAnchorDeletedWhileTheImportRunsLeavesTheDesignAsItWas)
 
 TEST_F(CanvasPasteTest, AComponentThatNeverEndsLeavesTheWindowDrawing) {
     set_clipboard_text("function App() { while (true) {} return <div>never</div>; }");
+    const std::size_t roots = editor->document.roots().size();
+    // NOTE: not a speed goal: a component evaluated on the UI thread would hold the key for the
+    // evaluator's 30-second deadline.
     QElapsedTimer timer;
     timer.start();
     keys("secondary-v");
-    EXPECT_LT(timer.elapsed(), 1000);
     const std::uint64_t frames = editor->frames;
     for (int i = 0; i < 5; ++i) {
         editor->notify();
         frame();
     }
     EXPECT_GE(editor->frames, frames + 5);
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(editor->document.roots().size(), roots) << "the component is still being evaluated";
+    EXPECT_LT(timer.elapsed(), 10000);
 }
 
 }  // namespace

@@ -129,6 +129,28 @@ TEST(CanvasScript, TheGestureAndTheThreeOverlayListsAreDumped) {
     EXPECT_EQ(dumps[3]["name"], "idle");
 }
 
+TEST(CanvasScript, TheClipboardStepsPasteCopyAndDropAndTheDumpsShowIt) {
+    application();
+    QTemporaryDir folder;
+    const std::string html = (folder.path() + "/held.html").toStdString();
+    std::ofstream(html) << "<div data-name=\"Held\" style=\"width: 40px; height: 30px\"></div>";
+    const std::string svg = (folder.path() + "/dot.svg").toStdString();
+    std::ofstream(svg) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"6\"></svg>";
+    const auto dumps = dumps_of("clipboard-set text/html=" + html +
+                                "; dump clipboard-hashes; canvas-paste; wait 500"
+                                "; key secondary-c; dump last-copy; dump copied-images"
+                                "; canvas-drop " +
+                                svg + " at 300 200; wait 500; dump selection");
+    // No picture is held: the copied-images dump answers null, which the script leaves out.
+    ASSERT_EQ(dumps.size(), 3u);
+    ASSERT_EQ(dumps[0]["formats"].size(), 1u);
+    EXPECT_EQ(dumps[0]["formats"][0]["format"], "text/html");
+    EXPECT_EQ(dumps[0]["formats"][0]["sha256"].get<std::string>().size(), 64u);
+    EXPECT_TRUE(dumps[1]["text"].get<std::string>().starts_with("<!--olvik-->")) << dumps[1];
+    EXPECT_EQ(dumps[1]["layers"].size(), 1u);
+    EXPECT_EQ(dumps[2]["selected"], ordered_json::array({"dot"}));
+}
+
 // The text-edit dump: a text opened with Enter, a word deleted with Ctrl+Backspace, and Escape settling
 // the edit into one undo step.
 TEST(CanvasScript, TheTextEditDumpFollowsAnEdit) {

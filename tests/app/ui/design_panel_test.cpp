@@ -2,7 +2,9 @@
 // double click, the artboard presets, the canvas colour with its picker and reset, the sections in their
 // order, the token groups across selections and the colour rows; pictures of its states.
 
+#include <QAbstractScrollArea>
 #include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -13,6 +15,7 @@
 #include "app/inspector/color_field.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/panel.h"
+#include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "design-core/html/writer.h"
 #include "design-core/ops/insert.h"
@@ -358,6 +361,24 @@ TEST_F(DesignPanel, SectionsStandInTheirOrderUnderTheirConditions) {
     EXPECT_EQ(sections().front(), "Component");
     select({});
     EXPECT_EQ(sections(), (std::vector<std::string>{"Canvas"}));
+    EXPECT_NE(panel().section_titled("Flex child"), nullptr);
+    EXPECT_EQ(panel().section_titled("Canvas"), nullptr) << "not a section of a selection";
+}
+
+TEST_F(DesignPanel, TheBodysScrollSurvivesASelectionChange) {
+    window().resize(280, 260);
+    const std::vector<NodeId> ids = add(R"(<div style="width: 10px"></div><div style="width: 20px"></div>)");
+    select({ids[0]});
+    auto* scroll = inspector_->findChild<QAbstractScrollArea*>("inspector-scroll");
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 60) << "the sections overflow the panel";
+    ui_test::wheel(scroll->viewport(), QPoint(0, -240));
+    settle();
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    select({ids[1]});
+    EXPECT_EQ(bar->value(), scrolled);
 }
 
 TEST_F(DesignPanel, AHundredSelectionChangesRebuildNoTokenGroup) {
@@ -410,6 +431,25 @@ TEST_F(DesignPanel, AColourRowShowsHexAndADragInItsPickerIsOneStep) {
     ASSERT_TRUE(ui_test::key("escape").ok());
     EXPECT_EQ(fill[0]->input()->text().toStdString(),
               inspector::shown_color(editor_->document.get(box)->style.get("background-color").value_or("")));
+}
+
+TEST_F(DesignPanel, ConnectAgentOpensTheConnectionDialogInItsWindow) {
+    kit::WindowRoot root;
+    root.setObjectName("root");
+    auto* inspector = new Inspector(editor_, nullptr, {}, &root);
+    root.set_content(inspector);
+    root.resize(1000, 700);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    settle();
+    auto* connect = root.findChild<QWidget*>("connect-agent");
+    ASSERT_NE(connect, nullptr);
+    ASSERT_TRUE(connect->isVisible());
+    ui_test::click(connect);
+    settle();
+    auto* dialog = root.findChild<QWidget*>("mcp-dialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(DesignPanel, Pictures) {

@@ -74,6 +74,9 @@ std::string python_reads(const fs::path& file, const std::string& key) {
 class SettingsViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Sign Out tells the service on a thread of its own: a closed local port ends it at once, where the
+        // built-in address would leave it in a TLS handshake while the test program exits.
+        setenv("OLVIK_API_URL", "http://127.0.0.1:9", 1);
         application();
         palette::apply(kit::Mode::Light);
         dir_ = fs::temp_directory_path() / ("olvik-settings-view-" + std::to_string(::getpid()));

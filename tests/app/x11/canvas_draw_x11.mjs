@@ -1,6 +1,6 @@
 // Drawing on the canvas with real input on a real X desktop, read back by an agent over the official MCP
 // SDK client: New Design, an artboard written by the agent; then xdotool presses R and drags a rectangle,
-// presses T and clicks a text, presses Escape, presses P and clicks a triangle closed on its first point,
+// presses T, clicks and types "Hi ü", presses Escape, presses P and clicks a triangle closed on its first point,
 // double-clicks the triangle and drags one of its anchors 30 pixels to the right. get_html shows each
 // layer; one Ctrl+Z puts the anchor back.
 // Usage, inside tests/app/keyring/session.sh and tests/app/x11/session.py:
@@ -72,9 +72,14 @@ try {
   keys('t');
   click(200, 50);
   await sleep(300);
+  run('xdotool', 'type', '--delay', '100', 'Hi ü');
+  await sleep(300);
   keys('Escape');
-  // The text left empty leaves nothing behind; the rectangle is still there alone.
-  await eventually('no empty text', (now) => !/<p\b/.test(now));
+  // The paragraph where it was clicked, holding what was typed.
+  await eventually('the text', (now) => {
+    const p = /<p [^>]*style="([^"]*)"[^>]*>Hi ü<\/p>/.exec(now);
+    return p && p[1].includes('top: 50px') && p[1].includes('left: 200px');
+  });
   await sleep(600);
   keys('p');
   const triangle = [[300, 200], [420, 200], [360, 100]];

@@ -8,27 +8,17 @@
 //   node canvas_drop_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-import { startHeadless } from '../oracle/headless_instance.mjs';
 import { run, screenshots, sleep, until } from './desktop.mjs';
+import { eventually, freshConfig, openPage } from './canvas_session.mjs';
 
 const [program, shots] = process.argv.slice(2);
 const shoot = screenshots(shots);
 const here = dirname(fileURLToPath(import.meta.url));
 
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-canvas-drop-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'),
-  JSON.stringify({ onboarded: true, autosave: false, fetch_from_web: false }));
-const page = join(config, 'page.html');
-writeFileSync(page, `<!doctype html><html><body style="margin:0">
+const config = freshConfig('canvas-drop', `<!doctype html><html><body style="margin:0">
 <div data-name="Card" style="position:relative;width:300px;height:200px;border:4px solid #888;padding:10px;background:#eef"></div>
 </body></html>`);
 const files = join(config, 'files');
@@ -45,35 +35,10 @@ const broken = join(files, 'broken.png');
 writeFileSync(broken, 'no picture at all');
 const list = join(config, 'drag-list.txt');
 
-const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' }, args: [page] });
+const { instance, window, client, call, document, html: pageHtml } = await openPage(program, config, 'x11-canvas-drop');
 const source = spawn('/usr/bin/python3', [join(here, 'drag_source.py'), list], { stdio: ['ignore', 'pipe', 'inherit'] });
 try {
-  const window = await until('a visible window', () =>
-    run('xdotool', 'search', '--onlyvisible', '--pid', String(instance.child.pid)).split('\n')[0]);
-  const client = new Client({ name: 'x11-canvas-drop', version: '1.0.0' });
-  await client.connect(new StreamableHTTPClientTransport(new URL(instance.url)));
-  const call = async (name, args = {}) => {
-    const result = await client.callTool({ name, arguments: args });
-    assert.notEqual(result.isError, true, `${name}: ${JSON.stringify(result)}`);
-    return result.structuredContent.data ?? result.structuredContent;
-  };
-  const eventually = async (what, probe, timeout = 15000) => {
-    const deadline = Date.now() + timeout;
-    while (Date.now() < deadline) {
-      const answer = await probe();
-      if (answer) return answer;
-      await sleep(100);
-    }
-    throw new Error(`${what}: not within ${timeout} ms`);
-  };
-  const document = await eventually('the page open', async () => {
-    const listed = (await client.callTool({ name: 'list_documents', arguments: {} })).structuredContent.documents;
-    return listed.length === 1 ? listed[0].document : null;
-  });
-  const html = async () => {
-    const result = await client.callTool({ name: 'get_html', arguments: { document, include_ids: true } });
-    return result.content.map((item) => item.text ?? '').join('');
-  };
+  const html = () => pageHtml(document, true);
   const idOf = async (name) => {
     const m = new RegExp(`<[a-z]+ [^>]*data-id="([^"]+)"[^>]*data-name="${name}"|<[a-z]+ [^>]*data-name="${name}"[^>]*data-id="([^"]+)"`).exec(await html());
     return m ? (m[1] ?? m[2]) : null;

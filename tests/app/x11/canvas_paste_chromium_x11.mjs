@@ -10,75 +10,30 @@
 //   node canvas_paste_chromium_x11.mjs OLVIK SHOTS OLVIK-PROBE
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { chromium } from 'playwright-core';
-import { startHeadless } from '../oracle/headless_instance.mjs';
 import { run, screenshots, sleep, until } from './desktop.mjs';
+import { clickAt, clipboardTargets as targets, clipboardText, eventually, freshConfig, keys, openPage }
+  from './canvas_session.mjs';
 
 const [program, shots, probe] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
 const shoot = screenshots(shots);
-
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-paste-chromium-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'),
-  JSON.stringify({ onboarded: true, autosave: false, fetch_from_web: false }));
-const page = join(config, 'page.html');
-writeFileSync(page, `<!doctype html><html><body style="margin:0">
+const config = freshConfig('paste-chromium', `<!doctype html><html><body style="margin:0">
 <div data-name="Card" style="width:300px;height:200px;background:#eef"></div>
 </body></html>`);
-const targets = () => run('xclip', '-selection', 'clipboard', '-t', 'TARGETS', '-o').split('\n').map((line) => line.trim());
-const clipboardText = () => execFileSync('xclip', ['-selection', 'clipboard', '-o']).toString('utf8');
 
-const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' }, args: [page] });
+const { instance, window, geometry, client, call, document, html } =
+  await openPage(program, config, 'x11-paste-chromium');
 const browser = await chromium.launch({
   executablePath: process.env.OLVIK_CHROMIUM || '/usr/bin/chromium',
   headless: false,
   args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--window-position=0,0', '--window-size=700,500'],
 });
 try {
-  const window = await until('a visible window', () =>
-    run('xdotool', 'search', '--onlyvisible', '--pid', String(instance.child.pid)).split('\n')[0]);
-  const client = new Client({ name: 'x11-paste-chromium', version: '1.0.0' });
-  await client.connect(new StreamableHTTPClientTransport(new URL(instance.url)));
-  const call = async (name, args = {}) => {
-    const result = await client.callTool({ name, arguments: args });
-    assert.notEqual(result.isError, true, `${name}: ${JSON.stringify(result)}`);
-    return result.structuredContent.data ?? result.structuredContent;
-  };
-  const eventually = async (what, probe, timeout = 15000) => {
-    const deadline = Date.now() + timeout;
-    while (Date.now() < deadline) {
-      const answer = await probe();
-      if (answer) return answer;
-      await sleep(100);
-    }
-    throw new Error(`${what}: not within ${timeout} ms`);
-  };
-  const document = await eventually('the page open', async () => {
-    const listed = (await client.callTool({ name: 'list_documents', arguments: {} })).structuredContent.documents;
-    return listed.length === 1 ? listed[0].document : null;
-  });
-  const html = async (doc, ids = true) => {
-    const result = await client.callTool({ name: 'get_html', arguments: { document: doc, include_ids: ids } });
-    return result.content.map((item) => item.text ?? '').join('');
-  };
-  const keys = (...names) => run('xdotool', 'key', '--delay', '60', ...names);
-  const focusEmpty = async () => {
-    run('xdotool', 'windowactivate', '--sync', window);
-    const geometry = Object.fromEntries(run('xdotool', 'getwindowgeometry', '--shell', window).split('\n')
-      .map((line) => line.split('=')));
-    run('xdotool', 'mousemove', '--window', window, String(Math.round(Number(geometry.WIDTH) * 0.55)),
-      String(Math.round(Number(geometry.HEIGHT) * 0.7)), 'click', '1');
-    await sleep(250);
-  };
+  const focusEmpty = () => clickAt(window, geometry, 0.55, 0.7);
   await call('set_viewport', { document, zoom: 0.25, pan_x: 0, pan_y: 0 });
 
   // 1. Chromium copies a heading and a paragraph.
@@ -105,8 +60,8 @@ try {
   shoot('chromium-copied');
   await focusEmpty();
   keys('ctrl+v');
-  await eventually('the heading pasted', async () => (await html(document)).includes('Paragraph from Chromium'));
-  const written = await html(document);
+  await eventually('the heading pasted', async () => (await html(document, true)).includes('Paragraph from Chromium'));
+  const written = await html(document, true);
   const idNear = (text) => {
     const at = written.indexOf(text);
     const open = written.lastIndexOf('<', at);

@@ -7,79 +7,23 @@
 //   node canvas_paste_x11.mjs OLVIK SHOTS
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
-import { startHeadless } from '../oracle/headless_instance.mjs';
-import { run, screenshots, sleep, until } from './desktop.mjs';
+import { screenshots, sleep, until } from './desktop.mjs';
+import { clickAt, clipboardTargets as targets, clipboardText, eventually, freshConfig, holdFile as hold, holdText, keys,
+  openPage } from './canvas_session.mjs';
 
 const [program, shots] = process.argv.slice(2);
 const shoot = screenshots(shots);
-
-execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
-  'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
-const config = mkdtempSync(join(tmpdir(), 'olvik-x11-canvas-paste-'));
-mkdirSync(join(config, 'olvik'));
-writeFileSync(join(config, 'olvik', 'settings.json'),
-  JSON.stringify({ onboarded: true, autosave: false, fetch_from_web: false }));
-const page = join(config, 'page.html');
-writeFileSync(page, `<!doctype html><html><body style="margin:0">
+const config = freshConfig('canvas-paste', `<!doctype html><html><body style="margin:0">
 <div data-name="Card" style="width:300px;height:200px;background:#eef"></div>
 </body></html>`);
 
-// xclip owns the clipboard with the file's bytes under `target` (it stays in the background serving them).
-const hold = (target, file) => {
-  execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-i', file], { stdio: ['ignore', 'ignore', 'ignore'] });
-};
-const holdText = (text) => {
-  execFileSync('xclip', ['-selection', 'clipboard'], { input: text, stdio: ['pipe', 'ignore', 'ignore'] });
-};
-const targets = () => run('xclip', '-selection', 'clipboard', '-t', 'TARGETS', '-o').split('\n').map((line) => line.trim());
-
-const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' }, args: [page] });
+const { instance, window, geometry, client, call, document, html } = await openPage(program, config, 'x11-canvas-paste');
 try {
-  const window = await until('a visible window', () =>
-    run('xdotool', 'search', '--onlyvisible', '--pid', String(instance.child.pid)).split('\n')[0]);
-  run('xdotool', 'windowactivate', '--sync', window);
-  const client = new Client({ name: 'x11-canvas-paste', version: '1.0.0' });
-  await client.connect(new StreamableHTTPClientTransport(new URL(instance.url)));
-  const call = async (name, args = {}) => {
-    const result = await client.callTool({ name, arguments: args });
-    assert.notEqual(result.isError, true, `${name}: ${JSON.stringify(result)}`);
-    return result.structuredContent.data ?? result.structuredContent;
-  };
-  const eventually = async (what, probe, timeout = 15000) => {
-    const deadline = Date.now() + timeout;
-    let last;
-    while (Date.now() < deadline) {
-      last = await probe();
-      if (last) return last;
-      await sleep(100);
-    }
-    throw new Error(`${what}: not within ${timeout} ms`);
-  };
-  const document = await eventually('the page open', async () => {
-    const listed = (await client.callTool({ name: 'list_documents', arguments: {} })).structuredContent.documents;
-    return listed.length === 1 ? listed[0].document : null;
-  });
-  const html = async () => {
-    const result = await client.callTool({ name: 'get_html', arguments: { document, include_ids: false } });
-    assert.notEqual(result.isError, true, JSON.stringify(result));
-    return result.content.map((item) => item.text ?? '').join('');
-  };
-  const keys = (...names) => run('xdotool', 'key', '--delay', '60', ...names);
-  // The page small in the top left; a click in the middle of the window lands on empty canvas, which
-  // clears the selection and gives the canvas the keyboard.
+  // The page small in the top left; a click in the middle of the window lands on empty canvas.
   await call('set_viewport', { document, zoom: 0.25, pan_x: 0, pan_y: 0 });
-  const geometry = Object.fromEntries(run('xdotool', 'getwindowgeometry', '--shell', window).split('\n')
-    .map((line) => line.split('=')));
-  const empty = [Math.round(Number(geometry.WIDTH) * 0.55), Math.round(Number(geometry.HEIGHT) * 0.7)];
-  const focusEmpty = async () => {
-    run('xdotool', 'mousemove', '--window', window, String(empty[0]), String(empty[1]), 'click', '1');
-    await sleep(250);
-  };
+  const focusEmpty = () => clickAt(window, geometry, 0.55, 0.7);
 
   // 1. A page held as text/html only.
   const held = join(config, 'held.html');
@@ -115,9 +59,9 @@ try {
   await call('select_nodes', { document, node_ids: ids });
   await sleep(200);
   keys('ctrl+c');
-  await until('the copy on the clipboard', () => run('xclip', '-selection', 'clipboard', '-o').startsWith('<!--olvik-->'));
+  await until('the copy on the clipboard', () => clipboardText().startsWith('<!--olvik-->'));
   assert.ok(!targets().includes('text/html'), `a copy offers no HTML flavour: ${targets()}`);
-  const copied = execFileSync('xclip', ['-selection', 'clipboard', '-o']).toString('utf8');
+  const copied = clipboardText();
   assert.ok(copied.startsWith('<!--olvik--><style>\n'), copied.slice(0, 80));
   assert.ok(copied.includes('--brand: var(--blue-500)') && copied.includes('--blue-500: #3b82f6'), copied);
   assert.ok(copied.includes('[data-theme="dark"]') && copied.includes('#1e40af'), copied);

@@ -1,11 +1,12 @@
 // The clipboard and drops of the `canvas` target:
-//   clipboard-set MIME=FILE...    one clipboard item holding each file's bytes under its type ("text/uri-list"
+//   clipboard-set MIME=FILE...    one clipboard item holding each file's bytes under its type
+//   ("text/uri-list"
 //                                 takes the file's lines as addresses, "text/plain" its text)
 //   canvas-paste                  the canvas's Paste, as its key gives it
 //   canvas-drop PATH... at X Y    the files dragged in from outside and dropped at view point X, Y
-// Dumps: "last-copy" (the canvas's latest copied text and the names of the layers it copied), "clipboard-hashes"
-// (each format of the clipboard item with its size and SHA-256), "copied-images" (the copy's text length
-// and each source with its size and SHA-256, or null).
+// Dumps: "last-copy" (the canvas's latest copied text and the names of the layers it copied),
+// "clipboard-hashes" (each format of the clipboard item with its size and SHA-256), "copied-images" (the
+// copy's text length and each source with its size and SHA-256, or null).
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -42,7 +43,8 @@ const StepRegistration clipboard_set(
             if (equals == std::string::npos) return design_core::err("not MIME=FILE: \"" + arg + "\"");
             const QString mime = QString::fromStdString(arg.substr(0, equals));
             QFile file(QString::fromStdString(arg.substr(equals + 1)));
-            if (!file.open(QIODevice::ReadOnly)) return design_core::err("could not read " + arg.substr(equals + 1));
+            if (!file.open(QIODevice::ReadOnly))
+                return design_core::err("could not read " + arg.substr(equals + 1));
             const QByteArray bytes = file.readAll();
             if (mime == "text/uri-list") {
                 QList<QUrl> urls;
@@ -70,26 +72,29 @@ const StepRegistration paste_step("canvas-paste", "canvas-paste", [](Run&, const
     return Json();
 });
 
-const StepRegistration drop_step(
-    "canvas-drop", "canvas-drop PATH... at X Y", [](Run&, const Args& args) -> Result<Json> {
-        auto view = canvas_view();
-        if (!view.ok()) return design_core::err(view.error());
-        const auto at = std::find(args.begin(), args.end(), std::string("at"));
-        if (at == args.begin() || std::distance(at, args.end()) != 3)
-            return design_core::err("canvas-drop needs paths, then \"at X Y\"");
-        Result<int> x = parse_int(*(at + 1), "x"), y = parse_int(*(at + 2), "y");
-        if (!x.ok() || !y.ok()) return design_core::err(!x.ok() ? x.error() : y.error());
-        QMimeData data;
-        QList<QUrl> urls;
-        for (auto path = args.begin(); path != at; ++path) {
-            const QString text = QString::fromStdString(*path);
-            urls.push_back(text.contains("://") ? QUrl(text) : QUrl::fromLocalFile(text));
-        }
-        data.setUrls(urls);
-        const bool accepted = ui_test::drop(view.value(), data, QPoint(x.value(), y.value()));
-        ui_test::settle();
-        return Json{{"accepted", accepted}};
-    });
+const StepRegistration drop_step("canvas-drop", "canvas-drop PATH... at X Y",
+                                 [](Run&, const Args& args) -> Result<Json> {
+                                     auto view = canvas_view();
+                                     if (!view.ok()) return design_core::err(view.error());
+                                     const auto at = std::find(args.begin(), args.end(), std::string("at"));
+                                     if (at == args.begin() || std::distance(at, args.end()) != 3)
+                                         return design_core::err("canvas-drop needs paths, then \"at X Y\"");
+                                     Result<int> x = parse_int(*(at + 1), "x"), y = parse_int(*(at + 2), "y");
+                                     if (!x.ok() || !y.ok())
+                                         return design_core::err(!x.ok() ? x.error() : y.error());
+                                     QMimeData data;
+                                     QList<QUrl> urls;
+                                     for (auto path = args.begin(); path != at; ++path) {
+                                         const QString text = QString::fromStdString(*path);
+                                         urls.push_back(text.contains("://") ? QUrl(text)
+                                                                             : QUrl::fromLocalFile(text));
+                                     }
+                                     data.setUrls(urls);
+                                     const bool accepted =
+                                         ui_test::drop(view.value(), data, QPoint(x.value(), y.value()));
+                                     ui_test::settle();
+                                     return Json{{"accepted", accepted}};
+                                 });
 
 const DumpRegistration last_copy_dump("last-copy", [](Run&, const Args&) -> Result<Json> {
     auto view = canvas_view();
@@ -109,7 +114,8 @@ const DumpRegistration clipboard_dump("clipboard-hashes", [](Run&, const Args&) 
     if (const QMimeData* data = QApplication::clipboard()->mimeData()) {
         for (const QString& format : data->formats()) {
             const QByteArray bytes = data->data(format);
-            formats.push_back(Json{{"format", format.toStdString()}, {"size", bytes.size()}, {"sha256", sha256(bytes)}});
+            formats.push_back(
+                Json{{"format", format.toStdString()}, {"size", bytes.size()}, {"sha256", sha256(bytes)}});
         }
     }
     return Json{{"formats", formats}};

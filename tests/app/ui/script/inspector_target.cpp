@@ -9,9 +9,12 @@
 // Its dumps: "ui" (the Fields' ids, texts, placeholders, errors and disabled flags, the popups' labels),
 // "styles" (each probe's declarations), "doc" (the document as HTML), "undo" (depth and the last merge key),
 // "boxes" (each probe's laid-out border box, relative to its canvas root), "export" (the HTML export of
-// every top-level layer, one page).
+// every top-level layer, one page), "picture PATH" (the first top-level layer alone rendered at scale 1,
+// written as a PNG).
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -19,6 +22,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "app/export/editor_render.h"
+#include "app/export/encode.h"
 #include "app/export/html_export.h"
 #include "design-core/html/writer.h"
 #include "app/inspector/inspector.h"
@@ -70,6 +75,7 @@ Result<std::string> read_text_file(const std::string& path) {
 }
 
 Result<Json> select_probes(Run& run, const Args& args);
+Result<Json> picture_of(Run& run, const Args& args);
 
 const TargetRegistration inspector_target(Target{
     "inspector",
@@ -88,6 +94,7 @@ const TargetRegistration inspector_target(Target{
                 editor->changed();
             }
         }
+        editor->window = window.get();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         if (run.flags.count("core") > 0) {
@@ -172,9 +179,35 @@ const TargetRegistration inspector_target(Target{
           const Editor& editor = *panel->editor();
           exports::HtmlExportSource source{editor.document, editor.images, editor.web_fonts, editor.default_family};
           return Json(exports::HtmlExport::make(source, std::nullopt, {}, "Export").build());
-      }}},
+      }},
+     {"picture", [](Run& run, const Args& args) { return picture_of(run, args); }}},
     {{"select", [](Run& run, const Args& args) { return select_probes(run, args); }}},
 });
+
+Result<Json> picture_of(Run& run, const Args& args) {
+    inspector::Inspector* panel = inspector_of(run);
+    if (panel == nullptr) return design_core::err("the window is not the inspector target");
+    if (args.size() != 1) return design_core::err("picture needs the path of the PNG to write");
+    auto task = exports::render(panel->editor(), std::nullopt, 1.0f, true);
+    bool finished = false;
+    task.start([&] { finished = true; });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!finished && std::chrono::steady_clock::now() < end) {
+        QEventLoop turn;
+        QTimer::singleShot(2, &turn, &QEventLoop::quit);
+        turn.exec();
+    }
+    if (!finished) return design_core::err("the render did not finish");
+    const auto& rendered = task.result();
+    if (!rendered.ok()) return design_core::err(rendered.error());
+    auto png = exports::encode(rendered.value().picture, exports::Format::Png);
+    if (!png.ok()) return design_core::err(png.error());
+    QFile file(QString::fromStdString(args[0]));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(png.value().data()), qint64(png.value().size())) != qint64(png.value().size()))
+        return design_core::err("could not write " + args[0]);
+    return Json{{"path", args[0]}, {"width", rendered.value().picture.width}, {"height", rendered.value().picture.height}};
+}
 
 inspector::Field* field_of(inspector::Inspector& panel, const std::string& key) {
     if (inspector::find_spec(key) == nullptr) return nullptr;

@@ -1,0 +1,81 @@
+// What the canvas's clipboard and drop scripts on a real X desktop share: a fresh configuration with a
+// document key in the desktop keyring, the program opened on one page with its window in front and the
+// agent tools connected (the official MCP SDK client), waiting for the agent's answers, and the clipboard
+// held and read through xclip.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startHeadless } from '../oracle/headless_instance.mjs';
+import { run, sleep } from './desktop.mjs';
+import { connectTools, frontWindow } from './olvik_window.mjs';
+
+// Resolves with the first truthy answer of the asynchronous `probe`; throws, naming `what`, after `timeout` ms.
+export async function eventually(what, probe, timeout = 15000) {
+  const deadline = Date.now() + timeout;
+  while (Date.now() < deadline) {
+    const answer = await probe();
+    if (answer) return answer;
+    await sleep(100);
+  }
+  throw new Error(`${what}: not within ${timeout} ms`);
+}
+
+// A configuration folder (onboarded, no autosave, nothing fetched from the web) holding `page` as page.html.
+export function freshConfig(name, page) {
+  execFileSync('secret-tool', ['store', '--label', 'Olvik document key', 'application', 'olvik', 'service',
+    'Olvik document key', 'account', 'documents'], { input: 'correct horse battery staple' });
+  const config = mkdtempSync(join(tmpdir(), `olvik-x11-${name}-`));
+  mkdirSync(join(config, 'olvik'));
+  writeFileSync(join(config, 'olvik', 'settings.json'),
+    JSON.stringify({ onboarded: true, autosave: false, fetch_from_web: false }));
+  writeFileSync(join(config, 'page.html'), page);
+  return config;
+}
+
+// The program on the configuration's page: its window in front, the tools, the page's document id, and
+// `html(document, includeIds)`, the get_html text of a whole design.
+export async function openPage(program, config, name) {
+  const instance = await startHeadless(program, { configDir: config, env: { QT_QPA_PLATFORM: 'xcb' },
+    args: [join(config, 'page.html')] });
+  const { window, geometry } = await frontWindow(instance);
+  const { client, call: structured } = await connectTools(instance, name);
+  const call = async (tool, args = {}) => {
+    const answer = await structured(tool, args);
+    return answer.data ?? answer;
+  };
+  const document = await eventually('the page open', async () => {
+    const listed = (await client.callTool({ name: 'list_documents', arguments: {} })).structuredContent.documents;
+    return listed.length === 1 ? listed[0].document : null;
+  });
+  const html = async (of = document, includeIds = false) => {
+    const result = await client.callTool({ name: 'get_html', arguments: { document: of, include_ids: includeIds } });
+    assert.notEqual(result.isError, true, JSON.stringify(result));
+    return result.content.map((item) => item.text ?? '').join('');
+  };
+  return { instance, window, geometry, client, call, document, html };
+}
+
+// A click at a share of the window's width and height: on empty canvas it clears the selection and gives
+// the canvas the keyboard.
+export async function clickAt(window, geometry, fx, fy) {
+  run('xdotool', 'windowactivate', '--sync', window);
+  run('xdotool', 'mousemove', '--window', window, String(Math.round(Number(geometry.WIDTH) * fx)),
+    String(Math.round(Number(geometry.HEIGHT) * fy)), 'click', '1');
+  await sleep(250);
+}
+
+export const keys = (...names) => run('xdotool', 'key', '--delay', '60', ...names);
+
+// xclip owns the clipboard with the file's bytes under `target`, or with `text` as text; it stays in the
+// background serving them.
+export function holdFile(target, file) {
+  execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-i', file], { stdio: ['ignore', 'ignore', 'ignore'] });
+}
+export function holdText(text) {
+  execFileSync('xclip', ['-selection', 'clipboard'], { input: text, stdio: ['pipe', 'ignore', 'ignore'] });
+}
+export const clipboardTargets = () =>
+  run('xclip', '-selection', 'clipboard', '-t', 'TARGETS', '-o').split('\n').map((line) => line.trim());
+export const clipboardText = () => execFileSync('xclip', ['-selection', 'clipboard', '-o']).toString('utf8');
