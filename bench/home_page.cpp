@@ -81,8 +81,8 @@ class PaintWatch : public QObject {
 class NoStorage final : public cloud::CloudStorage {
   public:
     std::optional<std::string> mirror_file(const std::string&) const override { return std::nullopt; }
-    void open(const cloud::RemoteFile&) override {}
-    void remove(const cloud::RemoteFile&) override {}
+    void open(const cloud::RemoteFile&, std::shared_ptr<DocumentsSide>) override {}
+    void remove(const cloud::RemoteFile&, std::shared_ptr<WindowSide>) override {}
 };
 
 void install_globals() {
@@ -102,7 +102,7 @@ void install_globals() {
     }
     Globals::of_app().set(std::move(recents));
     cloud::Cloud listing;
-    listing.listed = true;
+    listing.loaded = true;
     listing.storage = std::make_shared<NoStorage>();
     for (int i = 0; i < 500; ++i)
         listing.files.push_back(

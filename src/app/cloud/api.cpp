@@ -335,8 +335,9 @@ Result<net::ApiReply> send(std::string_view method, const std::string& url, std:
     return net::api(method, url, token, if_match, body, through);
 }
 
+// The design's bytes as they are, not copied: the request ends before the caller's bytes go.
 net::ApiBody design_body(std::span<const std::uint8_t> bytes) {
-    return net::ApiBody{"application/octet-stream", Bytes(bytes.begin(), bytes.end())};
+    return net::ApiBody{"application/octet-stream", {}, bytes};
 }
 
 bool success(std::uint16_t status) { return status >= 200 && status <= 299; }

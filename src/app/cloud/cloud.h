@@ -1,18 +1,20 @@
 #pragma once
-// The cloud designs as the Home page reads them: the `Cloud` global (the listing of the signed-in
-// organisation's designs, whether a listing has completed since start and the last listing's error) and
-// the two things a person does with one: open it and delete it.
+// The cloud designs of the signed-in organisation: the `Cloud` global (the last listing, the last failure,
+// the cloud lock), kept in step with the account, refreshed at start, on a change of organisation and
+// after every change sent to the cloud; and the two things Home does with a listed design: open it and
+// delete it.
 //
-// FIXME: the synchronisation (listing, downloads, uploads) is not built yet. Until it is, the `Cloud` global
-// is installed by nothing but tests, and what the storage does (downloads into the mirror, deletes on the
-// server) is reached through `CloudStorage`, which the global carries.
+// Every job that changes the mirror folder or its "cloud.json" (an open's download, an upload, a rename, a
+// delete) holds the cloud lock, so no two of them ever interleave. The listing holds none. All changes of
+// the global happen on the UI thread; requests, reads and writes on the background pool.
 
-#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/async/mutex.h"
 #include "app/cloud/api.h"
 
 namespace olvik {
@@ -22,34 +24,62 @@ class WindowSide;
 
 namespace olvik::cloud {
 
-// What the cloud storage does for a design; every call returns at once and reports its own failures.
+// What Home's rows reach of the mirror; the real one (`mirror_storage`) goes through the cloud service,
+// tests put their own in its place. Every call returns at once and reports its own failures.
 class CloudStorage {
   public:
     virtual ~CloudStorage() = default;
     // The mirror file of design `id` as the mirror's index names it; nothing when it has none.
     virtual std::optional<std::string> mirror_file(const std::string& id) const = 0;
-    // Downloads the design into the mirror when needed, then opens it in a tab.
-    virtual void open(const RemoteFile& file) = 0;
-    // Deletes the design on the server, removes its mirror file and index entry and lists again.
-    virtual void remove(const RemoteFile& file) = 0;
+    // Makes the local copy current (downloading when needed) and opens it in a tab of `documents`.
+    virtual void open(const RemoteFile& file, std::shared_ptr<DocumentsSide> documents) = 0;
+    // Deletes the design in the cloud, then its index entry and mirror file, and lists again.
+    virtual void remove(const RemoteFile& file, std::shared_ptr<WindowSide> window) = 0;
 };
+
+std::shared_ptr<CloudStorage> mirror_storage();
 
 // The application global of the cloud mirror.
 struct Cloud {
-    // In listing order.
+    // The last successful listing, in the service's order.
     std::vector<RemoteFile> files;
-    // The message of the last failed listing; nothing after a successful one.
+    // The failure of the last listing or upload; cleared by the next success of either.
     std::optional<std::string> error;
-    // Whether a listing has succeeded since start.
-    bool listed = false;
+    // The organisation this state belongs to.
+    std::optional<std::string> organization;
+    // The cloud lock: made once, kept through every reset, so a job of the previous organisation still
+    // excludes the next one's.
+    std::shared_ptr<async::AsyncMutex> lock;
+    // A listing has succeeded for this organisation.
+    bool loaded = false;
     std::shared_ptr<CloudStorage> storage;
+
+    // Start-up, after the account: installs the global, follows the account and refreshes.
+    static void init();
 };
+
+// Lists the cloud designs, then sends every changed mirror file, one after another. Returns at once;
+// nothing while signed out.
+void refresh();
 
 // Opens a cloud design: brings its tab to the front when its mirror file is open, else starts the
 // storage's open. Nothing while signed out (no mirror folder) or without the `Cloud` global.
-void open(const RemoteFile& file, DocumentsSide& documents);
+void open(const RemoteFile& file, std::shared_ptr<DocumentsSide> documents);
 
 // Deletes a cloud design after asking in `window`; refused while the design is open.
 void delete_design(const RemoteFile& file, std::shared_ptr<WindowSide> window);
+
+// The open's blocking halves, under the cloud lock: `fetch` decides whether the local copy serves (its path,
+// `downloaded` empty) or downloads the design next to its target; `settle` moves the download into place and
+// records it in the index.
+struct Fetched {
+    std::filesystem::path target;
+    // The downloaded bytes' temporary file; none when the local copy is opened as it is.
+    std::optional<std::filesystem::path> downloaded;
+    std::string sha256;
+};
+Result<Fetched> fetch(const RemoteFile& remote, const std::filesystem::path& folder, std::string_view token);
+Result<std::filesystem::path> settle(const RemoteFile& remote, const std::filesystem::path& folder,
+                                     const Fetched& fetched);
 
 }  // namespace olvik::cloud

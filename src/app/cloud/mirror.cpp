@@ -61,24 +61,4 @@ bool is_cloud_path(std::string_view path) {
     return lies_under(std::filesystem::path(path), std::filesystem::path(*mirrors));
 }
 
-void saved(const std::string& path) {
-    const Session* session = Globals::of_app().get<Session>();
-    const std::optional<std::string> mirror = dir();
-    if (session == nullptr || !mirror || !session->upload) return;
-    if (!lies_under(std::filesystem::path(path), std::filesystem::path(*mirror))) return;
-    session->upload(path);
-}
-
-void renamed(const std::string& old_path, const std::string& new_path) {
-    const Session* session = Globals::of_app().get<Session>();
-    const std::optional<std::string> mirror = dir();
-    if (session == nullptr || !mirror || !session->rename) return;
-    const std::filesystem::path from(old_path);
-    const std::filesystem::path to(new_path);
-    const std::filesystem::path folder = std::filesystem::path(*mirror).lexically_normal();
-    if (!from.has_filename() || !to.has_filename() || !to.has_stem()) return;
-    if (from.parent_path().lexically_normal() != folder) return;
-    session->rename(old_path, new_path);
-}
-
 }  // namespace olvik::cloud

@@ -27,6 +27,7 @@
 #include "app/async/oneshot.h"
 #include "app/async/timer.h"
 #include "app/cloud/mirror.h"
+#include "app/cloud/upload.h"
 #include "app/documents/recent.h"
 #include "app/kit/window_root.h"
 #include "app/documents/save.h"

@@ -10,6 +10,7 @@
 
 #include "app/async/oneshot.h"
 #include "app/cloud/mirror.h"
+#include "app/cloud/upload.h"
 #include "app/documents/list.h"
 #include "app/documents/recent.h"
 #include "app/file/paths.h"
@@ -131,7 +132,7 @@ async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination dest
     if (editor->reset_count == reset_count) {
         complete(*editor, target, done.value());
         Recents::add(target);
-        cloud::saved(target);
+        cloud::saved(target, window);
         if (!quiet) notify(window, NoticeKind::Success, "Saved " + file::file_name(target));
         done.value().document_lock = {};
         queue_lock = {};

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +41,10 @@ struct Request {
     std::string url;
     // Sent in this order; a "User-Agent" here replaces the agent's own.
     std::vector<std::pair<std::string, std::string>> headers;
-    // Sent with POST, PUT and PATCH only.
+    // Sent with POST, PUT and PATCH only: `body_view` when it is not empty (no copy; the caller keeps it
+    // alive), else `body`.
     Bytes body;
+    std::span<const std::uint8_t> body_view;
     bool has_body = false;
     // Stop at the final status when it is outside 200 to 299, without reading the body.
     bool body_only_on_success = false;

@@ -41,7 +41,11 @@ Result<ApiReply, std::string> api(std::string_view method, const std::string& ur
     } else if (method == "POST" || method == "PUT" || method == "PATCH") {
         if (if_match) request.headers.emplace_back("If-Match", *if_match);
         request.headers.emplace_back("Content-Type", body ? body->content_type : "application/json");
-        request.body = body ? body->bytes : Bytes{'{', '}'};
+        if (body && !body->view.empty()) {
+            request.body_view = body->view;
+        } else {
+            request.body = body ? body->bytes : Bytes{'{', '}'};
+        }
         request.has_body = true;
     } else {
         return design_core::err("unsupported method " + std::string(method));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ namespace olvik::net {
 struct ApiBody {
     std::string content_type;
     Bytes bytes;
+    // Sent in place of `bytes` when not empty; the caller keeps what it views alive for the request.
+    std::span<const std::uint8_t> view;
 };
 
 struct ApiReply {

@@ -601,7 +601,7 @@ StartPage::StartPage(std::shared_ptr<DocumentsSide> documents, QWidget* parent)
     cloud_ = new Section(
         "start-cloud", "Olvik Cloud", "cloud", "delete-cloud", "Delete", [this](Row* row, std::size_t i) {
             row->on_open([this, i] {
-                if (i < cloud_files_.size()) cloud::open(cloud_files_[i], *this->documents());
+                if (i < cloud_files_.size()) cloud::open(cloud_files_[i], this->documents());
             });
             row->on_trash([this, i] {
                 if (i < cloud_files_.size())
@@ -694,7 +694,7 @@ void StartPage::apply_cloud() {
         return;
     }
     QString status;
-    if (cloud->listed) {
+    if (cloud->loaded) {
         if (cloud->files.empty()) status = "Designs you save are kept here, sealed with your key.";
     } else if (!cloud->error) {
         status = QString::fromUtf8("Loading…");

@@ -13,6 +13,7 @@
 #include "app/actions/keymap.h"
 #include "app/actions/menu_bar.h"
 #include "app/chrome.h"
+#include "app/cloud/cloud.h"
 #include "app/cloud/mirror.h"
 #include "app/documents/app_actions.h"
 #include "app/documents/list.h"
@@ -164,6 +165,7 @@ Outcome Startup::windowed() {
     step("account");
     account::Account::init(std::make_shared<keys::Keychain>("Olvik account", "session"));
     step("cloud");
+    cloud::Cloud::init();
     step("window");
     const std::optional<documents::WindowEntry> opened = documents::open_window();
     kit::WindowRoot* window = opened ? documents::root_of(opened->window) : nullptr;

@@ -40,7 +40,9 @@ A record is {"id", "name", "sha256", "revision", "updated_at"}. The admin door c
   POST /_admin/file      {"id": I, "name": T, "content": TEXT}: creates the file or gives it new content
                          and the next revision
   POST /_admin/delete    {"id": I}: the file is gone
-  GET  /_admin/state     {"files": [records with "size"]}
+  POST /_admin/slow_changes {"seconds": S}: every changing file request takes S seconds longer
+  GET  /_admin/state     {"files": [records with "size", "content"], "overlaps": N}: N changing file
+                         requests began while another was being answered
 """
 import argparse
 import datetime
@@ -70,6 +72,9 @@ class State:
         self.log_path = log_path
         self.requests = 0
         self.files = {}  # id -> {"name", "content", "revision", "updated_at"}, in creation order
+        self.changing = 0
+        self.change_delay = 0.0  # changing file requests being answered now
+        self.overlaps = 0  # changing file requests that began while another was being answered
         self.next_id = 1
 
     def record(self, file_id):
@@ -126,6 +131,22 @@ class Handler(BaseHTTPRequestHandler):
 
     def files(self, method, path, query, token, live, body):
         state = self.server.state
+        if method == "GET":
+            return self.file_request(method, path, query, token, live, body)
+        # Changing requests count, so that a test sees any two of them answered at once.
+        with state.lock:
+            state.changing += 1
+            if state.changing > 1:
+                state.overlaps += 1
+        try:
+            time.sleep(state.change_delay)
+            return self.file_request(method, path, query, token, live, body)
+        finally:
+            with state.lock:
+                state.changing -= 1
+
+    def file_request(self, method, path, query, token, live, body):
+        state = self.server.state
         if not live:
             return self.answer(401, b'{"message":"Sign in again."}')
         parts = path.split("/")
@@ -174,13 +195,16 @@ class Handler(BaseHTTPRequestHandler):
                     state.faults[request["path"]] = request
                 elif path == "/_admin/file":
                     state.put_file(request["id"], request.get("name"), request.get("content", "").encode("utf-8"))
+                elif path == "/_admin/slow_changes":
+                    state.change_delay = float(request.get("seconds", 0))
                 elif path == "/_admin/delete":
                     state.files.pop(request["id"], None)
                 elif path == "/_admin/state":
                     files = []
                     for i in state.files:
-                        files.append(dict(state.record(i), size=len(state.files[i]["content"])))
-                    return self.json_answer(200, {"files": files})
+                        files.append(dict(state.record(i), size=len(state.files[i]["content"]),
+                                          content=state.files[i]["content"].decode("utf-8", "replace")))
+                    return self.json_answer(200, {"files": files, "overlaps": state.overlaps})
                 elif path == "/_admin/sign_in":
                     state.sign_in = {**state.sign_in, **request}
                 elif path == "/_admin/code":

@@ -16,9 +16,11 @@ class FakeWindow final : public WindowSide {
     void notify(NoticeKind kind, std::string text) override {
         if (auto list = list_.lock()) list->notices.push_back({number_, kind, std::move(text)});
     }
-    void prompt(PromptLevel, std::string, std::string, std::vector<std::string>,
+    void prompt(PromptLevel, std::string message, std::string, std::vector<std::string>,
                 std::function<void(std::optional<int>)> answered) override {
-        answered(std::nullopt);
+        auto list = list_.lock();
+        if (list) list->prompts.push_back(std::move(message));
+        answered(list ? list->prompt_answer : std::nullopt);
     }
     bool is_open(std::string_view path) const override {
         auto list = list_.lock();

@@ -48,6 +48,8 @@ class FakeDocuments : public DocumentsSide, public std::enable_shared_from_this<
     std::function<void(Unlock&)> on_unlock;
     keys::Keyring* keyring = nullptr;       // what "remember" stores into
     std::vector<std::string> chosen_files;  // the file dialog's answer
+    std::vector<std::string> prompts;       // the messages of the windows' prompts
+    std::optional<int> prompt_answer;       // how every prompt is answered; nothing: closed unanswered
     std::shared_ptr<WindowSide> window(int number);
 
     // A window with Home in front.

@@ -107,7 +107,6 @@ class SaveCommands : public ::testing::Test {
         }
         settle();
         documents::Documents::close_all();
-        Globals::of_app().remove<cloud::Session>();
         testing::sign_out_quietly();
         Settings::update([](Preferences& preferences) { preferences = Preferences{}; });
         if (old_config_) {
@@ -389,13 +388,11 @@ TEST_F(SaveCommands, TheReplacePromptInTheWindow) {
     }
 }
 
-// Signed in with a mirror: a new design goes into the mirror folder under its title without a dialog
-// and is handed to the upload; the next new one becomes Untitled 2.olvik. With local_first on, the
+// Signed in with a mirror: a new design goes into the mirror folder under its title without a dialog;
+// the next new one becomes Untitled 2.olvik. With local_first on, the
 // dialog asks, starting in the designs folder.
 TEST_F(SaveCommands, SignedInSavesIntoTheMirror) {
-    std::vector<std::string> uploads;
     testing::sign_in_as("org-7");
-    Globals::of_app().set(cloud::Session{[&](const std::string& path) { uploads.push_back(path); }});
     const std::optional<std::string> mirror = cloud::dir();
     ASSERT_TRUE(mirror.has_value());
     EXPECT_EQ(*mirror, (dir_ / "config" / "olvik" / "Cloud" / "org-7").string());
@@ -411,7 +408,6 @@ TEST_F(SaveCommands, SignedInSavesIntoTheMirror) {
     EXPECT_EQ(second->path, untitled_2);
     EXPECT_EQ(second->title(), "Untitled 2");
     EXPECT_TRUE(opens_with(untitled_2, passphrase));
-    EXPECT_EQ(uploads, (std::vector<std::string>{untitled.string(), untitled_2.string()}));
     EXPECT_EQ(notices(), (std::vector<std::string>{"Saved Untitled.olvik", "Saved Untitled 2.olvik"}));
 
     // Save As of a mirrored design starts in its base folder, which the save made the mirror folder.
@@ -434,7 +430,6 @@ TEST_F(SaveCommands, SignedInSavesIntoTheMirror) {
               false);
     EXPECT_EQ(offered.first, (dir_ / "designs").string());
     EXPECT_FALSE(third->path.has_value());
-    EXPECT_EQ(uploads.size(), 2u);
 }
 
 // An organisation id that is not a plain folder name gives no mirror folder: signed out as far as

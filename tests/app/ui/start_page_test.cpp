@@ -88,8 +88,8 @@ class FakeStorage final : public cloud::CloudStorage {
         if (found == mirrored.end()) return std::nullopt;
         return found->second;
     }
-    void open(const cloud::RemoteFile& file) override { log.push_back("open " + file.id); }
-    void remove(const cloud::RemoteFile& file) override { log.push_back("remove " + file.id); }
+    void open(const cloud::RemoteFile& file, std::shared_ptr<DocumentsSide>) override { log.push_back("open " + file.id); }
+    void remove(const cloud::RemoteFile& file, std::shared_ptr<WindowSide>) override { log.push_back("remove " + file.id); }
 };
 
 bool wait_until(const std::function<bool()>& done) {
@@ -233,11 +233,11 @@ TEST_F(StartPageTest, TextsThroughTheCloudListingsStates) {
     cloud::Cloud failed;
     failed.error = "Could not list your designs: the service did not answer";
     cloud::Cloud empty;
-    empty.listed = true;
+    empty.loaded = true;
     cloud::Cloud held;
     held.files = {remote("c1", "Poster")};
     cloud::Cloud failed_after_listing;
-    failed_after_listing.listed = true;
+    failed_after_listing.loaded = true;
     failed_after_listing.files = {remote("c1", "Poster")};
     failed_after_listing.error = "offline";
     const std::string age = start::cloud_age("2024-02-29T12:00:00Z", std::chrono::system_clock::now());
@@ -333,7 +333,7 @@ TEST_F(StartPageTest, TrashPromptsAndOpensNothingARowOpens) {
 
 TEST_F(StartPageTest, CloudRowsOpenTheirTabOrTheStorageAndDeleteAfterAsking) {
     cloud::Cloud listing;
-    listing.listed = true;
+    listing.loaded = true;
     listing.files = {remote("c1", "Poster"), remote("c2", "Card", "2024-2-29")};
     storage_->mirrored["c1"] = (folder_ / "mirror" / "Poster.olvik").string();
     documents_->open[storage_->mirrored["c1"]] = 3;
@@ -351,7 +351,7 @@ TEST_F(StartPageTest, CloudRowsOpenTheirTabOrTheStorageAndDeleteAfterAsking) {
     storage_->log.clear();
     click(find("delete-cloud-1"));
     settle();
-    ASSERT_EQ(root_->dialog_titles(), std::vector<std::string>{"Delete \u201cCard\u201d from Olvik Cloud?"});
+    ASSERT_EQ(root_->dialog_titles(), std::vector<std::string>{"Delete \u201cCard\u201d?"});
     EXPECT_TRUE(storage_->log.empty());
     click(find("prompt-1"));
     settle();
@@ -388,7 +388,7 @@ TEST_F(StartPageTest, TheColumnScrollsInAShortWindowAndItsLastRowOpens) {
         paths.push_back(design("home/Designs/Design " + std::to_string(i) + ".olvik"));
     set_recents(paths);
     cloud::Cloud listing;
-    listing.listed = true;
+    listing.loaded = true;
     for (int i = 0; i < 30; ++i)
         listing.files.push_back(remote("c" + std::to_string(i), "Cloud " + std::to_string(i)));
     sign_in(listing);
@@ -412,7 +412,7 @@ TEST_F(StartPageTest, TheColumnScrollsInAShortWindowAndItsLastRowOpens) {
 TEST_F(StartPageTest, ALongCloudListMakesItsRowsAsTheyComeIntoView) {
     set_recents({design("home/Designs/Card.olvik")});
     cloud::Cloud listing;
-    listing.listed = true;
+    listing.loaded = true;
     for (int i = 0; i < 500; ++i)
         listing.files.push_back(remote("c" + std::to_string(i), "Cloud " + std::to_string(i)));
     sign_in(listing);
@@ -447,7 +447,7 @@ TEST_F(StartPageTest, ARefreshWithNothingChangedRebuildsNoRow) {
     const std::string second = design("home/Designs/Second.olvik");
     set_recents({first, second});
     cloud::Cloud listing;
-    listing.listed = true;
+    listing.loaded = true;
     listing.files = {remote("c1", "Poster")};
     sign_in(listing);
     open_page();
@@ -562,7 +562,7 @@ TEST_F(StartPageTest, Pictures) {
         shoot(root_.get(), "focused-" + name);
         QApplication::focusWidget()->clearFocus();
         cloud::Cloud listing;
-        listing.listed = true;
+        listing.loaded = true;
         const auto now = std::chrono::system_clock::now();
         const auto stamp = [&](std::chrono::seconds ago) {
             const std::time_t t = std::chrono::system_clock::to_time_t(now - ago);

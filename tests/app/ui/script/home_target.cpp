@@ -31,8 +31,8 @@ QPointer<start::StartPage> page;
 class NoStorage final : public cloud::CloudStorage {
   public:
     std::optional<std::string> mirror_file(const std::string&) const override { return std::nullopt; }
-    void open(const cloud::RemoteFile&) override {}
-    void remove(const cloud::RemoteFile&) override {}
+    void open(const cloud::RemoteFile&, std::shared_ptr<DocumentsSide>) override {}
+    void remove(const cloud::RemoteFile&, std::shared_ptr<WindowSide>) override {}
 };
 
 void texts_of(const QWidget* widget, Json& texts, Json& rows) {
@@ -85,7 +85,7 @@ const StepRegistration home_cloud(
         cloud::Cloud listing;
         const std::string& state = args.front();
         if (state == "listed") {
-            listing.listed = true;
+            listing.loaded = true;
         } else if (state.rfind("error:", 0) == 0) {
             listing.error = state.substr(6);
         } else if (state != "loading") {

@@ -1,0 +1,496 @@
+// The cloud mirror kept in step with the service: the Cloud global following the account, refreshes,
+// opening from the listing, uploads after saves with conflicts kept as copies, renames and deletes, all
+// on the Qt event loop against the stand-in service (tests/app/cloud/fake_cloud.py), whose log and
+// state are the judge.
+#include "app/cloud/cloud.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/account/account.h"
+#include "app/cloud/index.h"
+#include "app/cloud/mirror.h"
+#include "app/cloud/upload.h"
+#include "app/kit/globals.h"
+#include "support/command_output.h"
+#include "support/fake_documents.h"
+#include "support/qt_loop.h"
+#include "support/scratch_dir.h"
+
+extern char** environ;
+
+namespace olvik::cloud {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr const char* kToken = "sync-session-1";
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class CloudSync : public testing::QtTest {
+  protected:
+    void SetUp() override {
+        QtTest::SetUp();
+        dir_ = testing::scratch_dir("cloud-sync");
+        fs::create_directories(dir_ / "config");
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        const std::string port_file = (dir_ / "port").string();
+        std::vector<std::string> words = {"/usr/bin/python3", OLVIK_TEST_DATA "/../cloud/fake_cloud.py", "--port-file",
+                                          port_file, "--log", (dir_ / "log.jsonl").string(), "--max-seconds", "120"};
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&fake_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        for (int i = 0; i < 200 && !fs::exists(port_file); ++i) std::this_thread::sleep_for(50ms);
+        std::ifstream(port_file) >> port_;
+        ASSERT_GT(port_, 0);
+        setenv("OLVIK_API_URL", base().c_str(), 1);
+        admin("/_admin/token", {{"token", kToken}, {"profile", {{"user", {{"email", "a@b.c"}}}}}});
+        Globals::of_app().remove<account::Account>();
+        Globals::of_app().remove<Cloud>();
+        documents_ = std::make_shared<testing::FakeDocuments>();
+        documents_->open_window();
+    }
+    void TearDown() override {
+        // Whatever a test left running ends before the service goes.
+        settle();
+        Globals::of_app().remove<Cloud>();
+        Globals::of_app().remove<account::Account>();
+        if (fake_ > 0) {
+            ::kill(fake_, SIGTERM);
+            ::waitpid(fake_, nullptr, 0);
+        }
+        unsetenv("OLVIK_API_URL");
+        fs::remove_all(dir_);
+    }
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    json admin(const std::string& path, const json& body = json::object()) {
+        write(dir_ / "admin.json", body.dump());
+        const std::string out = testing::output_of("curl -s --noproxy '*' -X POST --data-binary @'" +
+                                                   (dir_ / "admin.json").string() + "' " + base() + path);
+        return out.empty() ? json() : json::parse(out);
+    }
+    json state() { return admin("/_admin/state"); }
+    std::vector<json> logged() const {
+        std::vector<json> lines;
+        std::ifstream in(dir_ / "log.jsonl");
+        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+        return lines;
+    }
+    // "GET /files", "PUT /files/f1", "POST /files?name=…" in the order they came.
+    std::vector<std::string> requests() const {
+        std::vector<std::string> out;
+        for (const json& line : logged()) {
+            std::string text = line["method"].get<std::string>() + " " + line["path"].get<std::string>();
+            if (line.contains("query")) text += "?" + line["query"].get<std::string>();
+            out.push_back(text);
+        }
+        return out;
+    }
+
+    void sign_in(const std::string& organization = "org-7", const std::string& email = "a@b.c") {
+        account::Account account;
+        account.token = std::make_shared<const design_file::SecretBytes>(std::string_view(kToken));
+        account.profile = account::Profile{{email}, {organization, "Engines"}};
+        Globals::of_app().set(std::move(account));
+    }
+    const Cloud& cloud() const { return *Globals::of_app().get<Cloud>(); }
+    fs::path mirror() const { return dir_ / "config" / "olvik" / "Cloud" / "org-7"; }
+    // Turns of the loop until nothing of the mirror's is running: the lock free and the service quiet.
+    void settle() {
+        std::size_t seen = static_cast<std::size_t>(-1);
+        for (int quiet = 0; quiet < 15;) {
+            testing::run_until([] { return false; }, 20ms);
+            const Cloud* c = Globals::of_app().get<Cloud>();
+            const std::size_t now = logged().size();
+            quiet = (now == seen && (c == nullptr || !c->lock || !c->lock->is_locked())) ? quiet + 1 : 0;
+            seen = now;
+        }
+    }
+    // A signed-in mirror after its first refresh.
+    void start_signed_in() {
+        sign_in();
+        Cloud::init();
+        settle();
+        ASSERT_TRUE(cloud().loaded);
+    }
+    RemoteFile listed(const std::string& id) const {
+        for (const RemoteFile& f : cloud().files)
+            if (f.id == id) return f;
+        ADD_FAILURE() << id << " is not listed";
+        return {};
+    }
+    std::vector<std::string> notices() const {
+        std::vector<std::string> out;
+        for (const auto& n : documents_->notices) out.push_back(n.text);
+        return out;
+    }
+
+    fs::path dir_;
+    pid_t fake_ = 0;
+    int port_ = 0;
+    std::shared_ptr<testing::FakeDocuments> documents_;
+};
+
+TEST_F(CloudSync, TheGlobalFollowsTheAccountsOrganisation) {
+    Cloud::init();
+    settle();
+    EXPECT_TRUE(requests().empty()) << "signed out: nothing sent";
+    EXPECT_FALSE(fs::exists(dir_ / "config" / "olvik" / "Cloud"));
+    EXPECT_EQ(cloud().organization, std::nullopt);
+
+    admin("/_admin/file", {{"id", "f-a"}, {"name", "Poster"}, {"content", "poster v1"}});
+    sign_in();
+    settle();
+    EXPECT_EQ(cloud().organization, "org-7");
+    EXPECT_TRUE(cloud().loaded);
+    ASSERT_EQ(cloud().files.size(), 1u);
+    EXPECT_EQ(requests(), std::vector<std::string>{"GET /files"});
+
+    // The same organisation again (a profile refresh): no reset, no listing.
+    sign_in("org-7", "other@b.c");
+    settle();
+    EXPECT_EQ(requests().size(), 1u);
+
+    // A failed listing keeps the files and says why; the next good one clears it.
+    admin("/_admin/fault", {{"path", "/files"}, {"status", 500}, {"body", R"({"message": "Down for a moment."})"}});
+    refresh();
+    settle();
+    EXPECT_EQ(cloud().error, "Down for a moment.");
+    EXPECT_EQ(cloud().files.size(), 1u);
+    refresh();
+    settle();
+    EXPECT_EQ(cloud().error, std::nullopt);
+
+    // Another organisation: reset, listed again; signed out: reset, nothing sent.
+    const auto lock = cloud().lock;
+    sign_in("org-8");
+    settle();
+    EXPECT_EQ(cloud().organization, "org-8");
+    EXPECT_EQ(cloud().lock, lock) << "the lock outlives the reset";
+    EXPECT_EQ(requests().size(), 4u);
+    Globals::of_app().remove<account::Account>();
+    settle();
+    EXPECT_EQ(cloud().organization, std::nullopt);
+    EXPECT_TRUE(cloud().files.empty());
+    EXPECT_FALSE(cloud().loaded);
+    EXPECT_EQ(requests().size(), 4u);
+}
+
+TEST_F(CloudSync, OpeningMakesTheLocalCopyCurrentFirst) {
+    admin("/_admin/file", {{"id", "f-a"}, {"name", "Poster"}, {"content", "poster v1"}});
+    admin("/_admin/file", {{"id", "f-b"}, {"name", "Card"}, {"content", "card v1"}});
+    start_signed_in();
+    const fs::path poster = mirror() / "Poster.olvik";
+
+    // Downloaded, recorded, handed to the documents list (the bytes are no design: it says so itself).
+    open(listed("f-a"), documents_);
+    settle();
+    EXPECT_EQ(read(poster), "poster v1");
+    Index index = Index::load(mirror());
+    EXPECT_EQ(index.entries.at("Poster.olvik").id, "f-a");
+    EXPECT_EQ(index.entries.at("Poster.olvik").revision, 1);
+    EXPECT_EQ(index.entries.at("Poster.olvik").stamp, stamp_of(poster));
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_EQ(notices()[0].rfind("Could not open: ", 0), 0u) << notices()[0];
+    EXPECT_NE(notices()[0].find("Poster.olvik"), std::string::npos) << "the opener read the mirror file";
+    EXPECT_FALSE(fs::exists(mirror() / "Poster.download"));
+
+    // Current: opened without a download. With unsent edits: opened as it is, though the cloud moved on.
+    const std::size_t before = requests().size();
+    open(listed("f-a"), documents_);
+    settle();
+    EXPECT_EQ(requests().size(), before);
+    write(poster, "poster with local edits");
+    RemoteFile newer = listed("f-a");
+    newer.sha256 = std::string(64, 'b');
+    newer.revision = 2;
+    const std::size_t listed_again = requests().size();
+    open(newer, documents_);
+    settle();
+    EXPECT_EQ(requests().size(), listed_again) << "no download over unsent edits";
+    EXPECT_EQ(read(poster), "poster with local edits");
+
+    // Open in a tab: that tab comes to the front, nothing is asked.
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    editor->path = poster;
+    documents_->tabs.push_back({7, 1, editor});
+    open(listed("f-a"), documents_);
+    settle();
+    EXPECT_EQ(documents_->log.back(), "activate d7");
+    EXPECT_EQ(requests().size(), listed_again);
+    documents_->tabs.clear();
+
+    // A same-named file that is no mirror of it: the download takes " 2".
+    write(mirror() / "Card.olvik", "someone else's card");
+    open(listed("f-b"), documents_);
+    settle();
+    EXPECT_EQ(read(mirror() / "Card 2.olvik"), "card v1");
+    EXPECT_EQ(read(mirror() / "Card.olvik"), "someone else's card");
+    EXPECT_EQ(Index::load(mirror()).entries.at("Card 2.olvik").id, "f-b");
+
+    // A download unlike its listed hash is the revision after the listed one.
+    RemoteFile stale = listed("f-b");
+    stale.sha256 = std::string(64, '0');
+    fs::remove(mirror() / "Card 2.olvik");
+    open(stale, documents_);
+    settle();
+    EXPECT_EQ(Index::load(mirror()).entries.at("Card 2.olvik").revision, stale.revision + 1);
+
+    // An index that cannot be written: the open says so; the download stays.
+    fs::remove(mirror() / "cloud.json");
+    fs::create_directory(mirror() / "cloud.json");
+    documents_->notices.clear();
+    fs::remove(mirror() / "Card 2.olvik");
+    open(stale, documents_);
+    settle();
+    ASSERT_EQ(notices().size(), 1u);
+    EXPECT_EQ(notices()[0].rfind("Could not open: ", 0), 0u);
+    EXPECT_NE(notices()[0].find("cloud.json"), std::string::npos) << notices()[0];
+}
+
+// A tab opened on the mirror file while the open waits for the lock keeps its file.
+TEST_F(CloudSync, ATabOpenedWhileTheOpenWaitedKeepsItsFile) {
+    admin("/_admin/file", {{"id", "f-a"}, {"name", "Poster"}, {"content", "poster v1"}});
+    start_signed_in();
+    const fs::path poster = mirror() / "Poster.olvik";
+    open(listed("f-a"), documents_);
+    settle();
+    admin("/_admin/file", {{"id", "f-a"}, {"content", "poster v2"}});
+    refresh();
+    settle();
+    // Hold the lock, ask to open, open a tab on the file meanwhile, then let go.
+    auto held = std::make_shared<async::AsyncMutex::Guard>();
+    [](std::shared_ptr<async::AsyncMutex> lock, std::shared_ptr<async::AsyncMutex::Guard> out) -> async::Task<async::Done> {
+        *out = co_await lock->lock();
+        co_return async::Done{};
+    }(cloud().lock, held).detach();
+    testing::run_until([&] { return static_cast<bool>(*held); }, 2s);
+    open(listed("f-a"), documents_);
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    editor->path = poster;
+    documents_->tabs.push_back({9, 1, editor});
+    *held = {};
+    settle();
+    EXPECT_EQ(read(poster), "poster v1") << "the open tab's file was not replaced";
+    EXPECT_EQ(documents_->log.back(), "activate d9");
+    EXPECT_FALSE(fs::exists(mirror() / "Poster.download"));
+}
+
+TEST_F(CloudSync, SavesReachTheCloudAndNeverOverwriteAnotherVersion) {
+    admin("/_admin/file", {{"id", "f-a"}, {"name", "Poster"}, {"content", "poster v1"}});
+    start_signed_in();
+    const fs::path poster = mirror() / "Poster.olvik";
+    open(listed("f-a"), documents_);
+    settle();
+    auto window = documents_->window(1);
+    auto since = [&](std::size_t at) {
+        const std::vector<std::string> all = requests();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(at), all.end());
+    };
+
+    // Same bytes, new time: nothing sent, the stamp kept.
+    std::size_t at = requests().size();
+    ASSERT_EQ(std::system(("touch -d '2031-01-01' '" + poster.string() + "'").c_str()), 0);
+    saved(poster.string(), window);
+    settle();
+    EXPECT_TRUE(since(at).empty());
+    EXPECT_EQ(Index::load(mirror()).entries.at("Poster.olvik").stamp, stamp_of(poster));
+
+    // A change: updated with the revision it was based on, then listed again.
+    at = requests().size();
+    write(poster, "poster v2 from here");
+    saved(poster.string(), window);
+    settle();
+    EXPECT_EQ(since(at), (std::vector<std::string>{"PUT /files/f-a", "GET /files"}));
+    EXPECT_EQ(logged()[at]["if_match"], "\"1\"");
+    EXPECT_EQ(Index::load(mirror()).entries.at("Poster.olvik").revision, 2);
+
+    // Changed elsewhere too: the other version stays, this one goes up as a copy the file now mirrors.
+    admin("/_admin/file", {{"id", "f-a"}, {"content", "poster v3 from elsewhere"}});
+    at = requests().size();
+    write(poster, "poster v3 from here");
+    saved(poster.string(), window);
+    settle();
+    EXPECT_EQ(since(at), (std::vector<std::string>{"PUT /files/f-a", "POST /files?name=Poster%20%28this%20computer%29",
+                                                   "GET /files"}));
+    EXPECT_EQ(notices().back(),
+              "This design was also changed somewhere else, so your version was saved as \u201cPoster (this computer)\u201d.");
+    const json after = state();
+    ASSERT_EQ(after["files"].size(), 2u);
+    EXPECT_EQ(after["files"][0]["content"], "poster v3 from elsewhere");
+    EXPECT_EQ(after["files"][0]["revision"], 3);
+    const std::string copy = after["files"][1]["id"];
+    EXPECT_EQ(Index::load(mirror()).entries.at("Poster.olvik").id, copy);
+    EXPECT_EQ(cloud().files.size(), 2u);
+
+    // Deleted elsewhere: made again under its title, silently.
+    admin("/_admin/delete", {{"id", copy}});
+    const std::size_t notes = notices().size();
+    at = requests().size();
+    write(poster, "poster v4");
+    saved(poster.string(), window);
+    settle();
+    EXPECT_EQ(since(at), (std::vector<std::string>{"PUT /files/" + copy, "POST /files?name=Poster", "GET /files"}));
+    EXPECT_EQ(notices().size(), notes);
+
+    // Outside the folder or in a subfolder of it: nothing. Two dots: titled by everything before the last.
+    fs::create_directories(mirror() / "sub");
+    write(mirror() / "sub" / "Inner.olvik", "x");
+    write(dir_ / "Elsewhere.olvik", "x");
+    at = requests().size();
+    saved((mirror() / "sub" / "Inner.olvik").string(), window);
+    saved((dir_ / "Elsewhere.olvik").string(), window);
+    write(mirror() / "a.b.olvik", "dotted");
+    saved((mirror() / "a.b.olvik").string(), window);
+    settle();
+    EXPECT_EQ(since(at), (std::vector<std::string>{"POST /files?name=a.b", "GET /files"}));
+}
+
+TEST_F(CloudSync, RefreshesSendChangedFilesAndStopAtTheFirstFailure) {
+    start_signed_in();
+    for (const char* name : {"One.olvik", "Two.olvik", "Three.olvik"}) write(mirror() / name, std::string("design ") + name);
+    // The folder's own order; the second file grows past the largest design (sparse, nothing written).
+    std::vector<fs::path> order;
+    for (const auto& item : fs::directory_iterator(mirror()))
+        if (item.path().extension() == ".olvik") order.push_back(item.path());
+    ASSERT_EQ(order.size(), 3u);
+    fs::resize_file(order[1], largest_design + 10);
+    const std::size_t at = requests().size();
+    refresh();
+    settle();
+    const std::vector<std::string> all = requests();
+    const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(at), all.end());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "GET /files");
+    EXPECT_EQ(sent[1], "POST /files?name=" + order[0].stem().string());
+    ASSERT_TRUE(cloud().error.has_value());
+    EXPECT_EQ(cloud().error->rfind("Some designs aren't uploaded yet: ", 0), 0u) << *cloud().error;
+
+    // The file made small again: the next refresh sends the other two.
+    fs::resize_file(order[1], 10);
+    refresh();
+    settle();
+    EXPECT_EQ(state()["files"].size(), 3u);
+    EXPECT_EQ(cloud().error, std::nullopt);
+
+    // cloud.json lost: the unchanged files are found in the listing by their content, none sent again.
+    fs::remove(mirror() / "cloud.json");
+    write(mirror() / "cloud.json", "{not json");
+    const std::size_t before = requests().size();
+    refresh();
+    settle();
+    EXPECT_EQ(requests().size(), before + 1) << "only the listing";
+    EXPECT_EQ(Index::load(mirror()).entries.size(), 3u);
+    EXPECT_EQ(state()["files"].size(), 3u);
+}
+
+TEST_F(CloudSync, RenamesAndDeletesFollowTheFile) {
+    admin("/_admin/file", {{"id", "f-a"}, {"name", "Poster"}, {"content", "poster v1"}});
+    start_signed_in();
+    open(listed("f-a"), documents_);
+    settle();
+    const Entry entry = Index::load(mirror()).entries.at("Poster.olvik");
+
+    fs::rename(mirror() / "Poster.olvik", mirror() / "Flyer.olvik");
+    renamed((mirror() / "Poster.olvik").string(), (mirror() / "Flyer.olvik").string());
+    settle();
+    const Index renamed_index = Index::load(mirror());
+    EXPECT_FALSE(renamed_index.entries.contains("Poster.olvik"));
+    EXPECT_EQ(renamed_index.entries.at("Flyer.olvik"), entry) << "the same id, revision, hash and stamp";
+    EXPECT_EQ(state()["files"][0]["name"], "Flyer");
+    // Never uploaded: nothing in the cloud.
+    write(mirror() / "Local.olvik", "x");
+    const std::size_t at = requests().size();
+    renamed((mirror() / "Local.olvik").string(), (mirror() / "Local 2.olvik").string());
+    settle();
+    EXPECT_EQ(requests().size(), at);
+
+    // Open in a tab: refused with the notice, nothing sent.
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    editor->path = mirror() / "Flyer.olvik";
+    documents_->tabs.push_back({3, 1, editor});
+    documents_->prompt_answer = 1;
+    delete_design(listed("f-a"), documents_->window(1));
+    settle();
+    EXPECT_EQ(notices().back(), "Close this design before deleting it.");
+    EXPECT_EQ(requests().size(), at);
+
+    // Cancelled: nothing. "Delete": gone in the cloud, the index and the folder.
+    documents_->tabs.clear();
+    documents_->prompt_answer = 0;
+    delete_design(listed("f-a"), documents_->window(1));
+    settle();
+    EXPECT_EQ(requests().size(), at);
+    documents_->prompt_answer = 1;
+    delete_design(listed("f-a"), documents_->window(1));
+    settle();
+    EXPECT_EQ(documents_->prompts.back(), "Delete \u201cFlyer\u201d?");
+    EXPECT_EQ(requests()[at], "DELETE /files/f-a");
+    EXPECT_FALSE(fs::exists(mirror() / "Flyer.olvik"));
+    EXPECT_TRUE(Index::load(mirror()).entries.empty() || !Index::load(mirror()).local_name("f-a"));
+    EXPECT_TRUE(cloud().files.empty() || cloud().files[0].id != "f-a");
+}
+
+// Saves, a rename and a delete racing refreshes: the lock lets no two changing requests overlap, and
+// cloud.json reads after every step.
+TEST_F(CloudSync, TheLockKeepsChangingRequestsApart) {
+    admin("/_admin/file", {{"id", "f-a"}, {"name", "Poster"}, {"content", "poster v1"}});
+    admin("/_admin/file", {{"id", "f-b"}, {"name", "Card"}, {"content", "card v1"}});
+    start_signed_in();
+    open(listed("f-a"), documents_);
+    open(listed("f-b"), documents_);
+    settle();
+    admin("/_admin/slow_changes", {{"seconds", 0.02}});
+    auto window = documents_->window(1);
+    for (int i = 0; i < 20; ++i) {
+        write(mirror() / ("Draft " + std::to_string(i % 5) + ".olvik"), "draft " + std::to_string(i));
+        saved((mirror() / ("Draft " + std::to_string(i % 5) + ".olvik")).string(), window);
+        if (i == 5) refresh();
+        if (i == 10) {
+            fs::rename(mirror() / "Poster.olvik", mirror() / "Flyer.olvik");
+            renamed((mirror() / "Poster.olvik").string(), (mirror() / "Flyer.olvik").string());
+        }
+        if (i == 15) {
+            documents_->prompt_answer = 1;
+            delete_design(listed("f-b"), window);
+        }
+        testing::run_until([] { return false; }, 5ms);
+        EXPECT_NE(read(mirror() / "cloud.json"), "") << i;
+        EXPECT_FALSE(Index::load(mirror()).entries.empty()) << "cloud.json reads at step " << i;
+    }
+    settle();
+    const json after = state();
+    EXPECT_EQ(after["overlaps"], 0);
+    EXPECT_EQ(after["files"].size(), 6u) << after.dump();  // Flyer and five drafts
+    EXPECT_EQ(Index::load(mirror()).entries.size(), 6u);
+}
+
+}  // namespace
+}  // namespace olvik::cloud
