@@ -603,6 +603,21 @@ void ShaderStore::retire_atlas() {
         if (image) retired_.push_back(retirement_handle(*image));
 }
 
+bool ShaderStore::begin_still(const Target& target, std::uint64_t content) {
+    if (shared_->stopped.load()) return false;
+    if (auto failed = failed_.find(target); failed != failed_.end() && failed->second == content) return false;
+    return in_flight_.insert(target).second;
+}
+
+std::uint64_t ShaderStore::still_content(const ::shaders::ShaderSpec& spec, std::uint32_t width, std::uint32_t height) {
+    design_core::SipHasher13 h;
+    write_text(h, spec.id);
+    write_json(h, spec.params);
+    write_u32(h, width);
+    write_u32(h, height);
+    return h.finish();
+}
+
 SharedImage ShaderStore::still(const std::string& name, std::uint64_t number) const {
     auto found = stills_.find(Target(StillTarget{name, number}));
     return found == stills_.end() ? nullptr : found->second;
