@@ -369,12 +369,12 @@ TEST_F(WorkspaceLayout, TheToolBarListsTheToolsInOrderAndSelectsTheActiveOne) {
     EXPECT_EQ(selected(), std::vector<std::string>{"tool-Text"});
 }
 
-TEST_F(WorkspaceLayout, TheShadersButtonSaysThePickerIsNotBuilt) {
+TEST_F(WorkspaceLayout, TheShadersButtonOpensThePicker) {
     click(find("tool-shaders"));
-    const std::vector<kit::Notice> notices = window_->notices();
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].kind, NoticeKind::Error);
-    EXPECT_EQ(notices[0].text, "The shader picker is not built yet");
+    settle();
+    EXPECT_TRUE(window_->notices().empty());
+    EXPECT_EQ(window_->dialog_titles(), std::vector<std::string>{"Shaders"});
+    EXPECT_NE(window_->findChild<QWidget*>("shader-mesh-gradient"), nullptr);
     EXPECT_FALSE(find("tool-shaders")->property("checked").toBool());
 }
 
