@@ -25,6 +25,7 @@
 #include "app/cloud/mirror.h"
 #include "app/documents/recent.h"
 #include "app/kit/globals.h"
+#include "signed_in.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/start/start_page.h"
@@ -106,7 +107,7 @@ void install_globals() {
     for (int i = 0; i < 500; ++i)
         listing.files.push_back(
             {"c" + std::to_string(i), "Cloud design " + std::to_string(i), "", 1, "2026-12-01T10:00:00Z"});
-    Globals::of_app().set(cloud::Session{"bench", {}, {}});
+    testing::sign_in_as("bench");
     Globals::of_app().set(std::move(listing));
     ui_test::settle();
 }

@@ -24,11 +24,12 @@ packages=(
   fonts-dejavu-core fonts-liberation2 fonts-inter fonts-noto-core fonts-noto-color-emoji fonts-urw-base35
   fonts-crosextra-carlito fonts-crosextra-caladea fonttools
   libharfbuzz-bin
-  xvfb xauth xdotool imagemagick openbox x11-utils xclip wl-clipboard strace wmctrl
+  xvfb xauth xdotool imagemagick openbox x11-utils xclip wl-clipboard strace wmctrl x11-xkb-utils
+  ibus ibus-m17n
   chromium
   clang lld
   python3 curl
-  python3-pil python3-dbus python3-gi
+  python3-pil python3-dbus python3-gi python3-pyatspi at-spi2-core dbus gir1.2-gtk-3.0
   pngcheck librsvg2-bin python3-cairo
   webp icc-profiles-free
 )

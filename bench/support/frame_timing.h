@@ -4,6 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +28,24 @@ inline double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     const std::size_t at = std::min(v.size() - 1, std::size_t(std::ceil(p * double(v.size()))) - 1);
     return v[at];
+}
+
+// Counts the paints of the widget it is installed on.
+class PaintCounter : public QObject {
+  public:
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Handles events until the counter has seen a paint after `before` (half a second at most).
+inline void wait_for_paint(const PaintCounter& counter, int before) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (counter.paints == before && std::chrono::steady_clock::now() < end) QCoreApplication::processEvents();
 }
 
 // Registered by each window benchmark as "floor/click_to_repaint".

@@ -1,8 +1,10 @@
 #include "design-mcp/client.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <limits>
@@ -13,6 +15,7 @@
 #include <boost/beast/http.hpp>
 
 #include "design-mcp/protocol.h"
+#include "design-mcp/socket_owner.h"
 
 namespace design_mcp {
 
@@ -135,12 +138,107 @@ Err<std::string> send_error(const std::string& what) {
     return err("Transport send error: " + what);
 }
 
+using Clock = std::chrono::steady_clock;
+using Deadline = std::optional<Clock::time_point>;
+
+// Waits until `fd` is ready for `events` or the deadline passes (false, with `ec` timed_out). Readiness
+// includes a hang-up or an error, which the read or write that follows reports.
+bool wait_for(int fd, short events, const Deadline& deadline, beast::error_code& ec) {
+    if (!deadline) return true;
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        if (left <= 0) break;
+        pollfd ready{fd, events, 0};
+        int got = ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 60000)));
+        if (got > 0) return true;
+        if (got < 0 && errno != EINTR) {
+            ec = beast::error_code(errno, boost::system::system_category());
+            return false;
+        }
+    }
+    ec = asio::error::timed_out;
+    return false;
+}
+
+// A blocking socket whose every wait ends at the exchange's deadline.
+class TimedStream {
+  public:
+    using executor_type = tcp::socket::executor_type;
+    TimedStream(tcp::socket& socket, Deadline deadline) : socket_(socket), deadline_(deadline) {}
+    executor_type get_executor() { return socket_.get_executor(); }
+
+    template <typename Buffers>
+    std::size_t read_some(const Buffers& buffers, beast::error_code& ec) {
+        if (!wait_for(socket_.native_handle(), POLLIN, deadline_, ec)) return 0;
+        return socket_.read_some(buffers, ec);
+    }
+    template <typename Buffers>
+    std::size_t read_some(const Buffers& buffers) {
+        beast::error_code ec;
+        std::size_t n = read_some(buffers, ec);
+        if (ec) boost::throw_exception(boost::system::system_error(ec));
+        return n;
+    }
+    template <typename Buffers>
+    std::size_t write_some(const Buffers& buffers, beast::error_code& ec) {
+        if (!wait_for(socket_.native_handle(), POLLOUT, deadline_, ec)) return 0;
+        return socket_.write_some(buffers, ec);
+    }
+    template <typename Buffers>
+    std::size_t write_some(const Buffers& buffers) {
+        beast::error_code ec;
+        std::size_t n = write_some(buffers, ec);
+        if (ec) boost::throw_exception(boost::system::system_error(ec));
+        return n;
+    }
+
+  private:
+    tcp::socket& socket_;
+    Deadline deadline_;
+};
+
+// Connects within the deadline: the connect runs non-blocking and is waited for, then the socket blocks
+// again for the exchange.
+void connect_within(tcp::socket& socket, const tcp::endpoint& peer, const Deadline& deadline, beast::error_code& ec) {
+    if (!deadline) {
+        socket.connect(peer, ec);
+        return;
+    }
+    socket.open(peer.protocol(), ec);
+    if (ec) return;
+    int fd = socket.native_handle();
+    socket.native_non_blocking(true, ec);
+    if (ec) return;
+    if (::connect(fd, peer.data(), static_cast<socklen_t>(peer.size())) != 0) {
+        if (errno != EINPROGRESS) {
+            ec = beast::error_code(errno, boost::system::system_category());
+            return;
+        }
+        if (!wait_for(fd, POLLOUT, deadline, ec)) return;
+        int failure = 0;
+        socklen_t length = sizeof(failure);
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;
+        if (failure != 0) {
+            ec = beast::error_code(failure, boost::system::system_category());
+            return;
+        }
+    }
+    socket.native_non_blocking(false, ec);
+}
+
+std::string seconds_text(std::chrono::milliseconds timeout) {
+    auto ms = timeout.count();
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+    return std::to_string(ms) + " ms";
+}
+
 }  // namespace
 
 struct McpClient::Shared {
     std::string host;
     std::uint16_t port;
     std::string path;
+    ClientLimits limits;
     std::atomic<std::int64_t> next_id{0};
 
     std::mutex mutex;
@@ -195,24 +293,63 @@ struct McpClient::Shared {
 
     // Posts one message and reads its answer, calling `on_message` for every message that comes back until
     // it returns true. Answers the HTTP status, or the failure text.
+    Deadline deadline() const {
+        if (limits.timeout.count() <= 0) return std::nullopt;
+        return Clock::now() + limits.timeout;
+    }
+
+    Err<std::string> timed_out() const {
+        return err(std::string(timed_out_error) + " after " + seconds_text(limits.timeout));
+    }
+
+    // The failure a read or write ended with, in the limits' words where they caused it.
+    Err<std::string> failure(const beast::error_code& ec) const {
+        if (ec == asio::error::timed_out) return timed_out();
+        if (ec == http::error::body_limit)
+            return err(std::string(too_large_error) + ": more than " + std::to_string(limits.body_limit) + " bytes");
+        return send_error(ec.message());
+    }
+
+    // A new connection to the server within the deadline, refused when the server's end of it belongs to
+    // another user than the limits name.
+    Result<std::unique_ptr<tcp::socket>> connect(asio::io_context& context, const Deadline& until) {
+        beast::error_code ec;
+        asio::ip::address address = asio::ip::make_address(host, ec);
+        if (ec) return send_error(ec.message());
+        auto socket = std::make_unique<tcp::socket>(context);
+        connect_within(*socket, {address, port}, until, ec);
+        if (ec) return failure(ec);
+        socket->set_option(tcp::no_delay(true), ec);
+        if (limits.server_user) {
+            auto local = socket->local_endpoint(ec);
+            auto remote = socket->remote_endpoint(ec);
+            if (ec || !local.address().is_v4() || !remote.address().is_v4()) return send_error("no address");
+            auto owner = connected_socket_owner({remote.address().to_v4().to_uint(), remote.port()},
+                                                {local.address().to_v4().to_uint(), local.port()});
+            if (!owner) return err("Transport refused: cannot check who holds port " + std::to_string(port) + ": " +
+                                   owner.error());
+            if (*owner != *limits.server_user)
+                return err(std::string(foreign_server_error) + " holds port " + std::to_string(port));
+        }
+        return socket;
+    }
+
     template <typename OnMessage>
     Result<int> post(const std::string& body, Exchange* exchange, OnMessage on_message,
                      bool remember_session = false) {
+        const Deadline until = deadline();
         for (int attempt = 0;; ++attempt) {
             if (exchange && exchange->cancelled()) return cancelled(exchange);
             auto socket = attempt == 0 ? take_idle() : nullptr;
             bool reused = socket != nullptr;
-            beast::error_code ec;
             if (!socket) {
-                asio::ip::address address = asio::ip::make_address(host, ec);
-                if (ec) return send_error(ec.message());
-                socket = std::make_unique<tcp::socket>(ioc);
-                socket->connect({address, port}, ec);
-                if (ec) return send_error(ec.message());
-                socket->set_option(tcp::no_delay(true), ec);
+                auto made = connect(ioc, until);
+                if (!made) return err(std::move(made).error());
+                socket = std::move(made).value();
             }
             bool stale = false;
-            auto status = exchange_on(*socket, body, exchange, on_message, remember_session, reused, stale);
+            auto status =
+                exchange_on(*socket, until, body, exchange, on_message, remember_session, reused, stale);
             // A reused connection the server closed while it was idle never saw the request: try a fresh one.
             if (stale) continue;
             return status;
@@ -220,9 +357,10 @@ struct McpClient::Shared {
     }
 
     template <typename OnMessage>
-    Result<int> exchange_on(tcp::socket& socket, const std::string& body, Exchange* exchange,
+    Result<int> exchange_on(tcp::socket& socket, const Deadline& until, const std::string& body, Exchange* exchange,
                             OnMessage& on_message, bool remember_session, bool reused, bool& stale) {
         beast::error_code ec;
+        TimedStream stream(socket, until);
         if (exchange && !exchange->attach(socket.native_handle())) return cancelled(exchange);
         struct Detach {
             Exchange* exchange;
@@ -237,24 +375,24 @@ struct McpClient::Shared {
         request.set(http::field::content_type, "application/json");
         request.body() = body;
         request.prepare_payload();
-        http::write(socket, request, ec);
-        if (ec && reused && !(exchange && exchange->cancelled())) {
+        http::write(stream, request, ec);
+        if (ec && ec != asio::error::timed_out && reused && !(exchange && exchange->cancelled())) {
             stale = true;
             return 0;
         }
-        if (ec) return exchange && exchange->cancelled() ? cancelled(exchange) : send_error(ec.message());
+        if (ec) return exchange && exchange->cancelled() ? cancelled(exchange) : failure(ec);
 
         beast::flat_buffer buffer;
         http::response_parser<http::buffer_body> parser;
-        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-        http::read_header(socket, buffer, parser, ec);
+        parser.body_limit(limits.body_limit);
+        http::read_header(stream, buffer, parser, ec);
         if (ec && reused && buffer.size() == 0 && !(exchange && exchange->cancelled()) &&
             (ec == http::error::end_of_stream || ec == asio::error::eof ||
              ec == asio::error::connection_reset)) {
             stale = true;
             return 0;
         }
-        if (ec) return exchange && exchange->cancelled() ? cancelled(exchange) : send_error(ec.message());
+        if (ec) return exchange && exchange->cancelled() ? cancelled(exchange) : failure(ec);
         const auto& response = parser.get();
         int status = static_cast<int>(response.result_int());
         bool keep_alive = response.keep_alive();
@@ -269,23 +407,30 @@ struct McpClient::Shared {
         bool event_stream = content_type.starts_with("text/event-stream");
         EventStream events;
         std::string whole;
-        bool done = event_stream ? read_events(socket, buffer, parser, events, on_message, ec)
-                                 : read_whole(socket, buffer, parser, whole, ec);
+        bool done = event_stream ? read_events(stream, buffer, parser, events, on_message, ec)
+                                 : read_whole(stream, buffer, parser, whole, ec);
+        if (!done && (ec == asio::error::timed_out || ec == http::error::body_limit) &&
+            !(exchange && exchange->cancelled()))
+            return failure(ec);
         // MCP 2025-11-25, Transports, resumability: a server may end an event stream before its answer;
         // the rest comes on a GET that names the last event seen, after the wait the server asked for.
         bool resumed = false;
         while (event_stream && !done && !events.last_event_id.empty() &&
                !(exchange && exchange->cancelled())) {
             resumed = true;
-            if (!wait_before_resuming(events.retry_ms.value_or(1000), exchange)) break;
-            auto more = resume(events, exchange, on_message);
+            if (!wait_before_resuming(events.retry_ms.value_or(1000), exchange, until)) break;
+            beast::error_code resumed_ec;
+            auto more = resume(events, exchange, on_message, until, resumed_ec);
+            if (!more && (resumed_ec == asio::error::timed_out || resumed_ec == http::error::body_limit) &&
+                !(exchange && exchange->cancelled()))
+                return failure(resumed_ec);
             if (!more) break;
             done = *more;
         }
         if (exchange && exchange->cancelled()) return cancelled(exchange);
         bool reusable = !ec && !resumed && parser.is_done() && keep_alive;
         if (status == 200 && !event_stream) {
-            if (ec) return send_error(ec.message());
+            if (ec) return failure(ec);
             if (content_type.starts_with("application/json")) {
                 auto value = parse_json(whole);
                 if (!value) return send_error("unreadable answer: " + value.error());
@@ -310,8 +455,8 @@ struct McpClient::Shared {
     }
 
     // Reads the body in chunks until `on_chunk` says it has what it needs (true) or the body ends (false).
-    template <typename Parser, typename OnChunk>
-    static bool read_chunks(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser,
+    template <typename Stream, typename Parser, typename OnChunk>
+    static bool read_chunks(Stream& socket, beast::flat_buffer& buffer, Parser& parser,
                             beast::error_code& ec, OnChunk on_chunk) {
         char chunk[65536];
         while (!parser.is_done()) {
@@ -325,8 +470,8 @@ struct McpClient::Shared {
         return false;
     }
 
-    template <typename Parser>
-    static bool read_whole(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser,
+    template <typename Stream, typename Parser>
+    static bool read_whole(Stream& socket, beast::flat_buffer& buffer, Parser& parser,
                            std::string& whole, beast::error_code& ec) {
         return read_chunks(socket, buffer, parser, ec, [&](std::string_view got) {
             whole += got;
@@ -335,8 +480,8 @@ struct McpClient::Shared {
     }
 
     // Reads events until `on_message` takes one (true) or the stream ends (false).
-    template <typename Parser, typename OnMessage>
-    static bool read_events(tcp::socket& socket, beast::flat_buffer& buffer, Parser& parser,
+    template <typename Stream, typename Parser, typename OnMessage>
+    static bool read_events(Stream& socket, beast::flat_buffer& buffer, Parser& parser,
                             EventStream& events, OnMessage& on_message, beast::error_code& ec) {
         return read_chunks(socket, buffer, parser, ec, [&](std::string_view got) {
             return events.feed(got, [&](const EventStream::Event& event) {
@@ -347,9 +492,11 @@ struct McpClient::Shared {
         });
     }
 
-    // Waits `ms` milliseconds, a minute at most, unless the exchange is cancelled meanwhile.
-    static bool wait_before_resuming(unsigned ms, Exchange* exchange) {
+    // Waits `ms` milliseconds, a minute at most and never past the deadline, unless the exchange is
+    // cancelled meanwhile.
+    static bool wait_before_resuming(unsigned ms, Exchange* exchange, const Deadline& deadline) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(ms, 60000u));
+        if (deadline && *deadline < until) return false;
         while (std::chrono::steady_clock::now() < until) {
             if (exchange && exchange->cancelled()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, 50u)));
@@ -359,41 +506,44 @@ struct McpClient::Shared {
 
     // Opens a GET event stream (MCP 2025-11-25, Transports: listening for messages from the server, and
     // resumability with Last-Event-ID): true when the server answered 200.
-    bool open_event_stream(tcp::socket& socket, beast::flat_buffer& buffer,
-                           http::response_parser<http::buffer_body>& parser, Exchange& exchange,
-                           const std::string& last_event_id) {
-        beast::error_code ec;
-        socket.connect({asio::ip::make_address(host, ec), port}, ec);
-        if (ec || !exchange.attach(socket.native_handle())) return false;
+    bool open_event_stream(std::unique_ptr<tcp::socket>& socket, asio::io_context& context, const Deadline& until,
+                           beast::flat_buffer& buffer, http::response_parser<http::buffer_body>& parser,
+                           Exchange& exchange, const std::string& last_event_id, beast::error_code& ec) {
+        auto made = connect(context, until);
+        if (!made) return false;
+        socket = std::move(made).value();
+        if (!exchange.attach(socket->native_handle())) return false;
+        TimedStream stream(*socket, until);
         http::request<http::empty_body> request(http::verb::get, path, 11);
         add_headers(request);
         request.set(http::field::accept, "text/event-stream");
         if (!last_event_id.empty()) request.set("Last-Event-ID", last_event_id);
-        http::write(socket, request, ec);
-        parser.body_limit(std::numeric_limits<std::uint64_t>::max());
-        if (!ec) http::read_header(socket, buffer, parser, ec);
+        http::write(stream, request, ec);
+        parser.body_limit(limits.body_limit);
+        if (!ec) http::read_header(stream, buffer, parser, ec);
         return !ec && parser.get().result_int() == 200;
     }
 
     // One GET that resumes an event stream after its last event: whether it brought the answer, or
     // nothing when the server does not resume.
     template <typename OnMessage>
-    std::optional<bool> resume(EventStream& events, Exchange* exchange, OnMessage& on_message) {
+    std::optional<bool> resume(EventStream& events, Exchange* exchange, OnMessage& on_message, const Deadline& until,
+                               beast::error_code& ec) {
         asio::io_context local;
-        tcp::socket socket(local);
+        std::unique_ptr<tcp::socket> socket;
         beast::flat_buffer buffer;
         http::response_parser<http::buffer_body> parser;
         Exchange unowned;
         Exchange& guard = exchange ? *exchange : unowned;
-        bool open = open_event_stream(socket, buffer, parser, guard, events.last_event_id);
+        bool open = open_event_stream(socket, local, until, buffer, parser, guard, events.last_event_id, ec);
         struct Detach {
             Exchange& exchange;
             ~Detach() { exchange.detach(); }
         } detach{guard};
         if (!open) return std::nullopt;
         std::string before = events.last_event_id;
-        beast::error_code ec;
-        bool done = read_events(socket, buffer, parser, events, on_message, ec);
+        TimedStream stream(*socket, until);
+        bool done = read_events(stream, buffer, parser, events, on_message, ec);
         if (!done && events.last_event_id == before) return std::nullopt;  // nothing new: stop asking
         return done;
     }
@@ -444,31 +594,33 @@ struct McpClient::Shared {
     void open_stream() {
         stream_thread = std::thread([this] {
             asio::io_context local;
-            tcp::socket socket(local);
+            std::unique_ptr<tcp::socket> socket;
             beast::flat_buffer buffer;
             http::response_parser<http::buffer_body> parser;
-            bool open = open_event_stream(socket, buffer, parser, stream_exchange, "");
+            beast::error_code ec;
+            // Only opening the stream has the exchange's deadline; once open it waits as long as it lives.
+            bool open = open_event_stream(socket, local, deadline(), buffer, parser, stream_exchange, "", ec);
             struct Detach {
                 Exchange& exchange;
                 ~Detach() { exchange.detach(); }
             } detach{stream_exchange};
             if (!open) return;
-            beast::error_code ec;
             EventStream events;
             auto take = [this](const ordered_json& value) {
                 handle_server_message(value);
                 return false;
             };
-            read_events(socket, buffer, parser, events, take, ec);
+            read_events(*socket, buffer, parser, events, take, ec);
         });
     }
 };
 
-McpClient::McpClient(std::string host, std::uint16_t port, std::string path)
+McpClient::McpClient(std::string host, std::uint16_t port, std::string path, ClientLimits limits)
     : shared_(std::make_shared<Shared>()) {
     shared_->host = std::move(host);
     shared_->port = port;
     shared_->path = std::move(path);
+    shared_->limits = limits;
 }
 
 McpClient::~McpClient() {
@@ -516,17 +668,19 @@ void McpClient::close() {
     // MCP 2025-11-25, Transports, session management: DELETE ends the session; 405 means the server
     // keeps sessions to itself, which is fine.
     asio::io_context ioc;
-    tcp::socket socket(ioc);
+    const Deadline until = shared_->deadline();
+    auto socket = shared_->connect(ioc, until);
+    if (!socket) return;
+    TimedStream stream(**socket, until);
     beast::error_code ec;
-    socket.connect({asio::ip::make_address(shared_->host, ec), shared_->port}, ec);
-    if (ec) return;
     http::request<http::empty_body> request(http::verb::delete_, shared_->path, 11);
     shared_->add_headers(request);
-    http::write(socket, request, ec);
+    http::write(stream, request, ec);
     if (ec) return;
     beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(socket, buffer, response, ec);
+    http::response_parser<http::string_body> response;
+    response.body_limit(std::min<std::uint64_t>(shared_->limits.body_limit, 65536));
+    http::read(stream, buffer, response, ec);
     std::lock_guard lock(shared_->mutex);
     shared_->session_id.reset();
 }

@@ -133,14 +133,6 @@ void Account::sign_out() {
     if (held) ask_elsewhere("POST", api_url() + "/auth/logout", *held, [](Answer) {});
 }
 
-void Account::start_sign_in() {
-    Globals& globals = Globals::of_app();
-    Account* account = globals.get_mut<Account>();
-    if (account == nullptr) account = &globals.set(Account{});
-    account->message = "Signing in to Olvik Cloud is not available in this version yet.";
-    globals.notify<Account>();
-}
-
 void check(std::shared_ptr<const design_file::SecretBytes> token) {
     if (!token) return;
     auto [sender, receiver] = async::oneshot<Answer>();

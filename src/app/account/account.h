@@ -2,10 +2,8 @@
 // Who is signed in to Olvik Cloud: the `Account` global that the settings window's account page and the
 // cloud mirror read and observe. The session token lives in the keyring ("Olvik account", "session"); who
 // it belongs to is kept beside the settings in "account.json", which holds no secret. At start a stored
-// session is checked once against the service; Sign Out forgets it here and ends it there.
-//
-// FIXME: the browser sign-in is not built yet: `start_sign_in` records in `message` that signing in is not
-// available.
+// session is checked once against the service; Sign Out forgets it here and ends it there. Signing in goes
+// through the browser (sign_in.h).
 
 #include <atomic>
 #include <cstdint>
@@ -60,7 +58,7 @@ struct Account {
     // Forgets the session: the keyring item, the global's token and profile, "account.json"; then tells the
     // service on a thread of its own. A failing keyring prints "sign out: {}" and the sign-out goes on.
     static void sign_out();
-    // Starts the browser sign-in and returns at once.
+    // Starts the browser sign-in and returns at once; every outcome is reported through the global.
     static void start_sign_in();
 };
 

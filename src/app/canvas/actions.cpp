@@ -43,12 +43,7 @@ void CanvasView::delete_selection() {
     // While points are edited Delete acts on the points only: a path keeps at least two, and the node
     // itself is never deleted from here.
     if (vector_edit_) {
-        VectorEdit& edit = *vector_edit_;
-        if (!edit.selected || *edit.selected >= edit.path.points.size() || edit.path.points.size() < 3)
-            return;
-        edit.path.points.erase(edit.path.points.begin() + static_cast<std::ptrdiff_t>(*edit.selected));
-        edit.selected.reset();
-        write_path(std::nullopt);
+        delete_selected_point();
         return;
     }
     editor_->delete_selection();
@@ -273,66 +268,6 @@ void CanvasView::enter_chain() {
     if (e.selection.empty()) return;
     const design_core::Node* first = e.document.get(e.selection.front());
     if (first && holds_children(*first)) e.select({first->content.child_ids()->front()});
-}
-
-// ---- Vector editing ----
-
-void CanvasView::begin_vector_edit(NodeId node) {
-    Editor& e = *editor_;
-    const design_core::LayoutBox* box = e.layout ? e.layout->get(node) : nullptr;
-    if (!box) return;
-    std::optional<design_core::VectorPath> path =
-        design_core::vector_node::path_in_box(e.document, node, box->rect.w, box->rect.h);
-    if (!path) return;
-    // From box coordinates to canvas coordinates.
-    const design_core::Point origin{box->rect.x, box->rect.y};
-    auto shift = [&](design_core::Point& p) {
-        p.x += origin.x;
-        p.y += origin.y;
-    };
-    for (design_core::Anchor& anchor : path->points) {
-        shift(anchor.point);
-        if (anchor.in_handle) shift(*anchor.in_handle);
-        if (anchor.out_handle) shift(*anchor.out_handle);
-    }
-    vector_edit_ = VectorEdit{node, std::move(*path), std::nullopt, origin};
-    vector_edit_version_ = e.document.version();
-    e.set_tool(Tool::Move);
-    changed();
-}
-
-void CanvasView::write_path(std::optional<std::string_view> merge_key) {
-    if (!vector_edit_) return;
-    Editor& e = *editor_;
-    VectorEdit& edit = *vector_edit_;
-    design_core::VectorPath in_box = edit.path;
-    auto unshift = [&](design_core::Point& p) {
-        p.x -= edit.origin.x;
-        p.y -= edit.origin.y;
-    };
-    for (design_core::Anchor& anchor : in_box.points) {
-        unshift(anchor.point);
-        if (anchor.in_handle) unshift(*anchor.in_handle);
-        if (anchor.out_handle) unshift(*anchor.out_handle);
-    }
-    std::optional<design_core::Point> moved;
-    {
-        Editor::Update update(e);
-        const bool took = e.begin_edit(merge_key);
-        moved = design_core::vector_node::set_path_in_box(e.document, edit.node, in_box);
-        if (took && !e.restoring && e.document.unchanged_since_checkpoint()) {
-            e.document.discard_checkpoint();
-        } else {
-            e.changed();
-        }
-        // Before the update ends and its events arrive: this write is the edit's own.
-        vector_edit_version_ = e.document.version();
-    }
-    if (vector_edit_ && moved) {
-        vector_edit_->origin.x += moved->x;
-        vector_edit_->origin.y += moved->y;
-    }
-    changed();
 }
 
 // ---- Notices ----

@@ -1,19 +1,16 @@
 #include "app/canvas/canvas_view.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFocusEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointer>
-#include <QUrl>
 
 #include "app/actions/keymap.h"
 #include "app/canvas/overlays.h"
 #include "app/canvas/pictures.h"
+#include "app/canvas/text_input.h"
 
 namespace olvik::canvas {
 
@@ -27,7 +24,8 @@ CanvasView::CanvasView(EditorHandle editor, QWidget* parent)
     : QWidget(parent),
       editor_(std::move(editor)),
       last_overlays_(std::make_unique<Overlays>()),
-      pictures_(std::make_unique<Pictures>()) {
+      pictures_(std::make_unique<Pictures>()),
+      text_input_(std::make_unique<TextInput>(*this)) {
     setObjectName("design-canvas");
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -55,6 +53,8 @@ CanvasView::~CanvasView() {
 void CanvasView::set_key_context() {
     actions::set_key_context(this,
                              text_edit_ ? actions::KeyContext::CanvasText : actions::KeyContext::Canvas);
+    // Input methods only while text is edited, from the edit's first key on.
+    setAttribute(Qt::WA_InputMethodEnabled, text_edit_.has_value());
 }
 
 void CanvasView::set_text_edit(std::optional<TextEdit> edit) {
@@ -100,7 +100,8 @@ void CanvasView::on_event(EditorEvent event) {
             break;
         }
         case EditorEvent::ToolChanged:
-            if (pen_ && e.tool != Tool::Pen) finish_pen();
+            // Another tool finishes the pen's path and stays chosen.
+            if (pen_ && e.tool != Tool::Pen) finish_pen(false);
             if (e.tool != Tool::Move) vector_edit_.reset();
             changed();
             break;
@@ -196,34 +197,15 @@ void CanvasView::listen_to_actions() {
     }
 }
 
-// FIXME: clipboard, drop and the pen are filled by their own files.
-void CanvasView::copy() {}
-void CanvasView::cut() {}
-void CanvasView::copy_html() {}
-void CanvasView::paste() {}
-void CanvasView::drop_paths(const std::vector<std::string>&) {}
-void CanvasView::finish_pen() {
-    pen_.reset();
-}
-
-// FIXME: creation, the pen and the vector edit's presses are filled by their own files. Until then a
-// press while a vector edit is open ends it.
-std::optional<NodeId> CanvasView::create(Tool, std::optional<NodeId>, Rect) {
-    return std::nullopt;
-}
-void CanvasView::add_vector(std::optional<NodeId>, const std::vector<Point>&) {}
-void CanvasView::pen_down(std::optional<NodeId>, bool, Point, float) {}
-bool CanvasView::vector_press(Point, int) {
-    set_vector_edit(std::nullopt);
-    return false;
-}
-void CanvasView::drag_path_point(Point) {}
-void CanvasView::drag_pen_handle(Point) {}
-void CanvasView::pen_preview(Point) {}
 
 // ---- Keys and focus ----
 
 void CanvasView::keyPressEvent(QKeyEvent* event) {
+    // A key no text binding took types its text into an open text edit.
+    if (text_input_->key_press(*event)) {
+        event->accept();
+        return;
+    }
     // Auto-repeat and a space typed into a text edit change nothing.
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !space_held_ && !text_edit_) {
         space_held_ = true;
@@ -315,22 +297,6 @@ void CanvasView::hideEvent(QHideEvent* event) {
     // full budget otherwise. The first frame back paints them again.
     pictures_->clear();
     QWidget::hideEvent(event);
-}
-
-// ---- Drop ----
-
-void CanvasView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void CanvasView::dropEvent(QDropEvent* event) {
-    std::vector<std::string> paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-    }
-    if (paths.empty()) return;
-    event->acceptProposedAction();
-    drop_paths(paths);
 }
 
 }  // namespace olvik::canvas

@@ -8,9 +8,6 @@
 // animation interval of the application's clock) and the editor's events end the interactions that the
 // document changed under. Every frame lays the document out once, if it changed, and paints the page
 // from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
-//
-// FIXME: creation, the pen's and the vector edit's presses, typed text and input methods, copy, paste and
-// drop are declared here with empty bodies; their own files fill them.
 
 #include <QWidget>
 
@@ -27,15 +24,19 @@
 #include "app/actions/vocabulary.h"
 #include "app/async/clock.h"
 #include "app/canvas/gesture.h"
+#include "app/canvas/media.h"
 #include "app/canvas/pen.h"
 #include "app/canvas/resize.h"
 #include "app/canvas/snapping.h"
 #include "app/canvas/text_edit.h"
+#include "app/canvas/vector_edit.h"
+#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
 #include "design-core/text/text_box.h"
 
 class QMenu;
+class QMimeData;
 class QMouseEvent;
 class QNativeGestureEvent;
 class QPainter;
@@ -44,6 +45,7 @@ class QWheelEvent;
 namespace olvik::canvas {
 
 class Pictures;
+class TextInput;
 struct Overlays;
 
 // Modifier keys of the latest pointer press or move.
@@ -135,18 +137,36 @@ class CanvasView : public QWidget {
     QPoint menu_key_point() const;
     // Builds a new context menu and shows it at global point `at`; deleted when it closes.
     QMenu* open_context_menu(QPoint at);
-    // ---- Vector editing ----
+    // ---- Vector editing (vector_edit.cpp) ----
     // Opens the points of vector node `node` for editing and returns to the Move tool; nothing for a node
     // without a laid-out box or a path.
     void begin_vector_edit(NodeId node);
-    // Writes the vector edit's path back into its node, one undo step (merged under `merge_key`).
+    // Writes the vector edit's path back into its node, one undo step (merged under `merge_key`); a write
+    // that leaves the node's content as it was leaves no step.
     void write_path(std::optional<std::string_view> merge_key);
-    // ---- Clipboard and drop ----
-    void copy();
-    void cut();
-    void copy_html();
+    // Delete while points are edited: the selected point goes when the path keeps at least two.
+    void delete_selected_point();
+    // ---- Clipboard (copy.cpp, paste.cpp) and drop ----
+    void copy() { copy_html(false); }
+    void cut() { copy_html(true); }
+    // The selection to the clipboard as the design's own HTML with its tokens; `cut` then deletes it as
+    // one undo step. Nothing happens without a selected layer.
+    void copy_html(bool cut = false);
+    // What the clipboard holds, as layers; `paste_from` takes the item itself.
     void paste();
-    void drop_paths(const std::vector<std::string>& paths);
+    void paste_from(const QMimeData& data);
+    // The text and layers of this view's latest copy.
+    const std::optional<std::pair<std::string, std::vector<NodeId>>>& last_copy() const { return last_copy_; }
+    // ---- Media (media.cpp) ----
+    // Picture and SVG files read in the background and inserted at `at`, else at the paste target;
+    // unreadable ones are named in one error notice.
+    void insert_media_files(std::vector<std::string> paths, std::optional<DropPoint> at);
+    // ---- Files dropped from outside (file_drop.cpp) ----
+    // Dropped at canvas point `at`: pictures into the frame there (or as top-level layers), each design
+    // file opened in a tab, pages and components imported at the point; anything else ignored.
+    void drop_files(const std::vector<std::string>& paths, design_core::Point at);
+    // Where dropped designs open: the documents list's own unless one is set here.
+    void set_documents_side(std::shared_ptr<DocumentsSide> side) { documents_side_ = std::move(side); }
     // ---- In-place text editing (text_editing.cpp) ----
     // One of the 25 text actions; nothing without a text edit.
     void text_action(actions::ActionId action);
@@ -177,15 +197,28 @@ class CanvasView : public QWidget {
     void select_word_at_caret();
     enum class TextMove : std::uint8_t { Left, Right, Up, Down, WordLeft, WordRight, LineStart, LineEnd };
     void text_move(TextMove kind, bool extend);
+    // The line of a laid-out text that holds prepared offset `at`: an offset at a line's end belongs to it
+    // when the next line starts another paragraph (a hard break ends it) or no line follows, else to the
+    // next.
+    static std::size_t text_line_of(const design_core::TextLayout& layout, std::size_t at);
+    // ---- Typed text and input methods (text_input.cpp) ----
+    TextInput& text_input() const { return *text_input_; }
 
-    // ---- Creation, the pen and vector editing ----
-    // Makes a node with `tool` in `parent` (or as a root) over canvas rectangle `rect`; the new node.
-    std::optional<NodeId> create(Tool tool, std::optional<NodeId> parent, Rect rect);
-    // Adds an open vector path through the canvas points `points` (anchors only) in `parent`.
-    void add_vector(std::optional<NodeId> parent, const std::vector<Point>& points);
-    // A pen press at canvas point `at` into the container `parent`.
+    // ---- Creation (create.cpp) ----
+    // Makes a node with `tool` over canvas rectangle `rect`, one undo step: in flex or grid container
+    // `parent` after the last child the press point `press` is past, absolutely in any other, or as a
+    // top-level layer; selects it and returns to the Move tool. The new node.
+    std::optional<NodeId> create(Tool tool, std::optional<NodeId> parent, Rect rect, Point press);
+    // ---- The pen (pen.cpp) ----
+    // Makes a vector node of `path` (canvas points), one undo step: absolutely in `parent` while that
+    // stands on the current page, else as a top-level layer; selects it, and with `return_to_move` goes
+    // back to the Move tool.
+    void add_vector(const design_core::VectorPath& path, std::optional<NodeId> parent, bool return_to_move);
+    // A pen press at canvas point `at`; the first one's container `parent` takes the finished path.
     void pen_down(std::optional<NodeId> parent, bool shift, Point at, float zoom);
-    void finish_pen();
+    // Ends the pen's path: a vector node from two points or more, nothing from fewer.
+    void finish_pen(bool return_to_move = true);
+    // ---- Path point gestures (path_gestures.cpp) ----
     // A left press while a vector edit is open: true when it grabbed or changed the path; else the edit
     // has ended and the press goes on as an ordinary one.
     bool vector_press(Point at, int click_count);
@@ -237,10 +270,14 @@ class CanvasView : public QWidget {
     void leaveEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
   private:
+    friend class TextInput;
     void listen_to_actions();
     // The steps of Escape and Enter on the canvas, first matching step only.
     void cancel_chain();
@@ -248,6 +285,9 @@ class CanvasView : public QWidget {
     // Ends the pointer gesture; a drag or resize past its threshold is undone while its step is the
     // newest, else it stays as far as it went. True when a drag or resize was running.
     bool cancel_gesture();
+    // The text is this view's latest copy and one of the layers it copied is selected: the paste goes
+    // beside them, not into them.
+    bool beside(const std::string& text) const;
     // An error notice in the window that shows this view.
     void notify_error(std::string text);
     // Replaces `range` of the edited text by `with` and puts a caret at `caret`, then writes the text.
@@ -317,6 +357,7 @@ class CanvasView : public QWidget {
     std::vector<Guide> guides_;
     std::optional<ResizeStep> last_resize_;
     std::optional<std::pair<std::string, std::vector<NodeId>>> last_copy_;
+    std::shared_ptr<DocumentsSide> documents_side_;
     Rect bounds_;
     std::deque<async::Instant> frame_times_;
     float fps_ = 0;
@@ -328,6 +369,7 @@ class CanvasView : public QWidget {
     // The overlays the last frame built, painted again over the last frame while the editor updates.
     std::unique_ptr<Overlays> last_overlays_;
     std::unique_ptr<Pictures> pictures_;
+    std::unique_ptr<TextInput> text_input_;
     bool pictures_enabled_ = true;
     async::TimerId frame_timer_ = 0;
     async::TimerId idle_timer_ = 0;

@@ -55,6 +55,13 @@ std::optional<bool> pointer_past(const Editor& e, NodeId parent, NodeId child, P
     return pointer.y > r.y + r.h * 0.5f;
 }
 
+Point inset_origin(const Editor& e, NodeId parent) {
+    if (!e.layout) return Point{};
+    const NodeId block = design_core::ops::containing_block(e.document, e.layout->results(), parent);
+    const design_core::LayoutBox* box = e.layout->get(block);
+    return box ? Point{box->rect.x + box->border[3], box->rect.y + box->border[0]} : Point{};
+}
+
 void drop_items(Editor& e, const DropTarget& target, std::span<const MoveItem> items, Point pointer,
                 Point delta) {
     Editor::Update update(e);
@@ -124,11 +131,7 @@ void drop_items(Editor& e, const DropTarget& target, std::span<const MoveItem> i
             continue;
         }
         // Absolutely, at the dropped place from the containing block's padding box.
-        const NodeId block = design_core::ops::containing_block(doc, layout.results(), parent);
-        const design_core::LayoutBox* block_box = layout.get(block);
-        const Point origin = block_box ? Point{block_box->rect.x + block_box->border[3],
-                                               block_box->rect.y + block_box->border[0]}
-                                       : Point{};
+        const Point origin = inset_origin(e, parent);
         if (!doc.move_node(item.node, parent, std::nullopt, {})) {
             if (leaves_its_root) refused();
             continue;

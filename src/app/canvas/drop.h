@@ -19,6 +19,10 @@ namespace olvik::canvas {
 std::optional<bool> pointer_past(const Editor& editor, design_core::NodeId parent, design_core::NodeId child,
                                  design_core::Point pointer);
 
+// The canvas point absolute insets in `parent` count from: the top-left of the padding box of its
+// containing block (its border box moved in by the left and top borders); (0, 0) without a layout.
+design_core::Point inset_origin(const Editor& editor, design_core::NodeId parent);
+
 // Puts the moved layers into `target`: after the flow child the pointer is past in a flex or grid
 // container (in item order), absolutely at their dropped place in any other, or onto the canvas keeping
 // their width and inherited text. `delta` is the drag's movement, by which in-flow layers are placed.

@@ -14,6 +14,7 @@
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/overlays.h"
 #include "app/canvas/pictures.h"
+#include "app/canvas/text_input.h"
 #include "app/effects/image_readiness.h"
 #include "app/effects/schedule.h"
 #include "app/paint/painter.h"
@@ -244,6 +245,7 @@ void CanvasView::paint(QPainter& out) {
     if (another || e.continuous_redraw) request_frame();
     // 10. The platform's text input only while text is edited here.
     setAttribute(Qt::WA_InputMethodEnabled, text_edit_.has_value());
+    text_input_->after_frame();
 }
 
 void CanvasView::count_frames(async::Instant now) {

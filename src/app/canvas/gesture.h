@@ -16,6 +16,7 @@
 #include "app/editor/editor.h"
 #include "design-core/base/geometry.h"
 #include "design-core/document/node.h"
+#include "design-core/vector/vector.h"
 
 namespace olvik::canvas {
 
@@ -79,7 +80,7 @@ struct PenHandle {
 
 struct PathDrag {
     Point start;
-    std::vector<Point> points;
+    std::vector<design_core::Anchor> points;  // the path's points at the press
     bool closed = false;
     std::string merge_key;
     std::uint8_t part = 0;  // 0 anchor, 1 in-handle, 2 out-handle

@@ -9,8 +9,8 @@
 // tools drag out a rectangle (the Line tool a line, in 45° steps with Shift) and make their node at the
 // release; the pen places points.
 //
-// Creation, the pen, vector editing and text selection do their work in the view's methods that their
-// own files fill; this file only starts, advances and ends them.
+// Creation (create.cpp), the pen (pen.cpp), the path's points (path_gestures.cpp) and text selection do
+// their work in the view's methods in their own files; this file only starts, advances and ends them.
 
 #include <QMouseEvent>
 
@@ -399,12 +399,15 @@ void CanvasView::end_create(const Create& c) {
     if (c.tool == Tool::Line) {
         // A line shorter than the drag threshold on screen is a click: nothing is drawn.
         if (std::hypot(c.current.x - c.start.x, c.current.y - c.start.y) * e.camera.zoom >= kDragThreshold) {
-            add_vector(c.parent, {c.start, c.current});
+            design_core::VectorPath line;
+            line.points = {design_core::Anchor{std::nullopt, std::nullopt, c.start},
+                           design_core::Anchor{std::nullopt, std::nullopt, c.current}};
+            add_vector(line, c.parent, true);
         }
         e.set_tool(Tool::Move);
         return;
     }
-    const std::optional<NodeId> made = create(c.tool, c.parent, creation_rect(c, e.camera.zoom));
+    const std::optional<NodeId> made = create(c.tool, c.parent, creation_rect(c, e.camera.zoom), c.start);
     if (made && c.tool == Tool::Text) start_text_edit(true);
 }
 

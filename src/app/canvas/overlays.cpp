@@ -330,9 +330,9 @@ QString size_label(Rect bounds) {
     return QString::fromStdString(tenths(bounds.w) + " × " + tenths(bounds.h));
 }
 
-// FIXME: the vector edit's shown handles come with the pen tool; until then nothing shows handles.
 OverlayInputs overlay_inputs(const CanvasView& view) {
     OverlayInputs inputs;
+    if (view.vector_edit()) inputs.shown_handles = view.vector_edit()->with_handles();
     // The open text edit on its laid-out text, its offsets mapped to the prepared text's.
     const std::optional<TextEdit>& edit = view.text_edit();
     const Editor& e = *view.editor();

@@ -1,10 +1,9 @@
 #pragma once
-// The path the pen tool is drawing, and the vector node whose points are being edited.
-//
-// FIXME: placing points, the preview's constraint and the edit's handles come with the pen tool.
+// The path the Pen tool is drawing: its points so far, in canvas coordinates, and where the next one
+// would go. A press places a point (a drag pulls out its handles), a press on the first point closes the
+// path, and finishing turns it into a vector node (pen.cpp).
 
 #include <optional>
-#include <vector>
 
 #include "design-core/base/geometry.h"
 #include "design-core/document/node.h"
@@ -12,20 +11,14 @@
 
 namespace olvik::canvas {
 
-struct PenPath {
-    std::optional<design_core::NodeId> parent;
-    design_core::VectorPath path;  // canvas points
-    design_core::Point preview;    // where the next point would go
-};
+// Closing: a press within this many window pixels of the first of at least two points.
+inline constexpr float kPenCloseDistance = 8;
 
-// The points of one vector node being edited: its path in canvas coordinates, the point selected, if any,
-// and the canvas point its box's top-left stood at when the path was last written (the path goes back to
-// box coordinates from there).
-struct VectorEdit {
-    design_core::NodeId node;
-    design_core::VectorPath path;  // canvas points
-    std::optional<std::size_t> selected;
-    design_core::Point origin;
+struct PenPath {
+    // The container under the first press; the finished node goes into it.
+    std::optional<design_core::NodeId> parent;
+    design_core::VectorPath path;  // canvas points; `closed` once closed on its first point
+    design_core::Point preview;    // where the next point would go
 };
 
 }  // namespace olvik::canvas

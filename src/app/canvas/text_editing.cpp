@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethod>
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
 #include "app/canvas/canvas_view.h"
+#include "app/canvas/text_input.h"
 #include "design-core/ops/style.h"
 #include "design-core/text/prepare.h"
 
@@ -28,9 +31,9 @@ bool blank(std::string_view text) {
     });
 }
 
-// The line of the layout that holds prepared offset `at`: an offset at a line's end belongs to it when
-// the next line starts another paragraph (a hard break ends it) or no line follows, else to the next.
-std::size_t line_of(const design_core::TextLayout& layout, std::size_t at) {
+}  // namespace
+
+std::size_t CanvasView::text_line_of(const design_core::TextLayout& layout, std::size_t at) {
     const auto& lines = layout.lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (at >= lines[i].start && at < lines[i].end) return i;
@@ -39,8 +42,6 @@ std::size_t line_of(const design_core::TextLayout& layout, std::size_t at) {
     }
     return lines.size() - 1;
 }
-
-}  // namespace
 
 // ---- Start, sync and end ----
 
@@ -84,6 +85,8 @@ void CanvasView::sync_text() {
 }
 
 void CanvasView::end_text_edit() {
+    // A composition still open stays as typed.
+    text_input_->finish_composition();
     std::optional<TextEdit> taken = std::exchange(text_edit_, std::nullopt);
     const std::optional<HistoryMark> step = std::exchange(text_step_, std::nullopt);
     set_key_context();
@@ -142,6 +145,8 @@ std::optional<std::size_t> CanvasView::text_index_at(Point at) const {
 
 bool CanvasView::text_mouse_down(int click_count, bool shift, Point at) {
     if (!text_edit_) return false;
+    // A press moves the caret, or ends the edit: either way a composition stays as typed.
+    text_input_->finish_composition();
     const Editor& e = *editor_;
     const design_core::LayoutBox* box = e.layout ? e.layout->get(text_edit_->node) : nullptr;
     if (!box) return false;
@@ -227,7 +232,7 @@ void CanvasView::text_move(TextMove kind, bool extend) {
                 break;
             }
             const std::size_t at = geometry->map.to_prepared(caret);
-            const std::size_t line = line_of(layout, at);
+            const std::size_t line = text_line_of(layout, at);
             if (!edit.goal_x) edit.goal_x = geometry->box.line_x_of(line, at).x;
             if (up && line == 0) {
                 to = 0;
@@ -267,6 +272,11 @@ void CanvasView::text_action(actions::ActionId action) {
     const ByteRange selection{edit.start, edit.end};
     // What typing-like edits replace: the composition while one is open, else the selection.
     const ByteRange target = edit.marked.value_or(selection);
+    // The input method forgets a composition that an action replaced.
+    const bool composing = edit.marked.has_value();
+    auto forget_composition = [this, composing] {
+        if (composing && !(text_edit_ && text_edit_->marked)) QGuiApplication::inputMethod()->reset();
+    };
     auto selected_text = [&] {
         return QString::fromStdString(edit.text.substr(edit.start, edit.end - edit.start));
     };
@@ -319,7 +329,8 @@ void CanvasView::text_action(actions::ActionId action) {
             return replace_text(range, "", range.first);
         }
         case ActionId::TextNewline:
-            return replace_text(target, "\n", std::min(target.first, target.second) + 1);
+            replace_text(target, "\n", std::min(target.first, target.second) + 1);
+            return forget_composition();
         case ActionId::TextSelectAll:
             edit.start = 0;
             edit.end = edit.text.size();
@@ -330,13 +341,11 @@ void CanvasView::text_action(actions::ActionId action) {
             return;
         case ActionId::TextCut:
             QApplication::clipboard()->setText(selected_text());
-            return replace_text(target, "", std::min(target.first, target.second));
-        case ActionId::TextPaste: {
-            const std::string pasted = QApplication::clipboard()->text().toStdString();
-            if (pasted.empty()) return;
-            const std::size_t from = std::min(target.first, target.second);
-            return replace_text(target, pasted, from + pasted.size());
-        }
+            replace_text(target, "", std::min(target.first, target.second));
+            return forget_composition();
+        case ActionId::TextPaste:
+            text_input_->paste(QApplication::clipboard()->mimeData());
+            return forget_composition();
         case ActionId::TextCommit:
             return end_text_edit();
         default:

@@ -3,9 +3,9 @@
 // organisation's designs, whether a listing has completed since start and the last listing's error) and
 // the two things a person does with one: open it and delete it.
 //
-// FIXME: the account, the listing and the transfers are not built yet. Until they are, the `Cloud` global
-// is installed by nothing but tests, and what the storage does (the mirror's index, downloads, deletes on
-// the server) is reached through `CloudStorage`, which the global carries.
+// FIXME: the synchronisation (listing, downloads, uploads) is not built yet. Until it is, the `Cloud` global
+// is installed by nothing but tests, and what the storage does (downloads into the mirror, deletes on the
+// server) is reached through `CloudStorage`, which the global carries.
 
 #include <cstdint>
 #include <memory>
@@ -13,23 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "app/cloud/api.h"
+
 namespace olvik {
 class DocumentsSide;
 class WindowSide;
 }  // namespace olvik
 
 namespace olvik::cloud {
-
-// One design of the organisation's listing.
-struct RemoteFile {
-    std::string id;
-    std::string name;
-    std::string sha256;
-    std::uint64_t revision = 0;
-    // The time of its last change as the service writes it (RFC 3339).
-    std::string updated_at;
-    bool operator==(const RemoteFile&) const = default;
-};
 
 // What the cloud storage does for a design; every call returns at once and reports its own failures.
 class CloudStorage {

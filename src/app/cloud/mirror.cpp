@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/account/account.h"
 #include "app/kit/globals.h"
 #include "app/settings/settings.h"
 
@@ -9,8 +10,8 @@ namespace olvik::cloud {
 namespace {
 
 bool plain_folder_name(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
+    return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 // Whether `path` is `folder` or lies under it, both made lexically normal first.
@@ -34,12 +35,24 @@ std::optional<std::string> root() {
     return (settings_file->parent_path() / "Cloud").string();
 }
 
+std::optional<std::string> organization() {
+    const account::Account* account = account::current();
+    if (account == nullptr || !account->token || !account->profile) return std::nullopt;
+    const std::string& id = account->profile->organization.id;
+    if (!plain_folder_name(id)) return std::nullopt;
+    return id;
+}
+
 std::optional<std::string> dir() {
-    const Session* session = Globals::of_app().get<Session>();
-    if (session == nullptr || !plain_folder_name(session->organisation)) return std::nullopt;
+    const std::optional<std::string> id = organization();
+    if (!id) return std::nullopt;
     const std::optional<std::string> mirrors = root();
     if (!mirrors) return std::nullopt;
-    return (std::filesystem::path(*mirrors) / session->organisation).string();
+    const std::filesystem::path folder = std::filesystem::path(*mirrors) / *id;
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (failed || !std::filesystem::is_directory(folder, failed)) return std::nullopt;
+    return folder.string();
 }
 
 bool is_cloud_path(std::string_view path) {

@@ -3,8 +3,8 @@
 // lies in the mirror, and the upload of a design saved into it. The mirror is "Cloud/{organisation id}"
 // in the program's configuration folder.
 //
-// FIXME: the account and the cloud storage are not built yet; until they are, the program is always
-// signed out and this seam answers from the `cloud::Session` global, which nothing but tests installs.
+// FIXME: the synchronisation is not built yet; until it is, the upload and the rename are reached through
+// the `cloud::Session` global, which nothing but tests installs.
 
 #include <functional>
 #include <optional>
@@ -13,21 +13,24 @@
 
 namespace olvik::cloud {
 
-// The signed-in organisation as saving sees it; no global installed: signed out.
+// What saving hands to the synchronisation; no global installed: nothing is sent.
 struct Session {
-    // The organisation's id, the name of its mirror folder.
-    std::string organisation;
     // Starts the upload of the new version of a design file that lies in the mirror; returns at once.
     std::function<void(const std::string& path)> upload;
     // Renames the cloud design of a mirror file after the file's new stem; returns at once.
     std::function<void(const std::string& old_path, const std::string& new_path)> rename;
 };
 
+// The organisation of the signed-in account: its id while the `Account` global holds a session token and
+// a profile, and only when the id is one plain folder name (not empty, "." or "..", no "/" or NUL, at most
+// 255 bytes): the service's answer never names a folder elsewhere.
+std::optional<std::string> organization();
+
 // "Cloud" in the program's configuration folder; nothing without a configuration folder.
 std::optional<std::string> root();
 
-// The mirror folder of the signed-in organisation; nothing while signed out, and nothing for an
-// organisation id that is not a plain folder name ("", ".", "..", or with a "/" or a NUL).
+// The mirror folder of the signed-in organisation, created (with its parents) when missing; nothing while
+// signed out, for an organisation id that is not a plain folder name, or when it cannot be created.
 std::optional<std::string> dir();
 
 // Whether `path` lies under the mirror's root, compared component by component as written; false

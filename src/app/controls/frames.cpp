@@ -29,10 +29,22 @@ FieldFrame::FieldFrame(QWidget* parent) : QWidget(parent), row_(centred_row(this
     setProperty("disabled_opacity", looks::DISABLED_FIELD_OPACITY);
 }
 
-FieldFrame::~FieldFrame() { delete outset_; }
+FieldFrame::~FieldFrame() {
+    // The focus watchers go first: a focused input deleted with the frame reports losing the focus
+    // while the frame is already half gone.
+    qDeleteAll(findChildren<QObject*>(QStringLiteral("focus-look"), Qt::FindDirectChildrenOnly));
+    delete outset_;
+}
 
 FieldFrame& FieldFrame::set_focused(bool focused) {
     focused_ = focused;
+    update();
+    if (outset_) outset_->update();
+    return *this;
+}
+
+FieldFrame& FieldFrame::set_invalid(bool invalid) {
+    invalid_ = invalid;
     update();
     if (outset_) outset_->update();
     return *this;
@@ -50,13 +62,20 @@ void FieldFrame::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     if (disabled_) painter.setOpacity(looks::DISABLED_FIELD_OPACITY);
     const kit::Theme& theme = kit::theme();
-    const kit::Hsla border = focused_ ? kit::with_alpha(theme.highlight, 0.9f) : looks::box_border(theme);
-    surface_.paint(painter, *this, focused_ ? 1 : 0, looks::box_fill(theme), border, theme.radius);
+    const kit::Hsla border = invalid_   ? kit::with_alpha(theme.danger, 0.9f)
+                             : focused_ ? kit::with_alpha(theme.highlight, 0.9f)
+                                        : looks::box_border(theme);
+    surface_.paint(painter, *this, (focused_ ? 1 : 0) | (invalid_ ? 2 : 0), looks::box_fill(theme), border,
+                   theme.radius);
 }
 
 void FieldFrame::paint_outset(QPainter& painter) const {
-    if (!focused_) return;
+    if (!focused_ && !invalid_) return;
     if (disabled_) painter.setOpacity(looks::DISABLED_FIELD_OPACITY);
+    if (invalid_) {
+        kit::paint_danger_ring(painter, QRectF(rect()), kit::theme().radius);
+        return;
+    }
     kit::paint_focus_ring(painter, QRectF(rect()), kit::theme().radius);
 }
 
@@ -121,7 +140,10 @@ namespace {
 // Keeps a frame's focused look in step with its input's focus.
 class FocusLook final : public QObject {
   public:
-    FocusLook(QLineEdit* input, FieldFrame* frame) : QObject(frame), frame_(frame) { input->installEventFilter(this); }
+    FocusLook(QLineEdit* input, FieldFrame* frame) : QObject(frame), frame_(frame) {
+        setObjectName(QStringLiteral("focus-look"));
+        input->installEventFilter(this);
+    }
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {

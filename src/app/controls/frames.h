@@ -1,6 +1,6 @@
 #pragma once
 // Frames that give text fields and popup buttons the look of the kit's push buttons: `field_frame` around
-// a text input (blue border and ring when focused, 55 % when disabled), `popup_frame` for a popup button
+// a text input (blue border and ring when focused, red when its value is refused, 55 % when disabled), `popup_frame` for a popup button
 // (a `Default` button's surface and hover), `popup_chevrons` for its right end. The caller puts its own
 // widgets inside (each frame has a horizontal layout with its children centred) and its own behaviour on.
 
@@ -22,7 +22,10 @@ class FieldFrame final : public QWidget, private kit::OutsetPainter {
 
     FieldFrame& set_focused(bool focused);
     FieldFrame& set_disabled(bool disabled);
+    // A value refused: border and ring in the danger colour, over the focused look.
+    FieldFrame& set_invalid(bool invalid);
     bool focused() const { return focused_; }
+    bool invalid() const { return invalid_; }
     bool disabled() const { return disabled_; }
     QHBoxLayout* row() const { return row_; }
 
@@ -32,10 +35,13 @@ class FieldFrame final : public QWidget, private kit::OutsetPainter {
 
   private:
     void paint_outset(QPainter& painter) const override;
-    std::uint32_t outset_state() const override { return (focused_ ? 1 : 0) | (disabled_ ? 2 : 0); }
+    std::uint32_t outset_state() const override {
+        return (focused_ ? 1 : 0) | (disabled_ ? 2 : 0) | (invalid_ ? 4 : 0);
+    }
 
     bool focused_ = false;
     bool disabled_ = false;
+    bool invalid_ = false;
     looks::CachedBox surface_;
     QHBoxLayout* row_;
     QPointer<kit::Outset> outset_;

@@ -4,6 +4,7 @@
 
 #include "app/async/executor.h"
 #include "app/async/task.h"
+#include "app/canvas/media.h"
 #include "app/editor/editor.h"
 #include "app/file/bundle.h"
 #include "app/file/component_html.h"
@@ -101,31 +102,6 @@ std::optional<float> pixel_width(const design_core::Document& document, design_c
     return width->number();
 }
 
-// Pictures added to the design as canvas roots side by side from `at`, as one undo step, then selected.
-// FIXME: the canvas's own media insertion takes this over once the canvas view exists.
-void insert_media(Editor& editor, std::vector<media::Media> items, design_core::Point at) {
-    if (items.empty()) return;
-    Editor::Update update(editor);
-    editor.document.checkpoint();
-    std::vector<design_core::NodeId> inserted;
-    for (media::Media& item : items) {
-        if (item.asset) editor.images.sources.insert_or_assign(item.asset->name, item.asset->bytes);
-        auto ids = design_core::ops::insert_html(editor.document, std::nullopt, design_core::ops::InsertMode::Append,
-                                                 item.html, at);
-        if (!ids.ok()) continue;
-        float widest = 0;
-        for (design_core::NodeId id : ids.value()) widest = std::max(widest, pixel_width(editor.document, id).value_or(0));
-        at.x += widest + 80;
-        inserted.insert(inserted.end(), ids.value().begin(), ids.value().end());
-    }
-    if (inserted.empty()) {
-        editor.document.discard_checkpoint();
-        return;
-    }
-    editor.changed();
-    editor.select(inserted);
-}
-
 // Where new content goes when no point is given: right of what the page holds.
 design_core::Point next_free(Editor& editor) {
     editor.ensure_layout();
@@ -157,7 +133,10 @@ async::Task<async::Done> import_pictures(EditorHandle editor, std::vector<std::s
         else
             failures.push_back(item.error());
     }
-    insert_media(*editor, std::move(pictures), next_free(*editor));
+    {
+        Editor::Update update(*editor);
+        canvas::insert_media(*editor, std::move(pictures), canvas::DropPoint{next_free(*editor), std::nullopt});
+    }
     show_failures(window, failures);
     co_return async::Done{};
 }

@@ -173,14 +173,40 @@ std::optional<std::string> ProjectFiles::icon(std::string_view set, std::string_
     return answer;
 }
 
+namespace {
+
+// Paper's server behind the snippet's interface: a failed call answers nothing.
+class LivePaper final : public PaperSession {
+public:
+    explicit LivePaper(std::unique_ptr<paper::Session> session) : session_(std::move(session)) {}
+    std::vector<PaperFile> files() override {
+        auto files = session_->files();
+        return files ? std::move(files).value() : std::vector<PaperFile>();
+    }
+    std::optional<std::string> theme(const std::string& file_id) override {
+        auto theme = session_->theme(file_id);
+        return theme ? std::move(theme).value() : std::nullopt;
+    }
+
+private:
+    std::unique_ptr<paper::Session> session_;
+};
+
+}  // namespace
+
+std::unique_ptr<PaperSession> paper_session() {
+    auto session = paper::Session::start();
+    if (!session) return nullptr;
+    return std::make_unique<LivePaper>(std::move(session).value());
+}
+
 std::optional<std::string> ProjectFiles::snippet_theme(std::string_view source) {
     if (options_.theme) return options_.theme;
     if (source.find("[font-synthesis:none]") == std::string_view::npos &&
         source.find("fontSynthesis: 'none'") == std::string_view::npos)
         return std::nullopt;
     std::vector<std::string> names = design_core::references(source);
-    if (!options_.start_paper) return std::nullopt;
-    auto session = options_.start_paper();
+    auto session = options_.start_paper ? options_.start_paper() : paper_session();
     if (!session) return std::nullopt;
     auto files = session->files();
     for (const auto& file : files) {

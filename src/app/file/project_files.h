@@ -11,22 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "app/paper/session.h"
 #include "design-core/jsx/host.h"
 #include "design-core/base/result.h"
 
 namespace olvik::file {
 
 // The Paper application's open files and their tokens, as its local MCP server answers them.
-struct PaperFile {
-    std::string id;
-    bool active = false;
-};
+using PaperFile = paper::PaperFile;
 class PaperSession {
 public:
     virtual ~PaperSession() = default;
     virtual std::vector<PaperFile> files() = 0;
     virtual std::optional<std::string> theme(const std::string& file_id) = 0;
 };
+
+// A session with Paper's local MCP server at `paper::endpoint()`, or null when Paper does not answer.
+// A failing call later answers no files and no tokens.
+std::unique_ptr<PaperSession> paper_session();
 
 class ProjectFiles : public design_core::jsx::JsxHost {
 public:
@@ -46,7 +48,8 @@ public:
         std::optional<std::string> cache_dir;
         // The GET of the program's HTTP client with its default agent.
         Get get;
-        // Opens a session with a running Paper application, or answers null.
+        // Opens a session with a running Paper application, or answers null; by default a session with
+        // Paper's local MCP server (`paper_session`).
         std::function<std::unique_ptr<PaperSession>()> start_paper;
     };
 

@@ -2,8 +2,10 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/kit/icons.h"
@@ -22,6 +24,8 @@ class HideButton final : public QWidget {
     HideButton(std::function<void()> pressed, QWidget* parent) : QWidget(parent), pressed_(std::move(pressed)) {
         setObjectName("hide-inspector");
         setToolTip(QStringLiteral("Hide Inspector (Ctrl+Alt+2)"));
+        setAccessibleName(QStringLiteral("Hide Inspector"));
+        setAccessibleDescription(QStringLiteral("hide-inspector"));
         setFixedSize(24, 24);
         setCursor(Qt::PointingHandCursor);
     }
@@ -66,6 +70,8 @@ class HideButton final : public QWidget {
     bool down_ = false;
 };
 
+const std::vector<QPointer<Field>> NO_FIELDS;
+
 }  // namespace
 
 Inspector::Inspector(EditorHandle editor, QPointer<QWidget> focus, std::function<void()> hide_inspector,
@@ -75,34 +81,227 @@ Inspector::Inspector(EditorHandle editor, QPointer<QWidget> focus, std::function
       focus_(std::move(focus)),
       hide_inspector_(std::move(hide_inspector)),
       window_(window) {
-    setObjectName("inspector");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* header = new QWidget(this);
-    header->setObjectName("inspector-header");
-    header->setFixedHeight(header_height);
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(12, 0, 6, 0);
-    row->addStretch(1);
-    row->addWidget(new HideButton([this] {
-        if (hide_inspector_) hide_inspector_();
-    }, header));
-    column->addWidget(header);
-    column->addStretch(1);
-    subscription_ = editor_->subscribe([this](EditorEvent event) {
-        if (event == EditorEvent::SelectionChanged || event == EditorEvent::Changed) update();
-    });
+    build_frame(true);
+    build_panel(*this);
+    sync();
+}
+
+Inspector::Inspector(Bare, EditorHandle editor, QWidget* parent) : QWidget(parent), editor_(std::move(editor)) {
+    build_frame(false);
+    sync();
 }
 
 Inspector::~Inspector() = default;
 
-QString Inspector::summary() const {
-    if (editor_->selection.empty()) return QStringLiteral("No selection");
-    QStringList names;
-    for (design_core::NodeId id : editor_->selection) {
-        if (const design_core::Node* node = editor_->document.get(id)) names << QString::fromStdString(node->display_name());
+kit::WindowRoot* Inspector::window_root() const { return window_; }
+
+void Inspector::build_frame(bool with_header) {
+    setObjectName("inspector");
+    // Enter in a Field hands the focus here, off every input.
+    setFocusPolicy(Qt::ClickFocus);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (with_header) {
+        auto* header = new QWidget(this);
+        header->setObjectName("inspector-header");
+        header->setFixedHeight(header_height);
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(12, 0, 6, 0);
+        row->addStretch(1);
+        row->addWidget(new HideButton([this] {
+            if (hide_inspector_) hide_inspector_();
+        }, header));
+        column->addWidget(header);
     }
-    return names.join(QStringLiteral(", "));
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("inspector-scroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget();
+    content_->setObjectName("inspector-body");
+    content_->setAutoFillBackground(false);
+    body_ = new QVBoxLayout(content_);
+    body_->setContentsMargins(0, 0, 0, 12);
+    body_->setSpacing(0);
+    body_->addStretch(1);
+    scroll_->setWidget(content_);
+    column->addWidget(scroll_, 1);
+
+    render_timer_.setSingleShot(true);
+    render_timer_.setInterval(0);
+    connect(&render_timer_, &QTimer::timeout, this, [this] { render_now(); });
+    subscription_ = editor_->subscribe([this](EditorEvent event) { on_editor_event(event); });
+}
+
+void Inspector::on_editor_event(EditorEvent event) {
+    if (event != EditorEvent::Changed && event != EditorEvent::SelectionChanged && event != EditorEvent::LayoutChanged)
+        return;
+    // The layout that sync itself brings up to date asks for nothing more.
+    if (syncing_) return;
+    request_sync();
+}
+
+void Inspector::request_sync() {
+    if (sync_queued_) return;
+    sync_queued_ = true;
+    // Queued: a write's handler (a Field's Enter) must not see its row rebuilt under it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            sync_queued_ = false;
+            sync();
+        },
+        Qt::QueuedConnection);
+}
+
+void Inspector::sync() {
+    syncing_ = true;
+    ++syncs_;
+    // W and H read the laid-out boxes.
+    if (!editor_->updating()) editor_->ensure_layout();
+    const SelectedNodes nodes = selected_nodes(*editor_);
+    for (auto& [key, fields] : fields_) {
+        std::erase_if(fields, [](const QPointer<Field>& field) { return field.isNull(); });
+        std::optional<QString> text;
+        for (const QPointer<Field>& field : fields) {
+            // A hidden Field reads when it is shown.
+            if (!field || !field->isVisibleTo(this)) continue;
+            if (!text) text = QString::fromStdString(read_with(key, nodes));
+            field->show_value(*text);
+        }
+    }
+    for (const auto& stage : sync_hooks_)
+        for (const auto& hook : stage) hook();
+    syncing_ = false;
+    render();
+}
+
+void Inspector::render() {
+    if (!render_timer_.isActive()) render_timer_.start();
+}
+
+void Inspector::render_now() {
+    render_timer_.stop();
+    ++renders_;
+    emit rendering();
+}
+
+void Inspector::add_sync_hook(SyncStage stage, std::function<void()> hook) {
+    sync_hooks_[static_cast<std::size_t>(stage)].push_back(std::move(hook));
+}
+
+void Inspector::add_sync_hook(std::function<void()> hook) { add_sync_hook(SyncStage::Paint, std::move(hook)); }
+
+const design_core::Node* Inspector::first_node() const {
+    if (editor_->selection.empty()) return nullptr;
+    return editor_->document.get(editor_->selection.front());
+}
+
+std::optional<design_core::NodeId> Inspector::first_id() const {
+    if (first_node() == nullptr) return std::nullopt;
+    return editor_->selection.front();
+}
+
+QString Inspector::element_id(const QString& id) {
+    const int seen = ids_[id.toStdString()]++;
+    return seen == 0 ? id : id + "-" + QString::number(seen);
+}
+
+const std::vector<QPointer<Field>>& Inspector::fields_of(std::string_view key) const {
+    auto found = fields_.find(std::string(key));
+    return found == fields_.end() ? NO_FIELDS : found->second;
+}
+
+Field* Inspector::field(std::string_view key, const QString& caption) {
+    const FieldSpec& spec = spec_of(key);
+    const std::string k(key);
+    Field::Behaviour behaviour;
+    behaviour.commit = [this, k](const QString& text, const std::optional<std::string>& key_of_merge) {
+        if (syncing_) return std::optional<std::string>();
+        const std::optional<std::string> saved = merge_key;
+        if (key_of_merge) merge_key = key_of_merge;
+        std::optional<std::string> refused = commit_to(k, text.toStdString());
+        merge_key = saved;
+        return refused;
+    };
+    behaviour.read = [this, k] { return QString::fromStdString(read_value(k)); };
+    behaviour.first_read = [this, k] {
+        const std::optional<design_core::NodeId> id = first_id();
+        if (!id) return QString();
+        return QString::fromStdString(read_node(*editor_, k, *id).value_or(""));
+    };
+    behaviour.focused = [this](QLineEdit* input) { focused_input = input; };
+    // Keys given their own path by a later section scrub only when they read numbers.
+    behaviour.spec = (spec.kind == Kind::Color || spec.kind == Kind::Text) ? nullptr : &spec;
+    // A repeated key's Field gains the count of the live ones before it, so a rebuilt row keeps its id.
+    std::vector<QPointer<Field>>& made_for_key = fields_[k];
+    std::erase_if(made_for_key, [](const QPointer<Field>& field) { return field.isNull(); });
+    QString id = QStringLiteral("field-") + QString::fromUtf8(key.data(), static_cast<int>(key.size()));
+    if (!made_for_key.empty()) id += "-" + QString::number(made_for_key.size());
+    auto* made = new Field(caption, id, std::move(behaviour), this);
+    made->set_placeholder(QString::fromUtf8(spec.placeholder.data(), static_cast<int>(spec.placeholder.size())));
+    made_for_key.push_back(made);
+    made->refresh();
+    return made;
+}
+
+std::string Inspector::read_value(std::string_view key) const { return read_with(key, selected_nodes(*editor_)); }
+
+std::string Inspector::read_with(std::string_view key, const SelectedNodes& nodes) const {
+    auto path = key_paths_.find(std::string(key));
+    if (path != key_paths_.end() && path->second.read) return path->second.read();
+    return read_selection(*editor_, key, nodes);
+}
+
+std::optional<std::string> Inspector::commit_to(std::string_view key, std::string_view text) {
+    if (syncing_) return std::nullopt;
+    const std::string typed(design_core::trim_ws(text));
+    // "Mixed" left as it was, or any text equal to the read, writes nothing.
+    if (typed == read_value(key)) return std::nullopt;
+    auto path = key_paths_.find(std::string(key));
+    if (path != key_paths_.end() && path->second.commit) return path->second.commit(typed);
+    if (editor_->selection.empty()) return std::nullopt;
+    auto writes = writes_of(*editor_, key, typed);
+    if (!writes) return writes.error();
+    if (writes.value().vector_paint) {
+        editor_->set_vector_paint(editor_->selection, writes.value().vector_property, writes.value().vector_value,
+                                  merge_key);
+        return std::nullopt;
+    }
+    if (writes.value().each.empty()) return std::nullopt;
+    apply_each(writes.value().each);
+    return std::nullopt;
+}
+
+void Inspector::set_key_path(std::string_view key, KeyPath path) {
+    (void)spec_of(key);
+    key_paths_[std::string(key)] = std::move(path);
+}
+
+void Inspector::set(const Pairs& pairs) {
+    if (syncing_) return;
+    const std::vector<design_core::NodeId> ids = editor_->selection;
+    if (ids.empty()) return;
+    if (merge_key) {
+        editor_->set_styles_merged(ids, pairs, merge_key);
+    } else {
+        (void)editor_->set_styles(ids, pairs);
+    }
+}
+
+void Inspector::apply_each(const EachPairs& items) {
+    if (syncing_) return;
+    const std::optional<std::string> key = merge_key;
+    editor_->set_styles_each(items, key);
+}
+
+std::optional<std::string> Inspector::style_value() const {
+    const design_core::Node* node = first_node();
+    if (node == nullptr) return std::nullopt;
+    return node->style.get("justify-self");
 }
 
 void Inspector::paintEvent(QPaintEvent*) {
@@ -110,18 +309,7 @@ void Inspector::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kit::qcolor(theme.sidebar));
     painter.fillRect(QRect(0, 0, 1, height()), kit::qcolor(theme.sidebar_border));
-    QFont font = painter.font();
-    font.setPixelSize(12);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
-    painter.setPen(kit::qcolor(theme.foreground));
-    painter.drawText(QRect(12, 0, width() - 48, header_height), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Design"));
-    font.setWeight(QFont::Normal);
-    painter.setFont(font);
-    painter.setPen(kit::qcolor(theme.muted_foreground));
-    const QRect body(12, header_height + 4, width() - 24, 24);
-    painter.drawText(body, Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(summary(), Qt::ElideRight, body.width()));
+    // The header's title is the panel's (panel.cpp).
 }
 
 }  // namespace olvik::inspector

@@ -77,13 +77,25 @@ void Outset::paintEvent(QPaintEvent*) {
     QPainter(this).drawPixmap(0, 0, picture_);
 }
 
-void paint_focus_ring(QPainter& painter, QRectF box, qreal radius) {
+namespace {
+
+void paint_ring(QPainter& painter, QRectF box, qreal radius, QColor colour) {
     const qreal spread = 3;
     QPainterPath ring;
     ring.addRoundedRect(box.adjusted(-spread, -spread, spread, spread), radius + spread, radius + spread);
     QPainterPath inside;
     inside.addRoundedRect(box, radius, radius);
-    painter.fillPath(ring.subtracted(inside), qcolor(with_alpha(theme().highlight, 0.45f)));
+    painter.fillPath(ring.subtracted(inside), colour);
+}
+
+}  // namespace
+
+void paint_focus_ring(QPainter& painter, QRectF box, qreal radius) {
+    paint_ring(painter, box, radius, qcolor(with_alpha(theme().highlight, 0.45f)));
+}
+
+void paint_danger_ring(QPainter& painter, QRectF box, qreal radius) {
+    paint_ring(painter, box, radius, qcolor(with_alpha(theme().danger, 0.4f)));
 }
 
 void paint_drop_shadow(QPainter& painter, QRectF box, qreal radius, QColor colour) {

@@ -51,6 +51,8 @@ class Outset final : public QWidget {
 // The focus ring of the kit: the accent blue at 45 % of its alpha, spread 3 px around `box` (in the
 // painter's coordinates) with the box's corner radius grown by the spread.
 void paint_focus_ring(QPainter& painter, QRectF box, qreal radius);
+// The same ring in the danger colour at 40 %: a field whose value was refused.
+void paint_danger_ring(QPainter& painter, QRectF box, qreal radius);
 
 // A drop shadow of `colour` under a rounded box, offset (0, 0.5), blur 1, no spread.
 void paint_drop_shadow(QPainter& painter, QRectF box, qreal radius, QColor colour);

@@ -52,7 +52,9 @@ SharedCaches& shared_caches() {
     return *caches;
 }
 
-const char* too_large = "response body is larger than 64 MiB";
+std::string too_large(std::size_t limit) {
+    return "response body is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB";
+}
 
 struct Transfer {
     CURL* easy = nullptr;
@@ -130,9 +132,14 @@ Result<Reply, std::string> Agent::send(const Request& request) const {
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, settings_.max_redirects > 0 ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, settings_.max_redirects);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.timeout.count()));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
+    if (settings_.low_speed_bytes_per_second > 0) {
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings_.low_speed_bytes_per_second);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.low_speed_time.count()));
+    }
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent);
     curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
@@ -164,7 +171,7 @@ Result<Reply, std::string> Agent::send(const Request& request) const {
         return Reply{static_cast<std::uint16_t>(status), {}, std::move(final_url)};
     }
     if (transfer.over_limit || code == CURLE_FILESIZE_EXCEEDED)
-        return design_core::err(std::string(too_large));
+        return design_core::err(too_large(settings_.body_limit));
     if (code != CURLE_OK) {
         return design_core::err(std::string(error[0] != '\0' ? error : curl_easy_strerror(code)));
     }

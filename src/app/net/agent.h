@@ -23,7 +23,14 @@ inline constexpr const char* user_agent = "Olvik/0.1.0";
 inline constexpr std::size_t body_limit = 64u * 1024 * 1024;
 
 struct AgentSettings {
+    // The whole exchange; zero: no limit.
     std::chrono::milliseconds timeout{30'000};
+    // Connecting alone; zero: libcurl's own.
+    std::chrono::milliseconds connect_timeout{0};
+    // A transfer slower than this many bytes a second for `low_speed_time` stops; zero: never.
+    long low_speed_bytes_per_second = 0;
+    std::chrono::seconds low_speed_time{0};
+    // Zero: a redirect is an ordinary answer, not followed.
     long max_redirects = 10;
     std::size_t body_limit = net::body_limit;
 };

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "app/account/account.h"
 #include "app/actions/keymap.h"
 #include "app/async/executor.h"
 #include "app/cloud/mirror.h"
@@ -632,7 +633,7 @@ StartPage::StartPage(std::shared_ptr<DocumentsSide> documents, QWidget* parent)
     Globals& globals = Globals::of_app();
     globals.observe<Recents>(this, [this] { refresh(); });
     globals.observe<cloud::Cloud>(this, [this] { refresh(); });
-    globals.observe<cloud::Session>(this, [this] { refresh(); });
+    globals.observe<account::Account>(this, [this] { refresh(); });
     refresh();
 }
 

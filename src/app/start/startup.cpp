@@ -13,6 +13,7 @@
 #include "app/actions/keymap.h"
 #include "app/actions/menu_bar.h"
 #include "app/chrome.h"
+#include "app/cloud/mirror.h"
 #include "app/documents/app_actions.h"
 #include "app/documents/list.h"
 #include "app/documents/open.h"
@@ -150,6 +151,8 @@ Outcome Startup::windowed() {
     documents::Documents::install();
     documents::Documents::set_windowed(true);
     step("recents");
+    // Designs in the cloud mirror are listed with the cloud's, never among the recent ones.
+    set_cloud_paths(cloud::is_cloud_path);
     Recents::init();
     step("settings");
     Settings::install();

@@ -13,9 +13,9 @@
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
-#include "app/panels/assets.h"
+#include "app/panels/assets_panel.h"
 #include "app/panels/layers_panel.h"
-#include "app/panels/pages.h"
+#include "app/panels/pages_panel.h"
 #include "app/panels/theme.h"
 #include "app/shader_picker/picker.h"
 #include "app/workspace/workspace.h"
@@ -499,6 +499,7 @@ void Workspace::request_sync() {
 void Workspace::sync() {
     // 1. The side panels catch up while they show.
     layers_->set_visible(show_layers_ && left_tab_ == LeftTab::Layers);
+    assets_->set_visible(show_layers_ && left_tab_ == LeftTab::Assets);
     theme_panel_->panel_visible = show_layers_ && left_tab_ == LeftTab::Theme;
     if (theme_panel_->panel_visible) theme_panel_->ensure_synced();
 

@@ -27,9 +27,10 @@
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
-#include "app/panels/assets.h"
+#include "app/panels/assets_panel.h"
+#include "app/paper/import.h"
 #include "app/panels/layers_panel.h"
-#include "app/panels/pages.h"
+#include "app/panels/pages_panel.h"
 #include "app/panels/theme.h"
 #include "app/settings/settings.h"
 #include "app/workspace/reach.h"
@@ -94,10 +95,6 @@ async::Task<async::Done> export_task(async::OneshotReceiver<std::vector<std::str
     if (outcome) show_notice(window, NoticeKind::Error, "Could not export: " + *outcome);
     else show_notice(window, NoticeKind::Success, "Exported " + file::display(path));
     co_return async::Done{};
-}
-
-void not_built(const QPointer<kit::WindowRoot>& window, std::string_view what) {
-    show_notice(window, NoticeKind::Error, std::string(what) + " is not built yet");
 }
 
 }  // namespace
@@ -174,9 +171,9 @@ void Workspace::build_views() {
     // 4 to 9. The panels and the inspector, each given the canvas to hand the focus back to.
     const QPointer<QWidget> focus(canvas_);
     layers_ = new layers::LayersPanel(editor_, focus);
-    pages_ = new panels::PagesPanel(editor_, focus);
+    pages_ = new pages::PagesPanel(editor_, focus);
     theme_panel_ = new panels::ThemePanel(editor_, focus, window_.data());
-    assets_ = new panels::AssetsPanel(editor_);
+    assets_ = new assets_panel::AssetsPanel(editor_);
     inspector_ = new inspector::Inspector(editor_, focus, [self = QPointer<Workspace>(this)] {
         if (self) self->hide_inspector();
     }, window_.data());
@@ -242,7 +239,9 @@ void Workspace::save(bool save_as) {
     documents::save_detached(editor_, documents::window_side(window_.data()), save_as);
 }
 
-void Workspace::import_from_paper() { not_built(window_, "Import from Paper"); }
+void Workspace::import_from_paper() {
+    file::import_from_paper(editor_, documents::window_side(window_.data()));
+}
 
 void Workspace::export_selection() { exports::export_selection(editor_, window_); }
 

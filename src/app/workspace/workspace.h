@@ -43,9 +43,13 @@ class WindowRoot;
 namespace olvik::layers {
 class LayersPanel;
 }
-namespace olvik::panels {
-class AssetsPanel;
+namespace olvik::pages {
 class PagesPanel;
+}
+namespace olvik::assets_panel {
+class AssetsPanel;
+}
+namespace olvik::panels {
 class ThemePanel;
 }  // namespace olvik::panels
 
@@ -84,10 +88,10 @@ class Workspace : public QWidget {
     const EditorHandle& editor() const { return editor_; }
     kit::WindowRoot* window_root() const { return window_.data(); }
     canvas::CanvasView* canvas() const { return canvas_; }
-    panels::PagesPanel* pages() const { return pages_; }
+    pages::PagesPanel* pages() const { return pages_; }
     layers::LayersPanel* layers() const { return layers_; }
     panels::ThemePanel* theme_panel() const { return theme_panel_; }
-    panels::AssetsPanel* assets() const { return assets_; }
+    assets_panel::AssetsPanel* assets() const { return assets_; }
     inspector::Inspector* inspector() const { return inspector_; }
 
     bool show_layers() const { return show_layers_; }
@@ -145,10 +149,10 @@ class Workspace : public QWidget {
     EditorHandle editor_;
     QPointer<kit::WindowRoot> window_;
     canvas::CanvasView* canvas_ = nullptr;
-    panels::PagesPanel* pages_ = nullptr;
+    pages::PagesPanel* pages_ = nullptr;
     layers::LayersPanel* layers_ = nullptr;
     panels::ThemePanel* theme_panel_ = nullptr;
-    panels::AssetsPanel* assets_ = nullptr;
+    assets_panel::AssetsPanel* assets_ = nullptr;
     inspector::Inspector* inspector_ = nullptr;
     bool show_layers_ = true;
     bool show_inspector_ = true;

@@ -10,17 +10,49 @@ never the token), the content type and the body's SHA-256.
 
   GET  /me            200 with the token's profile; 401 for an unknown or revoked token
   POST /auth/logout   revokes the token; 204
+  GET  /auth/login?port=P&challenge=C
+                      the browser's sign-in page, signed in at once: a one-time code bound to the
+                      challenge, and 302 to http://127.0.0.1:P/callback?code=CODE (or ?error=E when
+                      /_admin/sign_in set an error)
+  POST /auth/token    {"code", "verifier"}: 200 {"token", "user", "organization"} only for a code not used
+                      before whose challenge is the SHA-256 (hex) of the verifier; else 401 {"message"}
+  POST /_admin/sign_in {"profile": {...}, "token": T, "error": E}: what the next sign-ins give (not logged)
+  POST /_admin/code   {"challenge": C}: answers {"code"}, a code issued for that challenge (not logged)
   POST /_admin/token  {"token": T, "profile": {...}}: a live session (not logged)
-  POST /_admin/fault  {"path": P, "status": N, "body": TEXT, "delay": SECONDS, "drop": true, "times": N}:
-                      the next request (or N requests) to P answers so (not logged)
+  POST /_admin/fault  {"path": P, "status": N, "body": TEXT, "delay": SECONDS, "drop": true, "times": N,
+                       "content_type": T, "speed": BYTES_PER_SECOND, "stall": SECONDS}:
+                      the next request (or N requests) to P answers so (not logged); "speed" sends the
+                      answer (the fault's body, or the ordinary one) at that rate, "stall" sends the headers
+                      and then nothing for that long
+
+The design files of the session's organisation (every request needs a live token, else 401):
+
+  GET    /files          200 with the records, oldest first
+  GET    /files/ID       200 with the file's bytes; 404 unknown
+  POST   /files?name=T   201 with the new record (revision 1)
+  PUT    /files/ID       If-Match "\"N\"": 404 unknown, 428 without If-Match, 409 {"message"} when N is not
+                         the revision, else the bytes replace the content and 200 with revision N + 1
+  PATCH  /files/ID       {"name": T}: 200 with the record; 404 unknown
+  DELETE /files/ID       204; 404 unknown
+
+A record is {"id", "name", "sha256", "revision", "updated_at"}. The admin door changes files "elsewhere":
+
+  POST /_admin/file      {"id": I, "name": T, "content": TEXT}: creates the file or gives it new content
+                         and the next revision
+  POST /_admin/delete    {"id": I}: the file is gone
+  GET  /_admin/state     {"files": [records with "size"]}
 """
 import argparse
+import datetime
 import hashlib
 import json
+import secrets
 import socket
 import threading
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
 
 
 def token_id(token):
@@ -32,8 +64,24 @@ class State:
         self.lock = threading.Lock()
         self.tokens = {}
         self.faults = {}
+        self.codes = {}  # one-time code -> its challenge; removed once exchanged
+        self.sign_in = {"profile": {"user": {"email": "ada@example.com"},
+                                    "organization": {"id": "org-1", "name": "Analytical Engines"}}}
         self.log_path = log_path
         self.requests = 0
+        self.files = {}  # id -> {"name", "content", "revision", "updated_at"}, in creation order
+        self.next_id = 1
+
+    def record(self, file_id):
+        f = self.files[file_id]
+        return {"id": file_id, "name": f["name"], "sha256": hashlib.sha256(f["content"]).hexdigest(),
+                "revision": f["revision"], "updated_at": f["updated_at"]}
+
+    def put_file(self, file_id, name, content):
+        now = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%dT%H:%M:%S.%fZ")
+        old = self.files.get(file_id)
+        self.files[file_id] = {"name": name if name is not None else old["name"], "content": content,
+                               "revision": old["revision"] + 1 if old else 1, "updated_at": now}
 
     def log(self, entry):
         if not self.log_path:
@@ -53,17 +101,70 @@ class Handler(BaseHTTPRequestHandler):
         return value[len("Bearer "):] if value.startswith("Bearer ") else None
 
     def answer(self, status, body=b"", content_type="application/json"):
+        fault = getattr(self, "fault", None) or {}
         self.send_response(status)
-        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Type", fault.get("content_type", content_type))
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        self.wfile.write(body)
+        if fault.get("stall"):
+            self.wfile.flush()
+            time.sleep(float(fault["stall"]))
+        speed = fault.get("speed")
+        if not speed:
+            self.wfile.write(body)
+            return
+        # Paced in tenths of a second.
+        chunk = max(1, int(speed) // 10)
+        for at in range(0, len(body), chunk):
+            start = time.monotonic()
+            self.wfile.write(body[at:at + chunk])
+            self.wfile.flush()
+            time.sleep(max(0.0, 0.1 - (time.monotonic() - start)))
+
+    def json_answer(self, status, value):
+        return self.answer(status, json.dumps(value).encode("utf-8"))
+
+    def files(self, method, path, query, token, live, body):
+        state = self.server.state
+        if not live:
+            return self.answer(401, b'{"message":"Sign in again."}')
+        parts = path.split("/")
+        file_id = urllib.parse.unquote(parts[2]) if len(parts) == 3 else None
+        with state.lock:
+            if file_id is None and method == "GET":
+                return self.json_answer(200, [state.record(i) for i in state.files])
+            if file_id is None and method == "POST":
+                name = urllib.parse.parse_qs(query).get("name", [""])[0]
+                new_id = "f%d" % state.next_id
+                state.next_id += 1
+                state.put_file(new_id, name, body)
+                return self.json_answer(201, state.record(new_id))
+            if file_id is None or file_id not in state.files:
+                return self.answer(404, b'{"message":"No such file."}')
+            if method == "GET":
+                return self.answer(200, state.files[file_id]["content"], "application/octet-stream")
+            if method == "PUT":
+                expected = self.headers.get("If-Match")
+                if expected is None:
+                    return self.answer(428, b'{"message":"If-Match is required."}')
+                if expected != '"%d"' % state.files[file_id]["revision"]:
+                    return self.json_answer(409, {"message": "The file has changed since revision %s." % expected})
+                state.put_file(file_id, None, body)
+                return self.json_answer(200, state.record(file_id))
+            if method == "PATCH":
+                state.files[file_id]["name"] = json.loads(body)["name"]
+                return self.json_answer(200, state.record(file_id))
+            if method == "DELETE":
+                del state.files[file_id]
+                return self.answer(204)
+        return self.answer(405, b'{"message":"Method not allowed."}')
 
     def handle_any(self, method):
         state = self.server.state
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else b""
-        path = self.path.split("?")[0]
+        path, _, query = self.path.partition("?")
+        self.fault = None
         if path.startswith("/_admin/"):
             request = json.loads(body or b"{}")
             with state.lock:
@@ -71,11 +172,33 @@ class Handler(BaseHTTPRequestHandler):
                     state.tokens[request["token"]] = request.get("profile")
                 elif path == "/_admin/fault":
                     state.faults[request["path"]] = request
+                elif path == "/_admin/file":
+                    state.put_file(request["id"], request.get("name"), request.get("content", "").encode("utf-8"))
+                elif path == "/_admin/delete":
+                    state.files.pop(request["id"], None)
+                elif path == "/_admin/state":
+                    files = []
+                    for i in state.files:
+                        files.append(dict(state.record(i), size=len(state.files[i]["content"])))
+                    return self.json_answer(200, {"files": files})
+                elif path == "/_admin/sign_in":
+                    state.sign_in = {**state.sign_in, **request}
+                elif path == "/_admin/code":
+                    code = secrets.token_hex(16)
+                    state.codes[code] = request["challenge"]
+                    return self.answer(200, json.dumps({"code": code}).encode("utf-8"))
             return self.answer(204)
         token = self.bearer()
-        state.log({"method": method, "path": path, "token": token_id(token),
-                   "content_type": self.headers.get("Content-Type"),
-                   "body_sha256": hashlib.sha256(body).hexdigest(), "body_size": len(body)})
+        entry = {"method": method, "path": path, "token": token_id(token),
+                 "content_type": self.headers.get("Content-Type"),
+                 "body_sha256": hashlib.sha256(body).hexdigest(), "body_size": len(body)}
+        if query:
+            entry["query"] = query
+        if self.headers.get("If-Match") is not None:
+            entry["if_match"] = self.headers.get("If-Match")
+        if method == "PATCH":
+            entry["body"] = body.decode("utf-8", "replace")
+        state.log(entry)
         with state.lock:
             state.requests += 1
             fault = state.faults.get(path)
@@ -86,6 +209,7 @@ class Handler(BaseHTTPRequestHandler):
             live = token is not None and token in state.tokens
             profile = state.tokens.get(token) if live else None
         if fault:
+            self.fault = fault
             if fault.get("delay"):
                 time.sleep(float(fault["delay"]))
             if fault.get("drop"):
@@ -94,10 +218,43 @@ class Handler(BaseHTTPRequestHandler):
                 return
             if "status" in fault:
                 return self.answer(int(fault["status"]), fault.get("body", "").encode("utf-8"))
+        if path == "/files" or path.startswith("/files/"):
+            return self.files(method, path, query, token, live, body)
         if method == "GET" and path == "/me":
             if not live:
                 return self.answer(401, b'{"error":"unauthorized"}')
             return self.answer(200, json.dumps(profile).encode("utf-8"))
+        if method == "GET" and path == "/auth/login":
+            query = parse_qs(urlsplit(self.path).query)
+            port, challenge = query.get("port", [""])[0], query.get("challenge", [""])[0]
+            with state.lock:
+                error = state.sign_in.get("error")
+                code = secrets.token_hex(16)
+                state.codes[code] = challenge
+            back = f"http://127.0.0.1:{port}/callback?" + (f"error={error}" if error else f"code={code}")
+            self.send_response(302)
+            self.send_header("Location", back)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if method == "POST" and path == "/auth/token":
+            try:
+                request = json.loads(body)
+                code, verifier = request["code"], request["verifier"]
+            except (ValueError, KeyError, TypeError):
+                return self.answer(400, b'{"message":"Bad request."}')
+            with state.lock:
+                challenge = state.codes.get(code)
+                good = challenge is not None and hashlib.sha256(verifier.encode("utf-8")).hexdigest() == challenge
+                if challenge is not None:
+                    del state.codes[code]  # one use, right or wrong
+                if good:
+                    token = state.sign_in.get("token") or "tok-" + secrets.token_hex(16)
+                    profile = state.sign_in["profile"]
+                    state.tokens[token] = profile
+            if not good:
+                return self.answer(401, b'{"message":"This sign-in has expired or belongs to another attempt."}')
+            return self.answer(200, json.dumps({"token": token, **profile}).encode("utf-8"))
         if method == "POST" and path == "/auth/logout":
             with state.lock:
                 state.tokens.pop(token, None)

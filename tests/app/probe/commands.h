@@ -30,6 +30,7 @@ int file(const Arguments& arguments);
 int recent(const Arguments& arguments);
 int jsx_host(const Arguments& arguments);
 int keyring(const Arguments& arguments);
+int cloud(const Arguments& arguments);
 int bundle(const Arguments& arguments);
 int save(const Arguments& arguments);
 int load(const Arguments& arguments);

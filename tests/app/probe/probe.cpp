@@ -9,6 +9,7 @@
 //   olvik-probe decode | data-url | asset-name | media | is-image ...
 //   olvik-probe gradient | shadow | hash | embed ...
 //   olvik-probe keyring load|store|delete|set --service S --account A [--memory]
+//   olvik-probe cloud api list|download|create|update|rename|delete ... | cloud index FOLDER [--save]   (cloud_probe.cpp)
 //   olvik-probe bundle write-loop PATH [--cost m,t,p] | save IN.html OUT.olvik [N]   (bundle_probe.cpp, save_probe.cpp)
 //   olvik-probe load FILE
 //   olvik-probe open FILE [--key]
@@ -106,6 +107,7 @@ const std::map<std::string, Command, std::less<>>& commands() {
         {"layer-menu", probe::layer_menu},
         {"clipboard", probe::clipboard},
         {"account", probe::account},
+        {"cloud", probe::cloud},
     };
     return table;
 }

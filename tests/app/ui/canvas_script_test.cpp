@@ -18,7 +18,7 @@ namespace {
 using nlohmann::ordered_json;
 
 // The results of the script's dumps, in order; empty when it failed.
-std::vector<ordered_json> dumps_of(const std::string& steps) {
+std::vector<ordered_json> dumps_of(const std::string& steps, const std::string& also = "dump") {
     QProcess process;
     process.start(OLVIK_UI_SCRIPT, {"--target", "canvas", "--size", "640x400", "--fake-clock", "--run",
                                     QString::fromStdString(steps)});
@@ -33,7 +33,8 @@ std::vector<ordered_json> dumps_of(const std::string& steps) {
     for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
         if (line.trimmed().isEmpty()) continue;
         const ordered_json parsed = ordered_json::parse(line.toStdString());
-        if (parsed.contains("result") && parsed.value("do", "").rfind("dump", 0) == 0)
+        const std::string step = parsed.value("do", "");
+        if (parsed.contains("result") && (step.rfind("dump", 0) == 0 || step.rfind(also, 0) == 0))
             results.push_back(parsed["result"]);
     }
     return results;
@@ -152,6 +153,64 @@ TEST(CanvasScript, TheTextEditDumpFollowsAnEdit) {
     EXPECT_EQ(dumps[2]["range"], ordered_json::parse("[6, 6]"));
     EXPECT_EQ(dumps[3]["open"], false);
     EXPECT_EQ(dumps[3]["undo_depth"].get<std::size_t>(), depth + 1);
+}
+
+// The input method's steps on an open text: a composition with its cursor, a commit over the character
+// before it, a cancel, and Qt's queries without the composition.
+TEST(CanvasScript, InputMethodStepsComposeIntoTheOpenText) {
+    application();
+    QTemporaryDir folder;
+    const std::string page = (folder.path() + "/page.html").toStdString();
+    std::ofstream(page)
+        << "<p style=\"margin: 0; width: 300px; font-family: 'DejaVu Sans'; font-size: 16px\">"
+           "ab</p>";
+    const auto results =
+        dumps_of("canvas-page " + page +
+                     "; canvas-camera 0 0 1; advance 20; canvas-press 8 8; canvas-release 8 8"
+                     "; key enter; key end; ime preedit x y cursor 1; dump text-edit; ime query"
+                     "; ime commit Z from -1 len 1; dump text-edit; ime preedit q; ime cancel"
+                     "; dump text-edit; key escape; ime query",
+                 "ime query");
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_EQ(results[0]["text"], "abx y");
+    EXPECT_EQ(results[0]["marked"], ordered_json::parse("[2, 5]"));
+    EXPECT_EQ(results[0]["range"], ordered_json::parse("[3, 3]"));
+    EXPECT_EQ(results[1]["enabled"], true);
+    EXPECT_EQ(results[1]["surrounding"], "ab");
+    EXPECT_EQ(results[1]["cursor"], 2);
+    EXPECT_TRUE(results[1]["cursor_rect"].is_array());
+    EXPECT_EQ(results[2]["text"], "aZ");
+    EXPECT_EQ(results[2]["marked"], nullptr);
+    EXPECT_EQ(results[3]["text"], "aZ");
+    EXPECT_EQ(results[3]["range"], ordered_json::parse("[2, 2]"));
+    EXPECT_EQ(results[4]["enabled"], false);
+}
+
+TEST(CanvasScript, ThePenAndTheVectorEditDumpShowTheirPoints) {
+    application();
+    // Two points (the second dragged out smooth), then the Move tool finishes the path; a double-click in
+    // its box at the canvas's centre opens its points.
+    const auto dumps = dumps_of(
+        "canvas-camera 0 0 1; canvas-tool pen; canvas-press 250 150; canvas-release 250 150"
+        "; canvas-press 400 250; canvas-move 420 250; dump gesture; canvas-release 420 250"
+        "; canvas-move 500 300; dump pen; canvas-tool move; dump pen; advance 20"
+        "; click design-canvas 2; advance 20; dump vector-edit");
+    // The pen's dump after the Move tool is null, which the script leaves out.
+    ASSERT_EQ(dumps.size(), 3u);
+    EXPECT_EQ(dumps[0]["name"], "pen-handle");
+    const auto& pen = dumps[1];
+    ASSERT_EQ(pen["points"].size(), 2u);
+    EXPECT_EQ(pen["points"][0]["in"], nullptr);
+    EXPECT_EQ(pen["points"][1]["out"], ordered_json::parse("[420.0, 250.0]"));
+    EXPECT_EQ(pen["points"][1]["in"], ordered_json::parse("[380.0, 250.0]"));
+    EXPECT_EQ(pen["preview"], ordered_json::parse("[500.0, 300.0]"));
+    EXPECT_EQ(pen["closed"], false);
+    const auto& edit = dumps[2];
+    ASSERT_TRUE(edit.is_object()) << edit.dump();
+    EXPECT_EQ(edit["node"], "Vector");
+    EXPECT_EQ(edit["points"].size(), 2u);
+    EXPECT_EQ(edit["selected"], nullptr);
+    EXPECT_EQ(edit["handles"].size(), 0u);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "app/documents/save.h"
 #include "app/keys/installed.h"
 #include "app/kit/globals.h"
+#include "signed_in.h"
 #include "app/settings/settings.h"
 #include "design-core/document/document.h"
 #include "design-file/support/process.h"
@@ -107,6 +108,7 @@ class SaveCommands : public ::testing::Test {
         settle();
         documents::Documents::close_all();
         Globals::of_app().remove<cloud::Session>();
+        testing::sign_out_quietly();
         Settings::update([](Preferences& preferences) { preferences = Preferences{}; });
         if (old_config_) {
             ::setenv("XDG_CONFIG_HOME", old_config_->c_str(), 1);
@@ -392,11 +394,12 @@ TEST_F(SaveCommands, TheReplacePromptInTheWindow) {
 // dialog asks, starting in the designs folder.
 TEST_F(SaveCommands, SignedInSavesIntoTheMirror) {
     std::vector<std::string> uploads;
-    Globals::of_app().set(cloud::Session{"org-7", [&](const std::string& path) { uploads.push_back(path); }});
+    testing::sign_in_as("org-7");
+    Globals::of_app().set(cloud::Session{[&](const std::string& path) { uploads.push_back(path); }});
     const std::optional<std::string> mirror = cloud::dir();
     ASSERT_TRUE(mirror.has_value());
     EXPECT_EQ(*mirror, (dir_ / "config" / "olvik" / "Cloud" / "org-7").string());
-    fs::create_directories(*mirror);
+    EXPECT_TRUE(fs::is_directory(*mirror));
 
     EditorHandle first = new_design();
     EditorHandle second = new_design();
@@ -437,10 +440,21 @@ TEST_F(SaveCommands, SignedInSavesIntoTheMirror) {
 // An organisation id that is not a plain folder name gives no mirror folder: signed out as far as
 // saving goes.
 TEST_F(SaveCommands, ACloudIdIsNeverAPath) {
-    for (const char* id : {"", ".", "..", "a/b", "../../etc"}) {
-        Globals::of_app().set(cloud::Session{id, {}});
+    for (const std::string& id : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+                                  std::string("../../etc"), std::string("/tmp"), std::string("a\0b", 3),
+                                  std::string(256, 'x')}) {
+        testing::sign_in_as(id);
         EXPECT_FALSE(cloud::dir().has_value()) << id;
+        EXPECT_FALSE(cloud::organization().has_value()) << id;
     }
+    // Only the folders made for the plain id below exist under the configuration folder.
+    testing::sign_in_as(std::string(255, 'x'));
+    EXPECT_TRUE(cloud::dir().has_value());
+    std::vector<std::string> made;
+    for (const auto& item : fs::recursive_directory_iterator(dir_)) made.push_back(fs::relative(item.path(), dir_).string());
+    EXPECT_EQ(std::count_if(made.begin(), made.end(), [](const std::string& p) { return p.find("etc") != std::string::npos || p.find("tmp") != std::string::npos; }), 0);
+    EXPECT_TRUE(fs::is_directory(dir_ / "config" / "olvik" / "Cloud" / std::string(255, 'x')));
+    testing::sign_out_quietly();
     EXPECT_TRUE(cloud::is_cloud_path((dir_ / "config" / "olvik" / "Cloud" / "o" / "x.olvik").string()));
     EXPECT_FALSE(cloud::is_cloud_path((dir_ / "config" / "olvik" / "Cloud" / ".." / "x.olvik").string()));
     EXPECT_FALSE(cloud::is_cloud_path((dir_ / "config" / "olvik" / "Cloudy" / "x.olvik").string()));

@@ -34,6 +34,7 @@
 #include "app/controls/push_button.h"
 #include "app/documents/recent.h"
 #include "app/kit/globals.h"
+#include "signed_in.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/start/app_icon.h"
@@ -141,7 +142,7 @@ class StartPageTest : public ::testing::Test {
         root_.reset();
         settle();
         Globals::of_app().remove<cloud::Cloud>();
-        Globals::of_app().remove<cloud::Session>();
+        testing::sign_out_quietly();
         Globals::of_app().remove<Recents>();
         settle();
         if (saved_home_) setenv("HOME", saved_home_->c_str(), 1);
@@ -185,7 +186,7 @@ class StartPageTest : public ::testing::Test {
     }
     void sign_in(cloud::Cloud cloud) {
         cloud.storage = storage_;
-        Globals::of_app().set(cloud::Session{"org", {}, {}});
+        testing::sign_in_as("org");
         Globals::of_app().set(std::move(cloud));
     }
     std::vector<std::string> texts() {
@@ -260,13 +261,13 @@ TEST_F(StartPageTest, TextsThroughTheCloudListingsStates) {
         if (c.cloud) {
             sign_in(*c.cloud);
         } else {
-            Globals::of_app().remove<cloud::Session>();
+            testing::sign_out_quietly();
         }
         ready();
         EXPECT_EQ(texts(), join({kTop, c.cloud_texts, kNoRecents}));
     }
     // Signed out again: the section goes.
-    Globals::of_app().remove<cloud::Session>();
+    testing::sign_out_quietly();
     ready();
     EXPECT_EQ(texts(), join({kTop, kNoRecents}));
 }
@@ -575,7 +576,7 @@ TEST_F(StartPageTest, Pictures) {
         ready();
         hover(find("delete-cloud-0"));
         shoot(root_.get(), "signed-in-" + name);
-        Globals::of_app().remove<cloud::Session>();
+        testing::sign_out_quietly();
         ready();
     }
     palette::apply(kit::Mode::Light);

@@ -458,25 +458,6 @@ TEST_F(WorkspaceTest, TheActiveToolButtonEmitsNoToolChange) {
 
 // ---- Routed commands ----
 
-TEST_F(WorkspaceTest, CommandsNotBuiltYetSayItAsErrors) {
-    struct Case {
-        const char* keys;
-        actions::ActionId action;
-        const char* notice;
-    };
-    const Case cases[] = {
-        {nullptr, actions::ActionId::ImportFromPaper, "Import from Paper is not built yet"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.notice);
-        if (c.keys != nullptr) ASSERT_TRUE(key(c.keys).ok());
-        else ASSERT_TRUE(actions::dispatch(c.action, workspace_->canvas()));
-        settle();
-        ASSERT_FALSE(window_->notices().empty());
-        EXPECT_EQ(window_->notices().back(), (kit::Notice{NoticeKind::Error, c.notice}));
-    }
-}
-
 TEST_F(WorkspaceTest, SaveWithoutAKeyAsksForOneFirst) {
     keys::install_keyring(std::make_shared<keys::MemoryStore>());
     ASSERT_TRUE(key("secondary-s").ok());

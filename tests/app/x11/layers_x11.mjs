@@ -17,8 +17,9 @@ const [program, shots] = process.argv.slice(2);
 const shoot = screenshots(shots);
 
 // Where the rows are in the window: under the tab bar (40 px), the left panel's header (36 px), the pages
-// panel (one page: 60 px) and the list's 1 px border and 6 px of padding; 28 px a row.
-const FIRST_ROW = 40 + 36 + 60 + 1 + 6;
+// panel (its 32 px header, one 28 px page and 8 px below it: 68 px) and the list's 1 px border and 6 px
+// of padding; 28 px a row.
+const FIRST_ROW = 40 + 36 + 68 + 1 + 6;
 const ROW = 28;
 const rowCentre = (index) => FIRST_ROW + index * ROW + ROW / 2;
 

@@ -10,6 +10,8 @@
 //   canvas-tool move|hand|frame|rectangle|ellipse|line|pen|text
 //   canvas-fps on|off
 //   canvas-grab FILE            the canvas's own picture as a PNG
+// and the common `ime` steps for the open text edit: ime preedit TEXT [cursor N], ime commit TEXT [from F
+// len L], ime cancel, ime query.
 // Dumps: "camera" (pan, zoom, whether it moved lately), "statistics" (frames, fps, paint, peak and layout
 // ms, kept tiles and their bytes, tiles made by the last frame), "cursor" (the cursor's Qt name), "fields"
 // (gesture, hover, space bar, text edit, pen, vector edit, the actions seen), "selection" (the selected
@@ -18,6 +20,9 @@
 // border and radius, paths with their window points and width, labels with text, origin and clip),
 // "resize" (the latest step of a resize under way: its canvas rectangle, the axes it writes, its guides;
 // null without one),
+// "pen" (null while the pen draws nothing; else its points, closed flag, preview point and container),
+// "vector-edit" (null without one; else the edited layer, its points, the selected point, the points
+// showing handles and the box origin),
 // "text-edit" (whether one is open; its text, range, reversed flag, composition, goal x and created-at
 // version; the undo depth).
 #include <QFile>
@@ -126,6 +131,17 @@ Json node(const Editor& e, std::optional<design_core::NodeId> id) {
 }
 
 // The gesture's fields, node ids by their layers' names.
+// A path's points: each anchor with its handles (null when absent).
+Json path_points(const design_core::VectorPath& path) {
+    Json out = Json::array();
+    for (const design_core::Anchor& a : path.points) {
+        out.push_back(Json{{"point", point(a.point)},
+                           {"in", a.in_handle ? point(*a.in_handle) : Json()},
+                           {"out", a.out_handle ? point(*a.out_handle) : Json()}});
+    }
+    return out;
+}
+
 Json gesture_fields(const Editor& e, const canvas::Gesture& gesture) {
     Json out = Json::object();
     if (const auto* pan = std::get_if<canvas::Pan>(&gesture)) {
@@ -153,6 +169,11 @@ Json gesture_fields(const Editor& e, const canvas::Gesture& gesture) {
                    {"start", point(c->start)},
                    {"current", point(c->current)},
                    {"parent", node(e, c->parent)}};
+    } else if (const auto* h = std::get_if<canvas::PenHandle>(&gesture)) {
+        out = Json{{"start", point(h->start)}};
+    } else if (const auto* d = std::get_if<canvas::PathDrag>(&gesture)) {
+        out = Json{{"start", point(d->start)}, {"merge_key", d->merge_key}, {"part", int(d->part)},
+                   {"index", d->index}};
     }
     return out;
 }
@@ -287,6 +308,30 @@ const TargetRegistration canvas_target(Target{
                       {"vector_edit", v.vector_edit().has_value()},
                       {"bounds", {v.bounds().x, v.bounds().y, v.bounds().w, v.bounds().h}},
                       {"actions", seen}};
+      }},
+     {"pen",
+      [](Run& run, const Args&) -> Result<Json> {
+          auto view = view_of(run);
+          if (!view.ok()) return design_core::err(view.error());
+          const std::optional<canvas::PenPath>& pen = view.value()->pen();
+          if (!pen) return Json();
+          return Json{{"points", path_points(pen->path)},
+                      {"closed", pen->path.closed},
+                      {"preview", point(pen->preview)},
+                      {"parent", node(*view.value()->editor(), pen->parent)}};
+      }},
+     {"vector-edit",
+      [](Run& run, const Args&) -> Result<Json> {
+          auto view = view_of(run);
+          if (!view.ok()) return design_core::err(view.error());
+          const std::optional<canvas::VectorEdit>& edit = view.value()->vector_edit();
+          if (!edit) return Json();
+          return Json{{"node", node(*view.value()->editor(), edit->node)},
+                      {"points", path_points(edit->path)},
+                      {"closed", edit->path.closed},
+                      {"selected", edit->selected ? Json(*edit->selected) : Json()},
+                      {"handles", edit->with_handles()},
+                      {"origin", point(edit->origin)}};
       }},
      {"text-edit",
       [](Run& run, const Args&) -> Result<Json> {

@@ -15,6 +15,7 @@
 #include "app/controls/push_button.h"
 #include "app/documents/recent.h"
 #include "app/kit/globals.h"
+#include "signed_in.h"
 #include "app/kit/window_root.h"
 #include "app/start/start_page.h"
 #include "script.h"
@@ -96,14 +97,14 @@ const StepRegistration home_cloud(
         for (std::size_t i = 1; i < args.size(); ++i)
             listing.files.push_back(cloud::RemoteFile{"c" + std::to_string(i), args[i], "", 1, stamp});
         listing.storage = std::make_shared<NoStorage>();
-        Globals::of_app().set(cloud::Session{"script", {}, {}});
+        testing::sign_in_as("script");
         Globals::of_app().set(std::move(listing));
         return Json(nullptr);
     });
 
 const StepRegistration home_signed_out("home-signed-out", "home-signed-out",
                                        [](Run&, const Args&) -> Result<Json> {
-                                           Globals::of_app().remove<cloud::Session>();
+                                           testing::sign_out_quietly();
                                            return Json(nullptr);
                                        });
 

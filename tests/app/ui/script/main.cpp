@@ -1,5 +1,5 @@
 // olvik-ui-script [--target NAME] [--size WxH] [--scale S] [--fake-clock] [--platform offscreen|xcb]
-//                 [--appearance light|dark] (--run 'STEPS' | --serve) [--png OUT]
+//                 [--appearance light|dark] [--open FILE] [--core] (--run 'STEPS' | --serve) [--png OUT]
 //
 // Opens the target's window and runs the steps: with --run the steps of the argument (separated by ";"
 // or new lines), with --serve each line of standard input as it comes, until the input ends. Every step
@@ -22,6 +22,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -205,8 +206,12 @@ class Driver {
         if (words.value().empty()) return design_core::err("an empty step");
         const std::string name = words.value().front();
         const Args args(words.value().begin() + 1, words.value().end());
+        const Target& target = targets().at(run_.target);
+        StepFn step;
+        if (auto own = target.steps.find(name); own != target.steps.end()) step = own->second;
         auto found = steps().find(name);
-        if (found == steps().end()) {
+        if (!step && found != steps().end()) step = found->second.run;
+        if (!step) {
             std::string known;
             for (const auto& [step_name, entry] : steps()) known += (known.empty() ? "" : ", ") + step_name;
             return design_core::err("unknown step \"" + name + "\"; steps: " + known);
@@ -219,7 +224,7 @@ class Driver {
             limit += std::chrono::milliseconds(std::max(ms, 0));
         }
         watch_.arm(number, limit);
-        Result<Json> outcome = found->second.run(run_, args);
+        Result<Json> outcome = step(run_, args);
         ui_test::settle();
         watch_.disarm();
         return outcome;
@@ -235,6 +240,8 @@ struct Options {
     QSize size{1280, 800};
     double scale = 1;
     bool fake_clock = false;
+    std::string open;
+    std::set<std::string> flags;
     ui_test::Platform platform = ui_test::Platform::Offscreen;
     std::optional<std::string> run;
     bool serve = false;
@@ -244,7 +251,7 @@ struct Options {
 
 constexpr const char* kUsage =
     "usage: olvik-ui-script [--target NAME] [--size WxH] [--scale S] [--fake-clock] "
-    "[--platform offscreen|xcb] [--appearance light|dark] (--run 'STEPS' | --serve) [--png OUT]";
+    "[--platform offscreen|xcb] [--appearance light|dark] [--open FILE] [--core] (--run 'STEPS' | --serve) [--png OUT]";
 
 Result<Options> parse_options(int argc, char** argv) {
     Options options;
@@ -256,6 +263,12 @@ Result<Options> parse_options(int argc, char** argv) {
         };
         if (argument == "--fake-clock") {
             options.fake_clock = true;
+        } else if (argument == "--core") {
+            options.flags.insert("core");
+        } else if (argument == "--open") {
+            Result<std::string> file = value();
+            if (!file.ok()) return design_core::err(file.error());
+            options.open = file.value();
         } else if (argument == "--serve") {
             options.serve = true;
         } else if (argument == "--target" || argument == "--size" || argument == "--scale" ||
@@ -338,6 +351,8 @@ int main(int argc, char** argv) {
     Run run;
     run.target = options.target;
     run.size = options.size;
+    run.open = options.open;
+    run.flags = options.flags;
     run.options.platform = options.platform;
     run.options.scale = options.scale;
     ui_test::prepare_environment(run.options);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct Run {
     ui_test::UiOptions options;
     QWidget* window = nullptr;                     // the target's window
     std::shared_ptr<async::FakeClock> fake_clock;  // with --fake-clock
+    std::string open;                              // --open FILE: the file the target opens
+    std::set<std::string> flags;                   // the target's own flags (--core)
 };
 
 // A step answers what it printed (null for nothing) or the reason it failed.
@@ -43,6 +46,8 @@ struct Target {
     std::function<std::unique_ptr<QWidget>(Run& run)> make;
     // The target's own dumps ("dump log"), looked up before the common ones.
     std::map<std::string, DumpFn> dumps;
+    // The target's own steps, looked up before the common ones (a name another target's step uses too).
+    std::map<std::string, StepFn> steps = {};
 };
 
 struct StepRegistration {

@@ -1,6 +1,7 @@
 // The steps and dumps every target understands.
 #include <QApplication>
 #include <QMimeData>
+#include <QRectF>
 #include <QTest>
 #include <QWidget>
 
@@ -135,9 +136,62 @@ const StepRegistration type_step("type", "type TEXT", [](Run&, const Args& args)
     return done();
 });
 
-const StepRegistration ime_step("ime", "ime TEXT", [](Run&, const Args& args) -> Result<Json> {
-    if (args.empty()) return wrong_use("ime TEXT");
+Json rect_of(const QVariant& value) {
+    if (!value.isValid()) return Json();
+    const QRectF r = value.toRectF();
+    return Json{r.x(), r.y(), r.width(), r.height()};
+}
+
+// An input method at the focus: "ime TEXT" commits TEXT; "ime preedit TEXT [cursor N]" shows a
+// composition, "ime commit TEXT [from F len L]" commits over a range (UTF-16 units, from the composition's
+// start or the cursor), "ime cancel" ends the composition, "ime query" answers Qt's queries.
+constexpr const char* kImeUsage =
+    "ime TEXT | ime preedit TEXT [cursor N] | ime commit TEXT [from F len L] | ime cancel | ime query";
+const StepRegistration ime_step("ime", kImeUsage, [](Run&, const Args& args) -> Result<Json> {
+    if (args.empty()) return wrong_use(kImeUsage);
     if (QGuiApplication::focusObject() == nullptr) return design_core::err("nothing has the keyboard focus");
+    const std::string& what = args[0];
+    if (what == "cancel" && args.size() == 1) {
+        ui_test::ime_cancel();
+        return done();
+    }
+    if (what == "query" && args.size() == 1) {
+        const QVariant enabled = ui_test::ime_query(Qt::ImEnabled);
+        return Json{{"enabled", enabled.isValid() && enabled.toBool()},
+                    {"surrounding", ui_test::ime_query(Qt::ImSurroundingText).toString().toStdString()},
+                    {"cursor", ui_test::ime_query(Qt::ImCursorPosition).toInt()},
+                    {"anchor", ui_test::ime_query(Qt::ImAnchorPosition).toInt()},
+                    {"selection", ui_test::ime_query(Qt::ImCurrentSelection).toString().toStdString()},
+                    {"before", ui_test::ime_query(Qt::ImTextBeforeCursor).toString().toStdString()},
+                    {"after", ui_test::ime_query(Qt::ImTextAfterCursor).toString().toStdString()},
+                    {"cursor_rect", rect_of(ui_test::ime_query(Qt::ImCursorRectangle))},
+                    {"anchor_rect", rect_of(ui_test::ime_query(Qt::ImAnchorRectangle))},
+                    {"hints", ui_test::ime_query(Qt::ImHints).toInt()}};
+    }
+    if ((what == "preedit" || what == "commit") && args.size() >= 2) {
+        // The named numbers at the end, then the text before them.
+        std::size_t end = args.size();
+        std::optional<int> cursor;
+        int from = 0, length = 0;
+        while (end >= 4) {
+            const std::string& name = args[end - 2];
+            const bool known = what == "preedit" ? name == "cursor" : name == "from" || name == "len";
+            if (!known) break;
+            Result<int> n = parse_int(args[end - 1], name.c_str());
+            if (!n.ok()) return design_core::err(n.error());
+            if (name == "cursor") cursor = n.value();
+            if (name == "from") from = n.value();
+            if (name == "len") length = n.value();
+            end -= 2;
+        }
+        const QString text = joined(Args(args.begin(), args.begin() + std::ptrdiff_t(end)), 1);
+        if (what == "preedit") {
+            ui_test::ime_preedit(text, cursor);
+        } else {
+            ui_test::ime_commit(text, from, length);
+        }
+        return done();
+    }
     ui_test::ime_commit(joined(args, 0));
     return done();
 });

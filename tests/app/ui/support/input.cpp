@@ -5,13 +5,14 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QStyleHints>
-#include <QTest>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QStyleHints>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -282,6 +283,41 @@ void ime_commit(const QString& text) {
     commit.setCommitString(text);
     QCoreApplication::sendEvent(focus, &commit);
     QCoreApplication::processEvents();
+}
+
+void ime_commit(const QString& text, int from, int length) {
+    QObject* focus = QGuiApplication::focusObject();
+    if (focus == nullptr) return;
+    QInputMethodEvent commit;
+    commit.setCommitString(text, from, length);
+    QCoreApplication::sendEvent(focus, &commit);
+    QCoreApplication::processEvents();
+}
+
+void ime_preedit(const QString& text, std::optional<int> cursor) {
+    QObject* focus = QGuiApplication::focusObject();
+    if (focus == nullptr) return;
+    QList<QInputMethodEvent::Attribute> attributes;
+    if (cursor) attributes.append(QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, *cursor, 1));
+    QInputMethodEvent preedit(text, attributes);
+    QCoreApplication::sendEvent(focus, &preedit);
+    QCoreApplication::processEvents();
+}
+
+void ime_cancel() {
+    QObject* focus = QGuiApplication::focusObject();
+    if (focus == nullptr) return;
+    QInputMethodEvent cancel;
+    QCoreApplication::sendEvent(focus, &cancel);
+    QCoreApplication::processEvents();
+}
+
+QVariant ime_query(Qt::InputMethodQuery query) {
+    QObject* focus = QGuiApplication::focusObject();
+    if (focus == nullptr) return {};
+    QInputMethodQueryEvent asked(query);
+    QCoreApplication::sendEvent(focus, &asked);
+    return asked.value(query);
 }
 
 bool drop(QWidget* target, const QMimeData& data, Spot at, Qt::DropAction action) {

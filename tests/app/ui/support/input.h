@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QVariant>
 #include <Qt>
 
 #include <optional>
@@ -55,6 +56,16 @@ Result<Ok> key(std::string_view keystroke);
 void type(const QString& text);
 // Text committed by an input method to the focus.
 void ime_commit(const QString& text);
+// An input method's single event to the focus, as ibus and the compose table send them: `text` committed
+// over the range of `length` UTF-16 units from `from` (counted from the composition's start, or the
+// cursor), with no composition after it.
+void ime_commit(const QString& text, int from, int length);
+// A composition shown at the focus, its cursor `cursor` UTF-16 units in (none: no cursor attribute).
+void ime_preedit(const QString& text, std::optional<int> cursor = std::nullopt);
+// An event with neither a commit nor a composition: the input method cancelled its composition.
+void ime_cancel();
+// The focus's answer to `query`, as an input method asks it; invalid when the focus takes no input methods.
+QVariant ime_query(Qt::InputMethodQuery query);
 
 // A drag from outside the program dropped over the widget: enter, move and drop through its window.
 // False when nothing there accepted it.

@@ -1,0 +1,78 @@
+#pragma once
+// The six requests on the organisation's design files in Olvik Cloud: list, download, create, update,
+// rename and delete, each to `account::api_url()` with the session token as bearer. Every one blocks
+// until it is answered: call them from background work, never on the UI thread.
+//
+// They go through an agent of their own: no redirects (the service sends none), designs up to the largest
+// file that opens either way, a 15 s limit for connecting and a stop when a transfer stays under 1 KiB/s
+// for 60 s, but no limit on a whole transfer that keeps moving.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/net/agent.h"
+#include "design-core/base/result.h"
+
+namespace olvik::cloud {
+
+// The service's description of one file. All five keys are required; others are ignored.
+struct RemoteFile {
+    std::string id;
+    std::string name;  // the design's title, without the extension
+    std::string sha256;
+    std::int32_t revision = 0;
+    std::string updated_at;  // as the service writes it (RFC 3339); kept, not read
+    bool operator==(const RemoteFile&) const = default;
+};
+
+template <typename T>
+using Result = design_core::Result<T, std::string>;
+using Bytes = net::Bytes;
+
+// The largest design the requests carry, up or down: the largest design file that opens.
+inline constexpr std::uint64_t largest_design = 536870912;
+
+// The agent of the six requests.
+net::AgentSettings api_settings();
+const net::Agent& api_agent();
+
+// A failed request's message: the service's own "message" when the body is a JSON object holding it as a
+// string, else "Olvik answered {status}.".
+std::string error_message(std::uint16_t status, std::span<const std::uint8_t> body);
+
+// `text` as a URL query value or path segment: ASCII letters, digits and "-._~" kept, every other byte of
+// its UTF-8 as "%XX" in upper case.
+std::string query_value(std::string_view text);
+
+// One record or a list of them, with nothing but white space after; a fault reads as the reader's text
+// and " at line {} column {}".
+Result<RemoteFile> read_file_record(std::string_view text);
+Result<std::vector<RemoteFile>> read_file_list(std::string_view text);
+
+// What the service said to an update it did not take.
+enum class Refused {
+    Gone,   // 404: the cloud file no longer exists
+    Stale,  // 409: the cloud file has another revision than the one sent
+};
+using Updated = std::variant<RemoteFile, Refused>;
+
+Result<std::vector<RemoteFile>> list(std::string_view token, const net::Agent& through = api_agent());
+Result<Bytes> download(std::string_view token, std::string_view id, const net::Agent& through = api_agent());
+Result<RemoteFile> create(std::string_view token, std::string_view title, std::span<const std::uint8_t> bytes,
+                          const net::Agent& through = api_agent());
+// Sends `revision` as the precondition ("If-Match" "\"{revision}\"").
+Result<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
+                       std::span<const std::uint8_t> bytes, const net::Agent& through = api_agent());
+// Every answer counts as done; only a request that could not be carried out fails.
+Result<design_core::Unit> rename(std::string_view token, std::string_view id, std::string_view title,
+                                 const net::Agent& through = api_agent());
+// 204 and 404 (already gone) count as done.
+Result<design_core::Unit> delete_file(std::string_view token, std::string_view id,
+                                      const net::Agent& through = api_agent());
+
+}  // namespace olvik::cloud

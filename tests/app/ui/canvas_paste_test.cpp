@@ -1,0 +1,491 @@
+// Copy, Cut, Copy as HTML and Paste on the canvas through the window, with real keys on the offscreen
+// platform and its in-process clipboard: the copied text (marker, token block with chains of tokens and
+// their modes, each layer once), the pictures a copy leaves for a paste in another design, what a paste
+// takes from a clipboard item in which order, where the layers go by the selection, and the background
+// routes (a changed anchor, a component that never ends).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMimeData>
+#include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/actions/keymap.h"
+#include "app/canvas/copy.h"
+#include "app/canvas/paste.h"
+#include "app/clipboard/copied_images.h"
+#include "canvas_fixture.h"
+#include "design-core/html/standalone.h"
+#include "window_probe.h"
+
+namespace olvik::ui_test {
+namespace {
+
+using design_core::NodeId;
+
+std::string clipboard_text() {
+    return QApplication::clipboard()->text().toStdString();
+}
+
+void set_clipboard(QMimeData* data) {
+    QApplication::clipboard()->setMimeData(data);
+    settle();
+}
+
+void set_clipboard_text(const std::string& text) {
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdString(text));
+    set_clipboard(data);
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// Events handled, with the real clock running, until `done` holds or `limit` passes.
+bool wait_for(const std::function<bool()>& done, int limit_ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limit_ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    settle();
+    return true;
+}
+
+//   Board 40,40 (a top-level frame) ─ Card (a frame with a child) ─ Label (a text)
+//                                   ├ Hole (an empty frame)
+//   Empty 400,40 (an empty top-level frame)       Far 700,300 (a top-level frame with a child)
+constexpr const char* kBoard =
+    "<div data-name=\"Board\" style=\"width: 300px; height: 200px; padding: 10px; display: flex; gap: 10px; "
+    "background-color: var(--brand)\">"
+    "<div data-name=\"Card\" style=\"width: 100px; height: 80px; background-color: #eeeeee\">"
+    "<p data-name=\"Label\" style=\"margin: 0; color: #333333\">Hello</p></div>"
+    "<div data-name=\"Hole\" style=\"width: 40px; height: 40px; background-color: #cccccc\"></div></div>";
+constexpr const char* kEmpty =
+    "<div data-name=\"Empty\" style=\"width: 80px; height: 80px; background-color: #dddddd\"></div>";
+constexpr const char* kFar =
+    "<div data-name=\"Far\" style=\"width: 80px; height: 80px; background-color: #bbbbbb\">"
+    "<div data-name=\"Inner\" style=\"width: 20px; height: 20px\"></div></div>";
+
+class CanvasPasteTest : public CanvasFixture {
+  protected:
+    void SetUp() override {
+        // The clipboard tools are never asked: the platform's own clipboard is the only one.
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("DISPLAY");
+        CanvasFixture::SetUp();
+        testing::bind_keys_once();
+        design_core::Theme theme;
+        theme.set("--blue-500", "#3b82f6");
+        theme.set("--brand", "var(--blue-500)");
+        theme.set("--unused", "#ff0000");
+        theme.set_in_mode("dark", "--blue-500", "#1e40af");
+        theme.set_in_mode("dark", "--unused", "#00ff00");
+        editor->document.set_theme(theme);
+        insert(kBoard, {40, 40});
+        insert(kEmpty, {400, 40});
+        insert(kFar, {700, 300});
+        open(Camera{0, 0, 1});
+        view->setFocus(Qt::OtherFocusReason);
+        clipboard::set_copied_images(std::nullopt);
+        QApplication::clipboard()->clear();
+        settle();
+    }
+
+    void select(std::initializer_list<const char*> names) {
+        editor->select(named(names));
+        frame();
+    }
+    void keys(const char* keystroke) {
+        ASSERT_TRUE(key(keystroke).ok());
+        frame();
+    }
+    NodeId parent_of(NodeId id) const { return *editor->document.get(id)->parent; }
+    std::vector<NodeId> children_of(NodeId id) const { return *editor->document.get(id)->content.child_ids(); }
+    std::string html_of(NodeId id) const {
+        return design_core::html::node_to_html(editor->document, id, design_core::html::HtmlFlags{});
+    }
+    std::string text_of(NodeId id) const {
+        const std::string* text = editor->document.get(id)->content.text_value();
+        return text ? *text : std::string();
+    }
+};
+
+// ---- Copy ----
+
+TEST_F(CanvasPasteTest, CopyTakesTheTokenChainWithItsModesAndCopyAsHtmlWritesTheSameText) {
+    select({"Board"});
+    keys("secondary-c");
+    const std::string text = clipboard_text();
+    ASSERT_TRUE(text.starts_with("<!--olvik--><style>\n")) << text;
+    const std::string block = text.substr(0, text.find("</style>\n"));
+    EXPECT_NE(block.find("--brand: var(--blue-500)"), std::string::npos) << block;
+    EXPECT_NE(block.find("--blue-500: #3b82f6"), std::string::npos) << block;
+    EXPECT_NE(block.find("[data-theme=\"dark\"]"), std::string::npos) << block;
+    EXPECT_NE(block.find("--blue-500: #1e40af"), std::string::npos) << block;
+    EXPECT_EQ(block.find("--unused"), std::string::npos) << block;
+    EXPECT_EQ(count(text, "data-name=\"Board\""), 1u);
+    ASSERT_TRUE(view->last_copy());
+    EXPECT_EQ(view->last_copy()->first, text);
+    EXPECT_EQ(view->last_copy()->second, named({"Board"}));
+    // The menu's Copy as HTML writes exactly the same.
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(actions::dispatch(actions::ActionId::CopyHtml, view));
+    EXPECT_EQ(clipboard_text(), text);
+    // Only text goes onto the clipboard.
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
+}
+
+TEST_F(CanvasPasteTest, TokenChainsEndAtCyclesAndFollowModeValues) {
+    design_core::Theme theme;
+    theme.set("--a", "var(--b)");
+    theme.set("--b", "var(--a)");
+    theme.set("--c", "#101010");
+    theme.set("--d", "#202020");
+    theme.set_in_mode("night", "--c", "var(--d)");
+    const design_core::Theme used = canvas::tokens_used(theme, "color: var(--a); background: var(--c)");
+    ASSERT_EQ(used.tokens.size(), 4u);
+    EXPECT_EQ(used.tokens[0].name, "--a");
+    EXPECT_EQ(used.tokens[3].name, "--d");
+    ASSERT_EQ(used.modes.size(), 1u);
+    EXPECT_EQ(used.modes[0].overrides.size(), 1u);
+    EXPECT_TRUE(canvas::tokens_used(theme, "color: red").tokens.empty());
+}
+
+TEST_F(CanvasPasteTest, ALayerWithoutTokensHasNoStyleBlockAndAFrameWithItsChildIsCopiedOnce) {
+    select({"Card", "Label"});
+    keys("secondary-c");
+    const std::string text = clipboard_text();
+    EXPECT_TRUE(text.starts_with("<!--olvik--><div")) << text;
+    EXPECT_EQ(count(text, "data-name=\"Card\""), 1u);
+    EXPECT_EQ(count(text, "data-name=\"Label\""), 1u);
+    EXPECT_EQ(view->last_copy()->second, named({"Card"}));
+}
+
+TEST_F(CanvasPasteTest, NothingSelectedCopiesNothing) {
+    set_clipboard_text("kept");
+    keys("secondary-c");
+    keys("secondary-x");
+    EXPECT_EQ(clipboard_text(), "kept");
+    EXPECT_FALSE(view->last_copy());
+}
+
+TEST_F(CanvasPasteTest, CutDeletesAsOneStepThatUndoBringsBack) {
+    const std::size_t steps = editor->document.undo_steps().size();
+    select({"Card"});
+    keys("secondary-x");
+    const std::string text = clipboard_text();
+    EXPECT_TRUE(text.starts_with("<!--olvik-->"));
+    EXPECT_EQ(children_of(named("Board")).size(), 1u);
+    EXPECT_TRUE(editor->selection.empty());
+    EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
+    keys("secondary-z");
+    EXPECT_EQ(children_of(named("Board")).size(), 2u);
+    EXPECT_EQ(clipboard_text(), text);
+}
+
+TEST_F(CanvasPasteTest, CopiedImagesHoldOnlyHeldBytesAndFollowTheShaderRules) {
+    auto bytes = std::make_shared<const images::Bytes>(images::Bytes{1, 2, 3});
+    editor->images.sources["pasted-held.png"] = bytes;
+    editor->images.sources["shader-in.png"] = bytes;
+    editor->images.sources["ignored.png"] = bytes;
+    insert("<div data-name=\"Pics\" style=\"width: 200px; height: 50px\">"
+           "<img data-name=\"Held\" src=\"pasted-held.png\" style=\"width: 10px; height: 10px\">"
+           "<img data-name=\"Again\" src=\"pasted-held.png\" style=\"width: 10px; height: 10px\">"
+           "<img data-name=\"OnDisk\" src=\"/nowhere/never.png\" style=\"width: 10px; height: 10px\">"
+           "<div data-name=\"Shader\" data-shader=\"mesh-gradient\" data-image=\"shader-in.png\"></div>"
+           "<div data-name=\"Bare\" data-shader=\"mesh-gradient\"></div>"
+           "<div data-name=\"Plain\" data-image=\"ignored.png\"></div>"
+           "<div data-name=\"Back\" style=\"background-image: url(pasted-held.png), linear-gradient(red, blue)\">"
+           "</div></div>",
+           {40, 400});
+    frame();
+    select({"Pics"});
+    keys("secondary-c");
+    auto record = clipboard::copied_images();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->text, clipboard_text());
+    ASSERT_EQ(record->images.size(), 2u);
+    EXPECT_EQ(record->images[0].first, "pasted-held.png");
+    EXPECT_EQ(record->images[0].second, bytes);  // shared, not copied
+    EXPECT_EQ(record->images[1].first, "shader-in.png");
+    // A copy without pictures empties the record.
+    select({"Empty"});
+    keys("secondary-c");
+    EXPECT_FALSE(clipboard::copied_images());
+}
+
+// ---- What a paste takes ----
+
+struct ItemCase {
+    const char* name;
+    std::function<QMimeData*()> item;
+    std::vector<std::string> pictures;  // the names of the pictures pasted; none: a paragraph instead
+    const char* pasted_text;            // the text of the one pasted paragraph, or null
+};
+
+// Two picture files of the item below.
+const std::string kPictures = (std::filesystem::temp_directory_path() / "olvik-paste-pictures").string();
+
+TEST_F(CanvasPasteTest, AClipboardItemPastesItsPictureFilesElseItsHtmlElseItsText) {
+    const std::vector<ItemCase> cases = {
+        {"paths and text: the paths only",
+         [] {
+             auto* d = new QMimeData;
+             d->setUrls({QUrl::fromLocalFile(QString::fromStdString(kPictures + "/a.png")),
+                         QUrl::fromLocalFile(QString::fromStdString(kPictures + "/notes.txt")),
+                         QUrl::fromLocalFile(QString::fromStdString(kPictures + "/b.SVG"))});
+             d->setText("hello");
+             return d;
+         },
+         {"a", "b"},
+         nullptr},
+        {"other paths fall through to the text",
+         [] {
+             auto* d = new QMimeData;
+             d->setUrls({QUrl::fromLocalFile("/tmp/notes.txt")});
+             d->setText("just words");
+             return d;
+         },
+         {},
+         "just words"},
+        {"text with an HTML flavour pastes the HTML",
+         [] {
+             auto* d = new QMimeData;
+             d->setText("plain words");
+             d->setHtml("<p style=\"color: #ff0000\">rich words</p>");
+             return d;
+         },
+         {},
+         "rich words"},
+        {"a less-than sign inside plain text", [] {
+             auto* d = new QMimeData;
+             d->setText("a < b");
+             return d;
+         },
+         {},
+         "a < b"},
+        {"white space alone", [] {
+             auto* d = new QMimeData;
+             d->setText("   ");
+             return d;
+         },
+         {},
+         "   "},
+    };
+    std::filesystem::create_directories(kPictures);
+    QImage(4, 3, QImage::Format_RGB32).save(QString::fromStdString(kPictures + "/a.png"));
+    std::ofstream(kPictures + "/b.SVG") << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\"></svg>";
+    std::ofstream(kPictures + "/notes.txt") << "notes";
+    for (const ItemCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->select({});
+        const std::size_t roots = editor->document.roots().size();
+        set_clipboard(c.item());
+        keys("secondary-v");
+        // Files are read and HTML is imported in the background.
+        const std::size_t more = c.pictures.empty() ? 1 : c.pictures.size();
+        ASSERT_TRUE(wait_for([&] { return editor->document.roots().size() >= roots + more; }));
+        if (!c.pictures.empty()) {
+            ASSERT_EQ(editor->document.roots().size(), roots + c.pictures.size());
+            for (std::size_t i = 0; i < c.pictures.size(); ++i)
+                EXPECT_EQ(editor->document.get(editor->document.roots()[roots + i])->name, c.pictures[i]);
+            continue;
+        }
+        ASSERT_EQ(editor->document.roots().size(), roots + 1);
+        const NodeId pasted = editor->document.roots().back();
+        EXPECT_EQ(editor->selection, std::vector<NodeId>{pasted});
+        std::string text = text_of(pasted);
+        for (NodeId inner : editor->document.descendants(pasted))
+            if (text.empty()) text = text_of(inner);
+        EXPECT_EQ(text, c.pasted_text);
+        if (std::string(c.name).starts_with("a less") || std::string(c.name).starts_with("white")) {
+            EXPECT_EQ(editor->document.get(pasted)->tag, "p");
+            EXPECT_EQ(editor->document.get(pasted)->style.get("font-size").value_or(""), "16px");
+            EXPECT_EQ(editor->document.get(pasted)->style.get("color").value_or(""), "#000000");
+        }
+    }
+}
+
+// ---- Where the layers go ----
+
+struct PlaceCase {
+    const char* name;
+    const char* copied;    // the layer copied
+    const char* selected;  // selected at the paste (null: the copied layer stays selected)
+    const char* parent;    // the pasted layer's parent, null for a top-level layer
+    const char* after;     // the sibling it follows, null for the last child
+};
+
+TEST_F(CanvasPasteTest, ThePasteGoesIntoOrBesideTheSelectionByItsRules) {
+    const std::vector<PlaceCase> cases = {
+        {"a copied child stays selected: right after it", "Label", nullptr, "Card", "Label"},
+        {"a copied top-level frame stays selected: a new top-level layer", "Empty", nullptr, nullptr, nullptr},
+        {"another frame with children: its last child", "Empty", "Card", "Card", nullptr},
+        {"an empty nested frame: right after it", "Empty", "Hole", "Board", "Hole"},
+        {"an empty top-level frame: inside it", "Label", "Empty", "Empty", nullptr},
+        {"a text: right after it", "Empty", "Label", "Card", "Label"},
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        select({c.copied});
+        keys("secondary-c");
+        if (c.selected) select({c.selected});
+        const std::size_t roots = editor->document.roots().size();
+        keys("secondary-v");
+        ASSERT_EQ(editor->selection.size(), 1u);
+        const NodeId pasted = editor->selection.front();
+        const design_core::Node* node = editor->document.get(pasted);
+        ASSERT_NE(node, nullptr);
+        if (!c.parent) {
+            EXPECT_FALSE(node->parent);
+            EXPECT_EQ(editor->document.roots().size(), roots + 1);
+            // Right of everything on the page, not into the copied root.
+            EXPECT_GT(editor->document.positions().at(pasted).x, 780.0f);
+        } else {
+            ASSERT_TRUE(node->parent);
+            EXPECT_EQ(*node->parent, named(c.parent));
+            const std::vector<NodeId> siblings = children_of(*node->parent);
+            auto at = std::find(siblings.begin(), siblings.end(), pasted);
+            ASSERT_NE(at, siblings.end());
+            if (c.after) {
+                ASSERT_NE(at, siblings.begin());
+                EXPECT_EQ(*(at - 1), named(c.after));
+            } else {
+                EXPECT_EQ(at + 1, siblings.end());
+            }
+        }
+        keys("secondary-z");
+        EXPECT_EQ(editor->document.get(pasted), nullptr) << "one undo step takes the paste back";
+    }
+}
+
+TEST_F(CanvasPasteTest, NothingSelectedPastesAtTheViewportCentreAsOneStepWithItsTokens) {
+    select({"Board"});
+    keys("secondary-c");
+    editor->camera = Camera{-100, 40, 2};
+    editor->notify();
+    frame();
+    keys("escape");
+    ASSERT_TRUE(editor->selection.empty());
+    const std::size_t steps = editor->document.undo_steps().size();
+    keys("secondary-v");
+    ASSERT_EQ(editor->selection.size(), 1u);
+    const NodeId pasted = editor->selection.front();
+    EXPECT_FALSE(editor->document.get(pasted)->parent);
+    // (640 / 2 + 100) / 2, (360 / 2 − 40) / 2
+    EXPECT_FLOAT_EQ(editor->document.positions().at(pasted).x, 210);
+    EXPECT_FLOAT_EQ(editor->document.positions().at(pasted).y, 70);
+    EXPECT_EQ(editor->document.undo_steps().size(), steps + 1);
+    // The copy is the original again, its token link kept; the label's zero margin is the stored form's
+    // base sheet's own and reads back as that.
+    std::string original = html_of(named("Board"));
+    original.erase(original.find("margin: 0px; "), 13);
+    EXPECT_EQ(html_of(pasted), original);
+}
+
+TEST_F(CanvasPasteTest, AChangedClipboardTurnsBesideOff) {
+    select({"Card"});
+    keys("secondary-c");
+    // The same layers, but not this view's copy any more: into the selected frame with children.
+    set_clipboard_text(clipboard_text() + "\n");
+    keys("secondary-v");
+    ASSERT_EQ(editor->selection.size(), 1u);
+    EXPECT_EQ(parent_of(editor->selection.front()), named("Card"));
+}
+
+// ---- Across designs ----
+
+TEST_F(CanvasPasteTest, PicturesHeldOnlyByTheCopyingDesignAppearInTheOtherAndFilesStayFiles) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "olvik-paste-test";
+    std::filesystem::create_directories(folder);
+    const std::string on_disk = (folder / "kept.png").string();
+    std::ofstream(on_disk) << "not really a picture";
+    auto bytes = std::make_shared<const images::Bytes>(images::Bytes{9, 9, 9});
+    editor->images.sources["pasted-only-a.png"] = bytes;
+    editor->images.sources[on_disk] = bytes;
+    insert(("<div data-name=\"Pics\" style=\"width: 100px; height: 50px\">"
+            "<img data-name=\"Held\" src=\"pasted-only-a.png\" style=\"width: 10px; height: 10px\">"
+            "<img data-name=\"File\" src=\"" + on_disk + "\" style=\"width: 10px; height: 10px\"></div>").c_str(),
+           {40, 400});
+    frame();
+    select({"Pics"});
+    keys("secondary-c");
+    ASSERT_TRUE(clipboard::copied_images());
+    EXPECT_EQ(clipboard::copied_images()->images.size(), 2u);
+
+    // Design B in a window of its own.
+    EditorHandle other = Editor::create(EditorSetup{std::vector<std::string>{"DejaVu Sans"}});
+    other->clock.set(clock->now());
+    QWidget second;
+    second.resize(640, 400);
+    auto* layout = new QVBoxLayout(&second);
+    auto* view_b = new canvas::CanvasView(other, &second);
+    view_b->setFixedSize(640, 360);
+    layout->addWidget(view_b);
+    second.show();
+    second.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    view_b->setFocus(Qt::OtherFocusReason);
+    frame();
+    keys("secondary-v");
+    ASSERT_EQ(other->document.roots().size(), 1u);
+    EXPECT_EQ(other->images.sources.count("pasted-only-a.png"), 1u);
+    EXPECT_EQ(other->images.sources.at("pasted-only-a.png"), bytes);
+    EXPECT_EQ(other->images.sources.count(on_disk), 0u) << "a file that is still there is not duplicated";
+    std::filesystem::remove_all(folder);
+}
+
+// ---- The background routes ----
+
+TEST_F(CanvasPasteTest, AnAnchorDeletedWhileTheImportRunsLeavesTheDesignAsItWas) {
+    select({"Card"});
+    auto* d = new QMimeData;
+    d->setHtml("<section><p>from a browser</p></section>");
+    set_clipboard(d);
+    view->paste();
+    // The anchor goes before the import comes back.
+    editor->delete_selection();
+    const std::string before = design_core::html::node_to_html(editor->document, named("Board"), {});
+    const std::size_t steps = editor->document.undo_steps().size();
+    const std::size_t roots = editor->document.roots().size();
+    wait_for([] { return false; }, 600);
+    EXPECT_EQ(design_core::html::node_to_html(editor->document, named("Board"), {}), before);
+    EXPECT_EQ(editor->document.undo_steps().size(), steps);
+    EXPECT_EQ(editor->document.roots().size(), roots);
+}
+
+TEST_F(CanvasPasteTest, AComponentThatNeverEndsLeavesTheWindowDrawing) {
+    set_clipboard_text("function App() { while (true) {} return <div>never</div>; }");
+    QElapsedTimer timer;
+    timer.start();
+    keys("secondary-v");
+    EXPECT_LT(timer.elapsed(), 1000);
+    const std::uint64_t frames = editor->frames;
+    for (int i = 0; i < 5; ++i) {
+        editor->notify();
+        frame();
+    }
+    EXPECT_GE(editor->frames, frames + 5);
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+}  // namespace
+}  // namespace olvik::ui_test
