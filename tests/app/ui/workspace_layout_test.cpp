@@ -370,6 +370,12 @@ TEST_F(WorkspaceLayout, TheToolBarListsTheToolsInOrderAndSelectsTheActiveOne) {
 }
 
 TEST_F(WorkspaceLayout, TheShadersButtonOpensThePicker) {
+    // The previews' jobs wait on a channel nobody renders from: no GPU thread outlives the test.
+    std::shared_ptr<images::ShaderJobChannel> jobs;
+    editor_->images.shaders.set_worker([&jobs](images::ShaderWorkerArgs args) -> design_core::Result<bool, std::string> {
+        jobs = args.jobs;
+        return true;
+    });
     click(find("tool-shaders"));
     settle();
     EXPECT_TRUE(window_->notices().empty());
