@@ -27,12 +27,13 @@ test-asan: deps
 	@scripts/fuzz-design-file.sh $(ASAN_BUILD)/fuzz 30
 	@scripts/fuzz-inputs.sh $(ASAN_BUILD)/fuzz 30
 
-# Save copies are read on worker threads while the UI thread edits, and any thread may build the user-agent
-# styles first: those tests run under ThreadSanitizer.
+# Save copies are read on worker threads while the UI thread edits, any thread may build the user-agent
+# styles first, and a shader store's worker answers while the store paints: those tests run under
+# ThreadSanitizer.
 test-tsan: deps
 	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOLVIK_TSAN=ON -DOLVIK_BENCH=OFF >/dev/null
-	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target design-core-tests
-	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^(DocumentThreads|UaStyleThreads)\.'
+	@cmake --build $(TSAN_BUILD) -j $(JOBS) --target design-core-tests images-tests
+	@cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -R '^(DocumentThreads|UaStyleThreads|ShaderStoreThreads)\.'
 
 bench: build
 	@for b in $(BUILD)/bench/bench-*; do echo "== $$b"; $$b; done

@@ -39,6 +39,32 @@ void write_u32(design_core::SipHasher13& h, std::uint32_t v) {
     h.write(std::span(b, 4));
 }
 
+// A parameter value fed to the hasher: its kind, then its content; objects keep their key order, and an
+// integer differs from a floating-point number of equal value.
+void write_json(design_core::SipHasher13& h, const ::shaders::Json& value) {
+    const std::uint8_t kind = std::uint8_t(value.type());
+    h.write(std::span(&kind, 1));
+    switch (value.type()) {
+        case ::shaders::Json::value_t::object:
+            h.write_u64(value.size());
+            for (auto it = value.begin(); it != value.end(); ++it) {
+                write_text(h, it.key());
+                write_json(h, it.value());
+            }
+            break;
+        case ::shaders::Json::value_t::array:
+            h.write_u64(value.size());
+            for (const auto& item : value) write_json(h, item);
+            break;
+        case ::shaders::Json::value_t::string: write_text(h, value.get_ref<const std::string&>()); break;
+        case ::shaders::Json::value_t::boolean: h.write_u64(value.get<bool>() ? 1 : 0); break;
+        case ::shaders::Json::value_t::number_integer: h.write_u64(std::uint64_t(value.get<std::int64_t>())); break;
+        case ::shaders::Json::value_t::number_unsigned: h.write_u64(value.get<std::uint64_t>()); break;
+        case ::shaders::Json::value_t::number_float: h.write_u64(std::bit_cast<std::uint64_t>(value.get<double>())); break;
+        default: break;
+    }
+}
+
 std::uint64_t pixel_bytes(const SharedImage& image) {
     if (!image || image->frames.empty()) return 0;
     return image->frames.front().bgra.size();
@@ -266,7 +292,7 @@ SharedImage ShaderStore::frame(NodeId node, const ::shaders::ShaderSpec& spec, f
     // 7.
     design_core::SipHasher13 content_hasher;
     write_text(content_hasher, spec.id);
-    write_text(content_hasher, spec.params.dump());
+    write_json(content_hasher, spec.params);
     write_u32(content_hasher, fw);
     write_u32(content_hasher, fh);
     write_u32(content_hasher, std::bit_cast<std::uint32_t>(pixel_ratio * factor));
@@ -575,6 +601,21 @@ void ShaderStore::retire_atlas() {
         if (entry.image) retired_.push_back(retirement_handle(*entry.image));
     for (const auto& [target, image] : stills_)
         if (image) retired_.push_back(retirement_handle(*image));
+}
+
+bool ShaderStore::begin_still(const Target& target, std::uint64_t content) {
+    if (shared_->stopped.load()) return false;
+    if (auto failed = failed_.find(target); failed != failed_.end() && failed->second == content) return false;
+    return in_flight_.insert(target).second;
+}
+
+std::uint64_t ShaderStore::still_content(const ::shaders::ShaderSpec& spec, std::uint32_t width, std::uint32_t height) {
+    design_core::SipHasher13 h;
+    write_text(h, spec.id);
+    write_json(h, spec.params);
+    write_u32(h, width);
+    write_u32(h, height);
+    return h.finish();
 }
 
 SharedImage ShaderStore::still(const std::string& name, std::uint64_t number) const {

@@ -238,6 +238,12 @@ class ShaderStore {
     std::vector<Awaited> take_awaited() { return std::exchange(awaited_, {}); }
     void deliver(const Awaited& awaited, ShaderResult result);
 
+    // A still picture's job may leave: the store is not stopped, the same content has not failed, and no
+    // job of the target is out; it is then counted as out.
+    bool begin_still(const Target& target, std::uint64_t content);
+    // The content key of a still picture: the shader id, its parameter values and the size.
+    static std::uint64_t still_content(const ::shaders::ShaderSpec& spec, std::uint32_t width, std::uint32_t height);
+
     // Is the node's cached frame the one its fill shows now? For the effect keys.
     bool frame_ready(design_core::NodeId node) const { return frames_.contains(node); }
     // The node's cached frame, of whatever time and size; none without one.

@@ -384,3 +384,57 @@ TEST_F(ShaderStoreTest, ASynchronousMissWaitsForItsReplyAndASlowOneGivesUp) {
 
 }  // namespace
 }  // namespace olvik::images
+
+namespace olvik::images {
+namespace {
+
+// The store against a worker on a thread of its own that answers every job: paints, resets, waited
+// replies and the store's end while the worker still answers (what ThreadSanitizer runs check).
+TEST(ShaderStoreThreads, PaintsResetsAndTheStoresEndWhileAWorkerAnswers) {
+    std::vector<std::thread> workers;
+    std::atomic<int> wakes{0};
+    {
+        ShaderStore store;
+        store.set_worker([&](ShaderWorkerArgs args) -> design_core::Result<bool, std::string> {
+            workers.emplace_back([args] {
+                while (std::optional<ShaderJob> job = args.jobs->receive()) {
+                    if (!args.shared->current(job->epoch, job->target)) continue;
+                    SharedImage image = bgra_image(job->width, job->height,
+                                                   std::vector<std::uint8_t>(std::size_t(job->width) * job->height * 4));
+                    if (job->reply)
+                        job->reply->send(image);
+                    else
+                        args.shared->post(ShaderCompletion{job->target, image, job->epoch, job->key, job->content});
+                }
+                args.jobs->close_receiving();
+            });
+            return true;
+        });
+        store.set_wake([&] { ++wakes; });
+        ::shaders::ShaderSpec spec = ::shaders::ShaderSpec::from_preset(::shaders::catalog().shaders.front(), 0);
+        spec.set("speed", 1.0);
+        int shown = 0;
+        for (int paint = 0; paint < 300; ++paint) {
+            store.collect();
+            store.begin_paint();
+            for (std::uint64_t n = 1; n <= 3; ++n)
+                if (store.frame(NodeId{n}, spec, 40, 30, 1, 1)) ++shown;
+            store.trim_frames();
+            (void)store.take_retired();
+            if (paint == 150) store.reset();
+            if (paint % 50 == 25) {
+                store.set_synchronous(true);
+                EXPECT_NE(store.frame(NodeId{9}, spec, 20, 20, 1, 1), nullptr);
+                store.set_synchronous(false);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        EXPECT_GT(shown, 100);
+        // The store goes while its worker may still be answering.
+    }
+    for (std::thread& t : workers) t.join();
+    EXPECT_GT(wakes.load(), 0);
+}
+
+}  // namespace
+}  // namespace olvik::images

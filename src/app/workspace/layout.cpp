@@ -17,7 +17,7 @@
 #include "app/panels/layers_panel.h"
 #include "app/panels/pages_panel.h"
 #include "app/panels/theme.h"
-#include "app/workspace/shader_picker.h"
+#include "app/shader_picker/picker.h"
 #include "app/workspace/workspace.h"
 
 namespace olvik::workspace {

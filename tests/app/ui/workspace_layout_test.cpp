@@ -369,12 +369,18 @@ TEST_F(WorkspaceLayout, TheToolBarListsTheToolsInOrderAndSelectsTheActiveOne) {
     EXPECT_EQ(selected(), std::vector<std::string>{"tool-Text"});
 }
 
-TEST_F(WorkspaceLayout, TheShadersButtonSaysThePickerIsNotBuilt) {
+TEST_F(WorkspaceLayout, TheShadersButtonOpensThePicker) {
+    // The previews' jobs wait on a channel nobody renders from: no GPU thread outlives the test.
+    std::shared_ptr<images::ShaderJobChannel> jobs;
+    editor_->images.shaders.set_worker([&jobs](images::ShaderWorkerArgs args) -> design_core::Result<bool, std::string> {
+        jobs = args.jobs;
+        return true;
+    });
     click(find("tool-shaders"));
-    const std::vector<kit::Notice> notices = window_->notices();
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].kind, NoticeKind::Error);
-    EXPECT_EQ(notices[0].text, "The shader picker is not built yet");
+    settle();
+    EXPECT_TRUE(window_->notices().empty());
+    EXPECT_EQ(window_->dialog_titles(), std::vector<std::string>{"Shaders"});
+    EXPECT_NE(window_->findChild<QWidget*>("shader-mesh-gradient"), nullptr);
     EXPECT_FALSE(find("tool-shaders")->property("checked").toBool());
 }
 
