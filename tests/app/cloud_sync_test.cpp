@@ -122,10 +122,11 @@ class CloudSync : public testing::QtTest {
     }
     const Cloud& cloud() const { return *Globals::of_app().get<Cloud>(); }
     fs::path mirror() const { return dir_ / "config" / "olvik" / "Cloud" / "org-7"; }
-    // Turns of the loop until nothing of the mirror's is running: the lock free and the service quiet.
+    // Turns of the loop until nothing of the mirror's is running: the lock free and the service quiet for a
+    // second (a loaded machine may take that long between a job's request and its next step).
     void settle() {
         std::size_t seen = static_cast<std::size_t>(-1);
-        for (int quiet = 0; quiet < 15;) {
+        for (int quiet = 0; quiet < 50;) {
             testing::run_until([] { return false; }, 20ms);
             const Cloud* c = Globals::of_app().get<Cloud>();
             const std::size_t now = logged().size();
