@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/peer_timing.h"
 #include "support/text_canvas.h"
 
 namespace {
@@ -78,15 +79,8 @@ void BM_Compositions(benchmark::State& state) {
 }
 
 void BM_ChromiumTyping(benchmark::State& state) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("canvas-typing-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "text.txt") << paragraph();
-    const std::string command = "node '" OLVIK_TYPING_CHROMIUM_SCRIPT "' '" + (dir / "text.txt").string() +
-                                "' > '" + (dir / "ms.txt").string() + "'";
-    double p95 = -1, p50 = -1;
-    if (std::system(command.c_str()) == 0) std::ifstream(dir / "ms.txt") >> p95 >> p50;
-    std::filesystem::remove_all(dir);
+    const std::vector<double> figures = bench::peer_figures({OLVIK_TYPING_CHROMIUM_SCRIPT, "text.txt"}, paragraph());
+    const double p95 = figures.size() >= 2 ? figures[0] : -1, p50 = figures.size() >= 2 ? figures[1] : -1;
     if (p95 < 0) {
         state.SkipWithError("Chromium could not be run");
         return;
