@@ -16,6 +16,10 @@
 #include "app/inspector/fills/section.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/layout/layout_section.h"
+#include "app/inspector/layout/position.h"
+#include "app/inspector/sections/appearance.h"
+#include "app/inspector/sections/image.h"
+#include "app/inspector/sections/item.h"
 #include "app/kit/icons.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
@@ -648,17 +652,17 @@ void Panel::build_sections() {
     stub(QStringLiteral("Component"), [](const Facts& f) {
         return f.first != nullptr && (f.first->attr("data-component") || f.first->attr("data-instance"));
     });
-    stub(QStringLiteral("Position"), always);
+    sections_.push_back(layout::render_position(inspector_));
     Section* layout = layout::render_layout(inspector_);
     layout->set_shown(has_selection);
     sections_.push_back(layout);
-    stub(QStringLiteral("Flex child"), child_of({Display::Flex, Display::InlineFlex}));
-    stub(QStringLiteral("Grid child"), child_of({Display::Grid, Display::InlineGrid}));
+    sections_.push_back(sections::render_item(inspector_, sections::Item::Flex));
+    sections_.push_back(sections::render_item(inspector_, sections::Item::Grid));
     // FIXME: the shader section's builder decides whether it shows; until it stands it never does.
     stub(QStringLiteral("Shader"), [](const Facts&) { return false; });
     stub(QStringLiteral("Text"), kind_is(NodeKind::Text));
-    stub(QStringLiteral("Image"), kind_is(NodeKind::Image));
-    stub(QStringLiteral("Appearance"), always);
+    sections_.push_back(sections::render_image(inspector_));
+    sections_.push_back(sections::render_appearance(inspector_));
     Section* fill = fills::render_fill(inspector_);
     fill->set_shown([this, has_selection] { return has_selection() && !facts().all_vectors; });
     sections_.push_back(fill);

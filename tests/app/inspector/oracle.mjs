@@ -12,6 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { LAYOUT_CASES } from './layout_cases.mjs';
+import { POSITION_CASES } from './position_cases.mjs';
 
 // Later sections add their rows here. Options beside the steps: `panel` runs them on the whole Design
 // panel instead of the core's Fields; `computed` names computed values Chromium must give a probe;
@@ -139,11 +140,12 @@ CASES.push({
 
 const [script, data, group] = process.argv.slice(2);
 if (!script || !data) {
-  process.stderr.write('usage: node oracle.mjs OLVIK_UI_SCRIPT DATA_FOLDER [layout]\n');
+  process.stderr.write('usage: node oracle.mjs OLVIK_UI_SCRIPT DATA_FOLDER [layout|position]\n');
   process.exit(2);
 }
-// The Layout section's rows are many; they run as a test of their own.
-const RUN = group === 'layout' ? LAYOUT_CASES : CASES;
+// The Layout section's rows are many, as are the Position and Appearance sections'; each group runs as a
+// test of its own.
+const RUN = group === 'layout' ? LAYOUT_CASES : group === 'position' ? POSITION_CASES : CASES;
 
 // The answers of the script's steps, by step text.
 function run(fixture, steps, panel, picture) {
