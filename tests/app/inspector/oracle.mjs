@@ -17,7 +17,9 @@ import { POSITION_CASES } from './position_cases.mjs';
 // Later sections add their rows here. Options beside the steps: `panel` runs them on the whole Design
 // panel instead of the core's Fields; `computed` names computed values Chromium must give a probe;
 // `artboard` is the [width, height] of the one new top-level box the steps make, whose font family
-// must compute to `family`; `paint: {threshold, share}` compares the pictures.
+// must compute to `family`; `paint: {threshold, share}` compares the pictures; `untransformed` names probes
+// measured in Chromium with their rotation, scale and transform off (the layout box, which Olvik's boxes
+// give).
 const CASES = [
   {
     name: 'a colour with alpha typed into Fill',
@@ -197,17 +199,20 @@ try {
       const got = run(fixture, c.steps, c.panel, picture);
       // What the case wrote: the declarations new or changed since the fixture was opened.
       const written = [];
+      let removed = 0;
       for (const [probe, text] of Object.entries(got.styles)) {
         const was = declarations(got.before[probe]);
-        for (const [name, value] of declarations(text)) {
+        const now = declarations(text);
+        for (const [name, value] of now) {
           if (was.get(name) !== value) written.push([probe, name, value]);
         }
+        for (const name of was.keys()) if (!now.has(name)) removed += 1;
         for (const wanted of (c.expect || {})[probe] || []) {
           if (!text.includes(wanted)) problems.push(`${probe} lacks "${wanted}" in "${text}"`);
         }
       }
       if (c.depth !== undefined && got.undo.depth !== c.depth) problems.push(`undo depth ${got.undo.depth}, not ${c.depth}`);
-      if (written.length === 0 && !c.artboard) problems.push('nothing was written');
+      if (written.length === 0 && removed === 0 && !c.artboard) problems.push('nothing was written');
       await page.setContent('<!doctype html><div id=probe></div>');
       const refused = await page.evaluate((list) => list.filter(([, name, value]) => {
         const element = document.getElementById('probe');
@@ -218,7 +223,15 @@ try {
       for (const [probe, name, value] of refused) problems.push(`Chromium refuses ${probe}'s "${name}: ${value}"`);
 
       await page.setContent(got.page);
-      const boxes = await page.evaluate(() => {
+      const boxes = await page.evaluate((untransformed) => {
+        // A turned or scaled probe is measured as laid out, as Olvik's boxes are.
+        const kept = [];
+        for (const probe of untransformed) {
+          const element = document.querySelector(`[data-probe="${probe}"]`);
+          if (!element) continue;
+          kept.push([element, element.getAttribute('style')]);
+          for (const name of ['rotate', 'scale', 'transform']) element.style.setProperty(name, 'none');
+        }
         const out = {};
         for (const element of document.querySelectorAll('[data-probe]')) {
           const root = element.closest('body > *');
@@ -226,8 +239,10 @@ try {
           const o = root.getBoundingClientRect();
           out[element.dataset.probe] = [r.x - o.x, r.y - o.y, r.width, r.height];
         }
+        // Turned back for the picture.
+        for (const [element, style] of kept) element.setAttribute('style', style);
         return out;
-      });
+      }, c.untransformed || []);
       const computed = await page.evaluate((wanted) => {
         const out = [];
         for (const [probe, values] of Object.entries(wanted)) {

@@ -15,8 +15,10 @@ const nested = `<div data-probe="root" style="width: 420px; height: 320px; paddi
 </div></div></div>`;
 
 const MODES = ['In flow', 'Relative', 'Absolute', 'Sticky'];
+// Each child's own mode changes nothing and is left out.
+const OWN = { flow: 'In flow', rel: 'Relative', abs: 'Absolute' };
 for (const probe of ['flow', 'rel', 'abs']) {
-  for (const mode of MODES) {
+  for (const mode of MODES.filter((m) => m !== OWN[probe])) {
     POSITION_CASES.push({
       name: `${mode} on the ${probe} child of a static parent in a positioned grandparent`,
       html: nested,
@@ -56,7 +58,9 @@ POSITION_CASES.push({
   steps: ['select box', 'color rotate 30'],
   expect: { box: ['rotate: 30deg'] },
   depth: 1,
-  paint: PAINT,
+  untransformed: ['box'],
+  // The turned edges are smoothed a little differently: about 1.5 % of the picture is edge.
+  paint: { threshold: 0.1, share: 0.025 },
 });
 for (const [i, name] of [[0, 'horizontal'], [1, 'vertical']]) {
   POSITION_CASES.push({
