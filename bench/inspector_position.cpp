@@ -1,7 +1,7 @@
 // The Position and Appearance sections in the Design panel (a 280×900 window), against the window's
 // input floor (a click to its repaint): Absolute on 500 selected children of a block ≤ 20 ms plus the
 // relayout (measured beside); a blend mode picked in the Appearance popup until the panel has painted
-// ≤ 3× the floor.
+// ≤ 3× the floor (its relayout measured beside).
 
 #include <benchmark/benchmark.h>
 
@@ -140,6 +140,23 @@ void BlendPickPainted(benchmark::State& state) {
     }
 }
 BENCHMARK(BlendPickPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The relayout of the same write alone, for the figure beside.
+void BlendPickRelayout(benchmark::State& state) {
+    Scene scene(20);
+    scene.editor->select({scene.children.front()});
+    ui_test::settle();
+    bool multiply = true;
+    for (auto _ : state) {
+        (void)scene.editor->set_styles({scene.children.front()}, {{"mix-blend-mode", multiply ? "multiply" : "screen"}});
+        const auto t0 = Clock::now();
+        scene.editor->ensure_layout();
+        state.SetIterationTime(bench::ms_since(t0) / 1000.0);
+        ui_test::settle();
+        multiply = !multiply;
+    }
+}
+BENCHMARK(BlendPickRelayout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 BENCHMARK(bench::input_floor)->Name("floor/click_to_repaint")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
