@@ -627,7 +627,6 @@ void Panel::refresh_canvas() {
 // -- Sections --
 
 void Panel::build_sections() {
-    using design_core::Display;
     using design_core::NodeKind;
     const auto has_selection = [this] { return !inspector_.editor()->selection.empty(); };
     // A section a later part of the panel fills; until then its title alone.
@@ -640,13 +639,6 @@ void Panel::build_sections() {
     const auto always = [](const Facts&) { return true; };
     const auto kind_is = [](NodeKind kind) {
         return [kind](const Facts& f) { return f.first != nullptr && f.first->kind() == kind; };
-    };
-    const auto child_of = [](std::initializer_list<Display> displays) {
-        std::vector<Display> list(displays);
-        return [list](const Facts& f) {
-            return f.first != nullptr && f.in_flow && f.parent_display &&
-                   std::find(list.begin(), list.end(), *f.parent_display) != list.end();
-        };
     };
     // 1 to 13, in this order.
     stub(QStringLiteral("Component"), [](const Facts& f) {

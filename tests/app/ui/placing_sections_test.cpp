@@ -272,6 +272,19 @@ TEST_F(PositionSection, XAndYAreTheBorderBoxFromTheParents) {
     EXPECT_NEAR(box("c").x - box("p").x, 200, 0.01);
     EXPECT_EQ(depth(), steps + 1);
     EXPECT_EQ(text_of("field-x"), "200");
+    // Dragging the caption 12 px moves it 12 px, all of the drag one step.
+    QWidget* caption = inspector_->fields_of("x").front()->caption();
+    const QPoint start(caption->width() / 2, caption->height() / 2);
+    ui_test::press(caption, Qt::LeftButton, start);
+    for (int moved = 3; moved <= 12; moved += 3) ui_test::hover(caption, start + QPoint(moved, 0));
+    ui_test::release(caption, Qt::LeftButton, start + QPoint(12, 0));
+    settle();
+    EXPECT_NEAR(box("c").x - box("p").x, 212, 0.01);
+    EXPECT_EQ(depth(), steps + 2);
+    EXPECT_EQ(text_of("field-x"), "212");
+    editor_->undo();
+    settle();
+    EXPECT_NEAR(box("c").x - box("p").x, 200, 0.01);
     // A relative node's X is dimmed and its input off.
     select({"r"});
     EXPECT_FALSE(enabled("field-x"));
