@@ -16,6 +16,7 @@
 #include "app/inspector/fills/section.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/layout/layout_section.h"
+#include "app/inspector/typography/section.h"
 #include "app/kit/icons.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
@@ -656,7 +657,9 @@ void Panel::build_sections() {
     stub(QStringLiteral("Grid child"), child_of({Display::Grid, Display::InlineGrid}));
     // FIXME: the shader section's builder decides whether it shows; until it stands it never does.
     stub(QStringLiteral("Shader"), [](const Facts&) { return false; });
-    stub(QStringLiteral("Text"), kind_is(NodeKind::Text));
+    Section* typography = typography::render_text(inspector_);
+    typography->set_shown([this, has_selection, shown = kind_is(NodeKind::Text)] { return has_selection() && shown(facts()); });
+    sections_.push_back(typography);
     stub(QStringLiteral("Image"), kind_is(NodeKind::Image));
     stub(QStringLiteral("Appearance"), always);
     Section* fill = fills::render_fill(inspector_);
