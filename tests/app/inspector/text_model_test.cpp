@@ -246,7 +246,7 @@ TEST(TextFonts, FamilyNamesAsCss) {
         {"system-ui", "system-ui"},
         {"Open Sans", "\"Open Sans\""},
         {"8bit", "\"8bit\""},
-        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"a\"b\\c", "\"a\\22 b\\5c c\""},
         {"Foo, Bar", "\"Foo, Bar\""},
         {"-9x", "\"-9x\""},
         {"-x", "-x"},

@@ -14,6 +14,7 @@
 #include "app/controls/frames.h"
 #include "app/inspector/inspector.h"
 #include "app/kit/theme.h"
+#include "design-core/css/quote.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/style.h"
 
@@ -111,13 +112,9 @@ std::string css_family(std::string_view name) {
     bool keyword = false;
     for (std::string_view word : reserved) keyword = keyword || design_core::ascii_iequals(name, word);
     if (is_identifier(name) && !keyword) return std::string(name);
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    out += '"';
-    return out;
+    // Hexadecimal escapes for the quote and the backslash, so that the value holds no quote of its own
+    // for a reader that knows no escapes.
+    return design_core::quote_css_string(name);
 }
 
 std::string family_value(std::string_view item) {

@@ -31,7 +31,7 @@ namespace olvik::inspector::typography {
 inline constexpr std::string_view TOKEN_SUFFIX = " \u00B7 token";
 
 // A family name as CSS text: as it is when it is one CSS identifier (and not a CSS-wide keyword),
-// otherwise a CSS string with `"` and `\` escaped.
+// otherwise a CSS string with `"` and `\` escaped (as hexadecimal escapes).
 std::string css_family(std::string_view name);
 
 // What picking an item writes to `font-family`: a token item its var() reference, any other the name
