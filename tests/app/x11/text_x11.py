@@ -54,6 +54,7 @@ def main():
             undo = script.step("dump undo")
             if undo["depth"] != before + 2:
                 failures.append(f"expected two undo steps, got {undo['depth'] - before} ({undo})")
+            print(f"plain: {styles}; undo steps: {undo['depth'] - before}")
         except AssertionError as problem:
             failures.append(str(problem))
         finally:

@@ -265,8 +265,10 @@ FamilySelect::FamilySelect(Inspector& inspector, QWidget* parent)
     QFont font = edit->font();
     font.setPixelSize(12);
     edit->setFont(font);
-    QPalette clear = edit->palette();
+    // The combo box hands its palette to its line: both clear, on every palette.
+    QPalette clear = combo_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
+    combo_->setPalette(clear);
     edit->setPalette(clear);
 
     completer_ = new QCompleter(model_, combo_);
@@ -277,8 +279,13 @@ FamilySelect::FamilySelect(Inspector& inspector, QWidget* parent)
     completer_->setMaxVisibleItems(14);
     if (auto* view = qobject_cast<QListView*>(completer_->popup())) view->setUniformItemSizes(true);
     completer_->popup()->setObjectName("font-family-list");
+    QFont list_font = completer_->popup()->font();
+    list_font.setPixelSize(12);
+    completer_->popup()->setFont(list_font);
     combo_->setCompleter(completer_);
     QAbstractItemView* list = completer_->popup();
+    // Owned by the select, so that the window it opens over is known (pictures compose it in).
+    list->setParent(combo_, list->windowFlags());
     list->installEventFilter(new ReturnTakesTyped(list, [this] { queue_pick(); }, list));
 
     frame->row()->addWidget(combo_, 1);
