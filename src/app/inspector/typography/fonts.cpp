@@ -329,22 +329,29 @@ void FamilySelect::pick(const QString& text) {
 void FamilySelect::refresh() {
     const Editor& editor = *inspector_.editor();
     const std::optional<NodeId> first = inspector_.first_id();
-    std::vector<std::string> items = family_items(editor, first);
+    const std::string shown = first ? shown_family(editor, *first) : std::string();
+    // The items follow from the tokens, the installed list and the first node's family alone.
+    const std::vector<std::string>& installed = editor.fonts.installed();
+    ItemsKey key{editor.document.tokens_revision(), installed.data(), installed.size(), shown};
     refreshing_ = true;
-    if (items != items_) {
-        items_ = std::move(items);
-        QStringList list;
-        list.reserve(static_cast<qsizetype>(items_.size()));
-        for (const std::string& item : items_) list.push_back(QString::fromStdString(item));
-        const QString typed = combo_->lineEdit()->text();
-        model_->setStringList(list);
-        combo_->setCurrentIndex(-1);
-        combo_->lineEdit()->setText(typed);
-        ++items_set_;
+    if (!(key == items_key_)) {
+        items_key_ = std::move(key);
+        std::vector<std::string> items = family_items(editor, first);
+        if (items != items_) {
+            items_ = std::move(items);
+            QStringList list;
+            list.reserve(static_cast<qsizetype>(items_.size()));
+            for (const std::string& item : items_) list.push_back(QString::fromStdString(item));
+            const QString typed = combo_->lineEdit()->text();
+            model_->setStringList(list);
+            combo_->setCurrentIndex(-1);
+            combo_->lineEdit()->setText(typed);
+            ++items_set_;
+        }
     }
     if (!combo_->lineEdit()->hasFocus()) {
-        const QString shown = first ? QString::fromStdString(shown_family(editor, *first)) : QString();
-        if (combo_->lineEdit()->text() != shown) combo_->lineEdit()->setText(shown);
+        const QString text = QString::fromStdString(shown);
+        if (combo_->lineEdit()->text() != text) combo_->lineEdit()->setText(text);
     }
     refreshing_ = false;
 }

@@ -81,6 +81,15 @@ class FamilySelect final : public QWidget {
     QComboBox* combo_;
     QStringListModel* model_;
     QCompleter* completer_;
+    // What the items were made from: the tokens' revision, the installed list and the shown family.
+    struct ItemsKey {
+        std::uint64_t tokens = 0;
+        const void* installed = nullptr;
+        std::size_t installed_count = 0;
+        std::string shown;
+        bool operator==(const ItemsKey&) const = default;
+    };
+    ItemsKey items_key_{~std::uint64_t{0}};
     std::vector<std::string> items_;
     std::uint64_t items_set_ = 0;
     bool refreshing_ = false;
