@@ -317,12 +317,15 @@ TEST_F(TextSection, FontSelectsOverAThemeWithFontTokens) {
     settle();
     EXPECT_EQ(declared("brand", "font-family"), "\"Open Sans\"");
     EXPECT_EQ(family_input()->text(), "Open Sans");
-    // Text naming no family writes nothing.
+    // Text naming no family writes nothing, and leaving it shows the family again.
     const std::size_t before = depth();
     type_family("No Such Face");
     ASSERT_TRUE(ui_test::key("enter").ok());
     settle();
     EXPECT_EQ(depth(), before);
+    inspector_->setFocus();
+    settle();
+    EXPECT_EQ(family_input()->text(), "Open Sans");
     type_family(QString::fromUtf8("heading \u00B7 token"));
     ASSERT_TRUE(ui_test::key("enter").ok());
     settle();

@@ -236,6 +236,21 @@ class ReturnTakesTyped final : public QObject {
     std::function<void()> take_;
 };
 
+// A line left without a pick shows the node's family again.
+class ShowsAgainWhenLeft final : public QObject {
+  public:
+    ShowsAgainWhenLeft(Inspector& inspector, QObject* parent) : QObject(parent), inspector_(inspector) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) inspector_.render();
+        return false;
+    }
+
+  private:
+    Inspector& inspector_;
+};
+
 }  // namespace
 
 FamilySelect::FamilySelect(Inspector& inspector, QWidget* parent)
@@ -265,6 +280,8 @@ FamilySelect::FamilySelect(Inspector& inspector, QWidget* parent)
     QFont font = edit->font();
     font.setPixelSize(12);
     edit->setFont(font);
+    // The combo box is its line's focus proxy: the focus leaves through it.
+    combo_->installEventFilter(new ShowsAgainWhenLeft(inspector, combo_));
     // The combo box hands its palette to its line: both clear, on every palette.
     QPalette clear = combo_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
