@@ -20,6 +20,7 @@
 #include "app/inspector/sections/appearance.h"
 #include "app/inspector/sections/image.h"
 #include "app/inspector/sections/item.h"
+#include "app/inspector/typography/section.h"
 #include "app/kit/icons.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
@@ -652,7 +653,9 @@ void Panel::build_sections() {
     sections_.push_back(sections::render_item(inspector_, sections::Item::Grid));
     // FIXME: the shader section's builder decides whether it shows; until it stands it never does.
     stub(QStringLiteral("Shader"), [](const Facts&) { return false; });
-    stub(QStringLiteral("Text"), kind_is(NodeKind::Text));
+    Section* typography = typography::render_text(inspector_);
+    typography->set_shown([this, has_selection, shown = kind_is(NodeKind::Text)] { return has_selection() && shown(facts()); });
+    sections_.push_back(typography);
     sections_.push_back(sections::render_image(inspector_));
     sections_.push_back(sections::render_appearance(inspector_));
     Section* fill = fills::render_fill(inspector_);

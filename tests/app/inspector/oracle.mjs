@@ -13,13 +13,15 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { LAYOUT_CASES } from './layout_cases.mjs';
 import { POSITION_CASES } from './position_cases.mjs';
+import { TEXT_CASES } from './text_cases.mjs';
 
 // Later sections add their rows here. Options beside the steps: `panel` runs them on the whole Design
 // panel instead of the core's Fields; `computed` names computed values Chromium must give a probe;
 // `artboard` is the [width, height] of the one new top-level box the steps make, whose font family
 // must compute to `family`; `paint: {threshold, share}` compares the pictures; `untransformed` names probes
 // measured in Chromium with their rotation, scale and transform off (the layout box, which Olvik's boxes
-// give).
+// give); `fonts` gives the design the machine's installed families; `lines` and `ellipsis` check the line
+// boxes of a probe's text.
 const CASES = [
   {
     name: 'a colour with alpha typed into Fill',
@@ -142,20 +144,20 @@ CASES.push({
 
 const [script, data, group] = process.argv.slice(2);
 if (!script || !data) {
-  process.stderr.write('usage: node oracle.mjs OLVIK_UI_SCRIPT DATA_FOLDER [layout|position]\n');
+  process.stderr.write('usage: node oracle.mjs OLVIK_UI_SCRIPT DATA_FOLDER [layout|position|text]\n');
   process.exit(2);
 }
-// The Layout section's rows are many, as are the Position and Appearance sections'; each group runs as a
-// test of its own.
-const RUN = group === 'layout' ? LAYOUT_CASES : group === 'position' ? POSITION_CASES : CASES;
+// The sections with many rows run theirs as tests of their own.
+const GROUPS = { layout: LAYOUT_CASES, position: POSITION_CASES, text: TEXT_CASES };
+const RUN = GROUPS[group] || CASES;
 
 // The answers of the script's steps, by step text.
-function run(fixture, steps, panel, picture) {
+function run(fixture, steps, panel, picture, fonts) {
   const all = [...steps.map(String), ...(picture ? [`dump picture ${picture}`] : []), 'dump styles', 'dump boxes',
     'dump undo', 'dump export'];
   const before = ['dump styles', 'dump boxes'];
   const text = [...before, ...all].join('; ');
-  const out = execFileSync(script, ['--target', 'inspector', ...(panel ? [] : ['--core']), '--fake-clock',
+  const out = execFileSync(script, ['--target', 'inspector', ...(panel ? [] : ['--core']), ...(fonts ? ['--fonts'] : []), '--fake-clock',
     '--open', fixture, '--run', text], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' } });
   const lines = out.split('\n').filter((line) => line.startsWith('{')).map((line) => JSON.parse(line));
   const failed = lines.find((line) => line.error);
@@ -196,7 +198,7 @@ try {
       // A case's own page is written beside its picture.
       const fixture = c.fixture ? path.join(data, c.fixture) : path.join(scratch, 'page.html');
       if (c.html) writeFileSync(fixture, c.html);
-      const got = run(fixture, c.steps, c.panel, picture);
+      const got = run(fixture, c.steps, c.panel, picture, c.fonts);
       // What the case wrote: the declarations new or changed since the fixture was opened.
       const written = [];
       let removed = 0;
@@ -255,6 +257,23 @@ try {
         return out;
       }, c.computed || {});
       problems.push(...computed);
+      // Line boxes of a probe's text (rects of its text on distinct lines), and text cut by its box.
+      const lines = await page.evaluate(([wanted, cut]) => {
+        const out = [];
+        for (const [probe, count] of Object.entries(wanted)) {
+          const element = document.querySelector(`[data-probe="${probe}"]`);
+          const range = document.createRange();
+          range.selectNodeContents(element);
+          const tops = new Set([...range.getClientRects()].filter((r) => r.width > 0).map((r) => Math.round(r.top)));
+          if (tops.size !== count) out.push(`${probe} has ${tops.size} line boxes in Chromium, not ${count}`);
+        }
+        for (const probe of cut) {
+          const element = document.querySelector(`[data-probe="${probe}"]`);
+          if (!(element.scrollWidth > element.clientWidth)) out.push(`${probe}'s text is not cut by its box`);
+        }
+        return out;
+      }, [c.lines || {}, c.ellipsis || []]);
+      problems.push(...lines);
       if (c.artboard) {
         const roots = await page.evaluate(() => [...document.querySelectorAll('body > *')]
           .filter((e) => !e.hasAttribute('data-probe') && !e.querySelector('[data-probe]'))

@@ -1,6 +1,7 @@
 // The `inspector` target: the Design panel of a design opened from an HTML file (`--open FIXTURE.html`,
 // its elements marked with `data-probe`), the whole window being the panel. With `--core` the panel is
-// the inspector's core alone with one section of a Field for every key of its table.
+// the inspector's core alone with one section of a Field for every key of its table; with `--fonts` the
+// design knows the machine's installed families (else none).
 //   select PROBE...      (selects the elements with those data-probe values, in that order)
 //   pick ID LABEL        (opens the popup ID and picks the option labelled LABEL)
 //   scrub KEY DX         (drags the caption of the Field of KEY by DX px)
@@ -83,7 +84,9 @@ const TargetRegistration inspector_target(Target{
     [](Run& run) -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<QWidget>();
         window->setObjectName("window");
-        EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+        // The machine's installed families with --fonts, else none.
+        EditorHandle editor = Editor::create(run.flags.count("fonts") > 0 ? EditorSetup{}
+                                                                          : EditorSetup{std::vector<std::string>{}});
         if (run.fake_clock) editor->clock.set(Instant{});
         if (!run.open.empty()) {
             Result<std::string> html = read_text_file(run.open);
