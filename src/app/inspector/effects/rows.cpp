@@ -1,5 +1,6 @@
 #include "app/inspector/effects/rows.h"
 
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -151,8 +152,12 @@ void Effects::sync_effects() {
                 row.picker->set_color(controls::color_values::to_hsla(shadow.color.value_or(design_core::Color{0, 0, 0, 1})));
         }
         const std::vector<std::string> texts = entry_texts(model, i);
-        for (std::size_t k = 0; k < std::min(texts.size(), row.inputs.size()); ++k)
-            if (row.inputs[k]) row.inputs[k]->show_value(QString::fromStdString(texts[k]));
+        for (std::size_t k = 0; k < std::min(texts.size(), row.inputs.size()); ++k) {
+            if (!row.inputs[k]) continue;
+            row.inputs[k]->show_value(QString::fromStdString(texts[k]));
+            // A function the editor does not know may be longer than its input: its whole text on hover.
+            if (row.kind.variant == Kind::Variant::Other) row.inputs[k]->input()->setToolTip(QString::fromStdString(texts[k]));
+        }
         fit_to_node(row, model.is_text);
     }
 }
@@ -164,6 +169,8 @@ void Effects::fit_to_node(EffectRow& row, bool is_text) {
     if (is_shadow(row.kind) && row.inputs.size() == 4 && row.inputs[3]) {
         row.inputs[3]->setVisible(!is_text);
         if (row.spread_caption) row.spread_caption->setVisible(!is_text);
+        // Without the spread the other three share its room.
+        if (row.values) row.values->setColumnStretch(4, is_text ? 0 : 1);
     }
 }
 

@@ -28,6 +28,7 @@
 #include "app/inspector/fields.h"
 #include "app/kit/theme.h"
 
+class QGridLayout;
 class QVBoxLayout;
 class QWidget;
 
@@ -69,6 +70,7 @@ struct EffectRow {
     // The row's kind popup and the caption of the spread input, which the refresh fits to the node.
     QPointer<Popup> kind_popup;
     QPointer<QWidget> spread_caption;
+    QPointer<QGridLayout> values;
     std::optional<bool> shown_as_text;
     // The widget that holds the row; deleted later when the row goes.
     QPointer<QWidget> widget;

@@ -72,7 +72,7 @@ class Caption final : public QWidget {
         QPainter painter(this);
         painter.setFont(sized());
         painter.setPen(kit::qcolor(kit::theme().muted_foreground));
-        painter.drawText(rect().adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text_);
+        painter.drawText(rect().adjusted(4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text_);
     }
 
   private:
@@ -284,6 +284,7 @@ QWidget* render_effect_row(Effects& effects, std::size_t index, EffectRow& row) 
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
     column->addLayout(grid);
+    row.values = grid;
     grid->setColumnMinimumWidth(0, SWATCH);
     const std::array<const char*, 4> captions{"X", "Y", "Blur", "Spread"};
     for (int k = 0; k < 4; ++k) {
