@@ -13,6 +13,7 @@
 #include "app/chrome.h"
 #include "app/controls/color_picker.h"
 #include "app/controls/push_button.h"
+#include "app/inspector/effects/section.h"
 #include "app/inspector/fills/section.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/layout/layout_section.h"
@@ -663,7 +664,9 @@ void Panel::build_sections() {
     sections_.push_back(fill);
     stub(QStringLiteral("Stroke"), [](const Facts& f) { return !f.all_vectors; });
     stub(QStringLiteral("Vector"), [](const Facts& f) { return f.all_vectors; });
-    stub(QStringLiteral("Effects"), always);
+    Section* effect_section = effects::render_effects(inspector_);
+    effect_section->set_shown(has_selection);
+    sections_.push_back(effect_section);
     stub(QStringLiteral("Export"), always);
 }
 

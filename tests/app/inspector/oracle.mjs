@@ -142,6 +142,95 @@ CASES.push({
   paint: FILL_PAINT,
 });
 
+// The Effects section's rows: drop and inner shadows given offsets, blurs, spreads and alphas through
+// their inputs and picker, a text shadow, each filter at its default, a background blur over a pattern;
+// each against Chromium's screenshot of the export. The box sits in a padded white frame, the top-level
+// layer both pictures show, so that its shadow and blur are inside them.
+const EFFECT_PAINT = { threshold: 0.1, share: 0.01 };
+const effectFrame = (inner, frame = 'background-color: #FFFFFF') =>
+  `<div style="width: 240px; height: 140px; padding: 30px; ${frame}">${inner}</div>`;
+const effectBox = (style, fill = 'background-color: #3366FF') =>
+  effectFrame(`<div data-probe="box" style="width: 160px; height: 60px; margin: 10px; ${fill}; ${style}"></div>`);
+const typeInto = (id, text) => [`click ${id}`, 'key secondary-a', `type ${text}`, 'key enter'];
+const pickColor = (row, color) => [`click color-picker-effect-${row}`, 'click color-hex', 'key secondary-a',
+  `type "${color}"`, 'key enter', 'key escape'];
+const SHADOW_START = [0, 4, 12, 0];
+const shadowCase = (inset, [x, y, blur, spread], alpha) => {
+  const steps = ['select box', ...(inset ? ['pick effect-type-0 "Inner shadow"'] : [])];
+  let depth = inset ? 1 : 0;
+  [x, y, blur, spread].forEach((value, k) => {
+    steps.push(...typeInto(`effect-input-0-${k}`, value));
+    if (value !== SHADOW_START[k]) depth += 1;
+  });
+  steps.push(...pickColor(0, `rgba(0, 0, 0, ${alpha})`));
+  depth += 1;
+  return {
+    name: `${inset ? 'an inner' : 'a drop'} shadow of ${x} ${y} ${blur} ${spread} at alpha ${alpha}`,
+    panel: true,
+    html: effectBox('box-shadow: 0 4px 12px rgba(0, 0, 0, 0.12)'),
+    steps,
+    expect: { box: [`box-shadow: ${inset ? 'inset ' : ''}${x}px ${y}px ${blur}px`] },
+    depth,
+    paint: EFFECT_PAINT,
+  };
+};
+for (const [values, alpha] of [[[6, 6, 0, 0], 0.25], [[0, 8, 24, 0], 0.5], [[-8, 4, 10, 6], 1], [[10, -6, 30, -4], 0.6]])
+  CASES.push(shadowCase(false, values, alpha));
+for (const [values, alpha] of [[[4, 4, 8, 0], 0.5], [[-6, 0, 16, 4], 0.8], [[0, 10, 2, -2], 1]])
+  CASES.push(shadowCase(true, values, alpha));
+CASES.push({
+  name: 'a drop shadow added from the menu',
+  panel: true,
+  html: effectBox(''),
+  steps: ['select box', 'click add-effect', 'menu Drop shadow'],
+  expect: { box: ['box-shadow: 0px 4px 12px rgba(0, 0, 0, 0.12)'] },
+  depth: 1,
+  paint: EFFECT_PAINT,
+});
+CASES.push({
+  name: 'a text shadow added and moved',
+  panel: true,
+  html: effectFrame('<p data-probe="words" style="margin: 20px; font-size: 40px; font-weight: 700; color: #222222">Shadow</p>'),
+  steps: ['select words', 'click add-effect', 'menu Drop shadow', ...typeInto('effect-input-0-1', 3),
+    ...typeInto('effect-input-0-2', 2), ...pickColor(0, 'rgba(255, 0, 0, 0.6)')],
+  expect: { words: ['text-shadow: 0px 3px 2px rgba(255, 0, 0, 0.6)'] },
+  depth: 4,
+  paint: EFFECT_PAINT,
+});
+const RAINBOW = 'background-image: linear-gradient(90deg, #FF0000, #FFCC00, #00CC66, #3366FF)';
+for (const [label, written] of [['Layer blur', 'blur(4px)'], ['Brightness', 'brightness(110%)'],
+  ['Contrast', 'contrast(110%)'], ['Saturation', 'saturate(120%)'], ['Grayscale', 'grayscale(100%)'],
+  ['Hue rotate', 'hue-rotate(90deg)'], ['Invert', 'invert(100%)'], ['Sepia', 'sepia(100%)']]) {
+  CASES.push({
+    name: `${label} added at its default`,
+    panel: true,
+    html: effectBox('', RAINBOW),
+    steps: ['select box', 'click add-effect', `menu ${label}`],
+    expect: { box: [`filter: ${written}`] },
+    depth: 1,
+    paint: EFFECT_PAINT,
+  });
+}
+CASES.push({
+  name: 'Opacity picked in a filter row',
+  panel: true,
+  html: effectBox('', RAINBOW),
+  steps: ['select box', 'click add-effect', 'menu Brightness', 'pick effect-type-0 Opacity'],
+  expect: { box: ['filter: opacity(50%)'] },
+  depth: 2,
+  paint: EFFECT_PAINT,
+});
+CASES.push({
+  name: 'a background blur over a pattern',
+  panel: true,
+  html: effectBox('', 'background-color: rgba(255, 255, 255, 0.3)').replace('background-color: #FFFFFF',
+    'background-image: repeating-linear-gradient(45deg, #000000 0px, #000000 6px, #FFFFFF 6px, #FFFFFF 12px)'),
+  steps: ['select box', 'click add-effect', 'menu Background blur'],
+  expect: { box: ['backdrop-filter: blur(12px)'] },
+  depth: 1,
+  paint: EFFECT_PAINT,
+});
+
 const [script, data, group] = process.argv.slice(2);
 if (!script || !data) {
   process.stderr.write('usage: node oracle.mjs OLVIK_UI_SCRIPT DATA_FOLDER [layout|position|text]\n');
