@@ -26,7 +26,7 @@ class ExportSection : public SectionsTest {
         add_html(R"(<div data-probe="a" style="width: 30px; height: 20px; background-color: #FF0000"></div>)"
                  R"(<div data-probe="b" style="width: 10px; height: 10px; background-color: #00FF00"></div>)"
                  R"(<div data-probe="c" style="width: 10px; height: 10px; background-color: #0000FF"></div>)");
-        open({[](inspector::Inspector& i) { inspector::exporting::render_export(i); }}, std::move(selected), {280, 200});
+        open({[](inspector::Inspector& i) { inspector::exporting::render_export(i); }}, std::move(selected), {280, 240});
     }
     // The index of the highlighted segment of a group, -1 for none.
     int lit(const char* group) {

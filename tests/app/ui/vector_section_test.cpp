@@ -14,8 +14,8 @@ using ui_test::settle;
 
 class VectorSection : public SectionsTest {
   protected:
-    void open_vector(std::vector<std::string> selected) {
-        open({[](inspector::Inspector& i) { inspector::vectors::render_vector(i); }}, std::move(selected));
+    void open_vector(std::vector<std::string> selected, QSize size = {280, 760}) {
+        open({[](inspector::Inspector& i) { inspector::vectors::render_vector(i); }}, std::move(selected), size);
     }
     bool section_shown() { return shown("section-vector") != nullptr; }
 };
@@ -107,8 +107,7 @@ TEST_F(VectorSection, StrokeWeightAndColour) {
 
 TEST_F(VectorSection, Pictures) {
     add_vector("v1", {{"data-dash", "dashed"}, {"data-end", "arrow"}, {"fill", "#FFCC00"}});
-    open_vector({"v1"});
-    window().resize(280, 220);
+    open_vector({"v1"}, QSize(280, 270));
     for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
         palette::apply(mode);
         settle();
