@@ -29,7 +29,8 @@ using design_core::NodeId;
 using Clock = std::chrono::steady_clock;
 
 std::string design(int boxes) {
-    std::string html = "<div style=\"display: flex; flex-wrap: wrap; width: 1600px; gap: 4px; padding: 8px\">";
+    std::string html =
+        "<div style=\"display: flex; flex-wrap: wrap; width: 1600px; gap: 4px; padding: 8px\">";
     for (int box = 0; box < boxes; ++box)
         html += "<div style=\"width: 20px; height: 16px; border: 2px solid #333333\"></div>";
     return html + "</div>";
@@ -62,8 +63,8 @@ struct Scene {
     explicit Scene(int count) {
         {
             Editor::Update update(*editor);
-            auto roots = design_core::ops::insert_html(editor->document, std::nullopt,
-                                                       design_core::ops::InsertMode::Append, design(count), {0, 0});
+            auto roots = design_core::ops::insert_html(
+                editor->document, std::nullopt, design_core::ops::InsertMode::Append, design(count), {0, 0});
             row = roots.value().front();
             editor->changed();
         }
@@ -97,7 +98,8 @@ void SidesPickOn1000NodesPainted(benchmark::State& state) {
     scene.find("inspector-body")->installEventFilter(&counter);
     bool bottom = true;
     for (auto _ : state) {
-        QAction* action = sides_action(scene, bottom ? QStringLiteral("Bottom") : QStringLiteral("All sides"));
+        QAction* action =
+            sides_action(scene, bottom ? QStringLiteral("Bottom") : QStringLiteral("All sides"));
         const int before = counter.paints;
         const auto t0 = Clock::now();
         // The pick is queued until the menu has closed, as after a click in it.
@@ -121,7 +123,8 @@ void SidesPickOn1000NodesRelayout(benchmark::State& state) {
     bool bottom = true;
     for (auto _ : state) {
         const design_core::Node* first = scene.editor->document.get(scene.children.front());
-        scene.editor->set_styles(scene.children, inspector::stroke::sides_writes(first, bottom ? "bottom" : "all"));
+        scene.editor->set_styles(scene.children,
+                                 inspector::stroke::sides_writes(first, bottom ? "bottom" : "all"));
         const auto t0 = Clock::now();
         scene.editor->ensure_layout();
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
@@ -136,7 +139,8 @@ void ExportSegmentClickPainted(benchmark::State& state) {
     scene.editor->select({scene.children.front()});
     ui_test::settle();
     // The Export section is the last: scrolled into view, as a person would.
-    if (auto* scroll = scene.panel->findChild<QScrollArea*>()) scroll->ensureWidgetVisible(scene.find("export-format-0"));
+    if (auto* scroll = scene.panel->findChild<QScrollArea*>())
+        scroll->ensureWidgetVisible(scene.find("export-format-0"));
     ui_test::settle();
     PaintCounter counter;
     scene.find("inspector-body")->installEventFilter(&counter);
@@ -154,6 +158,10 @@ void ExportSegmentClickPainted(benchmark::State& state) {
 }
 BENCHMARK(ExportSegmentClickPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
-BENCHMARK(bench::input_floor)->Name("floor/click_to_repaint")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bench::input_floor)
+    ->Name("floor/click_to_repaint")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

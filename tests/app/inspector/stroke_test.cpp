@@ -36,9 +36,15 @@ TEST_F(StrokeModel, BorderedSides) {
         {"border-width: 2px; border-style: hidden", {false, false, false, false}, "custom", std::nullopt},
         {"border-width: 1em; border-style: solid", {false, false, false, false}, "custom", "solid"},
         {"border-width: 10%; border-style: solid", {false, false, false, false}, "custom", "solid"},
-        {"border-width: calc(2px + 1em); border-style: solid", {false, false, false, false}, "custom", "solid"},
+        {"border-width: calc(2px + 1em); border-style: solid",
+         {false, false, false, false},
+         "custom",
+         "solid"},
         {"border-width: 0px; border-style: solid", {false, false, false, false}, "custom", "solid"},
-        {"border-bottom-width: 2px; border-bottom-style: dashed", {false, false, true, false}, "bottom", "dashed"},
+        {"border-bottom-width: 2px; border-bottom-style: dashed",
+         {false, false, true, false},
+         "bottom",
+         "dashed"},
         {"border-left-width: 0.5px", {false, false, false, true}, "left", std::nullopt},
         {"border: 3px groove #FF0000", {true, true, true, true}, "all", "groove"},
         {"border-width: 2px 2px 2px 0; border-style: inset", {true, true, true, false}, "custom", "inset"},
@@ -81,7 +87,10 @@ TEST_F(StrokeModel, Outlines) {
 
 TEST_F(StrokeModel, SidesPicks) {
     const auto widths = [](const char* t, const char* r, const char* b, const char* l) {
-        return Pairs{{"border-top-width", t}, {"border-right-width", r}, {"border-bottom-width", b}, {"border-left-width", l}};
+        return Pairs{{"border-top-width", t},
+                     {"border-right-width", r},
+                     {"border-bottom-width", b},
+                     {"border-left-width", l}};
     };
     struct Case {
         const char* css;
@@ -97,7 +106,8 @@ TEST_F(StrokeModel, SidesPicks) {
         {"", "bottom", widths("0px", "0px", "1px", "0px")},
         {"border-width: 4px", "custom", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(sides_writes(node(c.css), c.pick), c.writes) << c.css << " " << c.pick;
+    for (const Case& c : cases)
+        EXPECT_EQ(sides_writes(node(c.css), c.pick), c.writes) << c.css << " " << c.pick;
 }
 
 TEST_F(StrokeModel, TheWrittenDeclarationsLeaveNoOutlineShorthand) {

@@ -8,15 +8,16 @@
 namespace olvik {
 namespace {
 
-using sections_test::SectionsTest;
 using design_core::NodeId;
+using sections_test::SectionsTest;
 using ui_test::settle;
 
 class ComponentSection : public SectionsTest {
   protected:
     void open_component(std::string_view html, std::vector<std::string> selected, QSize size = {280, 200}) {
         add_html(html);
-        open({[](inspector::Inspector& i) { inspector::component::render_component(i); }}, std::move(selected), size);
+        open({[](inspector::Inspector& i) { inspector::component::render_component(i); }},
+             std::move(selected), size);
     }
     QString label() {
         QWidget* row = shown(QStringLiteral("component-label"));
@@ -26,14 +27,16 @@ class ComponentSection : public SectionsTest {
     std::vector<std::string> buttons() {
         std::vector<std::pair<int, std::string>> found;
         for (const char* id : {"add-instance", "go-to-main", "reset-instance", "detach-instance"})
-            if (QWidget* w = shown(QString::fromUtf8(id))) found.push_back({w->mapTo(w->window(), QPoint()).x(), id});
+            if (QWidget* w = shown(QString::fromUtf8(id)))
+                found.push_back({w->mapTo(w->window(), QPoint()).x(), id});
         std::sort(found.begin(), found.end());
         std::vector<std::string> out;
         for (auto& [x, id] : found) out.push_back(id);
         return out;
     }
     std::string html_of(std::string_view name) {
-        return design_core::html::node_to_html(editor_->document, probe(name), design_core::html::HtmlFlags{});
+        return design_core::html::node_to_html(editor_->document, probe(name),
+                                               design_core::html::HtmlFlags{});
     }
 };
 
@@ -60,12 +63,13 @@ TEST_F(ComponentSection, AMainCountsItsInstances) {
 }
 
 TEST_F(ComponentSection, InstancesWithAndWithoutOverrides) {
-    open_component(std::string(CARD) +
-                       R"(<div data-probe="plain-instance" data-instance="c1"></div>)"
-                       R"(<div data-probe="changed" data-instance="c1" data-overrides='[{"s":{"opacity":"0.5"}}]' style="opacity: 0.5"></div>)"
-                       R"(<div data-probe="orphan" data-instance="gone"></div>)"
-                       R"(<div data-probe="plain"></div>)",
-                   {"plain-instance"});
+    open_component(
+        std::string(CARD) +
+            R"(<div data-probe="plain-instance" data-instance="c1"></div>)"
+            R"(<div data-probe="changed" data-instance="c1" data-overrides='[{"s":{"opacity":"0.5"}}]' style="opacity: 0.5"></div>)"
+            R"(<div data-probe="orphan" data-instance="gone"></div>)"
+            R"(<div data-probe="plain"></div>)",
+        {"plain-instance"});
     EXPECT_EQ(buttons(), (std::vector<std::string>{"go-to-main", "detach-instance"}));
     // A reset rebuilds the instance from its main, probe and all: it is kept by its id.
     const NodeId changed = probe("changed");
@@ -101,8 +105,9 @@ TEST_F(ComponentSection, DetachLeavesAPlainNodeBesideIt) {
 }
 
 TEST_F(ComponentSection, ReadingsOfTheFirstNode) {
-    add_html(std::string(CARD) + R"(<div data-probe="both" data-component="c2" data-instance="c1"></div>)"
-                                 R"(<div data-probe="main-orphan" data-component="c3" data-instance="gone"></div>)");
+    add_html(std::string(CARD) +
+             R"(<div data-probe="both" data-component="c2" data-instance="c1"></div>)"
+             R"(<div data-probe="main-orphan" data-component="c3" data-instance="gone"></div>)");
     using inspector::component::Variant;
     const design_core::Document& doc = editor_->document;
     EXPECT_EQ(inspector::component::read_component(doc, probe("both")).variant, Variant::Instance);
@@ -112,12 +117,13 @@ TEST_F(ComponentSection, ReadingsOfTheFirstNode) {
 }
 
 TEST_F(ComponentSection, Pictures) {
-    open_component(std::string(CARD) +
-                       R"(<div data-probe="changed" data-instance="c1" data-overrides='[]'></div>)"
-                       R"(<div data-probe="orphan" data-instance="gone"></div>)"
-                       R"(<div data-probe="long" data-name="A component with a very long name that will not fit" data-component="c9"></div>)"
-                       R"(<div data-probe="long-instance" data-instance="c9"></div>)",
-                   {"main"}, QSize(240, 120));
+    open_component(
+        std::string(CARD) +
+            R"(<div data-probe="changed" data-instance="c1" data-overrides='[]'></div>)"
+            R"(<div data-probe="orphan" data-instance="gone"></div>)"
+            R"(<div data-probe="long" data-name="A component with a very long name that will not fit" data-component="c9"></div>)"
+            R"(<div data-probe="long-instance" data-instance="c9"></div>)",
+        {"main"}, QSize(240, 120));
     for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
         palette::apply(mode);
         const std::string name = mode == kit::Mode::Dark ? "dark" : "light";

@@ -16,17 +16,19 @@
 namespace olvik {
 namespace {
 
-using sections_test::SectionsTest;
 using design_core::NodeId;
+using sections_test::SectionsTest;
 using ui_test::settle;
 
 class ExportSection : public SectionsTest {
   protected:
     void open_export(std::vector<std::string> selected) {
-        add_html(R"(<div data-probe="a" style="width: 30px; height: 20px; background-color: #FF0000"></div>)"
-                 R"(<div data-probe="b" style="width: 10px; height: 10px; background-color: #00FF00"></div>)"
-                 R"(<div data-probe="c" style="width: 10px; height: 10px; background-color: #0000FF"></div>)");
-        open({[](inspector::Inspector& i) { inspector::exporting::render_export(i); }}, std::move(selected), {280, 240});
+        add_html(
+            R"(<div data-probe="a" style="width: 30px; height: 20px; background-color: #FF0000"></div>)"
+            R"(<div data-probe="b" style="width: 10px; height: 10px; background-color: #00FF00"></div>)"
+            R"(<div data-probe="c" style="width: 10px; height: 10px; background-color: #0000FF"></div>)");
+        open({[](inspector::Inspector& i) { inspector::exporting::render_export(i); }}, std::move(selected),
+             {280, 240});
     }
     // The index of the highlighted segment of a group, -1 for none.
     int lit(const char* group) {
@@ -104,7 +106,8 @@ TEST_F(ExportSection, CopyAtFourTimes) {
     QGuiApplication::clipboard()->setText("before");
     click("copy-png");
     ASSERT_TRUE(wait_for([] { return QGuiApplication::clipboard()->mimeData()->hasFormat("image/png"); }));
-    const QImage copied = QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG");
+    const QImage copied =
+        QImage::fromData(QGuiApplication::clipboard()->mimeData()->data("image/png"), "PNG");
     EXPECT_EQ(copied.size(), QSize(120, 80));
     EXPECT_EQ(steps(), 0u);
 }

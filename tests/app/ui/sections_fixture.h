@@ -43,18 +43,20 @@ class SectionsTest : public ui_test::UiTest {
 
     void add_html(std::string_view html) {
         Editor::Update update(*editor_);
-        auto ids = design_core::ops::insert_html(editor_->document, std::nullopt, design_core::ops::InsertMode::Append, html,
-                                                 {0, 0});
+        auto ids = design_core::ops::insert_html(editor_->document, std::nullopt,
+                                                 design_core::ops::InsertMode::Append, html, {0, 0});
         ASSERT_TRUE(ids.ok()) << html;
         editor_->changed();
     }
     // A two-point vector line named by `probe`, with the attributes given set after it is made.
-    NodeId add_vector(std::string_view probe, const std::vector<std::pair<std::string, std::string>>& attrs = {},
+    NodeId add_vector(std::string_view probe,
+                      const std::vector<std::pair<std::string, std::string>>& attrs = {},
                       design_core::Point from = {20, 300}, design_core::Point to = {180, 340}) {
         Editor::Update update(*editor_);
         design_core::Document& doc = editor_->document;
         design_core::VectorPath path;
-        path.points = {design_core::Anchor{std::nullopt, std::nullopt, from}, design_core::Anchor{std::nullopt, std::nullopt, to}};
+        path.points = {design_core::Anchor{std::nullopt, std::nullopt, from},
+                       design_core::Anchor{std::nullopt, std::nullopt, to}};
         auto [id, at] = design_core::vector_node::create(doc, path, "#000000", std::nullopt, 2);
         doc.attach(id, std::nullopt, std::nullopt, at);
         design_core::vector_node::set_attr(doc, id, "data-probe", probe);
@@ -78,7 +80,9 @@ class SectionsTest : public ui_test::UiTest {
     }
     NodeId probe(std::string_view name) {
         for (NodeId id : editor_->document.nodes().keys())
-            if (const design_core::Node* node = editor_->document.get(id); node && node->attr("data-probe") == name) return id;
+            if (const design_core::Node* node = editor_->document.get(id);
+                node && node->attr("data-probe") == name)
+                return id;
         ADD_FAILURE() << "no probe " << name;
         return NodeId{};
     }
@@ -130,7 +134,8 @@ class SectionsTest : public ui_test::UiTest {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr) return entries;
         for (QAction* action : menu->actions())
-            entries.push_back({action->isSeparator() ? "-" : action->text().toStdString(), action->isEnabled()});
+            entries.push_back(
+                {action->isSeparator() ? "-" : action->text().toStdString(), action->isEnabled()});
         EXPECT_TRUE(ui_test::key("escape").ok());
         settle();
         return entries;

@@ -9,8 +9,8 @@
 namespace olvik {
 namespace {
 
-using sections_test::SectionsTest;
 using design_core::NodeId;
+using sections_test::SectionsTest;
 using ui_test::settle;
 
 class StrokeSection : public SectionsTest {
@@ -23,7 +23,8 @@ class StrokeSection : public SectionsTest {
     bool outline_rows() { return shown("remove-outline") != nullptr; }
     std::vector<std::string> widths(std::string_view name) {
         std::vector<std::string> out;
-        for (const char* side : {"border-top-width", "border-right-width", "border-bottom-width", "border-left-width"})
+        for (const char* side :
+             {"border-top-width", "border-right-width", "border-bottom-width", "border-left-width"})
             out.push_back(style(name, side));
         return out;
     }
@@ -63,7 +64,9 @@ TEST_F(StrokeSection, WhichBordersShowRows) {
 }
 
 TEST_F(StrokeSection, BorderOverNoneWritesTheDefaults) {
-    open_stroke(R"(<div data-probe="a" style="border-style: none; border-width: 2px; border-color: #FF0000"></div>)", {"a"});
+    open_stroke(
+        R"(<div data-probe="a" style="border-style: none; border-width: 2px; border-color: #FF0000"></div>)",
+        {"a"});
     EXPECT_FALSE(border_rows());
     EXPECT_EQ(menu_of("add-stroke"), (Entries{{"Border", true}, {"Outline", true}}));
     pick("add-stroke", "Border");
@@ -97,8 +100,8 @@ TEST_F(StrokeSection, ABottomBorderAndThreeSides) {
     select({"c"});
     EXPECT_EQ(popup_label("border-sides"), "Custom");
     EXPECT_EQ(shown("field-border-width"), nullptr) << "no width Field while the sides are custom";
-    for (const char* side : {"field-border-top-width", "field-border-right-width", "field-border-bottom-width",
-                             "field-border-left-width"})
+    for (const char* side : {"field-border-top-width", "field-border-right-width",
+                             "field-border-bottom-width", "field-border-left-width"})
         EXPECT_NE(shown(side), nullptr) << side;
     EXPECT_EQ(input("field-border-left-width")->text(), "0");
     type_into("field-border-left-width", "4");
@@ -149,7 +152,8 @@ TEST_F(StrokeSection, CustomWritesNothingAndTheSideFieldsStay) {
 }
 
 TEST_F(StrokeSection, OnlyTheFirstNodeCounts) {
-    open_stroke(R"(<div data-probe="a"></div><div data-probe="b" style="border: 2px solid #FF0000"></div>)", {"a", "b"});
+    open_stroke(R"(<div data-probe="a"></div><div data-probe="b" style="border: 2px solid #FF0000"></div>)",
+                {"a", "b"});
     EXPECT_FALSE(border_rows());
     pick("add-stroke", "Border");
     for (const char* n : {"a", "b"}) {
@@ -181,7 +185,8 @@ TEST_F(StrokeSection, Outlines) {
     pick("outline-style", "Groove");
     EXPECT_EQ(style("thin", "outline-style"), "groove");
     click("remove-outline");
-    for (const char* p : {"outline-width", "outline-style", "outline-color", "outline-offset"}) EXPECT_EQ(style("thin", p), "") << p;
+    for (const char* p : {"outline-width", "outline-style", "outline-color", "outline-offset"})
+        EXPECT_EQ(style("thin", p), "") << p;
     EXPECT_FALSE(outline_rows());
 }
 
@@ -205,7 +210,8 @@ TEST_F(StrokeSection, TheOutlineShorthandIsClearedByOutlineAndItsRemoval) {
     EXPECT_TRUE(outline_rows());
     EXPECT_EQ(steps(), depth + 1);
     click("remove-outline");
-    const std::string html = design_core::html::node_to_html(editor_->document, probe("a"), design_core::html::HtmlFlags{});
+    const std::string html =
+        design_core::html::node_to_html(editor_->document, probe("a"), design_core::html::HtmlFlags{});
     EXPECT_EQ(html.find("outline"), std::string::npos) << html;
     // Removing it from a node with the shorthand beside the longhands clears both as well.
     {
@@ -215,23 +221,27 @@ TEST_F(StrokeSection, TheOutlineShorthandIsClearedByOutlineAndItsRemoval) {
     settle();
     EXPECT_TRUE(outline_rows());
     click("remove-outline");
-    const std::string after = design_core::html::node_to_html(editor_->document, probe("a"), design_core::html::HtmlFlags{});
+    const std::string after =
+        design_core::html::node_to_html(editor_->document, probe("a"), design_core::html::HtmlFlags{});
     EXPECT_EQ(after.find("outline"), std::string::npos) << after;
 }
 
 TEST_F(StrokeSection, NothingSelected) {
     open_stroke(R"(<div data-probe="a" style="border: 2px solid #000000"></div>)", {});
     EXPECT_EQ(inspector::stroke::sides_writes(nullptr, "top"),
-              (inspector::Pairs{{"border-top-width", "1px"}, {"border-right-width", "0px"},
-                                {"border-bottom-width", "0px"}, {"border-left-width", "0px"}}));
+              (inspector::Pairs{{"border-top-width", "1px"},
+                                {"border-right-width", "0px"},
+                                {"border-bottom-width", "0px"},
+                                {"border-left-width", "0px"}}));
     EXPECT_FALSE(inspector::stroke::has_border(nullptr));
     EXPECT_FALSE(inspector::stroke::has_outline(nullptr));
     EXPECT_EQ(inspector::stroke::sides_writes(nullptr, "custom"), inspector::Pairs{});
 }
 
 TEST_F(StrokeSection, Pictures) {
-    add_html(R"(<div data-probe="a" style="width: 120px; height: 60px; border-width: 2px 2px 2px 0; border-style: solid; )"
-             R"(border-color: #3366FF; outline-style: dashed; outline-width: 3px; outline-color: #FF6600; outline-offset: 4px"></div>)");
+    add_html(
+        R"(<div data-probe="a" style="width: 120px; height: 60px; border-width: 2px 2px 2px 0; border-style: solid; )"
+        R"(border-color: #3366FF; outline-style: dashed; outline-width: 3px; outline-color: #FF6600; outline-offset: 4px"></div>)");
     open({[](inspector::Inspector& i) { inspector::stroke::render_stroke(i); }}, {"a"}, QSize(280, 260));
     for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
         palette::apply(mode);

@@ -8,14 +8,15 @@
 namespace olvik {
 namespace {
 
-using sections_test::SectionsTest;
 using design_core::NodeId;
+using sections_test::SectionsTest;
 using ui_test::settle;
 
 class VectorSection : public SectionsTest {
   protected:
     void open_vector(std::vector<std::string> selected, QSize size = {280, 760}) {
-        open({[](inspector::Inspector& i) { inspector::vectors::render_vector(i); }}, std::move(selected), size);
+        open({[](inspector::Inspector& i) { inspector::vectors::render_vector(i); }}, std::move(selected),
+             size);
     }
     bool section_shown() { return shown("section-vector") != nullptr; }
 };

@@ -45,15 +45,18 @@ class LabelRow final : public QWidget {
     QString shown() const {
         return QFontMetrics(label_font()).elidedText(text_, Qt::ElideRight, std::max(0, width() - ICON - 6));
     }
-    QSize sizeHint() const override { return {QFontMetrics(label_font()).horizontalAdvance(text_) + ICON + 6, 20}; }
+    QSize sizeHint() const override {
+        return {QFontMetrics(label_font()).horizontalAdvance(text_) + ICON + 6, 20};
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
         const kit::Theme& theme = kit::theme();
         QPainter painter(this);
         if (icon_ != nullptr)
-            painter.drawPixmap(0, (height() - ICON) / 2,
-                               kit::icon(icon_, ICON, kit::qcolor(component_tint(theme)), devicePixelRatioF()));
+            painter.drawPixmap(
+                0, (height() - ICON) / 2,
+                kit::icon(icon_, ICON, kit::qcolor(component_tint(theme)), devicePixelRatioF()));
         painter.setFont(label_font());
         painter.setPen(kit::qcolor(theme.foreground));
         painter.drawText(rect().adjusted(ICON + 6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, shown());
@@ -136,19 +139,21 @@ Section* render_component(Inspector& inspector) {
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    controls::PushButton* add = operation_button(inspector, "add-instance", "Add Instance", [](Editor& editor) {
-        if (editor.selection.empty()) return;
-        // The node may have stopped being a main since the panel showed it.
-        if (auto main = design_core::components::main_id(editor.document, editor.selection.front()))
-            editor.insert_instance(*main);
-    });
-    controls::PushButton* go = operation_button(inspector, "go-to-main", "Main", [](Editor& editor) { editor.select_main(); });
-    controls::PushButton* reset =
-        operation_button(inspector, "reset-instance", "Reset", [](Editor& editor) { editor.edit_instances(false); });
-    controls::PushButton* detach =
-        operation_button(inspector, "detach-instance", "Detach", [](Editor& editor) { editor.edit_instances(true); });
-    for (QWidget* button : {static_cast<QWidget*>(add), static_cast<QWidget*>(go), static_cast<QWidget*>(reset),
-                            static_cast<QWidget*>(detach)})
+    controls::PushButton* add =
+        operation_button(inspector, "add-instance", "Add Instance", [](Editor& editor) {
+            if (editor.selection.empty()) return;
+            // The node may have stopped being a main since the panel showed it.
+            if (auto main = design_core::components::main_id(editor.document, editor.selection.front()))
+                editor.insert_instance(*main);
+        });
+    controls::PushButton* go =
+        operation_button(inspector, "go-to-main", "Main", [](Editor& editor) { editor.select_main(); });
+    controls::PushButton* reset = operation_button(inspector, "reset-instance", "Reset",
+                                                   [](Editor& editor) { editor.edit_instances(false); });
+    controls::PushButton* detach = operation_button(inspector, "detach-instance", "Detach",
+                                                    [](Editor& editor) { editor.edit_instances(true); });
+    for (QWidget* button : {static_cast<QWidget*>(add), static_cast<QWidget*>(go),
+                            static_cast<QWidget*>(reset), static_cast<QWidget*>(detach)})
         line->addWidget(button);
     line->addStretch(1);
     section->add_row(buttons);

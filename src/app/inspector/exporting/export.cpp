@@ -65,7 +65,8 @@ Section* render_export(Inspector& inspector) {
     section->set_shown([panel] { return !panel->editor()->selection.empty(); });
 
     std::vector<SegOption> formats;
-    for (const FormatOption& option : FORMATS) formats.push_back({option.value, Seg::of_text(QString::fromUtf8(option.label)), {}});
+    for (const FormatOption& option : FORMATS)
+        formats.push_back({option.value, Seg::of_text(QString::fromUtf8(option.label)), {}});
     section->add_row(inspector.labeled(
         QStringLiteral("Format"),
         inspector.segmented(
@@ -81,16 +82,16 @@ Section* render_export(Inspector& inspector) {
         const int n = static_cast<int>(s);
         scales.push_back({std::to_string(n), Seg::of_text(QString::number(n) + QChar(0x00D7)), {}});
     }
-    section->add_row(inspector.labeled(
-        QStringLiteral("Scale"),
-        inspector.segmented(
-            QStringLiteral("export-scale"), std::move(scales),
-            [panel] { return scale_value(panel->editor()->export_scale); },
-            [panel](const std::string& value) {
-                for (float s : SCALES)
-                    if (value == std::to_string(static_cast<int>(s))) set_scale(*panel->editor(), s);
-                panel->render();
-            })));
+    section->add_row(inspector.labeled(QStringLiteral("Scale"),
+                                       inspector.segmented(
+                                           QStringLiteral("export-scale"), std::move(scales),
+                                           [panel] { return scale_value(panel->editor()->export_scale); },
+                                           [panel](const std::string& value) {
+                                               for (float s : SCALES)
+                                                   if (value == std::to_string(static_cast<int>(s)))
+                                                       set_scale(*panel->editor(), s);
+                                               panel->render();
+                                           })));
 
     controls::PushButton* export_button = row_button("export", QString::fromStdString(export_label(0)));
     export_button->on_click([panel] { exports::export_selection(panel->editor(), panel->window_root()); });

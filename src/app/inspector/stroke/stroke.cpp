@@ -22,22 +22,25 @@ constexpr std::array<const char*, 4> SIDES{"top", "right", "bottom", "left"};
 // The styles both style popups offer, in menu order; `none` and `hidden` are not among them.
 const std::vector<PopupOption>& style_options() {
     static const std::vector<PopupOption> options{
-        {"solid", QStringLiteral("Solid")},   {"dashed", QStringLiteral("Dashed")}, {"dotted", QStringLiteral("Dotted")},
-        {"double", QStringLiteral("Double")}, {"groove", QStringLiteral("Groove")}, {"ridge", QStringLiteral("Ridge")},
+        {"solid", QStringLiteral("Solid")},   {"dashed", QStringLiteral("Dashed")},
+        {"dotted", QStringLiteral("Dotted")}, {"double", QStringLiteral("Double")},
+        {"groove", QStringLiteral("Groove")}, {"ridge", QStringLiteral("Ridge")},
         {"inset", QStringLiteral("Inset")},   {"outset", QStringLiteral("Outset")}};
     return options;
 }
 
 const std::vector<PopupOption>& sides_options() {
     static const std::vector<PopupOption> options{
-        {"all", QStringLiteral("All sides")}, {"top", QStringLiteral("Top")},   {"right", QStringLiteral("Right")},
-        {"bottom", QStringLiteral("Bottom")}, {"left", QStringLiteral("Left")}, {"custom", QStringLiteral("Custom")}};
+        {"all", QStringLiteral("All sides")}, {"top", QStringLiteral("Top")},
+        {"right", QStringLiteral("Right")},   {"bottom", QStringLiteral("Bottom")},
+        {"left", QStringLiteral("Left")},     {"custom", QStringLiteral("Custom")}};
     return options;
 }
 
 bool offered(std::string_view style) {
     const auto& options = style_options();
-    return std::any_of(options.begin(), options.end(), [&](const PopupOption& o) { return o.value == style; });
+    return std::any_of(options.begin(), options.end(),
+                       [&](const PopupOption& o) { return o.value == style; });
 }
 
 std::array<const Dim*, 4> side_widths(const Node& node) {
@@ -51,7 +54,8 @@ std::array<const BorderStyle*, 4> side_styles(const Node& node) {
 }
 
 // A row of a colour, an optional width Field in a 64 px column and a remove button.
-QWidget* colour_row(Inspector& inspector, const char* id, std::string_view property, Field* width, RowButton* remove) {
+QWidget* colour_row(Inspector& inspector, const char* id, std::string_view property, Field* width,
+                    RowButton* remove) {
     auto* row = new QWidget();
     row->setObjectName(QString::fromUtf8(id));
     auto* line = new QHBoxLayout(row);
@@ -140,11 +144,14 @@ Pairs sides_writes(const Node* first, std::string_view value) {
     if (auto number = leading_number(width); number && number->first == 0) width = "1px";
     Pairs pairs;
     for (const char* side : SIDES)
-        pairs.emplace_back(std::string("border-") + side + "-width", value == "all" || value == side ? width : "0px");
+        pairs.emplace_back(std::string("border-") + side + "-width",
+                           value == "all" || value == side ? width : "0px");
     return pairs;
 }
 
-Pairs border_defaults() { return {{"border-width", "1px"}, {"border-style", "solid"}, {"border-color", "#D4D4D8"}}; }
+Pairs border_defaults() {
+    return {{"border-width", "1px"}, {"border-style", "solid"}, {"border-color", "#D4D4D8"}};
+}
 
 Pairs outline_defaults() {
     return {{"outline", ""},
@@ -154,10 +161,16 @@ Pairs outline_defaults() {
             {"outline-offset", "2px"}};
 }
 
-Pairs border_removal() { return {{"border-width", "0px"}, {"border-style", ""}, {"border-color", ""}}; }
+Pairs border_removal() {
+    return {{"border-width", "0px"}, {"border-style", ""}, {"border-color", ""}};
+}
 
 Pairs outline_removal() {
-    return {{"outline", ""}, {"outline-width", ""}, {"outline-style", ""}, {"outline-color", ""}, {"outline-offset", ""}};
+    return {{"outline", ""},
+            {"outline-width", ""},
+            {"outline-style", ""},
+            {"outline-color", ""},
+            {"outline-offset", ""}};
 }
 
 Section* render_stroke(Inspector& inspector) {
@@ -187,13 +200,16 @@ Section* render_stroke(Inspector& inspector) {
 
     // The border: colour, width (unless the sides are custom) and removal; style and sides; each side.
     Field* width = inspector.field("border-width", QString());
-    section->add_row(colour_row(inspector, "stroke-border", "border-color", width,
-                                inspector.remove_button(QStringLiteral("remove-border"), QStringLiteral("Remove Border"),
-                                                        [panel] { panel->set(border_removal()); })),
-                     bordered);
+    section->add_row(
+        colour_row(inspector, "stroke-border", "border-color", width,
+                   inspector.remove_button(QStringLiteral("remove-border"), QStringLiteral("Remove Border"),
+                                           [panel] { panel->set(border_removal()); })),
+        bordered);
     Popup* style = inspector.popup(
         QStringLiteral("border-style"), style_options(), [first] { return current_border_style(first()); },
-        [panel](const std::string& value) { panel->set({{"border-style", value}}); });
+        [panel](const std::string& value) {
+            panel->set({{"border-style", value}});
+        });
     Popup* sides = inspector.popup(
         QStringLiteral("border-sides"), sides_options(),
         [first]() -> std::optional<std::string> { return sides_choice(bordered_sides(first())); },
@@ -207,20 +223,23 @@ Section* render_stroke(Inspector& inspector) {
             panel->set(sides_writes(panel->first_node(), value));
         });
     section->add_row(inspector.pair(style, sides), bordered);
-    section->add_row(inspector.quad({"border-top-width", "border-right-width", "border-bottom-width", "border-left-width"},
-                                    {QStringLiteral("Top"), QStringLiteral("Right"), QStringLiteral("Bottom"),
-                                     QStringLiteral("Left")}),
-                     [bordered, custom, panel] { return bordered() && (custom() || panel->split("border")); });
+    section->add_row(
+        inspector.quad({"border-top-width", "border-right-width", "border-bottom-width", "border-left-width"},
+                       {QStringLiteral("Top"), QStringLiteral("Right"), QStringLiteral("Bottom"),
+                        QStringLiteral("Left")}),
+        [bordered, custom, panel] { return bordered() && (custom() || panel->split("border")); });
 
     // The outline: colour, width and removal; style and offset.
-    section->add_row(colour_row(inspector, "stroke-outline", "outline-color", inspector.field("outline-width", QString()),
-                                inspector.remove_button(QStringLiteral("remove-outline"),
-                                                        QStringLiteral("Remove Outline"),
-                                                        [panel] { panel->set(outline_removal()); })),
-                     outlined);
+    section->add_row(
+        colour_row(inspector, "stroke-outline", "outline-color", inspector.field("outline-width", QString()),
+                   inspector.remove_button(QStringLiteral("remove-outline"), QStringLiteral("Remove Outline"),
+                                           [panel] { panel->set(outline_removal()); })),
+        outlined);
     Popup* outline_style = inspector.popup(
         QStringLiteral("outline-style"), style_options(), [first] { return current_outline_style(first()); },
-        [panel](const std::string& value) { panel->set({{"outline-style", value}}); });
+        [panel](const std::string& value) {
+            panel->set({{"outline-style", value}});
+        });
     Field* offset = inspector.field("outline-offset", QString());
     offset->set_unit(QStringLiteral("px"));
     section->add_row(inspector.pair(inspector.labeled(QStringLiteral("Outline style"), outline_style),

@@ -74,27 +74,37 @@ Section* render_vector(Inspector& inspector) {
     Field* weight = inspector.field("vector-stroke-width", QString());
     weight->set_unit(QStringLiteral("px"));
     weight->setFixedWidth(64);
-    section->add_row(inspector.labeled(QStringLiteral("Stroke"), colour_row(inspector, "vector-stroke-row", "svg-stroke", weight)));
-    section->add_row(inspector.labeled(
-        QStringLiteral("Style"),
-        inspector.popup(QStringLiteral("vector-dash"),
-                        {{"solid", QStringLiteral("Solid")}, {"dashed", QStringLiteral("Dashed")},
-                         {"dotted", QStringLiteral("Dotted")}},
-                        [first]() -> std::optional<std::string> { return dash_of(first()); },
-                        [panel](const std::string& value) { set_paint(*panel, "dash", value); })));
-    const std::vector<PopupOption> arrows{{"none", QStringLiteral("None")}, {"arrow", QStringLiteral("Arrow")}};
+    section->add_row(inspector.labeled(QStringLiteral("Stroke"),
+                                       colour_row(inspector, "vector-stroke-row", "svg-stroke", weight)));
+    section->add_row(
+        inspector.labeled(QStringLiteral("Style"),
+                          inspector.popup(
+                              QStringLiteral("vector-dash"),
+                              {{"solid", QStringLiteral("Solid")},
+                               {"dashed", QStringLiteral("Dashed")},
+                               {"dotted", QStringLiteral("Dotted")}},
+                              [first]() -> std::optional<std::string> { return dash_of(first()); },
+                              [panel](const std::string& value) { set_paint(*panel, "dash", value); })));
+    const std::vector<PopupOption> arrows{{"none", QStringLiteral("None")},
+                                          {"arrow", QStringLiteral("Arrow")}};
     section->add_row(inspector.pair(
-        inspector.labeled(QStringLiteral("Start"),
-                          inspector.popup(QStringLiteral("vector-start"), arrows,
-                                          [first]() -> std::optional<std::string> { return arrow_of(first(), "data-start"); },
-                                          [panel](const std::string& value) { set_paint(*panel, "start", value); })),
-        inspector.labeled(QStringLiteral("End"),
-                          inspector.popup(QStringLiteral("vector-end"), arrows,
-                                          [first]() -> std::optional<std::string> { return arrow_of(first(), "data-end"); },
-                                          [panel](const std::string& value) { set_paint(*panel, "end", value); }))));
-    RowButton* remove = inspector.remove_button(QStringLiteral("remove-vector-fill"), QStringLiteral("Remove Fill"),
-                                                [panel] { set_paint(*panel, "fill", ""); });
-    section->add_row(inspector.labeled(QStringLiteral("Fill"), colour_row(inspector, "vector-fill-row", "svg-fill", remove)),
+        inspector.labeled(
+            QStringLiteral("Start"),
+            inspector.popup(
+                QStringLiteral("vector-start"), arrows,
+                [first]() -> std::optional<std::string> { return arrow_of(first(), "data-start"); },
+                [panel](const std::string& value) { set_paint(*panel, "start", value); })),
+        inspector.labeled(
+            QStringLiteral("End"),
+            inspector.popup(
+                QStringLiteral("vector-end"), arrows,
+                [first]() -> std::optional<std::string> { return arrow_of(first(), "data-end"); },
+                [panel](const std::string& value) { set_paint(*panel, "end", value); }))));
+    RowButton* remove =
+        inspector.remove_button(QStringLiteral("remove-vector-fill"), QStringLiteral("Remove Fill"),
+                                [panel] { set_paint(*panel, "fill", ""); });
+    section->add_row(inspector.labeled(QStringLiteral("Fill"),
+                                       colour_row(inspector, "vector-fill-row", "svg-fill", remove)),
                      [first] { return has_fill(first()); });
     section->on_refresh([add, first] { add->setVisible(!has_fill(first())); });
     return section;
