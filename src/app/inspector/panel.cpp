@@ -13,7 +13,9 @@
 #include "app/chrome.h"
 #include "app/controls/color_picker.h"
 #include "app/controls/push_button.h"
+#include "app/inspector/component/component.h"
 #include "app/inspector/effects/section.h"
+#include "app/inspector/exporting/export.h"
 #include "app/inspector/fills/section.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/layout/layout_section.h"
@@ -21,7 +23,9 @@
 #include "app/inspector/sections/appearance.h"
 #include "app/inspector/sections/image.h"
 #include "app/inspector/sections/item.h"
+#include "app/inspector/stroke/stroke.h"
 #include "app/inspector/typography/section.h"
+#include "app/inspector/vectors/vector.h"
 #include "app/kit/icons.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
@@ -643,9 +647,7 @@ void Panel::build_sections() {
         return [kind](const Facts& f) { return f.first != nullptr && f.first->kind() == kind; };
     };
     // 1 to 13, in this order.
-    stub(QStringLiteral("Component"), [](const Facts& f) {
-        return f.first != nullptr && (f.first->attr("data-component") || f.first->attr("data-instance"));
-    });
+    sections_.push_back(component::render_component(inspector_));
     sections_.push_back(layout::render_position(inspector_));
     Section* layout = layout::render_layout(inspector_);
     layout->set_shown(has_selection);
@@ -662,12 +664,12 @@ void Panel::build_sections() {
     Section* fill = fills::render_fill(inspector_);
     fill->set_shown([this, has_selection] { return has_selection() && !facts().all_vectors; });
     sections_.push_back(fill);
-    stub(QStringLiteral("Stroke"), [](const Facts& f) { return !f.all_vectors; });
-    stub(QStringLiteral("Vector"), [](const Facts& f) { return f.all_vectors; });
+    sections_.push_back(stroke::render_stroke(inspector_));
+    sections_.push_back(vectors::render_vector(inspector_));
     Section* effect_section = effects::render_effects(inspector_);
     effect_section->set_shown(has_selection);
     sections_.push_back(effect_section);
-    stub(QStringLiteral("Export"), always);
+    sections_.push_back(exporting::render_export(inspector_));
 }
 
 std::vector<QString> Panel::shown_sections() const {

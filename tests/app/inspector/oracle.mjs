@@ -14,6 +14,7 @@ import { chromium } from 'playwright-core';
 import { LAYOUT_CASES } from './layout_cases.mjs';
 import { POSITION_CASES } from './position_cases.mjs';
 import { TEXT_CASES } from './text_cases.mjs';
+import { STROKE_CASES } from './stroke_cases.mjs';
 
 // Later sections add their rows here. Options beside the steps: `panel` runs them on the whole Design
 // panel instead of the core's Fields; `computed` names computed values Chromium must give a probe;
@@ -21,7 +22,7 @@ import { TEXT_CASES } from './text_cases.mjs';
 // must compute to `family`; `paint: {threshold, share}` compares the pictures; `untransformed` names probes
 // measured in Chromium with their rotation, scale and transform off (the layout box, which Olvik's boxes
 // give); `fonts` gives the design the machine's installed families; `lines` and `ellipsis` check the line
-// boxes of a probe's text.
+// boxes of a probe's text; `attributes` says the steps write attributes (a vector's paint), not declarations.
 const CASES = [
   {
     name: 'a colour with alpha typed into Fill',
@@ -233,11 +234,11 @@ CASES.push({
 
 const [script, data, group] = process.argv.slice(2);
 if (!script || !data) {
-  process.stderr.write('usage: node oracle.mjs OLVIK_UI_SCRIPT DATA_FOLDER [layout|position|text]\n');
+  process.stderr.write('usage: node oracle.mjs OLVIK_UI_SCRIPT DATA_FOLDER [layout|position|text|stroke]\n');
   process.exit(2);
 }
 // The sections with many rows run theirs as tests of their own.
-const GROUPS = { layout: LAYOUT_CASES, position: POSITION_CASES, text: TEXT_CASES };
+const GROUPS = { layout: LAYOUT_CASES, position: POSITION_CASES, text: TEXT_CASES, stroke: STROKE_CASES };
 const RUN = GROUPS[group] || CASES;
 
 // The answers of the script's steps, by step text.
@@ -303,7 +304,7 @@ try {
         }
       }
       if (c.depth !== undefined && got.undo.depth !== c.depth) problems.push(`undo depth ${got.undo.depth}, not ${c.depth}`);
-      if (written.length === 0 && removed === 0 && !c.artboard) problems.push('nothing was written');
+      if (written.length === 0 && removed === 0 && !c.artboard && !c.attributes) problems.push('nothing was written');
       await page.setContent('<!doctype html><div id=probe></div>');
       const refused = await page.evaluate((list) => list.filter(([, name, value]) => {
         const element = document.getElementById('probe');
@@ -424,6 +425,12 @@ try {
           }
           return { share: differing / (x.width * x.height) };
         }, [ours.toString('base64'), theirs.toString('base64'), c.paint.threshold]);
+        // OLVIK_ORACLE_PICTURES=FOLDER keeps both pictures of a case whose pictures differ.
+        if ((verdict.size || verdict.share > c.paint.share) && process.env.OLVIK_ORACLE_PICTURES) {
+          const base = path.join(process.env.OLVIK_ORACLE_PICTURES, c.name.replace(/[^A-Za-z0-9]+/g, '-'));
+          writeFileSync(`${base}-olvik.png`, ours);
+          writeFileSync(`${base}-chromium.png`, theirs);
+        }
         if (verdict.size) problems.push(`pictures differ in size: Olvik ${verdict.size[0]}×${verdict.size[1]}, Chromium ${verdict.size[2]}×${verdict.size[3]}`);
         else if (verdict.share > c.paint.share) problems.push(`${(verdict.share * 100).toFixed(2)} % of the pixels differ`);
       }
