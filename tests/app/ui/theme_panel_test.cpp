@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <chrono>
+
+#include <nlohmann/json.hpp>
 
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
@@ -688,6 +691,38 @@ TEST_F(ThemePanelTest, DeletingAUsedTokenLeavesItsLayersLookingTheSame) {
     EXPECT_EQ(style().get("background-color"), before);
     EXPECT_FALSE(style().token("background-color").has_value()) << "the link goes";
     EXPECT_EQ(panel()->header_text(), "No tokens");
+}
+
+// ---- The olvik-ui-script target ----
+
+TEST(ThemeScript, PicksAColourAndDumpsTheRows) {
+    QProcess script;
+    script.start(OLVIK_UI_SCRIPT, {"--target", "theme", "--run",
+                                   "dump theme; pick --color-brand 0 1 0.5 0.5; dump theme; pick --nothing 0 0 0 1"});
+    ASSERT_TRUE(script.waitForFinished(60000));
+    std::vector<nlohmann::json> results;
+    std::vector<nlohmann::json> errors;
+    for (const QByteArray& line : script.readAllStandardOutput().split('\n')) {
+        if (line.trimmed().isEmpty()) continue;
+        nlohmann::json parsed = nlohmann::json::parse(line.toStdString(), nullptr, false);
+        if (parsed.contains("error")) errors.push_back(parsed["error"]);
+        if (parsed.contains("result") && !parsed["result"].is_null()) results.push_back(parsed["result"]);
+    }
+    ASSERT_EQ(results.size(), 2u) << script.readAllStandardError().toStdString();
+    EXPECT_EQ(results[0]["header"], "5 tokens");
+    const nlohmann::json& first = results[0]["rows"][0];
+    EXPECT_EQ(first["id"], "token---color-brand");
+    EXPECT_EQ(first["group"], "Colors");
+    EXPECT_EQ(first["label"], "brand");
+    EXPECT_EQ(first["value"], "#3366FF");
+    EXPECT_EQ(first["hex"], "#3366FF");
+    EXPECT_EQ(results[0]["rows"][1]["value"], "var(--color-brand)");
+    EXPECT_EQ(results[0]["rows"][1]["hex"], "#3366FF") << "the reference shows its target";
+    EXPECT_EQ(results[0]["rows"][2]["group"], "Font weights");
+    EXPECT_EQ(results[1]["rows"][0]["value"], design_core::Color({1, 0, 0, 0.5f}).to_css());
+    EXPECT_EQ(results[1]["rows"][1]["hex"], "#FF000080") << "the referring token follows";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].dump().find("no colour picker for --nothing"), std::string::npos) << errors[0].dump();
 }
 
 // ---- Pictures ----
