@@ -725,6 +725,69 @@ TEST(ThemeScript, PicksAColourAndDumpsTheRows) {
     EXPECT_NE(errors[0].dump().find("no colour picker for --nothing"), std::string::npos) << errors[0].dump();
 }
 
+// ---- Oracles ----
+
+// 2,000 chromatic colours in every CSS colour syntax, a fifth of them also through var() and a tenth
+// through two: each picker holds the HSLA colorjs.io reads from the same text, within 1e-4.
+TEST(ThemeColorsOracle, EachPickerHoldsColorjsHsla) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    application();
+    QProcess node;
+    node.start("node", {QStringLiteral(OLVIK_UI_ORACLES "/theme_colors.mjs"), "2000"});
+    ASSERT_TRUE(node.waitForFinished(120000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    const nlohmann::json colours = nlohmann::json::parse(node.readAllStandardOutput().toStdString());
+    ASSERT_EQ(colours.size(), 2000u);
+
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    struct Want {
+        std::string token;
+        std::size_t colour;
+    };
+    std::vector<Want> wants;
+    {
+        Editor::Update update(*editor);
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const std::string name = "--c" + std::to_string(i);
+            ASSERT_TRUE(design_core::ops::set_token(editor->document, name, colours[i]["css"].get<std::string>()))
+                << colours[i]["css"];
+            wants.push_back({name, i});
+            if (i % 5 == 0) {
+                ASSERT_TRUE(design_core::ops::set_token(editor->document, "--color-v" + std::to_string(i),
+                                                        "var(" + name + ")"));
+                wants.push_back({"--color-v" + std::to_string(i), i});
+            }
+            if (i % 10 == 0) {
+                ASSERT_TRUE(design_core::ops::set_token(editor->document, "--color-w" + std::to_string(i),
+                                                        "var(--color-v" + std::to_string(i) + ")"));
+                wants.push_back({"--color-w" + std::to_string(i), i});
+            }
+        }
+        editor->changed();
+    }
+    ThemePanel panel(editor, nullptr);
+    panel.visible = true;
+    panel.ensure_synced();
+    std::size_t wrong = 0;
+    for (const Want& want : wants) {
+        const nlohmann::json& colour = colours[want.colour];
+        controls::ColorPicker* picker = panel.picker(want.token);
+        if (picker == nullptr || !picker->color()) {
+            if (++wrong <= 10) ADD_FAILURE() << want.token << " " << colour["css"] << ": no picker or no colour";
+            continue;
+        }
+        const kit::Hsla got = *picker->color();
+        const double hue = std::fabs(got.h - colour["h"].get<double>());
+        const double errors[] = {std::min(hue, 1 - hue), std::fabs(got.s - colour["s"].get<double>()),
+                                 std::fabs(got.l - colour["l"].get<double>()), std::fabs(got.a - colour["a"].get<double>())};
+        if (*std::max_element(std::begin(errors), std::end(errors)) > 1e-4 && ++wrong <= 10)
+            ADD_FAILURE() << want.token << " " << colour["css"] << ": got " << got.h << " " << got.s << " " << got.l
+                          << " " << got.a << ", colorjs " << colour["h"] << " " << colour["s"] << " " << colour["l"]
+                          << " " << colour["a"];
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << wants.size();
+}
+
 // ---- Pictures ----
 
 TEST_F(ThemePanelTest, PicturesLightAndDark) {
