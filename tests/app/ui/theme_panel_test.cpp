@@ -41,6 +41,7 @@ using design_core::NodeId;
 using design_core::TokenKind;
 using theme_panel::Preview;
 using theme_panel::ThemePanel;
+using theme_panel::GroupHeader;
 using theme_panel::TokenRow;
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -786,6 +787,91 @@ TEST(ThemeColorsOracle, EachPickerHoldsColorjsHsla) {
                           << " " << colour["a"];
     }
     EXPECT_EQ(wrong, 0u) << "of " << wants.size();
+}
+
+// Tailwind v4's default theme (about 400 variables from its published build): every token lists under
+// the group of its namespace, and no namespace is missing from the table.
+TEST(ThemeTailwindOracle, EachNamespaceInItsGroup) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    application();
+    QProcess node;
+    node.start("node", {QStringLiteral(OLVIK_UI_ORACLES "/tailwind_theme.mjs")});
+    ASSERT_TRUE(node.waitForFinished(60000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    const nlohmann::json pairs = nlohmann::json::parse(node.readAllStandardOutput().toStdString());
+    ASSERT_GT(pairs.size(), 300u);
+
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    {
+        Editor::Update update(*editor);
+        for (const auto& pair : pairs)
+            ASSERT_TRUE(design_core::ops::set_token(editor->document, pair[0].get<std::string>(), pair[1].get<std::string>()))
+                << pair;
+        editor->changed();
+    }
+    // Namespace → group, the first that fits; values decide where a namespace names no kind.
+    struct Namespace {
+        const char* prefix;
+        const char* contains;
+        const char* group;
+    };
+    const std::vector<Namespace> table = {
+        {"--color-", "", "Colors"},
+        {"--font-weight-", "", "Font weights"},
+        {"--font-", "", "Fonts"},
+        {"--default-font-family", "", "Fonts"},
+        {"--default-mono-font-family", "", "Fonts"},
+        {"--default-", "", "Other"},
+        {"--text-shadow-", "", "Shadows"},
+        {"--text-", "--line-height", "Line heights"},
+        {"--text-", "--", "Other"},
+        {"--text-", "", "Font sizes"},
+        {"--leading-", "", "Line heights"},
+        {"--tracking-", "", "Letter spacing"},
+        {"--spacing", "", "Spacing"},
+        {"--radius-", "", "Radii"},
+        {"--shadow-", "", "Shadows"},
+        {"--inset-shadow-", "", "Shadows"},
+        {"--drop-shadow-", "", "Shadows"},
+        {"--container-", "", "Sizes"},
+        {"--breakpoint-", "", "Sizes"},
+        {"--blur-", "", "Spacing"},         // lengths
+        {"--perspective-", "", "Spacing"},  // lengths
+        {"--aspect-", "", "Other"},
+        {"--ease-", "", "Other"},
+        {"--animate-", "", "Other"},
+    };
+    ThemePanel panel(editor, nullptr);
+    panel.visible = true;
+    panel.ensure_synced();
+    EXPECT_EQ(panel.header_text().toStdString(), theme_panel::count_text(pairs.size()));
+    std::map<std::string, std::size_t> seen;
+    for (const auto& pair : pairs) {
+        const std::string name = pair[0];
+        const Namespace* found = nullptr;
+        for (const Namespace& space : table)
+            if (name.starts_with(space.prefix) && name.find(space.contains, std::string_view(space.prefix).size()) !=
+                                                       std::string::npos) {
+                found = &space;
+                break;
+            }
+        if (found == nullptr) {
+            ADD_FAILURE() << "a namespace the table lacks: " << name;
+            continue;
+        }
+        TokenRow* row = panel.list()->row(name);
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_EQ(theme_panel::info(row->kind()).heading, found->group) << name << ": " << pair[1];
+        ++seen[found->group];
+    }
+    EXPECT_EQ(seen["Colors"], 288u) << "Tailwind's 22 palettes of 11 shades, black, white";
+    for (const auto& [group, count] : seen) {
+        GroupHeader* header = nullptr;
+        for (const auto& kind : theme_panel::KINDS)
+            if (kind.heading == group) header = panel.list()->group(kind.kind);
+        ASSERT_NE(header, nullptr) << group;
+        EXPECT_EQ(header->count(), count) << group;
+    }
 }
 
 // ---- Pictures ----
