@@ -12,6 +12,8 @@
 #include <QScrollBar>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +22,7 @@
 #include "app/canvas/canvas_view.h"
 #include "app/controls/color_picker.h"
 #include "app/editor/edits.h"
+#include "app/export/html_export.h"
 #include "app/file/import.h"
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
@@ -872,6 +875,77 @@ TEST(ThemeTailwindOracle, EachNamespaceInItsGroup) {
         ASSERT_NE(header, nullptr) << group;
         EXPECT_EQ(header->count(), count) << group;
     }
+}
+
+// The exported page in Chromium, tokens used directly, through var() chains and in a rich-text span: every
+// element computes the same colours, fonts and spacing after --color-brand is renamed accent in the panel,
+// and again after a used token is deleted there.
+TEST(ThemeChromiumOracle, RenameAndDeleteKeepEveryComputedStyle) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    application();
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    {
+        Editor::Update update(*editor);
+        for (const auto& [name, value] : Pairs{{"--color-brand", "#3366FF"},
+                                               {"--color-link", "var(--color-brand)"},
+                                               {"--color-deep", "var(--color-link)"},
+                                               {"--font-sans", "Georgia, serif"},
+                                               {"--spacing-4", "16px"},
+                                               {"--radius-md", "6px"},
+                                               {"--text-lg", "20px"},
+                                               {"--shadow-sm", "0 1px 2px var(--color-brand)"}})
+            ASSERT_TRUE(design_core::ops::set_token(editor->document, name, value));
+        ASSERT_TRUE(design_core::ops::insert_html(
+            editor->document, std::nullopt, design_core::ops::InsertMode::Append,
+            "<div style=\"width: 400px; padding: var(--spacing-4); background-color: var(--color-brand); "
+            "border-radius: var(--radius-md); font-family: var(--font-sans); box-shadow: var(--shadow-sm)\">"
+            "<p style=\"color: var(--color-deep); font-size: var(--text-lg); margin: var(--spacing-4)\">Hello "
+            "<span style=\"color: var(--color-brand); font-size: var(--text-lg)\">brand</span> text</p>"
+            "<div style=\"display: flex; gap: var(--spacing-4); border: 2px solid var(--color-link)\">"
+            "<div style=\"width: 10px; height: 10px; background-color: var(--color-link)\"></div></div></div>",
+            design_core::Point{0, 0}));
+        editor->changed();
+    }
+    ThemePanel panel(editor, nullptr);
+    panel.visible = true;
+    panel.ensure_synced();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("olvik-theme-chromium-" +
+                                         std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::create_directories(folder);
+    const auto exported = [&](const std::string& name) {
+        const exports::HtmlExportSource source{editor->document, editor->images, editor->web_fonts, "system-ui, sans-serif"};
+        std::string page = exports::HtmlExport::make(source, std::nullopt, {}, "Export").build();
+        const std::filesystem::path file = folder / (name + ".html");
+        std::ofstream(file) << page;
+        return std::pair(file, page);
+    };
+    const auto [before, before_page] = exported("before");
+    EXPECT_NE(before_page.find("--color-brand"), std::string::npos);
+    EXPECT_EQ(panel.commit("--color-brand", false, "accent"), std::optional<std::string>("--accent"));
+    const auto [renamed, renamed_page] = exported("renamed");
+    EXPECT_EQ(renamed_page.find("--color-brand"), std::string::npos);
+    EXPECT_NE(renamed_page.find("var(--accent)"), std::string::npos);
+    panel.remove("--spacing-4");
+    ASSERT_FALSE(editor->document.theme().get("--spacing-4").has_value());
+    const auto [deleted, deleted_page] = exported("deleted");
+    EXPECT_EQ(deleted_page.find("--spacing-4"), std::string::npos);
+
+    QProcess node;
+    node.start("node", {QStringLiteral(OLVIK_UI_ORACLES "/theme_pages_chromium.mjs"), QString::fromStdString(before.string()),
+                        QString::fromStdString(renamed.string()), QString::fromStdString(deleted.string())});
+    ASSERT_TRUE(node.waitForFinished(120000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    const nlohmann::json pages = nlohmann::json::parse(node.readAllStandardOutput().toStdString());
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_GE(pages[0].size(), 5u) << pages[0].dump();
+    // The tokens reached Chromium: the brand blue on the frame and on the span.
+    const std::string dump = pages[0].dump();
+    EXPECT_NE(dump.find("\"SPAN\",\"rgb(51, 102, 255)\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("rgb(51, 102, 255)"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"16px\""), std::string::npos) << dump;
+    EXPECT_EQ(pages[1], pages[0]) << "after the rename";
+    EXPECT_EQ(pages[2], pages[0]) << "after deleting --spacing-4";
 }
 
 // ---- Pictures ----
