@@ -8,7 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include "app/controls/color_picker.h"
 #include "app/controls/frames.h"
@@ -112,70 +114,6 @@ Preview preview_of(const design_core::Theme& theme, std::string_view value, Toke
     return preview;
 }
 
-PreviewBox::PreviewBox(QWidget* parent) : QWidget(parent) {
-    setFixedSize(preview_size, preview_size);
-    setAttribute(Qt::WA_TransparentForMouseEvents, false);
-}
-
-void PreviewBox::set_preview(Preview preview) {
-    if (preview == preview_) return;
-    preview_ = std::move(preview);
-    update();
-}
-
-void PreviewBox::paintEvent(QPaintEvent*) {
-    const kit::Theme& theme = kit::theme();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 0, preview_size, preview_size);
-    const QColor muted = kit::qcolor(theme.muted_foreground);
-    switch (preview_.shape) {
-        case Preview::Shape::Picker: break;
-        case Preview::Shape::Text: {
-            QFont font = pixel_font(this->font(), 12, preview_.weight);
-            if (preview_.family) font.setFamily(QString::fromStdString(*preview_.family));
-            painter.setFont(font);
-            painter.setPen(preview_.strong ? kit::qcolor(theme.sidebar_foreground) : muted);
-            painter.drawText(box, Qt::AlignCenter, preview_.text);
-            break;
-        }
-        case Preview::Shape::Bar: {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(muted);
-            const QRectF bar((preview_size - preview_.width) / 2, (preview_size - 4) / 2.0, preview_.width, 4);
-            painter.drawRoundedRect(bar, 1, 1);
-            break;
-        }
-        case Preview::Shape::Box: {
-            painter.setPen(QPen(muted, 1));
-            painter.setBrush(Qt::NoBrush);
-            const QRectF square = QRectF(2, 2, 12, 12).adjusted(0.5, 0.5, -0.5, -0.5);
-            const qreal radius = std::max<qreal>(0, preview_.radius - 0.5);
-            painter.drawRoundedRect(square, radius, radius);
-            break;
-        }
-        case Preview::Shape::Shadow: {
-            // Black at 45 %, 1 px down, blurred 3 px: three widening layers under the box.
-            const QRectF square(2.5, 2.5, 11, 11);
-            painter.setPen(Qt::NoPen);
-            for (int spread = 3; spread >= 1; --spread) {
-                painter.setBrush(QColor(0, 0, 0, int(255 * 0.45 / (spread + 1))));
-                painter.drawRoundedRect(square.translated(0, 1).adjusted(-spread * 0.5, -spread * 0.5, spread * 0.5,
-                                                                          spread * 0.5),
-                                        2 + spread * 0.5, 2 + spread * 0.5);
-            }
-            painter.setBrush(kit::qcolor(theme.background));
-            painter.drawRoundedRect(square, 2, 2);
-            break;
-        }
-        case Preview::Shape::Dot:
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(muted);
-            painter.drawEllipse(QRectF(5.5, 5.5, 5, 5));
-            break;
-    }
-}
-
 // ---- Group headings ----
 
 GroupHeader::GroupHeader(ThemePanel& panel, TokenKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
@@ -221,7 +159,12 @@ void GroupHeader::paintEvent(QPaintEvent*) {
 TokenCell::TokenCell(TokenRow& row, bool is_value) : QWidget(&row), row_(row), is_value_(is_value) {
     const QString name = QString::fromStdString(row.name());
     setObjectName((is_value ? QStringLiteral("token-value-") : QStringLiteral("token-name-")) + name);
-    setFont(pixel_font(font(), is_value ? 12 : 13));
+}
+
+const QFont& TokenCell::cell_font(bool is_value) {
+    static const QFont name = pixel_font(QApplication::font(), 13);
+    static const QFont value = pixel_font(QApplication::font(), 12);
+    return is_value ? value : name;
 }
 
 void TokenCell::set_text(const QString& text) {
@@ -230,14 +173,16 @@ void TokenCell::set_text(const QString& text) {
     update();
 }
 
-int TokenCell::wanted_width() const { return fontMetrics().horizontalAdvance(text_) + 1; }
+int TokenCell::wanted_width() const { return QFontMetrics(cell_font(is_value_)).horizontalAdvance(text_) + 1; }
 
 void TokenCell::paintEvent(QPaintEvent*) {
     const kit::Theme& theme = kit::theme();
     QPainter painter(this);
+    const QFont& font = cell_font(is_value_);
+    painter.setFont(font);
     painter.setPen(kit::qcolor(is_value_ ? theme.muted_foreground : theme.sidebar_foreground));
     painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
-                     fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+                     QFontMetrics(font).elidedText(text_, Qt::ElideRight, width()));
 }
 
 void TokenCell::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -252,7 +197,6 @@ TokenRow::TokenRow(ThemePanel& panel, std::string name, QWidget* parent)
     : QWidget(parent), panel_(panel), name_(std::move(name)) {
     setObjectName(QStringLiteral("token-") + QString::fromStdString(name_));
     setFixedHeight(row_height);
-    preview_ = new PreviewBox(this);
     name_cell_ = new TokenCell(*this, false);
     value_cell_ = new TokenCell(*this, true);
 }
@@ -260,21 +204,42 @@ TokenRow::TokenRow(ThemePanel& panel, std::string name, QWidget* parent)
 TokenRow::~TokenRow() { set_picker(nullptr); }
 
 void TokenRow::show_token(const Token& token, TokenKind kind, std::size_t users, bool selected) {
-    kind_ = kind;
-    preview_->set_preview(preview_of(panel_.editor()->document.theme(), token.value, kind));
-    const QString label = shown_text(short_label(token.name, kind));
-    const QString value = shown_text(token.value);
-    const bool widths = value != value_cell_->text();
-    name_cell_->set_text(label);
-    value_cell_->set_text(value);
-    const QString tooltip =
-        Qt::convertFromPlainText(shown_text(token.name) + QLatin1Char('\n') + QString::fromStdString(users_text(users)));
-    if (tooltip != toolTip()) setToolTip(tooltip);
+    // What a row shows of the token is made again only when the token changed; the preview also when a
+    // token it refers to may have (its value has a var() call).
+    const bool value_changed = !shown_once_ || token.value != value_ || kind != kind_;
+    if (value_changed || design_core::find_var(token.value)) {
+        Preview preview = preview_of(panel_.editor()->document.theme(), token.value, kind);
+        if (preview != preview_) {
+            preview_ = std::move(preview);
+            update(QRect(pad, (height() - preview_size) / 2, preview_size, preview_size));
+        }
+    }
+    if (value_changed) {
+        if (!shown_once_ || kind != kind_) name_cell_->set_text(shown_text(short_label(token.name, kind)));
+        value_ = token.value;
+        kind_ = kind;
+        value_cell_->set_text(shown_text(token.value));
+        if (shown_once_) place();
+    }
+    shown_once_ = true;
+    users_ = users;
     if (selected != selected_) {
         selected_ = selected;
         update();
     }
-    if (widths) place();
+}
+
+QString TokenRow::tooltip_text() const {
+    return shown_text(name_) + QLatin1Char('\n') + QString::fromStdString(users_text(users_));
+}
+
+bool TokenRow::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // Plain text: a tooltip that looks like markup is shown as markup otherwise.
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), Qt::convertFromPlainText(tooltip_text()), this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TokenRow::set_edit(QWidget* frame, bool is_value) {
@@ -288,21 +253,21 @@ void TokenRow::set_edit(QWidget* frame, bool is_value) {
 
 void TokenRow::set_picker(controls::ColorPicker* picker) {
     if (picker == picker_.data()) return;
-    if (picker_ && picker_->parentWidget() == preview_) {
+    if (picker_ && picker_->parentWidget() == this) {
         picker_->hide();
         picker_->setParent(&panel_);
     }
     picker_ = picker;
     if (picker) {
-        picker->setParent(preview_);
-        picker->setGeometry(0, 0, preview_size, preview_size);
+        picker->setParent(this);
+        picker->setGeometry(pad, (height() - preview_size) / 2, preview_size, preview_size);
         picker->show();
     }
 }
 
 void TokenRow::place() {
     const int h = height();
-    preview_->move(pad, (h - preview_size) / 2);
+    if (picker_ && picker_->parentWidget() == this) picker_->move(pad, (h - preview_size) / 2);
     const int left = pad + preview_size + gap;
     const int right = width() - pad;
     const int free = std::max(0, right - left);
@@ -330,18 +295,20 @@ void TokenRow::place() {
 void TokenRow::resizeEvent(QResizeEvent*) { place(); }
 
 void TokenRow::paintEvent(QPaintEvent*) {
-    if (!selected_ && !hovered_) return;
     const kit::Theme& theme = kit::theme();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    if (selected_) {
-        const palette::AppPalette* app = palette::app_palette();
-        painter.setBrush(kit::qcolor(app != nullptr ? app->highlight : theme.secondary_active));
-    } else {
-        painter.setBrush(kit::qcolor(theme.sidebar_accent));
+    if (selected_ || hovered_) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        if (selected_) {
+            const palette::AppPalette* app = palette::app_palette();
+            painter.setBrush(kit::qcolor(app != nullptr ? app->highlight : theme.secondary_active));
+        } else {
+            painter.setBrush(kit::qcolor(theme.sidebar_accent));
+        }
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
     }
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    paint_preview(painter);
 }
 
 void TokenRow::enterEvent(QEnterEvent*) {
@@ -363,6 +330,61 @@ void TokenRow::mousePressEvent(QMouseEvent* event) {
 void TokenRow::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     panel_.open_menu(name_, event->globalPos());
+}
+
+void TokenRow::paint_preview(QPainter& painter) const {
+    const kit::Theme& theme = kit::theme();
+    painter.save();
+    painter.translate(pad, (height() - preview_size) / 2);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, preview_size, preview_size);
+    const QColor muted = kit::qcolor(theme.muted_foreground);
+    switch (preview_.shape) {
+        case Preview::Shape::Picker: break;
+        case Preview::Shape::Text: {
+            QFont text_font = pixel_font(this->font(), 12, preview_.weight);
+            if (preview_.family) text_font.setFamily(QString::fromStdString(*preview_.family));
+            painter.setFont(text_font);
+            painter.setPen(preview_.strong ? kit::qcolor(theme.sidebar_foreground) : muted);
+            painter.drawText(box, Qt::AlignCenter, preview_.text);
+            break;
+        }
+        case Preview::Shape::Bar: {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(muted);
+            const QRectF bar((preview_size - preview_.width) / 2, (preview_size - 4) / 2.0, preview_.width, 4);
+            painter.drawRoundedRect(bar, 1, 1);
+            break;
+        }
+        case Preview::Shape::Box: {
+            painter.setPen(QPen(muted, 1));
+            painter.setBrush(Qt::NoBrush);
+            const QRectF square = QRectF(2, 2, 12, 12).adjusted(0.5, 0.5, -0.5, -0.5);
+            const qreal radius = std::max<qreal>(0, preview_.radius - 0.5);
+            painter.drawRoundedRect(square, radius, radius);
+            break;
+        }
+        case Preview::Shape::Shadow: {
+            // Black at 45 %, 1 px down, blurred 3 px: three widening layers under the box.
+            const QRectF square(2.5, 2.5, 11, 11);
+            painter.setPen(Qt::NoPen);
+            for (int spread = 3; spread >= 1; --spread) {
+                painter.setBrush(QColor(0, 0, 0, int(255 * 0.45 / (spread + 1))));
+                painter.drawRoundedRect(square.translated(0, 1).adjusted(-spread * 0.5, -spread * 0.5, spread * 0.5,
+                                                                          spread * 0.5),
+                                        2 + spread * 0.5, 2 + spread * 0.5);
+            }
+            painter.setBrush(kit::qcolor(theme.background));
+            painter.drawRoundedRect(square, 2, 2);
+            break;
+        }
+        case Preview::Shape::Dot:
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(muted);
+            painter.drawEllipse(QRectF(5.5, 5.5, 5, 5));
+            break;
+    }
+    painter.restore();
 }
 
 // ---- The list ----

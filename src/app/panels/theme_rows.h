@@ -64,6 +64,8 @@ class GroupHeader final : public QWidget {
 class TokenCell final : public QWidget {
   public:
     TokenCell(TokenRow& row, bool is_value);
+    // The fonts of the cells: the name's 13 px, the value's 12 px.
+    static const QFont& cell_font(bool is_value);
     void set_text(const QString& text);
     const QString& text() const { return text_; }
     // The width the text wants.
@@ -79,20 +81,6 @@ class TokenCell final : public QWidget {
     QString text_;
 };
 
-// The 16 px preview box; a colour token's picker sits in it.
-class PreviewBox final : public QWidget {
-  public:
-    explicit PreviewBox(QWidget* parent);
-    void set_preview(Preview preview);
-    const Preview& preview() const { return preview_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override;
-
-  private:
-    Preview preview_;
-};
-
 class TokenRow final : public QWidget {
   public:
     TokenRow(ThemePanel& panel, std::string name, QWidget* parent);
@@ -100,9 +88,11 @@ class TokenRow final : public QWidget {
 
     // Shows the token as it is now; repaints only what changed.
     void show_token(const Token& token, TokenKind kind, std::size_t users, bool selected);
+    // The tooltip as plain text: the full name, then who uses the token. Made when it is asked for.
+    QString tooltip_text() const;
     // The edit field in place of the name or value cell, or none.
     void set_edit(QWidget* frame, bool is_value);
-    // Places the picker in the preview box (none: takes it out, hidden, to the panel).
+    // Places the picker in the preview's box (none: takes it out, hidden, to the panel).
     void set_picker(controls::ColorPicker* picker);
     controls::ColorPicker* picker() const { return picker_; }
 
@@ -111,10 +101,11 @@ class TokenRow final : public QWidget {
     bool selected() const { return selected_; }
     TokenCell* name_cell() const { return name_cell_; }
     TokenCell* value_cell() const { return value_cell_; }
-    PreviewBox* preview() const { return preview_; }
+    const Preview& preview() const { return preview_; }
     ThemePanel& panel() const { return panel_; }
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void enterEvent(QEnterEvent*) override;
@@ -124,13 +115,17 @@ class TokenRow final : public QWidget {
 
   private:
     void place();
+    void paint_preview(QPainter& painter) const;
 
     ThemePanel& panel_;
     std::string name_;
+    std::string value_;
     TokenKind kind_ = TokenKind::Other;
+    std::size_t users_ = 0;
     bool selected_ = false;
     bool hovered_ = false;
-    PreviewBox* preview_;
+    bool shown_once_ = false;
+    Preview preview_;
     TokenCell* name_cell_;
     TokenCell* value_cell_;
     QPointer<QWidget> edit_;

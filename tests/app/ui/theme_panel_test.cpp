@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <chrono>
 #include <filesystem>
@@ -453,8 +455,13 @@ TEST_F(ThemePanelTest, GroupsInTheirOrderWithCountsLabelsAndTooltips) {
     (void)used;
     set_tokens({{"--gap", "10px"}});
     settle();
-    EXPECT_EQ(row("--gap")->toolTip(), Qt::convertFromPlainText("--gap\nUsed by 1 layer"));
-    EXPECT_EQ(row("--primary")->toolTip(), Qt::convertFromPlainText("--primary\nNot used yet"));
+    EXPECT_EQ(row("--gap")->tooltip_text(), "--gap\nUsed by 1 layer");
+    EXPECT_EQ(row("--primary")->tooltip_text(), "--primary\nNot used yet");
+    hover(row("--gap"));
+    QHelpEvent help(QEvent::ToolTip, QPoint(20, 10), row("--gap")->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(row("--gap"), &help);
+    settle();
+    EXPECT_EQ(QToolTip::text(), Qt::convertFromPlainText("--gap\nUsed by 1 layer")) << "shown as plain text";
     // A value that reads as markup shows as written.
     set_tokens({{"--z-top", "<b>1</b>"}});
     settle();
@@ -465,13 +472,13 @@ TEST_F(ThemePanelTest, RowPreviewsByKind) {
     set_tokens({{"--space-s", "0.5rem"}, {"--space-l", "64px"}, {"--spacing-auto", "auto"}, {"--base", "24px"},
                 {"--radius-card", "var(--base)"}, {"--font-weight-bold", "bold"}, {"--color-brand", "#3366FF"}});
     open();
-    EXPECT_FLOAT_EQ(row("--space-s")->preview()->preview().width, 2);
-    EXPECT_FLOAT_EQ(row("--space-l")->preview()->preview().width, 14);
-    EXPECT_FLOAT_EQ(row("--spacing-auto")->preview()->preview().width, 6);
-    EXPECT_FLOAT_EQ(row("--radius-card")->preview()->preview().radius, 6);
-    EXPECT_EQ(row("--font-weight-bold")->preview()->preview().weight, 400);
+    EXPECT_FLOAT_EQ(row("--space-s")->preview().width, 2);
+    EXPECT_FLOAT_EQ(row("--space-l")->preview().width, 14);
+    EXPECT_FLOAT_EQ(row("--spacing-auto")->preview().width, 6);
+    EXPECT_FLOAT_EQ(row("--radius-card")->preview().radius, 6);
+    EXPECT_EQ(row("--font-weight-bold")->preview().weight, 400);
     EXPECT_EQ(row("--color-brand")->picker(), panel()->picker("--color-brand"));
-    EXPECT_EQ(row("--color-brand")->picker()->parentWidget(), row("--color-brand")->preview());
+    EXPECT_EQ(row("--color-brand")->picker()->parentWidget(), row("--color-brand"));
     EXPECT_TRUE(row("--color-brand")->picker()->isVisible());
 }
 
