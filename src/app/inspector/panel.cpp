@@ -16,6 +16,7 @@
 #include "app/inspector/fills/section.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/layout/layout_section.h"
+#include "app/inspector/shader/section.h"
 #include "app/kit/icons.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
@@ -654,8 +655,7 @@ void Panel::build_sections() {
     sections_.push_back(layout);
     stub(QStringLiteral("Flex child"), child_of({Display::Flex, Display::InlineFlex}));
     stub(QStringLiteral("Grid child"), child_of({Display::Grid, Display::InlineGrid}));
-    // FIXME: the shader section's builder decides whether it shows; until it stands it never does.
-    stub(QStringLiteral("Shader"), [](const Facts&) { return false; });
+    sections_.push_back(shader::render_shader(inspector_));
     stub(QStringLiteral("Text"), kind_is(NodeKind::Text));
     stub(QStringLiteral("Image"), kind_is(NodeKind::Image));
     stub(QStringLiteral("Appearance"), always);
