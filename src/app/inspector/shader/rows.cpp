@@ -402,18 +402,24 @@ void Shaders::build_widgets(const ::shaders::Shader& shader, const ShaderSpec& s
 void Shaders::refresh_values(const ShaderSpec& spec) {
     ShaderRows& rows = *rows_;
     RowWidgets& w = rows.widgets;
-    for (const auto& [name, slider] : w.sliders)
-        if (slider && !slider->state().pressed) slider->set_value(float(spec.number(name)));
+    // Only what changed draws again.
+    for (const auto& [name, slider] : w.sliders) {
+        const float value = float(spec.number(name));
+        if (slider && !slider->state().pressed && value != slider->value()) slider->set_value(value);
+    }
     for (const auto& [name, toggle] : w.switches) {
         const Json* value = spec.get(name);
-        if (toggle) toggle->set_on(value != nullptr && *value == Json(true));
+        const bool on = value != nullptr && *value == Json(true);
+        if (toggle && toggle->on() != on) toggle->set_on(on);
     }
-    for (const auto& [name, text] : w.color_texts)
-        if (text) text->setText(qtext(spec.string(name)));
+    const auto set_text = [](QLabel* label, const QString& text) {
+        if (label != nullptr && label->text() != text) label->setText(text);
+    };
+    for (const auto& [name, text] : w.color_texts) set_text(text, qtext(spec.string(name)));
     const std::vector<std::string> colors = colors_of(spec);
     for (std::size_t i = 0; i < w.list_texts.size() && i < colors.size(); ++i)
-        if (w.list_texts[i]) w.list_texts[i]->setText(qtext(colors[i]));
-    if (w.image_text) w.image_text->setText(qtext(image_label(spec)));
+        set_text(w.list_texts[i], qtext(colors[i]));
+    set_text(w.image_text, qtext(image_label(spec)));
 }
 
 void Shaders::refresh_render() {
