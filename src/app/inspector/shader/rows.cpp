@@ -316,6 +316,7 @@ void Shaders::build_widgets(const ::shaders::Shader& shader, const ShaderSpec& s
                 QWidget* box = holder(line);
                 auto* slider = new controls::Slider("shader-" + qtext(name), float(spec.number(name)), float(range.min),
                                                     float(range.max), float(range.step), box);
+                slider->setAccessibleDescription(slider->objectName());
                 const double step = range.step;
                 slider->on_change([this, name, step](float value, bool commit) {
                     if (inspector_.syncing()) return;
