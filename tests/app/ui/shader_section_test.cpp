@@ -13,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <random>
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include "app/controls/color_picker.h"
 #include "app/controls/slider.h"
@@ -607,6 +612,80 @@ TEST_F(ShaderSection, TheChangeButtonOpensThePickerAndRemoveTakesTheFill) {
     EXPECT_FALSE(spec("b").has_value());
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(shown("shader-kind"), nullptr);
+}
+
+// Seeded edits through the section on three fills (a preset picked, three numbers typed on the step grid,
+// the colour list changed, speed and frame typed to 0 so that the picture holds still), then the
+// command-line render of the page against Chromium drawing the package with each node's parameters.
+TEST_F(ShaderSection, OracleSeededEditsRenderAsChromiumDraws) {
+    if (!std::getenv("OLVIK_ORACLE")) GTEST_SKIP() << "oracle test: set OLVIK_ORACLE=1";
+    const char* ids[] = {"mesh-gradient", "voronoi", "static-mesh-gradient"};
+    open(R"(<div data-probe="a" style="width: 200px; height: 200px"></div>)"
+         R"(<div data-probe="b" style="width: 200px; height: 200px"></div>)"
+         R"(<div data-probe="c" style="width: 200px; height: 200px"></div>)",
+         {{"a", preset(ids[0])}, {"b", preset(ids[1])}, {"c", preset(ids[2])}}, {"a"});
+    press("more-shader");
+    std::mt19937 random(129);
+    const char* probes[] = {"a", "b", "c"};
+    for (int f = 0; f < 3; ++f) {
+        select({probes[f]});
+        const ::shaders::Shader& shader = *::shaders::catalog().shader(ids[f]);
+        pick("shader-preset", shader.presets[random() % shader.presets.size()].name.c_str());
+        std::vector<const ::shaders::Control*> numbers;
+        for (const ::shaders::Control& control : shader.controls)
+            if (control.kind == ::shaders::ControlKind::Number && control.name != "speed") numbers.push_back(&control);
+        for (int n = 0; n < 3; ++n) {
+            const ::shaders::Control& control = *numbers[random() % numbers.size()];
+            const SliderRange range = slider_range(control);
+            // Inside the middle of the range, on the step grid.
+            const double at = std::uniform_real_distribution<double>(0.2, 0.8)(random);
+            const double value = snapped(range.min + at * (range.max - range.min), range.step);
+            type_into(control.name, QString::fromStdString(number_text(value)));
+            EXPECT_EQ(number_text(spec(probes[f])->number(control.name)), number_text(value)) << control.name;
+        }
+        if (f == 0) press("shader-add-color");
+        if (f == 2) press("shader-remove-color-0");
+        type_into("speed", "0");
+        type_into("frame", "0");
+    }
+    // The page: the three fills in a row, 20 px apart, as the node's attributes stand.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string page = dir.filePath("page.html").toStdString();
+    const std::string fills = dir.filePath("fills.json").toStdString();
+    std::string html = "<!DOCTYPE html><html><body style=\"margin:0\">\n<div style=\"width:680px;height:240px;display:flex;"
+                       "gap:20px;padding:20px;background:#fff\">\n";
+    Json described = Json::array();
+    for (int f = 0; f < 3; ++f) {
+        const ShaderSpec own = *spec(probes[f]);
+        html += "<div";
+        for (const auto& [name, value] : editor_->document.get(probe(probes[f]))->attributes) {
+            if (name.rfind("data-shader", 0) != 0 && !::shaders::is_shader_attr(name)) continue;
+            std::string escaped;
+            for (char c : value) escaped += c == '"' ? std::string("&quot;") : c == '&' ? std::string("&amp;") : std::string(1, c);
+            html += " " + name + "=\"" + escaped + "\"";
+        }
+        html += " style=\"width:200px;height:200px;flex:none\"></div>\n";
+        const ::shaders::Shader& shader = *::shaders::catalog().shader(own.id);
+        Json params = shader.default_preset().params;
+        for (const auto& [name, value] : own.params.items()) params[name] = value;
+        Json noise = Json::array();
+        for (const ::shaders::UniformRule& rule : shader.uniforms)
+            if (rule.kind == ::shaders::RuleKind::Noise) noise.push_back(rule.uniform);
+        described.push_back({{"component", shader.component}, {"params", params}, {"noise", noise},
+                             {"x", 20 + f * 220}, {"y", 20}, {"size", 200}});
+    }
+    html += "</div></body></html>\n";
+    std::ofstream(page) << html;
+    std::ofstream(fills) << described.dump();
+    QProcess node;
+    node.setProcessChannelMode(QProcess::MergedChannels);
+    node.start("node", {OLVIK_APP_ORACLES "/shader_section_oracle.mjs", OLVIK_BINARY, QString::fromStdString(page),
+                        QString::fromStdString(fills)});
+    ASSERT_TRUE(node.waitForFinished(280000));
+    const std::string out = node.readAll().toStdString();
+    std::printf("%s", out.c_str());
+    EXPECT_EQ(node.exitCode(), 0) << out;
 }
 
 TEST_F(ShaderSection, Pictures) {
