@@ -1,7 +1,9 @@
 // The Shader section and the shader picker in their windows: the picker dialog's first frame (its 30
 // previews asked for, none rendered yet) ≤ 50 ms; `sync_shader` over ten selected mesh-gradient fills
 // ≤ 2 ms; a key step of the distortion slider to the inspector's repaint ≤ 3× the click-to-repaint
-// floor measured in the same run ("floor/click_to_repaint").
+// floor measured in the same run ("floor/click_to_repaint"); the picker's 30 previews on the document's
+// GPU worker (llvmpipe) ≤ 40 s from a fresh worker (its programs compiled on the way), ≤ 3 s once the
+// worker has them (the stills retired, the dialog opened again).
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/controls/slider.h"
@@ -148,6 +151,45 @@ void SliderStepToRepaint(benchmark::State& state) {
     state.counters["steps"] = double(scene.editor->document.undo_steps().size() - depth);
 }
 BENCHMARK(SliderStepToRepaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The picker over a document with its real shader worker, until every card has its preview.
+void PickerPreviews(benchmark::State& state) {
+    (void)ui_test::application();
+    EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+    kit::WindowRoot window;
+    window.resize(1440, 900);
+    window.show();
+    ui_test::settle();
+    const auto all_there = [&] {
+        editor->images.shaders.collect();
+        for (const ::shaders::Shader& shader : ::shaders::catalog().shaders)
+            if (!editor->images.shaders.still(shader.id, 0)) return false;
+        return true;
+    };
+    const auto previews = [&] {
+        const auto t0 = Clock::now();
+        shader_picker::open(editor, &window);
+        const auto end = t0 + std::chrono::seconds(120);
+        while (!all_there() && Clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        const double ms = bench::ms_since(t0);
+        kit::close_top_dialog(window);
+        ui_test::settle();
+        return ms;
+    };
+    for (auto _ : state) {
+        const double cold = previews();
+        editor->images.shaders.retire_all();
+        const double warm = previews();
+        state.counters["cold_s"] = cold / 1000;
+        state.counters["warm_s"] = warm / 1000;
+        state.counters["complete"] = all_there() ? 1 : 0;
+        state.SetIterationTime(cold / 1000.0);
+    }
+}
+BENCHMARK(PickerPreviews)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(bench::input_floor)->Name("floor/click_to_repaint")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
