@@ -23,6 +23,7 @@
 #include "app/inspector/sections/appearance.h"
 #include "app/inspector/sections/image.h"
 #include "app/inspector/sections/item.h"
+#include "app/inspector/shader/section.h"
 #include "app/inspector/stroke/stroke.h"
 #include "app/inspector/typography/section.h"
 #include "app/inspector/vectors/vector.h"
@@ -635,14 +636,6 @@ void Panel::refresh_canvas() {
 void Panel::build_sections() {
     using design_core::NodeKind;
     const auto has_selection = [this] { return !inspector_.editor()->selection.empty(); };
-    // A section a later part of the panel fills; until then its title alone.
-    const auto stub = [&](const QString& title, std::function<bool(const Facts&)> shown) {
-        Section* section = inspector_.section(title);
-        section->set_shown([this, has_selection, shown] { return has_selection() && shown(facts()); });
-        sections_.push_back(section);
-        return section;
-    };
-    const auto always = [](const Facts&) { return true; };
     const auto kind_is = [](NodeKind kind) {
         return [kind](const Facts& f) { return f.first != nullptr && f.first->kind() == kind; };
     };
@@ -654,8 +647,7 @@ void Panel::build_sections() {
     sections_.push_back(layout);
     sections_.push_back(sections::render_item(inspector_, sections::Item::Flex));
     sections_.push_back(sections::render_item(inspector_, sections::Item::Grid));
-    // FIXME: the shader section's builder decides whether it shows; until it stands it never does.
-    stub(QStringLiteral("Shader"), [](const Facts&) { return false; });
+    sections_.push_back(shader::render_shader(inspector_));
     Section* typography = typography::render_text(inspector_);
     typography->set_shown([this, has_selection, shown = kind_is(NodeKind::Text)] { return has_selection() && shown(facts()); });
     sections_.push_back(typography);
