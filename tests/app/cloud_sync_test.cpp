@@ -464,8 +464,8 @@ TEST_F(CloudSync, LargeDesignsGoUpAsTheyAreRead) {
     write(big, bytes);
     saved(big.string(), window);
     settle();
-    ASSERT_EQ(since(at), (std::vector<std::string>{"PUT /files/f1", "POST /files?name=Big%20%28this%20computer%29",
-                                                   "GET /files"}));
+    ASSERT_EQ(since(at), (std::vector<std::string>{
+                             "PUT /files/f1", "POST /files?name=Big%20%28this%20computer%29", "GET /files"}));
     EXPECT_EQ(logged()[at + 1]["body_sha256"], hash(bytes));
     const json after = state();
     ASSERT_EQ(after["files"].size(), 2u);

@@ -421,9 +421,10 @@ Result<RemoteFile> create_with(std::string_view token, std::string_view title, n
     return read_file_record(as_text(reply->body));
 }
 
-Result<Updated> update_with(std::string_view token, std::string_view id, std::int32_t revision, net::ApiBody body,
-                            const net::Agent& through) {
-    auto reply = send("PUT", file_url(id), token, through, "\"" + std::to_string(revision) + "\"", std::move(body));
+Result<Updated> update_with(std::string_view token, std::string_view id, std::int32_t revision,
+                            net::ApiBody body, const net::Agent& through) {
+    auto reply =
+        send("PUT", file_url(id), token, through, "\"" + std::to_string(revision) + "\"", std::move(body));
     if (!reply) return err(std::move(reply).error());
     if (reply->status == 404) return Updated{Refused::Gone};
     if (reply->status == 409) return Updated{Refused::Stale};

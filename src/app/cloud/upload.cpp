@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "app/account/account.h"
@@ -74,7 +78,8 @@ std::optional<Result<Uploaded>> settled_by_hash(Index& index, const fs::path& fo
         ++matches;
         same = &listed;
     }
-    if (matches == 1 && !index.local_name(same->id)) return record(index, folder, name, *same, stamp, Uploaded{});
+    if (matches == 1 && !index.local_name(same->id))
+        return record(index, folder, name, *same, stamp, Uploaded{});
     return std::nullopt;
 }
 
@@ -83,11 +88,75 @@ std::optional<Result<Uploaded>> settled_by_hash(Index& index, const fs::path& fo
 // `settled_by_hash`) the request stops before that piece, so the service never receives it whole.
 constexpr std::uint64_t kHashedFirst = std::uint64_t{8} << 20;
 
+// Hashes the pieces handed to it on a thread of its own, so that hashing a large design overlaps its
+// sending; each piece is copied into one of a few buffers, used again and again.
+class PieceHasher {
+  public:
+    PieceHasher() : worker_([this] { run(); }) {}
+    PieceHasher(const PieceHasher&) = delete;
+    PieceHasher& operator=(const PieceHasher&) = delete;
+    ~PieceHasher() { close(); }
+
+    // Waits while every buffer is in use.
+    void add(std::span<const std::uint8_t> piece) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return pending_.size() < kDepth; });
+        std::vector<std::uint8_t> buffer;
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        buffer.assign(piece.begin(), piece.end());
+        pending_.push_back(std::move(buffer));
+        ready_.notify_one();
+    }
+    // The hash of every piece added, once the last is hashed.
+    std::string finish() {
+        close();
+        return account::hex(hash_.finish());
+    }
+
+  private:
+    static constexpr std::size_t kDepth = 4;
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            ready_.wait(lock, [this] { return !pending_.empty() || closed_; });
+            if (pending_.empty()) return;
+            std::vector<std::uint8_t> piece = std::move(pending_.front());
+            pending_.pop_front();
+            lock.unlock();
+            hash_.update(piece);
+            lock.lock();
+            spare_.push_back(std::move(piece));
+            room_.notify_one();
+        }
+    }
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    Sha256 hash_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<std::vector<std::uint8_t>> pending_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+    bool closed_ = false;
+    std::thread worker_;  // last: it starts once everything it uses is made
+};
+
 // A mirror file read as its request goes out.
 class StreamedFile {
   public:
     // `send_on(sha256)` decides, once the whole file is hashed, whether the request may complete.
-    StreamedFile(int fd, std::uint64_t size, std::string path, std::function<bool(const std::string&)> send_on)
+    StreamedFile(int fd, std::uint64_t size, std::string path,
+                 std::function<bool(const std::string&)> send_on)
         : fd_(fd), size_(size), path_(std::move(path)), send_on_(std::move(send_on)) {}
     StreamedFile(const StreamedFile&) = delete;
     StreamedFile& operator=(const StreamedFile&) = delete;
@@ -102,24 +171,27 @@ class StreamedFile {
 
   private:
     std::optional<std::size_t> read(std::uint64_t at, std::span<std::uint8_t> into) {
+        // From the start again (the request sent anew): hashed again, unless the hash has decided already.
         if (at == 0) {
-            hash_ = Sha256();
-            hashed_ = 0;
+            if (!decided_) hash_.emplace();
+            next_ = 0;
         }
-        if (at != hashed_) return fail(path_ + ": read out of order");
+        if (at != next_) return fail(path_ + ": read out of order");
         std::size_t filled = 0;
         while (filled < into.size()) {
-            const ssize_t got = ::pread(fd_, into.data() + filled, into.size() - filled, static_cast<off_t>(at + filled));
+            const ssize_t got =
+                ::pread(fd_, into.data() + filled, into.size() - filled, static_cast<off_t>(at + filled));
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) return fail(path_ + ": " + file::os_error(errno));
             if (got == 0) return fail(path_ + " got shorter while it was sent");
             filled += static_cast<std::size_t>(got);
         }
-        hash_.update(into.first(filled));
-        hashed_ += filled;
-        if (hashed_ == size_ && !decided_) {
+        next_ += filled;
+        if (decided_) return filled;
+        hash_->add(into.first(filled));
+        if (next_ == size_) {
             decided_ = true;
-            if (!send_on_(account::hex(hash_.finish()))) {
+            if (!send_on_(hash_->finish())) {
                 stopped_ = true;
                 return std::nullopt;
             }
@@ -135,8 +207,8 @@ class StreamedFile {
     std::uint64_t size_;
     std::string path_;
     std::function<bool(const std::string&)> send_on_;
-    Sha256 hash_;
-    std::uint64_t hashed_ = 0;
+    std::optional<PieceHasher> hash_;
+    std::uint64_t next_ = 0;
     bool decided_ = false;
     bool stopped_ = false;
     std::optional<std::string> failure_;

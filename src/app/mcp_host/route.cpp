@@ -198,7 +198,8 @@ async::Task<ToolResult> save_document(OpenDoc doc, json arguments) {
     }
     // 5. The save, through the save queue, quiet; the design's window hears what the cloud says of it
     // (a version changed elsewhere, kept as a copy).
-    auto saving = documents::write_document_result(doc.editor, destination, documents::window_side(doc.window), true);
+    auto saving =
+        documents::write_document_result(doc.editor, destination, documents::window_side(doc.window), true);
     documents::SaveAnswer outcome = co_await std::move(saving);
     if (!outcome.ok()) co_return design_core::err(outcome.error());
     // 6. The document as it now stands.
