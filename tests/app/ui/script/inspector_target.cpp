@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollArea>
 
 #include <algorithm>
 #include <charconv>
@@ -216,11 +215,7 @@ inspector::Field* field_of(inspector::Inspector& panel, const std::string& key) 
     if (inspector::find_spec(key) == nullptr) return nullptr;
     for (const QPointer<inspector::Field>& field : panel.fields_of(key)) {
         if (!field || !field->isVisible()) continue;
-        // Scrolled into view, where a person would bring it before using it.
-        if (auto* scroll = panel.findChild<QScrollArea*>("inspector-scroll")) {
-            scroll->ensureWidgetVisible(field, 8, 8);
-            ui_test::settle();
-        }
+        scroll_into_view(field);
         return field;
     }
     return nullptr;
@@ -246,6 +241,7 @@ const StepRegistration pick_step("pick", "pick ID LABEL", [](Run& run, const Arg
     if (args.size() != 2) return design_core::err("pick needs a popup id and a label");
     auto* popup = panel->findChild<inspector::Popup*>(QString::fromStdString(args[0]));
     if (popup == nullptr || !popup->isVisible()) return design_core::err("no popup " + args[0]);
+    scroll_into_view(popup);
     ui_test::click(popup);
     auto chosen = ui_test::choose_menu(args[1]);
     if (!chosen.ok()) return design_core::err(chosen.error());
