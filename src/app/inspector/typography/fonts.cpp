@@ -236,19 +236,22 @@ class ReturnTakesTyped final : public QObject {
     std::function<void()> take_;
 };
 
-// A line left without a pick shows the node's family again.
+// A line left without a pick, or escaped, shows the node's family again.
 class ShowsAgainWhenLeft final : public QObject {
   public:
-    ShowsAgainWhenLeft(Inspector& inspector, QObject* parent) : QObject(parent), inspector_(inspector) {}
+    ShowsAgainWhenLeft(Inspector& inspector, std::function<void()> restore, QObject* parent)
+        : QObject(parent), inspector_(inspector), restore_(std::move(restore)) {}
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::FocusOut) inspector_.render();
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) restore_();
         return false;
     }
 
   private:
     Inspector& inspector_;
+    std::function<void()> restore_;
 };
 
 }  // namespace
@@ -281,7 +284,13 @@ FamilySelect::FamilySelect(Inspector& inspector, QWidget* parent)
     font.setPixelSize(12);
     edit->setFont(font);
     // The combo box is its line's focus proxy: the focus leaves through it.
-    combo_->installEventFilter(new ShowsAgainWhenLeft(inspector, combo_));
+    combo_->installEventFilter(new ShowsAgainWhenLeft(
+        inspector,
+        [this] {
+            const std::optional<NodeId> first = inspector_.first_id();
+            combo_->lineEdit()->setText(first ? QString::fromStdString(shown_family(*inspector_.editor(), *first)) : QString());
+        },
+        combo_));
     // The combo box hands its palette to its line: both clear, on every palette.
     QPalette clear = combo_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
