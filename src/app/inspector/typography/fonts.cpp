@@ -9,7 +9,8 @@
 #include <QListView>
 #include <QPaintEvent>
 
-#include <unordered_set>
+#include <algorithm>
+#include <charconv>
 
 #include "app/controls/frames.h"
 #include "app/inspector/inspector.h"
@@ -90,20 +91,6 @@ std::string first_family(std::string_view list) {
     return std::string(list.substr(begin, end - begin));
 }
 
-// The lower-cased installed names, made once for each list the resolver holds.
-const std::unordered_set<std::string>& lowered(const std::vector<std::string>& installed) {
-    static const std::vector<std::string>* of = nullptr;
-    static std::size_t size = 0;
-    static std::unordered_set<std::string> names;
-    if (of != &installed || size != installed.size()) {
-        names.clear();
-        for (const std::string& name : installed) names.insert(design_core::ascii_lower(name));
-        of = &installed;
-        size = installed.size();
-    }
-    return names;
-}
-
 }  // namespace
 
 std::string css_family(std::string_view name) {
@@ -151,8 +138,9 @@ std::vector<std::string> family_items(const Editor& editor, std::optional<NodeId
         if (auto item = token_item(token.name)) items.push_back(*item);
     if (first) {
         const std::string family = shown_family(editor, *first);
+        const auto same = [&family](const std::string& name) { return design_core::ascii_iequals(name, family); };
         if (!family.empty() && !family.ends_with(TOKEN_SUFFIX) && !design_core::ascii_iequals(family, "system-ui") &&
-            lowered(installed).count(design_core::ascii_lower(family)) == 0)
+            std::none_of(installed.begin(), installed.end(), same))
             items.push_back(family);
     }
     items.emplace_back("system-ui");
@@ -175,9 +163,11 @@ std::optional<int> node_weight(const Editor& editor, NodeId id) {
     if (span.kind == design_core::ops::SpanValue::Kind::Uniform) {
         std::string_view text = design_core::trim_ws(span.value);
         if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-        if (!text.empty() && text.size() <= 6 &&
-            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return std::stoi(std::string(text));
+        int weight = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), weight);
+        if (!text.empty() && text.front() >= '0' && text.front() <= '9' && error == std::errc() &&
+            end == text.data() + text.size())
+            return weight;
     }
     const design_core::Computed* computed = editor.layout ? editor.layout->computed(id) : nullptr;
     if (computed == nullptr) return std::nullopt;
