@@ -32,6 +32,36 @@ export const TEXT_CASES = [
     steps: steps('plain', 'pick text-case "Title case"'),
     computed: { plain: { 'text-transform': 'capitalize' } },
   },
+  {
+    name: 'Lowercase',
+    steps: steps('plain', 'pick text-case Lowercase'),
+    computed: { plain: { 'text-transform': 'lowercase' } },
+  },
+  {
+    name: 'Tabular Numbers',
+    steps: steps('digits', 'click more-text', 'click font-variants-0'),
+    computed: { digits: { 'font-variant-numeric': 'tabular-nums' } },
+  },
+  {
+    name: 'Small Caps',
+    steps: steps('plain', 'click more-text', 'click font-variants-1'),
+    computed: { plain: { 'font-variant-caps': 'small-caps' } },
+  },
+  {
+    name: 'Dashed line style under an underline',
+    steps: steps('styled', 'click more-text', 'pick decoration-style Dashed'),
+    computed: { styled: { 'text-decoration-style': 'dashed' } },
+  },
+  {
+    name: 'Bottom in a box taller than its text',
+    steps: steps('tall', 'click text-valign-2'),
+    computed: { tall: { 'align-content': 'end' } },
+  },
+  {
+    name: 'Middle in a flex column',
+    steps: steps('column', 'click text-valign-1'),
+    computed: { column: { 'justify-content': 'center' } },
+  },
   { name: 'Align Center', steps: steps('plain', 'click text-align-1'), computed: { plain: { 'text-align': 'center' } } },
   { name: 'Align Right', steps: steps('plain', 'click text-align-2'), computed: { plain: { 'text-align': 'right' } } },
   { name: 'Justify', steps: steps('plain', 'click text-align-3'), computed: { plain: { 'text-align': 'justify' } } },
