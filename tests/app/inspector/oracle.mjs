@@ -18,7 +18,8 @@ import { TEXT_CASES } from './text_cases.mjs';
 // panel instead of the core's Fields; `computed` names computed values Chromium must give a probe;
 // `artboard` is the [width, height] of the one new top-level box the steps make, whose font family
 // must compute to `family`; `paint: {threshold, share}` compares the pictures; `fonts` gives the design
-// the machine's installed families; `lines` and `ellipsis` check the line boxes of a probe's text.
+// the machine's installed families; `lines` and `ellipsis` check the line boxes of a probe's text, and
+// `middles` where its lines sit in its box.
 const CASES = [
   {
     name: 'a colour with alpha typed into Fill',
@@ -149,8 +150,8 @@ const RUN = group === 'layout' ? LAYOUT_CASES : group === 'text' ? TEXT_CASES : 
 
 // The answers of the script's steps, by step text.
 function run(fixture, steps, panel, picture, fonts) {
-  const all = [...steps.map(String), ...(picture ? [`dump picture ${picture}`] : []), 'dump styles', 'dump boxes',
-    'dump undo', 'dump export'];
+  const all = [...steps.map(String), ...(picture ? [`dump picture ${picture}`] : []), 'dump lines', 'dump styles',
+    'dump boxes', 'dump undo', 'dump export'];
   const before = ['dump styles', 'dump boxes'];
   const text = [...before, ...all].join('; ');
   const out = execFileSync(script, ['--target', 'inspector', ...(panel ? [] : ['--core']), ...(fonts ? ['--fonts'] : []), '--fake-clock',
@@ -162,6 +163,7 @@ function run(fixture, steps, panel, picture, fonts) {
   return {
     before: results[0].result,
     boxes_before: results[1].result,
+    lines: results[results.length - 5].result,
     styles: results[results.length - 4].result,
     boxes: results[results.length - 3].result,
     undo: results[results.length - 2].result,
@@ -257,6 +259,33 @@ try {
         return out;
       }, [c.lines || {}, c.ellipsis || []]);
       problems.push(...lines);
+      // Where the text sits in its box: the middle of each of Chromium's line boxes (its text rects on one
+      // line) from the top of the probe's border box, against Olvik's lines, within a pixel.
+      const middles = await page.evaluate((wanted) => {
+        const out = {};
+        for (const probe of wanted) {
+          const element = document.querySelector(`[data-probe="${probe}"]`);
+          const top = element.getBoundingClientRect().top;
+          const range = document.createRange();
+          range.selectNodeContents(element);
+          const rows = new Map();
+          for (const r of range.getClientRects()) {
+            if (r.width === 0) continue;
+            const key = Math.round(r.top);
+            const row = rows.get(key) || { top: r.top, bottom: r.bottom };
+            row.top = Math.min(row.top, r.top);
+            row.bottom = Math.max(row.bottom, r.bottom);
+            rows.set(key, row);
+          }
+          out[probe] = [...rows.values()].map((row) => (row.top + row.bottom) / 2 - top);
+        }
+        return out;
+      }, c.middles || []);
+      for (const [probe, theirs] of Object.entries(middles)) {
+        const ours = got.lines[probe] || [];
+        if (ours.length !== theirs.length || ours.some((v, i) => Math.abs(v - theirs[i]) > 1))
+          problems.push(`${probe}'s lines sit at [${ours.map((v) => v.toFixed(1))}] in Olvik, [${theirs.map((v) => v.toFixed(1))}] in Chromium`);
+      }
       if (c.artboard) {
         const roots = await page.evaluate(() => [...document.querySelectorAll('body > *')]
           .filter((e) => !e.hasAttribute('data-probe') && !e.querySelector('[data-probe]'))
