@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <charconv>
@@ -194,6 +195,7 @@ struct Run {
     UiStates states;
     UiSnapshotHooks hooks;
     QPointer<kit::WindowRoot> window;
+    bool on_a_screen = true;  // false: far out of every screen
 
     ~Run() {
         if (window) delete window.data();
@@ -216,6 +218,23 @@ void pointer(QWindow* window, QPoint at, Qt::MouseButtons buttons, Qt::MouseButt
     qt_handleMouseEvent(window, at, window->mapToGlobal(QPointF(at)), buttons, button, type, Qt::NoModifier,
                         QTest::lastMouseTimestamp);
     QCoreApplication::processEvents();
+}
+
+std::vector<QPointer<QWidget>> shown_popups() {
+    std::vector<QPointer<QWidget>> popups;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowType() == Qt::Popup) popups.emplace_back(top);
+    }
+    return popups;
+}
+
+// A window out of every screen has its menus moved onto the nearest screen, away from the click; the
+// menus the click opened go back to it, where a screen around the window would have left them.
+void bring_to_click(const std::vector<QPointer<QWidget>>& before, QPoint click) {
+    for (const QPointer<QWidget>& popup : shown_popups()) {
+        if (std::find(before.begin(), before.end(), popup) != before.end()) continue;
+        if (popup->pos() != click) popup->move(click);
+    }
 }
 
 // Menus opened without a parent (the canvas's) name no window of their own, and a picture of a window
@@ -252,8 +271,10 @@ async::Task<int> capture(std::shared_ptr<Run> run) {
     if (states.right_click && run->window && run->window->windowHandle() != nullptr) {
         const QPoint at(int(std::lround(states.right_click->x)), int(std::lround(states.right_click->y)));
         QPointer<QWindow> handle = run->window->windowHandle();
+        const std::vector<QPointer<QWidget>> before = shown_popups();
         pointer(handle, at, Qt::RightButton, Qt::RightButton, QEvent::MouseButtonPress);
         if (handle) pointer(handle, at, Qt::NoButton, Qt::RightButton, QEvent::MouseButtonRelease);
+        if (run->window && !run->on_a_screen) bring_to_click(before, run->window->mapToGlobal(at));
         if (run->window) draw(*run->window);
         co_await async::sleep_for(300ms);
         if (handle) pointer(handle, at + QPoint(40, 75), Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
@@ -371,6 +392,9 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
     window->set_content(view);
     const QPoint origin = QGuiApplication::platformName() == QLatin1String("offscreen") ? QPoint(0, 0) : kFarAway;
     window->setGeometry(QRect(origin, QSize(states.size.width, states.size.height)));
+    // NOTE: window managers keep part of every window they manage on a screen (openbox a tenth of it);
+    // unmanaged, the window stays where it was put, out of sight.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) window->setWindowFlag(Qt::X11BypassWindowManagerHint);
     window->show();
     // The front window, as a person's is when they click in it: menus opened from it belong to it.
     window->activateWindow();
@@ -379,6 +403,7 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
         return finished(1);
     }
     design.window = window;
+    run->on_a_screen = origin != kFarAway;
 
     // 4. The shell: the design's tab, the panels, the settings tab, the rename.
     if (!states.home) view->add_document(1, run->editor);
