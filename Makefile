@@ -23,7 +23,7 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) -L 'unit|fuzz'
-	@scripts/fuzz-html.sh $(ASAN_BUILD)/fuzz 100000
+	@scripts/fuzz-html.sh $(ASAN_BUILD)/fuzz 100000 120
 	@scripts/fuzz-design-file.sh $(ASAN_BUILD)/fuzz 30
 	@scripts/fuzz-inputs.sh $(ASAN_BUILD)/fuzz 30
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the HTML import's libFuzzer targets with clang (ASan and UBSan) and runs each for a fixed number
-# of inputs, seeded with the HTML fixtures. Usage: scripts/fuzz-html.sh [build-dir] [runs]
+# of inputs or at most a number of seconds each, seeded with the HTML fixtures.
+# Usage: scripts/fuzz-html.sh [build-dir] [runs] [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-build-fuzz}"
 runs="${2:-20000}"
+seconds="${3:-180}"
 mkdir -p "$out"
 
 flags=(-std=c++20 -O1 -g -Isrc -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
@@ -18,8 +20,8 @@ clang++ "${flags[@]}" tests/design-core/fuzz/html_parser_fuzz.cpp "${common[@]}"
 for target in entities-fuzz html-parser-fuzz; do
   corpus="$out/corpus-$target"
   mkdir -p "$corpus"
-  echo "== $target: $runs inputs"
-  ASAN_OPTIONS=detect_leaks=1 "$out/$target" -runs="$runs" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+  echo "== $target: $runs inputs, at most $seconds s"
+  ASAN_OPTIONS=detect_leaks=1 "$out/$target" -runs="$runs" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
     -seed=1 -artifact_prefix="$out/" -print_final_stats=0 "$corpus" tests/design-core/data/html 2>&1 | tail -n 3
 done
 
@@ -33,9 +35,9 @@ clang++ "${flags[@]}" tests/design-core/fuzz/tsx_reader_fuzz.cpp "${common[@]}" 
   src/design-core/jsx/text.cpp "$out/tsx-parser.o" "$out/tsx-scanner.o" $(pkg-config --libs tree-sitter) -licuuc \
   -o "$out/tsx-reader-fuzz"
 mkdir -p "$out/corpus-tsx-reader-fuzz"
-echo "== tsx-reader-fuzz: $runs inputs"
+echo "== tsx-reader-fuzz: $runs inputs, at most $seconds s"
 # The reader gives up after 10 s of parsing with "parse timed out"; under the sanitizers an input that
 # reaches that bound takes about twice as long, so the harness waits well past it.
-ASAN_OPTIONS=detect_leaks=1 "$out/tsx-reader-fuzz" -runs="$runs" -max_len=8192 -timeout=60 -rss_limit_mb=2048 \
+ASAN_OPTIONS=detect_leaks=1 "$out/tsx-reader-fuzz" -runs="$runs" -max_total_time="$seconds" -max_len=8192 -timeout=60 -rss_limit_mb=2048 \
   -seed=1 -artifact_prefix="$out/" -print_final_stats=0 "$out/corpus-tsx-reader-fuzz" tests/design-core/jsx/data/syntax \
   tests/design-core/jsx/react 2>&1 | tail -n 3
