@@ -26,13 +26,15 @@ namespace {
 // page and the frame).
 std::filesystem::path folder() {
     static const std::filesystem::path made = [] {
-        auto dir = std::filesystem::temp_directory_path() / ("ui-snapshot-bench-" + std::to_string(::getpid()));
+        auto dir =
+            std::filesystem::temp_directory_path() / ("ui-snapshot-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         std::ostringstream html;
         html << "<!doctype html><html><body style=\"margin: 0; font-family: 'DejaVu Sans'\">"
                 "<div style=\"display: flex; flex-wrap: wrap; gap: 8px; padding: 16px; width: 1408px\">";
         for (int i = 0; i < 249; ++i) {
-            html << "<div style=\"width: " << 80 + i % 7 * 10 << "px; padding: 6px; border: 1px solid #888; "
+            html << "<div style=\"width: " << 80 + i % 7 * 10
+                 << "px; padding: 6px; border: 1px solid #888; "
                     "border-radius: 6px; background-color: #f0f0ea\"><p style=\"margin: 0; font-size: 13px\">"
                     "Card "
                  << i << "</p></div>";
@@ -77,8 +79,14 @@ std::vector<std::string> render_command() {
 
 std::vector<std::string> snapshot_command() {
     const auto dir = folder();
-    return {OLVIK_PROGRAM, "--ui-snapshot", (dir / "page.html").string(), (dir / "snapshot.png").string(),
-            "--tab", "theme", "--select", "n3"};
+    return {OLVIK_PROGRAM,
+            "--ui-snapshot",
+            (dir / "page.html").string(),
+            (dir / "snapshot.png").string(),
+            "--tab",
+            "theme",
+            "--select",
+            "n3"};
 }
 
 void BM_UiSnapshotBesideRender(benchmark::State& state) {
@@ -114,5 +122,9 @@ void BM_Render(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_UiSnapshotBesideRender)->Name("ui_snapshot")->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UiSnapshotBesideRender)
+    ->Name("ui_snapshot")
+    ->UseManualTime()
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Render)->Name("render")->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
