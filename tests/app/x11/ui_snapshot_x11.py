@@ -25,6 +25,18 @@ def screen(session, path):
         return picture.convert("RGB")
 
 
+def wait_for_places(env, places, limit=10.0):
+    """Whether top-level windows stand at each of `places` (absolute "+X+Y" as xwininfo writes them)
+    within the limit."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=env, capture_output=True, text=True).stdout
+        if all(f"  {place}" in tree for place in places):
+            return True
+        time.sleep(0.02)
+    return False
+
+
 def main():
     failures = []
     with Session() as session, tempfile.TemporaryDirectory() as tmp:
@@ -38,8 +50,11 @@ def main():
             before = screen(session, os.path.join(tmp, name + "-before.png"))
             run = subprocess.Popen([OLVIK, "--ui-snapshot", DESIGN, out, *options], env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-            # While the run waits (for its views to settle, or with the menu open).
-            time.sleep(0.7 if name == "menu" else 0.35)
+            # While the run waits: once its window stands at (-20000, -20000) (and, for the right-click,
+            # its menu at the click).
+            places = ["+-20000+-20000"] + (["+-19600+-19700"] if name == "menu" else [])
+            if not wait_for_places(env, places):
+                failures.append(f"{name}: no window of the run at {places}")
             during = screen(session, os.path.join(tmp, name + "-during.png"))
             try:
                 said, told = run.communicate(timeout=60)
