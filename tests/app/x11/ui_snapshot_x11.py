@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The UI snapshot on a real X desktop (Xvfb with openbox, from session.py), with QT_QPA_PLATFORM=xcb: the
-picture is made with status 0 and is the window's (Pillow reads 1280 x 800 RGBA, the workspace's panels
-in it, a right-click's menu at the click), while a picture of the whole screen (`import -window root`) taken before the run, while it waits
-and after it is the same: the window opens out of every screen and nothing of it shows.
+picture is made with status 0 and is the window's (Pillow reads 1280 x 800 RGBA, the workspace's panels in
+it, a right-click's menu at the click), while a picture of the whole screen (`import -window root`) taken
+before the run, while its window (and menu) stand at (-20000, -20000) and after it is the same: the window
+opens out of every screen and nothing of it shows.
 
 ui_snapshot_x11.py PATH/TO/olvik DESIGN. Exits 0 when every check holds."""
 import os
