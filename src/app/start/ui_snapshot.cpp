@@ -405,8 +405,9 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         window->setWindowFlag(Qt::X11BypassWindowManagerHint);
     window->show();
-    // The front window, as a person's is when they click in it: menus opened from it belong to it.
-    window->activateWindow();
+    // The front window, as a person's is when they click in it; on a desktop it would take the keyboard
+    // from whoever is typing there.
+    if (origin != kFarAway) window->activateWindow();
     if (window->windowHandle() == nullptr || !window->isVisible()) {
         say("render failed: could not open a window");
         return finished(1);
