@@ -87,8 +87,8 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
 // The offscreen platform of a snapshot run, set before the application object exists: when the run
 // chose no platform (or plain "offscreen"), one screen at (0, 0) reaching 1,024 pixels past the window's
 // right and bottom edges, so that menus open where they are asked to (Qt's default 800 × 600 screen
-// moves them away from the click). The screen's description is a temporary file, removed when the
-// returned guard goes (after the application object has read it).
+// moves them away from the click). The screen's description is a temporary file, removed when this
+// guard goes (after the application object has read it).
 class SnapshotScreen {
   public:
     explicit SnapshotScreen(std::span<const std::string> states);
