@@ -165,6 +165,25 @@ void FontSizeStepPainted(benchmark::State& state) {
 }
 BENCHMARK(FontSizeStepPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
+// Beside it: a click on an alignment segment of the same text, to the repainted panel.
+void AlignClickPainted(benchmark::State& state) {
+    Scene scene;
+    PaintCounter counter;
+    scene.panel->findChild<QWidget*>("inspector-body")->installEventFilter(&counter);
+    bool centre = true;
+    for (auto _ : state) {
+        QWidget* segment = scene.panel->findChild<QWidget*>(centre ? "text-align-1" : "text-align-0");
+        const int before = counter.paints;
+        const auto t0 = Clock::now();
+        ui_test::click(segment);
+        until_painted(counter, before);
+        state.SetIterationTime(bench::ms_since(t0) / 1000.0);
+        ui_test::settle();
+        centre = !centre;
+    }
+}
+BENCHMARK(AlignClickPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+
 void FontSizeStepRelayout(benchmark::State& state) {
     Scene scene;
     bool up = true;

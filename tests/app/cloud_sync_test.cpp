@@ -412,9 +412,9 @@ TEST_F(CloudSync, RefreshesSendChangedFilesAndStopAtTheFirstFailure) {
     EXPECT_EQ(state()["files"].size(), 3u);
 }
 
-// Designs over 8 MiB go up as they are read, hashed on the way: what the hash settles (unchanged bytes, a
-// design the listing already holds) stops the request before its last piece, so the service never
-// receives it; everything else arrives whole, a copy after a conflict too.
+// Designs over 8 MiB go up as they are read, hashed on the way, unless they have their last upload's size:
+// what the hash settles (a design the listing already holds) stops the request before its last piece, so
+// the service never receives it; everything else arrives whole, a copy after a conflict too.
 TEST_F(CloudSync, LargeDesignsGoUpAsTheyAreRead) {
     start_signed_in();
     auto window = documents_->window(1);
@@ -437,12 +437,13 @@ TEST_F(CloudSync, LargeDesignsGoUpAsTheyAreRead) {
     EXPECT_EQ(logged()[at]["body_sha256"], hash(bytes));
     EXPECT_EQ(logged()[at]["body_size"], bytes.size());
 
-    // Same bytes, new time: the request stopped before its end reaches nobody; the stamp is kept.
+    // Same bytes, new time: of its last upload's size, so hashed before sending: nothing goes out.
     at = requests().size();
     ASSERT_EQ(std::system(("touch -d '2031-01-01' '" + big.string() + "'").c_str()), 0);
     saved(big.string(), window);
     settle();
     EXPECT_TRUE(since(at).empty());
+    EXPECT_EQ(state()["cut_bytes"], 0);
     EXPECT_EQ(Index::load(mirror()).entries.at("Big.olvik").stamp, stamp_of(big));
     EXPECT_EQ(state()["files"].size(), 1u);
     EXPECT_EQ(cloud().error, std::nullopt);

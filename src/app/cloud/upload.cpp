@@ -254,10 +254,12 @@ Result<Uploaded> upload_blocking(const fs::path& path, const fs::path& folder, s
         settled = settled_by_hash(index, folder, name, stamp, sha256, listing);
         return !settled.has_value();
     };
-    // Small files are read and hashed whole before anything goes out; larger ones as they are sent.
+    // Small files are read and hashed whole before anything goes out; larger ones as they are sent, unless
+    // they have their last upload's size: most likely the same bytes saved again, which send nothing.
     std::optional<Bytes> bytes;
     std::optional<StreamedFile> streamed;
-    if (size <= kHashedFirst) {
+    const bool same_size = entry && entry->stamp && entry->stamp->size == size;
+    if (size <= kHashedFirst || same_size) {
         ::close(fd);
         auto read = file::read_bounded(path.string(), largest_design + 1);
         if (!read) return err(std::move(read).error());

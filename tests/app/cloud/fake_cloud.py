@@ -42,8 +42,9 @@ A record is {"id", "name", "sha256", "revision", "updated_at"}. The admin door c
                          file or gives it new content and the next revision
   POST /_admin/delete    {"id": I}: the file is gone
   POST /_admin/slow_changes {"seconds": S}: every changing file request takes S seconds longer
-  GET  /_admin/state     {"files": [records with "size", "content"], "overlaps": N}: N changing file
-                         requests began while another was being answered
+  GET  /_admin/state     {"files": [records with "size", "content"], "overlaps": N, "cut_bytes": B}: N
+                         changing file requests began while another was being answered; B bytes came
+                         in bodies that ended early
 """
 import argparse
 import base64
@@ -77,6 +78,7 @@ class State:
         self.changing = 0
         self.change_delay = 0.0  # changing file requests being answered now
         self.overlaps = 0  # changing file requests that began while another was being answered
+        self.cut_bytes = 0  # bytes of the bodies that ended before their Content-Length
         self.next_id = 1
 
     def record(self, file_id):
@@ -188,6 +190,8 @@ class Handler(BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         if len(body) < length:
             # The client stopped before its body was complete: no request, as for any HTTP server.
+            with state.lock:
+                state.cut_bytes += len(body)
             self.close_connection = True
             return
         path, _, query = self.path.partition("?")
@@ -212,7 +216,8 @@ class Handler(BaseHTTPRequestHandler):
                     for i in state.files:
                         files.append(dict(state.record(i), size=len(state.files[i]["content"]),
                                           content=state.files[i]["content"].decode("utf-8", "replace")))
-                    return self.json_answer(200, {"files": files, "overlaps": state.overlaps})
+                    return self.json_answer(200, {"files": files, "overlaps": state.overlaps,
+                                                  "cut_bytes": state.cut_bytes})
                 elif path == "/_admin/sign_in":
                     state.sign_in = {**state.sign_in, **request}
                 elif path == "/_admin/code":

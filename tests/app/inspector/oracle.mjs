@@ -22,7 +22,8 @@ import { STROKE_CASES } from './stroke_cases.mjs';
 // must compute to `family`; `paint: {threshold, share}` compares the pictures; `untransformed` names probes
 // measured in Chromium with their rotation, scale and transform off (the layout box, which Olvik's boxes
 // give); `fonts` gives the design the machine's installed families; `lines` and `ellipsis` check the line
-// boxes of a probe's text; `attributes` says the steps write attributes (a vector's paint), not declarations.
+// boxes of a probe's text, and `middles` where its lines sit in its box; `attributes` says the steps write
+// attributes (a vector's paint), not declarations.
 const CASES = [
   {
     name: 'a colour with alpha typed into Fill',
@@ -243,8 +244,8 @@ const RUN = GROUPS[group] || CASES;
 
 // The answers of the script's steps, by step text.
 function run(fixture, steps, panel, picture, fonts) {
-  const all = [...steps.map(String), ...(picture ? [`dump picture ${picture}`] : []), 'dump styles', 'dump boxes',
-    'dump undo', 'dump export'];
+  const all = [...steps.map(String), ...(picture ? [`dump picture ${picture}`] : []), 'dump lines', 'dump styles',
+    'dump boxes', 'dump undo', 'dump export'];
   const before = ['dump styles', 'dump boxes'];
   const text = [...before, ...all].join('; ');
   const out = execFileSync(script, ['--target', 'inspector', ...(panel ? [] : ['--core']), ...(fonts ? ['--fonts'] : []), '--fake-clock',
@@ -256,6 +257,7 @@ function run(fixture, steps, panel, picture, fonts) {
   return {
     before: results[0].result,
     boxes_before: results[1].result,
+    lines: results[results.length - 5].result,
     styles: results[results.length - 4].result,
     boxes: results[results.length - 3].result,
     undo: results[results.length - 2].result,
@@ -364,6 +366,33 @@ try {
         return out;
       }, [c.lines || {}, c.ellipsis || []]);
       problems.push(...lines);
+      // Where the text sits in its box: the middle of each of Chromium's line boxes (its text rects on one
+      // line) from the top of the probe's border box, against Olvik's lines, within a pixel.
+      const middles = await page.evaluate((wanted) => {
+        const out = {};
+        for (const probe of wanted) {
+          const element = document.querySelector(`[data-probe="${probe}"]`);
+          const top = element.getBoundingClientRect().top;
+          const range = document.createRange();
+          range.selectNodeContents(element);
+          const rows = new Map();
+          for (const r of range.getClientRects()) {
+            if (r.width === 0) continue;
+            const key = Math.round(r.top);
+            const row = rows.get(key) || { top: r.top, bottom: r.bottom };
+            row.top = Math.min(row.top, r.top);
+            row.bottom = Math.max(row.bottom, r.bottom);
+            rows.set(key, row);
+          }
+          out[probe] = [...rows.values()].map((row) => (row.top + row.bottom) / 2 - top);
+        }
+        return out;
+      }, c.middles || []);
+      for (const [probe, theirs] of Object.entries(middles)) {
+        const ours = got.lines[probe] || [];
+        if (ours.length !== theirs.length || ours.some((v, i) => Math.abs(v - theirs[i]) > 1))
+          problems.push(`${probe}'s lines sit at [${ours.map((v) => v.toFixed(1))}] in Olvik, [${theirs.map((v) => v.toFixed(1))}] in Chromium`);
+      }
       if (c.artboard) {
         const roots = await page.evaluate(() => [...document.querySelectorAll('body > *')]
           .filter((e) => !e.hasAttribute('data-probe') && !e.querySelector('[data-probe]'))

@@ -2,7 +2,8 @@
 // style toggle, case, alignment, wrap, One line, spacing and indent, two families that are not CSS
 // identifiers, and Left to right under an rtl parent. `computed` names Chromium's computed values;
 // `lines` the number of line boxes Chromium gives a probe's text, `ellipsis` a probe whose text
-// overflows its box (so its ellipsis shows). Every probe's box must also be where Olvik puts it.
+// overflows its box (so its ellipsis shows), `middles` probes whose lines must sit where Chromium's do.
+// Every probe's box must also be where Olvik puts it.
 //
 // Left out, a known deviation: clamps of two or more lines. Chromium clamps on `-webkit-line-clamp`
 // only under `display: -webkit-box`, which the truncate choice does not write.
@@ -31,6 +32,38 @@ export const TEXT_CASES = [
     name: 'Title case',
     steps: steps('plain', 'pick text-case "Title case"'),
     computed: { plain: { 'text-transform': 'capitalize' } },
+  },
+  {
+    name: 'Lowercase',
+    steps: steps('plain', 'pick text-case Lowercase'),
+    computed: { plain: { 'text-transform': 'lowercase' } },
+  },
+  {
+    name: 'Tabular Numbers',
+    steps: steps('digits', 'click more-text', 'click font-variants-0'),
+    computed: { digits: { 'font-variant-numeric': 'tabular-nums' } },
+  },
+  {
+    name: 'Small Caps',
+    steps: steps('plain', 'click more-text', 'click font-variants-1'),
+    computed: { plain: { 'font-variant-caps': 'small-caps' } },
+  },
+  {
+    name: 'Dashed line style under an underline',
+    steps: steps('styled', 'click more-text', 'pick decoration-style Dashed'),
+    computed: { styled: { 'text-decoration-style': 'dashed' } },
+  },
+  {
+    name: 'Bottom in a box taller than its text',
+    steps: steps('tall', 'click text-valign-2'),
+    computed: { tall: { 'align-content': 'end' } },
+    middles: ['tall'],
+  },
+  {
+    name: 'Middle in a flex column',
+    steps: steps('column', 'click text-valign-1'),
+    computed: { column: { 'justify-content': 'center' } },
+    middles: ['column'],
   },
   { name: 'Align Center', steps: steps('plain', 'click text-align-1'), computed: { plain: { 'text-align': 'center' } } },
   { name: 'Align Right', steps: steps('plain', 'click text-align-2'), computed: { plain: { 'text-align': 'right' } } },
@@ -70,6 +103,7 @@ export const TEXT_CASES = [
     name: 'Line height',
     steps: steps('plain', ...typed('line-height', '2')),
     computed: { plain: { 'line-height': '28px' } },
+    middles: ['plain'],
   },
   {
     name: 'Font size',

@@ -326,6 +326,12 @@ TEST_F(TextSection, FontSelectsOverAThemeWithFontTokens) {
     inspector_->setFocus();
     settle();
     EXPECT_EQ(family_input()->text(), "Open Sans");
+    // Escape brings it back too, the line keeping the focus.
+    type_family("zzz");
+    ASSERT_TRUE(ui_test::key("escape").ok());
+    settle();
+    EXPECT_EQ(family_input()->text(), "Open Sans");
+    EXPECT_TRUE(family_input()->hasFocus());
     type_family(QString::fromUtf8("heading \u00B7 token"));
     ASSERT_TRUE(ui_test::key("enter").ok());
     settle();

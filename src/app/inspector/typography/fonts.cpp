@@ -9,7 +9,8 @@
 #include <QListView>
 #include <QPaintEvent>
 
-#include <unordered_set>
+#include <algorithm>
+#include <charconv>
 
 #include "app/controls/frames.h"
 #include "app/inspector/inspector.h"
@@ -90,20 +91,6 @@ std::string first_family(std::string_view list) {
     return std::string(list.substr(begin, end - begin));
 }
 
-// The lower-cased installed names, made once for each list the resolver holds.
-const std::unordered_set<std::string>& lowered(const std::vector<std::string>& installed) {
-    static const std::vector<std::string>* of = nullptr;
-    static std::size_t size = 0;
-    static std::unordered_set<std::string> names;
-    if (of != &installed || size != installed.size()) {
-        names.clear();
-        for (const std::string& name : installed) names.insert(design_core::ascii_lower(name));
-        of = &installed;
-        size = installed.size();
-    }
-    return names;
-}
-
 }  // namespace
 
 std::string css_family(std::string_view name) {
@@ -151,8 +138,9 @@ std::vector<std::string> family_items(const Editor& editor, std::optional<NodeId
         if (auto item = token_item(token.name)) items.push_back(*item);
     if (first) {
         const std::string family = shown_family(editor, *first);
+        const auto same = [&family](const std::string& name) { return design_core::ascii_iequals(name, family); };
         if (!family.empty() && !family.ends_with(TOKEN_SUFFIX) && !design_core::ascii_iequals(family, "system-ui") &&
-            lowered(installed).count(design_core::ascii_lower(family)) == 0)
+            std::none_of(installed.begin(), installed.end(), same))
             items.push_back(family);
     }
     items.emplace_back("system-ui");
@@ -175,9 +163,11 @@ std::optional<int> node_weight(const Editor& editor, NodeId id) {
     if (span.kind == design_core::ops::SpanValue::Kind::Uniform) {
         std::string_view text = design_core::trim_ws(span.value);
         if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-        if (!text.empty() && text.size() <= 6 &&
-            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return std::stoi(std::string(text));
+        int weight = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), weight);
+        if (!text.empty() && text.front() >= '0' && text.front() <= '9' && error == std::errc() &&
+            end == text.data() + text.size())
+            return weight;
     }
     const design_core::Computed* computed = editor.layout ? editor.layout->computed(id) : nullptr;
     if (computed == nullptr) return std::nullopt;
@@ -236,19 +226,22 @@ class ReturnTakesTyped final : public QObject {
     std::function<void()> take_;
 };
 
-// A line left without a pick shows the node's family again.
+// A line left without a pick, or escaped, shows the node's family again.
 class ShowsAgainWhenLeft final : public QObject {
   public:
-    ShowsAgainWhenLeft(Inspector& inspector, QObject* parent) : QObject(parent), inspector_(inspector) {}
+    ShowsAgainWhenLeft(Inspector& inspector, std::function<void()> restore, QObject* parent)
+        : QObject(parent), inspector_(inspector), restore_(std::move(restore)) {}
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::FocusOut) inspector_.render();
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) restore_();
         return false;
     }
 
   private:
     Inspector& inspector_;
+    std::function<void()> restore_;
 };
 
 }  // namespace
@@ -281,7 +274,13 @@ FamilySelect::FamilySelect(Inspector& inspector, QWidget* parent)
     font.setPixelSize(12);
     edit->setFont(font);
     // The combo box is its line's focus proxy: the focus leaves through it.
-    combo_->installEventFilter(new ShowsAgainWhenLeft(inspector, combo_));
+    combo_->installEventFilter(new ShowsAgainWhenLeft(
+        inspector,
+        [this] {
+            const std::optional<NodeId> first = inspector_.first_id();
+            combo_->lineEdit()->setText(first ? QString::fromStdString(shown_family(*inspector_.editor(), *first)) : QString());
+        },
+        combo_));
     // The combo box hands its palette to its line: both clear, on every palette.
     QPalette clear = combo_->palette();
     clear.setColor(QPalette::Base, Qt::transparent);

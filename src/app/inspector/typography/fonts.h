@@ -89,7 +89,7 @@ class FamilySelect final : public QWidget {
         std::string shown;
         bool operator==(const ItemsKey&) const = default;
     };
-    ItemsKey items_key_{~std::uint64_t{0}};
+    ItemsKey items_key_{~std::uint64_t{0}, nullptr, 0, {}};
     std::vector<std::string> items_;
     std::uint64_t items_set_ = 0;
     bool refreshing_ = false;

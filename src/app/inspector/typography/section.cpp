@@ -36,16 +36,17 @@ class StateCache {
     bool read_ = false;
 };
 
-QWidget* side_by_side(QWidget* grows, QWidget* fixed) {
+// One row of two controls, the one that `grows` taking the width the other leaves.
+QWidget* side_by_side(QWidget* left, QWidget* right, bool left_grows) {
     auto* row = new QWidget();
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    grows->setParent(row);
-    fixed->setParent(row);
-    fixed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    layout->addWidget(grows, 1);
-    layout->addWidget(fixed, 0);
+    left->setParent(row);
+    right->setParent(row);
+    (left_grows ? right : left)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layout->addWidget(left, left_grows ? 1 : 0);
+    layout->addWidget(right, left_grows ? 0 : 1);
     return row;
 }
 
@@ -103,7 +104,7 @@ Section* render_text(Inspector& inspector) {
             if (index == 1) panel->set({{"text-decoration-line", on ? "none" : "underline"}});
             if (index == 2) panel->set({{"text-decoration-line", on ? "none" : "line-through"}});
         });
-    section.add_row(side_by_side(align, styles));
+    section.add_row(side_by_side(align, styles, true));
     // 5: where the text sits in its box.
     section.add_row(inspector.segmented(
         QStringLiteral("text-valign"),
@@ -179,12 +180,7 @@ Section* render_text(Inspector& inspector) {
             if (panel->syncing()) return;
             panel->apply_each(direction_changes(*panel->editor(), value == "rtl"));
         });
-    section.add_row(side_by_side(direction, variants), expanded);
-    // Variants first, then the direction, as the row reads.
-    if (auto* row = qobject_cast<QHBoxLayout*>(direction->parentWidget()->layout())) {
-        row->removeWidget(variants);
-        row->insertWidget(0, variants, 0);
-    }
+    section.add_row(side_by_side(variants, direction, false), expanded);
 
     section.on_refresh([family] { family->refresh(); });
     return &section;

@@ -9,7 +9,8 @@
 //   undo
 // Its dumps: "ui" (the Fields' ids, texts, placeholders, errors and disabled flags, the popups' labels),
 // "styles" (each probe's declarations), "doc" (the document as HTML), "undo" (depth and the last merge key),
-// "boxes" (each probe's laid-out border box, relative to its canvas root), "export" (the HTML export of
+// "boxes" (each probe's laid-out border box, relative to its canvas root), "lines" (the middle of each
+// line of a text probe, from the top of its box), "export" (the HTML export of
 // every top-level layer, one page), "picture PATH" (the first top-level layer alone rendered at scale 1,
 // written as a PNG).
 #include <QApplication>
@@ -171,6 +172,24 @@ const TargetRegistration inspector_target(Target{
               const design_core::LayoutBox* root = editor.layout->get(root_of(editor, id));
               if (box == nullptr || root == nullptr) continue;
               out[name] = Json::array({box->rect.x - root->rect.x, box->rect.y - root->rect.y, box->rect.w, box->rect.h});
+          }
+          return out;
+      }},
+     {"lines",
+      [](Run& run, const Args&) -> Result<Json> {
+          inspector::Inspector* panel = inspector_of(run);
+          if (panel == nullptr) return design_core::err("the window is not the inspector target");
+          Editor& editor = *panel->editor();
+          editor.ensure_layout();
+          // Each text probe's line boxes: the middle of each line from the top of the probe's border box.
+          Json out = Json::object();
+          for (const auto& [name, id] : probes(editor)) {
+              const design_core::LayoutBox* box = editor.layout->get(id);
+              if (box == nullptr || !box->text || !box->text->layout) continue;
+              Json middles = Json::array();
+              for (const design_core::TextLine& line : box->text->layout->lines)
+                  middles.push_back(box->text->y - box->rect.y + line.top + line.height / 2);
+              out[name] = middles;
           }
           return out;
       }},
