@@ -126,7 +126,9 @@ TEST_F(SaveRoad, OneDerivationOverManySavesAndANewSaltAfterTheKeyChanges) {
     std::uint64_t before = design_file::FileKey::derivations();
     std::vector<design_file::Salt> salts;
     for (int save = 0; save < 100; ++save) {
-        if (save == 60) ASSERT_TRUE(keyring->set("second document key").ok());
+        if (save == 60) {
+            ASSERT_TRUE(keyring->set("second document key").ok());
+        }
         SaveWork work{std::nullopt, snapshot(static_cast<std::uint64_t>(save)), path("design.olvik"), keyring->current(), {}};
         if (reuse_key(slot, keyring->generation())) work.reused = std::move(slot);
         auto done = save_in_background(std::move(work));

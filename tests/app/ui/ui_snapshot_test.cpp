@@ -413,7 +413,9 @@ TEST_F(UiSnapshot, EachStateShowsInTheDumpAndThePicture) {
              // The first free port of the ten from 7331.
              EXPECT_GE(*seen.server_port, 7331);
              EXPECT_LT(*seen.server_port, 7341);
-             if (port_was_free) EXPECT_EQ(*seen.server_port, 7331);
+             if (port_was_free) {
+                 EXPECT_EQ(*seen.server_port, 7331);
+             }
              EXPECT_TRUE(seen.health.has_value()) << "nothing answered /health during the run";
              EXPECT_FALSE(fs::exists(connection));
          }},
