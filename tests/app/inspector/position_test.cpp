@@ -135,6 +135,19 @@ TEST_F(PositionModes, AbsoluteKeepsEachChildWhereItWasAndInFlowTakesItBack) {
     EXPECT_EQ(depth(), steps);
 }
 
+TEST_F(PositionModes, AbsoluteKeepsTheSizeOfBoxesThatFilledTheirParent) {
+    open(R"(<div style="width: 300px; padding: 10px"><div style="border: 3px solid; padding: 4px">)"
+         R"(<p data-probe="text" style="margin: 0; padding: 6px">A line of text long enough to wrap in the box once or twice over</p>)"
+         R"(<div data-probe="frame" style="padding: 5px; border: 2px solid"><div style="height: 10px"></div></div>)"
+         R"(<div data-probe="cbox" style="box-sizing: content-box; padding: 5px; border: 2px solid"><div style="height: 10px"></div></div>)"
+         R"(</div></div>)");
+    const design_core::Rect text = box("text"), frame = box("frame"), cbox = box("cbox");
+    choose({"text", "frame", "cbox"}, Mode::Absolute);
+    expect_same_box(box("text"), text, "text");
+    expect_same_box(box("frame"), frame, "frame");
+    expect_same_box(box("cbox"), cbox, "content-box frame");
+}
+
 TEST_F(PositionModes, FlipsReadFromScaleAndWriteBothFactors) {
     using inspector::layout::Flips;
     using inspector::layout::flips_of;

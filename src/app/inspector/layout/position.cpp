@@ -9,6 +9,7 @@
 #include "app/inspector/inspector.h"
 #include "app/kit/icons.h"
 #include "app/kit/theme.h"
+#include "design-core/compute/computed.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"
 
@@ -101,24 +102,38 @@ std::optional<float> scale_factor(std::string_view piece) {
 
 float along(design_core::Point point, Coordinate axis) { return axis == Coordinate::X ? point.x : point.y; }
 
-// `make_absolute` measures `left` and `top` to the border box, but an absolute box's margins come
-// after its insets: a node with a left or top margin would jump by it. The insets are measured again
-// from the layout before the switch, less the margins.
-void keep_margins_out(Editor& editor, NodeId id) {
+// What `make_absolute` leaves out of keeping a node where and as large as it was laid out: an absolute
+// box's margins come after its insets, so a left or top margin would move it by as much; and a text, or
+// a content-box node, whose width followed its container would shrink to its content or grow by its
+// padding and border. The insets and that width are measured again from the layout before the switch
+// (`before`: the node's style then).
+void keep_in_place(Editor& editor, NodeId id, const design_core::Style& before) {
     const design_core::LayoutBox* box = editor.layout->get(id);
     const Node* node = editor.document.get(id);
     if (box == nullptr || node == nullptr || !node->parent) return;
-    // An auto margin of an absolute box with its insets and size set comes out as 0.
-    const float left_margin = node->style.get("margin-left") == "auto" ? 0 : box->margin[3];
-    const float top_margin = node->style.get("margin-top") == "auto" ? 0 : box->margin[0];
-    if (left_margin == 0 && top_margin == 0) return;
-    const design_core::ops::LayoutResults& results = editor.layout->results();
-    const std::optional<design_core::ops::LaidOutBox> block =
-        results.get(design_core::ops::containing_block(editor.document, results, *node->parent));
-    const design_core::Point origin = block ? block->padding_origin() : design_core::Point{};
     design_core::Style& style = editor.document.node_mut(id)->style;
-    design_core::ops::put_px(style, Longhand::Left, design_core::ops::round2(box->rect.x - origin.x - left_margin));
-    design_core::ops::put_px(style, Longhand::Top, design_core::ops::round2(box->rect.y - origin.y - top_margin));
+    // An auto margin of an absolute box with its insets and size set comes out as 0.
+    const float left_margin = before.get("margin-left") == "auto" ? 0 : box->margin[3];
+    const float top_margin = before.get("margin-top") == "auto" ? 0 : box->margin[0];
+    if (left_margin != 0 || top_margin != 0) {
+        const design_core::ops::LayoutResults& results = editor.layout->results();
+        const std::optional<design_core::ops::LaidOutBox> block =
+            results.get(design_core::ops::containing_block(editor.document, results, *node->parent));
+        const design_core::Point origin = block ? block->padding_origin() : design_core::Point{};
+        design_core::ops::put_px(style, Longhand::Left, design_core::ops::round2(box->rect.x - origin.x - left_margin));
+        design_core::ops::put_px(style, Longhand::Top, design_core::ops::round2(box->rect.y - origin.y - top_margin));
+    }
+    const design_core::Computed* computed = editor.layout->computed(id);
+    const bool content_box = computed != nullptr && computed->layout.box_sizing == box_layout::BoxSizing::ContentBox;
+    if (design_core::ops::width_follows_container(before)) {
+        const float sides = content_box ? box->padding[1] + box->padding[3] + box->border[1] + box->border[3] : 0;
+        design_core::ops::put_px(style, Longhand::Width, design_core::ops::round2(std::max(0.0f, box->rect.w - sides)));
+    }
+    const Dim* height = before.height();
+    if (height != nullptr && height->is(Dim::Kind::Pct)) {
+        const float sides = content_box ? box->padding[0] + box->padding[2] + box->border[0] + box->border[2] : 0;
+        design_core::ops::put_px(style, Longhand::Height, design_core::ops::round2(std::max(0.0f, box->rect.h - sides)));
+    }
 }
 
 }  // namespace
@@ -159,8 +174,9 @@ void set_position_mode(Editor& editor, const std::vector<NodeId>& ids, Mode mode
         if (node == nullptr) continue;
         if (mode == Mode::Absolute) {
             // A canvas root or a node without layout stays as it was.
+            const design_core::Style before = node->style;
             if (editor.layout && design_core::ops::make_absolute(document, editor.layout->results(), id).ok())
-                keep_margins_out(editor, id);
+                keep_in_place(editor, id, before);
             continue;
         }
         design_core::Style style = moved_style(*node, mode);
