@@ -159,3 +159,13 @@ for (const fit of ['Stretch', 'Fit', 'Crop', 'Shrink to fit', 'Original size']) 
     });
   }
 }
+// A focus the popup does not offer, from the document: edges with offsets.
+POSITION_CASES.push({
+  name: 'fit Original size under a focus of right 10px bottom 5px',
+  html: framed.replace('height: 120px"', 'height: 120px; object-position: right 10px bottom 5px"'),
+  panel: true,
+  steps: ['select img', 'pick object-fit "Original size"'],
+  expect: { img: ['object-position: right 10px bottom 5px'] },
+  depth: 1,
+  paint: PAINT,
+});
