@@ -1,6 +1,7 @@
 // The `inspector` target: the Design panel of a design opened from an HTML file (`--open FIXTURE.html`,
 // its elements marked with `data-probe`), the whole window being the panel. With `--core` the panel is
-// the inspector's core alone with one section of a Field for every key of its table.
+// the inspector's core alone with one section of a Field for every key of its table; with `--fonts` the
+// design knows the machine's installed families (else none).
 //   select PROBE...      (selects the elements with those data-probe values, in that order)
 //   pick ID LABEL        (opens the popup ID and picks the option labelled LABEL)
 //   scrub KEY DX         (drags the caption of the Field of KEY by DX px)
@@ -17,7 +18,6 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollArea>
 
 #include <algorithm>
 #include <charconv>
@@ -83,7 +83,9 @@ const TargetRegistration inspector_target(Target{
     [](Run& run) -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<QWidget>();
         window->setObjectName("window");
-        EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+        // The machine's installed families with --fonts, else none.
+        EditorHandle editor = Editor::create(run.flags.count("fonts") > 0 ? EditorSetup{}
+                                                                          : EditorSetup{std::vector<std::string>{}});
         if (run.fake_clock) editor->clock.set(Instant{});
         if (!run.open.empty()) {
             Result<std::string> html = read_text_file(run.open);
@@ -213,11 +215,7 @@ inspector::Field* field_of(inspector::Inspector& panel, const std::string& key) 
     if (inspector::find_spec(key) == nullptr) return nullptr;
     for (const QPointer<inspector::Field>& field : panel.fields_of(key)) {
         if (!field || !field->isVisible()) continue;
-        // Scrolled into view, where a person would bring it before using it.
-        if (auto* scroll = panel.findChild<QScrollArea*>("inspector-scroll")) {
-            scroll->ensureWidgetVisible(field, 8, 8);
-            ui_test::settle();
-        }
+        scroll_into_view(field);
         return field;
     }
     return nullptr;
@@ -243,6 +241,7 @@ const StepRegistration pick_step("pick", "pick ID LABEL", [](Run& run, const Arg
     if (args.size() != 2) return design_core::err("pick needs a popup id and a label");
     auto* popup = panel->findChild<inspector::Popup*>(QString::fromStdString(args[0]));
     if (popup == nullptr || !popup->isVisible()) return design_core::err("no popup " + args[0]);
+    scroll_into_view(popup);
     ui_test::click(popup);
     auto chosen = ui_test::choose_menu(args[1]);
     if (!chosen.ok()) return design_core::err(chosen.error());
