@@ -75,6 +75,12 @@ def main():
             if wait_for(lambda: width_field() == "Mixed") != True:
                 failures.append(f"Bottom did not make the sides differ: {width_field()}")
 
+            # The Export section is the panel's last: the wheel over the panel brings it into view.
+            x, y = centre(script.step("dump inspector-scroll"))
+            for _ in range(30):
+                if script.step("dump copy-png")["geometry"][1] + 24 < SIZE[1] - 8:
+                    break
+                xdotool(env, "mousemove", "--window", window, str(x), str(y), "click", "5")
             click("copy-png")
             if not wait_for(lambda: "Copied as PNG" in script.step("dump workspace")["notices"], timeout=10):
                 failures.append(f"no \"Copied as PNG\": {script.step('dump workspace')['notices']}")
