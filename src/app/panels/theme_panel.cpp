@@ -52,6 +52,10 @@ class TokenScroll final : public QScrollArea {
         QScrollArea::resizeEvent(event);
         if (auto* list = static_cast<TokenList*>(widget())) list->place(viewport()->width());
     }
+    void scrollContentsBy(int dx, int dy) override {
+        QScrollArea::scrollContentsBy(dx, dy);
+        if (auto* list = static_cast<TokenList*>(widget())) list->reveal();
+    }
 };
 
 // The header: the count, painted, and the add button, with the sidebar's border along the top.
@@ -251,12 +255,8 @@ void ThemePanel::render() {
     const std::vector<Token> current = tokens();
     static_cast<PanelHeader*>(header_)->set_text(QString::fromStdString(count_text(current.size())));
     list_->show_tokens(current);
-    if (editing_ && editing_->frame) {
-        if (TokenRow* row = list_->row(editing_->name)) {
-            row->set_edit(editing_->frame, editing_->is_value);
-            scroll_->ensureWidgetVisible(row, 0, 4);
-        }
-    }
+    if (editing_ && editing_->frame)
+        if (TokenRow* row = list_->row(editing_->name)) row->set_edit(editing_->frame, editing_->is_value);
 }
 
 void ThemePanel::picked(const std::string& name, std::optional<paint::Hsla> color) {

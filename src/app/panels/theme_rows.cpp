@@ -170,10 +170,14 @@ const QFont& TokenCell::cell_font(bool is_value) {
 void TokenCell::set_text(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    wanted_.reset();
     update();
 }
 
-int TokenCell::wanted_width() const { return QFontMetrics(cell_font(is_value_)).horizontalAdvance(text_) + 1; }
+int TokenCell::wanted_width() const {
+    if (!wanted_) wanted_ = QFontMetrics(cell_font(is_value_)).horizontalAdvance(text_) + 1;
+    return *wanted_;
+}
 
 void TokenCell::paintEvent(QPaintEvent*) {
     const kit::Theme& theme = kit::theme();
@@ -424,13 +428,14 @@ void TokenList::show_tokens(const std::vector<Token>& tokens) {
                 rows_.erase(found);
             } else {
                 row = new TokenRow(panel_, token->name, this);
+                // Hidden until `reveal`, also when the list itself shows later.
+                row->hide();
                 ++rows_made_;
             }
             row->show_token(*token, kind, panel_.users(token->name), selected == token->name);
             row->set_picker(kind == TokenKind::Color ? panel_.picker(token->name) : nullptr);
             const bool edited = editing && editing->name == token->name && editing->frame;
             row->set_edit(edited ? editing->frame.data() : nullptr, edited && editing->is_value);
-            row->show();
             kept.emplace(token->name, row);
             order_.push_back(row);
         }
@@ -469,6 +474,16 @@ void TokenList::place(int width) {
         y += inset;
     }
     resize(width, y);
+    reveal();
+}
+
+void TokenList::reveal() {
+    const QWidget* view = parentWidget();
+    if (view == nullptr) return;
+    const int top = -this->y() - view->height();
+    const int bottom = -this->y() + 2 * view->height();
+    for (TokenRow* row : order_)
+        if (row->isHidden() && row->y() + row_height >= top && row->y() <= bottom) row->show();
 }
 
 void TokenList::paintEvent(QPaintEvent*) {

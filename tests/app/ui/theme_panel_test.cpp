@@ -584,6 +584,14 @@ TEST_F(ThemePanelTest, AnAddedTokenFarDownIsOpenAndInView) {
     open();
     QScrollArea* scroll = panel()->scroll();
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    // Rows far from the view are made but shown only as they near it.
+    EXPECT_TRUE(row("--color-c0")->isVisible());
+    EXPECT_FALSE(row("--color-c119")->isVisible());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_TRUE(row("--color-c119")->isVisible());
+    EXPECT_NE(find("token-name---color-c119"), nullptr);
+    scroll->verticalScrollBar()->setValue(0);
     click(find("add-token"));
     ASSERT_TRUE(choose_menu("Token").ok());
     settle();
