@@ -19,17 +19,11 @@
 #include "app/panels/theme_rows.h"
 #include "app/workspace/layout.h"
 #include "design-core/color/color.h"
+#include "design-core/css/value.h"
 
 namespace olvik::theme_panel {
 
 namespace {
-
-std::string_view trim_ascii(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::string_view strip_dash_pairs(std::string_view text) {
     while (text.starts_with("--")) text.remove_prefix(2);
@@ -226,7 +220,7 @@ void ThemePanel::ensure_synced() {
         if (TokenKind::of(token.name, token.value) != TokenKind::Color) continue;
         std::optional<design_core::Color> color;
         if (const std::optional<std::string> resolved = theme.resolve_depth(token.value, 0)) {
-            auto parsed = design_core::Color::parse(trim_ascii(*resolved));
+            auto parsed = design_core::Color::parse(design_core::trim_ws(*resolved));
             if (parsed.ok()) color = parsed.value();
         }
         Picker& entry = pickers_[token.name];

@@ -19,6 +19,7 @@
 #include "app/panels/shown_text.h"
 #include "app/workspace/layout.h"
 #include "design-core/css/length.h"
+#include "design-core/css/value.h"
 
 using olvik::panels::shown_text;
 
@@ -30,13 +31,6 @@ constexpr int preview_size = 16;
 constexpr int inset = 4;  // the rows' wrapper, either side
 constexpr int pad = 6;    // inside a row
 constexpr int gap = 6;
-
-std::string_view trim_ascii(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 QFont pixel_font(const QFont& base, int pixels, int weight = 400) {
     QFont font = base;
@@ -71,7 +65,7 @@ std::optional<float> length_px(std::string_view value) {
 
 Preview preview_of(const design_core::Theme& theme, std::string_view value, TokenKind kind) {
     const std::optional<std::string> resolved_text = theme.resolve_depth(value, 0);
-    const std::string_view resolved = resolved_text ? trim_ascii(*resolved_text) : std::string_view();
+    const std::string_view resolved = resolved_text ? design_core::trim_ws(*resolved_text) : std::string_view();
     Preview preview;
     const auto text = [&](const char16_t* shown, bool strong) {
         preview.shape = Preview::Shape::Text;

@@ -146,7 +146,9 @@ class ThemePanelTest : public ::testing::Test {
         click(row(name)->name_cell(), 2);
         ASSERT_TRUE(panel()->editing().has_value());
         type(text);
-        if (keys != nullptr) ASSERT_TRUE(key(keys).ok());
+        if (keys != nullptr) {
+            ASSERT_TRUE(key(keys).ok());
+        }
         settle();
     }
     void edit_value(const std::string& name, const QString& text) {
