@@ -421,6 +421,10 @@ TEST_F(ThemePanelTest, ADragThroughGreyAndBackEndsWithItsHue) {
     ASSERT_TRUE(editor_->undo());
     settle();
     expect_near(*picker->color(), {0.6f, 1, 0.5f, 1});
+    // A pick, then the same token typed: the typed value shows.
+    pick("--color-brand", {0.3f, 1, 0.5f, 1});
+    edit_value("--color-brand", "#00FF00");
+    expect_near(*picker->color(), {1.0f / 3, 1, 0.5f, 1});
 }
 
 // ---- The list ----
