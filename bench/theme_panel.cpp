@@ -125,7 +125,7 @@ void BM_FirstList(benchmark::State& state) {
     for (auto _ : state) {
         auto* host = new QWidget;
         host->resize(248, 800);
-        auto* panel = new theme_panel::ThemePanel(t.editor, nullptr, host);
+        auto* panel = new theme_panel::ThemePanel(t.editor, host);
         panel->resize(248, 800);
         host->show();
         (void)QTest::qWaitForWindowExposed(host);

@@ -132,8 +132,7 @@ std::string short_label(std::string_view name, TokenKind kind) {
 
 // ---- Panel ----
 
-ThemePanel::ThemePanel(EditorHandle editor, QPointer<QWidget> focus, QWidget* parent)
-    : QWidget(parent), editor_(std::move(editor)), focus_(std::move(focus)) {
+ThemePanel::ThemePanel(EditorHandle editor, QWidget* parent) : QWidget(parent), editor_(std::move(editor)) {
     setObjectName("theme-panel");
     // The focus handle: an edit confirmed with Enter hands the keyboard back here.
     setFocusPolicy(Qt::ClickFocus);
