@@ -16,6 +16,7 @@
 #include "design-core/components/edit.h"
 #include "design-core/ops/style.h"
 #include "design-core/ops/tokens.h"
+#include "shaders/catalog.h"
 
 namespace olvik {
 
@@ -374,11 +375,13 @@ Change switch_preset(const ShaderFills& fills, std::size_t shader, std::size_t p
     };
 }
 
-Change apply_preset(const ShaderFills& fills, std::size_t shader, std::size_t preset) {
-    return [&fills, shader, preset](ShaderSpec& spec) {
-        std::optional<ShaderSpec> values = fills.preset_spec(shader, preset);
-        if (!values) return;
-        for (const auto& [name, value] : values->params.items()) spec.set(name, value);
+Change apply_preset(std::size_t preset) {
+    return [preset](ShaderSpec& spec) {
+        // Each fill takes its own shader's preset at that position, so that a selection of several
+        // shaders gets what each one's list shows; a position past the list sets nothing.
+        const ::shaders::Shader* shader = ::shaders::catalog().shader(spec.id);
+        if (shader == nullptr || preset >= shader->presets.size()) return;
+        for (const auto& [name, value] : shader->presets[preset].params.items()) spec.set(name, value);
     };
 }
 

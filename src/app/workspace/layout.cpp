@@ -445,6 +445,7 @@ void Workspace::build_layout() {
     column->addLayout(separator_row);
     shaders_ = new IconButton("tool-shaders", "icons/blend.svg", tool_button_size);
     shaders_->setToolTip(QStringLiteral("Shaders"));
+    shaders_->setAccessibleDescription(QStringLiteral("tool-shaders"));
     connect(shaders_, &QToolButton::clicked, this, [this] { shader_picker::open(editor_, window_.data()); });
     column->addWidget(shaders_);
 
