@@ -25,11 +25,6 @@ Editor::ThemeChange rename_token(std::string old_name, std::string new_name);
 Editor::ThemeChange remove_token(std::string name);
 Editor::ThemeChange set_token(std::string name, std::string value);
 
-enum class TokenKind { Color, FontFamily, FontSize, FontWeight, LineHeight, LetterSpacing, Spacing, Radius, Shadow, Size, Opacity, Other };
-// The value a new token of the kind starts with.
-std::string_view default_token_value(TokenKind kind);
-Editor::ThemeChange add_token(std::string name, TokenKind kind);
-
 }  // namespace theme_changes
 
 namespace shader_changes {
@@ -40,10 +35,12 @@ using Change = std::function<void(ShaderSpec&)>;
 Change add_color();
 Change remove_color(std::size_t index);
 Change replace_color(std::size_t index, std::string color);
-// The catalog preset replaces the fill; a non-empty "image" carries over when the new shader takes one.
+// The catalog preset (with the shader's sample picture, as the picker adds it) replaces the fill; a
+// non-empty "image" carries over when the new shader takes one.
 Change switch_preset(const ShaderFills& fills, std::size_t shader, std::size_t preset);
-// Copies every value of the shader's preset into the fill.
-Change apply_preset(const ShaderFills& fills, std::size_t shader, std::size_t preset);
+// Copies every value of preset number `preset` of the fill's own shader into the fill; nothing past the
+// end of its list.
+Change apply_preset(std::size_t preset);
 // The number, or null when it is not finite.
 Change set_number(std::string name, double value);
 Change set_value(std::string name, ::shaders::Json value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/shaders/prepare.h"
 #include "shaders/catalog.h"
 #include "shaders/color.h"
 
@@ -14,15 +15,18 @@ ShaderFills ShaderFills::from_catalog() {
         const ::shaders::Shader* shader = ::shaders::catalog().shader(id);
         return shader ? shader->processor : std::nullopt;
     };
+    // As the picker gives a preset: an image shader with its sample picture as its "image".
     fills.preset_spec = [](std::size_t shader, std::size_t preset) -> std::optional<ShaderSpec> {
         const auto& shaders = ::shaders::catalog().shaders;
         if (shader >= shaders.size() || preset >= shaders[shader].presets.size()) return std::nullopt;
-        return ShaderSpec::from_preset(shaders[shader], preset);
+        ShaderSpec spec = ShaderSpec::from_preset(shaders[shader], preset);
+        if (std::optional<std::string> sample = olvik::shaders::sample_src(shaders[shader])) spec.set("image", *sample);
+        return spec;
     };
     fills.takes_image = [](std::string_view id) {
         const ::shaders::Shader* shader = ::shaders::catalog().shader(id);
-        return shader && std::any_of(shader->controls.begin(), shader->controls.end(), [](const ::shaders::Control& c) {
-                   return c.kind == ::shaders::ControlKind::Image;
+        return shader && std::any_of(shader->uniforms.begin(), shader->uniforms.end(), [](const ::shaders::UniformRule& u) {
+                   return u.kind == ::shaders::RuleKind::Image;
                });
     };
     fills.is_shader_attr = [](std::string_view name) { return ::shaders::is_shader_attr(name); };

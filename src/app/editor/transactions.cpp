@@ -16,6 +16,7 @@
 #include "design-core/components/edit.h"
 #include "design-core/ops/style.h"
 #include "design-core/ops/tokens.h"
+#include "shaders/catalog.h"
 
 namespace olvik {
 
@@ -281,28 +282,6 @@ Editor::ThemeChange set_token(std::string name, std::string value) {
     };
 }
 
-std::string_view default_token_value(TokenKind kind) {
-    switch (kind) {
-        case TokenKind::Color: return "#1D1D1F";
-        case TokenKind::FontFamily: return "system-ui, sans-serif";
-        case TokenKind::FontSize: return "16px";
-        case TokenKind::FontWeight: return "500";
-        case TokenKind::LineHeight: return "24px";
-        case TokenKind::LetterSpacing: return "-0.01em";
-        case TokenKind::Spacing: return "8px";
-        case TokenKind::Radius: return "8px";
-        case TokenKind::Shadow: return "0 1px 3px #0000001A";
-        case TokenKind::Size: return "640px";
-        case TokenKind::Opacity: return "50%";
-        case TokenKind::Other: break;
-    }
-    return "0";
-}
-
-Editor::ThemeChange add_token(std::string name, TokenKind kind) {
-    return set_token(std::move(name), std::string(default_token_value(kind)));
-}
-
 }  // namespace theme_changes
 
 // ---- Shader fills ----
@@ -396,11 +375,13 @@ Change switch_preset(const ShaderFills& fills, std::size_t shader, std::size_t p
     };
 }
 
-Change apply_preset(const ShaderFills& fills, std::size_t shader, std::size_t preset) {
-    return [&fills, shader, preset](ShaderSpec& spec) {
-        std::optional<ShaderSpec> values = fills.preset_spec(shader, preset);
-        if (!values) return;
-        for (const auto& [name, value] : values->params.items()) spec.set(name, value);
+Change apply_preset(std::size_t preset) {
+    return [preset](ShaderSpec& spec) {
+        // Each fill takes its own shader's preset at that position, so that a selection of several
+        // shaders gets what each one's list shows; a position past the list sets nothing.
+        const ::shaders::Shader* shader = ::shaders::catalog().shader(spec.id);
+        if (shader == nullptr || preset >= shader->presets.size()) return;
+        for (const auto& [name, value] : shader->presets[preset].params.items()) spec.set(name, value);
     };
 }
 

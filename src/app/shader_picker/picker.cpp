@@ -121,6 +121,8 @@ class Card final : public QWidget {
     Card(const ::shaders::Shader& shader, std::function<void()> clicked)
         : name_(QString::fromStdString(shader.name)), clicked_(std::move(clicked)) {
         setObjectName(QString::fromStdString("shader-" + shader.id));
+        setAccessibleName(name_);
+        setAccessibleDescription(objectName());
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
         setFont(sized(font(), 12));
