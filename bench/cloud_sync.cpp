@@ -2,8 +2,8 @@
 // - a refresh over 300 unchanged mirror files: the longest the UI thread is held at a time, seen as the
 //   largest gap between the ticks of a 1 ms timer while it runs (goal: under 4 ms);
 // - one 200 MB design uploaded: the memory it adds at its peak, as a multiple of the design's size (goal:
-//   under 1.1), and its time beside `curl -T` of the same file to the same service, same run (goal: within
-//   1.2 times).
+//   under 1.1), and its time beside `curl -T` of the same file to the same service, measured in pairs in
+//   one run (goal: within 1.2 times; `ours_x_curl`).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -25,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/account/account.h"
 #include "app/cloud/cloud.h"
@@ -195,11 +197,35 @@ long status_kib(const char* field) {
     return -1;
 }
 
-void BM_Upload200MB(benchmark::State& state) {
+// The id of the record in a file the service answered with.
+std::string record_id(const fs::path& answer) {
+    std::ifstream in(answer);
+    const nlohmann::json record = nlohmann::json::parse(in, nullptr, false);
+    return record.is_object() && record.contains("id") && record["id"].is_string()
+               ? record["id"].get<std::string>()
+               : "";
+}
+
+void forget(const std::string& id) {
+    if (id.empty()) return;
+    const std::string command = "curl -s -o /dev/null --noproxy '*' -X POST -d '{\"id\": \"" + id + "\"}' " +
+                                service().base + "/_admin/delete";
+    (void)std::system(command.c_str());
+}
+
+// In pairs, one after the other in each round: our upload of a new 200 MB design (a Create, off the UI
+// thread as every upload runs) and `curl -T` of the same file to the same service. Each round's two files
+// are deleted from the service again.
+void BM_Upload200MBBesideCurl(benchmark::State& state) {
     signed_in();
     const fs::path& file = design_of_200mb();
     const double size = static_cast<double>(fs::file_size(file));
-    double added = 0;
+    const fs::path answer = service().folder / "curl-answer.json";
+    const std::string curl = "curl -s -o '" + answer.string() +
+                             "' --noproxy '*' -X POST -H 'Authorization: Bearer " + std::string(kToken) +
+                             "' -H 'Content-Type: application/octet-stream' -T '" + file.string() + "' '" +
+                             service().base + "/files?name=curl'";
+    double added = 0, ours = 0, theirs = 0;
     int round = 0;
     for (auto _ : state) {
         const fs::path mirror = service().folder / ("upload-" + std::to_string(round++));
@@ -210,29 +236,30 @@ void BM_Upload200MB(benchmark::State& state) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = status_kib("VmRSS:");
         auto start = std::chrono::steady_clock::now();
-        // Off the UI thread, as every upload runs.
         std::optional<cloud::Result<cloud::Uploaded>> sent;
         std::thread([&] { sent.emplace(cloud::upload_blocking(copy, mirror, kToken)); }).join();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double mine = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!*sent) state.SkipWithError(sent->error().c_str());
         added = std::max(added, (status_kib("VmHWM:") - before) * 1024.0 / size);
+
+        start = std::chrono::steady_clock::now();
+        if (std::system(curl.c_str()) != 0) state.SkipWithError("curl could not be run");
+        const double peer = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(mine);
+        ours += mine;
+        theirs += peer;
+
+        forget(cloud::Index::load(mirror).entries.count("Big.olvik")
+                   ? cloud::Index::load(mirror).entries.at("Big.olvik").id
+                   : std::string());
+        forget(record_id(answer));
         fs::remove_all(mirror);
     }
     state.counters["added_memory_x_size"] = added;
+    state.counters["ours_ms"] = benchmark::Counter(ours * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["curl_ms"] = benchmark::Counter(theirs * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ours_x_curl"] = theirs > 0 ? ours / theirs : 0;
 }
-BENCHMARK(BM_Upload200MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_CurlUpload200MB(benchmark::State& state) {
-    signed_in();
-    const std::string command = "curl -s -o /dev/null --noproxy '*' -X POST -H 'Authorization: Bearer " +
-                                std::string(kToken) + "' -H 'Content-Type: application/octet-stream' -T '" +
-                                design_of_200mb().string() + "' '" + service().base + "/files?name=curl'";
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("curl could not be run");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-}
-BENCHMARK(BM_CurlUpload200MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Upload200MBBesideCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/start/app_icon.h"
 #include "app/start/args.h"
 #include "app/start/startup.h"
+#include "app/start/ui_snapshot.h"
 #include "app/start/version.h"
 #include "app/text/svg_fonts.h"
 #include "design-mcp/bridge.h"
@@ -96,7 +98,11 @@ int program(int argc, char** argv, start::Args args) {
     }
     hold_quietly = headless;
     const QtMessageHandler previous = qInstallMessageHandler(hold_while_connecting);
+    // A snapshot's offscreen screen is read while the application object is made.
+    std::optional<SnapshotScreen> screen;
+    if (args.snapshot) screen.emplace(args.snapshot->states);
     QApplication app(argc, argv);
+    screen.reset();
     if (headless) {
         qInstallMessageHandler(quiet);
     } else {

@@ -412,6 +412,78 @@ TEST_F(CloudSync, RefreshesSendChangedFilesAndStopAtTheFirstFailure) {
     EXPECT_EQ(state()["files"].size(), 3u);
 }
 
+// Designs over 8 MiB go up as they are read, hashed on the way, unless they have their last upload's size:
+// what the hash settles (a design the listing already holds) stops the request before its last piece, so
+// the service never receives it; everything else arrives whole, a copy after a conflict too.
+TEST_F(CloudSync, LargeDesignsGoUpAsTheyAreRead) {
+    start_signed_in();
+    auto window = documents_->window(1);
+    const fs::path big = mirror() / "Big.olvik";
+    std::string bytes((9u << 20) + 4321, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const auto hash = [](const std::string& text) {
+        return sha256_hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    };
+    auto since = [&](std::size_t at) {
+        const std::vector<std::string> all = requests();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(at), all.end());
+    };
+
+    std::size_t at = requests().size();
+    write(big, bytes);
+    saved(big.string(), window);
+    settle();
+    ASSERT_EQ(since(at), (std::vector<std::string>{"POST /files?name=Big", "GET /files"}));
+    EXPECT_EQ(logged()[at]["body_sha256"], hash(bytes));
+    EXPECT_EQ(logged()[at]["body_size"], bytes.size());
+
+    // Same bytes, new time: of its last upload's size, so hashed before sending: nothing goes out.
+    at = requests().size();
+    ASSERT_EQ(std::system(("touch -d '2031-01-01' '" + big.string() + "'").c_str()), 0);
+    saved(big.string(), window);
+    settle();
+    EXPECT_TRUE(since(at).empty());
+    EXPECT_EQ(state()["cut_bytes"], 0);
+    EXPECT_EQ(Index::load(mirror()).entries.at("Big.olvik").stamp, stamp_of(big));
+    EXPECT_EQ(state()["files"].size(), 1u);
+    EXPECT_EQ(cloud().error, std::nullopt);
+
+    // A change in the last piece: updated whole.
+    bytes.back() ^= 1;
+    at = requests().size();
+    write(big, bytes);
+    saved(big.string(), window);
+    settle();
+    ASSERT_EQ(since(at), (std::vector<std::string>{"PUT /files/f1", "GET /files"}));
+    EXPECT_EQ(logged()[at]["if_match"], "\"1\"");
+    EXPECT_EQ(logged()[at]["body_sha256"], hash(bytes));
+
+    // Changed elsewhere: the copy is read again from the start and arrives whole.
+    admin("/_admin/file", {{"id", "f1"}, {"content", "big from elsewhere"}});
+    bytes.front() ^= 1;
+    at = requests().size();
+    write(big, bytes);
+    saved(big.string(), window);
+    settle();
+    ASSERT_EQ(since(at), (std::vector<std::string>{
+                             "PUT /files/f1", "POST /files?name=Big%20%28this%20computer%29", "GET /files"}));
+    EXPECT_EQ(logged()[at + 1]["body_sha256"], hash(bytes));
+    const json after = state();
+    ASSERT_EQ(after["files"].size(), 2u);
+    EXPECT_EQ(after["files"][0]["content"], "big from elsewhere");
+    EXPECT_EQ(after["files"][1]["sha256"], hash(bytes));
+    const std::string copy = after["files"][1]["id"];
+
+    // cloud.json lost: the file is found in the listing by its content, nothing sent whole.
+    write(mirror() / "cloud.json", "{not json");
+    at = requests().size();
+    refresh();
+    settle();
+    EXPECT_EQ(since(at), (std::vector<std::string>{"GET /files"}));
+    EXPECT_EQ(Index::load(mirror()).entries.at("Big.olvik").id, copy);
+    EXPECT_EQ(state()["files"].size(), 2u);
+}
+
 TEST_F(CloudSync, RenamesAndDeletesFollowTheFile) {
     admin("/_admin/file", {{"id", "f-a"}, {"name", "Poster"}, {"content", "poster v1"}});
     start_signed_in();

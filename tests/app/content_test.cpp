@@ -33,6 +33,38 @@ TEST(Content, ObjectFitPlacesThePicture) {
     }
 }
 
+TEST(Content, PicturesMovedByTheirObjectPosition) {
+    const Rect box{10, 20, 100, 100};
+    const Rect picture{10, 45, 100, 50};  // centred, 50 px of room below and above
+    const Rect wide{-40, 20, 200, 100};   // centred, 100 px of room left and right
+    struct Case {
+        const char* position;
+        Rect of;
+        Rect expected;
+    };
+    for (const Case& c : {
+             Case{"bottom", picture, {10, 70, 100, 50}},
+             Case{"top", picture, {10, 20, 100, 50}},
+             Case{"left", wide, {10, 20, 200, 100}},
+             Case{"right", wide, {-90, 20, 200, 100}},
+             Case{"left top", wide, {10, 20, 200, 100}},
+             Case{"top right", wide, {-90, 20, 200, 100}},
+             Case{"center bottom", picture, {10, 70, 100, 50}},
+             Case{"25% 100%", picture, {10, 70, 100, 50}},
+             Case{"25% 0%", wide, {-15, 20, 200, 100}},
+             Case{"5px 10px", picture, {15, 30, 100, 50}},
+             Case{"center", picture, picture},
+             // Not understood: left centred.
+             Case{"left right", wide, wide},
+             Case{"1em 2em", picture, picture},
+             Case{"right 10px bottom 5px", picture, picture},
+             Case{"Top", picture, picture},
+             Case{"", picture, picture},
+         }) {
+        EXPECT_EQ(content::positioned(c.of, box, c.position), c.expected) << c.position;
+    }
+}
+
 TEST(Content, VectorRastersAndTheirDocument) {
     using Size = std::pair<std::uint32_t, std::uint32_t>;
     EXPECT_EQ(content::raster_size(20, 20), (Size{32, 32}));  // 10 units at zoom 1 on a scale-2 window

@@ -121,6 +121,9 @@ TEST(FontFamily, Table) {
         {"BlinkMacSystemFont, -apple-system", "BlinkMacSystemFont, -apple-system", nullptr},
         {"\"'Mixed\"'", "Mixed", nullptr},
         {"Caf\u00e9", "\"Caf\u00e9\"", nullptr},
+        // A leading digit is no identifier: such a name stays a string.
+        {"\"8bit\"", "\"8bit\"", nullptr},
+        {"\"-2x\", -x", "\"-2x\", -x", nullptr},
         // Names are held without escapes and printed so that nothing ends the string early.
         {"\"a\\\"b\", c", "\"a\\22 b\", c", nullptr},
         {"\"a\\22 b\"", "\"a\\22 b\"", nullptr},

@@ -410,20 +410,21 @@ Result<Bytes> download(std::string_view token, std::string_view id, const net::A
     return std::move(reply->body);
 }
 
-Result<RemoteFile> create(std::string_view token, std::string_view title, std::span<const std::uint8_t> bytes,
-                          const net::Agent& through) {
-    if (bytes.size() > largest_design) return err(std::string(too_large));
+namespace {
+
+Result<RemoteFile> create_with(std::string_view token, std::string_view title, net::ApiBody body,
+                               const net::Agent& through) {
     auto reply = send("POST", files_url() + "?name=" + query_value(title), token, through, std::nullopt,
-                      design_body(bytes));
+                      std::move(body));
     if (!reply) return err(std::move(reply).error());
     if (!success(reply->status)) return err(error_message(reply->status, reply->body));
     return read_file_record(as_text(reply->body));
 }
 
-Result<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
-                       std::span<const std::uint8_t> bytes, const net::Agent& through) {
-    if (bytes.size() > largest_design) return err(std::string(too_large));
-    auto reply = send("PUT", file_url(id), token, through, "\"" + std::to_string(revision) + "\"", design_body(bytes));
+Result<Updated> update_with(std::string_view token, std::string_view id, std::int32_t revision,
+                            net::ApiBody body, const net::Agent& through) {
+    auto reply =
+        send("PUT", file_url(id), token, through, "\"" + std::to_string(revision) + "\"", std::move(body));
     if (!reply) return err(std::move(reply).error());
     if (reply->status == 404) return Updated{Refused::Gone};
     if (reply->status == 409) return Updated{Refused::Stale};
@@ -431,6 +432,36 @@ Result<Updated> update(std::string_view token, std::string_view id, std::int32_t
     auto file = read_file_record(as_text(reply->body));
     if (!file) return err(std::move(file).error());
     return Updated{std::move(*file)};
+}
+
+net::ApiBody streamed_body(const net::BodySource& source) {
+    return net::ApiBody{"application/octet-stream", {}, {}, source};
+}
+
+}  // namespace
+
+Result<RemoteFile> create(std::string_view token, std::string_view title, std::span<const std::uint8_t> bytes,
+                          const net::Agent& through) {
+    if (bytes.size() > largest_design) return err(std::string(too_large));
+    return create_with(token, title, design_body(bytes), through);
+}
+
+Result<RemoteFile> create(std::string_view token, std::string_view title, const net::BodySource& body,
+                          const net::Agent& through) {
+    if (body.size > largest_design) return err(std::string(too_large));
+    return create_with(token, title, streamed_body(body), through);
+}
+
+Result<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
+                       std::span<const std::uint8_t> bytes, const net::Agent& through) {
+    if (bytes.size() > largest_design) return err(std::string(too_large));
+    return update_with(token, id, revision, design_body(bytes), through);
+}
+
+Result<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
+                       const net::BodySource& body, const net::Agent& through) {
+    if (body.size > largest_design) return err(std::string(too_large));
+    return update_with(token, id, revision, streamed_body(body), through);
 }
 
 Result<design_core::Unit> rename(std::string_view token, std::string_view id, std::string_view title,

@@ -68,6 +68,11 @@ Result<RemoteFile> create(std::string_view token, std::string_view title, std::s
 // Sends `revision` as the precondition ("If-Match" "\"{revision}\"").
 Result<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
                        std::span<const std::uint8_t> bytes, const net::Agent& through = api_agent());
+// The same two with the design read as it goes out (at most `largest_design` bytes).
+Result<RemoteFile> create(std::string_view token, std::string_view title, const net::BodySource& body,
+                          const net::Agent& through = api_agent());
+Result<Updated> update(std::string_view token, std::string_view id, std::int32_t revision,
+                       const net::BodySource& body, const net::Agent& through = api_agent());
 // Every answer counts as done; only a request that could not be carried out fails.
 Result<design_core::Unit> rename(std::string_view token, std::string_view id, std::string_view title,
                                  const net::Agent& through = api_agent());

@@ -1,5 +1,15 @@
 #include "app/cloud/upload.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "app/account/account.h"
@@ -7,6 +17,7 @@
 #include "app/cloud/cloud.h"
 #include "app/cloud/index.h"
 #include "app/cloud/mirror.h"
+#include "app/cloud/sha256.h"
 #include "app/documents/window_side.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
@@ -45,6 +56,183 @@ Result<Uploaded> record(Index& index, const fs::path& folder, const std::string&
     return outcome;
 }
 
+// What the file's hash settles with nothing sent: bytes unchanged since the entry (a new stamp kept), or,
+// without an entry, exactly one listed design with these very bytes that no entry names (sealed files
+// never match by chance): the index lost track of it, the cloud did not.
+std::optional<Result<Uploaded>> settled_by_hash(Index& index, const fs::path& folder, const std::string& name,
+                                                const std::optional<Stamp>& stamp, const std::string& sha256,
+                                                const std::vector<RemoteFile>& listing) {
+    const auto found = index.entries.find(name);
+    if (found != index.entries.end()) {
+        if (sha256 != found->second.sha256) return std::nullopt;
+        if (stamp != found->second.stamp) {
+            found->second.stamp = stamp;
+            (void)index.save(folder);
+        }
+        return Result<Uploaded>(Uploaded{});
+    }
+    const RemoteFile* same = nullptr;
+    int matches = 0;
+    for (const RemoteFile& listed : listing) {
+        if (listed.sha256 != sha256) continue;
+        ++matches;
+        same = &listed;
+    }
+    if (matches == 1 && !index.local_name(same->id))
+        return record(index, folder, name, *same, stamp, Uploaded{});
+    return std::nullopt;
+}
+
+// Files larger than this go up as they are read, each piece hashed on its way, instead of being read and
+// hashed whole first: the hash is known as the last piece is read, and when it settles the upload (see
+// `settled_by_hash`) the request stops before that piece, so the service never receives it whole.
+constexpr std::uint64_t kHashedFirst = std::uint64_t{8} << 20;
+
+// Hashes the pieces handed to it on a thread of its own, so that hashing a large design overlaps its
+// sending; each piece is copied into one of a few buffers, used again and again.
+class PieceHasher {
+  public:
+    PieceHasher() : worker_([this] { run(); }) {}
+    PieceHasher(const PieceHasher&) = delete;
+    PieceHasher& operator=(const PieceHasher&) = delete;
+    ~PieceHasher() { close(); }
+
+    // Waits while every buffer is in use.
+    void add(std::span<const std::uint8_t> piece) {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return pending_.size() < kDepth; });
+        std::vector<std::uint8_t> buffer;
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        buffer.assign(piece.begin(), piece.end());
+        pending_.push_back(std::move(buffer));
+        ready_.notify_one();
+    }
+    // The hash of every piece added, once the last is hashed.
+    std::string finish() {
+        close();
+        return account::hex(hash_.finish());
+    }
+
+  private:
+    static constexpr std::size_t kDepth = 4;
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            ready_.wait(lock, [this] { return !pending_.empty() || closed_; });
+            if (pending_.empty()) return;
+            std::vector<std::uint8_t> piece = std::move(pending_.front());
+            pending_.pop_front();
+            lock.unlock();
+            hash_.update(piece);
+            lock.lock();
+            spare_.push_back(std::move(piece));
+            room_.notify_one();
+        }
+    }
+    void close() {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        ready_.notify_one();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    Sha256 hash_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    std::deque<std::vector<std::uint8_t>> pending_;
+    std::vector<std::vector<std::uint8_t>> spare_;
+    bool closed_ = false;
+    std::thread worker_;  // last: it starts once everything it uses is made
+};
+
+// A mirror file read as its request goes out.
+class StreamedFile {
+  public:
+    // `send_on(sha256)` decides, once the whole file is hashed, whether the request may complete.
+    StreamedFile(int fd, std::uint64_t size, std::string path,
+                 std::function<bool(const std::string&)> send_on)
+        : fd_(fd), size_(size), path_(std::move(path)), send_on_(std::move(send_on)) {}
+    StreamedFile(const StreamedFile&) = delete;
+    StreamedFile& operator=(const StreamedFile&) = delete;
+    ~StreamedFile() { ::close(fd_); }
+
+    net::BodySource source() {
+        return {size_, [this](std::uint64_t at, std::span<std::uint8_t> into) { return read(at, into); }};
+    }
+    // Why the request stopped early: a read's failure, or none when the hash settled the upload.
+    const std::optional<std::string>& failure() const { return failure_; }
+    bool stopped() const { return stopped_; }
+
+  private:
+    std::optional<std::size_t> read(std::uint64_t at, std::span<std::uint8_t> into) {
+        // From the start again (the request sent anew): hashed again, unless the hash has decided already.
+        if (at == 0) {
+            if (!decided_) hash_.emplace();
+            next_ = 0;
+        }
+        if (at != next_) return fail(path_ + ": read out of order");
+        std::size_t filled = 0;
+        while (filled < into.size()) {
+            const ssize_t got =
+                ::pread(fd_, into.data() + filled, into.size() - filled, static_cast<off_t>(at + filled));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return fail(path_ + ": " + file::os_error(errno));
+            if (got == 0) return fail(path_ + " got shorter while it was sent");
+            filled += static_cast<std::size_t>(got);
+        }
+        next_ += filled;
+        if (decided_) return filled;
+        hash_->add(into.first(filled));
+        if (next_ == size_) {
+            decided_ = true;
+            if (!send_on_(hash_->finish())) {
+                stopped_ = true;
+                return std::nullopt;
+            }
+        }
+        return filled;
+    }
+    std::nullopt_t fail(std::string text) {
+        failure_ = std::move(text);
+        return std::nullopt;
+    }
+
+    int fd_;
+    std::uint64_t size_;
+    std::string path_;
+    std::function<bool(const std::string&)> send_on_;
+    std::optional<PieceHasher> hash_;
+    std::uint64_t next_ = 0;
+    bool decided_ = false;
+    bool stopped_ = false;
+    std::optional<std::string> failure_;
+};
+
+// The mirror file opened for reading with its size; a folder, a device or a file over the largest design
+// is refused as reading it whole would be.
+Result<std::pair<int, std::uint64_t>> open_design(const fs::path& path) {
+    const std::string shown = file::display(path.string());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return err(shown + ": " + file::os_error(errno));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return err(shown + " is not a regular file");
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > largest_design) {
+        ::close(fd);
+        return err(shown + " is larger than " + std::to_string(largest_design / 1048576) + " MiB");
+    }
+    return std::pair{fd, size};
+}
+
 }  // namespace
 
 Result<Uploaded> upload_blocking(const fs::path& path, const fs::path& folder, std::string_view token,
@@ -54,51 +242,69 @@ Result<Uploaded> upload_blocking(const fs::path& path, const fs::path& folder, s
     const std::optional<Stamp> stamp = stamp_of(path);
     Index index = Index::load(folder);
     const auto found = index.entries.find(name);
-    const Entry* entry = found == index.entries.end() ? nullptr : &found->second;
-    if (entry != nullptr && stamp && entry->stamp && *stamp == *entry->stamp) return Uploaded{};
+    const std::optional<Entry> entry =
+        found == index.entries.end() ? std::nullopt : std::optional<Entry>(found->second);
+    if (entry && stamp && entry->stamp && *stamp == *entry->stamp) return Uploaded{};
 
-    auto bytes = file::read_bounded(path.string(), largest_design + 1);
-    if (!bytes) return err(std::move(bytes).error());
-    const std::string sha256 = sha256_hex(*bytes);
-    if (entry != nullptr && sha256 == entry->sha256) {
-        if (stamp != entry->stamp) {
-            found->second.stamp = stamp;
-            (void)index.save(folder);
-        }
-        return Uploaded{};
+    auto opened = open_design(path);
+    if (!opened) return err(std::move(opened).error());
+    const auto [fd, size] = *opened;
+    std::optional<Result<Uploaded>> settled;
+    const auto settle = [&](const std::string& sha256) {
+        settled = settled_by_hash(index, folder, name, stamp, sha256, listing);
+        return !settled.has_value();
+    };
+    // Small files are read and hashed whole before anything goes out; larger ones as they are sent, unless
+    // they have their last upload's size: most likely the same bytes saved again, which send nothing.
+    std::optional<Bytes> bytes;
+    std::optional<StreamedFile> streamed;
+    const bool same_size = entry && entry->stamp && entry->stamp->size == size;
+    if (size <= kHashedFirst || same_size) {
+        ::close(fd);
+        auto read = file::read_bounded(path.string(), largest_design + 1);
+        if (!read) return err(std::move(read).error());
+        bytes = std::move(*read);
+        if (!settle(sha256_hex(*bytes))) return std::move(*settled);
+    } else {
+        streamed.emplace(fd, size, file::display(path.string()), settle);
     }
+    // A request the stream stopped ends as the hash settled it, or with the read's failure.
+    const auto stopped = [&]() -> std::optional<Result<Uploaded>> {
+        if (!streamed) return std::nullopt;
+        if (streamed->stopped() && settled) return std::move(*settled);
+        if (streamed->failure()) return Result<Uploaded>(err(*streamed->failure()));
+        return std::nullopt;
+    };
+    const auto create_as = [&](std::string_view title) {
+        return streamed ? create(token, title, streamed->source()) : create(token, title, *bytes);
+    };
+
     const std::string stem = file::display(path.stem().string());
     const std::string title = stem.empty() ? name : stem;
-
-    if (entry == nullptr) {
-        // Exactly one listed design with these very bytes (sealed files never match by chance) that no
-        // entry names: the index lost track of it, the cloud did not.
-        const RemoteFile* same = nullptr;
-        int matches = 0;
-        for (const RemoteFile& listed : listing) {
-            if (listed.sha256 != sha256) continue;
-            ++matches;
-            same = &listed;
-        }
-        if (matches == 1 && !index.local_name(same->id)) return record(index, folder, name, *same, stamp, Uploaded{});
-        auto made = create(token, title, *bytes);
+    if (!entry) {
+        auto made = create_as(title);
+        if (auto early = stopped()) return std::move(*early);
         if (!made) return err(std::move(made).error());
         return record(index, folder, name, *made, stamp, Uploaded{Uploaded::Kind::Sent, {}});
     }
 
-    auto updated = update(token, entry->id, entry->revision, *bytes);
+    auto updated = streamed ? update(token, entry->id, entry->revision, streamed->source())
+                            : update(token, entry->id, entry->revision, *bytes);
+    if (auto early = stopped()) return std::move(*early);
     if (!updated) return err(std::move(updated).error());
     if (const auto* file = std::get_if<RemoteFile>(&*updated))
         return record(index, folder, name, *file, stamp, Uploaded{Uploaded::Kind::Sent, {}});
     if (std::get<Refused>(*updated) == Refused::Gone) {
         // Deleted elsewhere: made again under its title, silently.
-        auto made = create(token, title, *bytes);
+        auto made = create_as(title);
+        if (auto early = stopped()) return std::move(*early);
         if (!made) return err(std::move(made).error());
         return record(index, folder, name, *made, stamp, Uploaded{Uploaded::Kind::Sent, {}});
     }
     // Changed elsewhere: that version stays as it is, this one goes up beside it.
     const std::string copy_name = title + " (this computer)";
-    auto made = create(token, copy_name, *bytes);
+    auto made = create_as(copy_name);
+    if (auto early = stopped()) return std::move(*early);
     if (!made) return err(std::move(made).error());
     return record(index, folder, name, *made, stamp, Uploaded{Uploaded::Kind::Conflict, copy_name});
 }

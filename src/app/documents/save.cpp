@@ -271,11 +271,11 @@ std::string new_document_path(std::string_view folder, std::string_view title) {
     }
 }
 
-Result<std::string> default_dir() {
+Result<std::string> default_dir(bool make) {
     std::string documents = standard_folder(QStandardPaths::DocumentsLocation);
     if (!documents.empty() && is_folder(documents)) {
         std::string candidate = documents + "/Olvik";
-        if (is_folder(candidate)) return candidate;
+        if (is_folder(candidate) || !make) return candidate;
         if (make_folders(candidate, 0777)) return candidate;
         return documents;
     }
@@ -284,6 +284,7 @@ Result<std::string> default_dir() {
     std::string data = standard_folder(QStandardPaths::GenericDataLocation);
     if (data.empty() || data.front() != '/') return design_core::err(std::string("no folder for new designs could be found"));
     std::string olvik = data + "/olvik";
+    if (!make) return olvik + "/Designs";
     if (!make_folders(data, 0700) || !make_folders(olvik, 0700) || !make_folders(olvik + "/Designs", 0700))
         return design_core::err(std::string("no folder for new designs could be found"));
     return olvik + "/Designs";

@@ -40,8 +40,9 @@ std::string new_document_path(std::string_view folder, std::string_view title);
 
 // The default folder for designs: "Olvik" in the documents folder (made when missing; the documents
 // folder itself if that fails), or without a documents folder "olvik/Designs" in the XDG data folder,
-// made private. Never the shared temporary folder.
-Result<std::string> default_dir();
+// made private. Never the shared temporary folder. With `make` false nothing is made: the folder it
+// would be (a view that only shows it leaves the disk as it was).
+Result<std::string> default_dir(bool make = true);
 
 // The save queue: one asynchronous mutex that every save job holds while it works, installed by the
 // first save.

@@ -25,11 +25,6 @@ Editor::ThemeChange rename_token(std::string old_name, std::string new_name);
 Editor::ThemeChange remove_token(std::string name);
 Editor::ThemeChange set_token(std::string name, std::string value);
 
-enum class TokenKind { Color, FontFamily, FontSize, FontWeight, LineHeight, LetterSpacing, Spacing, Radius, Shadow, Size, Opacity, Other };
-// The value a new token of the kind starts with.
-std::string_view default_token_value(TokenKind kind);
-Editor::ThemeChange add_token(std::string name, TokenKind kind);
-
 }  // namespace theme_changes
 
 namespace shader_changes {

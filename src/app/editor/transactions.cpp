@@ -282,28 +282,6 @@ Editor::ThemeChange set_token(std::string name, std::string value) {
     };
 }
 
-std::string_view default_token_value(TokenKind kind) {
-    switch (kind) {
-        case TokenKind::Color: return "#1D1D1F";
-        case TokenKind::FontFamily: return "system-ui, sans-serif";
-        case TokenKind::FontSize: return "16px";
-        case TokenKind::FontWeight: return "500";
-        case TokenKind::LineHeight: return "24px";
-        case TokenKind::LetterSpacing: return "-0.01em";
-        case TokenKind::Spacing: return "8px";
-        case TokenKind::Radius: return "8px";
-        case TokenKind::Shadow: return "0 1px 3px #0000001A";
-        case TokenKind::Size: return "640px";
-        case TokenKind::Opacity: return "50%";
-        case TokenKind::Other: break;
-    }
-    return "0";
-}
-
-Editor::ThemeChange add_token(std::string name, TokenKind kind) {
-    return set_token(std::move(name), std::string(default_token_value(kind)));
-}
-
 }  // namespace theme_changes
 
 // ---- Shader fills ----

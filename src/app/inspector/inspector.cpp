@@ -1,5 +1,6 @@
 #include "app/inspector/inspector.h"
 
+#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -17,6 +18,8 @@ namespace olvik::inspector {
 namespace {
 
 constexpr int header_height = 36;
+// More than the panel's nesting of layouts, from a Field's frame up to the scroll area.
+constexpr int LAYOUT_LEVELS = 16;
 
 // A small borderless icon button: no surface until hovered.
 class HideButton final : public QWidget {
@@ -187,6 +190,11 @@ void Inspector::render_now() {
     render_timer_.stop();
     ++renders_;
     emit rendering();
+    // A row shown or hidden asks its parent to lay out again, and that one its own parent, one nesting
+    // level per turn of the event loop (events posted while posted events are sent wait for the next
+    // turn): the panel would paint, and take clicks, in the half-laid-out states between. Laid out here,
+    // level by level, it stands in its final place before it paints.
+    for (int level = 0; level < LAYOUT_LEVELS; ++level) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void Inspector::add_sync_hook(SyncStage stage, std::function<void()> hook) {

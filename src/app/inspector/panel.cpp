@@ -13,10 +13,20 @@
 #include "app/chrome.h"
 #include "app/controls/color_picker.h"
 #include "app/controls/push_button.h"
+#include "app/inspector/component/component.h"
+#include "app/inspector/effects/section.h"
+#include "app/inspector/exporting/export.h"
 #include "app/inspector/fills/section.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/layout/layout_section.h"
+#include "app/inspector/layout/position.h"
+#include "app/inspector/sections/appearance.h"
+#include "app/inspector/sections/image.h"
+#include "app/inspector/sections/item.h"
 #include "app/inspector/shader/section.h"
+#include "app/inspector/stroke/stroke.h"
+#include "app/inspector/typography/section.h"
+#include "app/inspector/vectors/vector.h"
 #include "app/kit/icons.h"
 #include "app/kit/theme.h"
 #include "app/kit/window_root.h"
@@ -624,48 +634,34 @@ void Panel::refresh_canvas() {
 // -- Sections --
 
 void Panel::build_sections() {
-    using design_core::Display;
     using design_core::NodeKind;
     const auto has_selection = [this] { return !inspector_.editor()->selection.empty(); };
-    // A section a later part of the panel fills; until then its title alone.
-    const auto stub = [&](const QString& title, std::function<bool(const Facts&)> shown) {
-        Section* section = inspector_.section(title);
-        section->set_shown([this, has_selection, shown] { return has_selection() && shown(facts()); });
-        sections_.push_back(section);
-        return section;
-    };
-    const auto always = [](const Facts&) { return true; };
     const auto kind_is = [](NodeKind kind) {
         return [kind](const Facts& f) { return f.first != nullptr && f.first->kind() == kind; };
     };
-    const auto child_of = [](std::initializer_list<Display> displays) {
-        std::vector<Display> list(displays);
-        return [list](const Facts& f) {
-            return f.first != nullptr && f.in_flow && f.parent_display &&
-                   std::find(list.begin(), list.end(), *f.parent_display) != list.end();
-        };
-    };
     // 1 to 13, in this order.
-    stub(QStringLiteral("Component"), [](const Facts& f) {
-        return f.first != nullptr && (f.first->attr("data-component") || f.first->attr("data-instance"));
-    });
-    stub(QStringLiteral("Position"), always);
+    sections_.push_back(component::render_component(inspector_));
+    sections_.push_back(layout::render_position(inspector_));
     Section* layout = layout::render_layout(inspector_);
     layout->set_shown(has_selection);
     sections_.push_back(layout);
-    stub(QStringLiteral("Flex child"), child_of({Display::Flex, Display::InlineFlex}));
-    stub(QStringLiteral("Grid child"), child_of({Display::Grid, Display::InlineGrid}));
+    sections_.push_back(sections::render_item(inspector_, sections::Item::Flex));
+    sections_.push_back(sections::render_item(inspector_, sections::Item::Grid));
     sections_.push_back(shader::render_shader(inspector_));
-    stub(QStringLiteral("Text"), kind_is(NodeKind::Text));
-    stub(QStringLiteral("Image"), kind_is(NodeKind::Image));
-    stub(QStringLiteral("Appearance"), always);
+    Section* typography = typography::render_text(inspector_);
+    typography->set_shown([this, has_selection, shown = kind_is(NodeKind::Text)] { return has_selection() && shown(facts()); });
+    sections_.push_back(typography);
+    sections_.push_back(sections::render_image(inspector_));
+    sections_.push_back(sections::render_appearance(inspector_));
     Section* fill = fills::render_fill(inspector_);
     fill->set_shown([this, has_selection] { return has_selection() && !facts().all_vectors; });
     sections_.push_back(fill);
-    stub(QStringLiteral("Stroke"), [](const Facts& f) { return !f.all_vectors; });
-    stub(QStringLiteral("Vector"), [](const Facts& f) { return f.all_vectors; });
-    stub(QStringLiteral("Effects"), always);
-    stub(QStringLiteral("Export"), always);
+    sections_.push_back(stroke::render_stroke(inspector_));
+    sections_.push_back(vectors::render_vector(inspector_));
+    Section* effect_section = effects::render_effects(inspector_);
+    effect_section->set_shown(has_selection);
+    sections_.push_back(effect_section);
+    sections_.push_back(exporting::render_export(inspector_));
 }
 
 std::vector<QString> Panel::shown_sections() const {

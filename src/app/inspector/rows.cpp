@@ -353,6 +353,8 @@ void Popup::refresh() {
 
 void Popup::popup() {
     menu_->clear();
+    // The group of the last opening goes with its actions, or every opening would leave one behind.
+    qDeleteAll(menu_->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly));
     const std::optional<std::string> current = current_ ? current_() : std::nullopt;
     auto* group = new QActionGroup(menu_);
     group->setExclusive(true);

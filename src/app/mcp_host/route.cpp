@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "app/async/oneshot.h"
+#include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
@@ -195,8 +196,10 @@ async::Task<ToolResult> save_document(OpenDoc doc, json arguments) {
     if (!keys::has_key() && !editor.key_slot) {
         co_return design_core::err(std::string("Set up your encryption key in Olvik before saving."));
     }
-    // 5. The save, through the save queue.
-    auto saving = documents::write_document_result(doc.editor, destination, nullptr, true);
+    // 5. The save, through the save queue, quiet; the design's window hears what the cloud says of it
+    // (a version changed elsewhere, kept as a copy).
+    auto saving =
+        documents::write_document_result(doc.editor, destination, documents::window_side(doc.window), true);
     documents::SaveAnswer outcome = co_await std::move(saving);
     if (!outcome.ok()) co_return design_core::err(outcome.error());
     // 6. The document as it now stands.

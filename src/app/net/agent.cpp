@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -52,6 +54,9 @@ SharedCaches& shared_caches() {
     return *caches;
 }
 
+// The pieces a body source is read in.
+constexpr long kUploadPiece = 1L << 20;
+
 std::string too_large(std::size_t limit) {
     return "response body is larger than " + std::to_string(limit / (1024 * 1024)) + " MiB";
 }
@@ -59,6 +64,8 @@ std::string too_large(std::size_t limit) {
 struct Transfer {
     CURL* easy = nullptr;
     const Request* request = nullptr;
+    // Where the next read of a body source starts.
+    std::uint64_t sent = 0;
     std::size_t limit = 0;
     Bytes body;
     bool over_limit = false;
@@ -86,6 +93,28 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
     }
     transfer.body.insert(transfer.body.end(), data, data + length);
     return length;
+}
+
+std::size_t supply_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const BodySource& source = transfer.request->body_source;
+    const std::uint64_t left = source.size - std::min(source.size, transfer.sent);
+    if (left == 0) return 0;
+    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, left));
+    const std::optional<std::size_t> given =
+        source.read(transfer.sent, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(data), room));
+    if (!given || *given == 0 || *given > room) return CURL_READFUNC_ABORT;
+    transfer.sent += *given;
+    return *given;
+}
+
+int seek_body(void* user, curl_off_t offset, int origin) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (origin != SEEK_SET || offset < 0 ||
+        static_cast<std::uint64_t>(offset) > transfer.request->body_source.size)
+        return CURL_SEEKFUNC_CANTSEEK;
+    transfer.sent = static_cast<std::uint64_t>(offset);
+    return CURL_SEEKFUNC_OK;
 }
 
 // A header list whose texts are wiped before they are freed (they may carry a bearer token).
@@ -153,7 +182,16 @@ Result<Reply, std::string> Agent::send(const Request& request) const {
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     } else {
         curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        if (request.has_body) {
+        if (request.has_body && request.body_source.read) {
+            curl_easy_setopt(handle, CURLOPT_POST, 1L);
+            curl_easy_setopt(handle, CURLOPT_READFUNCTION, &supply_body);
+            curl_easy_setopt(handle, CURLOPT_READDATA, &transfer);
+            curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, &seek_body);
+            curl_easy_setopt(handle, CURLOPT_SEEKDATA, &transfer);
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request.body_source.size));
+            curl_easy_setopt(handle, CURLOPT_UPLOAD_BUFFERSIZE, kUploadPiece);
+        } else if (request.has_body) {
             const std::span<const std::uint8_t> body =
                 request.body_view.empty() ? std::span<const std::uint8_t>(request.body) : request.body_view;
             curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.data());

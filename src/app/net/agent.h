@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -36,6 +38,15 @@ struct AgentSettings {
     std::size_t body_limit = net::body_limit;
 };
 
+// A body read as the request goes out. `read(offset, into)` fills the start of `into` with the body's bytes
+// from `offset` on and answers how many (more than zero until all `size` are given); nothing stops the
+// request before its body is complete, so the peer never receives a whole request. A request sent again
+// (a cached connection found closed) reads again from offset 0.
+struct BodySource {
+    std::uint64_t size = 0;
+    std::function<std::optional<std::size_t>(std::uint64_t offset, std::span<std::uint8_t> into)> read;
+};
+
 struct Request {
     std::string method = "GET";
     std::string url;
@@ -45,6 +56,8 @@ struct Request {
     // alive), else `body`.
     Bytes body;
     std::span<const std::uint8_t> body_view;
+    // Sent in place of both when its `read` is set.
+    BodySource body_source;
     bool has_body = false;
     // Stop at the final status when it is outside 200 to 299, without reading the body.
     bool body_only_on_success = false;

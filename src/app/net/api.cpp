@@ -41,7 +41,9 @@ Result<ApiReply, std::string> api(std::string_view method, const std::string& ur
     } else if (method == "POST" || method == "PUT" || method == "PATCH") {
         if (if_match) request.headers.emplace_back("If-Match", *if_match);
         request.headers.emplace_back("Content-Type", body ? body->content_type : "application/json");
-        if (body && !body->view.empty()) {
+        if (body && body->source.read) {
+            request.body_source = body->source;
+        } else if (body && !body->view.empty()) {
             request.body_view = body->view;
         } else {
             request.body = body ? body->bytes : Bytes{'{', '}'};

@@ -19,6 +19,8 @@ struct ApiBody {
     Bytes bytes;
     // Sent in place of `bytes` when not empty; the caller keeps what it views alive for the request.
     std::span<const std::uint8_t> view;
+    // Sent in place of both when its `read` is set.
+    BodySource source;
 };
 
 struct ApiReply {

@@ -185,8 +185,15 @@ std::vector<Piece> ring_pieces(const Ring& ring, const std::array<BorderStyle, 4
     const Insets outer{};
     const Insets full{w[0], w[1], w[2], w[3]};
     const Insets half{w[0] / 2, w[1] / 2, w[2] / 2, w[3] / 2};
-    const Insets third{w[0] / 3, w[1] / 3, w[2] / 3, w[3] / 3};
-    const Insets two_thirds{2 * w[0] / 3, 2 * w[1] / 3, 2 * w[2] / 3, 2 * w[3] / 3};
+    // The stripes of a double border: a whole-pixel width is split in whole pixels, the outer stripe
+    // (w + 1) / 3 and the inner one from (2w + 1) / 3 on (integer division), as browsers split it (8 px: 3,
+    // a gap of 2, 3), so that no stripe edge falls inside a pixel.
+    auto stripe = [](float width, int parts) {
+        if (width != std::floor(width)) return parts * width / 3;
+        return std::floor((parts * width + 1) / 3);
+    };
+    const Insets third{stripe(w[0], 1), stripe(w[1], 1), stripe(w[2], 1), stripe(w[3], 1)};
+    const Insets two_thirds{stripe(w[0], 2), stripe(w[1], 2), stripe(w[2], 2), stripe(w[3], 2)};
     // A rounded ring dotted alike on all four sides: its dots are spaced evenly around the whole outline, as
     // browsers stroke it as one closed path.
     const bool rounded = std::any_of(ring.radii.begin(), ring.radii.end(), [](float r) { return r > 0; });

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "app/paint/painter.h"
 #include "design-core/base/hash.h"
+#include "design-core/css/length.h"
 #include "design-core/html/writer.h"
 #include "images/image_store.h"
 #include "images/svg.h"
@@ -37,6 +41,65 @@ Rect picture_rect(ObjectFit fit, Rect box, images::NaturalSize natural) {
     }
     const float pw = w * k, ph = h * k;
     return Rect{box.x + (box.w - pw) / 2, box.y + (box.h - ph) / 2, pw, ph};
+}
+
+namespace {
+
+// One value of a position: a share of the free room (0 to 1 for the keywords and percentages) or a
+// length from the start.
+struct Offset {
+    bool share = true;
+    float value = 0.5f;
+};
+
+enum class Side : std::uint8_t { Either, Horizontal, Vertical };
+
+std::optional<std::pair<Offset, Side>> offset_of(std::string_view word) {
+    if (word == "left") return std::pair{Offset{true, 0}, Side::Horizontal};
+    if (word == "right") return std::pair{Offset{true, 1}, Side::Horizontal};
+    if (word == "top") return std::pair{Offset{true, 0}, Side::Vertical};
+    if (word == "bottom") return std::pair{Offset{true, 1}, Side::Vertical};
+    if (word == "center") return std::pair{Offset{}, Side::Either};
+    auto dim = design_core::Dim::parse_css(word);
+    if (!dim) return std::nullopt;
+    if (dim.value().is(design_core::Dim::Kind::Pct)) return std::pair{Offset{true, dim.value().number() / 100}, Side::Either};
+    if (dim.value().is(design_core::Dim::Kind::Px)) return std::pair{Offset{false, dim.value().number()}, Side::Either};
+    return std::nullopt;
+}
+
+}  // namespace
+
+Rect positioned(Rect picture, Rect box, std::string_view position) {
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < position.size();) {
+        const std::size_t start = position.find_first_not_of(" \t\n\r\f", at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(position.find_first_of(" \t\n\r\f", start), position.size());
+        words.push_back(position.substr(start, end - start));
+        at = end;
+    }
+    if (words.empty() || words.size() > 2) return picture;
+    std::vector<std::pair<Offset, Side>> offsets;
+    for (std::string_view word : words) {
+        auto offset = offset_of(word);
+        if (!offset) return picture;
+        offsets.push_back(*offset);
+    }
+    Offset x, y;
+    if (offsets.size() == 1) {
+        (offsets[0].second == Side::Vertical ? y : x) = offsets[0].first;
+    } else {
+        // Horizontal first, unless the words say otherwise ("top left").
+        const bool swapped = offsets[0].second == Side::Vertical || offsets[1].second == Side::Horizontal;
+        const auto& [h, v] = swapped ? std::pair{offsets[1], offsets[0]} : std::pair{offsets[0], offsets[1]};
+        if (h.second == Side::Vertical || v.second == Side::Horizontal) return picture;
+        x = h.first;
+        y = v.first;
+    }
+    const auto place = [](const Offset& offset, float start, float room) {
+        return start + (offset.share ? room * offset.value : offset.value);
+    };
+    return Rect{place(x, box.x, box.w - picture.w), place(y, box.y, box.h - picture.h), picture.w, picture.h};
 }
 
 std::pair<std::uint32_t, std::uint32_t> raster_size(float device_width, float device_height) {
@@ -100,6 +163,8 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
             auto raster = images->raster(*source);
             if (raster) {
                 Rect picture = content::picture_rect(fit.value, content_box, raster->second);
+                if (const std::optional<std::string> position = node->style.get("object-position"))
+                    picture = content::positioned(picture, content_box, *position);
                 Rect visible = intersect(intersect(picture, content_box), shown_rect);
                 if (visible.w > 0 && visible.h > 0) {
                     auto near = [](float a, float c) { return std::abs(a - c) < 0.01f; };

@@ -241,11 +241,11 @@ Preferences Settings::get() {
     return installed != nullptr ? installed->preferences : Preferences{};
 }
 
-std::filesystem::path Settings::folder() {
+std::filesystem::path Settings::folder(bool make) {
     Preferences preferences = get();
     std::error_code error;
     if (preferences.folder && std::filesystem::is_directory(*preferences.folder, error)) return *preferences.folder;
-    auto fallback = documents::default_dir();
+    auto fallback = documents::default_dir(make);
     return fallback.ok() ? std::filesystem::path(fallback.value()) : std::filesystem::path();
 }
 

@@ -30,8 +30,8 @@ struct Settings {
     // A copy of the record; the defaults while no global is installed (and with no application).
     static Preferences get();
     // The folder designs are created in: the chosen folder when it names an existing directory, else
-    // the default folder for designs (empty when there is none).
-    static std::filesystem::path folder();
+    // the default folder for designs (empty when there is none), made unless `make` is false.
+    static std::filesystem::path folder(bool make = true);
     static bool fetch_from_web();
     // The only way a preference changes: installs a default global without a path if none is there,
     // queues the observers, applies `change` and saves.

@@ -152,7 +152,8 @@ void SettingsView::sync_general() {
     follow(local_first_, preferences.local_first);
     follow(auto_update_, preferences.auto_update);
     follow(fetch_from_web_, preferences.fetch_from_web);
-    folder_item_->set_description(q(paths::display(Settings::folder().native())));
+    // Shown, not made: the folder appears when the first design is saved there.
+    folder_item_->set_description(q(paths::display(Settings::folder(false).native())));
 }
 
 // ---- Account ----

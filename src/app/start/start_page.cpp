@@ -226,6 +226,7 @@ class TrashButton final : public QWidget {
   public:
     TrashButton(const QString& id, const QString& tooltip, QWidget* parent) : QWidget(parent) {
         setObjectName(id);
+        setAccessibleDescription(id);
         setToolTip(tooltip);
         setFixedSize(kTrashButton, kTrashButton);
         setCursor(Qt::PointingHandCursor);
@@ -271,6 +272,7 @@ class TrashButton final : public QWidget {
 Row::Row(const QString& id, const QString& trash_id, const QString& trash_tip, QWidget* parent)
     : QWidget(parent), trash_(new TrashButton(trash_id, trash_tip, this)) {
     setObjectName(id);
+    setAccessibleDescription(id);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }

@@ -32,6 +32,7 @@
 #include "app/shell/stand_ins.h"
 #include "app/start/headless.h"
 #include "app/start/paths.h"
+#include "app/start/ui_snapshot.h"
 #include "design-core/html/writer.h"
 #include "design-core/react/export.h"
 
@@ -63,13 +64,13 @@ void make_folders(const std::string& folder) {
 }  // namespace
 
 Outcome Startup::run(std::function<void(int status)> finish) {
-    // 1. The shared pieces of the user interface. A run without windows keeps Qt's own look: nothing it
-    // prints depends on it.
+    // 1. The shared pieces of the user interface. A render run, which opens no window, keeps Qt's own
+    // look: nothing it prints depends on it.
     step("widgets");
     step("chrome");
     chrome::init();
     step("palette");
-    if (!args_.headless()) palette::apply();
+    if (!args_.render) palette::apply();
     step("keys");
     actions::bind_keys();
     step("menus");
@@ -115,8 +116,8 @@ async::Task<int> Startup::headless_road() {
     }
     if (!args_.render) {
         step("ui snapshot");
-        print_error("ui snapshot: not built");
-        co_return 1;
+        auto snapshot = ui_snapshot(editor, args_.snapshot->out, args_.snapshot->states, args_.snapshot->hide_panels);
+        co_return co_await std::move(snapshot);
     }
     // The standalone page and the components are written before the render. A failed write is said and
     // makes the run end with status 1, but the render still runs, so that scripts see every failure.

@@ -16,7 +16,7 @@
 #include "app/panels/assets_panel.h"
 #include "app/panels/layers_panel.h"
 #include "app/panels/pages_panel.h"
-#include "app/panels/theme.h"
+#include "app/panels/theme_panel.h"
 #include "app/shader_picker/picker.h"
 #include "app/workspace/workspace.h"
 
@@ -501,8 +501,8 @@ void Workspace::sync() {
     // 1. The side panels catch up while they show.
     layers_->set_visible(show_layers_ && left_tab_ == LeftTab::Layers);
     assets_->set_visible(show_layers_ && left_tab_ == LeftTab::Assets);
-    theme_panel_->panel_visible = show_layers_ && left_tab_ == LeftTab::Theme;
-    if (theme_panel_->panel_visible) theme_panel_->ensure_synced();
+    theme_panel_->visible = show_layers_ && left_tab_ == LeftTab::Theme;
+    if (theme_panel_->visible) theme_panel_->ensure_synced();
 
     // 2. The panels shown, each coming back at the width it had.
     const bool left_was = left_->isVisibleTo(group_);

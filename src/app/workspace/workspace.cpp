@@ -31,7 +31,7 @@
 #include "app/paper/import.h"
 #include "app/panels/layers_panel.h"
 #include "app/panels/pages_panel.h"
-#include "app/panels/theme.h"
+#include "app/panels/theme_panel.h"
 #include "app/settings/settings.h"
 #include "app/workspace/reach.h"
 #include "design-core/ops/geometry.h"
@@ -172,7 +172,7 @@ void Workspace::build_views() {
     const QPointer<QWidget> focus(canvas_);
     layers_ = new layers::LayersPanel(editor_, focus);
     pages_ = new pages::PagesPanel(editor_, focus);
-    theme_panel_ = new panels::ThemePanel(editor_, focus, window_.data());
+    theme_panel_ = new theme_panel::ThemePanel(editor_, focus);
     assets_ = new assets_panel::AssetsPanel(editor_);
     inspector_ = new inspector::Inspector(editor_, focus, [self = QPointer<Workspace>(this)] {
         if (self) self->hide_inspector();

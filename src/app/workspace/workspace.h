@@ -49,9 +49,9 @@ class PagesPanel;
 namespace olvik::assets_panel {
 class AssetsPanel;
 }
-namespace olvik::panels {
+namespace olvik::theme_panel {
 class ThemePanel;
-}  // namespace olvik::panels
+}
 
 namespace olvik::workspace {
 
@@ -90,7 +90,7 @@ class Workspace : public QWidget {
     canvas::CanvasView* canvas() const { return canvas_; }
     pages::PagesPanel* pages() const { return pages_; }
     layers::LayersPanel* layers() const { return layers_; }
-    panels::ThemePanel* theme_panel() const { return theme_panel_; }
+    theme_panel::ThemePanel* theme_panel() const { return theme_panel_; }
     assets_panel::AssetsPanel* assets() const { return assets_; }
     inspector::Inspector* inspector() const { return inspector_; }
 
@@ -151,7 +151,7 @@ class Workspace : public QWidget {
     canvas::CanvasView* canvas_ = nullptr;
     pages::PagesPanel* pages_ = nullptr;
     layers::LayersPanel* layers_ = nullptr;
-    panels::ThemePanel* theme_panel_ = nullptr;
+    theme_panel::ThemePanel* theme_panel_ = nullptr;
     assets_panel::AssetsPanel* assets_ = nullptr;
     inspector::Inspector* inspector_ = nullptr;
     bool show_layers_ = true;

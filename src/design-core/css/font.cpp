@@ -103,7 +103,10 @@ bool is_generic_family(std::string_view name) {
     return false;
 }
 
+// One CSS identifier of ASCII letters, digits and "-": a leading digit (or "-" and a digit) would not be.
 bool is_plain_family(std::string_view name) {
+    const std::string_view lead = name.starts_with('-') ? name.substr(1) : name;
+    if (lead.empty() || (lead[0] >= '0' && lead[0] <= '9')) return false;
     for (char c : name) {
         bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
         if (!ok) return false;

@@ -305,6 +305,9 @@ void bake_size(Document& doc, NodeId id) {
 void restyle(Document& doc, NodeId id, std::string_view name, std::optional<std::string_view> value) {
     const Node* node = vector_of(doc, id);
     if (!node) return;
+    // An attribute that already holds the value changes nothing: the path is not written again, so
+    // the step around it stays empty and is dropped.
+    if (value ? attr_is(*node, name, *value) : !has_attr(*node, name)) return;
     // Read with the padding before the change, write back with the one after it.
     std::optional<VectorPath> path;
     auto w = box_size(*node, "width");

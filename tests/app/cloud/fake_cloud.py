@@ -4,8 +4,9 @@ library only; it shares no code with the program.
 
 fake_cloud.py --port-file F [--log F] [--max-seconds N] [--max-requests N]
 
-Listens on 127.0.0.1 on a port of its own, written to the port file once it listens. Every request is
-logged as one JSON line: method, path, the bearer as a token id (the first 12 hex digits of its SHA-256,
+Listens on 127.0.0.1 on a port of its own, written to the port file once it listens. A request whose body
+ends before its Content-Length is dropped unanswered and unlogged. Every other request is logged as one
+JSON line: method, path, the bearer as a token id (the first 12 hex digits of its SHA-256,
 never the token), the content type and the body's SHA-256.
 
   GET  /me            200 with the token's profile; 401 for an unknown or revoked token
@@ -37,14 +38,16 @@ The design files of the session's organisation (every request needs a live token
 
 A record is {"id", "name", "sha256", "revision", "updated_at"}. The admin door changes files "elsewhere":
 
-  POST /_admin/file      {"id": I, "name": T, "content": TEXT}: creates the file or gives it new content
-                         and the next revision
+  POST /_admin/file      {"id": I, "name": T, "content": TEXT} (or "content_base64": BYTES): creates the
+                         file or gives it new content and the next revision
   POST /_admin/delete    {"id": I}: the file is gone
   POST /_admin/slow_changes {"seconds": S}: every changing file request takes S seconds longer
-  GET  /_admin/state     {"files": [records with "size", "content"], "overlaps": N}: N changing file
-                         requests began while another was being answered
+  GET  /_admin/state     {"files": [records with "size", "content"], "overlaps": N, "cut_bytes": B}: N
+                         changing file requests began while another was being answered; B bytes came
+                         in bodies that ended early
 """
 import argparse
+import base64
 import datetime
 import hashlib
 import json
@@ -75,6 +78,7 @@ class State:
         self.changing = 0
         self.change_delay = 0.0  # changing file requests being answered now
         self.overlaps = 0  # changing file requests that began while another was being answered
+        self.cut_bytes = 0  # bytes of the bodies that ended before their Content-Length
         self.next_id = 1
 
     def record(self, file_id):
@@ -184,6 +188,12 @@ class Handler(BaseHTTPRequestHandler):
         state = self.server.state
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length else b""
+        if len(body) < length:
+            # The client stopped before its body was complete: no request, as for any HTTP server.
+            with state.lock:
+                state.cut_bytes += len(body)
+            self.close_connection = True
+            return
         path, _, query = self.path.partition("?")
         self.fault = None
         if path.startswith("/_admin/"):
@@ -194,7 +204,9 @@ class Handler(BaseHTTPRequestHandler):
                 elif path == "/_admin/fault":
                     state.faults[request["path"]] = request
                 elif path == "/_admin/file":
-                    state.put_file(request["id"], request.get("name"), request.get("content", "").encode("utf-8"))
+                    content = (base64.b64decode(request["content_base64"]) if "content_base64" in request
+                               else request.get("content", "").encode("utf-8"))
+                    state.put_file(request["id"], request.get("name"), content)
                 elif path == "/_admin/slow_changes":
                     state.change_delay = float(request.get("seconds", 0))
                 elif path == "/_admin/delete":
@@ -204,7 +216,8 @@ class Handler(BaseHTTPRequestHandler):
                     for i in state.files:
                         files.append(dict(state.record(i), size=len(state.files[i]["content"]),
                                           content=state.files[i]["content"].decode("utf-8", "replace")))
-                    return self.json_answer(200, {"files": files, "overlaps": state.overlaps})
+                    return self.json_answer(200, {"files": files, "overlaps": state.overlaps,
+                                                  "cut_bytes": state.cut_bytes})
                 elif path == "/_admin/sign_in":
                     state.sign_in = {**state.sign_in, **request}
                 elif path == "/_admin/code":

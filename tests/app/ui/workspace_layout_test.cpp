@@ -20,7 +20,7 @@
 #include "app/kit/window_root.h"
 #include "app/palette/palette.h"
 #include "app/panels/layers_panel.h"
-#include "app/panels/theme.h"
+#include "app/panels/theme_panel.h"
 #include "app/workspace/layout.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/geometry.h"

@@ -1,6 +1,7 @@
 // The `inspector` target: the Design panel of a design opened from an HTML file (`--open FIXTURE.html`,
 // its elements marked with `data-probe`), the whole window being the panel. With `--core` the panel is
-// the inspector's core alone with one section of a Field for every key of its table.
+// the inspector's core alone with one section of a Field for every key of its table; with `--fonts` the
+// design knows the machine's installed families (else none).
 //   select PROBE...      (selects the elements with those data-probe values, in that order)
 //   pick ID LABEL        (opens the popup ID and picks the option labelled LABEL)
 //   scrub KEY DX         (drags the caption of the Field of KEY by DX px)
@@ -8,7 +9,8 @@
 //   undo
 // Its dumps: "ui" (the Fields' ids, texts, placeholders, errors and disabled flags, the popups' labels),
 // "styles" (each probe's declarations), "doc" (the document as HTML), "undo" (depth and the last merge key),
-// "boxes" (each probe's laid-out border box, relative to its canvas root), "export" (the HTML export of
+// "boxes" (each probe's laid-out border box, relative to its canvas root), "lines" (the middle of each
+// line of a text probe, from the top of its box), "export" (the HTML export of
 // every top-level layer, one page), "picture PATH" (the first top-level layer alone rendered at scale 1,
 // written as a PNG).
 #include <QApplication>
@@ -17,7 +19,6 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollArea>
 
 #include <algorithm>
 #include <charconv>
@@ -83,7 +84,9 @@ const TargetRegistration inspector_target(Target{
     [](Run& run) -> std::unique_ptr<QWidget> {
         auto window = std::make_unique<QWidget>();
         window->setObjectName("window");
-        EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
+        // The machine's installed families with --fonts, else none.
+        EditorHandle editor = Editor::create(run.flags.count("fonts") > 0 ? EditorSetup{}
+                                                                          : EditorSetup{std::vector<std::string>{}});
         if (run.fake_clock) editor->clock.set(Instant{});
         if (!run.open.empty()) {
             Result<std::string> html = read_text_file(run.open);
@@ -172,6 +175,24 @@ const TargetRegistration inspector_target(Target{
           }
           return out;
       }},
+     {"lines",
+      [](Run& run, const Args&) -> Result<Json> {
+          inspector::Inspector* panel = inspector_of(run);
+          if (panel == nullptr) return design_core::err("the window is not the inspector target");
+          Editor& editor = *panel->editor();
+          editor.ensure_layout();
+          // Each text probe's line boxes: the middle of each line from the top of the probe's border box.
+          Json out = Json::object();
+          for (const auto& [name, id] : probes(editor)) {
+              const design_core::LayoutBox* box = editor.layout->get(id);
+              if (box == nullptr || !box->text || !box->text->layout) continue;
+              Json middles = Json::array();
+              for (const design_core::TextLine& line : box->text->layout->lines)
+                  middles.push_back(box->text->y - box->rect.y + line.top + line.height / 2);
+              out[name] = middles;
+          }
+          return out;
+      }},
      {"export",
       [](Run& run, const Args&) -> Result<Json> {
           inspector::Inspector* panel = inspector_of(run);
@@ -213,11 +234,7 @@ inspector::Field* field_of(inspector::Inspector& panel, const std::string& key) 
     if (inspector::find_spec(key) == nullptr) return nullptr;
     for (const QPointer<inspector::Field>& field : panel.fields_of(key)) {
         if (!field || !field->isVisible()) continue;
-        // Scrolled into view, where a person would bring it before using it.
-        if (auto* scroll = panel.findChild<QScrollArea*>("inspector-scroll")) {
-            scroll->ensureWidgetVisible(field, 8, 8);
-            ui_test::settle();
-        }
+        scroll_into_view(field);
         return field;
     }
     return nullptr;
@@ -243,6 +260,7 @@ const StepRegistration pick_step("pick", "pick ID LABEL", [](Run& run, const Arg
     if (args.size() != 2) return design_core::err("pick needs a popup id and a label");
     auto* popup = panel->findChild<inspector::Popup*>(QString::fromStdString(args[0]));
     if (popup == nullptr || !popup->isVisible()) return design_core::err("no popup " + args[0]);
+    scroll_into_view(popup);
     ui_test::click(popup);
     auto chosen = ui_test::choose_menu(args[1]);
     if (!chosen.ok()) return design_core::err(chosen.error());

@@ -1,5 +1,5 @@
 // olvik-ui-script [--target NAME] [--size WxH] [--scale S] [--fake-clock] [--platform offscreen|xcb]
-//                 [--appearance light|dark] [--open FILE] [--core] (--run 'STEPS' | --serve) [--png OUT]
+//                 [--appearance light|dark] [--open FILE] [--core] [--fonts] (--run 'STEPS' | --serve) [--png OUT]
 //
 // Opens the target's window and runs the steps: with --run the steps of the argument (separated by ";"
 // or new lines), with --serve each line of standard input as it comes, until the input ends. Every step
@@ -251,7 +251,7 @@ struct Options {
 
 constexpr const char* kUsage =
     "usage: olvik-ui-script [--target NAME] [--size WxH] [--scale S] [--fake-clock] "
-    "[--platform offscreen|xcb] [--appearance light|dark] [--open FILE] [--core] (--run 'STEPS' | --serve) [--png OUT]";
+    "[--platform offscreen|xcb] [--appearance light|dark] [--open FILE] [--core] [--fonts] (--run 'STEPS' | --serve) [--png OUT]";
 
 Result<Options> parse_options(int argc, char** argv) {
     Options options;
@@ -265,6 +265,8 @@ Result<Options> parse_options(int argc, char** argv) {
             options.fake_clock = true;
         } else if (argument == "--core") {
             options.flags.insert("core");
+        } else if (argument == "--fonts") {
+            options.flags.insert("fonts");
         } else if (argument == "--open") {
             Result<std::string> file = value();
             if (!file.ok()) return design_core::err(file.error());

@@ -1,7 +1,10 @@
+#include <QScrollArea>
+
 #include <charconv>
 
 #include "design-core/base/check.h"
 #include "script.h"
+#include "input.h"
 
 namespace olvik::ui_script {
 
@@ -47,6 +50,16 @@ const std::map<std::string, DumpFn>& dumps() {
 }
 const std::map<std::string, Target>& targets() {
     return target_table();
+}
+
+void scroll_into_view(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        auto* scroll = qobject_cast<QScrollArea*>(up);
+        if (scroll == nullptr || scroll->widget() == nullptr || !scroll->widget()->isAncestorOf(widget)) continue;
+        scroll->ensureWidgetVisible(widget, 8, 8);
+        ui_test::settle();
+        return;
+    }
 }
 
 Result<QWidget*> element(const std::string& id) {

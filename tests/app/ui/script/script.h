@@ -69,6 +69,8 @@ const std::map<std::string, StepEntry>& steps();
 const std::map<std::string, DumpFn>& dumps();
 const std::map<std::string, Target>& targets();
 
+// Brings a widget inside a scroll area into view, as a person scrolls to it before using it.
+void scroll_into_view(QWidget* widget);
 // The element `id` or the message listing the ids present.
 Result<QWidget*> element(const std::string& id);
 

@@ -77,6 +77,7 @@ const StepRegistration click_step(
                 button = named.value();
             }
         }
+        scroll_into_view(target.value());
         ui_test::click(target.value(), count, button);
         return done();
     });
