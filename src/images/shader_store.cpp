@@ -139,7 +139,9 @@ bool ShaderJobChannel::send(ShaderJob& job) {
 
 std::optional<ShaderJob> ShaderJobChannel::receive() {
     std::unique_lock lock(mutex_);
+    ++waiting_;
     arrived_.wait(lock, [&] { return !queue_.empty() || sending_closed_; });
+    --waiting_;
     if (queue_.empty()) return std::nullopt;
     ShaderJob job = std::move(queue_.front());
     queue_.pop_front();
@@ -159,8 +161,12 @@ void ShaderJobChannel::close_sending() {
     {
         std::lock_guard lock(mutex_);
         sending_closed_ = true;
+        // Nobody wants them any more: a closed document's fills, a picker's previews after a reset.
+        dropped.swap(queue_);
     }
     arrived_.notify_all();
+    for (ShaderJob& job : dropped)
+        if (job.reply) job.reply->close();
 }
 
 void ShaderJobChannel::close_receiving() {
@@ -178,6 +184,11 @@ void ShaderJobChannel::close_receiving() {
 bool ShaderJobChannel::sending_closed() const {
     std::lock_guard lock(mutex_);
     return sending_closed_;
+}
+
+bool ShaderJobChannel::idle() const {
+    std::lock_guard lock(mutex_);
+    return waiting_ > 0 && queue_.empty();
 }
 
 void ShaderWake::set(std::function<void()> wake) {

@@ -109,9 +109,13 @@ class ShaderJobChannel {
     std::optional<ShaderJob> receive();
     // The next job without waiting.
     std::optional<ShaderJob> try_receive();
-    void close_sending();    // the store's end is dropped
+    // The store's end is dropped: the jobs still queued go with it, their waiting callers told that no
+    // answer comes; a worker stops before the next job of the batch it holds.
+    void close_sending();
     void close_receiving();  // the worker has ended
     bool sending_closed() const;
+    // Whether a worker waits in `receive` with nothing queued (it has done all it took).
+    bool idle() const;
 
   private:
     mutable std::mutex mutex_;
@@ -119,6 +123,7 @@ class ShaderJobChannel {
     std::deque<ShaderJob> queue_;
     bool sending_closed_ = false;
     bool receiving_closed_ = false;
+    int waiting_ = 0;
 };
 
 // The wake of the UI thread: a callable over the editor's capacity-1 channel. The store's end can be

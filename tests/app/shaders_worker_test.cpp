@@ -68,8 +68,10 @@ struct WorkerRun {
     }
     void queue(ShaderJob j) { ASSERT_TRUE(jobs->send(j)); }
     void work_all(const MakeRenderer& make) {
-        jobs->close_sending();
         std::thread thread([&] { work(images::ShaderWorkerArgs{jobs, shared}, make); });
+        // Closed once the worker has done everything queued (closing drops what is still queued).
+        while (!jobs->idle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        jobs->close_sending();
         thread.join();
     }
 };
@@ -89,6 +91,43 @@ TEST(ShaderWorker, QueuedJobsOfOneTargetRenderOnceTheNewestInTheFirstPlace) {
     EXPECT_EQ(run.shared->completions[0].target, images::Target(NodeId{1}));
     EXPECT_EQ(run.shared->completions[0].key, 30u);
     EXPECT_EQ(run.wakes.load(), 2);
+}
+
+// The store closes its end while the worker renders the first job of a batch (a document closed, a reset):
+// the rest of that batch is dropped, the waiting caller hears "shader worker stopped", and the worker ends.
+TEST(ShaderWorker, AStoreClosedDuringABatchEndsTheBatchThere) {
+    auto jobs = std::make_shared<images::ShaderJobChannel>();
+    auto shared = std::make_shared<images::ShaderShared>();
+    std::atomic<int> renders{0};
+    std::atomic<bool> rendering{false};
+    std::atomic<bool> closed{false};
+    MakeRenderer blocking = [&]() -> ::shaders::Result<RenderFrame> {
+        return RenderFrame([&](const FrameRequest& request, RenderMode, float) {
+            ++renders;
+            rendering = true;
+            while (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Frame frame;
+            frame.width = request.width;
+            frame.height = request.height;
+            frame.pixels.assign(std::size_t(request.width) * request.height * 4, 255);
+            return ::shaders::Result<Frame>(std::move(frame));
+        });
+    };
+    ShaderJob waited = job(images::StillTarget{"mesh", 3}, 3);
+    waited.reply = std::make_shared<images::ShaderReply>();
+    const auto reply = waited.reply;
+    for (ShaderJob j : {job(NodeId{1}, 1), job(images::StillTarget{"mesh", 2}, 2)}) ASSERT_TRUE(jobs->send(j));
+    ASSERT_TRUE(jobs->send(waited));
+    std::thread thread([&] { work(images::ShaderWorkerArgs{jobs, shared}, blocking); });
+    while (!rendering) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jobs->close_sending();
+    closed = true;
+    thread.join();
+    EXPECT_EQ(renders.load(), 1);
+    const std::optional<images::ShaderResult> answer = reply->wait_for(std::chrono::milliseconds(0));
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->ok());
+    EXPECT_EQ(answer->error(), "shader worker stopped");
 }
 
 TEST(ShaderWorker, StaleJobsAreDroppedAndAWaitingCallerHearsItWasSuperseded) {

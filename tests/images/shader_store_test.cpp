@@ -436,5 +436,40 @@ TEST(ShaderStoreThreads, PaintsResetsAndTheStoresEndWhileAWorkerAnswers) {
     EXPECT_GT(wakes.load(), 0);
 }
 
+TEST(ShaderJobChannelTest, ClosingTheStoresEndDropsTheQueuedJobsAndClosesTheirReplies) {
+    ShaderJobChannel channel;
+    auto reply = std::make_shared<ShaderReply>();
+    for (int i = 0; i < 3; ++i) {
+        ShaderJob job;
+        job.target = NodeId{std::uint64_t(i + 1)};
+        if (i == 1) job.reply = reply;
+        ASSERT_TRUE(channel.send(job));
+    }
+    EXPECT_FALSE(channel.idle()) << "nobody waits";
+    channel.close_sending();
+    // The worker finds nothing left and ends; the waiting caller hears at once that no answer comes.
+    EXPECT_EQ(channel.receive(), std::nullopt);
+    const std::optional<ShaderResult> answer = reply->wait_for(std::chrono::milliseconds(0));
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->ok());
+    EXPECT_EQ(answer->error(), "shader worker stopped");
+    ShaderJob late;
+    EXPECT_FALSE(channel.send(late));
+}
+
+TEST(ShaderJobChannelTest, AWorkerWaitingOnAnEmptyQueueIsIdle) {
+    auto channel = std::make_shared<ShaderJobChannel>();
+    std::thread worker([channel] {
+        while (channel->receive()) {
+        }
+    });
+    while (!channel->idle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ShaderJob job;
+    ASSERT_TRUE(channel->send(job));
+    while (!channel->idle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    channel->close_sending();
+    worker.join();
+}
+
 }  // namespace
 }  // namespace olvik::images

@@ -130,6 +130,11 @@ void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::fu
         }
         // 4.
         for (images::ShaderJob& job : batch) {
+            // The store has gone or been reset: the rest of the batch is nobody's.
+            if (args.jobs->sending_closed()) {
+                if (job.reply) job.reply->close();
+                continue;
+            }
             // 4.1
             if (!shared.current(job.epoch, job.target)) {
                 if (job.reply) job.reply->send(design_core::err(std::string(kSuperseded)));

@@ -74,10 +74,16 @@ try {
   await sleep(500);
   shoot('filled');
 
-  // The distortion slider, dragged from its left quarter 60 px to the right: a new value.
-  const [x, y, width, height] = await extents('shader-distortion');
-  const screenHeight = Number(run('xdotool', 'getdisplaygeometry').split(' ')[1]);
-  assert.ok(y + height <= screenHeight, `the slider is off the screen at ${y}`);
+  // The distortion slider, scrolled into the panel's view when the sections above push it down, then
+  // dragged from its left quarter 60 px to the right: a new value.
+  const bottom = Number(geometry.Y) + Number(geometry.HEIGHT) - 40;
+  let [x, y, width, height] = await extents('shader-distortion');
+  for (let turn = 0; turn < 20 && y + height > bottom; turn += 1) {
+    run('xdotool', 'mousemove', String(x + Math.floor(width / 2)), String(bottom - 20), 'click', '5');
+    await sleep(150);
+    [x, y, width, height] = await extents('shader-distortion');
+  }
+  assert.ok(y + height <= bottom, `the slider is below the window at ${y}`);
   const startX = x + Math.floor(width / 4);
   const middle = y + Math.floor(height / 2);
   run('xdotool', 'mousemove', String(startX), String(middle), 'mousedown', '1');

@@ -390,7 +390,13 @@ void Shaders::build_widgets(const ::shaders::Shader& shader, const ShaderSpec& s
         if (extra == "fit") {
             row = enum_row(extra, {"none", "contain", "cover"});
         } else if (Field* field = rows.input(extra)) {
-            row = shader_row(qtext(label(extra)), field, qtext(extra));
+            // The field at the left, as in the number rows' column.
+            QHBoxLayout* line = nullptr;
+            QWidget* box = holder(line);
+            field->setParent(box);
+            line->addWidget(field);
+            line->addStretch(1);
+            row = shader_row(qtext(label(extra)), box, qtext(extra));
         }
         if (row == nullptr) continue;
         column->addWidget(row);
