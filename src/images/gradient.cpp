@@ -41,6 +41,13 @@ std::optional<float> stop_fraction(const std::optional<Dim>& position, float len
     return px ? *px / length : 0.0f;
 }
 
+// A gradient's centre along one axis of `extent` pixels: a length from the edge, or the fraction of it.
+float centre_along(float fraction, const std::optional<Dim>& length, float extent) {
+    if (!length) return fraction * extent;
+    const design_core::LengthContext context{1440, 900, 16, 16};
+    return length->resolve(context, extent).value_or(0.0f);
+}
+
 // The radii of a radial gradient's ending shape (CSS Images 3 §3.2.1) centred at (cx, cy) in a box of
 // width × height: explicit radii, or the circle or ellipse that reaches the closest or farthest side or
 // corner. An ellipse through a corner keeps the aspect ratio of the one that touches the sides.
@@ -124,8 +131,8 @@ std::optional<GradientSampler> GradientSampler::make(const design_core::BgImage&
         sampler.repeating_ = linear->repeating;
     } else if (const auto* radial = std::get_if<design_core::RadialGradient>(&layer.layer)) {
         sampler.kind_ = Kind::Radial;
-        sampler.cx_ = radial->position.x * width;
-        sampler.cy_ = radial->position.y * height;
+        sampler.cx_ = centre_along(radial->position.x, radial->position.x_length, width);
+        sampler.cy_ = centre_along(radial->position.y, radial->position.y_length, height);
         const auto [rx, ry] = radial_radii(*radial, sampler.cx_, sampler.cy_, width, height);
         sampler.rx_ = rx;
         sampler.ry_ = ry;
@@ -135,8 +142,8 @@ std::optional<GradientSampler> GradientSampler::make(const design_core::BgImage&
         sampler.repeating_ = radial->repeating;
     } else if (const auto* conic = std::get_if<design_core::ConicGradient>(&layer.layer)) {
         sampler.kind_ = Kind::Conic;
-        sampler.cx_ = conic->position.x * width;
-        sampler.cy_ = conic->position.y * height;
+        sampler.cx_ = centre_along(conic->position.x, conic->position.x_length, width);
+        sampler.cy_ = centre_along(conic->position.y, conic->position.y_length, height);
         sampler.start_ = conic->from * kPi / 180.0f;
         stops = &conic->stops;
         sampler.space_ = conic->interp;

@@ -67,7 +67,9 @@ TEST(BgImages, Table) {
         {"radial-gradient(at center, red, blue)", "radial-gradient(#FF0000, #0000FF)"},
         {"radial-gradient(at left, red, blue)", "radial-gradient(at 0% 50%, #FF0000, #0000FF)"},
         {"radial-gradient(at top, red, blue)", "radial-gradient(at 50% 0%, #FF0000, #0000FF)"},
-        {"radial-gradient(at 10px 20%, red, blue)", "radial-gradient(at 50% 20%, #FF0000, #0000FF)"},
+        {"radial-gradient(at 10px 20%, red, blue)", "radial-gradient(at 10px 20%, #FF0000, #0000FF)"},
+        {"radial-gradient(circle 8px at top 2em, red, blue)", "radial-gradient(circle 8px at 2em 0%, #FF0000, #0000FF)"},
+        {"conic-gradient(from 90deg at 12px 3px, red, blue)", "conic-gradient(from 90deg at 12px 3px, #FF0000, #0000FF)"},
         {"radial-gradient(closest-side, red, blue)", "radial-gradient(closest-side, #FF0000, #0000FF)"},
         {"radial-gradient(circle farthest-corner at 30% 40%, red, blue)",
          "radial-gradient(circle at 30% 40%, #FF0000, #0000FF)"},
@@ -149,7 +151,7 @@ TEST(BgImages, Model) {
     EXPECT_TRUE(radial.circle);
     EXPECT_EQ(radial.position, (PositionFraction{1, 0}));
     EXPECT_EQ(std::get<BgImage::Radial>(parse_bg_image("radial-gradient(at 10px 20%, red, blue)")->layer).position,
-              (PositionFraction{0.5f, 0.2f}));
+              (PositionFraction{0, 0.2f, *Dim::parse_css("10px"), std::nullopt}));
 
     auto conic = std::get<BgImage::Conic>(parse_bg_image("repeating-conic-gradient(from 90deg at 25% 75%, red, blue 90deg)")->layer);
     EXPECT_EQ(conic.from, 90.0f);
@@ -169,7 +171,7 @@ TEST(BgImages, Helpers) {
     } cases[] = {
         {"", {0.5f, 0.5f}},          {"left", {0, 0.5f}},        {"top", {0.5f, 0}},
         {"top right", {1, 0}},       {"right top", {1, 0}},      {"bottom left", {0, 1}},
-        {"25% 75%", {0.25f, 0.75f}}, {"10px 20%", {0.5f, 0.2f}}, {"center bottom", {0.5f, 1}},
+        {"25% 75%", {0.25f, 0.75f}}, {"10px 20%", {0, 0.2f, *Dim::parse_css("10px"), std::nullopt}}, {"center bottom", {0.5f, 1}},
         {"50% left", {0, 0.5f}},     {"bogus words", {0.5f, 0.5f}}, {"-50% 150%", {-0.5f, 1.5f}},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_position_fraction(c.text), c.p) << c.text;

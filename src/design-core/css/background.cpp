@@ -42,12 +42,26 @@ std::optional<float> position_word(std::string_view word) {
     return std::nullopt;
 }
 
+// A length for one axis of a position ("10px", "2em"); no keyword, no percentage.
+std::optional<Dim> position_length(std::string_view word) {
+    if (word.empty() || position_word(word)) return std::nullopt;
+    auto length = Dim::parse_css(word);
+    if (!length || length->is_keyword() || length->has_percent()) return std::nullopt;
+    return *length;
+}
+
 PositionFraction position_from_words(const std::vector<std::string_view>& words) {
     std::string_view first = words.size() > 0 ? words[0] : std::string_view();
     std::string_view second = words.size() > 1 ? words[1] : std::string_view();
     // Keywords name their own axis: 'top right' is the same point as 'right top'.
     if (first == "top" || first == "bottom" || second == "left" || second == "right") std::swap(first, second);
-    return PositionFraction{position_word(first).value_or(0.5f), position_word(second).value_or(0.5f)};
+    PositionFraction p{position_word(first).value_or(0.5f), position_word(second).value_or(0.5f), std::nullopt,
+                       std::nullopt};
+    p.x_length = position_length(first);
+    p.y_length = position_length(second);
+    if (p.x_length) p.x = 0;
+    if (p.y_length) p.y = 0;
+    return p;
 }
 
 // The text after the first " at " up to a second one, if the part has one.
@@ -64,10 +78,15 @@ std::string_view after_at_keyword(std::string_view part) {
     return {};
 }
 
-bool is_center(const PositionFraction& p) { return p.x == 0.5f && p.y == 0.5f; }
+bool is_center(const PositionFraction& p) {
+    return p.x == 0.5f && p.y == 0.5f && !p.x_length && !p.y_length;
+}
 
 std::string position_words(const PositionFraction& p) {
-    return "at " + fmt_num(p.x * 100.0f) + "% " + fmt_num(p.y * 100.0f) + "%";
+    auto axis = [](float fraction, const std::optional<Dim>& length) {
+        return length ? length->to_css() : fmt_num(fraction * 100.0f) + "%";
+    };
+    return "at " + axis(p.x, p.x_length) + " " + axis(p.y, p.y_length);
 }
 
 std::optional<BgImage> parse_linear(std::vector<std::string_view> parts, bool repeating,

@@ -38,10 +38,13 @@ struct GradientDirection {
     bool operator==(const GradientDirection&) const = default;
 };
 
-// A gradient's centre as fractions of the box: (0.5, 0.5) is the middle, 0 the left or top edge.
+// A gradient's centre as fractions of the box: (0.5, 0.5) is the middle, 0 the left or top edge. An axis
+// given as a length ("at 10px 20%") holds it instead, from the left or top edge.
 struct PositionFraction {
     float x = 0.5f;
     float y = 0.5f;
+    std::optional<Dim> x_length;
+    std::optional<Dim> y_length;
 
     bool operator==(const PositionFraction&) const = default;
 };
@@ -144,7 +147,7 @@ std::string stops_to_css(const std::vector<ColorStop>& stops);
 // is present, else empty.
 std::string with_interp(std::string_view head, const std::optional<std::string>& interp);
 
-// A "x y" position of keywords and percentages; unrecognised or missing words are 0.5.
+// A "x y" position of keywords, percentages and lengths; unrecognised or missing words are 0.5.
 PositionFraction parse_position_fraction(std::string_view text);
 
 static_assert(CssValue<BgImages>);
