@@ -32,8 +32,8 @@ using Clock = std::chrono::steady_clock;
 std::string design(int children) {
     std::string html = "<div style=\"width: 1200px; padding: 8px; position: relative\">";
     for (int box = 0; box < children; ++box)
-        html += "<div style=\"width: " + std::to_string(20 + box % 7) + "px; height: 4px; margin-left: " +
-                std::to_string(box % 5) + "px\"></div>";
+        html += "<div style=\"width: " + std::to_string(20 + box % 7) +
+                "px; height: 4px; margin-left: " + std::to_string(box % 5) + "px\"></div>";
     return html + "</div>";
 }
 
@@ -65,8 +65,8 @@ struct Scene {
     explicit Scene(int count) {
         {
             Editor::Update update(*editor);
-            auto roots = design_core::ops::insert_html(editor->document, std::nullopt,
-                                                       design_core::ops::InsertMode::Append, design(count), {0, 0});
+            auto roots = design_core::ops::insert_html(
+                editor->document, std::nullopt, design_core::ops::InsertMode::Append, design(count), {0, 0});
             root = roots.value().front();
             editor->changed();
         }
@@ -148,7 +148,8 @@ void BlendPickRelayout(benchmark::State& state) {
     ui_test::settle();
     bool multiply = true;
     for (auto _ : state) {
-        (void)scene.editor->set_styles({scene.children.front()}, {{"mix-blend-mode", multiply ? "multiply" : "screen"}});
+        (void)scene.editor->set_styles({scene.children.front()},
+                                       {{"mix-blend-mode", multiply ? "multiply" : "screen"}});
         const auto t0 = Clock::now();
         scene.editor->ensure_layout();
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
@@ -158,6 +159,10 @@ void BlendPickRelayout(benchmark::State& state) {
 }
 BENCHMARK(BlendPickRelayout)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
-BENCHMARK(bench::input_floor)->Name("floor/click_to_repaint")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(bench::input_floor)
+    ->Name("floor/click_to_repaint")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMenu>
 #include <QScrollArea>
@@ -144,17 +145,28 @@ void ExportSegmentClickPainted(benchmark::State& state) {
     ui_test::settle();
     PaintCounter counter;
     scene.find("inspector-body")->installEventFilter(&counter);
+    // Where the time goes: to the segment's click, and to the panel's render.
+    Clock::time_point t0, clicked, rendered;
+    for (const char* id : {"export-format-0", "export-format-1"})
+        QObject::connect(static_cast<QAbstractButton*>(scene.find(id)), &QAbstractButton::clicked,
+                         [&] { clicked = Clock::now(); });
+    QObject::connect(scene.panel, &inspector::Inspector::rendering, [&] { rendered = Clock::now(); });
+    double to_click = 0, to_render = 0;
     bool jpg = true;
     for (auto _ : state) {
         QWidget* segment = scene.find(jpg ? "export-format-1" : "export-format-0");
         const int before = counter.paints;
-        const auto t0 = Clock::now();
+        t0 = Clock::now();
         ui_test::click(segment);
         until_painted(counter, before);
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
+        to_click += std::chrono::duration<double, std::milli>(clicked - t0).count();
+        to_render += std::chrono::duration<double, std::milli>(rendered - t0).count();
         ui_test::settle();
         jpg = !jpg;
     }
+    state.counters["to_click_ms"] = to_click / double(state.iterations());
+    state.counters["to_render_ms"] = to_render / double(state.iterations());
 }
 BENCHMARK(ExportSegmentClickPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 

@@ -121,10 +121,11 @@ BENCHMARK(BM_EnsureSyncedUnchanged)->Unit(benchmark::kNanosecond);
 void BM_FirstList(benchmark::State& state) {
     Theme& t = theme();
     std::uint64_t rows = 0;
+    double sync_part = 0;
     for (auto _ : state) {
         auto* host = new QWidget;
         host->resize(248, 800);
-        auto* panel = new theme_panel::ThemePanel(t.editor, nullptr, host);
+        auto* panel = new theme_panel::ThemePanel(t.editor, host);
         panel->resize(248, 800);
         host->show();
         (void)QTest::qWaitForWindowExposed(host);
@@ -132,6 +133,7 @@ void BM_FirstList(benchmark::State& state) {
         const auto start = Clock::now();
         panel->visible = true;
         panel->ensure_synced();
+        sync_part += seconds_since(start);
         panel->repaint();
         state.SetIterationTime(seconds_since(start));
         rows = panel->list()->rows_made();
@@ -139,6 +141,7 @@ void BM_FirstList(benchmark::State& state) {
         ui_test::settle();
     }
     state.counters["rows"] = double(rows);
+    state.counters["sync_and_rows_ms"] = sync_part * 1000 / double(state.iterations());
 }
 BENCHMARK(BM_FirstList)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 

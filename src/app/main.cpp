@@ -76,10 +76,13 @@ struct HeldNotice {
 };
 std::vector<HeldNotice> held_notices;
 bool hold_quietly = false;
+// What a run says when the toolkit finds no display: a snapshot, which needs its window, as a render
+// failure.
+const char* no_display = "could not open a window: no display";
 
 void hold_while_connecting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
-        std::fprintf(stderr, "could not open a window: no display\n");
+        std::fprintf(stderr, "%s\n", no_display);
         std::fflush(stderr);
         std::_Exit(1);
     }
@@ -97,6 +100,7 @@ int program(int argc, char** argv, start::Args args) {
         return 1;
     }
     hold_quietly = headless;
+    if (args.snapshot) no_display = "render failed: could not open a window";
     const QtMessageHandler previous = qInstallMessageHandler(hold_while_connecting);
     // A snapshot's offscreen screen is read while the application object is made.
     std::optional<SnapshotScreen> screen;

@@ -57,7 +57,15 @@ TEST(Content, PicturesMovedByTheirObjectPosition) {
              // Not understood: left centred.
              Case{"left right", wide, wide},
              Case{"1em 2em", picture, picture},
-             Case{"right 10px bottom 5px", picture, picture},
+             Case{"right 10px bottom 5px", wide, {-100, 15, 200, 100}},
+             Case{"right 10px bottom 5px", picture, {0, 65, 100, 50}},
+             Case{"bottom 10% right", picture, {10, 65, 100, 50}},
+             Case{"left 5px top", wide, {15, 20, 200, 100}},
+             Case{"center top 5px", picture, {10, 25, 100, 50}},
+             Case{"center bottom 5px", wide, {-40, 15, 200, 100}},
+             Case{"left 5px right 5px", picture, picture},
+             Case{"center 5px top", picture, picture},
+             Case{"1em 2em", wide, wide},
              Case{"Top", picture, picture},
              Case{"", picture, picture},
          }) {

@@ -210,7 +210,7 @@ TEST_F(Net, ApiWritesSendTheirHeadersInOrder) {
         {"PUT",
          "t2",
          "rev-7",
-         ApiBody{"text/plain", Bytes{'h', 'i'}},
+         ApiBody{.content_type = "text/plain", .bytes = Bytes{'h', 'i'}},
          {{"Authorization", "Bearer t2"}, {"If-Match", "rev-7"}, {"Content-Type", "text/plain"}},
          "hi"},
         {"POST",
@@ -219,7 +219,7 @@ TEST_F(Net, ApiWritesSendTheirHeadersInOrder) {
          std::nullopt,
          {{"If-Match", "rev-8"}, {"Content-Type", "application/json"}},
          "{}"},
-        {"GET", std::nullopt, "rev-9", ApiBody{"text/plain", Bytes{'x'}}, {}, ""},
+        {"GET", std::nullopt, "rev-9", ApiBody{.content_type = "text/plain", .bytes = Bytes{'x'}}, {}, ""},
         {"DELETE", "t3", "rev-9", std::nullopt, {{"Authorization", "Bearer t3"}}, ""},
     };
     for (const Case& c : cases) {

@@ -246,6 +246,14 @@ TEST(BorderRings, DotsDoublesAndShades) {
     Ring ten{{}, Rect{0, 0, 10, 40}, {1, 0, 0, 0}};
     EXPECT_EQ(ten.dots(0, 1).size(), 6u);
     (void)straight;
+    // Beside sides without a border the end dots stay inside the box, half a dot from its edges: an 8 px
+    // top over 160 px has 11 dots from 4 to 156, as Chromium draws it.
+    Ring top_only{{}, Rect{0, 0, 160, 80}, {8, 0, 0, 0}};
+    const std::vector<Point> dots = top_only.dots(0, 1);
+    ASSERT_EQ(dots.size(), 11u);
+    EXPECT_NEAR(dots.front().x, 4, 1e-4);
+    EXPECT_NEAR(dots.back().x, 156, 1e-4);
+    EXPECT_NEAR(dots.front().y, 4, 1e-4);
     using S = BorderStyle;
     const Color black{0, 0, 0, 1};
     const std::array<Color, 4> colours{black, black, black, black};

@@ -90,6 +90,9 @@ TEST_F(SaveRoad, DefaultFolderIsNeverTheSharedTemporaryFolder) {
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
+    // Asked only to name it (the settings page shows it): the folder it would be, nothing made.
+    EXPECT_EQ(default_dir(false).value(), data + "/olvik/Designs");
+    EXPECT_FALSE(fs::exists(data));
     // No documents folder: a private folder under the data folder.
     auto chosen = default_dir();
     ASSERT_TRUE(chosen.ok()) << chosen.error();
@@ -99,6 +102,8 @@ TEST_F(SaveRoad, DefaultFolderIsNeverTheSharedTemporaryFolder) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     // A documents folder: its Olvik folder, made when missing.
     fs::create_directories(home + "/Documents");
+    EXPECT_EQ(default_dir(false).value(), home + "/Documents/Olvik");
+    EXPECT_FALSE(fs::exists(home + "/Documents/Olvik"));
     EXPECT_EQ(default_dir().value(), home + "/Documents/Olvik");
     // An "Olvik" that is a file: the documents folder itself.
     fs::remove(home + "/Documents/Olvik");
@@ -121,7 +126,9 @@ TEST_F(SaveRoad, OneDerivationOverManySavesAndANewSaltAfterTheKeyChanges) {
     std::uint64_t before = design_file::FileKey::derivations();
     std::vector<design_file::Salt> salts;
     for (int save = 0; save < 100; ++save) {
-        if (save == 60) ASSERT_TRUE(keyring->set("second document key").ok());
+        if (save == 60) {
+            ASSERT_TRUE(keyring->set("second document key").ok());
+        }
         SaveWork work{std::nullopt, snapshot(static_cast<std::uint64_t>(save)), path("design.olvik"), keyring->current(), {}};
         if (reuse_key(slot, keyring->generation())) work.reused = std::move(slot);
         auto done = save_in_background(std::move(work));

@@ -29,17 +29,29 @@ TEST(UiSnapshotStates, ReadsEachWordAsTheTableSays) {
     const std::vector<Case> cases = {
         {{}, UiStates{}},
         // Sizes: two floats at the first lower-case "x", no spaces, the first state only.
-        {{"size:800x600"}, with([](UiStates& s) { s.size = {800, 600}; })},
+        {{"size:800x600"}, with([](UiStates& s) {
+             s.size = {800, 600};
+         })},
         {{"size:800X600"}, UiStates{}},
         {{"size:800x"}, UiStates{}},
         {{"size: 800x600"}, UiStates{}},
         {{"size:800x 600"}, UiStates{}},
-        {{"size:800x600", "size:1024x768"}, with([](UiStates& s) { s.size = {800, 600}; })},
+        {{"size:800x600", "size:1024x768"}, with([](UiStates& s) {
+             s.size = {800, 600};
+         })},
         {{"size:wide", "size:1024x768"}, UiStates{}},
-        {{"size:800.2x600.7"}, with([](UiStates& s) { s.size = {801, 601}; })},
-        {{"size:+1e3x2.5e2"}, with([](UiStates& s) { s.size = {1000, 250}; })},
-        {{"size:20000x9000"}, with([](UiStates& s) { s.size = {8192, 8192}; })},
-        {{"size:1x1"}, with([](UiStates& s) { s.size = {1, 1}; })},
+        {{"size:800.2x600.7"}, with([](UiStates& s) {
+             s.size = {801, 601};
+         })},
+        {{"size:+1e3x2.5e2"}, with([](UiStates& s) {
+             s.size = {1000, 250};
+         })},
+        {{"size:20000x9000"}, with([](UiStates& s) {
+             s.size = {8192, 8192};
+         })},
+        {{"size:1x1"}, with([](UiStates& s) {
+             s.size = {1, 1};
+         })},
         {{"size:0.5x600"}, UiStates{}},
         {{"size:-800x600"}, UiStates{}},
         {{"size:infx600"}, UiStates{}},
@@ -54,9 +66,13 @@ TEST(UiSnapshotStates, ReadsEachWordAsTheTableSays) {
         {{"tab:Theme"}, with([](UiStates& s) { s.tab = LeftTab::Layers; })},
         {{"tab:theme", "tab:assets"}, with([](UiStates& s) { s.tab = LeftTab::Theme; })},
         // Pages: trimmed names, empty ones kept, the first state only.
-        {{"pages:Home, About ,Contact"}, with([](UiStates& s) { s.pages = {"Home", "About", "Contact"}; })},
+        {{"pages:Home, About ,Contact"}, with([](UiStates& s) {
+             s.pages = {"Home", "About", "Contact"};
+         })},
         {{"pages:"}, with([](UiStates& s) { s.pages = {""}; })},
-        {{"pages:a,,b", "pages:c"}, with([](UiStates& s) { s.pages = {"a", "", "b"}; })},
+        {{"pages:a,,b", "pages:c"}, with([](UiStates& s) {
+             s.pages = {"a", "", "b"};
+         })},
         // Exact words; near ones are unknown and ignored.
         {{"home"}, with([](UiStates& s) { s.home = true; })},
         {{"Home", "home:yes", "zoom:2", "rename"}, UiStates{}},
@@ -87,8 +103,12 @@ TEST(UiSnapshotStates, ReadsEachWordAsTheTableSays) {
         {{"welcome:", "welcome:key"}, with([](UiStates& s) { s.welcome = welcome::Step::Intro; })},
         {{"update:9.9.9", "update:10.0"}, with([](UiStates& s) { s.update = "9.9.9"; })},
         // The right-click point: two floats at the first ",", the first state only.
-        {{"right-click:400,300"}, with([](UiStates& s) { s.right_click = Point{400, 300}; })},
-        {{"right-click:1.5,-2"}, with([](UiStates& s) { s.right_click = Point{1.5f, -2}; })},
+        {{"right-click:400,300"}, with([](UiStates& s) {
+             s.right_click = Point{400, 300};
+         })},
+        {{"right-click:1.5,-2"}, with([](UiStates& s) {
+             s.right_click = Point{1.5f, -2};
+         })},
         {{"right-click:400, 300"}, UiStates{}},
         {{"right-click:400"}, UiStates{}},
         {{"right-click:400,300,2"}, UiStates{}},
@@ -97,9 +117,13 @@ TEST(UiSnapshotStates, ReadsEachWordAsTheTableSays) {
         // Paper links: the first state that is one counts.
         {{"paper-link:nonsense", "paper-link:https://app.paper.design/file/F1/N2?x=1",
           "paper-link:app.paper.design/file/F3/N4"},
-         with([](UiStates& s) { s.paper_link = paper::Link{"F1", "N2"}; })},
+         with([](UiStates& s) {
+             s.paper_link = paper::Link{"F1", "N2"};
+         })},
         // Node ids, every one in order; words that are no id select nothing.
-        {{"n12", "7", " n5 ", "+9"}, with([](UiStates& s) { s.selection = {NodeId{12}, NodeId{7}, NodeId{5}, NodeId{9}}; })},
+        {{"n12", "7", " n5 ", "+9"}, with([](UiStates& s) {
+             s.selection = {NodeId{12}, NodeId{7}, NodeId{5}, NodeId{9}};
+         })},
         {{"n", "+", "n-3", "12a"}, UiStates{}},
         {{"n12", "tab:theme", "n12"}, with([](UiStates& s) {
              s.tab = LeftTab::Theme;

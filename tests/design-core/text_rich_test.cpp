@@ -92,11 +92,45 @@ TEST(RichLayout, InlineObjectTakesItsSpacing) {
 
 TEST(RichLayout, AtomicRangeIsKeptWhole) {
     const TextStyle style = base_style();
-    TextLayout plain = lay_out("a b c d", style, {segment(style, 0, 7)}, 25);
-    EXPECT_EQ(line_ranges(plain), (std::vector<TextRange>{{0, 2}, {2, 4}, {4, 6}, {6, 7}}));
-    // No break before c; "b c" overflows its line whole.
-    TextLayout atomic = lay_out("a b c d", style, {segment(style, 0, 7)}, 25, {{2, 5}});
-    EXPECT_EQ(line_ranges(atomic), (std::vector<TextRange>{{0, 2}, {2, 5}, {5, 7}}));
+    TextLayout plain = lay_out("a b c d", style, {segment(style, 0, 7)}, 35);
+    EXPECT_EQ(line_ranges(plain), (std::vector<TextRange>{{0, 4}, {4, 7}}));
+    // No break before c: "b c" fits a line, so it moves to the next one whole.
+    TextLayout atomic = lay_out("a b c d", style, {segment(style, 0, 7)}, 35, {{2, 5}});
+    EXPECT_EQ(line_ranges(atomic), (std::vector<TextRange>{{0, 2}, {2, 6}, {6, 7}}));
+}
+
+// An inline-block wider than the line takes the line's width (shrink-to-fit): it stands on lines of its
+// own and breaks inside, its later lines after its start edge and short of its end edge; its top edge
+// grows its first line, its bottom edge its last.
+TEST(RichLayout, AtomicRangeWiderThanTheLineBreaksInside) {
+    const TextStyle style = base_style();
+    // "Go one two three four five six" in 120 px: "Go" alone, then the range's own lines.
+    const std::string_view text = "Go one two three four five six end";
+    TextLayout wide = lay_out(text, style, {segment(style, 0, 34)}, 120, {{3, 30}});
+    EXPECT_EQ(line_ranges(wide),
+              (std::vector<TextRange>{{0, 3}, {3, 11}, {11, 22}, {22, 31}, {31, 34}}));
+    EXPECT_EQ(wide.height, 100);
+
+    TextSegment block = segment(style, 3, 30);
+    block.spacing_before = 8;
+    block.spacing_after = 8;
+    block.top = 14 + 5;
+    block.bottom = 6 + 5;
+    TextLayout padded = lay_out(text, style, {segment(style, 0, 3), block, segment(style, 30, 34)}, 120, {{3, 30}});
+    // "three four" is 100 px, within the 104 px between the edges.
+    EXPECT_EQ(line_ranges(padded), (std::vector<TextRange>{{0, 3}, {3, 11}, {11, 22}, {22, 31}, {31, 34}}));
+    EXPECT_EQ(padded.lines[1].x, 0);
+    EXPECT_EQ(padded.lines[2].x, 8);
+    EXPECT_EQ(padded.lines[3].x, 8);
+    EXPECT_EQ(padded.lines[4].x, 0);
+    EXPECT_EQ(padded.lines[1].height, 25);
+    EXPECT_EQ(padded.lines[2].height, 20);
+    EXPECT_EQ(padded.lines[3].height, 25);
+    EXPECT_EQ(padded.lines[4].height, 20);
+
+    // Measured for the max-content width, it stays one piece.
+    TextLayout unbounded = lay_out(text, style, {segment(style, 0, 34)}, 1000, {{3, 30}});
+    EXPECT_EQ(line_ranges(unbounded), (std::vector<TextRange>{{0, 34}}));
 }
 
 TEST(RichLayout, ExclusionNarrowsTheBandOfItsLine) {

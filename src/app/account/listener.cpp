@@ -517,7 +517,7 @@ Result<Session> exchange(std::string_view code, const SecretBytes& verifier) {
     bool built = body.append("{\"code\":") && body.append(quoted_code) && body.append(",\"verifier\":\"") &&
                  body.append(verifier.text()) && body.append("\"}");
     if (!built) return err(std::string("Couldn't reach Olvik: out of memory"));
-    net::ApiBody request{"application/json", net::Bytes(body.data(), body.data() + body.size())};
+    net::ApiBody request{.content_type = "application/json", .bytes = net::Bytes(body.data(), body.data() + body.size())};
     auto reply = net::api("POST", api_url() + "/auth/token", std::nullopt, std::nullopt, request);
     design_file::wipe(request.bytes.data(), request.bytes.size());
     if (!reply.ok()) return err("Couldn't reach Olvik: " + reply.error());

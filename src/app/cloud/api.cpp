@@ -180,7 +180,7 @@ class FaultFinder {
 // nlohmann's description of why `text` does not read, without its own position (which counts otherwise).
 std::string description(std::string_view text) {
     try {
-        (void)json::parse(text);
+        [[maybe_unused]] const json parsed = json::parse(text);
     } catch (const json::parse_error& e) {
         // "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error …"
         const std::string what = e.what();
@@ -337,7 +337,7 @@ Result<net::ApiReply> send(std::string_view method, const std::string& url, std:
 
 // The design's bytes as they are, not copied: the request ends before the caller's bytes go.
 net::ApiBody design_body(std::span<const std::uint8_t> bytes) {
-    return net::ApiBody{"application/octet-stream", {}, bytes};
+    return net::ApiBody{.content_type = "application/octet-stream", .view = bytes};
 }
 
 bool success(std::uint16_t status) { return status >= 200 && status <= 299; }
@@ -435,7 +435,7 @@ Result<Updated> update_with(std::string_view token, std::string_view id, std::in
 }
 
 net::ApiBody streamed_body(const net::BodySource& source) {
-    return net::ApiBody{"application/octet-stream", {}, {}, source};
+    return net::ApiBody{.content_type = "application/octet-stream", .source = source};
 }
 
 }  // namespace
@@ -468,7 +468,7 @@ Result<design_core::Unit> rename(std::string_view token, std::string_view id, st
                                  const net::Agent& through) {
     const std::string body = json{{"name", std::string(title)}}.dump(-1, ' ', false, json::error_handler_t::replace);
     auto reply = send("PATCH", file_url(id), token, through, std::nullopt,
-                      net::ApiBody{"application/json", Bytes(body.begin(), body.end())});
+                      net::ApiBody{.content_type = "application/json", .bytes = Bytes(body.begin(), body.end())});
     if (!reply) return err(std::move(reply).error());
     return design_core::Unit{};
 }

@@ -16,11 +16,11 @@ namespace olvik::net {
 
 struct ApiBody {
     std::string content_type;
-    Bytes bytes;
+    Bytes bytes{};
     // Sent in place of `bytes` when not empty; the caller keeps what it views alive for the request.
-    std::span<const std::uint8_t> view;
+    std::span<const std::uint8_t> view{};
     // Sent in place of both when its `read` is set.
-    BodySource source;
+    BodySource source{};
 };
 
 struct ApiReply {

@@ -84,6 +84,10 @@ std::vector<Point> Ring::fill(int n) const {
 
 std::vector<Point> Ring::dots(int k, int n) const {
     Insets centre_line{widths[0] / 2, widths[1] / 2, widths[2] / 2, widths[3] / 2};
+    // Beside a side without a border the centre line would end on the box's edge, and its end dot stick
+    // half out of the box: browsers end it half a dot inside.
+    for (int neighbour : {(k + 3) % 4, (k + 1) % 4})
+        if (widths[neighbour] == 0) centre_line[neighbour] = widths[k] / 2;
     std::vector<Point> path = side_path(k, centre_line, n);
     std::vector<float> lengths;
     float total = 0;

@@ -67,6 +67,46 @@ std::optional<std::pair<Offset, Side>> offset_of(std::string_view word) {
     return std::nullopt;
 }
 
+// The three- and four-value forms: each edge keyword with an offset from it ("right 10px bottom 20%",
+// "center top 5px"); the picture as it was for anything else.
+Rect positioned_from_edges(Rect picture, Rect box, const std::vector<std::string_view>& words) {
+    struct Edge {
+        Side side;
+        bool far = false;       // right or bottom: the offset counts back from the end
+        bool centre = false;
+        std::optional<Offset> offset;
+    };
+    std::vector<Edge> edges;
+    for (std::string_view word : words) {
+        if (word == "left" || word == "right") {
+            edges.push_back({Side::Horizontal, word == "right"});
+        } else if (word == "top" || word == "bottom") {
+            edges.push_back({Side::Vertical, word == "bottom"});
+        } else if (word == "center") {
+            edges.push_back({Side::Either, false, true});
+        } else {
+            auto offset = offset_of(word);
+            if (!offset || offset->second != Side::Either || edges.empty() || edges.back().centre || edges.back().offset)
+                return picture;
+            edges.back().offset = offset->first;
+        }
+    }
+    if (edges.size() != 2) return picture;
+    // A centre takes the axis the other edge leaves.
+    for (int i = 0; i < 2; ++i)
+        if (edges[i].centre) edges[i].side = edges[1 - i].side == Side::Vertical ? Side::Horizontal : Side::Vertical;
+    if (edges[0].side == edges[1].side || edges[0].side == Side::Either) return picture;
+    const Edge& h = edges[0].side == Side::Horizontal ? edges[0] : edges[1];
+    const Edge& v = edges[0].side == Side::Horizontal ? edges[1] : edges[0];
+    const auto place = [](const Edge& edge, float start, float room) {
+        if (edge.centre) return start + room / 2;
+        const Offset offset = edge.offset.value_or(Offset{true, 0});
+        const float from_edge = offset.share ? room * offset.value : offset.value;
+        return start + (edge.far ? room - from_edge : from_edge);
+    };
+    return Rect{place(h, box.x, box.w - picture.w), place(v, box.y, box.h - picture.h), picture.w, picture.h};
+}
+
 }  // namespace
 
 Rect positioned(Rect picture, Rect box, std::string_view position) {
@@ -78,6 +118,7 @@ Rect positioned(Rect picture, Rect box, std::string_view position) {
         words.push_back(position.substr(start, end - start));
         at = end;
     }
+    if (words.size() == 3 || words.size() == 4) return positioned_from_edges(picture, box, words);
     if (words.empty() || words.size() > 2) return picture;
     std::vector<std::pair<Offset, Side>> offsets;
     for (std::string_view word : words) {

@@ -18,8 +18,9 @@ using ObjectFit = design_core::ObjectFitSet::Value;
 // Where a picture of natural size `natural` goes in the content box, centred.
 design_core::Rect picture_rect(ObjectFit fit, design_core::Rect box, images::NaturalSize natural);
 
-// The picture moved within the content box by an `object-position` text of one or two values (the
-// keywords, percentages and px lengths); centred for any other text.
+// The picture moved within the content box by an `object-position` text: one or two values, or edge
+// keywords with offsets (three or four), of keywords, percentages and px lengths; as it was (centred)
+// for any other text.
 design_core::Rect positioned(design_core::Rect picture, design_core::Rect box, std::string_view position);
 
 // A vector raster's size for a content box of that many device pixels: the longer side rounded up to a

@@ -19,17 +19,11 @@
 #include "app/panels/theme_rows.h"
 #include "app/workspace/layout.h"
 #include "design-core/color/color.h"
+#include "design-core/css/value.h"
 
 namespace olvik::theme_panel {
 
 namespace {
-
-std::string_view trim_ascii(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 std::string_view strip_dash_pairs(std::string_view text) {
     while (text.starts_with("--")) text.remove_prefix(2);
@@ -51,6 +45,10 @@ class TokenScroll final : public QScrollArea {
     void resizeEvent(QResizeEvent* event) override {
         QScrollArea::resizeEvent(event);
         if (auto* list = static_cast<TokenList*>(widget())) list->place(viewport()->width());
+    }
+    void scrollContentsBy(int dx, int dy) override {
+        QScrollArea::scrollContentsBy(dx, dy);
+        if (auto* list = static_cast<TokenList*>(widget())) list->reveal();
     }
 };
 
@@ -134,8 +132,7 @@ std::string short_label(std::string_view name, TokenKind kind) {
 
 // ---- Panel ----
 
-ThemePanel::ThemePanel(EditorHandle editor, QPointer<QWidget> focus, QWidget* parent)
-    : QWidget(parent), editor_(std::move(editor)), focus_(std::move(focus)) {
+ThemePanel::ThemePanel(EditorHandle editor, QWidget* parent) : QWidget(parent), editor_(std::move(editor)) {
     setObjectName("theme-panel");
     // The focus handle: an edit confirmed with Enter hands the keyboard back here.
     setFocusPolicy(Qt::ClickFocus);
@@ -222,7 +219,7 @@ void ThemePanel::ensure_synced() {
         if (TokenKind::of(token.name, token.value) != TokenKind::Color) continue;
         std::optional<design_core::Color> color;
         if (const std::optional<std::string> resolved = theme.resolve_depth(token.value, 0)) {
-            auto parsed = design_core::Color::parse(trim_ascii(*resolved));
+            auto parsed = design_core::Color::parse(design_core::trim_ws(*resolved));
             if (parsed.ok()) color = parsed.value();
         }
         Picker& entry = pickers_[token.name];
@@ -251,12 +248,8 @@ void ThemePanel::render() {
     const std::vector<Token> current = tokens();
     static_cast<PanelHeader*>(header_)->set_text(QString::fromStdString(count_text(current.size())));
     list_->show_tokens(current);
-    if (editing_ && editing_->frame) {
-        if (TokenRow* row = list_->row(editing_->name)) {
-            row->set_edit(editing_->frame, editing_->is_value);
-            scroll_->ensureWidgetVisible(row, 0, 4);
-        }
-    }
+    if (editing_ && editing_->frame)
+        if (TokenRow* row = list_->row(editing_->name)) row->set_edit(editing_->frame, editing_->is_value);
 }
 
 void ThemePanel::picked(const std::string& name, std::optional<paint::Hsla> color) {

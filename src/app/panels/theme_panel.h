@@ -96,8 +96,7 @@ class TokenList;
 
 class ThemePanel : public QWidget {
   public:
-    // `focus`: where the keyboard focus goes back to after a click on the canvas side (the canvas).
-    ThemePanel(EditorHandle editor, QPointer<QWidget> focus, QWidget* parent = nullptr);
+    explicit ThemePanel(EditorHandle editor, QWidget* parent = nullptr);
     ~ThemePanel() override;
 
     // Written by the workspace on each of its syncs: whether the panel shows. While true, every change of
@@ -171,7 +170,6 @@ class ThemePanel : public QWidget {
     };
 
     EditorHandle editor_;
-    QPointer<QWidget> focus_;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> synced_;
     Subscription subscription_;
     std::optional<Editing> editing_;

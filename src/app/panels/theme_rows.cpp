@@ -19,6 +19,7 @@
 #include "app/panels/shown_text.h"
 #include "app/workspace/layout.h"
 #include "design-core/css/length.h"
+#include "design-core/css/value.h"
 
 using olvik::panels::shown_text;
 
@@ -30,13 +31,6 @@ constexpr int preview_size = 16;
 constexpr int inset = 4;  // the rows' wrapper, either side
 constexpr int pad = 6;    // inside a row
 constexpr int gap = 6;
-
-std::string_view trim_ascii(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-    while (!text.empty() && space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 QFont pixel_font(const QFont& base, int pixels, int weight = 400) {
     QFont font = base;
@@ -71,7 +65,7 @@ std::optional<float> length_px(std::string_view value) {
 
 Preview preview_of(const design_core::Theme& theme, std::string_view value, TokenKind kind) {
     const std::optional<std::string> resolved_text = theme.resolve_depth(value, 0);
-    const std::string_view resolved = resolved_text ? trim_ascii(*resolved_text) : std::string_view();
+    const std::string_view resolved = resolved_text ? design_core::trim_ws(*resolved_text) : std::string_view();
     Preview preview;
     const auto text = [&](const char16_t* shown, bool strong) {
         preview.shape = Preview::Shape::Text;
@@ -170,10 +164,14 @@ const QFont& TokenCell::cell_font(bool is_value) {
 void TokenCell::set_text(const QString& text) {
     if (text == text_) return;
     text_ = text;
+    wanted_.reset();
     update();
 }
 
-int TokenCell::wanted_width() const { return QFontMetrics(cell_font(is_value_)).horizontalAdvance(text_) + 1; }
+int TokenCell::wanted_width() const {
+    if (!wanted_) wanted_ = QFontMetrics(cell_font(is_value_)).horizontalAdvance(text_) + 1;
+    return *wanted_;
+}
 
 void TokenCell::paintEvent(QPaintEvent*) {
     const kit::Theme& theme = kit::theme();
@@ -424,13 +422,14 @@ void TokenList::show_tokens(const std::vector<Token>& tokens) {
                 rows_.erase(found);
             } else {
                 row = new TokenRow(panel_, token->name, this);
+                // Hidden until `reveal`, also when the list itself shows later.
+                row->hide();
                 ++rows_made_;
             }
             row->show_token(*token, kind, panel_.users(token->name), selected == token->name);
             row->set_picker(kind == TokenKind::Color ? panel_.picker(token->name) : nullptr);
             const bool edited = editing && editing->name == token->name && editing->frame;
             row->set_edit(edited ? editing->frame.data() : nullptr, edited && editing->is_value);
-            row->show();
             kept.emplace(token->name, row);
             order_.push_back(row);
         }
@@ -469,6 +468,16 @@ void TokenList::place(int width) {
         y += inset;
     }
     resize(width, y);
+    reveal();
+}
+
+void TokenList::reveal() {
+    const QWidget* view = parentWidget();
+    if (view == nullptr) return;
+    const int top = -this->y() - view->height();
+    const int bottom = -this->y() + 2 * view->height();
+    for (TokenRow* row : order_)
+        if (row->isHidden() && row->y() + row_height >= top && row->y() <= bottom) row->show();
 }
 
 void TokenList::paintEvent(QPaintEvent*) {

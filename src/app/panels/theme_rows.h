@@ -79,6 +79,7 @@ class TokenCell final : public QWidget {
     TokenRow& row_;
     bool is_value_;
     QString text_;
+    mutable std::optional<int> wanted_;
 };
 
 class TokenRow final : public QWidget {
@@ -142,6 +143,9 @@ class TokenList final : public QWidget {
     void show_tokens(const std::vector<Token>& tokens);
     // Lays the groups and rows out at `width`.
     void place(int width);
+    // Shows the rows in view or within a view's height of it: a row is first shown when it nears the view,
+    // so that 600 rows do not all show at once.
+    void reveal();
 
     TokenRow* row(const std::string& name) const;
     GroupHeader* group(TokenKind kind) const { return groups_[kind_index(kind)]; }

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <charconv>
@@ -127,7 +128,8 @@ std::vector<std::string> page_names(std::string_view list) {
     std::vector<std::string> names;
     for (std::size_t start = 0;;) {
         const std::size_t comma = list.find(',', start);
-        names.emplace_back(trimmed(list.substr(start, comma == std::string_view::npos ? comma : comma - start)));
+        names.emplace_back(
+            trimmed(list.substr(start, comma == std::string_view::npos ? comma : comma - start)));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -145,7 +147,9 @@ void say(const std::string& line) {
     std::fflush(stderr);
 }
 
-async::Task<int> finished(int status) { co_return status; }
+async::Task<int> finished(int status) {
+    co_return status;
+}
 
 // The format the path's extension names.
 std::optional<exports::Format> picture_format(std::string_view path) {
@@ -159,8 +163,8 @@ std::optional<exports::Format> picture_format(std::string_view path) {
 // The window's picture with straight alpha: the read-back is premultiplied.
 RgbaImage picture_of(const QImage& grabbed) {
     const QImage premultiplied = grabbed.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    RgbaImage picture = RgbaImage::blank(std::uint32_t(premultiplied.width()),
-                                                           std::uint32_t(premultiplied.height()));
+    RgbaImage picture =
+        RgbaImage::blank(std::uint32_t(premultiplied.width()), std::uint32_t(premultiplied.height()));
     const std::size_t row = std::size_t(premultiplied.width()) * 4;
     for (int y = 0; y < premultiplied.height(); ++y) {
         std::memcpy(picture.pixels.data() + std::size_t(y) * row, premultiplied.constScanLine(y), row);
@@ -174,7 +178,9 @@ design_core::Result<design_core::Unit, std::string> save(const QImage& grabbed, 
     const std::optional<exports::Format> format = picture_format(out);
     if (!format) {
         const std::string extension = file::extension(out);
-        if (extension.empty()) return design_core::err(std::string("the path names no picture format (use .png, .jpg or .jpeg)"));
+        if (extension.empty())
+            return design_core::err(
+                std::string("the path names no picture format (use .png, .jpg or .jpeg)"));
         return design_core::err("`." + extension + "` names no picture format (use .png, .jpg or .jpeg)");
     }
     auto bytes = exports::encode(picture_of(grabbed), *format);
@@ -194,6 +200,7 @@ struct Run {
     UiStates states;
     UiSnapshotHooks hooks;
     QPointer<kit::WindowRoot> window;
+    bool on_a_screen = true;  // false: far out of every screen
 
     ~Run() {
         if (window) delete window.data();
@@ -209,13 +216,31 @@ void draw(kit::WindowRoot& window) {
 
 // A press, release or move of the pointer as the window system delivers a person's.
 // NOTE: QTest's own overloads move a point (0, 0) to the window's centre; their common road does not.
-void pointer(QWindow* window, QPoint at, Qt::MouseButtons buttons, Qt::MouseButton button, QEvent::Type type) {
+void pointer(QWindow* window, QPoint at, Qt::MouseButtons buttons, Qt::MouseButton button,
+             QEvent::Type type) {
     // Stamps far enough apart that no two events make a double click.
     QTest::lastMouseTimestamp += 1000;
     QTestPrivate::qtestMouseButtons = buttons;
     qt_handleMouseEvent(window, at, window->mapToGlobal(QPointF(at)), buttons, button, type, Qt::NoModifier,
                         QTest::lastMouseTimestamp);
     QCoreApplication::processEvents();
+}
+
+std::vector<QPointer<QWidget>> shown_popups() {
+    std::vector<QPointer<QWidget>> popups;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->windowType() == Qt::Popup) popups.emplace_back(top);
+    }
+    return popups;
+}
+
+// A window out of every screen has its menus moved onto the nearest screen, away from the click; the
+// menus the click opened go back to it, where a screen around the window would have left them.
+void bring_to_click(const std::vector<QPointer<QWidget>>& before, QPoint click) {
+    for (const QPointer<QWidget>& popup : shown_popups()) {
+        if (std::find(before.begin(), before.end(), popup) != before.end()) continue;
+        if (popup->pos() != click) popup->move(click);
+    }
 }
 
 // Menus opened without a parent (the canvas's) name no window of their own, and a picture of a window
@@ -225,7 +250,8 @@ void claim_popups(kit::WindowRoot& window) {
         if (!top->isVisible() || top->parentWidget() != nullptr) continue;
         if (top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip) continue;
         QWindow* handle = top->windowHandle();
-        if (handle != nullptr && handle->transientParent() == nullptr) handle->setTransientParent(window.windowHandle());
+        if (handle != nullptr && handle->transientParent() == nullptr)
+            handle->setTransientParent(window.windowHandle());
     }
 }
 
@@ -252,8 +278,10 @@ async::Task<int> capture(std::shared_ptr<Run> run) {
     if (states.right_click && run->window && run->window->windowHandle() != nullptr) {
         const QPoint at(int(std::lround(states.right_click->x)), int(std::lround(states.right_click->y)));
         QPointer<QWindow> handle = run->window->windowHandle();
+        const std::vector<QPointer<QWidget>> before = shown_popups();
         pointer(handle, at, Qt::RightButton, Qt::RightButton, QEvent::MouseButtonPress);
         if (handle) pointer(handle, at, Qt::NoButton, Qt::RightButton, QEvent::MouseButtonRelease);
+        if (run->window && !run->on_a_screen) bring_to_click(before, run->window->mapToGlobal(at));
         if (run->window) draw(*run->window);
         co_await async::sleep_for(300ms);
         if (handle) pointer(handle, at + QPoint(40, 75), Qt::NoButton, Qt::NoButton, QEvent::MouseMove);
@@ -343,8 +371,8 @@ UiStates read_ui_states(std::span<const std::string> words) {
     return states;
 }
 
-async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<std::string> words, bool hide_panels,
-                             UiSnapshotHooks hooks) {
+async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<std::string> words,
+                             bool hide_panels, UiSnapshotHooks hooks) {
     auto run = std::make_shared<Run>();
     run->editor = std::move(editor);
     run->out = std::move(out);
@@ -369,16 +397,23 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
     run->window = window;
     auto* view = new shell::Shell(window);
     window->set_content(view);
-    const QPoint origin = QGuiApplication::platformName() == QLatin1String("offscreen") ? QPoint(0, 0) : kFarAway;
+    const QPoint origin =
+        QGuiApplication::platformName() == QLatin1String("offscreen") ? QPoint(0, 0) : kFarAway;
     window->setGeometry(QRect(origin, QSize(states.size.width, states.size.height)));
+    // NOTE: window managers keep part of every window they manage on a screen (openbox a tenth of it);
+    // unmanaged, the window stays where it was put, out of sight.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        window->setWindowFlag(Qt::X11BypassWindowManagerHint);
     window->show();
-    // The front window, as a person's is when they click in it: menus opened from it belong to it.
-    window->activateWindow();
+    // The front window, as a person's is when they click in it; on a desktop it would take the keyboard
+    // from whoever is typing there.
+    if (origin != kFarAway) window->activateWindow();
     if (window->windowHandle() == nullptr || !window->isVisible()) {
         say("render failed: could not open a window");
         return finished(1);
     }
     design.window = window;
+    run->on_a_screen = origin != kFarAway;
 
     // 4. The shell: the design's tab, the panels, the settings tab, the rename.
     if (!states.home) view->add_document(1, run->editor);
@@ -392,7 +427,8 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
     if (states.settings) {
         view->open_settings(2);
         const shell::Tab* tab = view->tab(2);
-        auto* settings = tab != nullptr ? dynamic_cast<settings_view::SettingsView*>(tab->settings.data()) : nullptr;
+        auto* settings =
+            tab != nullptr ? dynamic_cast<settings_view::SettingsView*>(tab->settings.data()) : nullptr;
         if (settings != nullptr) settings->show_page(*states.settings);
     }
     if (states.rename_tab) view->start_rename(1);
@@ -425,10 +461,11 @@ SnapshotScreen::SnapshotScreen(std::span<const std::string> states) {
     std::string pattern = (std::filesystem::temp_directory_path() / "olvik-screen-XXXXXX.json").string();
     const int fd = ::mkstemps(pattern.data(), 5);
     if (fd < 0) return;  // the platform's own screen: menus near its edge may move
-    const std::string text = "{\"synchronousWindowSystemEvents\": false, \"windowFrameMargins\": false, "
-                             "\"screens\": [{\"name\": \"snapshot\", \"x\": 0, \"y\": 0, \"width\": " +
-                             std::to_string(size.width) + ", \"height\": " + std::to_string(size.height) +
-                             ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
+    const std::string text =
+        "{\"synchronousWindowSystemEvents\": false, \"windowFrameMargins\": false, "
+        "\"screens\": [{\"name\": \"snapshot\", \"x\": 0, \"y\": 0, \"width\": " +
+        std::to_string(size.width) + ", \"height\": " + std::to_string(size.height) +
+        ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
     const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
     ::close(fd);
     file_ = pattern;

@@ -45,21 +45,21 @@ inline constexpr int kUiSizeLimit = 8192;
 // "pages:", "settings:", "agent:", "welcome:", "update:", "right-click:"; of "paper-link:" the first that
 // is a Paper link); unknown words are ignored without a message.
 struct UiStates {
-    UiSize size;                                  // "size:WxH"
-    std::optional<workspace::LeftTab> tab;        // "tab:NAME": assets, theme, anything else layers
+    UiSize size;                                    // "size:WxH"
+    std::optional<workspace::LeftTab> tab;          // "tab:NAME": assets, theme, anything else layers
     std::optional<std::vector<std::string>> pages;  // "pages:A,B": names trimmed, appended in order
-    bool home = false;                            // "home": the design gets no tab
-    std::optional<std::string> settings;          // "settings:PAGE"
-    bool rename_tab = false;                      // "rename-tab"
-    std::optional<unsigned> agent_tab;            // "agent:N": the agent dialog on client tab N
-    std::optional<welcome::Step> welcome;         // "welcome:STEP": key, saving, agents, else the first
-    std::optional<std::string> update;            // "update:VERSION"
-    bool agent_working = false;                   // "agent-working"
-    bool onboarding = false;                      // "onboarding": the first key set-up
+    bool home = false;                              // "home": the design gets no tab
+    std::optional<std::string> settings;            // "settings:PAGE"
+    bool rename_tab = false;                        // "rename-tab"
+    std::optional<unsigned> agent_tab;              // "agent:N": the agent dialog on client tab N
+    std::optional<welcome::Step> welcome;           // "welcome:STEP": key, saving, agents, else the first
+    std::optional<std::string> update;              // "update:VERSION"
+    bool agent_working = false;                     // "agent-working"
+    bool onboarding = false;                        // "onboarding": the first key set-up
     std::optional<design_core::Point> right_click;  // "right-click:X,Y"
-    bool paper = false;                           // "paper": Paper's selected frames imported
-    std::optional<paper::Link> paper_link;        // "paper-link:LINK"
-    std::vector<design_core::NodeId> selection;   // every word that is a node id, in order
+    bool paper = false;                             // "paper": Paper's selected frames imported
+    std::optional<paper::Link> paper_link;          // "paper-link:LINK"
+    std::vector<design_core::NodeId> selection;     // every word that is a node id, in order
     bool operator==(const UiStates&) const = default;
 };
 
@@ -87,8 +87,8 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
 // The offscreen platform of a snapshot run, set before the application object exists: when the run
 // chose no platform (or plain "offscreen"), one screen at (0, 0) reaching 1,024 pixels past the window's
 // right and bottom edges, so that menus open where they are asked to (Qt's default 800 × 600 screen
-// moves them away from the click). The screen's description is a temporary file, removed when the
-// returned guard goes (after the application object has read it).
+// moves them away from the click). The screen's description is a temporary file, removed when this
+// guard goes (after the application object has read it).
 class SnapshotScreen {
   public:
     explicit SnapshotScreen(std::span<const std::string> states);

@@ -172,7 +172,7 @@ void Workspace::build_views() {
     const QPointer<QWidget> focus(canvas_);
     layers_ = new layers::LayersPanel(editor_, focus);
     pages_ = new pages::PagesPanel(editor_, focus);
-    theme_panel_ = new theme_panel::ThemePanel(editor_, focus);
+    theme_panel_ = new theme_panel::ThemePanel(editor_);
     assets_ = new assets_panel::AssetsPanel(editor_);
     inspector_ = new inspector::Inspector(editor_, focus, [self = QPointer<Workspace>(this)] {
         if (self) self->hide_inspector();

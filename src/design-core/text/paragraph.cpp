@@ -102,13 +102,14 @@ LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, flo
 
 // css-text-3 §5: greedy line breaking; a word that fits no line stands alone.
 std::vector<TextRange> break_lines(const ParagraphMeasure& measure, std::span<const std::size_t> breaks,
-                                   std::size_t length, const std::function<float(std::size_t)>& limit) {
+                                   std::size_t length, const std::function<float(std::size_t, std::size_t)>& limit,
+                                   std::span<const std::size_t> forced) {
     std::vector<TextRange> lines;
     std::size_t start = 0;
     std::optional<std::size_t> fit;
     LineMeasure line(measure);
     // The line being filled is line number lines.size() of the paragraph.
-    auto fits = [&](std::size_t from, std::size_t to) { return line.width(from, to) <= limit(lines.size()); };
+    auto fits = [&](std::size_t from, std::size_t to) { return line.width(from, to) <= limit(lines.size(), from); };
     auto take = [&](std::size_t b) {
         if (fits(start, b)) {
             fit = b;
@@ -130,7 +131,16 @@ std::vector<TextRange> break_lines(const ParagraphMeasure& measure, std::span<co
             fit = b;
         }
     };
-    for (std::size_t b : breaks) take(b);
+    auto next_forced = forced.begin();
+    for (std::size_t b : breaks) {
+        take(b);
+        while (next_forced != forced.end() && *next_forced < b) ++next_forced;
+        if (next_forced != forced.end() && *next_forced == b && start < b && b < length) {
+            lines.push_back({start, b});
+            start = b;
+            fit.reset();
+        }
+    }
     take(length);
     lines.push_back({start, length});
     return lines;
@@ -175,7 +185,7 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, bool wrap,
             layout.shaped.push_back(measure.shaped);
             std::vector<TextRange> lines = wrapping ? break_lines(measure, break_opportunities(paragraph),
                                                                   paragraph.size(),
-                                                                  [limit](std::size_t) { return limit; })
+                                                                  [limit](std::size_t, std::size_t) { return limit; })
                                                     : std::vector<TextRange>{{0, paragraph.size()}};
             append_lines(layout, measure, lines, offset, p);
         }

@@ -173,21 +173,74 @@ void apply_shifts(ShapedParagraph& shaped, const std::vector<ShiftRecord>& recor
     for (PlacedGlyph& g : shaped.glyphs) g.x += shift_at(static_cast<std::size_t>(g.index), false);
 }
 
-// The break candidates of one paragraph: its break opportunities outside the atomic ranges, the edges
-// of those ranges, then the paragraph's end.
+// An inline-block wider than its paragraph's lines (paragraph offsets). Sized by shrink-to-fit
+// (css-sizing-3 §5) against the line's whole width, it takes that width: it stands on lines of its own
+// and breaks inside, its continuation lines indented by the margin, border and padding before it.
+struct OpenRange {
+    std::size_t start;
+    std::size_t end;
+    float before;  // margin, border and padding at the start edge
+    float after;   // and at the end edge
+};
+
+// The atomic ranges of one paragraph at offset o wider than `limit`.
+std::vector<OpenRange> open_ranges(const ParagraphMeasure& measure, std::size_t o,
+                                   std::span<const TextRange> atomic_ranges, std::span<const TextSegment> segments,
+                                   float limit) {
+    const std::size_t length = measure.text.size();
+    std::vector<OpenRange> out;
+    for (const TextRange& r : atomic_ranges) {
+        if (r.start < o || r.end > o + length || r.start >= r.end) continue;
+        const std::size_t start = r.start - o;
+        const std::size_t end = r.end - o;
+        if (!(measure.width(start, end) > limit)) continue;
+        OpenRange open{start, end, 0, 0};
+        for (const TextSegment& seg : segments) {
+            if (seg.object || seg.start < r.start || seg.end > r.end) continue;
+            if (seg.start == r.start) open.before += seg.spacing_before;
+            if (seg.end == r.end) open.after += seg.spacing_after;
+        }
+        out.push_back(open);
+    }
+    return out;
+}
+
+// The edges of the open ranges, where lines always end: the end edge after the spaces that follow it.
+std::vector<std::size_t> forced_breaks(std::string_view paragraph, const std::vector<OpenRange>& open) {
+    std::vector<std::size_t> out;
+    for (const OpenRange& r : open) {
+        if (r.start > 0) out.push_back(r.start);
+        std::size_t end = r.end;
+        while (end < paragraph.size() && paragraph[end] == ' ') ++end;
+        if (end < paragraph.size()) out.push_back(end);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// The break candidates of one paragraph: its break opportunities outside the atomic ranges that are not
+// open, the edges of all atomic ranges, the forced breaks, then the paragraph's end.
 std::vector<std::size_t> break_candidates(std::string_view paragraph, std::size_t o,
-                                          std::span<const TextRange> atomic_ranges) {
+                                          std::span<const TextRange> atomic_ranges,
+                                          const std::vector<OpenRange>& open, std::span<const std::size_t> forced) {
     const std::size_t length = paragraph.size();
     std::vector<TextRange> clipped;
+    std::vector<TextRange> closed;
     for (const TextRange& r : atomic_ranges) {
         if (r.start < o + length && o < r.end) {
-            clipped.push_back({r.start > o ? r.start - o : 0, std::min(r.end - o, length)});
+            const TextRange c{r.start > o ? r.start - o : 0, std::min(r.end - o, length)};
+            clipped.push_back(c);
+            const bool opened = std::any_of(open.begin(), open.end(), [&](const OpenRange& x) {
+                return x.start == c.start && x.end == c.end;
+            });
+            if (!opened) closed.push_back(c);
         }
     }
     std::vector<std::size_t> out;
     std::vector<std::size_t> breaks = break_opportunities(paragraph);
     if (clipped.empty()) return breaks;
-    std::vector<TextRange> sorted = clipped;
+    std::vector<TextRange> sorted = closed;
     std::sort(sorted.begin(), sorted.end(), [](const TextRange& a, const TextRange& b) { return a.start < b.start; });
     // The largest end among the ranges that start before each break decides whether it lies inside one.
     std::size_t next = 0;
@@ -205,6 +258,7 @@ std::vector<std::size_t> break_candidates(std::string_view paragraph, std::size_
         if (r.start > 0 && r.start < length) out.push_back(r.start);
         if (r.end > 0 && r.end < length) out.push_back(r.end);
     }
+    out.insert(out.end(), forced.begin(), forced.end());
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -244,6 +298,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
 
     // 2. Paragraphs at the line feeds.
     std::size_t offset = 0;
+    std::vector<float> indents;  // per line, inside open ranges
     for (std::size_t p = 0;; ++p) {
         std::size_t feed = text.find('\n', offset);
         std::size_t end = feed == std::string_view::npos ? text.size() : feed;
@@ -265,18 +320,35 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
             layout.shaped.push_back(measure.shaped);
             // 8.-9. Lines, each limited by the exclusions of its band and the first by the indent.
             std::vector<TextRange> lines{{0, paragraph.size()}};
+            std::vector<OpenRange> open;
             if (wrapping) {
+                open = open_ranges(measure, o, atomic_ranges, segments, limit);
+                const std::vector<std::size_t> forced = forced_breaks(paragraph, open);
                 const std::size_t before = layout.lines.size();
-                auto line_limit = [&](std::size_t i) {
+                auto line_limit = [&](std::size_t i, std::size_t start) {
                     auto [left, right] = excluded(exclusions, before + i, lm.line_height);
                     float w = limit - left - right;
                     if (p == 0 && i == 0) w -= indent;
+                    for (const OpenRange& r : open) {
+                        if (start < r.start || start >= r.end) continue;
+                        w -= r.after;
+                        if (start > r.start) w -= r.before;
+                    }
                     return w;
                 };
-                lines = break_lines(measure, break_candidates(paragraph, o, atomic_ranges), paragraph.size(),
-                                    line_limit);
+                lines = break_lines(measure, break_candidates(paragraph, o, atomic_ranges, open, forced),
+                                    paragraph.size(), line_limit, forced);
             }
             append_lines(layout, measure, lines, o, p);
+            // Continuation lines inside open ranges start after the ranges' start edges.
+            indents.resize(layout.lines.size(), 0);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                float x = 0;
+                for (const OpenRange& r : open) {
+                    if (lines[i].start > r.start && lines[i].start < r.end) x += r.before;
+                }
+                indents[indents.size() - lines.size() + i] = x;
+            }
         }
         if (feed == std::string_view::npos) break;
         offset = feed + 1;
@@ -303,8 +375,11 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
             }
             const TextStyle& st = style_of(s, style);
             const LineMetrics sm = line_metrics(st, shaper.metrics(st), scale);
-            above = max_of(above, max_of(sm.baseline - s.shift, s.top - s.shift));
-            below = max_of(below, max_of((sm.line_height - sm.baseline) + s.shift, s.shift + s.bottom));
+            // An inline-block broken inside has its top edge on its first line, its bottom on its last.
+            const float top = s.start >= line.start ? s.top : sm.baseline;
+            const float bottom = s.end <= reach ? s.bottom : sm.line_height - sm.baseline;
+            above = max_of(above, max_of(sm.baseline - s.shift, top - s.shift));
+            below = max_of(below, max_of((sm.line_height - sm.baseline) + s.shift, s.shift + bottom));
         }
         line.top = y;
         line.height = above + below;
@@ -313,7 +388,9 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
     }
 
     // 11. The indent and the exclusions move the lines' starts; the bands keep the nominal line height.
-    if (!layout.lines.empty()) layout.lines.front().x = indent;
+    indents.resize(layout.lines.size(), 0);
+    for (std::size_t n = 0; n < layout.lines.size(); ++n) layout.lines[n].x = indents[n];
+    if (!layout.lines.empty()) layout.lines.front().x += indent;
     if (!exclusions.empty()) {
         for (std::size_t n = 0; n < layout.lines.size(); ++n) {
             layout.lines[n].x += excluded(exclusions, n, lm.line_height).first;

@@ -46,6 +46,23 @@ POSITION_CASES.push({
   depth: 3,
 });
 
+// Children whose width followed their parent: a wrapping paragraph with padding and a content-box frame.
+const filled = `<div data-probe="root" style="width: 300px; padding: 10px; position: relative; background-color: #FFFFFF">
+<div data-probe="p" style="border: 3px solid #A1A1AA; padding: 4px">
+<p data-probe="text" style="margin: 0 0 0 5px; padding: 6px; font-size: 14px">A line of text long enough to wrap in the box once or twice over</p>
+<div data-probe="cbox" style="box-sizing: content-box; padding: 5px; border: 2px solid #71717A"><div style="height: 10px"></div></div>
+</div></div>`;
+for (const probe of ['text', 'cbox']) {
+  POSITION_CASES.push({
+    name: `Absolute on a ${probe === 'text' ? 'wrapping paragraph' : 'content-box frame'} that filled its parent`,
+    html: filled,
+    panel: true,
+    steps: [`select ${probe}`, 'pick position-mode "Absolute"'],
+    keeps: [probe],
+    depth: 1,
+  });
+}
+
 // A box whose corners differ, so that a turn or a flip shows.
 const PAINT = { threshold: 0.1, share: 0.01 };
 const marked = (style = '') => `<div data-probe="root" style="width: 200px; height: 140px; background-color: #FFFFFF; padding: 30px">
@@ -142,3 +159,13 @@ for (const fit of ['Stretch', 'Fit', 'Crop', 'Shrink to fit', 'Original size']) 
     });
   }
 }
+// A focus the popup does not offer, from the document: edges with offsets.
+POSITION_CASES.push({
+  name: 'fit Original size under a focus of right 10px bottom 5px',
+  html: framed.replace('height: 120px"', 'height: 120px; object-position: right 10px bottom 5px"'),
+  panel: true,
+  steps: ['select img', 'pick object-fit "Original size"'],
+  expect: { img: ['object-position: right 10px bottom 5px'] },
+  depth: 1,
+  paint: PAINT,
+});

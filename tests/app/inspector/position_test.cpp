@@ -25,7 +25,9 @@ class PositionModes : public testing::EditorTest {
     }
     NodeId probe(std::string_view name) const {
         for (NodeId id : editor->document.nodes().keys())
-            if (const design_core::Node* node = editor->document.get(id); node && node->attr("data-probe") == name) return id;
+            if (const design_core::Node* node = editor->document.get(id);
+                node && node->attr("data-probe") == name)
+                return id;
         ADD_FAILURE() << "no probe " << name;
         return NodeId{};
     }
@@ -33,7 +35,8 @@ class PositionModes : public testing::EditorTest {
         return editor->document.get(probe(name))->style.get(property).value_or("-");
     }
     std::string insets(std::string_view name) const {
-        return declared(name, "top") + " " + declared(name, "right") + " " + declared(name, "bottom") + " " + declared(name, "left");
+        return declared(name, "top") + " " + declared(name, "right") + " " + declared(name, "bottom") + " " +
+               declared(name, "left");
     }
     std::size_t depth() const { return editor->document.undo_steps().size(); }
     std::vector<NodeId> ids(std::vector<std::string_view> names) const {
@@ -67,8 +70,9 @@ void expect_same_box(const design_core::Rect& a, const design_core::Rect& b, con
 }
 
 TEST_F(PositionModes, TheCommonModeOfTheSelection) {
-    open(R"(<div><div data-probe="rel" style="position: relative"></div><div data-probe="unset"></div>)"
-         R"(<div data-probe="static" style="position: static"></div><div data-probe="sticky" style="position: sticky"></div></div>)");
+    open(
+        R"(<div><div data-probe="rel" style="position: relative"></div><div data-probe="unset"></div>)"
+        R"(<div data-probe="static" style="position: static"></div><div data-probe="sticky" style="position: sticky"></div></div>)");
     const design_core::Document& doc = editor->document;
     EXPECT_EQ(inspector::layout::common_mode(doc, ids({"rel", "unset"})), std::nullopt);
     EXPECT_EQ(inspector::layout::common_mode(doc, ids({"static"})), Mode::InFlow);
@@ -89,21 +93,32 @@ TEST_F(PositionModes, EachModeWritesItsInsets) {
         bool step;
     };
     const std::vector<Case> cases{
-        {"relative from absolute drops the insets", "position: absolute; top: 5px; left: 6px", Mode::Relative, "relative", "- - - -", true},
-        {"fixed from absolute drops the insets", "position: absolute; top: 5px; left: 6px", Mode::Fixed, "fixed", "- - - -", true},
-        {"fixed from relative keeps them", "position: relative; top: 5px; left: 6px", Mode::Fixed, "fixed", "5px - - 6px", true},
-        {"fixed on fixed leaves it", "position: fixed; top: 5px; left: 6px", Mode::Fixed, "fixed", "5px - - 6px", false},
-        {"relative on relative leaves it", "position: relative; top: 5px", Mode::Relative, "relative", "5px - - -", false},
+        {"relative from absolute drops the insets", "position: absolute; top: 5px; left: 6px", Mode::Relative,
+         "relative", "- - - -", true},
+        {"fixed from absolute drops the insets", "position: absolute; top: 5px; left: 6px", Mode::Fixed,
+         "fixed", "- - - -", true},
+        {"fixed from relative keeps them", "position: relative; top: 5px; left: 6px", Mode::Fixed, "fixed",
+         "5px - - 6px", true},
+        {"fixed on fixed leaves it", "position: fixed; top: 5px; left: 6px", Mode::Fixed, "fixed",
+         "5px - - 6px", false},
+        {"relative on relative leaves it", "position: relative; top: 5px", Mode::Relative, "relative",
+         "5px - - -", false},
         {"sticky without top gets 0px", "", Mode::Sticky, "sticky", "0px - - -", true},
-        {"sticky keeps a relative 12px", "position: relative; top: 12px", Mode::Sticky, "sticky", "12px - - -", true},
-        {"sticky from absolute clears and sets 0px", "position: absolute; top: 5px; right: 3px; left: 6px", Mode::Sticky, "sticky", "0px - - -", true},
-        {"in flow removes position and insets", "position: relative; top: 1px; right: 2px; bottom: 3px; left: 4px", Mode::InFlow, "-", "- - - -", true},
+        {"sticky keeps a relative 12px", "position: relative; top: 12px", Mode::Sticky, "sticky",
+         "12px - - -", true},
+        {"sticky from absolute clears and sets 0px", "position: absolute; top: 5px; right: 3px; left: 6px",
+         Mode::Sticky, "sticky", "0px - - -", true},
+        {"in flow removes position and insets",
+         "position: relative; top: 1px; right: 2px; bottom: 3px; left: 4px", Mode::InFlow, "-", "- - - -",
+         true},
         {"in flow on in flow leaves no step", "", Mode::InFlow, "-", "- - - -", false},
     };
     for (const Case& c : cases) {
         editor = Editor::create(EditorSetup{std::vector<std::string>{}});
-        open(std::string(R"(<div style="position: relative; width: 300px; height: 200px"><div data-probe="n" style=")") + c.style +
-             R"(; width: 40px; height: 30px"></div></div>)");
+        open(
+            std::string(
+                R"(<div style="position: relative; width: 300px; height: 200px"><div data-probe="n" style=")") +
+            c.style + R"(; width: 40px; height: 30px"></div></div>)");
         const std::size_t before = depth();
         choose({"n"}, c.mode);
         EXPECT_EQ(declared("n", "position"), c.position) << c.what;
@@ -113,9 +128,10 @@ TEST_F(PositionModes, EachModeWritesItsInsets) {
 }
 
 TEST_F(PositionModes, AbsoluteKeepsEachChildWhereItWasAndInFlowTakesItBack) {
-    open(R"(<div data-probe="root" style="width: 400px; padding: 10px; border: 4px solid"><div style="margin: 13px; border: 2px solid; padding: 7px">)"
-         R"(<div data-probe="a" style="height: 20px; margin-left: 0"></div><div data-probe="b" style="height: 30px; margin: 5px 0 0 9px"></div>)"
-         R"(<p data-probe="c" style="margin: 0 auto; width: 80px">Text</p></div></div>)");
+    open(
+        R"(<div data-probe="root" style="width: 400px; padding: 10px; border: 4px solid"><div style="margin: 13px; border: 2px solid; padding: 7px">)"
+        R"(<div data-probe="a" style="height: 20px; margin-left: 0"></div><div data-probe="b" style="height: 30px; margin: 5px 0 0 9px"></div>)"
+        R"(<p data-probe="c" style="margin: 0 auto; width: 80px">Text</p></div></div>)");
     const design_core::Rect a = box("a"), b = box("b"), c = box("c");
     const std::size_t before = depth();
     choose({"a", "b", "c"}, Mode::Absolute);
@@ -126,13 +142,28 @@ TEST_F(PositionModes, AbsoluteKeepsEachChildWhereItWasAndInFlowTakesItBack) {
     expect_same_box(box("c"), c, "c");
     EXPECT_NE(declared("b", "top"), "-");
     choose({"a", "b", "c"}, Mode::InFlow);
-    for (const char* name : {"a", "b", "c"}) EXPECT_EQ(declared(name, "position") + insets(name), "-- - - -") << name;
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(declared(name, "position") + insets(name), "-- - - -") << name;
     expect_same_box(box("b"), b, "b back in flow");
     // A canvas root cannot be made absolute: nothing changes, no step.
     const std::size_t steps = depth();
     choose({"root"}, Mode::Absolute);
     EXPECT_EQ(declared("root", "position"), "-");
     EXPECT_EQ(depth(), steps);
+}
+
+TEST_F(PositionModes, AbsoluteKeepsTheSizeOfBoxesThatFilledTheirParent) {
+    open(
+        R"(<div style="width: 300px; padding: 10px"><div style="border: 3px solid; padding: 4px">)"
+        R"(<p data-probe="text" style="margin: 0; padding: 6px">A line of text long enough to wrap in the box once or twice over</p>)"
+        R"(<div data-probe="frame" style="padding: 5px; border: 2px solid"><div style="height: 10px"></div></div>)"
+        R"(<div data-probe="cbox" style="box-sizing: content-box; padding: 5px; border: 2px solid"><div style="height: 10px"></div></div>)"
+        R"(</div></div>)");
+    const design_core::Rect text = box("text"), frame = box("frame"), cbox = box("cbox");
+    choose({"text", "frame", "cbox"}, Mode::Absolute);
+    expect_same_box(box("text"), text, "text");
+    expect_same_box(box("frame"), frame, "frame");
+    expect_same_box(box("cbox"), cbox, "content-box frame");
 }
 
 TEST_F(PositionModes, FlipsReadFromScaleAndWriteBothFactors) {
@@ -143,8 +174,10 @@ TEST_F(PositionModes, FlipsReadFromScaleAndWriteBothFactors) {
         Flips flips;
     };
     const std::vector<Case> cases{
-        {std::nullopt, {false, false}}, {"-1 1", {true, false}}, {"-2", {true, true}},   {"1 -1", {false, true}},
-        {"calc(-1)", {false, false}},   {"2", {false, false}},   {" -1  -1 ", {true, true}}, {"-0.5 2 1", {true, false}},
+        {std::nullopt, {false, false}}, {"-1 1", {true, false}},
+        {"-2", {true, true}},           {"1 -1", {false, true}},
+        {"calc(-1)", {false, false}},   {"2", {false, false}},
+        {" -1  -1 ", {true, true}},     {"-0.5 2 1", {true, false}},
         {"50% -1", {true, true}},  // the percentage does not parse: one number, both axes
         {"none", {false, false}},
     };
@@ -239,8 +272,8 @@ TEST_F(PositionModes, AChildOfAFlexGridOrOtherParent) {
     };
     for (const Case& c : cases) {
         editor = Editor::create(EditorSetup{std::vector<std::string>{}});
-        open(std::string(R"(<div data-probe="root"><div style=")") + c.parent + R"("><div data-probe="n" style=")" + c.child +
-             R"("></div></div></div>)");
+        open(std::string(R"(<div data-probe="root"><div style=")") + c.parent +
+             R"("><div data-probe="n" style=")" + c.child + R"("></div></div></div>)");
         select({"n"});
         EXPECT_EQ(inspector::sections::item_of(*editor), c.item) << c.parent << " / " << c.child;
         select({"root"});
@@ -253,20 +286,26 @@ TEST(SurfaceOptions, DeclaredValuesAndTheOptionsTheyShow) {
     using inspector::sections::blend_shown;
     using inspector::sections::focus_option;
     const std::vector<std::pair<std::optional<std::string>, std::string_view>> alignments{
-        {std::nullopt, "auto"},  {"normal", "auto"},     {"auto", "auto"},     {"start", "flex-start"},
-        {"self-start", "flex-start"}, {"flex-start", "flex-start"}, {"self-end", "flex-end"}, {"end", "flex-end"},
-        {"center", "center"},    {"stretch", "stretch"}, {"baseline", "baseline"}, {"first baseline", "auto"},
-        {"Center", "auto"},      {"safe center", "auto"}};
-    for (const auto& [declared, shown] : alignments) EXPECT_EQ(alignment_option(declared), shown) << declared.value_or("-");
+        {std::nullopt, "auto"},   {"normal", "auto"},           {"auto", "auto"},
+        {"start", "flex-start"},  {"self-start", "flex-start"}, {"flex-start", "flex-start"},
+        {"self-end", "flex-end"}, {"end", "flex-end"},          {"center", "center"},
+        {"stretch", "stretch"},   {"baseline", "baseline"},     {"first baseline", "auto"},
+        {"Center", "auto"},       {"safe center", "auto"}};
+    for (const auto& [declared, shown] : alignments)
+        EXPECT_EQ(alignment_option(declared), shown) << declared.value_or("-");
     const std::vector<std::pair<std::optional<std::string>, std::string_view>> focuses{
-        {std::nullopt, "center"}, {"left top", "top"},   {"right bottom", "bottom"}, {"left center", "left"},
-        {"right", "right"},       {"center", "center"},  {"20% 80%", "center"},      {"Top", "center"},
-        {"center top", "top"},    {"10px bottom", "bottom"}, {"lef", "center"},      {"var(--x)", "center"}};
-    for (const auto& [declared, shown] : focuses) EXPECT_EQ(focus_option(declared), shown) << declared.value_or("-");
+        {std::nullopt, "center"},  {"left top", "top"}, {"right bottom", "bottom"},
+        {"left center", "left"},   {"right", "right"},  {"center", "center"},
+        {"20% 80%", "center"},     {"Top", "center"},   {"center top", "top"},
+        {"10px bottom", "bottom"}, {"lef", "center"},   {"var(--x)", "center"}};
+    for (const auto& [declared, shown] : focuses)
+        EXPECT_EQ(focus_option(declared), shown) << declared.value_or("-");
     const std::vector<std::pair<std::optional<std::string>, std::string_view>> blends{
-        {std::nullopt, "normal"}, {"multiply", "multiply"}, {"Multiply", "normal"}, {"color-dodge", "color-dodge"},
-        {"plus-lighter", "normal"}, {"var(--blend)", "normal"}, {"luminosity", "luminosity"}};
-    for (const auto& [declared, shown] : blends) EXPECT_EQ(blend_shown(declared), shown) << declared.value_or("-");
+        {std::nullopt, "normal"},       {"multiply", "multiply"},   {"Multiply", "normal"},
+        {"color-dodge", "color-dodge"}, {"plus-lighter", "normal"}, {"var(--blend)", "normal"},
+        {"luminosity", "luminosity"}};
+    for (const auto& [declared, shown] : blends)
+        EXPECT_EQ(blend_shown(declared), shown) << declared.value_or("-");
 }
 
 }  // namespace

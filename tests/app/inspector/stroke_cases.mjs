@@ -36,8 +36,6 @@ for (const style of STYLES) {
       // Solid is already the added border's style: picking it makes no step.
       depth: (style === 'Solid' ? 3 : 4) + SIDE_STEPS[sides],
       paint: PAINT,
-      // Reduced: <div style="width: 160px; height: 80px; border-style: dotted; border-width: 8px 0 0 0">.
-      ...(style === 'Dotted' && sides < 4 ? { known: 'the dots of a side whose neighbouring side has no border are spaced differently' } : {}),
     });
   }
 }

@@ -124,6 +124,11 @@ def main():
         check(done.returncode == 0, f"plain offscreen: status {done.returncode}, said {done.stderr!r}")
         with Image.open(out("plain.png")) as plain, Image.open(out("menu.png")) as menu:
             check(plain.tobytes() == menu.tobytes(), "the plain offscreen platform pictures the menu elsewhere")
+        # A platform with no display to open the window on.
+        done = run("nowhere.png", environment=dict(env, QT_QPA_PLATFORM="xcb"))
+        check(done.returncode == 1 and done.stderr == "render failed: could not open a window\n",
+              f"no display: status {done.returncode}, said {done.stderr!r}")
+        check(not os.path.exists(out("nowhere.png")), "no display: a picture was written")
         missing = out("nothing.html")
         done = subprocess.run([olvik, "--ui-snapshot", missing, out("x.png")], env=env, capture_output=True,
                               text=True, timeout=60)

@@ -69,7 +69,7 @@ int api(std::vector<std::string> arguments) {
     if (body_file) {
         std::ifstream file(*body_file, std::ios::binary);
         if (!file) return fail("could not read " + *body_file);
-        body = net::ApiBody{*type, Bytes(std::istreambuf_iterator<char>(file), {})};
+        body = net::ApiBody{.content_type = *type, .bytes = Bytes(std::istreambuf_iterator<char>(file), {})};
     }
     auto reply = net::api(arguments[0], arguments[1], token, if_match, body);
     if (!reply) return fail(reply.error());

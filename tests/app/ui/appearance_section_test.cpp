@@ -32,7 +32,8 @@ class AppearanceSection : public ui_test::UiTest {
         QWidget& w = window(QSize(300, 1100));
         auto* column = new QVBoxLayout(&w);
         column->setContentsMargins(0, 0, 0, 0);
-        inspector_ = new Inspector(editor_, nullptr, [] {}, nullptr, &w);
+        inspector_ = new Inspector(
+            editor_, nullptr, [] {}, nullptr, &w);
         column->addWidget(inspector_);
         show();
     }
@@ -43,13 +44,16 @@ class AppearanceSection : public ui_test::UiTest {
 
     void open(std::string_view html) {
         Editor::Update update(*editor_);
-        auto ids = design_core::ops::insert_html(editor_->document, std::nullopt, design_core::ops::InsertMode::Append, html, {0, 0});
+        auto ids = design_core::ops::insert_html(editor_->document, std::nullopt,
+                                                 design_core::ops::InsertMode::Append, html, {0, 0});
         ASSERT_TRUE(ids.ok()) << html;
         editor_->changed();
     }
     NodeId probe(std::string_view name) {
         for (NodeId id : editor_->document.nodes().keys())
-            if (const design_core::Node* node = editor_->document.get(id); node && node->attr("data-probe") == name) return id;
+            if (const design_core::Node* node = editor_->document.get(id);
+                node && node->attr("data-probe") == name)
+                return id;
         ADD_FAILURE() << "no probe " << name;
         return NodeId{};
     }
@@ -95,8 +99,9 @@ class AppearanceSection : public ui_test::UiTest {
 };
 
 TEST_F(AppearanceSection, BlendShowsTheFirstNodesExactModeAndNormalRemoves) {
-    open(R"(<div><div data-probe="multiply" style="mix-blend-mode: multiply"></div><div data-probe="upper" style="mix-blend-mode: Multiply"></div>)"
-         R"(<div data-probe="screen" style="mix-blend-mode: screen"></div><div data-probe="darken" style="mix-blend-mode: darken"></div></div>)");
+    open(
+        R"(<div><div data-probe="multiply" style="mix-blend-mode: multiply"></div><div data-probe="upper" style="mix-blend-mode: Multiply"></div>)"
+        R"(<div data-probe="screen" style="mix-blend-mode: screen"></div><div data-probe="darken" style="mix-blend-mode: darken"></div></div>)");
     select({"multiply"});
     EXPECT_EQ(popup_label("blend"), "Multiply");
     pick(QStringLiteral("blend"), "Normal");
@@ -140,8 +145,8 @@ TEST_F(AppearanceSection, OpacityInPercentAndTheRadiusSplitIntoCornersInOrder) {
     EXPECT_EQ(shown("field-radius")->mapTo(inspector_, QPoint(0, 0)).y(), beside);
     press(QStringLiteral("split-radius"));
     EXPECT_EQ(shown("field-radius"), nullptr);
-    const char* corners[] = {"field-border-top-left-radius", "field-border-top-right-radius", "field-border-bottom-right-radius",
-                             "field-border-bottom-left-radius"};
+    const char* corners[] = {"field-border-top-left-radius", "field-border-top-right-radius",
+                             "field-border-bottom-right-radius", "field-border-bottom-left-radius"};
     int x = -1;
     for (const char* corner : corners) {
         QWidget* field = shown(corner);
@@ -158,7 +163,8 @@ TEST_F(AppearanceSection, OpacityInPercentAndTheRadiusSplitIntoCornersInOrder) {
 }
 
 TEST_F(AppearanceSection, Pictures) {
-    open(R"(<div><div data-probe="box" style="opacity: 0.8; border-radius: 4px 8px 12px 16px; mix-blend-mode: multiply"></div></div>)");
+    open(
+        R"(<div><div data-probe="box" style="opacity: 0.8; border-radius: 4px 8px 12px 16px; mix-blend-mode: multiply"></div></div>)");
     for (kit::Mode mode : {kit::Mode::Light, kit::Mode::Dark}) {
         palette::apply(mode);
         const std::string name = mode == kit::Mode::Dark ? "dark" : "light";

@@ -34,7 +34,8 @@ class PanelFixture : public ui_test::UiTest {
         QWidget& w = window(QSize(300, 1100));
         auto* column = new QVBoxLayout(&w);
         column->setContentsMargins(0, 0, 0, 0);
-        inspector_ = new Inspector(editor_, nullptr, [] {}, nullptr, &w);
+        inspector_ = new Inspector(
+            editor_, nullptr, [] {}, nullptr, &w);
         column->addWidget(inspector_);
         show();
     }
@@ -45,13 +46,16 @@ class PanelFixture : public ui_test::UiTest {
 
     void open(std::string_view html) {
         Editor::Update update(*editor_);
-        auto ids = design_core::ops::insert_html(editor_->document, std::nullopt, design_core::ops::InsertMode::Append, html, {0, 0});
+        auto ids = design_core::ops::insert_html(editor_->document, std::nullopt,
+                                                 design_core::ops::InsertMode::Append, html, {0, 0});
         ASSERT_TRUE(ids.ok()) << html;
         editor_->changed();
     }
     NodeId probe(std::string_view name) {
         for (NodeId id : editor_->document.nodes().keys())
-            if (const design_core::Node* node = editor_->document.get(id); node && node->attr("data-probe") == name) return id;
+            if (const design_core::Node* node = editor_->document.get(id);
+                node && node->attr("data-probe") == name)
+                return id;
         ADD_FAILURE() << "no probe " << name;
         return NodeId{};
     }
@@ -71,7 +75,8 @@ class PanelFixture : public ui_test::UiTest {
         return editor_->document.get(probe(name))->style.get(property).value_or("-");
     }
     std::string insets(std::string_view name) {
-        return declared(name, "top") + " " + declared(name, "right") + " " + declared(name, "bottom") + " " + declared(name, "left");
+        return declared(name, "top") + " " + declared(name, "right") + " " + declared(name, "bottom") + " " +
+               declared(name, "left");
     }
     std::size_t depth() const { return editor_->document.undo_steps().size(); }
     void press(const QString& id) {
@@ -141,15 +146,16 @@ class PanelFixture : public ui_test::UiTest {
 
 class PositionSection : public PanelFixture {};
 
-constexpr const char* MODES = R"(<div data-probe="root" style="width: 400px; height: 300px; position: relative; padding: 10px">)"
-                              R"(<div data-probe="rel" style="position: relative; top: 12px; left: 3px; width: 40px; height: 20px"></div>)"
-                              R"(<div data-probe="unset" style="width: 40px; height: 20px"></div>)"
-                              R"(<div data-probe="static" style="position: static; width: 40px; height: 20px"></div>)"
-                              R"(<div data-probe="flow" style="width: 60px; height: 24px; margin-left: 7px"></div>)"
-                              R"(<div data-probe="abs" style="position: absolute; top: 5px; left: 6px; width: 30px; height: 30px"></div>)"
-                              R"(<div data-probe="fixed" style="position: fixed; top: 8px; left: 9px; width: 30px; height: 30px"></div>)"
-                              R"(<div data-probe="plain" style="width: 40px; height: 20px"></div>)"
-                              R"(</div>)";
+constexpr const char* MODES =
+    R"(<div data-probe="root" style="width: 400px; height: 300px; position: relative; padding: 10px">)"
+    R"(<div data-probe="rel" style="position: relative; top: 12px; left: 3px; width: 40px; height: 20px"></div>)"
+    R"(<div data-probe="unset" style="width: 40px; height: 20px"></div>)"
+    R"(<div data-probe="static" style="position: static; width: 40px; height: 20px"></div>)"
+    R"(<div data-probe="flow" style="width: 60px; height: 24px; margin-left: 7px"></div>)"
+    R"(<div data-probe="abs" style="position: absolute; top: 5px; left: 6px; width: 30px; height: 30px"></div>)"
+    R"(<div data-probe="fixed" style="position: fixed; top: 8px; left: 9px; width: 30px; height: 30px"></div>)"
+    R"(<div data-probe="plain" style="width: 40px; height: 20px"></div>)"
+    R"(</div>)";
 
 TEST_F(PositionSection, ModesShowTheirInsetsAndWriteThem) {
     open(MODES);
@@ -206,9 +212,10 @@ TEST_F(PositionSection, ModesShowTheirInsetsAndWriteThem) {
 }
 
 TEST_F(PositionSection, StickyTopsUpItsTop) {
-    open(R"(<div data-probe="root" style="width: 200px; height: 300px">)"
-         R"(<div data-probe="none" style="height: 10px"></div><div data-probe="rel" style="position: relative; top: 12px; height: 10px"></div>)"
-         R"(<div data-probe="abs" style="position: absolute; top: 30px; left: 4px; bottom: 2px; height: 10px"></div></div>)");
+    open(
+        R"(<div data-probe="root" style="width: 200px; height: 300px">)"
+        R"(<div data-probe="none" style="height: 10px"></div><div data-probe="rel" style="position: relative; top: 12px; height: 10px"></div>)"
+        R"(<div data-probe="abs" style="position: absolute; top: 30px; left: 4px; bottom: 2px; height: 10px"></div></div>)");
     struct Case {
         const char* probe;
         const char* insets;
@@ -297,15 +304,17 @@ TEST_F(PositionSection, XAndYAreTheBorderBoxFromTheParents) {
 }
 
 TEST_F(PositionSection, FlipsReadTheScaleAndWriteBothFactors) {
-    open(R"(<div data-probe="root" style="width: 200px; height: 200px"><div data-probe="h" style="scale: -1 1"></div>)"
-         R"(<div data-probe="both" style="scale: -2"></div><div data-probe="v" style="scale: 1 -1"></div>)"
-         R"x(<div data-probe="calc" style="scale: calc(-1)"></div><div data-probe="v2" style="scale: 1 -1"></div></div>)x");
+    open(
+        R"(<div data-probe="root" style="width: 200px; height: 200px"><div data-probe="h" style="scale: -1 1"></div>)"
+        R"(<div data-probe="both" style="scale: -2"></div><div data-probe="v" style="scale: 1 -1"></div>)"
+        R"x(<div data-probe="calc" style="scale: calc(-1)"></div><div data-probe="v2" style="scale: 1 -1"></div></div>)x");
     struct Case {
         const char* probe;
         bool horizontal;
         bool vertical;
     };
-    for (const Case& c : {Case{"h", true, false}, Case{"both", true, true}, Case{"v", false, true}, Case{"calc", false, false}}) {
+    for (const Case& c : {Case{"h", true, false}, Case{"both", true, true}, Case{"v", false, true},
+                          Case{"calc", false, false}}) {
         select({c.probe});
         EXPECT_EQ(on("flip-0"), c.horizontal) << c.probe;
         EXPECT_EQ(on("flip-1"), c.vertical) << c.probe;
@@ -341,34 +350,39 @@ class ChildSection : public PanelFixture {
 };
 
 TEST_F(ChildSection, ShownUnderFlexAndGridParentsOnly) {
-    open(R"(<div data-probe="root" style="width: 400px">)"
-         R"(<div style="display: inline-flex"><div data-probe="iflex"></div><div data-probe="abs" style="position: absolute"></div>)"
-         R"(<div data-probe="fixed" style="position: fixed"></div><div data-probe="rel" style="position: relative"></div></div>)"
-         R"(<div style="display: inline-grid"><div data-probe="igrid"></div><div data-probe="sticky" style="position: sticky"></div></div>)"
-         R"(<div style="display: contents"><div data-probe="contents"></div></div></div>)");
+    open(
+        R"(<div data-probe="root" style="width: 400px">)"
+        R"(<div style="display: inline-flex"><div data-probe="iflex"></div><div data-probe="abs" style="position: absolute"></div>)"
+        R"(<div data-probe="fixed" style="position: fixed"></div><div data-probe="rel" style="position: relative"></div></div>)"
+        R"(<div style="display: inline-grid"><div data-probe="igrid"></div><div data-probe="sticky" style="position: sticky"></div></div>)"
+        R"(<div style="display: contents"><div data-probe="contents"></div></div></div>)");
     struct Case {
         const char* probe;
         bool flex;
         bool grid;
     };
-    for (const Case& c : {Case{"iflex", true, false}, Case{"igrid", false, true}, Case{"contents", false, false},
-                          Case{"abs", false, false}, Case{"fixed", false, false}, Case{"rel", true, false},
-                          Case{"sticky", false, true}, Case{"root", false, false}}) {
+    for (const Case& c :
+         {Case{"iflex", true, false}, Case{"igrid", false, true}, Case{"contents", false, false},
+          Case{"abs", false, false}, Case{"fixed", false, false}, Case{"rel", true, false},
+          Case{"sticky", false, true}, Case{"root", false, false}}) {
         select({c.probe});
         EXPECT_EQ(showing("section-flex-child"), c.flex) << c.probe;
         EXPECT_EQ(showing("section-grid-child"), c.grid) << c.probe;
     }
     select({"iflex"});
-    for (const char* id : {"align-self", "field-order", "field-flex-grow", "field-flex-shrink"}) EXPECT_NE(shown(id), nullptr) << id;
+    for (const char* id : {"align-self", "field-order", "field-flex-grow", "field-flex-shrink"})
+        EXPECT_NE(shown(id), nullptr) << id;
     EXPECT_EQ(shown("justify-self"), nullptr);
     select({"igrid"});
-    for (const char* id : {"field-grid-column", "field-grid-row", "align-self", "justify-self"}) EXPECT_NE(shown(id), nullptr) << id;
+    for (const char* id : {"field-grid-column", "field-grid-row", "align-self", "justify-self"})
+        EXPECT_NE(shown(id), nullptr) << id;
     EXPECT_EQ(shown("field-order"), nullptr);
 }
 
 TEST_F(ChildSection, AlignmentPicksWriteEverySelectedChild) {
-    open(R"(<div data-probe="root" style="width: 400px"><div style="display: flex"><div data-probe="f" style="align-self: normal"></div></div>)"
-         R"(<div style="display: grid"><div data-probe="g" style="justify-self: self-start"></div></div></div>)");
+    open(
+        R"(<div data-probe="root" style="width: 400px"><div style="display: flex"><div data-probe="f" style="align-self: normal"></div></div>)"
+        R"(<div style="display: grid"><div data-probe="g" style="justify-self: self-start"></div></div></div>)");
     select({"f", "g"});
     EXPECT_NE(shown("section-flex-child"), nullptr);
     EXPECT_EQ(shown("section-grid-child"), nullptr);
@@ -392,8 +406,9 @@ TEST_F(ChildSection, AlignmentPicksWriteEverySelectedChild) {
 }
 
 TEST_F(ChildSection, Pictures) {
-    open(R"(<div data-probe="root" style="width: 400px"><div style="display: flex"><div data-probe="f" style="flex-grow: 1; order: 2"></div></div>)"
-         R"(<div style="display: grid"><div data-probe="g" style="grid-column: 1 / 3; align-self: center"></div></div></div>)");
+    open(
+        R"(<div data-probe="root" style="width: 400px"><div style="display: flex"><div data-probe="f" style="flex-grow: 1; order: 2"></div></div>)"
+        R"(<div style="display: grid"><div data-probe="g" style="grid-column: 1 / 3; align-self: center"></div></div></div>)");
     shoot_both("child-flex", [&] { select({"f"}); });
     shoot_both("child-grid", [&] { select({"g"}); });
 }
@@ -401,8 +416,9 @@ TEST_F(ChildSection, Pictures) {
 class ImageSection : public PanelFixture {};
 
 TEST_F(ImageSection, FitAndFocus) {
-    open(R"(<div data-probe="root" style="width: 400px"><img data-probe="img" src="photo.png" style="width: 100px; height: 80px">)"
-         R"(<div data-probe="frame"></div></div>)");
+    open(
+        R"(<div data-probe="root" style="width: 400px"><img data-probe="img" src="photo.png" style="width: 100px; height: 80px">)"
+        R"(<div data-probe="frame"></div></div>)");
     select({"img"});
     EXPECT_NE(shown("section-image"), nullptr);
     EXPECT_EQ(popup_label("object-fit"), "Stretch");
@@ -415,8 +431,9 @@ TEST_F(ImageSection, FitAndFocus) {
         const char* declared;
         const char* shown;
     };
-    for (const Focus& f : {Focus{"left top", "Top"}, Focus{"right bottom", "Bottom"}, Focus{"left center", "Left"},
-                           Focus{"right", "Right"}, Focus{"20% 80%", "Center"}, Focus{"Top", "Center"}}) {
+    for (const Focus& f :
+         {Focus{"left top", "Top"}, Focus{"right bottom", "Bottom"}, Focus{"left center", "Left"},
+          Focus{"right", "Right"}, Focus{"20% 80%", "Center"}, Focus{"Top", "Center"}}) {
         {
             Editor::Update update(*editor_);
             editor_->document.node_mut(probe("img"))->style.set("object-position", f.declared);
@@ -439,7 +456,8 @@ TEST_F(ImageSection, FitAndFocus) {
 }
 
 TEST_F(ImageSection, Pictures) {
-    open(R"(<div data-probe="root" style="width: 400px"><img data-probe="img" src="photo.png" style="object-fit: contain; object-position: left top"></div>)");
+    open(
+        R"(<div data-probe="root" style="width: 400px"><img data-probe="img" src="photo.png" style="object-fit: contain; object-position: left top"></div>)");
     shoot_both("image", [&] { select({"img"}); });
 }
 

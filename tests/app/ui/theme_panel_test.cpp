@@ -146,7 +146,9 @@ class ThemePanelTest : public ::testing::Test {
         click(row(name)->name_cell(), 2);
         ASSERT_TRUE(panel()->editing().has_value());
         type(text);
-        if (keys != nullptr) ASSERT_TRUE(key(keys).ok());
+        if (keys != nullptr) {
+            ASSERT_TRUE(key(keys).ok());
+        }
         settle();
     }
     void edit_value(const std::string& name, const QString& text) {
@@ -419,6 +421,10 @@ TEST_F(ThemePanelTest, ADragThroughGreyAndBackEndsWithItsHue) {
     ASSERT_TRUE(editor_->undo());
     settle();
     expect_near(*picker->color(), {0.6f, 1, 0.5f, 1});
+    // A pick, then the same token typed: the typed value shows.
+    pick("--color-brand", {0.3f, 1, 0.5f, 1});
+    edit_value("--color-brand", "#00FF00");
+    expect_near(*picker->color(), {1.0f / 3, 1, 0.5f, 1});
 }
 
 // ---- The list ----
@@ -584,6 +590,14 @@ TEST_F(ThemePanelTest, AnAddedTokenFarDownIsOpenAndInView) {
     open();
     QScrollArea* scroll = panel()->scroll();
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+    // Rows far from the view are made but shown only as they near it.
+    EXPECT_TRUE(row("--color-c0")->isVisible());
+    EXPECT_FALSE(row("--color-c119")->isVisible());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    EXPECT_TRUE(row("--color-c119")->isVisible());
+    EXPECT_NE(find("token-name---color-c119"), nullptr);
+    scroll->verticalScrollBar()->setValue(0);
     click(find("add-token"));
     ASSERT_TRUE(choose_menu("Token").ok());
     settle();

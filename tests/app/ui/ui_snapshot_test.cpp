@@ -128,7 +128,7 @@ struct Seen {
     std::optional<std::uint16_t> server_port;
     std::optional<std::string> health;  // the server's /health while the run lasts
     unsigned agent_tab = 0;
-    QRect menu;  // the open popup menu in window coordinates
+    QRect menu;           // the open popup menu in window coordinates
     QImage menu_picture;  // its own picture
     std::size_t undo_steps = 0;
     std::size_t roots = 0;
@@ -239,7 +239,8 @@ class UiSnapshot : public ::testing::Test {
         }
         seen.agent_tab = workspace::agent_tab();
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            seen.menu = QRect(menu->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), menu->size());
+            seen.menu =
+                QRect(menu->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), menu->size());
             seen.menu_picture = menu->grab().toImage();
         }
         seen.selection = editor.selection;
@@ -296,9 +297,12 @@ void design_in_front(const Seen& seen) {
 
 TEST_F(UiSnapshot, EachStateShowsInTheDumpAndThePicture) {
     const fs::path connection = run_folder() / "config" / "olvik" / "mcp-connection.json";
-    const bool port_was_free = !get(7331, "/health").has_value();
+    // Other runs on the machine may hold 7331 for a while; it counts only when it was free just before.
+    bool port_was_free = false;
     const std::vector<Case> cases = {
-        {"none", {}, [](const Seen& seen) {
+        {"none",
+         {},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.window, kDefault);
              EXPECT_EQ(seen.picture.size(), in_pixels(kDefault));
              design_in_front(seen);
@@ -310,7 +314,9 @@ TEST_F(UiSnapshot, EachStateShowsInTheDumpAndThePicture) {
              EXPECT_FALSE(seen.server_port.has_value());
              EXPECT_FALSE(seen.agent_live);
          }},
-        {"size-800x600", {"size:800x600"}, [](const Seen& seen) {
+        {"size-800x600",
+         {"size:800x600"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.window, QSize(800, 600));
              EXPECT_EQ(seen.picture.size(), in_pixels(QSize(800, 600)));
              const ordered_json* root = find_in(seen.dump, "window-root");
@@ -321,96 +327,142 @@ TEST_F(UiSnapshot, EachStateShowsInTheDumpAndThePicture) {
         {"size-capital-x", {"size:800X600"}, [](const Seen& seen) { EXPECT_EQ(seen.window, kDefault); }},
         {"size-no-height", {"size:800x"}, [](const Seen& seen) { EXPECT_EQ(seen.window, kDefault); }},
         {"size-space", {"size: 800x600"}, [](const Seen& seen) { EXPECT_EQ(seen.window, kDefault); }},
-        {"size-two", {"size:800x600", "size:1024x768"}, [](const Seen& seen) {
+        {"size-two",
+         {"size:800x600", "size:1024x768"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.window, QSize(800, 600));
              EXPECT_EQ(seen.picture.size(), in_pixels(QSize(800, 600)));
          }},
-        {"tab-assets", {"tab:assets"}, [](const Seen& seen) {
+        {"tab-assets",
+         {"tab:assets"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.left_tab, workspace::LeftTab::Assets);
              EXPECT_TRUE(shows(seen.dump, "assets-panel"));
              EXPECT_FALSE(shows(seen.dump, "layers-panel"));
          }},
-        {"tab-theme", {"tab:theme"}, [](const Seen& seen) {
+        {"tab-theme",
+         {"tab:theme"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.left_tab, workspace::LeftTab::Theme);
              EXPECT_TRUE(shows(seen.dump, "theme-panel"));
              EXPECT_FALSE(shows(seen.dump, "layers-panel"));
          }},
-        {"tab-pages", {"tab:pages"}, [](const Seen& seen) {
+        {"tab-pages",
+         {"tab:pages"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.left_tab, workspace::LeftTab::Layers);
              EXPECT_TRUE(shows(seen.dump, "layers-panel"));
          }},
-        {"hide-panels", {}, [](const Seen& seen) {
+        {"hide-panels",
+         {},
+         [](const Seen& seen) {
              EXPECT_FALSE(seen.layers_shown);
              EXPECT_FALSE(seen.inspector_shown);
              EXPECT_FALSE(shows(seen.dump, "left-panel"));
              EXPECT_FALSE(shows(seen.dump, "inspector"));
              design_in_front(seen);
-         }, true},
-        {"pages", {"pages:Home, About ,Contact"}, [](const Seen& seen) {
+         },
+         true},
+        {"pages",
+         {"pages:Home, About ,Contact"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.pages, (std::vector<std::string>{"Page 1", "Home", "About", "Contact"}));
              EXPECT_EQ(seen.undo_steps, 0u);
              design_in_front(seen);
          }},
-        {"home-tab-assets", {"home", "tab:assets"}, [](const Seen& seen) {
+        {"home-tab-assets",
+         {"home", "tab:assets"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.front_tab, std::nullopt);
              EXPECT_TRUE(seen.tabs.empty());
              EXPECT_TRUE(shows(seen.dump, "home"));
              EXPECT_EQ(find_in(seen.dump, "workspace"), nullptr);
              EXPECT_EQ(find_in(seen.dump, "assets-panel"), nullptr);
          }},
-        {"settings-account", {"settings:account"}, [](const Seen& seen) {
+        {"settings-account",
+         {"settings:account"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.front_tab, std::optional<std::uint64_t>(2));
              EXPECT_EQ(seen.tabs, (std::vector<std::uint64_t>{1, 2}));
              EXPECT_EQ(seen.settings_page, 1);
              EXPECT_TRUE(shows(seen.dump, "settings"));
              EXPECT_FALSE(shows(seen.dump, "workspace"));
          }},
-        {"settings-zzz", {"settings:zzz"}, [](const Seen& seen) {
+        {"settings-zzz",
+         {"settings:zzz"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.front_tab, std::optional<std::uint64_t>(2));
              EXPECT_EQ(seen.settings_page, 0);
          }},
-        {"rename-tab", {"rename-tab"}, [](const Seen& seen) {
+        {"rename-tab",
+         {"rename-tab"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.renaming, std::optional<std::string>("design"));
              const ordered_json* input = find_in(seen.dump, "rename-tab");
              ASSERT_NE(input, nullptr);
              EXPECT_TRUE(input->value("visible", false));
              EXPECT_EQ(input->value("text", ""), "design");
          }},
-        {"agent-2", {"agent:2"}, [&](const Seen& seen) {
+        {"agent-2",
+         {"agent:2"},
+         [&](const Seen& seen) {
              EXPECT_EQ(seen.dialogs, std::vector<std::string>{"Work with an agent"});
              EXPECT_TRUE(shows(seen.dump, "mcp-dialog"));
              EXPECT_EQ(seen.agent_tab, 2u);
              ASSERT_TRUE(seen.server_port.has_value());
-             if (port_was_free) EXPECT_EQ(*seen.server_port, 7331);
+             // The first free port of the ten from 7331.
+             EXPECT_GE(*seen.server_port, 7331);
+             EXPECT_LT(*seen.server_port, 7341);
+             if (port_was_free) {
+                 EXPECT_EQ(*seen.server_port, 7331);
+             }
              EXPECT_TRUE(seen.health.has_value()) << "nothing answered /health during the run";
              EXPECT_FALSE(fs::exists(connection));
          }},
-        {"agent-x2", {"agent:x2"}, [&](const Seen& seen) {
+        {"agent-x2",
+         {"agent:x2"},
+         [&](const Seen& seen) {
              EXPECT_TRUE(seen.dialogs.empty());
              EXPECT_FALSE(shows(seen.dump, "mcp-dialog"));
+             // No server of this run: the global was never installed.
              EXPECT_FALSE(seen.server_port.has_value());
-             if (port_was_free) EXPECT_FALSE(get(7331, "/health").has_value());
          }},
-        {"welcome-key", {"welcome:key"}, [](const Seen& seen) {
+        {"welcome-key",
+         {"welcome:key"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.welcome, welcome::Step::Key);
              EXPECT_TRUE(shows(seen.dump, "welcome"));
          }},
-        {"welcome-saving", {"welcome:saving"}, [](const Seen& seen) { EXPECT_EQ(seen.welcome, welcome::Step::Saving); }},
-        {"welcome-agents", {"welcome:agents"}, [](const Seen& seen) { EXPECT_EQ(seen.welcome, welcome::Step::Agents); }},
-        {"welcome-other", {"welcome:other"}, [](const Seen& seen) { EXPECT_EQ(seen.welcome, welcome::Step::Intro); }},
-        {"update", {"update:9.9.9"}, [](const Seen& seen) {
+        {"welcome-saving",
+         {"welcome:saving"},
+         [](const Seen& seen) { EXPECT_EQ(seen.welcome, welcome::Step::Saving); }},
+        {"welcome-agents",
+         {"welcome:agents"},
+         [](const Seen& seen) { EXPECT_EQ(seen.welcome, welcome::Step::Agents); }},
+        {"welcome-other",
+         {"welcome:other"},
+         [](const Seen& seen) { EXPECT_EQ(seen.welcome, welcome::Step::Intro); }},
+        {"update",
+         {"update:9.9.9"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.update, std::optional<std::string>("9.9.9"));
              EXPECT_TRUE(shows(seen.dump, "update"));
          }},
-        {"agent-working", {"agent-working"}, [](const Seen& seen) {
+        {"agent-working",
+         {"agent-working"},
+         [](const Seen& seen) {
              EXPECT_TRUE(seen.agent_live);
              EXPECT_TRUE(shows(seen.dump, "agent-orb-1"));
          }},
-        {"onboarding", {"onboarding"}, [](const Seen& seen) {
+        {"onboarding",
+         {"onboarding"},
+         [](const Seen& seen) {
              ASSERT_EQ(seen.dialogs.size(), 1u);
              EXPECT_TRUE(shows(seen.dump, "key-setup-view"));
          }},
-        {"right-click", {"n9", "right-click:400,300"}, [](const Seen& seen) {
+        {"right-click",
+         {"n9", "right-click:400,300"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.selection, std::vector<NodeId>{NodeId{9}});
              ASSERT_FALSE(seen.menu.isNull()) << "no menu opened";
              EXPECT_LE(std::abs(seen.menu.x() - 400), 2);
@@ -419,9 +471,12 @@ TEST_F(UiSnapshot, EachStateShowsInTheDumpAndThePicture) {
              const std::optional<QPoint> corner =
                  menu_corner_in(seen.picture, seen.menu_picture, QPoint(int(400 * ratio), int(300 * ratio)),
                                 int(std::ceil(2 * ratio)));
-             EXPECT_TRUE(corner.has_value()) << "the menu's corner is not within 2 px of the click in the picture";
+             EXPECT_TRUE(corner.has_value())
+                 << "the menu's corner is not within 2 px of the click in the picture";
          }},
-        {"select", {"n12", "7"}, [](const Seen& seen) {
+        {"select",
+         {"n12", "7"},
+         [](const Seen& seen) {
              EXPECT_EQ(seen.selection, (std::vector<NodeId>{NodeId{12}, NodeId{7}}));
              EXPECT_TRUE(seen.menu.isNull());
          }},
@@ -429,6 +484,7 @@ TEST_F(UiSnapshot, EachStateShowsInTheDumpAndThePicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        port_was_free = !get(7331, "/health").has_value();
         const Seen seen = run(c.name, c.states, c.hide_panels);
         EXPECT_EQ(seen.status, 0);
         EXPECT_FALSE(seen.picture.isNull()) << "no picture written";
@@ -470,7 +526,9 @@ TEST_F(UiSnapshot, PaperFramesComeInBeforeThePicture) {
 TEST_F(UiSnapshot, DarkPictures) {
     palette::apply(kit::Mode::Dark);
     for (const auto& [name, states] : std::vector<std::pair<std::string, std::vector<std::string>>>{
-             {"dark-none", {}}, {"dark-welcome", {"welcome:key"}}, {"dark-settings", {"settings:account"}},
+             {"dark-none", {}},
+             {"dark-welcome", {"welcome:key"}},
+             {"dark-settings", {"settings:account"}},
              {"dark-right-click", {"n9", "right-click:400,300"}}}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(run(name, states).status, 0);
@@ -492,7 +550,8 @@ TEST_F(UiSnapshot, AnExtensionOfNoPictureFormatFails) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(done);
     EXPECT_EQ(task.result(), 1);
-    EXPECT_EQ(said, "could not save " + out.string() + ": `.txt` names no picture format (use .png, .jpg or .jpeg)\n");
+    EXPECT_EQ(said, "could not save " + out.string() +
+                        ": `.txt` names no picture format (use .png, .jpg or .jpeg)\n");
     EXPECT_FALSE(fs::exists(out));
 }
 

@@ -9,6 +9,7 @@
 #include "app/inspector/inspector.h"
 #include "app/kit/icons.h"
 #include "app/kit/theme.h"
+#include "design-core/compute/computed.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"
 
@@ -99,26 +100,49 @@ std::optional<float> scale_factor(std::string_view piece) {
     return value;
 }
 
-float along(design_core::Point point, Coordinate axis) { return axis == Coordinate::X ? point.x : point.y; }
+float along(design_core::Point point, Coordinate axis) {
+    return axis == Coordinate::X ? point.x : point.y;
+}
 
-// `make_absolute` measures `left` and `top` to the border box, but an absolute box's margins come
-// after its insets: a node with a left or top margin would jump by it. The insets are measured again
-// from the layout before the switch, less the margins.
-void keep_margins_out(Editor& editor, NodeId id) {
+// What `make_absolute` leaves out of keeping a node where and as large as it was laid out: an absolute
+// box's margins come after its insets, so a left or top margin would move it by as much; and a text, or
+// a content-box node, whose width followed its container would shrink to its content or grow by its
+// padding and border. The insets and that width are measured again from the layout before the switch
+// (`before`: the node's style then).
+void keep_in_place(Editor& editor, NodeId id, const design_core::Style& before) {
     const design_core::LayoutBox* box = editor.layout->get(id);
     const Node* node = editor.document.get(id);
     if (box == nullptr || node == nullptr || !node->parent) return;
-    // An auto margin of an absolute box with its insets and size set comes out as 0.
-    const float left_margin = node->style.get("margin-left") == "auto" ? 0 : box->margin[3];
-    const float top_margin = node->style.get("margin-top") == "auto" ? 0 : box->margin[0];
-    if (left_margin == 0 && top_margin == 0) return;
-    const design_core::ops::LayoutResults& results = editor.layout->results();
-    const std::optional<design_core::ops::LaidOutBox> block =
-        results.get(design_core::ops::containing_block(editor.document, results, *node->parent));
-    const design_core::Point origin = block ? block->padding_origin() : design_core::Point{};
     design_core::Style& style = editor.document.node_mut(id)->style;
-    design_core::ops::put_px(style, Longhand::Left, design_core::ops::round2(box->rect.x - origin.x - left_margin));
-    design_core::ops::put_px(style, Longhand::Top, design_core::ops::round2(box->rect.y - origin.y - top_margin));
+    // An auto margin of an absolute box with its insets and size set comes out as 0.
+    const float left_margin = before.get("margin-left") == "auto" ? 0 : box->margin[3];
+    const float top_margin = before.get("margin-top") == "auto" ? 0 : box->margin[0];
+    if (left_margin != 0 || top_margin != 0) {
+        const design_core::ops::LayoutResults& results = editor.layout->results();
+        const std::optional<design_core::ops::LaidOutBox> block =
+            results.get(design_core::ops::containing_block(editor.document, results, *node->parent));
+        const design_core::Point origin = block ? block->padding_origin() : design_core::Point{};
+        design_core::ops::put_px(style, Longhand::Left,
+                                 design_core::ops::round2(box->rect.x - origin.x - left_margin));
+        design_core::ops::put_px(style, Longhand::Top,
+                                 design_core::ops::round2(box->rect.y - origin.y - top_margin));
+    }
+    const design_core::Computed* computed = editor.layout->computed(id);
+    const bool content_box =
+        computed != nullptr && computed->layout.box_sizing == box_layout::BoxSizing::ContentBox;
+    if (design_core::ops::width_follows_container(before)) {
+        const float sides =
+            content_box ? box->padding[1] + box->padding[3] + box->border[1] + box->border[3] : 0;
+        design_core::ops::put_px(style, Longhand::Width,
+                                 design_core::ops::round2(std::max(0.0f, box->rect.w - sides)));
+    }
+    const Dim* height = before.height();
+    if (height != nullptr && height->is(Dim::Kind::Pct)) {
+        const float sides =
+            content_box ? box->padding[0] + box->padding[2] + box->border[0] + box->border[2] : 0;
+        design_core::ops::put_px(style, Longhand::Height,
+                                 design_core::ops::round2(std::max(0.0f, box->rect.h - sides)));
+    }
 }
 
 }  // namespace
@@ -127,11 +151,16 @@ Mode mode_of(const Node& node) {
     const Position* position = node.style.position();
     if (position == nullptr) return Mode::InFlow;
     switch (position->value) {
-        case Position::Relative: return Mode::Relative;
-        case Position::Absolute: return Mode::Absolute;
-        case Position::Fixed: return Mode::Fixed;
-        case Position::Sticky: return Mode::Sticky;
-        case Position::Static: break;
+        case Position::Relative:
+            return Mode::Relative;
+        case Position::Absolute:
+            return Mode::Absolute;
+        case Position::Fixed:
+            return Mode::Fixed;
+        case Position::Sticky:
+            return Mode::Sticky;
+        case Position::Static:
+            break;
     }
     return Mode::InFlow;
 }
@@ -159,8 +188,9 @@ void set_position_mode(Editor& editor, const std::vector<NodeId>& ids, Mode mode
         if (node == nullptr) continue;
         if (mode == Mode::Absolute) {
             // A canvas root or a node without layout stays as it was.
+            const design_core::Style before = node->style;
             if (editor.layout && design_core::ops::make_absolute(document, editor.layout->results(), id).ok())
-                keep_margins_out(editor, id);
+                keep_in_place(editor, id, before);
             continue;
         }
         design_core::Style style = moved_style(*node, mode);
@@ -184,7 +214,8 @@ Flips flips_of(const std::optional<std::string>& scale) {
             if (start == std::string_view::npos) break;
             rest.remove_prefix(start);
             const std::size_t end = std::min(rest.find_first_of(" \t\n\r\f"), rest.size());
-            if (const std::optional<float> factor = scale_factor(rest.substr(0, end))) factors.push_back(*factor);
+            if (const std::optional<float> factor = scale_factor(rest.substr(0, end)))
+                factors.push_back(*factor);
             rest.remove_prefix(end);
         }
     }
@@ -207,7 +238,8 @@ std::string read_coordinate(const Editor& editor, Coordinate axis) {
     const NodeId id = editor.selection.front();
     const Node* node = editor.document.get(id);
     if (node == nullptr) return {};
-    if (!node->parent) return design_core::fmt_num(design_core::ops::round2(along(editor.document.root_position(id), axis)));
+    if (!node->parent)
+        return design_core::fmt_num(design_core::ops::round2(along(editor.document.root_position(id), axis)));
     if (!editor.layout) return {};
     const design_core::LayoutBox* box = editor.layout->get(id);
     const design_core::LayoutBox* parent = editor.layout->get(*node->parent);
@@ -233,7 +265,8 @@ std::optional<std::string> commit_coordinate(Editor& editor, Coordinate axis, st
         if (!node->parent) {
             design_core::Point at = document.root_position(id);
             (x ? at.x : at.y) = *typed;
-            if (at.x != document.root_position(id).x || at.y != document.root_position(id).y) document.set_root_position(id, at);
+            if (at.x != document.root_position(id).x || at.y != document.root_position(id).y)
+                document.set_root_position(id, at);
             continue;
         }
         if (!design_core::ops::is_out_of_flow(node->style) || !editor.layout) continue;
@@ -296,7 +329,8 @@ Section* render_position(Inspector& inspector) {
         inspector.set_key_path(axis == Coordinate::X ? "x" : "y",
                                KeyPath{[&editor, axis] { return read_coordinate(editor, axis); },
                                        [&inspector, axis](const std::string& text) {
-                                           return commit_coordinate(*inspector.editor(), axis, text, inspector.merge_key);
+                                           return commit_coordinate(*inspector.editor(), axis, text,
+                                                                    inspector.merge_key);
                                        }});
 
     // 1: where it stands.
@@ -326,18 +360,23 @@ Section* render_position(Inspector& inspector) {
     };
     // The icon set's "flip-vertical" draws the mirror across an upright axis (a flip left to right),
     // its "flip-horizontal" the mirror across a level one.
-    Toggles* flip = inspector.toggles(
-        QStringLiteral("flip"),
-        {{QStringLiteral("icons/flip-vertical-2.svg"), [flips] { return flips().horizontal; }, QStringLiteral("Flip Horizontally")},
-         {QStringLiteral("icons/flip-horizontal-2.svg"), [flips] { return flips().vertical; }, QStringLiteral("Flip Vertically")}},
-        [&inspector, flips](std::size_t index, bool) { inspector.set({{"scale", flipped_scale(flips(), index == 0)}}); });
+    Toggles* flip =
+        inspector.toggles(QStringLiteral("flip"),
+                          {{QStringLiteral("icons/flip-vertical-2.svg"),
+                            [flips] { return flips().horizontal; }, QStringLiteral("Flip Horizontally")},
+                           {QStringLiteral("icons/flip-horizontal-2.svg"),
+                            [flips] { return flips().vertical; }, QStringLiteral("Flip Vertically")}},
+                          [&inspector, flips](std::size_t index, bool) {
+                              inspector.set({{"scale", flipped_scale(flips(), index == 0)}});
+                          });
     flip->setParent(turn);
     row->addWidget(flip);
     section.add_row(turn);
 
     // 3: the insets of a positioned selection.
     section.add_row(inspector.quad({"top", "right", "bottom", "left"},
-                                   {QStringLiteral("Top"), QStringLiteral("Right"), QStringLiteral("Bottom"), QStringLiteral("Left")}),
+                                   {QStringLiteral("Top"), QStringLiteral("Right"), QStringLiteral("Bottom"),
+                                    QStringLiteral("Left")}),
                     [root, common] {
                         const std::optional<Mode> mode = common();
                         return !root() && mode && *mode != Mode::InFlow;
@@ -350,7 +389,8 @@ Section* render_position(Inspector& inspector) {
         const bool placed = is_root || (mode && (*mode == Mode::Absolute || *mode == Mode::Fixed));
         if (x->disabled() == placed) x->set_disabled(!placed);
         if (y->disabled() == placed) y->set_disabled(!placed);
-        const QPixmap picture = kit::icon("icons/rotate-cw.svg", 12, kit::qcolor(kit::theme().muted_foreground), icon->devicePixelRatioF());
+        const QPixmap picture = kit::icon(
+            "icons/rotate-cw.svg", 12, kit::qcolor(kit::theme().muted_foreground), icon->devicePixelRatioF());
         if (icon->pixmap().cacheKey() != picture.cacheKey()) icon->setPixmap(picture);
         (void)inspector;
     });

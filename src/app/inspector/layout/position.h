@@ -26,7 +26,8 @@ Mode mode_of(const design_core::Node& node);
 
 // The mode every selected node the document holds shares, in selection order; none when they differ or
 // none was found.
-std::optional<Mode> common_mode(const design_core::Document& document, const std::vector<design_core::NodeId>& ids);
+std::optional<Mode> common_mode(const design_core::Document& document,
+                                const std::vector<design_core::NodeId>& ids);
 
 // Switches the nodes to `mode` as one undo step, each with the insets that mode keeps or needs; a node
 // `make_absolute` cannot place (a canvas root, no layout) is left as it was. No step when nothing

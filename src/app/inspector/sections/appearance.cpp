@@ -54,15 +54,17 @@ Section* render_appearance(Inspector& inspector) {
     // so that the two inputs stand level.
     auto* level = new QWidget();
     level->setFixedSize(0, SPLIT_BUTTON_HEIGHT);
-    QWidget* opacity = inspector.labeled_with(QStringLiteral("Opacity"), level, inspector.field("opacity", QString()));
+    QWidget* opacity =
+        inspector.labeled_with(QStringLiteral("Opacity"), level, inspector.field("opacity", QString()));
     auto* control = new QWidget();
     auto* both = new QVBoxLayout(control);
     both->setContentsMargins(0, 0, 0, 0);
     both->setSpacing(0);
     Field* single = inspector.field("radius", QString());
-    QWidget* corners = inspector.quad(
-        {"border-top-left-radius", "border-top-right-radius", "border-bottom-right-radius", "border-bottom-left-radius"},
-        {QStringLiteral("↖"), QStringLiteral("↗"), QStringLiteral("↘"), QStringLiteral("↙")});
+    QWidget* corners =
+        inspector.quad({"border-top-left-radius", "border-top-right-radius", "border-bottom-right-radius",
+                        "border-bottom-left-radius"},
+                       {QStringLiteral("↖"), QStringLiteral("↗"), QStringLiteral("↘"), QStringLiteral("↙")});
     single->setParent(control);
     corners->setParent(control);
     both->addWidget(single);
@@ -78,14 +80,18 @@ Section* render_appearance(Inspector& inspector) {
 
     std::vector<PopupOption> modes;
     for (const BlendMode& mode : BLEND_MODES)
-        modes.push_back({std::string(mode.value), QString::fromUtf8(mode.label.data(), static_cast<int>(mode.label.size()))});
+        modes.push_back({std::string(mode.value),
+                         QString::fromUtf8(mode.label.data(), static_cast<int>(mode.label.size()))});
     Popup* blend = inspector.popup(
         QStringLiteral("blend"), std::move(modes),
         [&inspector]() -> std::optional<std::string> {
             const design_core::Node* first = inspector.first_node();
-            return std::string(blend_shown(first != nullptr ? first->style.get("mix-blend-mode") : std::nullopt));
+            return std::string(
+                blend_shown(first != nullptr ? first->style.get("mix-blend-mode") : std::nullopt));
         },
-        [&inspector](const std::string& value) { inspector.set({{"mix-blend-mode", value == "normal" ? std::string() : value}}); });
+        [&inspector](const std::string& value) {
+            inspector.set({{"mix-blend-mode", value == "normal" ? std::string() : value}});
+        });
     section.add_row(inspector.labeled(QStringLiteral("Blend"), blend));
 
     section.on_refresh([&inspector, grid, radius, single, corners] {

@@ -8,7 +8,9 @@ using design_core::Node;
 
 namespace {
 
-bool starts_with(std::string_view text, std::string_view word) { return text.substr(0, word.size()) == word; }
+bool starts_with(std::string_view text, std::string_view word) {
+    return text.substr(0, word.size()) == word;
+}
 bool ends_with(std::string_view text, std::string_view word) {
     return text.size() >= word.size() && text.substr(text.size() - word.size()) == word;
 }
@@ -43,7 +45,9 @@ Section* render_image(Inspector& inspector) {
             if (first == nullptr || first->style.object_fit() == nullptr) return "fill";
             return first->style.get("object-fit");
         },
-        [&inspector](const std::string& value) { inspector.set({{"object-fit", value}}); });
+        [&inspector](const std::string& value) {
+            inspector.set({{"object-fit", value}});
+        });
     Popup* focus = inspector.popup(
         QStringLiteral("object-position"),
         {{"center", QStringLiteral("Center")},
@@ -53,10 +57,14 @@ Section* render_image(Inspector& inspector) {
          {"right", QStringLiteral("Right")}},
         [&inspector]() -> std::optional<std::string> {
             const Node* first = inspector.first_node();
-            return std::string(focus_option(first != nullptr ? first->style.get("object-position") : std::nullopt));
+            return std::string(
+                focus_option(first != nullptr ? first->style.get("object-position") : std::nullopt));
         },
-        [&inspector](const std::string& value) { inspector.set({{"object-position", value == "center" ? std::string() : value}}); });
-    section.add_row(inspector.pair(inspector.labeled(QStringLiteral("Fit"), fit), inspector.labeled(QStringLiteral("Focus"), focus)));
+        [&inspector](const std::string& value) {
+            inspector.set({{"object-position", value == "center" ? std::string() : value}});
+        });
+    section.add_row(inspector.pair(inspector.labeled(QStringLiteral("Fit"), fit),
+                                   inspector.labeled(QStringLiteral("Focus"), focus)));
     return &section;
 }
 

@@ -12,9 +12,9 @@ using design_core::Node;
 namespace {
 
 std::vector<PopupOption> alignment_options() {
-    return {{"auto", QStringLiteral("Auto")},         {"flex-start", QStringLiteral("Start")},
-            {"center", QStringLiteral("Center")},     {"flex-end", QStringLiteral("End")},
-            {"stretch", QStringLiteral("Stretch")},   {"baseline", QStringLiteral("Baseline")}};
+    return {{"auto", QStringLiteral("Auto")},       {"flex-start", QStringLiteral("Start")},
+            {"center", QStringLiteral("Center")},   {"flex-end", QStringLiteral("End")},
+            {"stretch", QStringLiteral("Stretch")}, {"baseline", QStringLiteral("Baseline")}};
 }
 
 Popup* alignment_popup(Inspector& inspector, const char* property) {
@@ -25,7 +25,9 @@ Popup* alignment_popup(Inspector& inspector, const char* property) {
             const Node* first = inspector.first_node();
             return std::string(alignment_option(first != nullptr ? first->style.get(name) : std::nullopt));
         },
-        [&inspector, name](const std::string& value) { inspector.set({{name, value == "auto" ? std::string() : value}}); });
+        [&inspector, name](const std::string& value) {
+            inspector.set({{name, value == "auto" ? std::string() : value}});
+        });
 }
 
 }  // namespace
@@ -33,7 +35,8 @@ Popup* alignment_popup(Inspector& inspector, const char* property) {
 std::optional<Item> item_of(const Editor& editor) {
     if (editor.selection.empty()) return std::nullopt;
     const Node* first = editor.document.get(editor.selection.front());
-    if (first == nullptr || !first->parent || design_core::ops::is_out_of_flow(first->style) || !editor.layout)
+    if (first == nullptr || !first->parent || design_core::ops::is_out_of_flow(first->style) ||
+        !editor.layout)
         return std::nullopt;
     const design_core::Computed* parent = editor.layout->computed(*first->parent);
     if (parent == nullptr) return std::nullopt;
@@ -57,15 +60,19 @@ Section* render_item(Inspector& inspector, Item item) {
     Section& section = *inspector.section(flex ? QStringLiteral("Flex child") : QStringLiteral("Grid child"));
     section.set_shown([&inspector, item] { return item_of(*inspector.editor()) == item; });
     if (flex) {
-        section.add_row(inspector.pair(inspector.labeled(QStringLiteral("Align self"), alignment_popup(inspector, "align-self")),
-                                       inspector.labeled(QStringLiteral("Order"), inspector.field("order", QString()))));
-        section.add_row(inspector.pair(inspector.labeled(QStringLiteral("Grow"), inspector.field("flex-grow", QString())),
-                                       inspector.labeled(QStringLiteral("Shrink"), inspector.field("flex-shrink", QString()))));
+        section.add_row(inspector.pair(
+            inspector.labeled(QStringLiteral("Align self"), alignment_popup(inspector, "align-self")),
+            inspector.labeled(QStringLiteral("Order"), inspector.field("order", QString()))));
+        section.add_row(inspector.pair(
+            inspector.labeled(QStringLiteral("Grow"), inspector.field("flex-grow", QString())),
+            inspector.labeled(QStringLiteral("Shrink"), inspector.field("flex-shrink", QString()))));
     } else {
-        section.add_row(inspector.pair(inspector.labeled(QStringLiteral("Column"), inspector.field("grid-column", QString())),
-                                       inspector.labeled(QStringLiteral("Row"), inspector.field("grid-row", QString()))));
-        section.add_row(inspector.pair(inspector.labeled(QStringLiteral("Align self"), alignment_popup(inspector, "align-self")),
-                                       inspector.labeled(QStringLiteral("Justify self"), alignment_popup(inspector, "justify-self"))));
+        section.add_row(inspector.pair(
+            inspector.labeled(QStringLiteral("Column"), inspector.field("grid-column", QString())),
+            inspector.labeled(QStringLiteral("Row"), inspector.field("grid-row", QString()))));
+        section.add_row(inspector.pair(
+            inspector.labeled(QStringLiteral("Align self"), alignment_popup(inspector, "align-self")),
+            inspector.labeled(QStringLiteral("Justify self"), alignment_popup(inspector, "justify-self"))));
     }
     return &section;
 }
