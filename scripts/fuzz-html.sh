@@ -36,8 +36,8 @@ clang++ "${flags[@]}" tests/design-core/fuzz/tsx_reader_fuzz.cpp "${common[@]}" 
   -o "$out/tsx-reader-fuzz"
 mkdir -p "$out/corpus-tsx-reader-fuzz"
 echo "== tsx-reader-fuzz: $runs inputs, at most $seconds s"
-# The reader gives up after 10 s of parsing with "parse timed out"; under the sanitizers an input that
-# reaches that bound takes about twice as long, so the harness waits well past it.
-ASAN_OPTIONS=detect_leaks=1 "$out/tsx-reader-fuzz" -runs="$runs" -max_total_time="$seconds" -max_len=8192 -timeout=60 -rss_limit_mb=2048 \
+# The reader gives up after about two seconds of parsing an input this short ("parse timed out after"); under
+# the sanitizers an input that reaches that bound takes longer, so the harness waits well past it.
+ASAN_OPTIONS=detect_leaks=1 "$out/tsx-reader-fuzz" -runs="$runs" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=2048 \
   -seed=1 -artifact_prefix="$out/" -print_final_stats=0 "$out/corpus-tsx-reader-fuzz" tests/design-core/jsx/data/syntax \
   tests/design-core/jsx/react 2>&1 | tail -n 3

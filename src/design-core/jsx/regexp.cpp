@@ -67,8 +67,9 @@ public:
         while (i_ < chars_.size()) {
             if (auto failure = atom()) return err(std::move(*failure));
         }
-        if (open_ != 0) return err(std::string("unterminated group"));
+        if (!open_.empty()) return err(std::string("unterminated group"));
         out_.groups = group_total_;
+        if (references_) out_.icu_groups = icu_group_;
         return std::move(out_);
     }
 
@@ -112,13 +113,32 @@ private:
 
     // The capturing groups and their names, before translating: a back reference may point forward, and
     // whether `\k` is a reference depends on named groups anywhere in the pattern.
+    //
+    // A reference to a group that took no part matches the empty string in ECMAScript and fails in ICU. So when
+    // the pattern holds references, every capturing group ends with an empty group of its own, its marker,
+    // which is set exactly when ICU holds the group; a reference becomes `(?:\N|(?!\M))`, the group's text
+    // when it is set and the empty string when it is not. The numbers ICU gives both are reckoned here.
     void count_groups() {
         bool in_class = false;
+        std::vector<uint32_t> open;  // per open group: its number, 0 when it captures nothing
+        uint32_t icu = 0;
         for (size_t k = 0; k < chars_.size(); ++k) {
             char32_t c = chars_[k];
-            if (c == '\\') { ++k; continue; }
+            if (c == '\\') {
+                if (!in_class && k + 1 < chars_.size() && ((chars_[k + 1] >= '1' && chars_[k + 1] <= '9') || chars_[k + 1] == 'k'))
+                    references_ = true;
+                ++k;
+                continue;
+            }
             if (in_class) { if (c == ']') in_class = false; continue; }
             if (c == '[') { in_class = true; continue; }
+            if (c == ')') {
+                if (!open.empty()) {
+                    if (open.back() != 0) marker_group_[open.back() - 1] = ++icu;
+                    open.pop_back();
+                }
+                continue;
+            }
             if (c != '(') continue;
             if (k + 1 < chars_.size() && chars_[k + 1] == '?') {
                 if (k + 2 < chars_.size() && chars_[k + 2] == '<' && k + 3 < chars_.size() && chars_[k + 3] != '=' &&
@@ -128,11 +148,23 @@ private:
                     std::string name;
                     for (size_t j = k + 3; j < chars_.size() && chars_[j] != '>'; ++j) append_character(name, chars_[j]);
                     all_names_.emplace_back(std::move(name), group_total_);
+                } else {
+                    open.push_back(0);
+                    continue;
                 }
-                continue;
+            } else {
+                ++group_total_;
             }
-            ++group_total_;
+            open.push_back(group_total_);
+            icu_group_.push_back(++icu);
+            marker_group_.push_back(0);
         }
+    }
+
+    // A reference to group `number` (1 to the total).
+    std::string reference(uint32_t number) const {
+        if (!references_ || marker_group_[number - 1] == 0) return "(?:\\" + std::to_string(number) + ")";
+        return "(?:\\" + std::to_string(icu_group_[number - 1]) + "|(?!\\" + std::to_string(marker_group_[number - 1]) + "))";
     }
 
     // A group name after "<", up to ">"; none when malformed.
@@ -166,9 +198,9 @@ private:
         case '[': return character_class();
         case '(': return group();
         case ')':
-            if (open_ == 0) return std::string("unmatched ')'");
-            --open_;
-            emit(")");
+            if (open_.empty()) return std::string("unmatched ')'");
+            emit(open_.back() && references_ ? "())" : ")");
+            open_.pop_back();
             return std::nullopt;
         case '|': case '*': case '+': case '?':
             emit(std::string(1, static_cast<char>(c)));
@@ -212,9 +244,9 @@ private:
     }
 
     std::optional<std::string> group() {
-        ++open_;
         if (peek() != '?') {
             ++group_number_;
+            open_.push_back(true);
             emit("(");
             return std::nullopt;
         }
@@ -226,10 +258,12 @@ private:
             for (const auto& [existing, number] : out_.names)
                 if (existing == *name) return std::string("duplicate capture group name");
             out_.names.emplace_back(std::move(*name), group_number_);
+            open_.push_back(true);
             emit("(");
             return std::nullopt;
         }
         // (?: (?= (?! (?<= (?<! and the modifiers (?i: (?-m: ..., which ICU writes the same way.
+        open_.push_back(false);
         ++i_;
         std::string head = "(?";
         if (peek() == '<') {
@@ -351,7 +385,7 @@ private:
             uint32_t number = c - '0';
             while (is_digit(peek()) && number < 100000) number = number * 10 + (chars_[i_++] - '0');
             if (number <= group_total_) {
-                emit("(?:\\" + std::to_string(number) + ")");
+                emit(reference(number));
                 return std::nullopt;
             }
             if (flags_.unicode) return std::string("invalid escape");
@@ -367,7 +401,7 @@ private:
             if (!name) return std::string("invalid named reference");
             for (const auto& [existing, number] : all_names_)
                 if (existing == *name) {
-                    emit("(?:\\" + std::to_string(number) + ")");
+                    emit(reference(number));
                     return std::nullopt;
                 }
             return std::string("invalid named capture referenced");
@@ -487,13 +521,16 @@ private:
     RegExpFlags flags_;
     std::vector<char32_t> chars_;
     size_t i_ = 0;
-    uint32_t open_ = 0;
+    std::vector<bool> open_;  // per open group: whether it captures
     uint32_t group_number_ = 0;
     uint32_t group_total_ = 0;
     bool has_names_ = false;
     std::string class_text_;
     IcuPattern out_;
     std::vector<std::pair<std::string, uint32_t>> all_names_;  // every named group, ahead of the translation
+    bool references_ = false;             // the pattern refers back to groups: markers are added
+    std::vector<uint32_t> icu_group_;     // ICU's number of each group, with markers
+    std::vector<uint32_t> marker_group_;  // ICU's number of each group's marker (0 for a group never closed)
 };
 
 struct UTextCloser {
@@ -605,9 +642,11 @@ MatchOutcome RegExp::Search::find(size_t from, RegExpMatch& out, bool anchored) 
     out.start = static_cast<size_t>(start);
     out.end = static_cast<size_t>(m.end64(status));
     out.groups.clear();
-    for (int32_t g = 1; g <= static_cast<int32_t>(state_->regexp->groups()); ++g) {
-        int64_t a = m.start64(g, status);
-        int64_t b = m.end64(g, status);
+    const std::vector<uint32_t>& icu_groups = state_->regexp->pattern_.icu_groups;
+    for (uint32_t g = 1; g <= state_->regexp->groups(); ++g) {
+        int32_t number = static_cast<int32_t>(icu_groups.empty() ? g : icu_groups[g - 1]);
+        int64_t a = m.start64(number, status);
+        int64_t b = m.end64(number, status);
         if (U_FAILURE(status) || a < 0) out.groups.emplace_back(std::nullopt);
         else out.groups.emplace_back(std::make_pair(static_cast<size_t>(a), static_cast<size_t>(b)));
     }

@@ -39,6 +39,9 @@ struct IcuPattern {
     std::string text;
     uint32_t groups = 0;
     std::vector<std::pair<std::string, uint32_t>> names;  // in the pattern's order
+    // ICU's number for each group (1 to `groups`), when the translation added groups of its own; empty when
+    // the numbers are the same.
+    std::vector<uint32_t> icu_groups;
 };
 
 // Fails with a message when the pattern is no ECMAScript pattern the translation can carry over.

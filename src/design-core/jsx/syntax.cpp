@@ -2,8 +2,10 @@
 
 #include <tree_sitter/api.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -1641,6 +1643,10 @@ std::string syntax_error(std::string_view path, TSPoint at) {
 
 }  // namespace
 
+uint64_t parse_timeout_for(size_t bytes) {
+    return std::min<uint64_t>(parse_timeout_micros, parse_timeout_base_micros + bytes / 1024 * parse_timeout_micros_per_kib);
+}
+
 Result<std::shared_ptr<const Syntax>, std::string> parse(std::string text, std::string_view path) {
     const Grammar& g = grammar();
     if (auto line = bracket_depth_passes(text, max_bracket_depth)) return err(nested_too_deeply(path, *line));
@@ -1649,13 +1655,19 @@ Result<std::shared_ptr<const Syntax>, std::string> parse(std::string text, std::
     syntax->path_ = path;
     TSParser* parser = ts_parser_new();
     ts_parser_set_language(parser, g.language);
-    ts_parser_set_timeout_micros(parser, parse_timeout_micros);
+    const uint64_t timeout = parse_timeout_for(syntax->source_.size());
+    ts_parser_set_timeout_micros(parser, timeout);
     const std::string& src = syntax->source_;
     TSTree* tree = src.size() > UINT32_MAX ? nullptr
                                            : ts_parser_parse_string(parser, nullptr, src.data(),
                                                                     static_cast<uint32_t>(src.size()));
     ts_parser_delete(parser);
-    if (tree == nullptr) return err(std::string(path) + ": parse timed out");
+    if (tree == nullptr) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(timeout) / 1e6);
+        return err(std::string(path) + ": parse timed out after " + seconds +
+                   " s (the parser could not recover from the syntax errors in this file)");
+    }
     struct TreeGuard {
         TSTree* tree;
         ~TreeGuard() { ts_tree_delete(tree); }

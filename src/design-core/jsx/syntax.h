@@ -2,6 +2,7 @@
 // The syntax tree the interpreter walks: ESTree node kinds, lowered once from tree-sitter's TSX grammar into
 // an arena that lives as long as the tree. Type annotations are dropped; literals arrive cooked.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -233,7 +234,12 @@ private:
 
 // Bounds of one parse.
 inline constexpr int max_syntax_depth = 1000;
+// The parser's time for one file: a base and a share per byte, at most the maximum. A broken file whose error
+// recovery runs long then fails in about two seconds instead of ten.
+inline constexpr uint64_t parse_timeout_base_micros = 2'000'000;
+inline constexpr uint64_t parse_timeout_micros_per_kib = 1'000;
 inline constexpr uint64_t parse_timeout_micros = 10'000'000;
+uint64_t parse_timeout_for(size_t bytes);
 
 // Parses `text` as TSX. A file the parser cannot read at all fails with "{path}: syntax error at line L,
 // column C"; a file that reads partly keeps what it could (unreadable statements are dropped, unreadable

@@ -31,6 +31,11 @@ constexpr std::string_view PRECISION = "precision highp float;\nprecision highp 
 // answers max(min(x, hi), lo), which the fragment stage is held to. Both agree wherever lo <= hi.
 constexpr std::string_view CLAMP = "#define clamp(x, lo, hi) max(min((x), (hi)), (lo))\n";
 
+// pow(x, y) with x below 0 is undefined too, and fluted-glass's Waves calls pow(2. * (x - .5), 6.) over the
+// whole band: llvmpipe's exp2(y * log2(x)) gives NaN there, the browsers' SwiftShader the power of |x| (for
+// odd and fractional exponents alike), which the fragment stage is held to.
+constexpr std::string_view POW = "#define pow(x, y) pow(abs(x), (y))\n";
+
 // smoothstep(e0, e1, x) with e0 >= e1 is undefined as well, and liquid-metal's picture frame calls
 // smoothstep(0., 0., x): llvmpipe answers 0, the browsers a step at the edge (the definition's formula,
 // whose division by zero saturates). The fragment stage computes that itself.
@@ -161,7 +166,7 @@ Program program(std::string_view fragment_source) {
     const std::string header = std::string(PRECISION) + block + defines;
     p.vertex = base(vertex_source(), header);
     p.fragment = base(fragment_source,
-                      std::string(PRECISION) + block + samplers + defines + std::string(CLAMP) + smoothstep_functions());
+                      std::string(PRECISION) + block + samplers + defines + std::string(CLAMP) + std::string(POW) + smoothstep_functions());
     return p;
 }
 

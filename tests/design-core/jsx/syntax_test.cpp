@@ -220,6 +220,20 @@ TEST(JsxSyntax, UnreadableStatementsAreSkippedAndExpressionsInvalid) {
     EXPECT_TRUE(parse("", "empty.ts").ok());
 }
 
+TEST(JsxSyntax, TheParseTimeGrowsWithTheSourceUpToItsMaximum) {
+    struct Case {
+        size_t bytes;
+        uint64_t micros;
+    } cases[] = {
+        {0, 2'000'000},
+        {1500, 2'001'000},
+        {1u << 20, 3'024'000},
+        {8u << 20, 10'000'000},
+        {16u << 20, 10'000'000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_timeout_for(c.bytes), c.micros) << c.bytes;
+}
+
 TEST(JsxSyntax, LargeFilesParse) {
     std::string source;
     const std::string line = "export const item = { id: 1, text: \"" + std::string(4000, 'x') + "\" };\n";

@@ -26,7 +26,7 @@ const vertexSource = (await import(path.join(root, 'node_modules/@paper-design/s
 const LISTED = {
   'grain-gradient': 'the grain differs per pixel: with snoise(grain_uv * .5) set to 0 on both sides the frames agree to a mean of 0.09; simplex noise at pixel frequency (mod-289 hashing of large coordinates) rounds differently on llvmpipe and SwiftShader; block averages agree within 17 levels',
   heatmap: 'the grain of the Sepia preset differs per pixel as in grain-gradient; block averages agree within 15 levels',
-  'fluted-glass': 'to be explained: in Waves the fill of the glass differs (a blur through fwidth-based masks); Folds at edges',
+  'fluted-glass/Folds': 'band edges (fwidth anti-aliasing): 98.6 % of blocks within 5 levels, block max 12',
   'perlin-noise': 'a few blocks on thin worm edges',
   'warp': 'edges of the noise-warped bands differ (derivative and hash precision between llvmpipe and SwiftShader)',
   'voronoi/Lights': 'cell edges (fwidth anti-aliasing) differ',
