@@ -200,13 +200,18 @@ void expect_position(const PositionFraction& ours, const json& theirs, const std
         EXPECT_EQ(ours, PositionFraction{}) << where;
         return;
     }
-    // A length (null on Chromium's side) is held as the middle of that axis.
-    float expected[2] = {0.5f, 0.5f};
+    // A length (null on Chromium's side) is held as that length, its fraction 0.
+    const std::optional<Dim>* lengths[2] = {&ours.x_length, &ours.y_length};
+    const float fractions[2] = {ours.x, ours.y};
     for (int i = 0; i < 2; ++i) {
-        if (theirs[i].is_number()) expected[i] = theirs[i].get<float>();
+        if (theirs[i].is_number()) {
+            EXPECT_FALSE(lengths[i]->has_value()) << where;
+            EXPECT_NEAR(fractions[i], theirs[i].get<float>(), 1e-4) << where;
+        } else {
+            EXPECT_TRUE(lengths[i]->has_value()) << where;
+            EXPECT_EQ(fractions[i], 0.0f) << where;
+        }
     }
-    EXPECT_NEAR(ours.x, expected[0], 1e-4) << where;
-    EXPECT_NEAR(ours.y, expected[1], 1e-4) << where;
 }
 
 void compare_layer(const BgImage& ours, const json& theirs, const std::string& where) {
