@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,7 @@
 #include "app/inspector/effects/section.h"
 #include "app/inspector/inspector.h"
 #include "app/palette/palette.h"
-#include "design-core/ops/insert.h"
+#include "sections_fixture.h"
 #include "ui_test.h"
 
 namespace olvik {
@@ -24,92 +23,26 @@ using design_core::NodeId;
 using inspector::Inspector;
 using ui_test::settle;
 
-class EffectsSection : public ui_test::UiTest {
+class EffectsSection : public sections_test::SectionsTest {
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        palette::apply(kit::Mode::Light);
-        editor_ = Editor::create(EditorSetup{std::vector<std::string>{}});
-        editor_->clock.set(Instant{} + std::chrono::hours(1));
-    }
-    void TearDown() override {
-        palette::apply(kit::Mode::Light);
-        UiTest::TearDown();
-    }
-
     // The nodes of `html` (marked with data-probe), those named selected, and the Effects section alone
     // in a bare inspector.
     void open(std::string_view html, std::vector<std::string> selected, QSize size = {280, 760}) {
-        {
-            Editor::Update update(*editor_);
-            auto ids = design_core::ops::insert_html(editor_->document, std::nullopt, design_core::ops::InsertMode::Append,
-                                                     html, {0, 0});
-            ASSERT_TRUE(ids.ok()) << html;
-            editor_->changed();
-        }
-        select(selected);
-        QWidget& w = window(size);
-        w.setAutoFillBackground(true);
-        auto* column = new QVBoxLayout(&w);
-        column->setContentsMargins(0, 0, 0, 0);
-        inspector_ = new Inspector(Inspector::Bare{}, editor_, &w);
-        inspector::effects::render_effects(*inspector_);
-        column->addWidget(inspector_);
-        show();
-        inspector_->sync();
-        settle();
-    }
-    NodeId probe(std::string_view name) {
-        for (NodeId id : editor_->document.nodes().keys())
-            if (const design_core::Node* node = editor_->document.get(id); node && node->attr("data-probe") == name) return id;
-        ADD_FAILURE() << "no probe " << name;
-        return NodeId{};
+        add_html(html);
+        SectionsTest::open({[](Inspector& panel) { inspector::effects::render_effects(panel); }}, std::move(selected),
+                           size);
     }
     void select(const std::vector<std::string>& names) {
-        std::vector<NodeId> ids;
-        for (const std::string& name : names) ids.push_back(probe(name));
-        editor_->select(ids);
-        settle();
+        SectionsTest::select(names);
         // Rows built for the new selection move the rows below them: their layout first, so that the
         // next click lands where the widget is drawn.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         settle();
     }
-    std::string style(std::string_view name, const char* property) {
-        return editor_->document.get(probe(name))->style.get(property).value_or("");
-    }
-    std::size_t steps() const { return editor_->document.undo_steps().size(); }
     inspector::effects::Effects& effects() { return *inspector_->findChild<inspector::effects::Effects*>("effects"); }
-    QLineEdit* input(const QString& id) { return qobject_cast<QLineEdit*>(find(id.toStdString())); }
     std::string text_of(const QString& id) {
         QLineEdit* field = input(id);
         return field != nullptr ? field->text().toStdString() : "(no " + id.toStdString() + ")";
-    }
-    // The element when it is shown; null when hidden or missing.
-    QWidget* shown(const QString& id) {
-        for (QWidget* w : inspector_->window()->findChildren<QWidget*>(id))
-            if (w->isVisible()) return w;
-        return nullptr;
-    }
-    void type_into(const QString& id, const QString& text, bool enter = true) {
-        QLineEdit* field = input(id);
-        ASSERT_NE(field, nullptr) << id.toStdString();
-        ui_test::click(field);
-        field->selectAll();
-        if (text.isEmpty()) {
-            ASSERT_TRUE(ui_test::key("backspace").ok());
-        } else {
-            ui_test::type(text);
-        }
-        if (enter) {
-            ASSERT_TRUE(ui_test::key("enter").ok());
-        }
-        settle();
-    }
-    void pick(const QString& popup, const char* label) {
-        ui_test::click(find(popup.toStdString()));
-        ASSERT_TRUE(ui_test::choose_menu(label).ok()) << label;
-        settle();
     }
     void add(const char* label) { pick("add-effect", label); }
     std::string label_of(const QString& popup) {
@@ -118,14 +51,8 @@ class EffectsSection : public ui_test::UiTest {
     }
     // The labels of a popup's options (opened and closed again).
     std::vector<std::string> options_of(const QString& id) {
-        ui_test::click(find(id.toStdString()));
-        settle();
         std::vector<std::string> out;
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* action : menu->actions()) out.push_back(action->isSeparator() ? "-" : action->text().toStdString());
-        }
-        (void)ui_test::key("escape");
-        settle();
+        for (const auto& [label, enabled] : menu_of(id)) out.push_back(label);
         return out;
     }
     controls::ColorPicker* picker(int row) {
@@ -151,9 +78,6 @@ class EffectsSection : public ui_test::UiTest {
         ASSERT_TRUE(ui_test::key("escape").ok());
         settle();
     }
-
-    EditorHandle editor_;
-    Inspector* inspector_ = nullptr;
 };
 
 constexpr const char* SHADOW = "box-shadow: 0 4px 12px rgba(0, 0, 0, 0.12)";

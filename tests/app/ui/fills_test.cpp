@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,7 @@
 #include "app/inspector/fills/section.h"
 #include "app/inspector/inspector.h"
 #include "app/palette/palette.h"
-#include "design-core/ops/insert.h"
+#include "sections_fixture.h"
 #include "ui_test.h"
 
 namespace olvik {
@@ -24,83 +23,15 @@ using design_core::NodeId;
 using inspector::Inspector;
 using ui_test::settle;
 
-class FillSection : public ui_test::UiTest {
+class FillSection : public sections_test::SectionsTest {
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        palette::apply(kit::Mode::Light);
-        editor_ = Editor::create(EditorSetup{std::vector<std::string>{}});
-        editor_->clock.set(Instant{} + std::chrono::hours(1));
-    }
-    void TearDown() override {
-        palette::apply(kit::Mode::Light);
-        UiTest::TearDown();
-    }
-
-    // The nodes of `html` (marked with data-probe), the first `select` of them selected, and the Fill
-    // section alone in a bare inspector.
+    // The nodes of `html` (marked with data-probe), those named selected, and the Fill section alone in
+    // a bare inspector.
     void open(std::string_view html, std::vector<std::string> selected, QSize size = {280, 760}) {
-        {
-            Editor::Update update(*editor_);
-            auto ids = design_core::ops::insert_html(editor_->document, std::nullopt, design_core::ops::InsertMode::Append,
-                                                     html, {0, 0});
-            ASSERT_TRUE(ids.ok()) << html;
-            editor_->changed();
-        }
-        select(selected);
-        QWidget& w = window(size);
-        w.setAutoFillBackground(true);
-        auto* column = new QVBoxLayout(&w);
-        column->setContentsMargins(0, 0, 0, 0);
-        inspector_ = new Inspector(Inspector::Bare{}, editor_, &w);
-        inspector::fills::render_fill(*inspector_);
-        column->addWidget(inspector_);
-        show();
-        inspector_->sync();
-        settle();
+        add_html(html);
+        SectionsTest::open({[](Inspector& panel) { inspector::fills::render_fill(panel); }}, std::move(selected), size);
     }
-    NodeId probe(std::string_view name) {
-        for (NodeId id : editor_->document.nodes().keys())
-            if (const design_core::Node* node = editor_->document.get(id); node && node->attr("data-probe") == name) return id;
-        ADD_FAILURE() << "no probe " << name;
-        return NodeId{};
-    }
-    void select(const std::vector<std::string>& names) {
-        std::vector<NodeId> ids;
-        for (const std::string& name : names) ids.push_back(probe(name));
-        editor_->select(ids);
-        settle();
-    }
-    std::string style(std::string_view name, const char* property) {
-        return editor_->document.get(probe(name))->style.get(property).value_or("");
-    }
-    std::size_t steps() const { return editor_->document.undo_steps().size(); }
     inspector::fills::Fills& fills() { return *inspector_->findChild<inspector::fills::Fills*>("fills"); }
-    QLineEdit* input(const QString& id) { return qobject_cast<QLineEdit*>(find(id.toStdString())); }
-    // The element when it is shown; null when hidden or missing.
-    QWidget* shown(const QString& id) {
-        for (QWidget* w : inspector_->window()->findChildren<QWidget*>(id))
-            if (w->isVisible()) return w;
-        return nullptr;
-    }
-    void type_into(const QString& id, const QString& text, bool enter = true) {
-        QLineEdit* field = input(id);
-        ASSERT_NE(field, nullptr) << id.toStdString();
-        ui_test::click(field);
-        field->selectAll();
-        if (text.isEmpty()) {
-            ASSERT_TRUE(ui_test::key("backspace").ok());
-        } else {
-            ui_test::type(text);
-        }
-        if (enter) ASSERT_TRUE(ui_test::key("enter").ok());
-        settle();
-    }
-    void pick(const QString& popup, const char* label) {
-        ui_test::click(find(popup.toStdString()));
-        ASSERT_TRUE(ui_test::choose_menu(label).ok()) << label;
-        settle();
-    }
     void add(const char* label) { pick("add-fill", label); }
     // The popup of a stop's picker, opened.
     QWidget* open_picker(const QString& id) {
@@ -110,9 +41,6 @@ class FillSection : public ui_test::UiTest {
         settle();
         return picker->popup() ? picker->popup()->findChild<QWidget*>("color-square") : nullptr;
     }
-
-    EditorHandle editor_;
-    Inspector* inspector_ = nullptr;
 };
 
 constexpr const char* STOPS = "#FF0000, #0000FF";

@@ -110,13 +110,18 @@ class SectionsTest : public ui_test::UiTest {
         auto* popup = qobject_cast<inspector::Popup*>(find(id.toStdString()));
         return popup ? popup->label() : QStringLiteral("<none>");
     }
-    void type_into(const QString& id, const QString& text) {
+    // The field's text replaced by `text` (emptied by Backspace when it is empty), then Enter unless not.
+    void type_into(const QString& id, const QString& text, bool enter = true) {
         QLineEdit* field = input(id);
         ASSERT_NE(field, nullptr) << id.toStdString();
         ui_test::click(field);
         field->selectAll();
-        ui_test::type(text);
-        ASSERT_TRUE(ui_test::key("enter").ok());
+        if (text.isEmpty()) {
+            ASSERT_TRUE(ui_test::key("backspace").ok());
+        } else {
+            ui_test::type(text);
+        }
+        if (enter) ASSERT_TRUE(ui_test::key("enter").ok());
         settle();
     }
     void pick(const QString& popup, const char* label) {
