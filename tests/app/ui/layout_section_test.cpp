@@ -4,7 +4,6 @@
 
 #include <QLineEdit>
 #include <QMenu>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,7 @@
 #include "app/inspector/inspector.h"
 #include "app/inspector/rows.h"
 #include "app/palette/palette.h"
-#include "design-core/ops/insert.h"
+#include "panel_fixture.h"
 #include "ui_test.h"
 
 namespace olvik {
@@ -23,50 +22,10 @@ using design_core::NodeId;
 using inspector::Inspector;
 using ui_test::click;
 using ui_test::settle;
+using panel_test::PanelFixture;
 
-class LayoutSection : public ui_test::UiTest {
+class LayoutSection : public PanelFixture {
   protected:
-    void SetUp() override {
-        UiTest::SetUp();
-        palette::apply(kit::Mode::Light);
-        editor_ = Editor::create(EditorSetup{std::vector<std::string>{}});
-        editor_->clock.set(Instant{} + std::chrono::hours(1));
-        QWidget& w = window(QSize(300, 1100));
-        auto* column = new QVBoxLayout(&w);
-        column->setContentsMargins(0, 0, 0, 0);
-        inspector_ = new Inspector(editor_, nullptr, [] {}, nullptr, &w);
-        column->addWidget(inspector_);
-        show();
-    }
-    void TearDown() override {
-        palette::apply(kit::Mode::Light);
-        UiTest::TearDown();
-    }
-
-    void open(std::string_view html) {
-        Editor::Update update(*editor_);
-        auto ids = design_core::ops::insert_html(editor_->document, std::nullopt, design_core::ops::InsertMode::Append, html, {0, 0});
-        ASSERT_TRUE(ids.ok()) << html;
-        editor_->changed();
-    }
-    NodeId probe(std::string_view name) {
-        for (NodeId id : editor_->document.nodes().keys())
-            if (const design_core::Node* node = editor_->document.get(id); node && node->attr("data-probe") == name) return id;
-        ADD_FAILURE() << "no probe " << name;
-        return NodeId{};
-    }
-    void select(std::vector<std::string_view> names) {
-        std::vector<NodeId> ids;
-        for (std::string_view name : names) ids.push_back(probe(name));
-        editor_->select(std::move(ids));
-        settle();
-    }
-    // The element when it is shown; null when hidden or missing.
-    QWidget* shown(const QString& id) {
-        for (QWidget* w : inspector_->window()->findChildren<QWidget*>(id))
-            if (w->isVisible()) return w;
-        return nullptr;
-    }
     bool lit(const QString& id) {
         QWidget* w = shown(id);
         return w != nullptr && w->property("highlighted").toBool();
@@ -78,37 +37,10 @@ class LayoutSection : public ui_test::UiTest {
                 if (lit(QStringLiteral("align-%1-%2").arg(x).arg(y))) cells.push_back("align-" + std::to_string(x) + "-" + std::to_string(y));
         return cells;
     }
-    std::string declared(std::string_view name, std::string_view property) {
-        return editor_->document.get(probe(name))->style.get(property).value_or("-");
-    }
-    std::size_t depth() const { return editor_->document.undo_steps().size(); }
-    void press(const QString& id) {
-        QWidget* w = shown(id);
-        ASSERT_NE(w, nullptr) << id.toStdString();
-        click(w);
-        settle();
-    }
-    void pick(const QString& popup, const char* label) {
-        press(popup);
-        auto chosen = ui_test::choose_menu(label);
-        ASSERT_TRUE(chosen.ok()) << label << ": " << chosen.error();
-        settle();
-    }
-    QString popup_label(const QString& id) {
-        auto* popup = qobject_cast<inspector::Popup*>(shown(id));
-        return popup != nullptr ? popup->label() : QStringLiteral("(hidden)");
-    }
-    QString text_of(const QString& field) {
-        auto* input = qobject_cast<QLineEdit*>(shown(field));
-        return input != nullptr ? input->text() : QStringLiteral("(hidden)");
-    }
     void expand(bool on) {
         if (inspector_->expanded("layout") != on) press(QStringLiteral("more-layout"));
         ASSERT_EQ(inspector_->expanded("layout"), on);
     }
-
-    EditorHandle editor_;
-    Inspector* inspector_ = nullptr;
 };
 
 TEST_F(LayoutSection, CollapsedAndExpandedRows) {
