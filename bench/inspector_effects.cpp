@@ -31,6 +31,8 @@ namespace {
 
 using namespace olvik;
 using design_core::NodeId;
+using olvik::bench::PaintCounter;
+using olvik::bench::wait_for_paint;
 using Clock = std::chrono::steady_clock;
 
 // Box `i`'s effects: shadows, filters and backdrops that differ from one box to the next.
@@ -47,22 +49,6 @@ std::string design(int boxes, bool equal) {
     for (int box = 0; box < boxes; ++box)
         html += "<div style=\"width: 40px; height: 40px; background-color: #FFFFFF; " + effects_of(box, equal) + "\"></div>";
     return html;
-}
-
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-void until_painted(const PaintCounter& counter, int before) {
-    const auto end = Clock::now() + std::chrono::milliseconds(2000);
-    while (counter.paints == before && Clock::now() < end) QCoreApplication::processEvents();
 }
 
 struct Scene {
@@ -118,7 +104,7 @@ void DropShadowAddedTo5000Painted(benchmark::State& state) {
         drop->trigger();
         menu->close();
         ui_test::settle();
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
         // Back to the design as it was, outside the time.
         scene.editor->undo();
@@ -210,7 +196,7 @@ void ShadowColourDragEventOn200(benchmark::State& state) {
         const auto t0 = Clock::now();
         ui_test::hover(square, QPoint(x, 10 + x / 4));
         ui_test::settle();
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         const double ms = bench::ms_since(t0);
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000.0);

@@ -26,6 +26,8 @@ namespace {
 
 using namespace olvik;
 using design_core::NodeId;
+using olvik::bench::PaintCounter;
+using olvik::bench::wait_for_paint;
 using inspector::layout::Mode;
 using Clock = std::chrono::steady_clock;
 
@@ -35,23 +37,6 @@ std::string design(int children) {
         html += "<div style=\"width: " + std::to_string(20 + box % 7) +
                 "px; height: 4px; margin-left: " + std::to_string(box % 5) + "px\"></div>";
     return html + "</div>";
-}
-
-// Counts paints of one widget.
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-void until_painted(const PaintCounter& counter, int before) {
-    const auto end = Clock::now() + std::chrono::milliseconds(500);
-    while (counter.paints == before && Clock::now() < end) QCoreApplication::processEvents();
 }
 
 struct Scene {
@@ -133,7 +118,7 @@ void BlendPickPainted(benchmark::State& state) {
         const auto t0 = Clock::now();
         action->trigger();
         blend->menu()->close();
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
         ui_test::settle();
         multiply = !multiply;

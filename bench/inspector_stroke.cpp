@@ -27,6 +27,8 @@ namespace {
 
 using namespace olvik;
 using design_core::NodeId;
+using olvik::bench::PaintCounter;
+using olvik::bench::wait_for_paint;
 using Clock = std::chrono::steady_clock;
 
 std::string design(int boxes) {
@@ -35,22 +37,6 @@ std::string design(int boxes) {
     for (int box = 0; box < boxes; ++box)
         html += "<div style=\"width: 20px; height: 16px; border: 2px solid #333333\"></div>";
     return html + "</div>";
-}
-
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-void until_painted(const PaintCounter& counter, int before) {
-    const auto end = Clock::now() + std::chrono::milliseconds(1000);
-    while (counter.paints == before && Clock::now() < end) QCoreApplication::processEvents();
 }
 
 struct Scene {
@@ -106,7 +92,7 @@ void SidesPickOn1000NodesPainted(benchmark::State& state) {
         // The pick is queued until the menu has closed, as after a click in it.
         action->trigger();
         scene.panel->findChild<inspector::Popup*>("border-sides")->menu()->hide();
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
         ui_test::settle();
         bottom = !bottom;
@@ -158,7 +144,7 @@ void ExportSegmentClickPainted(benchmark::State& state) {
         const int before = counter.paints;
         t0 = Clock::now();
         ui_test::click(segment);
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
         to_click += std::chrono::duration<double, std::milli>(clicked - t0).count();
         to_render += std::chrono::duration<double, std::milli>(rendered - t0).count();

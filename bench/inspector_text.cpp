@@ -29,6 +29,8 @@ namespace {
 
 using namespace olvik;
 using design_core::NodeId;
+using olvik::bench::PaintCounter;
+using olvik::bench::wait_for_paint;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t FAMILIES = 2000;
@@ -37,22 +39,6 @@ std::vector<std::string> families() {
     std::vector<std::string> names = process_font_names();
     for (std::size_t n = 0; names.size() < FAMILIES; ++n) names.push_back("Generated Sans " + std::to_string(n));
     return names;
-}
-
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-void until_painted(const PaintCounter& counter, int before) {
-    const auto end = Clock::now() + std::chrono::milliseconds(500);
-    while (counter.paints == before && Clock::now() < end) QCoreApplication::processEvents();
 }
 
 struct Scene {
@@ -95,7 +81,7 @@ void FamilyListOpened(benchmark::State& state) {
         const int before = counter.paints;
         const auto t0 = Clock::now();
         combo->showPopup();
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
         combo->hidePopup();
         ui_test::settle();
@@ -123,7 +109,7 @@ void FamilyFilterKeystroke(benchmark::State& state) {
         const int before = counter.paints;
         const auto t0 = Clock::now();
         ui_test::type(QString(word[at]));
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
         ui_test::settle();
         at = (at + 1) % word.size();
@@ -157,7 +143,7 @@ void FontSizeStepPainted(benchmark::State& state) {
         const int before = counter.paints;
         const auto t0 = Clock::now();
         (void)ui_test::key(up ? "up" : "down");
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
         ui_test::settle();
         up = !up;
@@ -176,7 +162,7 @@ void AlignClickPainted(benchmark::State& state) {
         const int before = counter.paints;
         const auto t0 = Clock::now();
         ui_test::click(segment);
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
         ui_test::settle();
         centre = !centre;

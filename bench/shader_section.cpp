@@ -32,23 +32,9 @@ namespace {
 
 using namespace olvik;
 using design_core::NodeId;
+using olvik::bench::PaintCounter;
+using olvik::bench::wait_for_paint;
 using Clock = std::chrono::steady_clock;
-
-class PaintCounter : public QObject {
-  public:
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-void until_painted(const PaintCounter& counter, int before) {
-    const auto end = Clock::now() + std::chrono::milliseconds(500);
-    while (counter.paints == before && Clock::now() < end) QCoreApplication::processEvents();
-}
 
 // Ten boxes with mesh-gradient fills (distortions 0.1 to 1.0), all selected, in the Design panel of a
 // window root; the document's shader worker is never started (jobs stay queued).
@@ -108,7 +94,7 @@ void PickerFirstFrame(benchmark::State& state) {
         shader_picker::open(scene.editor, &scene.window);
         const int before = counter.paints;
         scene.window.update();
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         state.SetIterationTime(bench::ms_since(t0) / 1000.0);
         scene.window.removeEventFilter(&counter);
         kit::close_top_dialog(scene.window);
@@ -140,7 +126,7 @@ void SliderStepToRepaint(benchmark::State& state) {
         const auto t0 = Clock::now();
         ui_test::key(up ? "right" : "left");
         ui_test::settle();
-        until_painted(counter, before);
+        wait_for_paint(counter, before);
         const double ms = bench::ms_since(t0);
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
