@@ -41,6 +41,16 @@ class LayoutHost : public CalcResolver {
     }
     // Whether the request being answered is part of a size-only request.
     bool measuring() const { return measuring_; }
+    // Lays a child out for the host's own measurement (an inline object's height and baseline, say), as a
+    // size-only request does: nothing below it is delivered, so a node laid out both by its parent and by
+    // the host keeps the layout its parent gave it, whichever of the two ran last.
+    LayoutOutput layout_child_measuring(NodeId child, const LayoutInput& input) {
+        const bool measuring = measuring_;
+        measuring_ = true;
+        const LayoutOutput output = layout_child(child, input, nullptr);
+        measuring_ = measuring;
+        return output;
+    }
     // Whether a formatting context may answer a child's request from what it kept of the child's answers
     // while they stand (flex.cpp keeps them for containers of several items), without calling `layout_child`.
     // Only a host whose `layout_child` does no more than `layout_through_cache` may allow it: one that runs

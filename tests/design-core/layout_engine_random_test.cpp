@@ -226,7 +226,16 @@ void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, Fixed
     fresh.update(doc, shaper, sizes);
     ASSERT_EQ(engine.entries().size(), fresh.entries().size()) << "step " << step;
     ASSERT_TRUE(engine.paint_orders() == fresh.paint_orders()) << "step " << step << " paint orders";
-    for (const auto& [id, e] : fresh.entries()) {
+    // In document order, so that the first difference reported is the outermost box that differs.
+    std::vector<NodeId> order;
+    for (NodeId root : doc.roots()) {
+        const std::vector<NodeId> d = doc.descendants(root);
+        order.insert(order.end(), d.begin(), d.end());
+    }
+    for (NodeId id : order) {
+        const Entry* fresh_entry = fresh.entry(id);
+        if (!fresh_entry) continue;
+        const Entry& e = *fresh_entry;
         const Entry* mine = engine.entry(id);
         ASSERT_NE(mine, nullptr) << "step " << step << " " << id.to_string();
         const Computed& a = *mine->computed;

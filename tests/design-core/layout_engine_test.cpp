@@ -414,6 +414,60 @@ TEST(LayoutEngine, ObjectEditsLayOutAsFresh) {
     }
 }
 
+// Every placed box and layout of the engine equals those of a new engine updated once on the same document.
+void expect_as_fresh(const Fixture& f) {
+    LayoutEngine fresh("system-ui, sans-serif");
+    fresh.update(f.doc, const_cast<FixedShaper&>(f.shaper), const_cast<TableSizes&>(f.sizes));
+    for (NodeId root : f.doc.roots()) {
+        for (NodeId id : f.doc.descendants(root)) {
+            const box_layout::Layout& mine = *f.engine.layout(id);
+            const box_layout::Layout& theirs = *fresh.layout(id);
+            EXPECT_EQ(mine.location, theirs.location) << id.to_string();
+            EXPECT_EQ(mine.size, theirs.size) << id.to_string();
+            ASSERT_NE(f.engine.get(id), nullptr) << id.to_string();
+            EXPECT_EQ(f.engine.get(id)->rect, fresh.get(id)->rect) << id.to_string();
+        }
+    }
+}
+
+// An object's boxes are laid out by its parent, which it hangs under out of flow; the text that embeds it
+// only measures it. When the text lays it out after the parent did (here the text is positioned and hangs
+// under the root, laid out after the grid), the boxes inside the object still fill the object's own box,
+// and an edit that lays out only the parent again gives the same boxes.
+TEST(LayoutEngine, ObjectsKeepTheBoxesTheirParentGaveThem) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "");
+    const NodeId grid = add_node(f.doc, root, "div", "display: grid");
+    const NodeId item = add_node(f.doc, grid, "div", "width: 40px");
+    const NodeId moved = add_text(f.doc, item, "a sit lorem ipsum");
+    add_node(f.doc, grid, "p", "position: absolute", Content::text("\xEF\xBF\xBC ipsum"));
+    const NodeId object = add_node(f.doc, grid, "span", "width: 30%");
+    const NodeId inside = add_text(f.doc, object, "a lorem ipsum");
+    const NodeId other = add_root(f.doc, "", {500, 0});
+    f.update();
+    ASSERT_TRUE(f.engine.inline_owners().contains(object));
+    EXPECT_EQ(f.at(inside).size.width, f.at(object).size.width);
+    f.doc.move_node(moved, other, std::nullopt, {});
+    f.update();
+    EXPECT_EQ(f.at(inside).size.width, f.at(object).size.width);
+    expect_as_fresh(f);
+}
+
+// A hidden text is placed at a width of 0, which its min-content measurement before it was hidden also
+// had: the sizes of its objects measured then are forgotten, as in a text never measured.
+TEST(LayoutEngine, HiddenTextForgetsTheSizesOfItsObjects) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "");
+    const NodeId span = add_node(f.doc, root, "span", "");
+    add_text(f.doc, span, "dolor lorem sit \xEF\xBF\xBC");
+    const NodeId object = add_node(f.doc, span, "span", "height: 5px; vertical-align: middle");
+    f.update();
+    ASSERT_TRUE(f.engine.inline_owners().contains(object));
+    f.doc.node_mut(root)->style.set("display", "none");
+    f.update();
+    expect_as_fresh(f);
+}
+
 TEST(LayoutEngine, ObjectVerticalAlignment) {
     struct Case {
         const char* value;

@@ -69,7 +69,8 @@ float CalcView::resolve_calc(box_layout::CalcHandle handle, float basis) {
     return design_core::resolve_calc(calcs_, handle, basis);
 }
 
-// A hidden subtree's texts forget the sizes of their objects, as texts that were never measured.
+// A hidden subtree's texts forget the sizes of their objects, as texts that were never measured: they are
+// placed at a width of 0, which a min-content measurement made before they were hidden also has.
 void CalcView::forget_object_sizes(PlatformNode node) {
     std::vector<PlatformNode> stack{node};
     while (!stack.empty()) {
@@ -105,7 +106,11 @@ box_layout::Dimension CalcView::table_min_width(PlatformNode table) const {
 void CalcView::before_dispatch(PlatformNode node, const LayoutInput& input) {
     if (!measured_.empty()) measured_.erase(platform_key(node));
     const box_layout::BoxStyle& style = tree().style(node);
-    if (style.display == box_layout::Display::None) return;
+    // A hidden box lays its subtree out without asking for it, as a hidden layout does.
+    if (style.display == box_layout::Display::None) {
+        forget_object_sizes(node);
+        return;
+    }
     if (style.display == box_layout::Display::Grid && tree().child_count(node) > 0 &&
         tables_.contains(platform_key(node)))
         size_table_columns(*this, node, input);
@@ -205,7 +210,9 @@ ObjectMetrics CalcView::object_metrics(PlatformNode node, AvailableSpace::Kind k
     request.run_mode = box_layout::RunMode::PerformLayout;
     request.known_dimensions = {used, std::nullopt};
     request.available_space = {AvailableSpace{kind, width}, AvailableSpace::max_content()};
-    const LayoutOutput laid = layout_child(node, request, nullptr);
+    // The object's boxes are its parent's to lay out (it hangs there, out of flow); this layout only
+    // measures it, at whatever width the text is measured for.
+    const LayoutOutput laid = layout_child_measuring(node, request);
     const float height = laid.size.height;
 
     ObjectMetrics m;
