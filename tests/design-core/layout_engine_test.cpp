@@ -468,6 +468,24 @@ TEST(LayoutEngine, HiddenTextForgetsTheSizesOfItsObjects) {
     expect_as_fresh(f);
 }
 
+// An object placed before its owner's text (the text is positioned and hangs under the root, placed after
+// the object's ancestors) is placed again once the text is: also in an edit's placement, where the boxes
+// on the way down to the object did not move in the second round.
+TEST(LayoutEngine, ObjectPlacedBeforeItsOwnerFollowsTheOwnersNewBox) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "");
+    const NodeId above = add_node(f.doc, add_node(f.doc, root, "div", ""), "div", "");
+    NodeId at = root;
+    for (int i = 0; i < 4; ++i) at = add_node(f.doc, at, "div", "");
+    add_node(f.doc, at, "", "position: absolute", Content::text("Olvik many a \xEF\xBF\xBC quick dog"));
+    const NodeId object = add_node(f.doc, at, "span", "");
+    f.update();
+    ASSERT_TRUE(f.engine.inline_owners().contains(object));
+    f.doc.node_mut(above)->style.set("height", "12px");
+    f.update();
+    expect_as_fresh(f);
+}
+
 TEST(LayoutEngine, ObjectVerticalAlignment) {
     struct Case {
         const char* value;

@@ -237,8 +237,16 @@ bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, Repla
 void LayoutEngine::place_again(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& roots) {
     if (roots.empty()) return;
     // The placement of a layout pass, for these roots alone: their layouts stand.
+    place_roots(doc, shaper, roots);
+    changed_paths_.clear();
+}
+
+void LayoutEngine::place_roots(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& roots) {
+    // An inline object placed before its owner's text took the text's box of an earlier pass: a second
+    // placement finds the one of this pass. A placement that keeps unchanged subtrees goes down to the
+    // object again, though the boxes on the way did not move.
     placed_.clear();
-    object_before_owner_ = false;
+    objects_before_owner_.clear();
     for (int round = 0; round < 2; ++round) {
         marker_values_.clear();
         for (NodeId root : roots) {
@@ -248,7 +256,8 @@ void LayoutEngine::place_again(const Document& doc, TextShaper& shaper, const st
             place(doc, root, clip, round_clip, shaper, at.x, at.y);
             compute_bounds(doc, root);
         }
-        if (!std::exchange(object_before_owner_, false)) break;
+        if (objects_before_owner_.empty()) break;
+        for (NodeId object : std::exchange(objects_before_owner_, {})) mark_path_changed(object);
     }
     placed_.clear();
 }
@@ -280,22 +289,7 @@ void LayoutEngine::lay_out_and_place(const Document& doc, TextShaper& shaper, co
         for (int round = 0; round < 2 && mark_moved_static_positions(); ++round) lay_out_roots(dirty, view);
         if (keep_placed) mark_changed_paths(moved);
         keep_placed_ = keep_placed;
-        // An inline object placed before its owner's text took the text's box of an earlier pass: a
-        // second placement finds the one of this pass.
-        placed_.clear();
-        object_before_owner_ = false;
-        for (int round = 0; round < 2; ++round) {
-            marker_values_.clear();
-            for (NodeId root : dirty) {
-                std::optional<Rect> clip;
-                std::optional<RoundClip> round_clip;
-                const Point at = doc.root_position(root);
-                place(doc, root, clip, round_clip, shaper, at.x, at.y);
-                compute_bounds(doc, root);
-            }
-            if (!std::exchange(object_before_owner_, false)) break;
-        }
-        placed_.clear();
+        place_roots(doc, shaper, dirty);
         keep_placed_ = false;
         changed_paths_.clear();
         bounds_changed_.clear();
@@ -308,18 +302,19 @@ void LayoutEngine::lay_out_and_place(const Document& doc, TextShaper& shaper, co
 
 void LayoutEngine::mark_changed_paths(const std::vector<box_layout::NodeId>& moved) {
     changed_paths_.clear();
-    auto mark_up = [&](NodeId id) {
-        const Entry* e = entry(id);
-        if (!changed_paths_.insert(id).second || !e) return;
-        for (std::optional<box_layout::NodeId> at = tree_.parent(e->platform_node); at; at = tree_.parent(*at)) {
-            const auto n = node_of_.find(platform_key(*at));
-            if (n == node_of_.end()) continue;
-            if (!changed_paths_.insert(n->second).second) break;
-        }
-    };
-    for (NodeId id : restyled_) mark_up(id);
+    for (NodeId id : restyled_) mark_path_changed(id);
     for (box_layout::NodeId platform : moved)
-        if (const auto n = node_of_.find(platform_key(platform)); n != node_of_.end()) mark_up(n->second);
+        if (const auto n = node_of_.find(platform_key(platform)); n != node_of_.end()) mark_path_changed(n->second);
+}
+
+void LayoutEngine::mark_path_changed(NodeId id) {
+    const Entry* e = entry(id);
+    if (!changed_paths_.insert(id).second || !e) return;
+    for (std::optional<box_layout::NodeId> at = tree_.parent(e->platform_node); at; at = tree_.parent(*at)) {
+        const auto n = node_of_.find(platform_key(*at));
+        if (n == node_of_.end()) continue;
+        if (!changed_paths_.insert(n->second).second) break;
+    }
 }
 
 void LayoutEngine::mark_owners_of_changed_objects() {

@@ -130,8 +130,13 @@ class LayoutEngine {
     // styles, origins and clips are as they were keep their boxes.
     void lay_out_and_place(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& dirty,
                            const std::unordered_set<NodeId>& dirty_set, bool keep_placed);
+    // Places the subtrees of `roots` at their canvas positions with their bounds: twice when an inline object
+    // was placed before its owner's text.
+    void place_roots(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& roots);
     // Marks the restyled nodes, the nodes whose platform layout moved, and their platform ancestors.
     void mark_changed_paths(const std::vector<box_layout::NodeId>& moved);
+    // Marks the node and its platform ancestors: a placement that keeps unchanged subtrees goes down to it.
+    void mark_path_changed(NodeId id);
     // Can the placed subtree of `id` stay as it is for this placement?
     bool keeps_placement(NodeId id, float ox, float oy, const std::optional<Rect>& clip,
                          const std::optional<RoundClip>& round_clip) const;
@@ -176,7 +181,8 @@ class LayoutEngine {
     std::unordered_map<NodeId, std::uint64_t> root_revisions_;
     std::unordered_map<NodeId, std::pair<NodeId, std::size_t>> inline_owners_;
     std::unordered_set<NodeId> placed_;  // the nodes placed in the placement under way
-    bool object_before_owner_ = false;   // an inline object was placed before its owner's text
+    // The inline objects placed before their owner's text in the placement round under way.
+    std::vector<NodeId> objects_before_owner_;
     StandIns stand_ins_;
     std::unordered_map<NodeId, Point> float_offsets_;
     std::unordered_map<NodeId, std::vector<PlacedFloat>> container_floats_;

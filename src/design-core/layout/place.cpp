@@ -182,7 +182,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     if (const auto owner = inline_owners_.find(id); owner != inline_owners_.end()) {
         // An owner placed later in this pass (it hangs under another containing block) leaves its box
         // of the last pass here: the update places the roots again.
-        if (!placed_.contains(owner->second.first)) object_before_owner_ = true;
+        if (!placed_.contains(owner->second.first)) objects_before_owner_.push_back(id);
         const auto ob = boxes_.find(owner->second.first);
         if (ob != boxes_.end() && ob->second.text) {
             if (std::optional<Point> at =
