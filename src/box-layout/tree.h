@@ -369,7 +369,10 @@ inline Tree::DispatchFacts Tree::dispatch_facts(NodeId node) const {
 inline Tree::DispatchFacts Tree::begin_layout_facts(NodeId node) {
     Slot& s = slot(node);
     if (!s.dirty_children.empty()) forget_dirty_children(node, s);
-    s.own_inputs_changed = false;
+    // Answers computed from now on see the node's inputs as they are. Answers already in the cache do not
+    // if an input changed while they were computed (a hook restyled a child mid-layout, as a table's
+    // minimum width does): the node then cannot cut off from them until its cache is emptied.
+    if (s.cache.is_empty()) s.own_inputs_changed = false;
     return facts_of(node, s);
 }
 inline void Tree::cache_store(NodeId node, const Cache::Key& key, const LayoutInput& input, bool final_layout,

@@ -486,6 +486,23 @@ TEST(LayoutEngine, ObjectPlacedBeforeItsOwnerFollowsTheOwnersNewBox) {
     expect_as_fresh(f);
 }
 
+// A table learns its minimum width while its parent lays it out, and restyles itself then: the parent's
+// answers computed before that restyling must not return through the cut-off when the table is laid out
+// again at the width it can have, also when the parent answered more requests after the restyling.
+TEST(LayoutEngine, TableWidenedInsideATableLaysOutAsFresh) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 600px");
+    const NodeId outer = add_node(f.doc, root, "table", "display: grid; grid-template-columns: repeat(2, auto)");
+    const NodeId inner = add_node(f.doc, outer, "table", "display: grid; grid-template-columns: repeat(2, auto)");
+    add_node(f.doc, inner, "td", "grid-column: 1 / span 1", Content::text("a around lines clearing"));
+    f.update();
+    EXPECT_EQ(f.at(inner).size.width, 80);
+    f.doc.node_mut(inner)->style.set("gap", "2px");
+    f.update();
+    EXPECT_EQ(f.at(inner).size.width, 82);
+    expect_as_fresh(f);
+}
+
 TEST(LayoutEngine, ObjectVerticalAlignment) {
     struct Case {
         const char* value;
