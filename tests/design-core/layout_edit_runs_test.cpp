@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,8 +33,10 @@ std::uint32_t seed_from_env() {
     return 20240601;
 }
 
+using StyleEdits = std::vector<std::pair<const char*, std::vector<const char*>>>;
+
 // The properties the generated documents use, with values that move their boxes.
-const std::vector<std::pair<const char*, std::vector<const char*>>> kStyleEdits = {
+const StyleEdits kStyleEdits = {
     {"float", {"left", "right", "none"}},
     {"clear", {"left", "right", "both", "none"}},
     {"display", {"block", "flow-root", "inline-block", "flex", "grid", "none"}},
@@ -44,9 +50,20 @@ const std::vector<std::pair<const char*, std::vector<const char*>>> kStyleEdits 
     {"white-space", {"nowrap", "normal"}},
 };
 
+// The properties of tables and their cells.
+const StyleEdits kTableEdits = {
+    {"width", {"auto", "100px", "50%", "fit-content", "400px"}},
+    {"padding", {"0", "3px", "10%"}},
+    {"display", {"flex", "block", "none", "grid"}},
+    {"font-size", {"12px", "20px"}},
+    {"white-space", {"nowrap", "normal"}},
+    {"gap", {"0", "2px", "10px"}},
+    {"min-width", {"0", "80px"}},
+};
+
 class Editor {
   public:
-    explicit Editor(std::uint32_t seed) : rng_(seed) {}
+    Editor(std::uint32_t seed, const StyleEdits& edits) : rng_(seed), edits_(edits) {}
 
     void edit(Document& doc) {
         std::vector<NodeId> all;
@@ -61,7 +78,7 @@ class Editor {
             case 0:
             case 1:
             case 2: {
-                const auto& [name, values] = kStyleEdits[below(kStyleEdits.size())];
+                const auto& [name, values] = edits_[below(edits_.size())];
                 doc.node_mut(target)->style.set(name, values[below(values.size())]);
                 break;
             }
@@ -89,6 +106,7 @@ class Editor {
         return out;
     }
     std::mt19937 rng_;
+    const StyleEdits& edits_;
 };
 
 // The first node, in document order, whose layout or placed box differs from a fresh engine's; empty when
@@ -131,7 +149,7 @@ std::string first_difference(const LayoutEngine& engine, const Document& doc, Fi
 }
 
 // One run: a generated document edited 40 times, compared with a fresh layout after every update.
-void edit_and_compare(const std::string& html, std::uint32_t seed) {
+void edit_and_compare(const std::string& html, std::uint32_t seed, const StyleEdits& edits) {
     auto nodes = design_core::testing::read_html_fragment(html);
     ASSERT_TRUE(nodes.ok()) << nodes.error();
     Document doc;
@@ -140,7 +158,7 @@ void edit_and_compare(const std::string& html, std::uint32_t seed) {
     TableSizes sizes;
     LayoutEngine engine("system-ui, sans-serif");
     engine.update(doc, shaper, sizes);
-    Editor editor(seed);
+    Editor editor(seed, edits);
     for (int step = 0; step < 40; ++step) {
         for (int e = 0, n = 1 + step % 2; e < n; ++e) editor.edit(doc);
         engine.update(doc, shaper, sizes);
@@ -157,7 +175,30 @@ void float_and_whole_documents(std::uint32_t seed) {
     std::string html;
     for (int i = 0; i < 3; ++i) html += generator.float_document();
     for (int i = 0; i < 2; ++i) html += generator.document();
-    edit_and_compare(html, seed);
+    edit_and_compare(html, seed, kStyleEdits);
+}
+
+// The table fixtures of the table oracle (their stored form, before the line for Chromium) as the roots of
+// one document, their cells edited.
+void tables(std::uint32_t seed) {
+    SCOPED_TRACE("tables, OLVIK_SEED=" + std::to_string(seed));
+    static const std::string html = [] {
+        std::vector<std::filesystem::path> files;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(OLVIK_TEST_DATA) / "tables"))
+            if (e.path().extension() == ".html") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        std::string all;
+        for (const std::filesystem::path& file : files) {
+            std::ifstream in(file);
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string fixture = text.str();
+            all += fixture.substr(0, fixture.find("<!-- chromium -->"));
+        }
+        return all;
+    }();
+    ASSERT_FALSE(html.empty());
+    edit_and_compare(html, seed, kTableEdits);
 }
 
 TEST(LayoutEditRuns, FloatAndWholeDocumentsLayOutAsFresh) {
@@ -166,13 +207,20 @@ TEST(LayoutEditRuns, FloatAndWholeDocumentsLayOutAsFresh) {
         float_and_whole_documents(seed + run);
 }
 
+TEST(LayoutEditRuns, TablesLayOutAsFresh) {
+    const std::uint32_t seed = seed_from_env();
+    for (std::uint32_t run = 0; run < 2 && !::testing::Test::HasFatalFailure(); ++run) tables(seed + run);
+}
+
 // The long run (CTest label "long", where OLVIK_LONG is set): seeds 1 to OLVIK_SEEDS (200 unless given).
-TEST(LayoutEditRuns, FloatAndWholeDocumentsLayOutAsFreshOverManySeeds) {
+TEST(LayoutEditRuns, DocumentsLayOutAsFreshOverManySeeds) {
     if (std::getenv("OLVIK_LONG") == nullptr) GTEST_SKIP() << "set OLVIK_LONG=1 for the run over many seeds";
     std::uint32_t seeds = 200;
     if (const char* s = std::getenv("OLVIK_SEEDS")) seeds = static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10));
-    for (std::uint32_t seed = 1; seed <= seeds && !::testing::Test::HasFatalFailure(); ++seed)
+    for (std::uint32_t seed = 1; seed <= seeds && !::testing::Test::HasFatalFailure(); ++seed) {
         float_and_whole_documents(seed);
+        if (!::testing::Test::HasFatalFailure()) tables(seed);
+    }
 }
 
 }  // namespace
