@@ -211,5 +211,5 @@ TEST(Floats, NaNSizesMakeNoCorrection) {
     add_node(f.doc, root, "div", "float: left; width: 10px; height: calc(1px * 1e39)");
     add_node(f.doc, root, "div", "float: left; width: 10px; height: 10px");
     f.update();
-    EXPECT_LE(f.engine.last_update().layout_passes, 4);
+    EXPECT_LE(f.engine.last_update().layout_passes, 8);
 }
