@@ -300,28 +300,46 @@ void LayoutEngine::keep_beside_floats(const Document& doc, NodeId node, const st
                                     (style.box_sizing == box_layout::BoxSizing::ContentBox ? frame : 0.0f));
     // NOTE: its own margins, not the used ones: a box of fixed width uses a right margin that fills the row.
     const float needed = least + length_or_zero(style.margin.left, basis) + length_or_zero(style.margin.right, basis);
-    // 2. From where it would stand without a drop, down to the first place it fits.
+    // 2. From where it would stand without a drop, down to the first place it fits: beside the floats
+    // that meet its height (a room that ends below it), or beside every float that reaches below its top
+    // (a room without end, which Chromium keeps even where the left floats reach past the content box).
+    // Floats of the two sides that cross leave no room.
     const auto given = float_fix_.clearances.find(node);
     const float top = box.rect.y - (given == float_fix_.clearances.end() ? 0.0f : given->second);
     float y = top;
     std::vector<const PlacedFloat*> beside;
+    std::vector<const PlacedFloat*> below;
+    auto fits = [&](const std::vector<const PlacedFloat*>& list, bool endless) {
+        float left_floats = kLowest;
+        float right_floats = std::numeric_limits<float>::max();
+        for (const PlacedFloat* f : list) {
+            if (f->right) right_floats = std::min(right_floats, f->margin_box.x);
+            else left_floats = std::max(left_floats, f->margin_box.x + f->margin_box.w);
+        }
+        if (left_floats > right_floats) return false;
+        const float start = std::max(left_floats, content_left);
+        const float end = std::min(right_floats, content_right);
+        if (end < start && !endless) return false;
+        return std::max(0.0f, end - start) >= needed - 0.01f;
+    };
     for (std::size_t round = 0; round <= floats.size(); ++round) {
         beside.clear();
-        float left_floats = kLowest;  // the right edge of the left floats beside it
-        float right_floats = std::numeric_limits<float>::max();  // the left edge of the right floats
+        below.clear();
         std::optional<float> next;
         for (const PlacedFloat& f : floats) {
+            if (!(y < bottom_of(f))) continue;
+            below.push_back(&f);
             // NOTE: a box without height still stands beside the floats at its top.
-            if (!((f.margin_box.y < y + box.rect.h || f.margin_box.y <= y) && y < bottom_of(f))) continue;
+            if (!(f.margin_box.y < y + box.rect.h || f.margin_box.y <= y)) continue;
             beside.push_back(&f);
-            if (f.right) right_floats = std::min(right_floats, f.margin_box.x);
-            else left_floats = std::max(left_floats, f.margin_box.x + f.margin_box.w);
             next = next ? std::min(*next, bottom_of(f)) : bottom_of(f);
         }
-        // NOTE: as in Chromium, floats of one side that reach past the content box leave a room of no width
-        // beyond them, and floats of the two sides that cross leave none.
-        const float room = std::max(0.0f, std::min(right_floats, content_right) - std::max(left_floats, content_left));
-        if ((left_floats <= right_floats && room >= needed - 0.01f) || !next) break;
+        if (fits(beside, false)) break;
+        if (fits(below, true)) {
+            beside = below;
+            break;
+        }
+        if (!next) break;
         y = *next;
     }
     if (y > top + 0.5f) fix.clearances[node] = y - top;
