@@ -148,9 +148,38 @@ TEST(RichLayout, ExclusionBandsKeepTheNominalLineHeight) {
     const TextStyle style = base_style();
     TextSegment low = segment(style, 0, 5);
     low.shift = 10;  // the first line grows to 30 px
-    TextLayout layout = lay_out("aaaa bbbb cccc", style, {low, segment(style, 5, 14)}, 50, {}, {{20, 40, 30, 0}});
+    TextLayout layout = lay_out("aaaa bbbb cccc", style, {low, segment(style, 5, 14)}, 50, {}, {{20, 40, 10, 0}});
     EXPECT_EQ(layout.lines[0].height, 30);
-    EXPECT_EQ(layout.lines[1].x, 30);  // the band of line 1 is still [20, 40)
+    EXPECT_EQ(layout.lines[1].x, 10);  // the band of line 1 is still [20, 40)
+}
+
+// A line whose first word does not fit beside the floats moves down to where a float ends (css2 §9.5),
+// and the lines after it follow from there.
+TEST(RichLayout, LineTooNarrowBesideFloatsMovesBelowThem) {
+    const TextStyle style = base_style();
+    struct Case {
+        const char* name;
+        std::string_view text;
+        std::vector<Exclusion> exclusions;
+        std::vector<float> tops;
+        float height;
+    };
+    const Case cases[] = {
+        {"one float", "aaaa bbbb cccc", {{0, 30, 70, 0}}, {30, 50}, 70},
+        {"floats stacked on one side", "aaaa bbbb cccc", {{0, 30, 70, 0}, {30, 45, 0, 65}}, {45, 65}, 85},
+        {"a word wider than the line stands below every float", "aaaaaaaaaaaa", {{0, 30, 50, 0}, {30, 45, 50, 0}},
+         {45}, 65},
+        {"a later line", "aaaa bbbb cccc", {{20, 50, 70, 0}}, {0, 50}, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayout layout = lay_out(c.text, style, {segment(style, 0, c.text.size())}, 100, {}, c.exclusions);
+        std::vector<float> tops;
+        for (const TextLine& line : layout.lines) tops.push_back(line.top);
+        EXPECT_EQ(tops, c.tops);
+        EXPECT_EQ(layout.height, c.height);
+        for (const TextLine& line : layout.lines) EXPECT_EQ(line.x, 0);
+    }
 }
 
 TEST(RichLayout, IndentOnlyOnTheFirstLine) {

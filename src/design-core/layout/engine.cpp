@@ -12,6 +12,15 @@
 
 namespace design_core {
 
+namespace {
+
+// The float fix of a pass reaches one more level of boxes than the one before it (a narrowed box's own
+// floats, then the height that encloses them, then the text beside that box), so nested formatting
+// contexts settle in up to seven passes; the bound ends a fix that never settles.
+constexpr int kMaxLayoutPasses = 8;
+
+}  // namespace
+
 LayoutEngine::LayoutEngine(std::string default_font) : default_font_(std::move(default_font)) {}
 
 const LayoutBox* LayoutEngine::get(NodeId id) const {
@@ -264,7 +273,7 @@ void LayoutEngine::place_roots(const Document& doc, TextShaper& shaper, const st
 
 void LayoutEngine::lay_out_and_place(const Document& doc, TextShaper& shaper, const std::vector<NodeId>& dirty,
                                      const std::unordered_set<NodeId>& dirty_set, bool keep_placed) {
-    for (int pass = 0; pass < 4; ++pass) {
+    for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
         ++last_update_.layout_passes;
         drop_float_records(dirty_set);
         if (!keep_placed) {
@@ -293,7 +302,7 @@ void LayoutEngine::lay_out_and_place(const Document& doc, TextShaper& shaper, co
         keep_placed_ = false;
         changed_paths_.clear();
         bounds_changed_.clear();
-        if (pass == 3) break;
+        if (pass == kMaxLayoutPasses - 1) break;
         FloatFix fix = float_pass(doc, dirty_set);
         if (fix == float_fix_) break;
         apply_float_fix(std::move(fix));

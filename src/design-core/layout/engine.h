@@ -169,6 +169,8 @@ class LayoutEngine {
     FloatFix clean_corrections(const FloatFix& fix, const std::unordered_set<NodeId>& dirty) const;
     void flow_around(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats, FloatFix& fix,
                      std::size_t depth) const;
+    void keep_beside_floats(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats,
+                            FloatFix& fix) const;
     void build_paint_order(const Document& doc, NodeId id);
 
     box_layout::Tree tree_;

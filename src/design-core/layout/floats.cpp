@@ -26,6 +26,15 @@ box_layout::LengthPercentageAuto grown_margin(box_layout::LengthPercentageAuto m
     return box_layout::LengthPercentageAuto::length(v);
 }
 
+// A length or a percentage of `basis`; anything else (auto, calc) as 0.
+float length_or_zero(const box_layout::LengthPercentageAuto& v, float basis) {
+    switch (v.kind) {
+        case box_layout::LengthPercentageAuto::Kind::Length: return v.value;
+        case box_layout::LengthPercentageAuto::Kind::Percent: return v.value * basis;
+        default: return 0;
+    }
+}
+
 // The indices from the canvas root down to the node: sorting by them is sorting in document order.
 std::vector<std::size_t> document_position(const Document& doc, NodeId id) {
     std::vector<std::size_t> path;
@@ -239,23 +248,17 @@ void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vect
     const LayoutBox* box = get(node);
     const Entry* e = entry(node);
     if (!box || !e) return;
+    // 2. A box with its own formatting context keeps out of the floats (css2 §9.5), judged from where it
+    // would stand without the drop it may have been given.
+    if (e->computed->formatting_root) {
+        keep_beside_floats(doc, node, floats, fix);
+        return;
+    }
+    // 3. The floats beside the border box.
     std::vector<const PlacedFloat*> beside;
     for (const PlacedFloat& f : floats)
         if (f.margin_box.y < box->rect.y + box->rect.h && box->rect.y < bottom_of(f)) beside.push_back(&f);
     if (beside.empty()) return;
-    // 3. A box with its own formatting context keeps out of the floats (css2 §9.5).
-    if (e->computed->formatting_root) {
-        float left = 0;
-        float right = 0;
-        for (const PlacedFloat* f : beside) {
-            if (f->right)
-                right = std::max(right, box->rect.x + box->rect.w + box->margin[1] - f->margin_box.x);
-            else
-                left = std::max(left, f->margin_box.x + f->margin_box.w - (box->rect.x - box->margin[3]));
-        }
-        if (left > 0 || right > 0) fix.side_shifts[node] = {left, right};
-        return;
-    }
     // 4.1 Its text flows around them.
     if (const std::optional<TextBox>& text = box->text) {
         std::vector<Exclusion> bands;
@@ -273,6 +276,83 @@ void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vect
         if (!ce || ce->computed->float_side != FloatSide::None || ce->computed->out_of_flow) continue;
         flow_around(doc, child, floats, fix, depth + 1);
     }
+}
+
+// css2 §9.5: the border box of a box with its own formatting context must not overlap the margin box of
+// a float; it goes beside the floats where it fits, and below them, float bottom by float bottom, where it
+// does not. It fits where the floats beside its border box leave room for its margins and the narrowest
+// border box it can have: its padding and borders, or its width, or its minimum width.
+void LayoutEngine::keep_beside_floats(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats,
+                                      FloatFix& fix) const {
+    const LayoutBox& box = *get(node);
+    const Node* n = doc.get(node);
+    const LayoutBox* parent = n && n->parent ? get(*n->parent) : nullptr;
+    if (!parent) return;
+    // 1. The room the parent's content box gives, and what the box needs of it.
+    const float content_left = parent->rect.x + parent->border[3] + parent->padding[3];
+    const float content_right = parent->rect.x + parent->rect.w - parent->border[1] - parent->padding[1];
+    const box_layout::BoxStyle& style = entry(node)->computed->layout;
+    const float basis = content_right - content_left;
+    const float frame = box.padding[1] + box.padding[3] + box.border[1] + box.border[3];
+    float least = style.size.width.is_auto() ? frame : box.rect.w;
+    if (!style.min_size.width.is_auto())
+        least = std::max(least, length_or_zero(style.min_size.width, basis) +
+                                    (style.box_sizing == box_layout::BoxSizing::ContentBox ? frame : 0.0f));
+    // NOTE: its own margins, not the used ones: a box of fixed width uses a right margin that fills the row.
+    const float needed = least + length_or_zero(style.margin.left, basis) + length_or_zero(style.margin.right, basis);
+    // 2. From where it would stand without a drop, down to the first place it fits: beside the floats
+    // that meet its height (a room that ends below it), or beside every float that reaches below its top
+    // (a room without end, which Chromium keeps even where the left floats reach past the content box).
+    // Floats of the two sides that cross leave no room.
+    const auto given = float_fix_.clearances.find(node);
+    const float top = box.rect.y - (given == float_fix_.clearances.end() ? 0.0f : given->second);
+    float y = top;
+    std::vector<const PlacedFloat*> beside;
+    std::vector<const PlacedFloat*> below;
+    auto fits = [&](const std::vector<const PlacedFloat*>& list, bool endless) {
+        float left_floats = kLowest;
+        float right_floats = std::numeric_limits<float>::max();
+        for (const PlacedFloat* f : list) {
+            if (f->right) right_floats = std::min(right_floats, f->margin_box.x);
+            else left_floats = std::max(left_floats, f->margin_box.x + f->margin_box.w);
+        }
+        if (left_floats > right_floats) return false;
+        const float start = std::max(left_floats, content_left);
+        const float end = std::min(right_floats, content_right);
+        if (end < start && !endless) return false;
+        return std::max(0.0f, end - start) >= needed - 0.01f;
+    };
+    for (std::size_t round = 0; round <= floats.size(); ++round) {
+        beside.clear();
+        below.clear();
+        std::optional<float> next;
+        for (const PlacedFloat& f : floats) {
+            if (!(y < bottom_of(f))) continue;
+            below.push_back(&f);
+            // NOTE: a box without height still stands beside the floats at its top.
+            if (!(f.margin_box.y < y + box.rect.h || f.margin_box.y <= y)) continue;
+            beside.push_back(&f);
+            next = next ? std::min(*next, bottom_of(f)) : bottom_of(f);
+        }
+        if (fits(beside, false)) break;
+        if (fits(below, true)) {
+            beside = below;
+            break;
+        }
+        if (!next) break;
+        y = *next;
+    }
+    if (y > top + 0.5f) fix.clearances[node] = y - top;
+    // 3. The margins that keep it beside the floats there.
+    float left = 0;
+    float right = 0;
+    for (const PlacedFloat* f : beside) {
+        if (f->right)
+            right = std::max(right, box.rect.x + box.rect.w + box.margin[1] - f->margin_box.x);
+        else
+            left = std::max(left, f->margin_box.x + f->margin_box.w - (box.rect.x - box.margin[3]));
+    }
+    if (left > 0 || right > 0) fix.side_shifts[node] = {left, right};
 }
 
 void LayoutEngine::apply_float_fix(FloatFix fix) {

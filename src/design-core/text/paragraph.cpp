@@ -103,20 +103,29 @@ LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, flo
 // css-text-3 §5: greedy line breaking; a word that fits no line stands alone.
 std::vector<TextRange> break_lines(const ParagraphMeasure& measure, std::span<const std::size_t> breaks,
                                    std::size_t length, const std::function<float(std::size_t, std::size_t)>& limit,
-                                   std::span<const std::size_t> forced) {
+                                   std::span<const std::size_t> forced,
+                                   const std::function<bool(std::size_t)>& lower) {
     std::vector<TextRange> lines;
     std::size_t start = 0;
     std::optional<std::size_t> fit;
     LineMeasure line(measure);
     // The line being filled is line number lines.size() of the paragraph.
     auto fits = [&](std::size_t from, std::size_t to) { return line.width(from, to) <= limit(lines.size(), from); };
+    // css2 §9.5: a line too short for its first piece moves down until the piece fits or no float
+    // shortens it.
+    auto first_fits = [&](std::size_t from, std::size_t to) {
+        while (!fits(from, to))
+            if (!lower || !lower(lines.size())) return false;
+        return true;
+    };
     auto take = [&](std::size_t b) {
-        if (fits(start, b)) {
+        const bool first = !fit || *fit <= start;
+        if (first ? first_fits(start, b) : fits(start, b)) {
             fit = b;
-        } else if (fit && *fit > start) {
+        } else if (!first) {
             lines.push_back({start, *fit});
             start = *fit;
-            if (b < length && !fits(start, b)) {
+            if (!first_fits(start, b) && b < length) {
                 lines.push_back({start, b});
                 start = b;
                 fit.reset();

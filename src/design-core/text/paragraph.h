@@ -101,10 +101,13 @@ LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, flo
 
 // Greedy line breaking of one paragraph of length `length` at the ascending candidates `breaks` (then
 // the end): line i of the paragraph, starting at offset s, may take `limit(i, s)`; a line always ends at
-// the ascending `forced` offsets, each also one of `breaks`. Lines come back as paragraph ranges.
+// the ascending `forced` offsets, each also one of `breaks`. Where the first piece of line i does not fit,
+// `lower(i)` may move the line down to where its limit is another and say so, and the piece is measured
+// again. Lines come back as paragraph ranges.
 std::vector<TextRange> break_lines(const ParagraphMeasure& measure, std::span<const std::size_t> breaks,
                                    std::size_t length, const std::function<float(std::size_t, std::size_t)>& limit,
-                                   std::span<const std::size_t> forced = {});
+                                   std::span<const std::size_t> forced = {},
+                                   const std::function<bool(std::size_t)>& lower = {});
 
 // Appends a line to `layout` for each range of paragraph `paragraph`, which starts at `offset` in the
 // layout's text, with its width from `measure`.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "design-core/text/prepare.h"
@@ -264,10 +265,9 @@ std::vector<std::size_t> break_candidates(std::string_view paragraph, std::size_
     return out;
 }
 
-// The largest left and right that the exclusions take from line number n's band.
-std::pair<float, float> excluded(std::span<const Exclusion> exclusions, std::size_t n, float line_height) {
-    const float top = static_cast<float>(n) * line_height;
-    const float bottom = static_cast<float>(n + 1) * line_height;
+// The largest left and right that the exclusions take from the band of a line whose top is `top`.
+std::pair<float, float> excluded(std::span<const Exclusion> exclusions, float top, float line_height) {
+    const float bottom = top + line_height;
     float left = 0;
     float right = 0;
     for (const Exclusion& e : exclusions) {
@@ -278,6 +278,41 @@ std::pair<float, float> excluded(std::span<const Exclusion> exclusions, std::siz
     }
     return {left, right};
 }
+
+// The nearest bottom below `top` of an exclusion that narrows the band of a line whose top is `top`.
+std::optional<float> next_band(std::span<const Exclusion> exclusions, float top, float line_height) {
+    std::optional<float> out;
+    for (const Exclusion& e : exclusions) {
+        if (e.top < top + line_height && top < e.bottom && (e.left > 0 || e.right > 0))
+            out = out ? std::min(*out, e.bottom) : e.bottom;
+    }
+    return out;
+}
+
+// Where the bands of the lines start: line n's band top is n line heights down, plus the drops of the
+// lines up to n that moved below floats too narrow for them.
+class Bands {
+  public:
+    explicit Bands(float line_height) : line_height_(line_height) {}
+
+    float top(std::size_t n) const { return static_cast<float>(n) * line_height_ + drop(n); }
+    // How far line n and those after it lie below their nominal band.
+    float drop(std::size_t n) const {
+        float out = 0;
+        for (const auto& [line, total] : drops_)
+            if (line <= n) out = total;
+        return out;
+    }
+    void lower(std::size_t n, float to) {
+        const float total = to - static_cast<float>(n) * line_height_;
+        if (!drops_.empty() && drops_.back().first == n) drops_.back().second = total;
+        else drops_.emplace_back(n, total);
+    }
+
+  private:
+    float line_height_;
+    std::vector<std::pair<std::size_t, float>> drops_;  // (line, total drop from it on), ascending
+};
 
 }  // namespace
 
@@ -299,6 +334,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
     // 2. Paragraphs at the line feeds.
     std::size_t offset = 0;
     std::vector<float> indents;  // per line, inside open ranges
+    Bands bands(lm.line_height);
     for (std::size_t p = 0;; ++p) {
         std::size_t feed = text.find('\n', offset);
         std::size_t end = feed == std::string_view::npos ? text.size() : feed;
@@ -326,7 +362,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
                 const std::vector<std::size_t> forced = forced_breaks(paragraph, open);
                 const std::size_t before = layout.lines.size();
                 auto line_limit = [&](std::size_t i, std::size_t start) {
-                    auto [left, right] = excluded(exclusions, before + i, lm.line_height);
+                    auto [left, right] = excluded(exclusions, bands.top(before + i), lm.line_height);
                     float w = limit - left - right;
                     if (p == 0 && i == 0) w -= indent;
                     for (const OpenRange& r : open) {
@@ -336,8 +372,15 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
                     }
                     return w;
                 };
+                auto lower = [&](std::size_t i) {
+                    const float top = bands.top(before + i);
+                    const std::optional<float> below = next_band(exclusions, top, lm.line_height);
+                    if (!below || !(*below > top)) return false;
+                    bands.lower(before + i, *below);
+                    return true;
+                };
                 lines = break_lines(measure, break_candidates(paragraph, o, atomic_ranges, open, forced),
-                                    paragraph.size(), line_limit, forced);
+                                    paragraph.size(), line_limit, forced, lower);
             }
             append_lines(layout, measure, lines, o, p);
             // Continuation lines inside open ranges start after the ranges' start edges.
@@ -357,7 +400,10 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
     // 10. Line boxes that grow with every segment on the line (css-inline-3 §4.1).
     float y = 0;
     const bool normal = style.line_height.kind == TextLineHeight::Kind::Normal;
-    for (TextLine& line : layout.lines) {
+    for (std::size_t n = 0; n < layout.lines.size(); ++n) {
+        TextLine& line = layout.lines[n];
+        // A line moved below floats starts that much further down.
+        y += bands.drop(n) - (n == 0 ? 0.0f : bands.drop(n - 1));
         const LineExtent nominal = nominal_line_extent(layout, line, lm, normal, scale);
         float above = nominal.above;
         float below = nominal.below;
@@ -393,7 +439,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
     if (!layout.lines.empty()) layout.lines.front().x += indent;
     if (!exclusions.empty()) {
         for (std::size_t n = 0; n < layout.lines.size(); ++n) {
-            layout.lines[n].x += excluded(exclusions, n, lm.line_height).first;
+            layout.lines[n].x += excluded(exclusions, bands.top(n), lm.line_height).first;
         }
     }
 

@@ -29,7 +29,7 @@
 //
 // With --floats the generated documents are documents of floats (left and right stacking, clear, boxes
 // with their own formatting context beside floats, enclosing roots, paragraphs flowing around floats),
-// compared at 0.5 px: the engine settles floats in at most four layout passes.
+// compared at 0.5 px: the engine settles floats over layout passes.
 //
 // With --markers the fixtures and generated documents are lists of every list-style-type with start,
 // reversed and value attributes; each list item's marker text (a bullet by its shape) must match the name
