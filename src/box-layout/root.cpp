@@ -2,12 +2,13 @@
 
 namespace box_layout {
 
-void compute_root_layout(LayoutHost& host, NodeId root, Size<AvailableSpace> available_space) {
+void compute_root_layout(LayoutHost& host, NodeId root, Size<AvailableSpace> available_space, OptSize known_dimensions) {
     LayoutInput input;
     input.run_mode = RunMode::PerformLayout;
     input.sizing_mode = SizingMode::InherentSize;
     input.axis = RequestedAxis::Both;
     input.available_space = available_space;
+    input.known_dimensions = known_dimensions;
     if (host.tree().parent(root)) host.tree().note_detached_layout();
     const LayoutOutput output = host.layout_child(root, input, nullptr);
 

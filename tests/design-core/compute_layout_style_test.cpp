@@ -165,11 +165,19 @@ TEST(LayoutStyle, FlexStretchCorrection) {
         {"display: flex; flex-direction: column", "width: min-content", bl::AlignSelf::FlexStart},
         {"display: flex; align-items: center", "height: max-content", std::nullopt},
         {"display: flex", "height: max-content; align-self: end", bl::AlignSelf::End},
-        {"display: grid", "height: max-content", std::nullopt},
+        {"display: grid", "height: max-content", bl::AlignSelf::Start},
+        {"display: grid; align-items: center", "height: fit-content", std::nullopt},
+        {"display: grid", "width: fit-content", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Child(c.parent, c.css).node.layout.align_self, c.expected) << c.parent << " / " << c.css;
     }
+    // A grid item's content-sized width is kept in its area the same way.
+    EXPECT_EQ(Child("display: grid", "width: fit-content").node.layout.justify_self, bl::JustifySelf::Start);
+    EXPECT_EQ(Child("display: grid", "width: fit-content; justify-self: center").node.layout.justify_self,
+              bl::JustifySelf::Center);
+    EXPECT_FALSE(Child("display: grid", "width: 50px").node.layout.justify_self);
+    EXPECT_FALSE(Child("display: flex", "width: fit-content").node.layout.justify_self);
 }
 
 TEST(LayoutStyle, AlignmentColumns) {

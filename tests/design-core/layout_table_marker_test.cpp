@@ -120,6 +120,39 @@ TEST(TableColumns, SpansAndStartLines) {
     }
 }
 
+// A spanning cell's minimum and maximum are shared out as a table's width is shared among its columns:
+// up to the columns' maximums in proportion to their ranges, past them in proportion to the maximums;
+// cells spanning fewer columns first. The widths are Chromium's for the same tables (to its 1/64 px).
+TEST(TableColumns, SpanningCellsShareTheirWidthsAsATableDoes) {
+    struct Case {
+        float span_min, span_max;
+        bl::AvailableSpace available;
+        std::vector<float> want;
+    };
+    const Case cases[] = {
+        {60, 60, bl::AvailableSpace::min_content(), {34.55f, 25.45f}},    // 30 over ranges 90 : 20
+        {120, 120, bl::AvailableSpace::min_content(), {83.64f, 36.36f}},  // 90 over ranges 90 : 20
+        {200, 200, bl::AvailableSpace::min_content(), {142.86f, 57.14f}}, // 60 past the maximums, 100 : 40
+        {300, 300, bl::AvailableSpace::max_content(), {214.29f, 85.71f}},
+        {20, 20, bl::AvailableSpace::min_content(), {10, 20}},            // within the minimums
+    };
+    for (const Case& c : cases) {
+        Table t(2);
+        t.cell(1, 10, 100);
+        t.cell(2, 20, 40);
+        t.cell(1, c.span_min, c.span_max, 2);
+        expect_widths(t.size(std::nullopt, c.available), c.want);
+    }
+    // The cell over two columns raises them first; the one over three then shares 100 px by 37.5 : 112.5 : 50.
+    Table t(3);
+    t.cell(1, 10, 10);
+    t.cell(2, 10, 30);
+    t.cell(3, 10, 50);
+    t.cell(1, 300, 300, 3);
+    t.cell(1, 150, 150, 2);
+    expect_widths(t.size(std::nullopt), {56.25f, 168.75f, 75});
+}
+
 TEST(TableColumns, SecondLayoutWritesNothing) {
     Table t(2);
     t.cell(1, 30, 60);

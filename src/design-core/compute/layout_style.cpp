@@ -401,6 +401,16 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
                    n.parent_flex_direction == FlexDirection::RowReverse;
         if (is_content_keyword(row ? height : width)) s.align_self = bl::AlignSelf::FlexStart;
     }
+    //     css-grid-2 §11.3 likewise stretches a grid item's automatic sizes only: a content-sized one is
+    //     kept by aligning the item to the start of its area, where it takes its fit-content size.
+    //     FIXME: min-content and max-content take that fit-content size too (a max-content item wider
+    //     than its track wraps in it), and the parent's justify-items is not known here: an item with a
+    //     content-sized width is aligned to the start whatever the grid's justify-items says.
+    bool parent_grid = n.parent_display == Display::Grid || n.parent_display == Display::InlineGrid;
+    if (parent_grid && !out_of_flow) {
+        if (!s.justify_self && is_content_keyword(width)) s.justify_self = bl::JustifySelf::Start;
+        if (!s.align_self && stretching && is_content_keyword(height)) s.align_self = bl::AlignSelf::Start;
+    }
 }
 
 }  // namespace design_core

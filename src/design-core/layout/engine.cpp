@@ -1,6 +1,7 @@
 #include "design-core/layout/engine.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -348,8 +349,17 @@ void LayoutEngine::lay_out_roots(const std::vector<NodeId>& dirty, CalcView& vie
     for (NodeId root : dirty) {
         const box_layout::NodeId platform = entries_.at(root).platform_node;
         if (!tree_.cache_is_empty(platform)) continue;
-        box_layout::compute_root_layout(
-            view, platform, {box_layout::AvailableSpace::max_content(), box_layout::AvailableSpace::max_content()});
+        // A root takes its max-content width, which is then definite for what it holds, as that of a box
+        // with `width: max-content` (css-sizing-3 §3.2): percentages inside resolve against it.
+        const box_layout::Size<box_layout::AvailableSpace> max_content{box_layout::AvailableSpace::max_content(),
+                                                                       box_layout::AvailableSpace::max_content()};
+        box_layout::LayoutInput measure;
+        measure.run_mode = box_layout::RunMode::ComputeSize;
+        measure.axis = box_layout::RequestedAxis::Horizontal;
+        measure.available_space = max_content;
+        const float width = view.layout_child(platform, measure, nullptr).size.width;
+        box_layout::compute_root_layout(view, platform, max_content,
+                                        {std::isfinite(width) ? std::optional<float>(width) : std::nullopt, std::nullopt});
         last_update_.roots_laid_out.push_back(root);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "box-layout/resolve.h"
@@ -53,6 +54,28 @@ struct ColumnSpan {
     float max = 0;
 };
 
+// The widths that columns of automatic width, with minimum widths `mins` and maximum widths `maxes`, take
+// in `target` px (css-tables-3 §3.9.3, the max guess and above it): never less than their minimums; up to
+// their maximums, each growing in proportion to its range between the two; past them, each growing in
+// proportion to its maximum, or all equally when none has one.
+std::vector<float> distribute_width(float target, std::span<const float> mins, std::span<const float> maxes) {
+    float sum_min = 0;
+    float sum_max = 0;
+    for (std::size_t i = 0; i < mins.size(); ++i) {
+        sum_min += mins[i];
+        sum_max += maxes[i];
+    }
+    const float range = sum_max - sum_min;
+    std::vector<float> widths(mins.size(), 0.0f);
+    for (std::size_t i = 0; i < mins.size(); ++i) {
+        if (!(target > sum_min)) widths[i] = mins[i];
+        else if (target < sum_max) widths[i] = mins[i] + (maxes[i] - mins[i]) * (target - sum_min) / range;
+        else if (sum_max > 0) widths[i] = maxes[i] + (target - sum_max) * maxes[i] / sum_max;
+        else widths[i] = target / static_cast<float>(mins.size());
+    }
+    return widths;
+}
+
 }  // namespace
 
 void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layout::LayoutInput& input) {
@@ -95,20 +118,23 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
             spans.push_back(ColumnSpan{index, std::min(n, index + span), min, max});
         }
     }
-    // 5. Spanning cells share out what their columns lack.
+    // 5. Spanning cells, fewest columns first and then from the left, raise the minimums and maximums of
+    // the columns they span to what sharing out the cell's own minimum and maximum would give them.
+    // AD-HOC: css-tables-3 §3.9.2 shares a cell's minimum above the columns' minimums in proportion to
+    // their maximums; Chromium shares it as it shares a table's width among its columns (up to their
+    // maximums in proportion to their ranges), and so does this.
+    std::stable_sort(spans.begin(), spans.end(), [](const ColumnSpan& a, const ColumnSpan& b) {
+        return a.end - a.first != b.end - b.first ? a.end - a.first < b.end - b.first : a.first < b.first;
+    });
     for (const ColumnSpan& s : spans) {
-        const std::size_t c = s.end - s.first;
-        const float inner = static_cast<float>(c - 1) * gap;
-        float smin = 0;
-        float smax = 0;
-        for (std::size_t i = s.first; i < s.end; ++i) {
-            smin += mins[i];
-            smax += maxes[i];
-        }
-        if (smin < s.min - inner)
-            for (std::size_t i = s.first; i < s.end; ++i) mins[i] += (s.min - inner - smin) / static_cast<float>(c);
-        if (smax < s.max - inner)
-            for (std::size_t i = s.first; i < s.end; ++i) maxes[i] += (s.max - inner - smax) / static_cast<float>(c);
+        const float inner = static_cast<float>(s.end - s.first - 1) * gap;
+        const std::span<float> span_mins(mins.begin() + s.first, mins.begin() + s.end);
+        const std::span<float> span_maxes(maxes.begin() + s.first, maxes.begin() + s.end);
+        const std::vector<float> min_shares = distribute_width(s.min - inner, span_mins, span_maxes);
+        for (std::size_t i = 0; i < min_shares.size(); ++i) raise(span_mins[i], min_shares[i]);
+        for (std::size_t i = 0; i < min_shares.size(); ++i) raise(span_maxes[i], span_mins[i]);
+        const std::vector<float> max_shares = distribute_width(s.max - inner, span_mins, span_maxes);
+        for (std::size_t i = 0; i < max_shares.size(); ++i) raise(span_maxes[i], max_shares[i]);
     }
     // 6, 7. Totals.
     float sum_min = 0;
@@ -146,18 +172,13 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
         }
     }
     target = std::isnan(target) ? sum_min : std::max(target, sum_min);
-    // 9. Column widths: the extra above the maximums in proportion to them, or the room above the
-    // minimums in proportion to their ranges.
+    // 9. Column widths.
+    const std::vector<float> widths = distribute_width(target, mins, maxes);
     std::vector<box_layout::TemplateComponent> tracks;
     tracks.reserve(n);
-    const float range = sum_max - sum_min;
-    for (std::size_t i = 0; i < n; ++i) {
-        float w = 0;
-        if (target >= sum_max) w = sum_max > 0 ? maxes[i] + (target - sum_max) * maxes[i] / sum_max : target / static_cast<float>(n);
-        else w = range > 0 ? mins[i] + (maxes[i] - mins[i]) * (target - sum_min) / range : mins[i];
+    for (float w : widths)
         tracks.push_back(box_layout::TemplateComponent::track(
             box_layout::TrackSizing::fixed(box_layout::LengthPercentage::length(w))));
-    }
     // 10. Write-back, only when the tracks changed. A table is never narrower than its columns' minimums
     // (css2 §17.5.2.2): its laid-out width (known once it is laid out in its parent) also becomes its
     // minimum width, with the minimum its own style gives.

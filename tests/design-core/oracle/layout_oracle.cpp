@@ -41,9 +41,10 @@
 // are paired by their id attributes, and their border boxes must agree within 1 px.
 //
 // --known FILE lists fixtures (one name a line, `#` comments) that still differ; any other difference
-// fails, and a listed fixture that agrees is named. --boxes FILE prints every node's layout box as JSON.
-// Ends with "N fixtures, M boxes compared, K fixtures differ from Chromium"; exits 1 when an unlisted
-// fixture differs and 2 when the input or Chromium could not be read.
+// fails, and so does a listed fixture that agrees, named so that it comes off the list. --boxes FILE
+// prints every node's layout box as JSON. Ends with "N fixtures, M boxes compared, K fixtures differ from
+// Chromium"; exits 1 when an unlisted fixture differs or a listed one agrees, and 2 when the input or
+// Chromium could not be read.
 
 #include <charconv>
 #include <cmath>
@@ -564,7 +565,13 @@ int run_tables(const std::filesystem::path& folder, TextShaper& shaper, const st
             }
         }
         const bool listed = known.contains(files[i].filename().string());
-        if (differences.empty()) continue;
+        if (differences.empty()) {
+            if (listed) {
+                std::printf("%s: agrees with Chromium now; take it off the known list\n", files[i].filename().string().c_str());
+                ++unlisted;
+            }
+            continue;
+        }
         ++differ;
         if (!listed) ++unlisted;
         std::printf("%s%s:\n", files[i].filename().string().c_str(), listed ? " (known)" : "");
@@ -677,7 +684,10 @@ int main(int argc, char** argv) {
         const std::vector<std::string> differences = box_differences(l, theirs[i], boxes);
         const bool listed = known.contains(fixtures[i].name);
         if (differences.empty()) {
-            if (listed) std::printf("%s: agrees with Chromium now; take it off the known list\n", fixtures[i].name.c_str());
+            if (listed) {
+                std::printf("%s: agrees with Chromium now; take it off the known list\n", fixtures[i].name.c_str());
+                ++unlisted;
+            }
             continue;
         }
         ++differ;
