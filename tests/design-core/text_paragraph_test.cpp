@@ -124,24 +124,35 @@ struct MetricsCase {
     const char* name;
     FontMetrics metrics;
     TextLineHeight line_height;
+    float scale;
     float line_box;  // LH
     float baseline;  // B
 };
 
+// Ascent and descent on whole pixels, halves up, the half leading floored, as Chromium lays text out; the
+// Liberation Sans figures (16 px: ascent 14.48, descent 3.39, gap 0.52) are Chromium's at device scales 1
+// and 2.
 TEST(LayoutText, LineHeightAndBaselineOnThePixelGrid) {
+    const FontMetrics liberation{14.484375f, 3.390625f, 0.5234375f, 8, false};
     const MetricsCase cases[] = {
-        {"normal", {14.3f, 3.6f, 0, 8, false}, TextLineHeight::normal(), 18, 14.5f},
-        {"normal with gap", {14.3f, 3.6f, 1.3f, 8, false}, TextLineHeight::normal(), 19.5f, 15.5f},
-        {"extra ascent", {10, 2, 0, 6, true}, TextLineHeight::normal(), 14, 12},
-        {"absent extra ascent", {10, 2, 0, 6, std::nullopt}, TextLineHeight::normal(), 12, 10},
-        {"px", {14.3f, 3.6f, 0, 8, false}, TextLineHeight::px(30), 30, 20.5f},
-        {"multiple", {12, 4, 0, 8, false}, TextLineHeight::multiple(1.5f), 24, 16},
-        {"px smaller than the font", {12, 4, 0, 8, false}, TextLineHeight::px(10), 10, 9},
+        {"normal", {14.3f, 3.6f, 0, 8, false}, TextLineHeight::normal(), 2, 18, 14},
+        {"normal with gap", {14.3f, 3.6f, 1.3f, 8, false}, TextLineHeight::normal(), 2, 19, 14},
+        {"halves round up", {13.5f, 3.5f, 0.5f, 8, false}, TextLineHeight::normal(), 1, 19, 14},
+        {"extra ascent", {10, 2, 0, 6, true}, TextLineHeight::normal(), 2, 14, 12},
+        {"absent extra ascent", {10, 2, 0, 6, std::nullopt}, TextLineHeight::normal(), 2, 12, 10},
+        {"px", {14.3f, 3.6f, 0, 8, false}, TextLineHeight::px(30), 2, 30, 20},
+        {"multiple", {12, 4, 0, 8, false}, TextLineHeight::multiple(1.5f), 2, 24, 16},
+        {"px smaller than the font", {12, 4, 0, 8, false}, TextLineHeight::px(10), 2, 10, 9},
+        {"descent rounded down, scale 1", liberation, TextLineHeight::normal(), 1, 18, 14},
+        {"descent rounded down borrows at scale 2", liberation, TextLineHeight::normal(), 2, 18, 13},
+        {"odd leading floors", liberation, TextLineHeight::px(19.5f), 1, 19.5f, 15},
+        {"negative odd leading floors", liberation, TextLineHeight::multiple(1), 1, 16, 13},
     };
     for (const MetricsCase& c : cases) {
         FixedShaper shaper;
         shaper.font_metrics = c.metrics;
-        TextLayout layout = layout_text("ab\ncd", style_with(WhiteSpace::Normal, c.line_height), true, shaper, 100, 2);
+        TextLayout layout =
+            layout_text("ab\ncd", style_with(WhiteSpace::Normal, c.line_height), true, shaper, 100, c.scale);
         EXPECT_EQ(layout.line_height, c.line_box) << c.name;
         EXPECT_EQ(layout.lines[1].top, c.line_box) << c.name;
         EXPECT_EQ(layout.lines[1].height, c.line_box) << c.name;
@@ -166,14 +177,14 @@ TEST(LayoutText, FallbackRunRaisesItsLineOnlyWithNormalLineHeight) {
     ASSERT_EQ(normal.lines.size(), 2u);
     EXPECT_EQ(normal.lines[0].height, 13);
     EXPECT_EQ(normal.lines[0].baseline, 10);
-    // G = round(1 × 2) = 2 half pixels, split floor(2 × 0.5) / 2 = 0.5 above and 0.5 below.
-    EXPECT_EQ(normal.lines[1].baseline, 0.5f + 14);
-    EXPECT_EQ(normal.lines[1].height, 0.5f + 14 + 0.5f + 5);
+    // The fallback font's gap of 1 px goes below: its half above is floored to 0.
+    EXPECT_EQ(normal.lines[1].baseline, 14);
+    EXPECT_EQ(normal.lines[1].height, 14 + 5 + 1);
     EXPECT_EQ(normal.height, 13 + 20);
     std::optional<LineExtent> extent = fallback_extent(normal, normal.lines[1], 2);
     ASSERT_TRUE(extent);
-    EXPECT_EQ(extent->above, 14.5f);
-    EXPECT_EQ(extent->below, 5.5f);
+    EXPECT_EQ(extent->above, 14);
+    EXPECT_EQ(extent->below, 6);
     EXPECT_FALSE(fallback_extent(normal, normal.lines[0], 2));
 
     TextLayout fixed = layout_text("aaa bbb", style_with(WhiteSpace::Normal, TextLineHeight::px(16)), true,

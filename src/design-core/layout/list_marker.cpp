@@ -181,9 +181,7 @@ void LayoutEngine::place_marker(const Document& doc, NodeId id, TextShaper& shap
     const TextStyle& style = c->text;
     const FontMetrics metrics = shaper.metrics(style);
     const float s = env_.pixel_scale;
-    float ascent = std::round(metrics.ascent * s) / s;
-    if (metrics.extra_ascent.value_or(false))
-        ascent += std::floor((ascent + std::round(metrics.descent * s) / s) * s * 0.15f + 0.5f) / s;
+    const float ascent = font_height(metrics, s).ascent;
     const float scaled = std::round(ascent * s);
     const std::int32_t b = std::isnan(scaled) ? 0
                            : scaled >= 2147483647.0f ? 2147483647

@@ -464,8 +464,9 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
             box.margin_left = ml;
             box.margin_right = mr;
             box.radius = own_length(declared.border_top_left_radius() ? &declared.border_top_left_radius()->x : nullptr, em, 0);  // rem radii count 0
-            box.above = inline_block ? lm.baseline : metrics.ascent;
-            box.below = inline_block ? lm.line_height - lm.baseline : metrics.descent;
+            const FontHeight height = font_height(metrics.ascent, metrics.descent, s);
+            box.above = inline_block ? lm.baseline : height.ascent;
+            box.below = inline_block ? lm.line_height - lm.baseline : height.descent;
             box.shift = record.shift;
             box.clip_text = clip && *clip == "text";
             boxes.push_back(std::move(box));

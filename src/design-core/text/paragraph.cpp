@@ -17,8 +17,6 @@ float max_of(float a, float b) {
     return std::max(a, b);
 }
 
-float snap(float v, float scale) { return std::round(v * scale) / scale; }
-
 // `x_at` for offsets asked in ascending order: walks forward from the previous answer (an earlier offset
 // is looked up by the binary search again). Line breaking asks about line starts and candidate ends,
 // both ascending, so a paragraph's caret stops are walked about once per layout.
@@ -77,12 +75,26 @@ float characters(const std::vector<std::uint32_t>& offsets, std::size_t from, st
 
 }  // namespace
 
-LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, float scale) {
-    float ascent = snap(metrics.ascent, scale);
-    float descent = snap(metrics.descent, scale);
-    if (metrics.extra_ascent == true) {
-        ascent += std::floor((ascent + descent) * scale * 0.15f + 0.5f) / scale;
+FontHeight font_height(float ascent, float descent, float scale) {
+    // NOTE: Blink rounds each with SkScalarRoundToScalar, halves up.
+    FontHeight height{std::floor(ascent + 0.5f), std::floor(descent + 0.5f)};
+    // AD-HOC: Blink on Linux positions glyphs at subpixels above device scale 1, and there moves a pixel from
+    // the ascent to a descent that rounded down, so that the glyphs' lower edges stay inside the line.
+    if (scale > 1 && height.descent < descent && height.ascent >= 1) {
+        height.ascent -= 1;
+        height.descent += 1;
     }
+    return height;
+}
+
+FontHeight font_height(const FontMetrics& metrics, float scale) {
+    FontHeight height = font_height(metrics.ascent, metrics.descent, scale);
+    if (metrics.extra_ascent == true) height.ascent += std::floor((height.ascent + height.descent) * 0.15f + 0.5f);
+    return height;
+}
+
+LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, float scale) {
+    const auto [ascent, descent] = font_height(metrics, scale);
     float line_height = 0;
     switch (style.line_height.kind) {
         case TextLineHeight::Kind::Px:
@@ -92,11 +104,12 @@ LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, flo
             line_height = style.line_height.value * style.font_size;
             break;
         case TextLineHeight::Kind::Normal:
-            line_height = snap(metrics.line_gap, scale) + descent + ascent;
+            line_height = std::round(metrics.line_gap) + descent + ascent;
             break;
     }
     // css-inline-3 §4.4: half the leading goes above the ascent.
-    float baseline = snap((line_height - (ascent + descent)) * 0.5f + ascent, scale);
+    // NOTE: Blink floors that half to a whole pixel and gives the rest to the descent.
+    float baseline = std::floor((line_height - (ascent + descent)) * 0.5f) + ascent;
     return {line_height, baseline};
 }
 
@@ -248,9 +261,10 @@ std::optional<LineExtent> fallback_extent(const TextLayout& layout, const TextLi
     std::optional<LineExtent> extent;
     for (const FallbackRun& run : layout.shaped[line.paragraph]->fallbacks) {
         if (run.offset < line.start - base || run.offset >= line.end - base) continue;
-        float gap = std::round(run.line_gap * scale);
-        float half = std::floor(gap * 0.5f) / scale;
-        LineExtent e{half + snap(run.ascent, scale), (gap / scale - half) + snap(run.descent, scale)};
+        const FontHeight height = font_height(run.ascent, run.descent, scale);
+        const float gap = std::round(run.line_gap);
+        const float half = std::floor(gap * 0.5f);
+        LineExtent e{half + height.ascent, (gap - half) + height.descent};
         extent = extent ? LineExtent{max_of(extent->above, e.above), max_of(extent->below, e.below)} : e;
     }
     return extent;

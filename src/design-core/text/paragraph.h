@@ -91,8 +91,18 @@ struct ParagraphMeasure {
     float width(std::size_t start, std::size_t end) const;
 };
 
+// A font's ascent and descent as text lays out with them: on whole CSS pixels, as Chromium sets them at
+// the device scale `scale`.
+struct FontHeight {
+    float ascent = 0;
+    float descent = 0;
+};
+FontHeight font_height(float ascent, float descent, float scale);
+// The height of a style's first font, its ascent raised where the metrics ask for it.
+FontHeight font_height(const FontMetrics& metrics, float scale);
+
 // The nominal line height LH of a style and its baseline split B (the half leading above the ascent),
-// on the pixel grid of `scale`.
+// with the font's height at the device scale `scale`.
 struct LineMetrics {
     float line_height = 0;
     float baseline = 0;

@@ -59,8 +59,9 @@ const std::map<std::string, Tolerance>& tolerances() {
         // Effect images: filters, clip paths and transforms, then blend modes and backdrop filters.
         {"effects", {0.1f, 0.02, 0.01, false}},
         {"blends", {0.1f, 0.01, 0.005, false}},
-        // Glyph coverage from two rasterisers of the same outlines.
-        {"text", {0.25f, 0.01, 0.02, false}},
+        // Glyph coverage from two rasterisers of the same outlines: by more than a tenth, at most 0.7 % of a
+        // cell's pixels differ at device scale 1 (1.4 % with colour emoji), but 0.2 to 2.9 % at scale 2.
+        {"text", {0.25f, 0.01, 0.01, false}},
     };
     return table;
 }

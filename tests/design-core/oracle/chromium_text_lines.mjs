@@ -1,5 +1,5 @@
 // Reads {paragraphs, rich} from the file named on the command line and prints {paragraphs, rich}: how
-// headless Chromium lays out each plain paragraph and each rich fragment, in one browser.
+// headless Chromium at device scale 2 lays out each plain paragraph and each rich fragment, in one browser.
 //
 // A plain paragraph ({family, size, letterSpacing, whiteSpace, lineHeight, width, text}) is laid out
 // in a div of that width: {starts, height}. `starts` holds, for every line that has a character other
@@ -28,7 +28,7 @@ const browser = await chromium.launch({
          '--disable-component-update', '--disable-sync', '--no-first-run'],
 });
 try {
-  const page = await browser.newPage();
+  const page = await browser.newPage({ deviceScaleFactor: 2 });
   await page.setContent('<!doctype html><html><body style="margin:0"></body></html>');
   const results = await page.evaluate((cases) => {
     const divs = cases.map((c) => {
@@ -79,7 +79,7 @@ try {
     });
   }, cases);
 
-  const richPage = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  const richPage = await browser.newPage({ viewport: { width: 1440, height: 900 }, deviceScaleFactor: 2 });
   await richPage.setContent('<!doctype html><html><head><meta charset="utf-8"><style>' + BASE +
     'html{font-family:system-ui, sans-serif}</style></head><body></body></html>');
   const rich = await richPage.evaluate((fragments) => {

@@ -9,14 +9,12 @@
 // sizes, letter spacings, white-space modes, line heights and widths.
 //
 // Every paragraph is prepared and laid out with the font-file shaper at pixel scale 2, and laid out by
-// headless Chromium in a div of the same width and font (chromium_text_lines.mjs). Compared:
+// headless Chromium at device scale 2 in a div of the same width and font (chromium_text_lines.mjs).
+// Compared:
 //   - the line starts (the first character other than white space of each line): exactly, except that a
 //     paragraph whose line, or line plus its next word, is within 1/64 px (Chromium's layout unit) of
 //     the width is listed as near the limit and not counted;
-//   - the height with px line heights: exactly. With line-height: normal Chromium rounds ascent,
-//     descent and line gap to whole pixels where this layout snaps them to half pixels, so normal
-//     heights are compared only for the fonts and sizes where both roundings give the same line height;
-//     the program says which.
+//   - the height: exactly.
 // A FILE ending in ".html" is a rich fragment: its first element is a text with spans, its style giving
 // the width in px. --rich N --seed S adds N generated ones: words in the oracle's fonts with spans of
 // other sizes, weights, letter and word spacing, inline padding, borders and margins, vertical-align
@@ -25,19 +23,16 @@
 // under the stored form's base sheet. Compared:
 //   - the line starts, as above;
 //   - with px line heights, the text's height, within 1/64 px once the difference that Chromium's
-//     rounding makes to the same line boxes is added (below);
+//     truncated shifts make to the same line boxes is added (below);
 //   - the caret x (`TextBox::line_x_of`) of every character other than white space against the left
 //     of Chromium's character rect, within 0.05 px plus 1/64 px per inline item of the line (below);
 //   - `TextBox::index_at` at random points against document.caretRangeFromPoint, except within 0.05 px
 //     of the midpoint between two caret stops.
 // Deliberate differences, and the rules that cause them:
-//   - Line box heights (css-inline-3, line box height and half-leading). This layout snaps each inline box's
-//     ascent and descent to half pixels and rounds its baseline split (half-leading above the ascent) to the
-//     half pixel; Chromium rounds ascent and descent to whole pixels, floors the half-leading to a whole
-//     pixel and truncates vertical-align shifts (sub P/5 + 1, super P/3 + 1) to its 1/64 px layout unit. A
-//     line with spans of other sizes or shifts can so be up to a pixel or more taller or shorter. The oracle
-//     recomputes every line box of our layout under both roundings from the leaf's segments and adds the
-//     difference to our height; a point is hit-tested on the line that Chromium's line boxes put it on.
+//   - Vertical-align shifts (css-inline-3, line box height). Chromium truncates the shifts (sub P/5 + 1,
+//     super P/3 + 1) to its 1/64 px layout unit, this layout keeps them exact. The oracle recomputes every
+//     line box of our layout with truncated shifts from the leaf's segments and adds the difference to our
+//     height; a point is hit-tested on the line that Chromium's line boxes put it on.
 //   - Shaping across span edges (css-text-3, Shaping Across Element Boundaries). This layout shapes adjacent
 //     segments in one run whenever family, size, weight, italic and features agree, so kerning and ligatures
 //     cross the edges of padded, bordered, margined, shifted, letter- or word-spaced spans and inline-blocks;
@@ -286,12 +281,6 @@ std::string join(const std::vector<std::size_t>& v) {
     return out;
 }
 
-std::string font_key(const Case& c) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, " %gpx", c.size);
-    return c.family + buf;
-}
-
 
 // ---- Rich fragments ----
 
@@ -503,41 +492,28 @@ std::vector<std::size_t> kerned_breaks(const TextLeaf& leaf, const std::string& 
     return out;
 }
 
-// The line box heights of `layout` under two roundings of the same inline boxes (css-inline-3,
-// px line heights): this layout's (ascent and descent snapped to half pixels, the baseline split
-// rounded to the half pixel, shifts exact) and Chromium's (ascent and descent rounded to whole pixels,
-// the half-leading above the ascent floored to a whole pixel, shifts truncated to its 1/64 px layout
-// unit). Answers the sum of their differences over the lines up to and including each line.
-std::vector<double> rounding_gaps(const TextLeaf& leaf, const TextLayout& layout, TextShaper& shaper) {
-    struct Split {
-        double part_above, whole_above, line_height;
-    };
-    auto split = [&](const TextStyle& st) {
-        const FontMetrics m = shaper.metrics(st);
-        const LineMetrics lm = line_metrics(st, m, kScale);
-        const double a = std::round(m.ascent);
-        const double d = std::round(m.descent);
-        return Split{lm.baseline, a + std::floor((lm.line_height - a - d) / 2), lm.line_height};
-    };
+// The line box heights of `layout` with its inline boxes' shifts exact (this layout's) and truncated to
+// the 1/64 px layout unit (Chromium's) (css-inline-3, px line heights). Answers the sum of their
+// differences over the lines up to and including each line.
+std::vector<double> shift_gaps(const TextLeaf& leaf, const TextLayout& layout, TextShaper& shaper) {
+    auto split = [&](const TextStyle& st) { return line_metrics(st, shaper.metrics(st), kScale); };
     auto unit = [](double v) { return std::trunc(v * 64) / 64; };
     std::vector<double> gaps;
     double sum = 0;
-    const Split root = split(*leaf.style);
+    const LineMetrics root = split(*leaf.style);
     for (const TextLine& line : layout.lines) {
-        double pa = root.part_above, pb = root.line_height - root.part_above;
-        double wa = root.whole_above, wb = root.line_height - root.whole_above;
+        double pa = root.baseline, pb = root.line_height - root.baseline;
+        double wa = pa, wb = pb;
         const std::size_t reach = std::max(line.end, line.start + 1);
         for (const TextSegment& s : leaf.segment_list()) {
             if (!(s.start < reach && line.start < s.end) || s.object) continue;
-            const Split sp = split(s.style ? *s.style : *leaf.style);
-            const double shift = unit(s.shift);
-            pa = std::max({pa, sp.part_above - s.shift, double(s.top) - s.shift});
-            pb = std::max({pb, sp.line_height - sp.part_above + s.shift, double(s.shift) + s.bottom});
-            // An inline-block's top and bottom hold its own baseline split.
-            const double top = s.top != 0 ? s.top - sp.part_above + sp.whole_above : 0;
-            const double bottom = s.bottom != 0 ? s.bottom + sp.part_above - sp.whole_above : 0;
-            wa = std::max({wa, sp.whole_above - shift, top - shift});
-            wb = std::max({wb, sp.line_height - sp.whole_above + shift, shift + bottom});
+            const LineMetrics sp = split(s.style ? *s.style : *leaf.style);
+            const double above = sp.baseline, below = sp.line_height - sp.baseline;
+            const double top = s.top, bottom = s.bottom, exact = s.shift, shift = unit(s.shift);
+            pa = std::max({pa, above - exact, top - exact});
+            pb = std::max({pb, below + exact, exact + bottom});
+            wa = std::max({wa, above - shift, top - shift});
+            wb = std::max({wb, below + shift, shift + bottom});
         }
         sum += (wa + wb) - (pa + pb);
         gaps.push_back(sum);
@@ -548,7 +524,7 @@ std::vector<double> rounding_gaps(const TextLeaf& leaf, const TextLayout& layout
 // What the rich comparison compared and what it left out, over all cases.
 struct {
     std::size_t carets = 0, carets_after_kerned = 0, points = 0, points_after_kerned = 0, kerned_edges = 0;
-    double largest_rounding_gap = 0;
+    double largest_shift_gap = 0;
 } rich_stats;
 
 // Compares one rich case; prints what differs and answers whether anything did.
@@ -575,14 +551,14 @@ bool rich_differs(const RichCase& c, const RichOurs& o, const json& theirs, Text
     const bool breaks_agree = our == their_starts;
     if (!breaks_agree) problems.push_back("line starts: ours " + join(our) + ", Chromium " + join(their_starts));
 
-    // Heights: ours plus the difference that Chromium's whole-pixel rounding makes to the same line boxes.
+    // Heights: ours plus the difference that Chromium's truncated shifts make to the same line boxes.
     const double height = theirs["height"].get<double>();
-    const std::vector<double> gaps = breaks_agree ? rounding_gaps(o.leaf, layout, shaper) : std::vector<double>();
+    const std::vector<double> gaps = breaks_agree ? shift_gaps(o.leaf, layout, shaper) : std::vector<double>();
     const double gap = gaps.empty() ? 0 : gaps.back();
-    rich_stats.largest_rounding_gap = std::max(rich_stats.largest_rounding_gap, std::fabs(gap));
+    rich_stats.largest_shift_gap = std::max(rich_stats.largest_shift_gap, std::fabs(gap));
     if (c.px_line_height && std::fabs(height - (layout.height + gap)) > kLayoutUnit) {
         char buf[160];
-        std::snprintf(buf, sizeof buf, "height: ours %g (%g with whole-pixel rounding), Chromium %g", layout.height,
+        std::snprintf(buf, sizeof buf, "height: ours %g (%g with truncated shifts), Chromium %g", layout.height,
                       layout.height + gap, height);
         problems.push_back(buf);
     }
@@ -632,7 +608,7 @@ bool rich_differs(const RichCase& c, const RichOurs& o, const json& theirs, Text
             const long long their = carets[i].get<long long>();
             if (their < 0) continue;
             auto [x, y] = o.points[i];
-            // The line Chromium's point falls on, with its whole-pixel line boxes; the point is moved to
+            // The line Chromium's point falls on, with its line boxes; the point is moved to
             // the middle of that line here when this layout's line boxes put it on another.
             std::size_t li = layout.lines.size() - 1;
             for (std::size_t n = 0; n < layout.lines.size(); ++n) {
@@ -734,7 +710,6 @@ int main(int argc, char** argv) {
     };
     std::vector<Ours> ours;
     json input = json::array();
-    std::map<std::string, bool> normal_compared;  // font and size: do both roundings agree?
     for (const Case& c : cases) {
         if (auto found = shaper.find(c.family, 400, false); !found) {
             std::cerr << c.where << ": " << found.error() << "\n";
@@ -746,11 +721,6 @@ int main(int argc, char** argv) {
         style.line_height = c.line_height_px ? TextLineHeight::px(*c.line_height_px) : TextLineHeight::normal();
         PreparedText prepared = prepare_text_with_map(c.text, c.white_space, TextTransform::None);
         TextLayout layout = layout_text(prepared.text, style, true, shaper, c.width, kScale);
-        if (!c.line_height_px) {
-            FontMetrics m = layout.metrics;
-            float whole = std::round(m.ascent) + std::round(m.descent) + std::round(m.line_gap);
-            normal_compared[font_key(c)] = whole == layout.line_height;
-        }
         ours.push_back({std::move(prepared.text), std::move(prepared.map), std::move(layout), style});
         input.push_back({{"family", c.family},
                          {"size", c.size},
@@ -806,8 +776,7 @@ int main(int argc, char** argv) {
         }
         std::vector<std::size_t> mine = our_starts(o.prepared, o.layout);
         const double their_height = results[i]["height"].get<double>();
-        bool heights_compared = c.line_height_px || normal_compared[font_key(c)];
-        bool heights_differ = heights_compared && static_cast<double>(o.layout.height) != their_height;
+        bool heights_differ = static_cast<double>(o.layout.height) != their_height;
         bool breaks_differ = mine != theirs;
         if (breaks_differ && near_limit(o.prepared, o.layout, o.style, c.width)) {
             near.push_back(c.where);  // the heights follow the breaks
@@ -823,22 +792,16 @@ int main(int argc, char** argv) {
         if (heights_differ) std::printf("  height: ours %g, Chromium %g\n", o.layout.height, their_height);
     }
 
-    std::string compared;
-    std::string skipped;
-    for (const auto& [key, agree] : normal_compared) (agree ? compared : skipped) += (agree ? compared : skipped).empty() ? key : ", " + key;
-    std::printf("line-height: normal compared at: %s\n", compared.empty() ? "none" : compared.c_str());
-    std::printf("line-height: normal not compared (half-pixel and whole-pixel roundings differ) at: %s\n",
-                skipped.empty() ? "none" : skipped.c_str());
     for (const std::string& where : near) std::printf("near the limit (within 1/64 px), not counted: %s\n", where.c_str());
     for (std::size_t i = 0; i < rich_cases.size(); ++i) {
         if (rich_differs(rich_cases[i], rich_ours_list[i], rich_results[i], rich_shaper)) ++differ;
     }
     if (!rich_cases.empty()) {
         std::printf("rich: caret x compared at %zu characters, %zu left out after %zu kerned edges that Chromium "
-                    "shapes apart; index_at at %zu points, %zu of them left out so; largest whole-pixel rounding "
-                    "difference of a text's height %g px\n",
+                    "shapes apart; index_at at %zu points, %zu of them left out so; largest difference "
+                    "that truncated shifts make to a text's height %g px\n",
                     rich_stats.carets, rich_stats.carets_after_kerned, rich_stats.kerned_edges, rich_stats.points,
-                    rich_stats.points_after_kerned, rich_stats.largest_rounding_gap);
+                    rich_stats.points_after_kerned, rich_stats.largest_shift_gap);
     }
     std::printf("%zu paragraphs, %zu differ from Chromium\n", cases.size() + rich_cases.size(), differ);
     return differ > 0 ? 1 : 0;
