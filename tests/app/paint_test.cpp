@@ -87,6 +87,47 @@ TEST(Painter, HiddenLayersAndTheirSubtreesPaintNothing) {
     EXPECT_TRUE(scene.ops.empty());
 }
 
+// The widths of the painted colour rectangles, in painting order.
+std::vector<float> quad_widths(const RecordingScene& scene) {
+    std::vector<float> widths;
+    for (const auto& q : scene.all<RecordingScene::MaskedQuad>()) widths.push_back(q.quad.bounds.w);
+    return widths;
+}
+
+TEST(Painter, BoxesPaintInTheLayersOfTheirStackingContext) {
+    // A static box (width 100) holding a negative z-index (10) and a positioned box (30), then a later
+    // in-flow box (50): the negative one paints under the static box, the positioned one over both.
+    const std::string html =
+        root("width: 100px; position: relative",
+             "<div style=\"height: 20px; background-color: red\">"
+             "<div style=\"position: absolute; z-index: -1; width: 10px; height: 10px; background-color: blue\"></div>"
+             "<div style=\"position: absolute; width: 30px; height: 30px; background-color: green\"></div></div>"
+             "<div style=\"width: 50px; height: 20px; background-color: yellow\"></div>");
+    Painted painted(html);
+    EXPECT_EQ(quad_widths(painted.scene), (std::vector<float>{10, 100, 50, 30}));
+
+    // A hidden box hides what was hoisted past it.
+    auto laid = testing::lay_out_page(html);
+    ASSERT_TRUE(laid.ok());
+    auto& page = *laid.value();
+    const NodeId root_id = page.document.roots()[0];
+    const NodeId static_box = page.document.children(root_id)[0];
+    page.document.node_mut(static_box)->hidden = true;
+    RecordingScene hidden;
+    Painter painter(page.document, *page.layout, hidden);
+    painter.viewport = Rect{-1e6, -1e6, 2e6, 2e6};
+    painter.paint_node(root_id, 1);
+    EXPECT_EQ(quad_widths(hidden), std::vector<float>{50});
+
+    // Painted alone, the static box stands as a stacking context and keeps its hoisted boxes.
+    page.document.node_mut(static_box)->hidden = false;
+    RecordingScene alone;
+    Painter alone_painter(page.document, *page.layout, alone);
+    alone_painter.viewport = Rect{-1e6, -1e6, 2e6, 2e6};
+    alone_painter.paint_node(static_box, 1);
+    EXPECT_EQ(quad_widths(alone), (std::vector<float>{100, 10, 30}));
+}
+
 TEST(Painter, AUniformScaleIsPaintedDirectlyWithTheZoomChanged) {
     Painted painted(root("width: 100px; height: 50px; padding: 10px",
                          "<div style=\"width: 20px; height: 10px; background-color: red; transform: scale(2) "

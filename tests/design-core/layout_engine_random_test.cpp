@@ -132,6 +132,8 @@ class Editor {
         {"display", {"block", "flex", "grid", "none", "inline-block"}},
         {"order", {"0", "2", "-3"}},
         {"position", {"static", "relative", "absolute"}},
+        {"z-index", {"auto", "-1", "0", "2"}},
+        {"opacity", {"1", "0.5"}},
         {"padding", {"0", "5px", "10%"}},
         {"white-space", {"nowrap", "normal"}},
         {"vertical-align", {"10px", "middle", "top"}},
@@ -226,6 +228,7 @@ void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, Fixed
     fresh.update(doc, shaper, sizes);
     ASSERT_EQ(engine.entries().size(), fresh.entries().size()) << "step " << step;
     ASSERT_TRUE(engine.paint_orders() == fresh.paint_orders()) << "step " << step << " paint orders";
+    ASSERT_TRUE(engine.hoisted() == fresh.hoisted()) << "step " << step << " hoisted boxes";
     // In document order, so that the first difference reported is the outermost box that differs.
     std::vector<NodeId> order;
     for (NodeId root : doc.roots()) {

@@ -40,28 +40,34 @@ void expect_rect(const Rect& r, Rect e, float tolerance = 1e-3f) {
 
 TEST(PaintOrder, ByLayerAndRank) {
     struct Case {
+        const char* parent;
         std::vector<const char*> styles;
         std::vector<int> expected;  // indices into the children
     };
     const Case cases[] = {
-        {{"", "z-index: -1", ""}, {1, 0, 2}},
-        {{"position: relative; z-index: 2", "position: relative; z-index: 1", ""}, {2, 1, 0}},
-        {{"z-index: 5", ""}, {0, 1}},
-        {{"position: absolute", "", "position: relative; z-index: 0"}, {1, 0, 2}},
-        {{"order: 2", "", "order: 1"}, {1, 2, 0}},
-        {{"position: relative; z-index: 3", "position: relative; z-index: 3"}, {0, 1}},
-        {{"position: relative; z-index: -3", "z-index: -5", "position: relative; z-index: 7", "position: relative"},
-         {1, 0, 3, 2}},
+        // A z-index applies to positioned boxes and flex items only (CSS 2.2 §9.9.1, css-flexbox-1 §4.3).
+        {"", {"", "z-index: -1", ""}, {0, 1, 2}},
+        {"display: flex", {"", "z-index: -1", ""}, {1, 0, 2}},
+        {"", {"position: relative; z-index: 2", "position: relative; z-index: 1", ""}, {2, 1, 0}},
+        {"", {"z-index: 5", ""}, {0, 1}},
+        {"", {"position: absolute", "", "position: relative; z-index: 0"}, {1, 0, 2}},
+        {"", {"order: 2", "", "order: 1"}, {1, 2, 0}},
+        {"", {"position: relative; z-index: 3", "position: relative; z-index: 3"}, {0, 1}},
+        {"",
+         {"position: relative; z-index: -3", "z-index: -5", "position: relative; z-index: 7", "position: relative"},
+         {0, 1, 3, 2}},
+        // Stacking contexts without a z-index paint in the positioned layer, in tree order.
+        {"", {"opacity: 0.5", "", "transform: rotate(10deg)", "", "position: relative"}, {1, 3, 0, 2, 4}},
     };
     for (const Case& c : cases) {
         Fixture f;
-        const NodeId root = add_root(f.doc, "width: 100px; position: relative");
+        const NodeId root = add_root(f.doc, std::string("width: 100px; position: relative; ") + c.parent);
         std::vector<NodeId> kids;
         for (const char* s : c.styles) kids.push_back(add_node(f.doc, root, "div", std::string("height: 5px; ") + s));
         f.update();
         std::vector<NodeId> expected;
         for (int i : c.expected) expected.push_back(kids[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(f.paint(root), expected) << c.styles.size() << " children, first " << c.styles[0];
+        EXPECT_EQ(f.paint(root), expected) << c.styles.size() << " children, first " << c.styles[1];
         bool in_order = true;
         for (std::size_t i = 0; i < c.expected.size(); ++i) in_order = in_order && c.expected[i] == static_cast<int>(i);
         EXPECT_EQ(f.engine.paint_orders().contains(root), !in_order);
@@ -71,14 +77,75 @@ TEST(PaintOrder, ByLayerAndRank) {
 TEST(PaintOrder, OneChildTextsAndUnknownIds) {
     Fixture f;
     const NodeId root = add_root(f.doc, "width: 100px");
-    const NodeId only = add_node(f.doc, root, "div", "z-index: -1");
+    const NodeId only = add_node(f.doc, root, "div", "position: relative; z-index: -1");
     const NodeId text = add_text(f.doc, only, "hi");
     f.update();
     EXPECT_FALSE(f.engine.paint_orders().contains(root));
     EXPECT_EQ(f.paint(root), std::vector<NodeId>{only});
     EXPECT_TRUE(f.paint(text).empty());
     EXPECT_TRUE(f.paint(NodeId{987654}).empty());
-    EXPECT_EQ(paint_key(nullptr), (PaintKey{1, 0}));
+    EXPECT_EQ(paint_role(nullptr), PaintRole{});
+}
+
+// The tree of CSS 2.2 Appendix E's hoisting: boxes in the layers of the nearest stacking context, those
+// of z-index 0 or auto with their nearest positioned ancestor.
+struct HoistingTree : Fixture {
+    NodeId root, a, a1, a2, a21, a3, b, b1, c, c1;
+    HoistingTree() {
+        root = add_root(doc, "width: 100px");
+        a = add_node(doc, root, "div", "position: relative; height: 30px");
+        a1 = add_node(doc, a, "div",
+                      "position: absolute; z-index: -1; left: 50px; top: 20px; width: 10px; height: 10px");
+        a2 = add_node(doc, a, "div", "height: 10px");
+        a21 = add_node(doc, a2, "div", "position: absolute; width: 10px; height: 10px");
+        a3 = add_node(doc, a, "div", "position: relative; z-index: 2; height: 10px");
+        b = add_node(doc, root, "div", "height: 20px");
+        b1 = add_node(doc, b, "div", "position: absolute; width: 100px; height: 20px");
+        c = add_node(doc, root, "div", "height: 20px");
+        c1 = add_node(doc, c, "div", "position: relative; z-index: -1; height: 10px");
+        update();
+    }
+};
+
+TEST(PaintOrder, HoistsIntoStackingContextsAndPositionedBoxes) {
+    HoistingTree f;
+    EXPECT_EQ(f.paint(f.root), (std::vector<NodeId>{f.a1, f.c1, f.b, f.c, f.a, f.b1, f.a3}));
+    EXPECT_EQ(f.paint(f.a), (std::vector<NodeId>{f.a2, f.a21}));
+    EXPECT_TRUE(f.paint(f.a2).empty());
+    EXPECT_TRUE(f.paint(f.b).empty());
+    EXPECT_TRUE(f.paint(f.c).empty());
+    const std::unordered_map<NodeId, NodeId> hoisted{
+        {f.a1, f.root}, {f.a3, f.root}, {f.a21, f.a}, {f.b1, f.root}, {f.c1, f.root}};
+    EXPECT_EQ(f.engine.hoisted(), hoisted);
+    EXPECT_EQ(f.engine.paint_parent(f.doc, f.a21), f.a);
+    EXPECT_EQ(f.engine.paint_parent(f.doc, f.a2), f.a);
+    EXPECT_EQ(f.engine.paint_parent(f.doc, f.root), std::nullopt);
+    // Painted alone, a box holds what its subtree hoists.
+    EXPECT_EQ(f.engine.paint_children_alone(f.doc, f.b), std::vector<NodeId>{f.b1});
+    EXPECT_EQ(f.engine.paint_children_alone(f.doc, f.a),
+              (std::vector<NodeId>{f.a1, f.a2, f.a21, f.a3}));
+    EXPECT_EQ(f.engine.paint_children_alone(f.doc, f.a2), (std::vector<NodeId>{f.a21}));
+}
+
+TEST(PaintOrder, ChangesOfRoleListTheContextAgain) {
+    HoistingTree f;
+    // `c` forms a stacking context below opacity 1 and keeps its negative child; it then paints with the
+    // positioned boxes.
+    f.doc.node_mut(f.c)->style.set("opacity", "0.5");
+    f.update();
+    EXPECT_EQ(f.paint(f.root), (std::vector<NodeId>{f.a1, f.b, f.a, f.b1, f.c, f.a3}));
+    EXPECT_EQ(f.paint(f.c), std::vector<NodeId>{f.c1});
+    f.doc.node_mut(f.c)->style.set("opacity", "1");
+    f.doc.node_mut(f.b)->style.set("position", "relative");
+    f.update();
+    EXPECT_EQ(f.paint(f.root), (std::vector<NodeId>{f.a1, f.c1, f.c, f.a, f.b, f.a3}));
+    EXPECT_EQ(f.paint(f.b), std::vector<NodeId>{f.b1});
+    EXPECT_FALSE(f.engine.hoisted().contains(f.b1));
+    // The same lists as a fresh engine's.
+    LayoutEngine fresh{"system-ui, sans-serif"};
+    fresh.update(f.doc, f.shaper, f.sizes);
+    EXPECT_EQ(f.engine.paint_orders(), fresh.paint_orders());
+    EXPECT_EQ(f.engine.hoisted(), fresh.hoisted());
 }
 
 TEST(PaintOrder, ZIndexChangeMovesTheChildBack) {
@@ -91,6 +158,25 @@ TEST(PaintOrder, ZIndexChangeMovesTheChildBack) {
     f.doc.node_mut(a)->style.set("z-index", "-1");
     f.update();
     EXPECT_EQ(f.paint(root), (std::vector<NodeId>{a, b}));
+}
+
+TEST(HitTest, ReachesWhatIsPaintedOnTop) {
+    HoistingTree f;
+    // `b1`, hoisted into the positioned layer, covers `b`; the negative z-indexes lie under the boxes they
+    // were hoisted past.
+    EXPECT_EQ(f.hit(50, 40), f.b1);
+    EXPECT_EQ(f.hit(5, 5), f.a21);
+    EXPECT_EQ(f.hit(55, 25), f.a);
+    EXPECT_EQ(f.hit(50, 55), f.c);
+    // A hoisted box goes with the subtree of a box it was hoisted past.
+    f.doc.node_mut(f.b)->hidden = true;
+    EXPECT_EQ(f.hit(50, 40), f.root);
+    f.doc.node_mut(f.b)->hidden = false;
+    f.doc.node_mut(f.b)->locked = true;
+    EXPECT_EQ(f.hit(50, 40), f.root);
+    f.doc.node_mut(f.b)->locked = false;
+    EXPECT_EQ(f.hit(50, 40, [&](NodeId id) { return id == f.b; }), f.root);
+    EXPECT_EQ(f.hit(50, 40), f.b1);
 }
 
 TEST(Bounds, ShadowsEffectsAndTransforms) {

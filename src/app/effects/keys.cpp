@@ -273,6 +273,7 @@ bool descendant_paint(const design_core::Document& document, const design_core::
         const design_core::Node* node = document.get(child);
         const design_core::Computed* computed = layout.computed(child);
         if (node == nullptr || node->hidden || computed == nullptr || computed->paint.display_none) continue;
+        if (node->parent != id && layout.hidden_between(document, *node, id)) continue;
         if (computed->paint.opacity * 1000 < 2) continue;
         if (auto own = own_paint(document, layout, child)) {
             // Its own parts over each other count as two overlapping areas.
@@ -312,8 +313,15 @@ bool needs_effect_image(const design_core::Document& document, const design_core
 }
 
 float inherited_opacity(const design_core::Document& document, const design_core::LayoutEngine& layout, NodeId id) {
+    // The ancestors that paint the node, as the painter descends to it: a hoisted node skips those it was
+    // hoisted past (none of which has an opacity of its own, as opacity forms a stacking context).
+    std::vector<NodeId> painters;
+    for (std::optional<NodeId> at = layout.paint_parent(document, id); at && painters.size() <= design_core::MAX_NESTING;
+         at = layout.paint_parent(document, *at))
+        painters.push_back(*at);
     float opacity = 1;
-    for (NodeId ancestor : document.ancestors(id)) {
+    for (auto it = painters.rbegin(); it != painters.rend(); ++it) {
+        const NodeId ancestor = *it;
         if (needs_effect_image(document, layout, ancestor, opacity)) {
             opacity = 1;
         } else if (const design_core::Computed* computed = layout.computed(ancestor)) {

@@ -83,7 +83,9 @@ Painter::EffectOutcome Painter::paint_effect_image(NodeId id, const LayoutBox& b
     return EffectOutcome::Shown;
 }
 
-void Painter::paint_node(NodeId id, float inherited_opacity) {
+void Painter::paint_node(NodeId id, float inherited_opacity) { paint_listed(id, inherited_opacity, std::nullopt); }
+
+void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<NodeId> lister) {
     // 1. Glyph-only snapshots paint one text node's glyphs and nothing after them.
     if (effect_root == id && glyphs_only == id) {
         if (const LayoutBox* box = layout.get(id)) paint_glyphs(id, *box);
@@ -100,6 +102,8 @@ void Painter::paint_node(NodeId id, float inherited_opacity) {
     if (box == nullptr || !overlaps(viewport, box->bounds)) return;
     const design_core::Node* node = document.get(id);
     if (node == nullptr || node->hidden) return;
+    // A node hoisted into its lister's paint list is hidden with the subtree of a node it was hoisted past.
+    if (lister && node->parent != lister && layout.hidden_between(document, *node, *lister)) return;
     const design_core::Computed* computed = layout.computed(id);
     if (computed == nullptr || computed->paint.display_none) return;
     // 5. Under half a device pixel both ways.
@@ -134,16 +138,22 @@ void Painter::paint_node(NodeId id, float inherited_opacity) {
     bool visible = computed->paint.visible;
     current_ = Current{id, node, computed};
     if (visible) with_mask(scene, mask, [&] { paint_box(id, *box, opacity); });
-    const std::span<const NodeId> children = layout.paint_children(document, id);
+    std::span<const NodeId> children = layout.paint_children(document, id);
+    // A node painted alone (not as an effect image in its place) stands as a stacking context.
+    std::vector<NodeId> alone;
+    if (!lister && !is_root && node->parent && !computed->paint.stacking) {
+        alone = layout.paint_children_alone(document, id);
+        children = alone;
+    }
     if (!glyphs_only && children.size() >= kManyChildren) {
         // A long list is culled in a loop of its own (the same test `paint_node` starts with), whose box
         // lookups the processor can overlap.
         for (NodeId child : children) {
             const LayoutBox* child_box = layout.get(child);
-            if (child_box != nullptr && overlaps(viewport, child_box->bounds)) paint_node(child, opacity);
+            if (child_box != nullptr && overlaps(viewport, child_box->bounds)) paint_listed(child, opacity, id);
         }
     } else {
-        for (NodeId child : children) paint_node(child, opacity);
+        for (NodeId child : children) paint_listed(child, opacity, id);
     }
     if (visible) with_mask(scene, mask, [&] { paint_outline(id, *box, opacity); });
     current_.reset();

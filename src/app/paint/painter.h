@@ -124,6 +124,9 @@ private:
         return current_ && current_->id == id ? current_->computed : layout.computed(id);
     }
 
+    // `paint_node` for a node of the paint list of `lister` (none: the node a pass starts at).
+    void paint_listed(NodeId node, float inherited_opacity, std::optional<NodeId> lister);
+
     enum class EffectOutcome : std::uint8_t { Shown, Direct };
     // Steps 9.1 to 9.3: the node's key, its held image, the image under the node's clip mask. `Direct` when
     // the key is known to give no image and none is held.

@@ -295,8 +295,10 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
         paint.opacity = std::clamp(o->value, 0.0f, 1.0f);
     }
 
-    // 20. z-index and object-fit.
-    if (const Int* z = d.z_index()) paint.z_index = z->value;
+    // 20. z-index, which applies to positioned boxes (CSS 2.2 §9.9.1) and to flex and grid items
+    //     (css-flexbox-1 §4.3, css-grid-2 §9.5), and object-fit.
+    if (const Int* z = d.z_index(); z && (position != Position::Static || parent.is_flex_or_grid()))
+        paint.z_index = z->value;
     if (const ObjectFit* fit = d.object_fit()) paint.object_fit = *fit;
 
     // 21. Effects.
@@ -355,6 +357,19 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     if (const Align* a = d.justify_content()) out.justify_content = *a;
     if (const Align* a = d.align_items()) out.align_items = *a;
     if (const Align* a = d.align_content()) out.align_content = *a;
+
+    // 29. A stacking context forms where a z-index applies, below opacity 1 (css-color-4 §14.1), under a
+    //     transform (css-transforms-1 §3), a filter, backdrop filter, clip path or blend mode
+    //     (filter-effects-1 §4, css-masking-1 §5, compositing-1 §3.2), at position fixed or sticky
+    //     (css-position-3 §3.3) and under layout or paint containment (css-contain-2 §3.2, §3.3).
+    const Effects* fx = paint.effects.get();
+    const bool effect = fx != nullptr && (!fx->filters.empty() || !fx->backdrop_filters.empty() || fx->clip_path ||
+                                          fx->blend_mode != BlendMode::Normal || fx->has_transform);
+    const bool contained = contain.find("layout") != std::string_view::npos ||
+                           contain.find("paint") != std::string_view::npos || contain == "strict" ||
+                           contain == "content";
+    paint.stacking = paint.z_index.has_value() || paint.opacity < 1 || effect || position == Position::Fixed ||
+                     position == Position::Sticky || contained;
     return out;
 }
 

@@ -120,7 +120,7 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     lay_out_and_place(doc, shaper, dirty, dirty_set, false);
 
     // 12. Paint order.
-    for (NodeId id : mirrored.visit_order) build_paint_order(doc, id);
+    for (NodeId root : dirty) build_paint_order(doc, root, true);
 
     // 13. Root revisions, read after the walk.
     for (NodeId root : removed) root_revisions_.erase(root);
@@ -228,15 +228,15 @@ bool LayoutEngine::update_changed(const Document& doc, TextShaper& shaper, Repla
     lay_out_and_place(doc, shaper, dirty, dirty_set, true);
     restyled_.clear();
 
-    // Paint orders rank children by their paint keys: the parent of a recomputed node whose key changed
-    // sorts its children again. (A moved child keeps its key: a parent of thousands is not sorted per move.)
-    std::unordered_set<NodeId> parents;
+    // Paint lists follow the nodes' paint roles: the stacking contexts of the recomputed nodes whose role
+    // changed list again. (A moved child keeps its role: a parent of thousands is not listed per move.)
+    std::vector<NodeId> roles_changed;
     for (std::size_t i = 0; i < mirrored.recomputed.size(); ++i) {
         const NodeId id = mirrored.recomputed[i];
-        if (paint_key(mirrored.replaced_styles[i].get()) == paint_key(entries_.at(id).computed.get())) continue;
-        if (const Node* node = doc.get(id); node && node->parent && parents.insert(*node->parent).second)
-            build_paint_order(doc, *node->parent);
+        if (paint_role(mirrored.replaced_styles[i].get()) != paint_role(entries_.at(id).computed.get()))
+            roles_changed.push_back(id);
     }
+    if (!roles_changed.empty()) build_paint_order_of_changes(doc, roles_changed);
 
     for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
     place_again(doc, shaper, moved_only);
@@ -402,6 +402,7 @@ void LayoutEngine::remove_stale(const std::unordered_set<NodeId>& touched, const
         boxes_.erase(id);
         natural_sizes_.erase(id);
         paint_order_.erase(id);
+        hoisted_.erase(id);
         inline_owners_.erase(id);
     }
 }

@@ -74,10 +74,21 @@ class LayoutEngine {
     // The canvas y of the first text baseline in the placed subtree of `id`.
     std::optional<float> first_baseline(const Document& doc, NodeId id) const;
 
-    // The children of `id` in paint order, the first furthest back: valid until the next update or the
-    // next change of the document.
+    // The paint list of `id` (paint_order.h), the first furthest back: its children, less those hoisted to
+    // a stacking context or positioned ancestor, and those hoisted to it. Valid until the next update or
+    // the next change of the document.
     std::span<const NodeId> paint_children(const Document& doc, NodeId id) const;
     const std::unordered_map<NodeId, std::vector<NodeId>>& paint_orders() const { return paint_order_; }
+    // The paint list `id` has as the root of a picture of its own, where it stands as a stacking context
+    // and holds what its subtree hoists past it.
+    std::vector<NodeId> paint_children_alone(const Document& doc, NodeId id) const;
+    // The node whose paint list holds `id`: its parent unless it is hoisted.
+    std::optional<NodeId> paint_parent(const Document& doc, NodeId id) const;
+    const std::unordered_map<NodeId, NodeId>& hoisted() const { return hoisted_; }
+    // Whether `node`, listed by `lister`, lies under a node between the two (one is there when `node` is
+    // hoisted) that hides its subtree: hidden, display: none, or refused by `refuses`.
+    bool hidden_between(const Document& doc, const Node& node, NodeId lister,
+                        const std::function<bool(NodeId, const Node&)>& refuses = {}) const;
 
     // The topmost node at a canvas point within the subtree of `id` (`hit_node`), or within the canvas
     // roots of the current page (`hit_test`); a node that `skip` refuses hides its whole subtree.
@@ -162,8 +173,10 @@ class LayoutEngine {
     // The painted bounds of `id` and its laid-out descendants, written into their boxes.
     std::optional<Rect> compute_bounds(const Document& doc, NodeId id);
     std::optional<Rect> compute_bounds_at(const Document& doc, NodeId id, std::size_t depth);
-    std::optional<NodeId> hit_node_at(const Document& doc, NodeId id, const std::function<bool(NodeId)>& skip,
-                                      float x, float y, std::size_t depth) const;
+    // `lister`: the node whose paint list holds `id`, none for the node a search starts at.
+    std::optional<NodeId> hit_node_at(const Document& doc, NodeId id, std::optional<NodeId> lister,
+                                      const std::function<bool(NodeId)>& skip, float x, float y,
+                                      std::size_t depth) const;
     // Steps that later passes of the engine fill.
     FloatFix float_pass(const Document& doc, const std::unordered_set<NodeId>& dirty) const;
     FloatFix clean_corrections(const FloatFix& fix, const std::unordered_set<NodeId>& dirty) const;
@@ -171,12 +184,17 @@ class LayoutEngine {
                      std::size_t depth) const;
     void keep_beside_floats(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats,
                             FloatFix& fix) const;
-    void build_paint_order(const Document& doc, NodeId id);
+    // The paint lists of the stacking context `context` and of the nodes in it that form none; with
+    // `nested`, those of the stacking contexts within it too.
+    void build_paint_order(const Document& doc, NodeId context, bool nested);
+    // The paint lists again where the nodes `changed` took another paint role.
+    void build_paint_order_of_changes(const Document& doc, const std::vector<NodeId>& changed);
 
     box_layout::Tree tree_;
     std::unordered_map<NodeId, Entry> entries_;
     std::unordered_map<NodeId, LayoutBox> boxes_;
-    std::unordered_map<NodeId, std::vector<NodeId>> paint_order_;
+    std::unordered_map<NodeId, std::vector<NodeId>> paint_order_;  // the lists unlike the child lists
+    std::unordered_map<NodeId, NodeId> hoisted_;                    // hoisted node → its lister
     std::string default_font_;
     std::unordered_map<NodeId, std::optional<NaturalSize>> natural_sizes_;
     std::unordered_map<std::uint64_t, NodeId> node_of_;  // by `platform_key`

@@ -158,10 +158,10 @@ std::optional<Rect> LayoutEngine::compute_bounds_at(const Document& doc, NodeId 
 
 std::optional<NodeId> LayoutEngine::hit_node(const Document& doc, NodeId id, const std::function<bool(NodeId)>& skip,
                                              float x, float y) const {
-    return hit_node_at(doc, id, skip, x, y, 0);
+    return hit_node_at(doc, id, std::nullopt, skip, x, y, 0);
 }
 
-std::optional<NodeId> LayoutEngine::hit_node_at(const Document& doc, NodeId id,
+std::optional<NodeId> LayoutEngine::hit_node_at(const Document& doc, NodeId id, std::optional<NodeId> lister,
                                                 const std::function<bool(NodeId)>& skip, float x, float y,
                                                 std::size_t depth) const {
     if (depth > MAX_NESTING) return std::nullopt;
@@ -173,9 +173,15 @@ std::optional<NodeId> LayoutEngine::hit_node_at(const Document& doc, NodeId id,
     if (skip && skip(id)) return std::nullopt;
     if (!contains_point(box->bounds, x, y)) return std::nullopt;
     if (box->clip && !contains_point(*box->clip, x, y)) return std::nullopt;
+    // The click reaches what is painted on top: the paint list from its front. A hoisted node is out of
+    // reach where a node it was hoisted past hides or locks its subtree.
+    if (lister && node->parent != lister &&
+        hidden_between(doc, *node, *lister,
+                       [&](NodeId between, const Node& n) { return n.locked || (skip && skip(between)); }))
+        return std::nullopt;
     const std::span<const NodeId> children = paint_children(doc, id);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (std::optional<NodeId> hit = hit_node_at(doc, *it, skip, x, y, depth + 1)) return hit;
+        if (std::optional<NodeId> hit = hit_node_at(doc, *it, id, skip, x, y, depth + 1)) return hit;
     if (contains_point(box->rect, x, y)) return id;
     return std::nullopt;
 }

@@ -7,27 +7,174 @@
 
 namespace design_core {
 
-PaintKey paint_key(const Computed* computed) {
-    if (!computed) return PaintKey{1, 0};
-    const std::optional<std::int32_t>& z = computed->paint.z_index;
-    // A negative z-index sends a child back whether it is positioned or not; a positive one counts only
-    // for a positioned child (CSS 2.1 §9.9.1).
-    if (z && *z < 0) return PaintKey{0, *z};
-    if (!computed->paint.positioned) return PaintKey{1, computed->order};
-    if (!z || *z == 0) return PaintKey{2, 0};
-    return PaintKey{3, *z};
+PaintRole paint_role(const Computed* computed) {
+    PaintRole role;
+    if (!computed) return role;
+    role.order = computed->order;
+    role.stacking = computed->paint.stacking;
+    // A z-index is held only where it applies; a stacking context without one (opacity, a transform, ...)
+    // paints as a positioned box of z-index 0 (css-color-4 §14.1, css-transforms-1 §3).
+    const std::int32_t z = computed->paint.z_index.value_or(0);
+    if (z < 0) {
+        role.layer = PaintLayer::Negative;
+        role.z = z;
+    } else if (z > 0) {
+        role.layer = PaintLayer::Positive;
+        role.z = z;
+    } else if (computed->paint.positioned || computed->paint.stacking) {
+        role.layer = PaintLayer::Positioned;
+    }
+    return role;
 }
 
-void LayoutEngine::build_paint_order(const Document& doc, NodeId id) {
-    paint_order_.erase(id);
-    const Node* node = doc.get(id);
-    if (!node) return;
-    const std::vector<NodeId>* children = node->content.child_ids();
-    if (!children || children->size() < 2) return;
-    std::vector<NodeId> sorted = *children;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [this](NodeId a, NodeId b) { return paint_key(computed(a)) < paint_key(computed(b)); });
-    if (sorted != *children) paint_order_.emplace(id, std::move(sorted));
+namespace {
+
+using PaintLists = std::unordered_map<NodeId, std::vector<NodeId>>;
+using Hoists = std::unordered_map<NodeId, NodeId>;
+
+// The paint lists of one stacking context and of the nodes within it that form none (the nested stacking
+// contexts are listed, their own lists left to their own walks).
+class StackingWalk {
+  public:
+    StackingWalk(const Document& doc, const LayoutEngine& engine, PaintLists& lists, Hoists& hoisted,
+                 std::vector<NodeId>* nested)
+        : doc_(doc), engine_(engine), lists_(lists), hoisted_(hoisted), nested_(nested) {}
+
+    void run(NodeId context) {
+        context_ = context;
+        negative_.clear();
+        positive_.clear();
+        std::vector<NodeId> none;
+        walk(context, none, context, 0);
+    }
+
+  private:
+    // Lists `id` and the nodes under it up to the nested stacking contexts; the positioned boxes found go
+    // to `positioned`, the list of the positioned box `holder` (or of the stacking context).
+    void walk(NodeId id, std::vector<NodeId>& positioned, NodeId holder, std::size_t depth) {
+        const Node* node = doc_.get(id);
+        const std::vector<NodeId>* children = node ? node->content.child_ids() : nullptr;
+        if (!children || children->empty() || depth > MAX_NESTING) {
+            lists_.erase(id);
+            return;
+        }
+        // Order-modified document order (css-display-3 §2.4).
+        std::vector<NodeId> ordered;
+        const std::vector<NodeId>* in_order = children;
+        if (std::any_of(children->begin(), children->end(), [&](NodeId c) { return order_of(c) != 0; })) {
+            ordered = *children;
+            std::stable_sort(ordered.begin(), ordered.end(),
+                             [&](NodeId a, NodeId b) { return order_of(a) < order_of(b); });
+            in_order = &ordered;
+        }
+        const bool context = id == context_;
+        const bool holds = context || paint_role(engine_.computed(id)).layer == PaintLayer::Positioned;
+        std::vector<NodeId> own_positioned;
+        std::vector<NodeId>& layer = holds ? own_positioned : positioned;
+        const NodeId layer_holder = holds ? id : holder;
+        std::vector<NodeId> in_flow;
+        for (NodeId child : *in_order) {
+            const PaintRole role = paint_role(engine_.computed(child));
+            switch (role.layer) {
+                case PaintLayer::Negative:
+                case PaintLayer::Positive:
+                    (role.layer == PaintLayer::Negative ? negative_ : positive_).emplace_back(role.z, child);
+                    hoist(child, context_, id);
+                    if (nested_) nested_->push_back(child);
+                    break;
+                case PaintLayer::Positioned:
+                    layer.push_back(child);
+                    hoist(child, layer_holder, id);
+                    if (role.stacking) {
+                        if (nested_) nested_->push_back(child);
+                    } else {
+                        walk(child, layer, layer_holder, depth + 1);
+                    }
+                    break;
+                case PaintLayer::InFlow:
+                    in_flow.push_back(child);
+                    hoist(child, id, id);
+                    walk(child, layer, layer_holder, depth + 1);
+                    break;
+            }
+        }
+        // The list: CSS 2.2 Appendix E, steps 3 (negative z-index), 4-7 (in flow), 8 (positioned, z-index 0
+        // or auto) and 9 (positive z-index). The walk below the context is over, so its layers are whole.
+        std::vector<NodeId> list;
+        list.reserve(children->size() + own_positioned.size() + (context ? negative_.size() + positive_.size() : 0));
+        auto by_z = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (context) {
+            std::stable_sort(negative_.begin(), negative_.end(), by_z);
+            for (const auto& [z, n] : negative_) list.push_back(n);
+        }
+        list.insert(list.end(), in_flow.begin(), in_flow.end());
+        list.insert(list.end(), own_positioned.begin(), own_positioned.end());
+        if (context) {
+            std::stable_sort(positive_.begin(), positive_.end(), by_z);
+            for (const auto& [z, n] : positive_) list.push_back(n);
+        }
+        if (list == *children) {
+            lists_.erase(id);
+        } else {
+            lists_.insert_or_assign(id, std::move(list));
+        }
+    }
+
+    std::int32_t order_of(NodeId id) const {
+        const Computed* c = engine_.computed(id);
+        return c ? c->order : 0;
+    }
+
+    void hoist(NodeId child, NodeId lister, NodeId parent) {
+        if (lister == parent) {
+            hoisted_.erase(child);
+        } else {
+            hoisted_.insert_or_assign(child, lister);
+        }
+    }
+
+    const Document& doc_;
+    const LayoutEngine& engine_;
+    PaintLists& lists_;
+    Hoists& hoisted_;
+    std::vector<NodeId>* nested_;
+    NodeId context_;
+    std::vector<std::pair<std::int32_t, NodeId>> negative_;
+    std::vector<std::pair<std::int32_t, NodeId>> positive_;
+};
+
+}  // namespace
+
+void LayoutEngine::build_paint_order(const Document& doc, NodeId context, bool nested) {
+    if (const Node* node = doc.get(context); node && !node->parent) hoisted_.erase(context);
+    std::vector<NodeId> pending{context};
+    StackingWalk walk(doc, *this, paint_order_, hoisted_, nested ? &pending : nullptr);
+    while (!pending.empty()) {
+        const NodeId next = pending.back();
+        pending.pop_back();
+        walk.run(next);
+    }
+}
+
+void LayoutEngine::build_paint_order_of_changes(const Document& doc, const std::vector<NodeId>& changed) {
+    // Each changed node's stacking context lists its region again; a node that forms one now lists its own.
+    std::vector<NodeId> contexts;
+    for (NodeId id : changed) {
+        const Node* node = doc.get(id);
+        if (!node) continue;
+        if (paint_role(computed(id)).stacking) contexts.push_back(id);
+        NodeId context = id;
+        for (std::size_t depth = 0; depth <= MAX_NESTING; ++depth) {
+            const Node* at = doc.get(context);
+            if (!at || !at->parent) break;
+            context = *at->parent;
+            if (paint_role(computed(context)).stacking) break;
+        }
+        contexts.push_back(context);
+    }
+    std::sort(contexts.begin(), contexts.end());
+    contexts.erase(std::unique(contexts.begin(), contexts.end()), contexts.end());
+    for (NodeId context : contexts) build_paint_order(doc, context, false);
 }
 
 std::span<const NodeId> LayoutEngine::paint_children(const Document& doc, NodeId id) const {
@@ -36,6 +183,37 @@ std::span<const NodeId> LayoutEngine::paint_children(const Document& doc, NodeId
     if (!node) return {};
     if (const std::vector<NodeId>* children = node->content.child_ids()) return *children;
     return {};
+}
+
+std::vector<NodeId> LayoutEngine::paint_children_alone(const Document& doc, NodeId id) const {
+    // Only the list of `id` itself differs from those the engine keeps: what is hoisted past it in the
+    // document stops at it.
+    PaintLists lists;
+    Hoists hoisted;
+    StackingWalk(doc, *this, lists, hoisted, nullptr).run(id);
+    if (auto it = lists.find(id); it != lists.end()) return std::move(it->second);
+    const Node* node = doc.get(id);
+    const std::vector<NodeId>* children = node ? node->content.child_ids() : nullptr;
+    return children ? *children : std::vector<NodeId>{};
+}
+
+std::optional<NodeId> LayoutEngine::paint_parent(const Document& doc, NodeId id) const {
+    if (const auto it = hoisted_.find(id); it != hoisted_.end()) return it->second;
+    const Node* node = doc.get(id);
+    return node ? node->parent : std::nullopt;
+}
+
+bool LayoutEngine::hidden_between(const Document& doc, const Node& node, NodeId lister,
+                                  const std::function<bool(NodeId, const Node&)>& refuses) const {
+    std::optional<NodeId> at = node.parent;
+    for (std::size_t depth = 0; at && *at != lister && depth <= MAX_NESTING; ++depth) {
+        const Node* between = doc.get(*at);
+        if (!between) return false;
+        const Computed* c = computed(*at);
+        if (between->hidden || (c && c->paint.display_none) || (refuses && refuses(*at, *between))) return true;
+        at = between->parent;
+    }
+    return false;
 }
 
 }  // namespace design_core

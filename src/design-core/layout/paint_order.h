@@ -1,8 +1,17 @@
 #pragma once
-// Paint order and stacking, one level at a time (CSS 2.1 Appendix E, simplified): a parent's children
-// are ordered among themselves by a key from their computed styles and carry their subtrees with them.
-// `LayoutEngine::build_paint_order` and `LayoutEngine::paint_children` (engine.h) are defined in
-// paint_order.cpp.
+// Paint order and stacking (CSS 2.2 Appendix E). Every node has a paint list, the nodes painted after its
+// own box and before its outline, each carrying its own list with it:
+// - a stacking context (a canvas root, or a box whose computed style forms one) lists the stacking
+//   contexts of negative z-index within it (most negative first, then in tree order), its in-flow
+//   children, the positioned boxes it holds in tree order, then the positive z-indexes;
+// - a positioned box that forms no stacking context lists its in-flow children, then the positioned boxes
+//   within it in tree order: all of them are painted in its stacking context's positioned layer, which
+//   in tree order comes to the same pixels;
+// - any other box lists its in-flow children.
+// A box listed by a node other than its parent is hoisted there. In-flow children and tree order follow
+// `order` (css-flexbox-1 §5.4). Floats and inline content are painted with their parents, not in layers
+// of their own. `LayoutEngine::build_paint_order`, `paint_children`, `paint_parent` and
+// `hidden_between` (engine.h) are defined in paint_order.cpp.
 
 #include <compare>
 #include <cstdint>
@@ -11,17 +20,20 @@ namespace design_core {
 
 struct Computed;
 
-// The smaller key paints first: layer 0 holds negative z-indexes (ranked by z-index), layer 1 the
-// children that are not positioned (ranked by `order`), layer 2 positioned children at z-index auto or
-// 0, layer 3 positioned children with a positive z-index (ranked by z-index).
-struct PaintKey {
-    std::uint8_t layer = 1;
-    std::int32_t rank = 0;
+// The layers of a stacking context, back to front.
+enum class PaintLayer : std::uint8_t { Negative, InFlow, Positioned, Positive };
 
-    auto operator<=>(const PaintKey&) const = default;
+// What a node's computed style makes of its place in paint order.
+struct PaintRole {
+    PaintLayer layer = PaintLayer::InFlow;
+    std::int32_t z = 0;      // the z-index of a Negative or Positive node
+    std::int32_t order = 0;  // its `order`
+    bool stacking = false;   // it forms a stacking context
+
+    bool operator==(const PaintRole&) const = default;
 };
 
-// The key of a child with computed style `computed` (null: a child the engine has no style for).
-PaintKey paint_key(const Computed* computed);
+// The role of a node with computed style `computed` (null: a node the engine has no style for, in flow).
+PaintRole paint_role(const Computed* computed);
 
 }  // namespace design_core
