@@ -16,15 +16,10 @@ const { catalog, vertexSource, recordedJob, frameLine } = await frameSetup(drive
 // Frames that need more than the tolerances, with the cause where it is known. Their figures are printed on
 // every run; a listed frame that comes within the tolerances is reported so the entry can go.
 const LISTED = {
-  heatmap: 'the grain of the Sepia preset differs per pixel; block averages agree within 15 levels',
-  'fluted-glass/Folds': 'band edges (fwidth anti-aliasing): 98.6 % of blocks within 5 levels, block max 12',
-  'warp': 'edges of the noise-warped bands differ (derivative and hash precision between llvmpipe and SwiftShader)',
-  'voronoi/Lights': 'cell edges (fwidth anti-aliasing) differ',
-  metaballs: 'ball edges (fwidth anti-aliasing) differ',
-  'dithering/Bugs': 'one block at a dither threshold',
-  'pulsing-border': 'smoke edges differ',
-  'color-panels/Glass': 'panel edges differ',
-  'lens-distortion/Duotone': 'edges differ',
+  'heatmap/Sepia': 'the grain is fract(sin(dot(uv, vec2(12.9898, 78.233))) * 43758.5453) times .27 of the heat (noise .75): sin differs in its last bits between llvmpipe and SwiftShader (each its own approximation), and the product turns them into another grain per pixel; with the grain set to 0 on both sides the frames agree (mean 0.74, block max 3.1)',
+  'dithering/Bugs': 'one 9 x 9 dot flips: there the shape pow(abs(sin(x) * cos(y)), 6.) lies on the dither threshold, and sin and cos differ in their last bits between llvmpipe and SwiftShader (each its own approximation); with both replaced by fract ramps on both sides the frame agrees exactly',
+  'pulsing-border/Northern lights': 'the spots move by sin and cos of t = 1.2 * (time + 109), whose last bits differ between llvmpipe and SwiftShader at such arguments; without the 109 s offset on both sides the frame at 1000 ms agrees (block max 0.2)',
+  'color-panels/Glass': 'the banding dither of plus or minus half a level comes from sin, whose last bits differ between llvmpipe and SwiftShader, and the nearly transparent panel edges multiply it up to whole colours when made straight; with the dither set to 0 on both sides the frames agree (block max 2.3 and 9.5)',
 };
 const listed = (id, preset) => LISTED[`${id}/${preset}`] ?? LISTED[id];
 const needed = new Set();
