@@ -97,6 +97,29 @@ TEST(GpuRenderer, UnpremultipliesInEveryMode) {
     EXPECT_EQ(half->pixels[3], 64);  // round(128 × 0.5)
 }
 
+TEST(GpuRenderer, TakesDerivativesOncePerQuad) {
+    // v = x·y/64 at the pixel centres: the browsers' dFdx is the quad's lower row's y/64 for all four pixels,
+    // and dFdy its left column's x/64.
+    auto r = make([](std::string_view) -> std::optional<std::string_view> {
+        return std::string_view("#version 300 es\nprecision mediump float;\nout vec4 fragColor;\n"
+                                "void main() { float v = gl_FragCoord.x * gl_FragCoord.y / 64.0;\n"
+                                "  fragColor = vec4(dFdx(v), dFdy(v), fwidth(v) / 2.0, 1.0); }\n");
+    });
+    const auto frame = r->render_mode(request("mesh-gradient", 8, 8), RenderMode::Premultiplied);
+    ASSERT_TRUE(frame) << frame.error();
+    const auto level = [](double v) { return int(v * 255.0 + 0.5); };
+    for (int row = 0; row < 8; ++row) {
+        for (int x = 0; x < 8; ++x) {
+            const int y = 7 - row;  // rows come top first
+            const double lower = (y / 2) * 2 + 0.5, left = (x / 2) * 2 + 0.5;
+            const std::uint8_t* p = &frame->pixels[(row * 8 + x) * 4];
+            EXPECT_EQ(p[0], level(lower / 64)) << x << ", " << y;
+            EXPECT_EQ(p[1], level(left / 64)) << x << ", " << y;
+            EXPECT_EQ(p[2], level((lower + left) / 128)) << x << ", " << y;
+        }
+    }
+}
+
 TEST(GpuRenderer, ReusesPreparedDrawsAndEvictsTheOldest) {
     auto r = make();
     FrameRequest req = request("mesh-gradient");

@@ -55,6 +55,62 @@ std::string smoothstep_functions() {
     return out + "#define smoothstep(e0, e1, x) olvik_smoothstep(e0, e1, x)\n";
 }
 
+// The geometric built-ins leave their rounding to the implementation, and hashes such as perlin-noise's
+// fract(p.x * (p.y + p.z)) after p += dot(p, p.yzx + 19.19) turn a last-bit difference into another
+// gradient: llvmpipe's dot of a vec3 differs from the browsers' in the last bit at a quarter of the
+// pixels, and with it length, distance and normalize. SwiftShader computes them as the plain sums of
+// products in component order, normalize with inversesqrt, which the fragment stage does as well.
+std::string geometric_functions() {
+    std::string out;
+    const std::string_view sums[] = {"a * b", "a.x * b.x + a.y * b.y", "a.x * b.x + a.y * b.y + a.z * b.z",
+                                     "a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w"};
+    int n = 0;
+    for (std::string_view type : {"float", "vec2", "vec3", "vec4"}) {
+        const std::string t(type);
+        out += "float olvik_dot(" + t + " a, " + t + " b) { return " + std::string(sums[n++]) + "; }\n";
+        out += "float olvik_length(" + t + " v) { return sqrt(olvik_dot(v, v)); }\n";
+        out += "float olvik_distance(" + t + " a, " + t + " b) { return olvik_length(a - b); }\n";
+        if (type != "float") out += t + " olvik_normalize(" + t + " v) { return v * inversesqrt(olvik_dot(v, v)); }\n";
+    }
+    return out + "#define dot(a, b) olvik_dot(a, b)\n#define length(v) olvik_length(v)\n"
+                 "#define distance(a, b) olvik_distance(a, b)\n#define normalize(v) olvik_normalize(v)\n";
+}
+
+// mix(a, b, t) is a * (1 - t) + b * t in the GLSL text, with the rounding left open: SwiftShader computes
+// a + (b - a) * t, llvmpipe another form that differs in the last bit at 40 % of the pixels. The fragment
+// stage uses the browsers' form; the selecting mix with a boolean third argument stays the built-in.
+std::string mix_functions() {
+    std::string out;
+    for (std::string_view type : {"float", "vec2", "vec3", "vec4"}) {
+        const std::string t(type);
+        out += t + " olvik_mix(" + t + " a, " + t + " b, " + t + " t) { return a + (b - a) * t; }\n";
+        if (type == "float") {
+            out += "float olvik_mix(float a, float b, bool t) { return mix(a, b, t); }\n";
+        } else {
+            out += t + " olvik_mix(" + t + " a, " + t + " b, float t) { return a + (b - a) * t; }\n";
+            out += t + " olvik_mix(" + t + " a, " + t + " b, b" + t + " t) { return mix(a, b, t); }\n";
+        }
+    }
+    return out + "#define mix(a, b, t) olvik_mix(a, b, t)\n";
+}
+
+// dFdx and dFdy may be taken per pixel row or once per 2 × 2 quad (GLSL ES 3.00 §8.9). llvmpipe differences
+// each row (and column) of a quad; SwiftShader takes the quad's lower row (left column) for all four
+// pixels, and the fwidth-smoothed edges of the dots, balls and noise thresholds follow. The fragment
+// stage takes the coarse difference from the fine ones: on the quad's upper row, dFdx(v) less the row-to-
+// row change of the differences; where the device is coarse already, that change is 0. Quads start at even
+// window coordinates.
+std::string derivative_functions() {
+    std::string out;
+    for (std::string_view type : {"float", "vec2", "vec3", "vec4"}) {
+        const std::string t(type);
+        out += t + " olvik_dFdx(" + t + " v) { " + t + " d = dFdx(v); return d - dFdy(d) * mod(floor(gl_FragCoord.y), 2.0); }\n";
+        out += t + " olvik_dFdy(" + t + " v) { " + t + " d = dFdy(v); return d - dFdx(d) * mod(floor(gl_FragCoord.x), 2.0); }\n";
+        out += t + " olvik_fwidth(" + t + " v) { return abs(olvik_dFdx(v)) + abs(olvik_dFdy(v)); }\n";
+    }
+    return out + "#define dFdx(v) olvik_dFdx(v)\n#define dFdy(v) olvik_dFdy(v)\n#define fwidth(v) olvik_fwidth(v)\n";
+}
+
 std::string replace_first(std::string text, std::string_view from, std::string_view to) {
     if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
     return text;
@@ -165,8 +221,9 @@ Program program(std::string_view fragment_source) {
     for (const std::string& name : p.samplers) samplers += "uniform sampler2D " + name + ";\n";
     const std::string header = std::string(PRECISION) + block + defines;
     p.vertex = base(vertex_source(), header);
-    p.fragment = base(fragment_source,
-                      std::string(PRECISION) + block + samplers + defines + std::string(CLAMP) + std::string(POW) + smoothstep_functions());
+    const std::string built_ins = std::string(CLAMP) + std::string(POW) + smoothstep_functions() + geometric_functions() +
+                                  mix_functions() + derivative_functions();
+    p.fragment = base(fragment_source, std::string(PRECISION) + block + samplers + defines + built_ins);
     return p;
 }
 

@@ -6,8 +6,10 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <tuple>
 
 #include "shaders/catalog.h"
@@ -35,6 +37,18 @@ bool has_extension(const char* list, std::string_view name) {
         if (starts && ends) return true;
     }
     return false;
+}
+
+// llvmpipe filters 8-bit textures in fixed point with 8-bit weights unless its GALLIVM_PERF names
+// no_aos_sampling; the browsers' SwiftShader filters in floating point, as llvmpipe then does. The shaders
+// sample the noise texture between texels (metaballs' ball paths, warp's bands), so the weights' rounding
+// moves whole edges: metaballs' block max 26 becomes 0.2 and warp's 30 becomes 1.1. Mesa reads the variable
+// when it makes its first screen, so this runs before the first display is initialised; a value the user
+// set is kept. NOTE: setenv is not safe against a getenv on another thread; it runs once, at the first
+// renderer.
+void prefer_float_texture_filtering() {
+    static std::once_flag once;
+    std::call_once(once, [] { setenv("GALLIVM_PERF", "no_aos_sampling", 0); });
 }
 
 std::string egl_error() {
@@ -505,6 +519,7 @@ struct Renderer::State {
 };
 
 Result<std::unique_ptr<Renderer>> Renderer::create(FragmentSources sources) {
+    prefer_float_texture_filtering();
     auto s = std::make_unique<State>();
     s->sources = std::move(sources);
     // EGL 1.5 §3.2; EGL_MESA_platform_surfaceless, then EGL_EXT_platform_device, then the default display.

@@ -10,9 +10,11 @@
 //   shader-driver render ID WxH [--preset N] [--time MS] [--mode M] [--ratio R] [--image PNG]
 //                 [--param NAME=VALUE]... OUT.png
 //                                         one frame written as a PNG (straight alpha)
-//   shader-driver frames OUT_DIR          each line of standard input "ID PRESET TIME_MS WxH [PICTURE.png]"
+//   shader-driver frames OUT_DIR [ID=SOURCE]...
+//                                         each line of standard input "ID PRESET TIME_MS WxH [PICTURE.png]"
 //                                         drawn by one renderer (Straight) into OUT_DIR/N.rgba,
-//                                         red first; prints the milliseconds each frame took
+//                                         red first; prints the milliseconds each frame took; a shader
+//                                         named ID=SOURCE is drawn from that fragment source file instead
 //   shader-driver web used FILE           the catalog ids a page uses, one a line
 //   shader-driver web runtime ID...       the script block for these ids
 //   shader-driver process NAME IN.png OUT.png
@@ -208,8 +210,24 @@ int render(std::span<char*> args) {
     return 0;
 }
 
-int frames(const std::string& out_dir) {
-    auto renderer = shaders::gpu::Renderer::create();
+int frames(const std::string& out_dir, std::span<char*> overrides) {
+    std::map<std::string, std::string, std::less<>> replaced;
+    for (const char* arg : overrides) {
+        const std::string_view text = arg;
+        const auto eq = text.find('=');
+        if (eq == std::string_view::npos) return usage();
+        std::ifstream file(std::string(text.substr(eq + 1)), std::ios::binary);
+        if (!file) {
+            std::cerr << "cannot read " << text.substr(eq + 1) << "\n";
+            return 1;
+        }
+        replaced[std::string(text.substr(0, eq))].assign(std::istreambuf_iterator<char>(file), {});
+    }
+    const auto sources = [&replaced](std::string_view id) -> std::optional<std::string_view> {
+        if (const auto at = replaced.find(id); at != replaced.end()) return at->second;
+        return shaders::glsl::fragment_source(id);
+    };
+    auto renderer = shaders::gpu::Renderer::create(sources);
     if (!renderer) {
         std::cerr << renderer.error() << "\n";
         return 1;
@@ -309,7 +327,7 @@ int main(int argc, char** argv) {
     if (command == "specs" && argc == 2) return specs();
     if (command == "process" && argc == 5) return process(argv[2], argv[3], argv[4]);
     if (command == "web") return web(std::span<char*>(argv + 2, argv + argc));
-    if (command == "frames" && argc == 3) return frames(argv[2]);
+    if (command == "frames" && argc >= 3) return frames(argv[2], std::span<char*>(argv + 3, argv + argc));
     if (command == "glsl" && argc == 4) return glsl(argv[2], argv[3]);
     if (command == "render") return render(std::span<char*>(argv + 2, argv + argc));
     return usage();

@@ -5,49 +5,32 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { loadRecorded, root } from './paper_react.mjs';
 import { launch, shaderPage, compareFrames } from './chromium.mjs';
-import { testPicture } from './png.mjs';
+import { frameSetup } from './frame_setup.mjs';
 
 const [driver, size = '640x400'] = process.argv.slice(2);
 const [width, height] = size.split('x').map(Number);
-const { S, mount } = await loadRecorded();
-const catalog = JSON.parse(execFileSync(driver, ['catalog']).toString('utf8'));
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'olvik-frames-'));
-const picturePath = path.join(dir, 'picture.png');
-fs.writeFileSync(picturePath, testPicture());
-const pictureUrl = `data:image/png;base64,${fs.readFileSync(picturePath).toString('base64')}`;
-const noiseModule = fs.readFileSync(path.join(root, 'node_modules/@paper-design/shaders/dist/get-shader-noise-texture.js'), 'utf8');
-const noiseUrl = /"(data:image\/png;base64,[A-Za-z0-9+/=]+)"/.exec(noiseModule)[1];
-const vertexSource = (await import(path.join(root, 'node_modules/@paper-design/shaders/dist/vertex-shader.js'))).vertexShaderSource;
+const { catalog, vertexSource, recordedJob, frameLine } = await frameSetup(driver, dir);
 
 // Frames that need more than the tolerances, with the cause where it is known. Their figures are printed on
 // every run; a listed frame that comes within the tolerances is reported so the entry can go.
 const LISTED = {
-  'grain-gradient': 'the grain differs per pixel: with snoise(grain_uv * .5) set to 0 on both sides the frames agree to a mean of 0.09; simplex noise at pixel frequency (mod-289 hashing of large coordinates) rounds differently on llvmpipe and SwiftShader; block averages agree within 17 levels',
-  heatmap: 'the grain of the Sepia preset differs per pixel as in grain-gradient; block averages agree within 15 levels',
-  'fluted-glass/Folds': 'band edges (fwidth anti-aliasing): 98.6 % of blocks within 5 levels, block max 12',
-  'perlin-noise': 'a few blocks on thin worm edges',
-  'warp': 'edges of the noise-warped bands differ (derivative and hash precision between llvmpipe and SwiftShader)',
-  'voronoi/Lights': 'cell edges (fwidth anti-aliasing) differ',
-  metaballs: 'ball edges (fwidth anti-aliasing) differ',
-  'dithering/Bugs': 'one block at a dither threshold',
-  'pulsing-border': 'smoke edges differ',
-  'color-panels/Glass': 'panel edges differ',
-  'halftone-dots': 'dot edges (fwidth anti-aliasing) differ',
-  'halftone-cmyk': 'dot edges (fwidth anti-aliasing) differ',
-  'lens-distortion/Duotone': 'edges differ',
+  'heatmap/Sepia': 'the grain is fract(sin(dot(uv, vec2(12.9898, 78.233))) * 43758.5453) times .27 of the heat (noise .75): sin differs in its last bits between llvmpipe and SwiftShader (each its own approximation), and the product turns them into another grain per pixel; with the grain set to 0 on both sides the frames agree (mean 0.74, block max 3.1)',
+  'dithering/Bugs': 'one 9 x 9 dot flips: there the shape pow(abs(sin(x) * cos(y)), 6.) lies on the dither threshold, and sin and cos differ in their last bits between llvmpipe and SwiftShader (each its own approximation); with both replaced by fract ramps on both sides the frame agrees exactly',
+  'pulsing-border/Northern lights': 'the spots move by sin and cos of t = 1.2 * (time + 109), whose last bits differ between llvmpipe and SwiftShader at such arguments; without the 109 s offset on both sides the frame at 1000 ms agrees (block max 0.2)',
+  'color-panels/Glass': 'the banding dither of plus or minus half a level comes from sin, whose last bits differ between llvmpipe and SwiftShader, and the nearly transparent panel edges multiply it up to whole colours when made straight; with the dither set to 0 on both sides the frames agree (block max 2.3 and 9.5)',
 };
 const listed = (id, preset) => LISTED[`${id}/${preset}`] ?? LISTED[id];
+const needed = new Set();
 
 const jobs = [];
 for (const shader of catalog.shaders) {
-  const image = shader.params.some((p) => p.name === 'image');
   shader.presets.forEach((preset, index) => {
-    for (const time of [0, 1000]) jobs.push({ shader, preset, index, time, image });
+    for (const time of [0, 1000]) jobs.push({ shader, preset, index, time });
   });
 }
-const lines = jobs.map((j) => `${j.shader.id} ${j.index} ${j.time} ${width}x${height}${j.image ? ` ${picturePath}` : ''}`);
+const lines = jobs.map((j) => frameLine(j.shader, j.index, j.time, `${width}x${height}`));
 const ours = execFileSync(driver, ['frames', dir], { input: lines.join('\n') + '\n', env: { ...process.env, LIBGL_ALWAYS_SOFTWARE: '1' }, maxBuffer: 1 << 24 })
   .toString().trim().split('\n').map(Number);
 
@@ -58,14 +41,8 @@ try {
   const { draw, renderer } = await shaderPage(browser);
   console.log(`Chromium WebGL 2: ${renderer}`);
   for (const [n, job] of jobs.entries()) {
-    const props = { ...job.preset.params, ...(job.image ? { image: 'picture.png' } : {}) };
-    const recorded = mount(job.shader.component, props);
-    const uniforms = { ...recorded.uniforms };
-    for (const rule of job.shader.uniforms) {
-      if (rule.kind === 'noise') uniforms[rule.uniform] = { texture: noiseUrl };
-      if (rule.kind === 'image') uniforms[rule.uniform] = { texture: pictureUrl };
-    }
-    const theirs = await draw(vertexSource, recorded.fragmentShader, uniforms, recorded.mipmaps ?? [], width, height, job.time);
+    const peer = recordedJob(job.shader, job.preset);
+    const theirs = await draw(vertexSource, peer.fragment, peer.uniforms, peer.mipmaps, width, height, job.time);
     const mine = fs.readFileSync(path.join(dir, `${n}.rgba`));
     const f = compareFrames(mine, theirs, width, height);
     const key = job.shader.id;
@@ -76,6 +53,7 @@ try {
     const reason = listed(key, job.preset.name);
     if (!within && !reason) failures.push(text);
     if (!within && reason) console.log(`listed: ${text} (${reason})`);
+    if (!within && reason) needed.add(LISTED[`${key}/${job.preset.name}`] ? `${key}/${job.preset.name}` : key);
   }
 } finally {
   await browser.close();
@@ -84,6 +62,7 @@ try {
 const slowest = Math.max(...ours);
 console.log(`${jobs.length} frames at ${width} x ${height}; our slowest frame ${slowest.toFixed(0)} ms`);
 for (const [id, f] of Object.entries(figures)) console.log(`${id}: mean ${f.mean.toFixed(2)}, block p99 ${f.p99.toFixed(2)}, block max ${f.max.toFixed(1)}`);
+for (const entry of Object.keys(LISTED)) if (!needed.has(entry)) console.log(`listed, yet every frame within the tolerances: ${entry}`);
 if (failures.length) {
   console.error(failures.join('\n'));
   process.exit(1);
