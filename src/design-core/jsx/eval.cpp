@@ -36,10 +36,10 @@ V literal_value(const Node& n) {
     }
 }
 
-// The character at a position counted in Unicode scalar values.
+// The code unit at a position, as a text of its own (a lone surrogate for half an astral character).
 V character_at(const std::string& text, uint64_t index) {
-    auto chars = characters(text);
-    return index < chars.size() ? s(chars[index]) : V();
+    auto unit = code_unit_at(text, index);
+    return unit ? s(from_utf16(std::u16string_view(&*unit, 1))) : V();
 }
 
 }  // namespace
@@ -428,7 +428,7 @@ V Interp::get_member(const V& receiver, std::string_view name) {
     case V::Tag::Num: return method_value(receiver, name);
     case V::Tag::Str: {
         const std::string& text = receiver.as_str();
-        if (name == "length") return V::num(static_cast<double>(character_count(text)));
+        if (name == "length") return V::num(static_cast<double>(utf16_length(text)));
         if (name == "src") return receiver;
         if (auto index = array_index(name)) return character_at(text, *index);
         return method_value(receiver, name);

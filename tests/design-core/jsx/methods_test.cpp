@@ -56,7 +56,7 @@ TEST(JsxMethods, Strings) {
          "'abc'.endsWith('bc'), 'a'.concat(1, null)]",
          "[2,-1,true,true,true,\"a1null\"]"},
         {"['abc'.toString(), 'abc'.normalize(), 'abc'.unknown]", "[\"abc\",\"abc\"]"},
-        {"['Math'.max(1, 5), 'String'.fromCharCode(65), 'x'.length]", "[5,1]"},
+        {"['Math'.max(1, 5), 'String'.fromCharCode(65), 'x'.length]", "[5,\"A\",1]"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
@@ -125,7 +125,7 @@ TEST(JsxGlobals, Statics) {
         {"[Number.isInteger(5.0), Number.isInteger(5.5), Number.isInteger('5'), Number.parseInt(4.7)]",
          "[true,false,true,4.7]"},
         {"[JSON.stringify({a: [1, 'x']}, null, 2), Promise.resolve(3), Promise.all([1]), String.fromCharCode(65)]",
-         "[\"{\\\"a\\\":[1,\\\"x\\\"]}\",3]"},
+         "[\"{\\\"a\\\":[1,\\\"x\\\"]}\",3,\"A\"]"},
         {"const f = new Intl.NumberFormat('en'); [typeof f, f.format(3)]", "[\"function\"]"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
