@@ -3,6 +3,7 @@
 #include <unicode/coll.h>
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -49,6 +50,16 @@ std::string_view trim(std::string_view text, bool start, bool end) {
     return text;
 }
 
+// Evaluator text to ICU's and back, through UTF-16, which keeps lone surrogates as they are.
+icu::UnicodeString unicode_string(std::string_view text) {
+    const std::u16string wide = to_utf16(text);
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()));
+}
+
+std::string evaluator_text(const icu::UnicodeString& u) {
+    return from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(u.getBuffer()), static_cast<size_t>(u.length())));
+}
+
 std::string case_mapped(std::string_view text, bool upper) {
     if (is_ascii(text)) {
         std::string out(text);
@@ -58,12 +69,10 @@ std::string case_mapped(std::string_view text, bool upper) {
         }
         return out;
     }
-    // Through UTF-16, which keeps lone surrogates as they are.
-    const std::u16string wide = to_utf16(text);
-    icu::UnicodeString u(reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()));
+    icu::UnicodeString u = unicode_string(text);
     if (upper) u.toUpper(icu::Locale::getRoot());
     else u.toLower(icu::Locale::getRoot());
-    return from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(u.getBuffer()), static_cast<size_t>(u.length())));
+    return evaluator_text(u);
 }
 
 // The equality of indexOf and includes: strict equality, but built-ins and elements equal nothing.
@@ -305,7 +314,21 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
                                                    icu::StringPiece(other.data(), static_cast<int32_t>(other.size())), status);
         return V::num(r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0);
     }
-    if (name == "toString" || name == "valueOf" || name == "normalize") return receiver;
+    if (name == "normalize") {
+        // ECMA-262 §22.1.3.15: NFC unless another form is named; ASCII text is in every form already.
+        const std::string form = first.is(V::Tag::Undefined) ? "NFC" : t();
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* normalizer = form == "NFC"    ? icu::Normalizer2::getNFCInstance(status)
+                                             : form == "NFD"  ? icu::Normalizer2::getNFDInstance(status)
+                                             : form == "NFKC" ? icu::Normalizer2::getNFKCInstance(status)
+                                             : form == "NFKD" ? icu::Normalizer2::getNFKDInstance(status)
+                                                              : nullptr;
+        if (normalizer == nullptr || U_FAILURE(status)) return V();  // a RangeError in ECMAScript
+        if (is_ascii(str)) return receiver;
+        icu::UnicodeString normal = normalizer->normalize(unicode_string(str), status);
+        return U_FAILURE(status) ? receiver : s(evaluator_text(normal));
+    }
+    if (name == "toString" || name == "valueOf") return receiver;
     return V();
 }
 

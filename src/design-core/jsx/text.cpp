@@ -111,31 +111,52 @@ uint64_t utf16_length(std::string_view text) {
 }
 
 std::u16string to_utf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+    // At most one unit per byte; written in place, then cut to the units made.
+    std::u16string out(text.size(), u'\0');
+    char16_t* o = out.data();
     for (size_t pos = 0; pos < text.size();) {
-        char32_t c = decode_character(text, pos);
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            *o++ = b;
+            ++pos;
+            continue;
+        }
+        const char32_t c = decode_character(text, pos);
         if (c >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
         } else {
-            out += static_cast<char16_t>(c);
+            *o++ = static_cast<char16_t>(c);
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
 std::string from_utf16(std::u16string_view units) {
-    std::string out;
-    out.reserve(units.size());
+    // At most three bytes per unit (a pair's four bytes come from two units).
+    std::string out(units.size() * 3, '\0');
+    char* o = out.data();
     for (size_t i = 0; i < units.size(); ++i) {
-        const uint32_t u = units[i];
-        if (is_high(u) && i + 1 < units.size() && is_low(units[i + 1])) {
-            append_character(out, 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00u));
-        } else {
-            append_character(out, u);
+        uint32_t c = units[i];
+        if (c < 0x80) {
+            *o++ = static_cast<char>(c);
+            continue;
         }
+        if (is_high(c) && i + 1 < units.size() && is_low(units[i + 1])) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
+        if (c < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *o++ = static_cast<char>(0xF0 | (c >> 18));
+            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        *o++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
