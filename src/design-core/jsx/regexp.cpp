@@ -176,6 +176,7 @@ private:
                 size_t j = k + 2;
                 while (j < chars_.size() && (chars_[j] == 'i' || chars_[j] == 'm' || chars_[j] == 's' || chars_[j] == '-')) ++j;
                 paren.kind = j < chars_.size() && chars_[j] == ':' ? Paren::Plain : Paren::Look;
+                paren.behind = paren.kind == Paren::Look && at(2) == '<';
             }
             if (paren.kind == Paren::Capture) {
                 paren.capture = ++group_total_;
@@ -201,8 +202,15 @@ private:
             }
             if (!p.holds_capture || !p.quantified || p.kind == Paren::Look || p.close == 0) continue;
             IcuPattern::Repeat repeat{p.icu, {}};
+            // A capture in a lookbehind may start before its iteration: such captures are left as ICU holds them.
+            auto behind = [&](const Paren& q) {
+                for (const Paren& r : parens_)
+                    if (r.behind && r.open > p.open && r.open < q.open && q.open < r.close) return true;
+                return false;
+            };
             for (const Paren& q : parens_)
-                if (q.open > p.open && q.open < p.close && (q.kind == Paren::Capture || q.hidden)) repeat.inner.push_back(q.icu);
+                if (q.open > p.open && q.open < p.close && (q.kind == Paren::Capture || q.hidden) && !behind(q))
+                    repeat.inner.push_back(q.icu);
             out_.repeats.push_back(std::move(repeat));
         }
         out_.icu_total = icu;
@@ -628,6 +636,7 @@ private:
         bool quantified = false;
         bool holds_capture = false;  // a capturing group is nested in it
         bool hidden = false;         // it gets a capturing group of the translation's spanning its contents
+        bool behind = false;         // a lookbehind
         uint32_t capture = 0;        // its number in the pattern (Capture)
         uint32_t icu = 0;            // ICU's number (Capture, or its inner group when hidden)
         uint32_t marker = 0;         // ICU's number of its marker (Capture, when the pattern has references)
