@@ -192,12 +192,14 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
     if (name == "at" || name == "charAt" || name == "charCodeAt" || name == "codePointAt") {
         // A position in code units (ECMA-262 §22.1.3.1-4): at counts negative positions from the end; outside
         // the text charAt answers "", charCodeAt NaN, at and codePointAt undefined.
-        const double length = static_cast<double>(utf16_length(str));
+        const uint64_t units = string_units(receiver);
+        const double length = static_cast<double>(units);
         double i = std::trunc(to_num(first));
         if (std::isnan(i)) i = 0;
         if (name == "at" && i < 0) i += length;
         std::optional<char16_t> unit;
-        if (i >= 0 && i < length) unit = code_unit_at(str, static_cast<uint64_t>(i));
+        if (i >= 0 && i < length)
+            unit = units == str.size() ? static_cast<char16_t>(str[static_cast<size_t>(i)]) : code_unit_at(str, static_cast<uint64_t>(i));
         if (!unit) return name == "charAt" ? s("") : name == "charCodeAt" ? V::num(std::nan("")) : V();
         if (name == "charCodeAt") return V::num(*unit);
         if (name == "codePointAt") {
@@ -250,7 +252,7 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
         // The filler repeated and cut to the missing code units (ECMA-262 §22.1.3.17.2).
         uint64_t n = count_of(first);
         const std::string filler = second.is(V::Tag::Undefined) ? " " : to_string(second);
-        const uint64_t length = utf16_length(str);
+        const uint64_t length = string_units(receiver);
         if (length >= n || filler.empty()) return receiver;
         const uint64_t missing = n - length;
         if (missing > budget.value_bytes_left() / 3) return budget.spend(Bound::Memory), V();

@@ -68,6 +68,12 @@ void release_weak(Counted* p) {
 
 const std::string& V::as_str() const { return reinterpret_cast<StrData*>(p_)->text; }
 
+uint64_t string_units(const V& text) {
+    const auto& data = *static_cast<const StrData*>(text.payload());
+    if (data.units == UINT64_MAX) data.units = utf16_length(data.text);
+    return data.units;
+}
+
 bool ArrData::push(V value) {
     if (!Budget::current().charge(Budget::entry_bytes)) return false;
     charged += Budget::entry_bytes;

@@ -36,6 +36,21 @@ TEST(JsxMethods, Numbers) {
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
 
+// A loop that reads a long text by position stays within the run's budget: the length is reckoned once
+// per text, and an ASCII text is indexed directly.
+TEST(JsxMethods, LongTextsReadByPosition) {
+    DirHost host(std::filesystem::temp_directory_path());
+    Interp interp(host, std::nullopt);
+    auto m = interp.load_source("let s = 'ab'.repeat(50000); let n = 0;"
+                                "for (let i = 0; i < s.length; i++) if (s[i] === 'b' && s.charAt(i) === s.at(i)) n++;"
+                                "let e = 'x\\u{1F600}'.repeat(20000); let u = 0;"
+                                "for (let i = 0; i < e.length; i += 997) u += e.charCodeAt(i) > 0xD7FF ? 1 : 0; [n, u, e.length]",
+                                "/snippet.tsx");
+    ASSERT_TRUE(m.ok()) << m.error();
+    EXPECT_EQ(to_json(interp.last_value), "[50000,40,60000]");
+    EXPECT_FALSE(interp.spent());
+}
+
 TEST(JsxMethods, Strings) {
     Case cases[] = {
         {"['abc'.at(-1), 'abc'.charAt(1), 'abc'.at(7), 'héllo'.at(1), 'abc'.charAt(-1)]", "[\"c\",\"b\",\"é\",\"\"]"},
