@@ -46,15 +46,6 @@ std::vector<std::string> characters(std::string_view text) {
     return out;
 }
 
-size_t character_count(std::string_view text) {
-    size_t count = 0, pos = 0;
-    while (pos < text.size()) {
-        decode_utf8(text, pos);
-        ++count;
-    }
-    return count;
-}
-
 // ---- UTF-16 code units ----
 
 namespace {

@@ -26,14 +26,14 @@ bool starts_upper_case(std::string_view text);
 bool starts_lower_case(std::string_view text);
 bool is_upper_case(char32_t c);
 
-// One scalar value decoded at `pos` (advanced; invalid bytes read as U+FFFD), and one appended as UTF-8.
+// One character decoded at `pos` (advanced; a lone surrogate reads as its value, invalid bytes as U+FFFD),
+// and one appended in the evaluator's form.
 char32_t decode_character(std::string_view text, size_t& pos);
 void append_character(std::string& out, char32_t c);
 
-// The characters (Unicode scalar values) of a UTF-8 text, each as its own UTF-8 string; invalid bytes read
-// as U+FFFD.
+// The characters (code points, as ECMAScript's string iterator gives them: a lone surrogate is one) of a
+// text, each as its own string; invalid bytes read as U+FFFD.
 std::vector<std::string> characters(std::string_view text);
-size_t character_count(std::string_view text);
 
 // ---- UTF-16 code units ----
 
