@@ -828,9 +828,15 @@ MatchOutcome RegExp::Search::find(size_t from, RegExpMatch& out, bool anchored) 
         st.starts[g] = a;
         st.ends[g] = m.end64(static_cast<int32_t>(g), status);
     }
-    for (const IcuPattern::Repeat& repeat : pattern.repeats)
+    for (const IcuPattern::Repeat& repeat : pattern.repeats) {
+        // NOTE: an empty last iteration is one ICU takes where ECMAScript refuses it (an iteration past the
+        // minimum that matches nothing fails, ECMA-262 §22.2.2.3.1 step 2.b), so ECMAScript's last iteration
+        // is an earlier one, whose span is not known: the captures are then left as ICU holds them.
+        const int64_t start = st.starts[repeat.span];
+        if (start >= 0 && st.ends[repeat.span] == start) continue;
         for (uint32_t g : repeat.inner)
-            if (st.starts[repeat.span] < 0 || st.starts[g] < st.starts[repeat.span]) st.starts[g] = -1;
+            if (start < 0 || st.starts[g] < start) st.starts[g] = -1;
+    }
     for (uint32_t g = 1; g <= pattern.groups; ++g) {
         const uint32_t number = pattern.icu_groups.empty() ? g : pattern.icu_groups[g - 1];
         if (st.starts[number] < 0) out.groups.emplace_back(std::nullopt);
