@@ -16,6 +16,10 @@ const char* script(int64_t kind) {
     case 0: return "let t = 0; for (let i = 0; i < 100000; i++) { t += i % 7; if (t > 1e9) break; }";
     case 1: return "function add(a, b) { return a + b; } const twice = (f, x) => f(f(x, 1), 1);"
                    "let t = 0; for (let i = 0; i < 100000; i++) t = twice(add, t);";
+    case 3: return "const s = 'The quick brown fox jumps over the lazy dog'; const e = 'Sale \U0001F389 on caf\u00e9 items';"
+                   "let t = 0; for (let i = 0; i < 5000; i++) { t += s.indexOf('o', i % 40) + s.slice(4, 9).length +"
+                   " s.split(' ').length + s.replace(/o/g, '0').length + s.charCodeAt(i % 40) + e.slice(i % 9).length +"
+                   " e.indexOf('caf', i % 12) + `${e}${i}`.length + e.toUpperCase().length; }";
     default: return "let list = []; for (let i = 0; i < 20000; i++) {"
                     " const item = { id: i, label: `item ${i}`, tags: ['a', 'b'], ...{ done: i % 2 === 0 } };"
                     " const { id, label, ...rest } = item; list = [id, label]; }";
@@ -36,5 +40,5 @@ void BM_Steps(benchmark::State& state) {
 
 }  // namespace
 
-// Argument 0: loops; 1: calls; 2: objects.
-BENCHMARK(BM_Steps)->Name("eval")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Argument 0: loops; 1: calls; 2: objects; 3: string methods on ASCII and non-ASCII text.
+BENCHMARK(BM_Steps)->Name("eval")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);

@@ -36,10 +36,13 @@ V literal_value(const Node& n) {
     }
 }
 
-// The character at a position counted in Unicode scalar values.
-V character_at(const std::string& text, uint64_t index) {
-    auto chars = characters(text);
-    return index < chars.size() ? s(chars[index]) : V();
+// The code unit at a position, as a text of its own (a lone surrogate for half an astral character).
+V character_at(const V& text, uint64_t index) {
+    const std::string& bytes = text.as_str();
+    if (index >= string_units(text)) return V();
+    if (string_units(text) == bytes.size()) return s(std::string_view(bytes).substr(index, 1));  // ASCII
+    auto unit = code_unit_at(bytes, index);
+    return unit ? s(from_utf16(std::u16string_view(&*unit, 1))) : V();
 }
 
 }  // namespace
@@ -427,10 +430,9 @@ V Interp::get_member(const V& receiver, std::string_view name) {
     case V::Tag::Bool:
     case V::Tag::Num: return method_value(receiver, name);
     case V::Tag::Str: {
-        const std::string& text = receiver.as_str();
-        if (name == "length") return V::num(static_cast<double>(character_count(text)));
+        if (name == "length") return V::num(static_cast<double>(string_units(receiver)));
         if (name == "src") return receiver;
-        if (auto index = array_index(name)) return character_at(text, *index);
+        if (auto index = array_index(name)) return character_at(receiver, *index);
         return method_value(receiver, name);
     }
     case V::Tag::Arr: {

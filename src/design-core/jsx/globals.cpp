@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "design-core/jsx/interp.h"
+#include "design-core/jsx/text.h"
 
 namespace design_core::jsx {
 
@@ -112,6 +113,29 @@ V Interp::namespace_call(std::string_view ns, std::string_view name, std::vector
             return V::boolean(std::isfinite(x) && x == std::trunc(x));
         }
         if (name == "parseFloat" || name == "parseInt") return V::num(to_num(first));
+        return V();
+    }
+    if (ns == "String") {
+        if (name == "fromCharCode") {
+            // Each argument as ToUint16: its integer part modulo 2^16 (ECMA-262 §22.1.2.1).
+            std::u16string units;
+            for (const V& a : arguments) {
+                double n = to_num(a);
+                double wrapped = std::isfinite(n) ? std::fmod(std::trunc(n), 65536.0) : 0;
+                units += static_cast<char16_t>(wrapped < 0 ? wrapped + 65536.0 : wrapped);
+            }
+            return s(from_utf16(units));
+        }
+        if (name == "fromCodePoint") {
+            // A code point that is no integer from 0 to 0x10FFFF is a RangeError; the value is then undefined.
+            std::string out;
+            for (const V& a : arguments) {
+                double n = to_num(a);
+                if (!(n >= 0 && n <= 0x10FFFF) || n != std::trunc(n)) return V();
+                append_character(out, static_cast<char32_t>(n));
+            }
+            return s(std::move(out));
+        }
         return V();
     }
     if (ns == "Promise") return name == "resolve" ? first : V();

@@ -3,6 +3,7 @@
 #include <unicode/coll.h>
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
@@ -49,25 +50,29 @@ std::string_view trim(std::string_view text, bool start, bool end) {
     return text;
 }
 
-// The byte offset of each character boundary: offsets[i] starts character i, offsets.back() is the size.
-std::vector<size_t> boundaries(std::string_view text) {
-    std::vector<size_t> out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        out.push_back(pos);
-        decode_character(text, pos);
-    }
-    out.push_back(text.size());
-    return out;
+// Evaluator text to ICU's and back, through UTF-16, which keeps lone surrogates as they are.
+icu::UnicodeString unicode_string(std::string_view text) {
+    const std::u16string wide = to_utf16(text);
+    return icu::UnicodeString(reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()));
+}
+
+std::string evaluator_text(const icu::UnicodeString& u) {
+    return from_utf16(std::u16string_view(reinterpret_cast<const char16_t*>(u.getBuffer()), static_cast<size_t>(u.length())));
 }
 
 std::string case_mapped(std::string_view text, bool upper) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    if (is_ascii(text)) {
+        std::string out(text);
+        for (char& c : out) {
+            if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
+    icu::UnicodeString u = unicode_string(text);
     if (upper) u.toUpper(icu::Locale::getRoot());
     else u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
+    return evaluator_text(u);
 }
 
 // The equality of indexOf and includes: strict equality, but built-ins and elements equal nothing.
@@ -184,39 +189,55 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
     if (auto answered = pattern_method(receiver, name, arguments)) return *answered;
     const std::string& str = receiver.as_str();
     auto t = [&] { return to_string(first); };
-    if (name == "at" || name == "charAt") {
-        // charAt: the character at the position, "" outside; at: negative positions count from the end,
-        // undefined outside (ECMA-262 §22.1.3.1, §22.1.3.2).
-        std::vector<size_t> b = boundaries(str);
-        const double length = static_cast<double>(b.size() - 1);
+    if (name == "at" || name == "charAt" || name == "charCodeAt" || name == "codePointAt") {
+        // A position in code units (ECMA-262 §22.1.3.1-4): at counts negative positions from the end; outside
+        // the text charAt answers "", charCodeAt NaN, at and codePointAt undefined.
+        const uint64_t units = string_units(receiver);
+        const double length = static_cast<double>(units);
         double i = std::trunc(to_num(first));
         if (std::isnan(i)) i = 0;
         if (name == "at" && i < 0) i += length;
-        if (i < 0 || i >= length) return name == "at" ? V() : s("");
-        const size_t k = static_cast<size_t>(i);
-        return s(std::string_view(str).substr(b[k], b[k + 1] - b[k]));
+        std::optional<char16_t> unit;
+        if (i >= 0 && i < length)
+            unit = units == str.size() ? static_cast<char16_t>(str[static_cast<size_t>(i)]) : code_unit_at(str, static_cast<uint64_t>(i));
+        if (!unit) return name == "charAt" ? s("") : name == "charCodeAt" ? V::num(std::nan("")) : V();
+        if (name == "charCodeAt") return V::num(*unit);
+        if (name == "codePointAt") {
+            // A high surrogate followed by a low one gives the character they make.
+            auto next = *unit >= 0xD800 && *unit <= 0xDBFF ? code_unit_at(str, static_cast<uint64_t>(i) + 1) : std::nullopt;
+            if (next && *next >= 0xDC00 && *next <= 0xDFFF)
+                return V::num(0x10000 + ((*unit - 0xD800) << 10) + (*next - 0xDC00));
+            return V::num(*unit);
+        }
+        return s(from_utf16(std::u16string_view(&*unit, 1)));
     }
     if (name == "trim") return s(trim(str, true, true));
     if (name == "trimStart") return s(trim(str, true, false));
     if (name == "trimEnd") return s(trim(str, false, true));
-    if (name == "slice") {
-        std::vector<size_t> b = boundaries(str);
-        auto [from, to] = slice_range(b.size() - 1, first, second);
-        return s(std::string_view(str).substr(b[from], b[to] - b[from]));
-    }
-    if (name == "substring") {
-        // Both positions clamped to the text (negative and NaN as 0), then ordered (ECMA-262 §22.1.3.25).
-        std::vector<size_t> b = boundaries(str);
-        const uint64_t length = b.size() - 1;
+    if (name == "slice" || name == "substring" || name == "substr") {
+        const CodeUnits units(str);
+        const uint64_t length = units.size();
+        if (name == "slice") {
+            auto [from, to] = slice_range(length, first, second);
+            return s(units.slice(from, to));
+        }
+        // Positions clamped to the text, negative and NaN as 0 (ECMA-262 §22.1.3.25).
         auto clamped = [&](const V& v, uint64_t absent) -> uint64_t {
             if (v.is(V::Tag::Undefined)) return absent;
             double n = to_num(v);
             if (std::isnan(n) || n <= 0) return 0;
             return n >= static_cast<double>(length) ? length : static_cast<uint64_t>(n);
         };
+        if (name == "substr") {
+            // Annex B: a start counted from the end when negative, then a length.
+            uint64_t from = slice_range(length, first, V()).first;
+            uint64_t count = second.is(V::Tag::Undefined) ? length : clamped(second, length);
+            return s(units.slice(from, from + std::min(count, length - from)));
+        }
+        // substring orders its positions.
         uint64_t a = clamped(first, 0), z = clamped(second, length);
         if (a > z) std::swap(a, z);
-        return s(std::string_view(str).substr(b[a], b[z] - b[a]));
+        return s(units.slice(a, z));
     }
     if (name == "repeat") {
         uint64_t n = count_of(first);
@@ -228,15 +249,21 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
         return s(std::move(out));
     }
     if (name == "padStart" || name == "padEnd") {
+        // The filler repeated and cut to the missing code units (ECMA-262 §22.1.3.17.2).
         uint64_t n = count_of(first);
-        std::string filler = second.is(V::Tag::Undefined) ? " " : to_string(second);
-        size_t length = character_count(str);
+        const std::string filler = second.is(V::Tag::Undefined) ? " " : to_string(second);
+        const uint64_t length = string_units(receiver);
         if (length >= n || filler.empty()) return receiver;
-        uint64_t missing = n - length;
-        std::vector<std::string> fill = characters(filler);
-        if (missing > budget.value_bytes_left()) return budget.spend(Bound::Memory), V();
+        const uint64_t missing = n - length;
+        if (missing > budget.value_bytes_left() / 3) return budget.spend(Bound::Memory), V();
+        const CodeUnits fill(filler);
+        std::u16string wide;
         std::string pad;
-        for (uint64_t i = 0; i < missing; ++i) pad += fill[i % fill.size()];
+        for (uint64_t i = 0; i < missing; ++i) {
+            if (fill.ascii()) pad += fill.bytes()[i % fill.size()];
+            else wide += fill[i % fill.size()];
+        }
+        if (!fill.ascii()) pad = from_utf16(wide);
         return s(name == "padStart" ? pad + str : str + pad);
     }
     if (name == "concat") {
@@ -250,32 +277,28 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
     }
     if (name == "indexOf" || name == "includes" || name == "lastIndexOf" || name == "startsWith" ||
         name == "endsWith") {
-        // ECMA-262 §22.1.3: the position argument, clamped to the text, in characters.
+        // ECMA-262 §22.1.3: the position argument, clamped to the text, in code units.
         const std::string search = t();
-        const std::vector<size_t> b = boundaries(str);
-        const uint64_t length = b.size() - 1;
+        const CodeUnits hay(str), needle(search);
+        const uint64_t length = hay.size();
         auto clamped = [&](double n) -> uint64_t {
             if (std::isnan(n) || n <= 0) return 0;
             return n >= static_cast<double>(length) ? length : static_cast<uint64_t>(n);
         };
-        auto character_of = [&](size_t byte) {
-            return static_cast<double>(std::lower_bound(b.begin(), b.end(), byte) - b.begin());
-        };
+        auto position = [](uint64_t at) { return V::num(at == CodeUnits::npos ? -1 : static_cast<double>(at)); };
         if (name == "lastIndexOf") {
             double n = to_num(second);
-            uint64_t start = std::isnan(n) ? length : clamped(n);
-            size_t at = std::string_view(str).rfind(search, b[start]);
-            return V::num(at == std::string_view::npos ? -1 : character_of(at));
+            return position(hay.rfind(needle, std::isnan(n) ? length : clamped(n)));
         }
         if (name == "endsWith") {
             uint64_t end = second.is(V::Tag::Undefined) ? length : clamped(to_num(second));
-            return V::boolean(std::string_view(str).substr(0, b[end]).ends_with(search));
+            return V::boolean(needle.size() <= end && hay.matches_at(needle, end - needle.size()));
         }
         uint64_t start = clamped(to_num(second));
-        if (name == "startsWith") return V::boolean(std::string_view(str).substr(b[start]).starts_with(search));
-        size_t at = std::string_view(str).find(search, b[start]);
-        if (name == "includes") return V::boolean(at != std::string_view::npos);
-        return V::num(at == std::string_view::npos ? -1 : character_of(at));
+        if (name == "startsWith") return V::boolean(hay.matches_at(needle, start));
+        uint64_t at = hay.find(needle, start);
+        if (name == "includes") return V::boolean(at != CodeUnits::npos);
+        return position(at);
     }
     if (name == "toUpperCase" || name == "toLocaleUpperCase") return s(case_mapped(str, true));
     if (name == "toLowerCase" || name == "toLocaleLowerCase") return s(case_mapped(str, false));
@@ -293,7 +316,21 @@ V Interp::string_method(const V& receiver, std::string_view name, const V& first
                                                    icu::StringPiece(other.data(), static_cast<int32_t>(other.size())), status);
         return V::num(r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0);
     }
-    if (name == "toString" || name == "valueOf" || name == "normalize") return receiver;
+    if (name == "normalize") {
+        // ECMA-262 §22.1.3.15: NFC unless another form is named; ASCII text is in every form already.
+        const std::string form = first.is(V::Tag::Undefined) ? "NFC" : t();
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* normalizer = form == "NFC"    ? icu::Normalizer2::getNFCInstance(status)
+                                             : form == "NFD"  ? icu::Normalizer2::getNFDInstance(status)
+                                             : form == "NFKC" ? icu::Normalizer2::getNFKCInstance(status)
+                                             : form == "NFKD" ? icu::Normalizer2::getNFKDInstance(status)
+                                                              : nullptr;
+        if (normalizer == nullptr || U_FAILURE(status)) return V();  // a RangeError in ECMAScript
+        if (is_ascii(str)) return receiver;
+        icu::UnicodeString normal = normalizer->normalize(unicode_string(str), status);
+        return U_FAILURE(status) ? receiver : s(evaluator_text(normal));
+    }
+    if (name == "toString" || name == "valueOf") return receiver;
     return V();
 }
 
@@ -382,7 +419,8 @@ V Interp::array_method(const V& receiver, std::string_view name, const V& f, con
         } else {
             std::vector<std::pair<std::string, V>> keyed;
             for (V& v : out) keyed.emplace_back(to_string(v), std::move(v));
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return compare_code_units(a.first, b.first) < 0; });
             out.clear();
             for (auto& [k, v] : keyed) out.push_back(std::move(v));
         }

@@ -94,8 +94,8 @@ std::string normalize(std::string_view path) {
 
 std::string export_name(const Node& name) {
     if (name.kind == Kind::Literal) {
-        // A lone surrogate arrives as U+FFFD; such a name names nothing.
-        if (name.str.find("\xEF\xBF\xBD") != std::string_view::npos) return {};
+        // A name with a lone surrogate names nothing (ECMA-262 §16.2.1.1: export names are well formed).
+        if (has_lone_surrogate(name.str)) return {};
         return std::string(name.str);
     }
     return std::string(name.str);

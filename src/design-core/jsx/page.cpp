@@ -398,6 +398,12 @@ Result<std::string, std::string> jsx_to_html(std::string source, std::optional<s
     Conversion conversion{std::move(source), std::move(path), host, options};
     std::optional<Result<std::string, std::string>> result;
     run_with_stack(64u << 20, [&] { result.emplace(conversion.run()); });
+    // The page leaves as UTF-8: halves of a character written next to each other make it again, and a
+    // lone surrogate left is written as U+FFFD, as an encoder writes it.
+    if (result->ok()) {
+        join_surrogate_halves(result->value());
+        replace_lone_surrogates(result->value());
+    }
     return std::move(*result);
 }
 

@@ -5,6 +5,7 @@
 #include <unicode/uniset.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "design-core/jsx/text.h"
@@ -36,6 +37,17 @@ int hex_digit(char32_t c) {
 }
 
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// The UTF-16 code units of a character (one or two).
+std::u16string units_of(char32_t c) {
+    if (c < 0x10000) return std::u16string(1, static_cast<char16_t>(c));
+    return {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+}
+
+// Without the u flag a subject's surrogates are matched as characters of their own that stand for them (see
+// RegExp::Search::State).
+char32_t stand_in(char16_t surrogate) { return 0xF0000 + (surrogate - 0xD800u); }
 
 // A class escape's set: its ICU items for use inside brackets, and whether it is negated.
 struct ClassSet {
@@ -69,7 +81,6 @@ public:
         }
         if (!open_.empty()) return err(std::string("unterminated group"));
         out_.groups = group_total_;
-        if (references_) out_.icu_groups = icu_group_;
         return std::move(out_);
     }
 
@@ -78,6 +89,10 @@ private:
     bool at_end(size_t ahead = 0) const { return i_ + ahead >= chars_.size(); }
     void emit(std::string_view text) { out_.text += text; }
     void emit_literal(char32_t c) {
+        if (!flags_.unicode && (c >= 0x10000 || is_surrogate(c))) {
+            for (char16_t unit : units_of(c)) out_.text += hex_char(stand_in(unit));
+            return;
+        }
         if (flags_.ignore_case) {
             emit_caseless(c);
             return;
@@ -117,11 +132,15 @@ private:
     // A reference to a group that took no part matches the empty string in ECMAScript and fails in ICU. So when
     // the pattern holds references, every capturing group ends with an empty group of its own, its marker,
     // which is set exactly when ICU holds the group; a reference becomes `(?:\N|(?!\M))`, the group's text
-    // when it is set and the empty string when it is not. The numbers ICU gives both are reckoned here.
+    // when it is set and the empty string when it is not.
+    //
+    // A non-capturing group under a quantifier that holds captures gets a capturing group inside, spanning
+    // the last iteration, so that the captures of earlier iterations can be cleared after the match. The
+    // numbers ICU gives every group are reckoned here.
     void count_groups() {
         bool in_class = false;
-        std::vector<uint32_t> open;  // per open group: its number, 0 when it captures nothing
-        uint32_t icu = 0;
+        std::vector<uint32_t> open;  // indices into parens_
+        std::vector<std::pair<uint32_t, bool>> events;  // (paren, opens) in the pattern's order
         for (size_t k = 0; k < chars_.size(); ++k) {
             char32_t c = chars_[k];
             if (c == '\\') {
@@ -134,36 +153,88 @@ private:
             if (c == '[') { in_class = true; continue; }
             if (c == ')') {
                 if (!open.empty()) {
-                    if (open.back() != 0) marker_group_[open.back() - 1] = ++icu;
+                    parens_[open.back()].close = k;
+                    parens_[open.back()].quantified = quantifier_at(k + 1);
+                    events.emplace_back(open.back(), false);
                     open.pop_back();
                 }
                 continue;
             }
             if (c != '(') continue;
-            if (k + 1 < chars_.size() && chars_[k + 1] == '?') {
-                if (k + 2 < chars_.size() && chars_[k + 2] == '<' && k + 3 < chars_.size() && chars_[k + 3] != '=' &&
-                    chars_[k + 3] != '!') {
-                    ++group_total_;
-                    has_names_ = true;
-                    std::string name;
-                    for (size_t j = k + 3; j < chars_.size() && chars_[j] != '>'; ++j) append_character(name, chars_[j]);
-                    all_names_.emplace_back(std::move(name), group_total_);
-                } else {
-                    open.push_back(0);
-                    continue;
-                }
+            Paren paren;
+            paren.open = k;
+            auto at = [&](size_t ahead) { return k + ahead < chars_.size() ? chars_[k + ahead] : 0; };
+            if (at(1) != '?') {
+                paren.kind = Paren::Capture;
+            } else if (at(2) == '<' && at(3) != '=' && at(3) != '!') {
+                paren.kind = Paren::Capture;
+                has_names_ = true;
+                std::string name;
+                for (size_t j = k + 3; j < chars_.size() && chars_[j] != '>'; ++j) append_character(name, chars_[j]);
+                all_names_.emplace_back(std::move(name), group_total_ + 1);
             } else {
-                ++group_total_;
+                size_t j = k + 2;
+                while (j < chars_.size() && (chars_[j] == 'i' || chars_[j] == 'm' || chars_[j] == 's' || chars_[j] == '-')) ++j;
+                paren.kind = j < chars_.size() && chars_[j] == ':' ? Paren::Plain : Paren::Look;
+                paren.behind = paren.kind == Paren::Look && at(2) == '<';
             }
-            open.push_back(group_total_);
-            icu_group_.push_back(++icu);
-            marker_group_.push_back(0);
+            if (paren.kind == Paren::Capture) {
+                paren.capture = ++group_total_;
+                for (uint32_t o : open) parens_[o].holds_capture = true;
+            }
+            open.push_back(static_cast<uint32_t>(parens_.size()));
+            events.emplace_back(static_cast<uint32_t>(parens_.size()), true);
+            parens_.push_back(paren);
         }
+        for (Paren& p : parens_) p.hidden = p.kind == Paren::Plain && p.quantified && p.holds_capture;
+        uint32_t icu = 0;
+        bool renumbered = references_;
+        for (auto [index, opens] : events) {
+            Paren& p = parens_[index];
+            if (opens && p.kind == Paren::Capture) p.icu = ++icu;
+            if (opens && p.hidden) p.icu = ++icu, renumbered = true;
+            if (!opens && p.kind == Paren::Capture && references_) p.marker = ++icu;
+        }
+        for (const Paren& p : parens_) {
+            if (p.kind == Paren::Capture) {
+                icu_group_.push_back(p.icu);
+                marker_group_.push_back(p.marker);
+            }
+            if (!p.holds_capture || !p.quantified || p.kind == Paren::Look || p.close == 0) continue;
+            IcuPattern::Repeat repeat{p.icu, {}};
+            // A capture in a lookbehind may start before its iteration: such captures are left as ICU holds them.
+            auto behind = [&](const Paren& q) {
+                for (const Paren& r : parens_)
+                    if (r.behind && r.open > p.open && r.open < q.open && q.open < r.close) return true;
+                return false;
+            };
+            for (const Paren& q : parens_)
+                if (q.open > p.open && q.open < p.close && (q.kind == Paren::Capture || q.hidden) && !behind(q))
+                    repeat.inner.push_back(q.icu);
+            out_.repeats.push_back(std::move(repeat));
+        }
+        out_.icu_total = icu;
+        if (renumbered) out_.icu_groups = icu_group_;
+    }
+
+    // Whether a quantifier starts at `k`: `*`, `+`, `?` or a braced count.
+    bool quantifier_at(size_t k) const {
+        if (k >= chars_.size()) return false;
+        char32_t c = chars_[k];
+        if (c == '*' || c == '+' || c == '?') return true;
+        if (c != '{' || k + 1 >= chars_.size() || !is_digit(chars_[k + 1])) return false;
+        size_t j = k + 1;
+        while (j < chars_.size() && is_digit(chars_[j])) ++j;
+        if (j < chars_.size() && chars_[j] == ',') {
+            ++j;
+            while (j < chars_.size() && is_digit(chars_[j])) ++j;
+        }
+        return j < chars_.size() && chars_[j] == '}';
     }
 
     // A reference to group `number` (1 to the total).
     std::string reference(uint32_t number) const {
-        if (!references_ || marker_group_[number - 1] == 0) return "(?:\\" + std::to_string(number) + ")";
+        if (!references_ || marker_group_[number - 1] == 0) return "(?:\\" + std::to_string(icu_group_[number - 1]) + ")";
         return "(?:\\" + std::to_string(icu_group_[number - 1]) + "|(?!\\" + std::to_string(marker_group_[number - 1]) + "))";
     }
 
@@ -197,11 +268,13 @@ private:
             return std::nullopt;
         case '[': return character_class();
         case '(': return group();
-        case ')':
+        case ')': {
             if (open_.empty()) return std::string("unmatched ')'");
-            emit(open_.back() && references_ ? "())" : ")");
+            const Paren& p = parens_[open_.back()];
+            emit(p.kind == Paren::Capture && references_ ? "())" : p.hidden ? "))" : ")");
             open_.pop_back();
             return std::nullopt;
+        }
         case '|': case '*': case '+': case '?':
             emit(std::string(1, static_cast<char>(c)));
             return std::nullopt;
@@ -244,9 +317,9 @@ private:
     }
 
     std::optional<std::string> group() {
+        const uint32_t index = paren_index_++;
+        open_.push_back(index);
         if (peek() != '?') {
-            ++group_number_;
-            open_.push_back(true);
             emit("(");
             return std::nullopt;
         }
@@ -254,16 +327,13 @@ private:
             i_ += 2;
             auto name = group_name();
             if (!name) return std::string("invalid capture group name");
-            ++group_number_;
             for (const auto& [existing, number] : out_.names)
                 if (existing == *name) return std::string("duplicate capture group name");
-            out_.names.emplace_back(std::move(*name), group_number_);
-            open_.push_back(true);
+            out_.names.emplace_back(std::move(*name), parens_[index].capture);
             emit("(");
             return std::nullopt;
         }
         // (?: (?= (?! (?<= (?<! and the modifiers (?i: (?-m: ..., which ICU writes the same way.
-        open_.push_back(false);
         ++i_;
         std::string head = "(?";
         if (peek() == '<') {
@@ -274,6 +344,7 @@ private:
             head += static_cast<char>(peek());
             ++i_;
             emit(head);
+            if (parens_[index].hidden) emit("(");
             return std::nullopt;
         }
         if (head.size() == 2) {
@@ -281,6 +352,7 @@ private:
             if (peek() == ':') {
                 ++i_;
                 emit(head + ":");
+                if (parens_[index].hidden) emit("(");
                 return std::nullopt;
             }
         }
@@ -345,8 +417,8 @@ private:
         auto unit = four(i_);
         if (!unit) return U'u';
         i_ += 4;
-        // A surrogate pair written as two escapes is one character; the subject is UTF-8, which holds no
-        // lone surrogates, so pairs are joined in either mode.
+        // A surrogate pair written as two escapes is one character (without the u flag it is written out as
+        // its two code units again where it is emitted).
         if (*unit >= 0xD800 && *unit <= 0xDBFF && peek() == '\\' && peek(1) == 'u') {
             if (auto low = four(i_ + 2); low && *low >= 0xDC00 && *low <= 0xDFFF) {
                 i_ += 6;
@@ -478,6 +550,46 @@ private:
         return std::nullopt;
     }
 
+    // One character of a class: without the u flag, each of its code units.
+    void class_member(char32_t c) {
+        if (flags_.unicode || (c < 0x10000 && !is_surrogate(c))) {
+            class_text_ += hex_char(c);
+            return;
+        }
+        for (char16_t unit : units_of(c)) class_text_ += hex_char(stand_in(unit));
+    }
+
+    // A range of a class. Without the u flag its ends are code units (an astral end gives the unit next to
+    // the "-" and stands for its other unit on its own), and the surrogates in it are their stand-ins.
+    std::optional<std::string> class_range(char32_t lo, char32_t hi) {
+        if (!flags_.unicode) {
+            if (lo >= 0x10000) {
+                class_member(units_of(lo)[0]);
+                lo = units_of(lo)[1];
+            }
+            char32_t after = 0;
+            if (hi >= 0x10000) {
+                after = units_of(hi)[1];
+                hi = units_of(hi)[0];
+            }
+            if (lo > hi) return std::string("range out of order in character class");
+            auto span = [&](char32_t a, char32_t b) {
+                if (a <= b) class_text_ += hex_char(a) + "-" + hex_char(b);
+            };
+            span(lo, std::min<char32_t>(hi, 0xD7FF));
+            if (lo <= 0xDFFF && hi >= 0xD800) {
+                char32_t a = std::max<char32_t>(lo, 0xD800), b = std::min<char32_t>(hi, 0xDFFF);
+                class_text_ += hex_char(stand_in(static_cast<char16_t>(a))) + "-" + hex_char(stand_in(static_cast<char16_t>(b)));
+            }
+            span(std::max<char32_t>(lo, 0xE000), hi);
+            if (after) class_member(after);
+            return std::nullopt;
+        }
+        if (lo > hi) return std::string("range out of order in character class");
+        class_text_ += hex_char(lo) + "-" + hex_char(hi);
+        return std::nullopt;
+    }
+
     std::optional<std::string> character_class() {
         bool negated = peek() == '^';
         if (negated) ++i_;
@@ -501,36 +613,49 @@ private:
                 ClassAtom second;
                 if (auto failure = class_atom(second)) return failure;
                 if (first.character && second.character) {
-                    if (*first.character > *second.character) return std::string("range out of order in character class");
-                    class_text_ += hex_char(*first.character) + "-" + hex_char(*second.character);
+                    if (auto failure = class_range(*first.character, *second.character)) return failure;
                     continue;
                 }
                 if (flags_.unicode) return std::string("invalid character class");
                 // Annex B: a range with a class escape at either end is its parts and a literal "-".
-                if (first.character) class_text_ += hex_char(*first.character);
+                if (first.character) class_member(*first.character);
                 class_text_ += hex_char(U'-');
-                if (second.character) class_text_ += hex_char(*second.character);
+                if (second.character) class_member(*second.character);
                 continue;
             }
-            if (first.character) class_text_ += hex_char(*first.character);
+            if (first.character) class_member(*first.character);
         }
         emit(std::string("[") + (negated ? "^" : "") + class_text_ + "]");
         return std::nullopt;
     }
 
+    // A group of the pattern, found before translating.
+    struct Paren {
+        enum Kind : uint8_t { Capture, Plain, Look } kind = Plain;
+        size_t open = 0, close = 0;  // positions in the pattern
+        bool quantified = false;
+        bool holds_capture = false;  // a capturing group is nested in it
+        bool hidden = false;         // it gets a capturing group of the translation's spanning its contents
+        bool behind = false;         // a lookbehind
+        uint32_t capture = 0;        // its number in the pattern (Capture)
+        uint32_t icu = 0;            // ICU's number (Capture, or its inner group when hidden)
+        uint32_t marker = 0;         // ICU's number of its marker (Capture, when the pattern has references)
+    };
+
     RegExpFlags flags_;
     std::vector<char32_t> chars_;
     size_t i_ = 0;
-    std::vector<bool> open_;  // per open group: whether it captures
-    uint32_t group_number_ = 0;
+    std::vector<Paren> parens_;  // in the order they open
+    uint32_t paren_index_ = 0;
+    std::vector<uint32_t> open_;  // indices into parens_ of the open groups
     uint32_t group_total_ = 0;
     bool has_names_ = false;
     std::string class_text_;
     IcuPattern out_;
     std::vector<std::pair<std::string, uint32_t>> all_names_;  // every named group, ahead of the translation
     bool references_ = false;             // the pattern refers back to groups: markers are added
-    std::vector<uint32_t> icu_group_;     // ICU's number of each group, with markers
-    std::vector<uint32_t> marker_group_;  // ICU's number of each group's marker (0 for a group never closed)
+    std::vector<uint32_t> icu_group_;     // ICU's number of each capturing group
+    std::vector<uint32_t> marker_group_;  // ICU's number of each group's marker (0 for none)
 };
 
 struct UTextCloser {
@@ -606,17 +731,64 @@ Result<std::shared_ptr<const RegExp>, std::string> RegExp::compile(std::string_v
     return std::shared_ptr<const RegExp>(std::move(regexp));
 }
 
+// The subject as ICU reads it. ASCII text is read as it stands (a byte is a code unit); other text as UTF-16,
+// where ICU reads a surrogate pair as one character, as ECMAScript does under the u flag. Without it
+// ECMAScript reads every code unit on its own, so each surrogate is then replaced by a character of the
+// supplementary private use plane that stands for it alone (U+F0000 + its offset in the surrogate block),
+// two ICU units for one of the subject's, and the positions are mapped back.
 struct RegExp::Search::State {
     const RegExp* regexp = nullptr;
     std::unique_ptr<UText, UTextCloser> text;
     std::unique_ptr<icu::RegexMatcher> matcher;
+    std::u16string stand_ins;            // the subject with surrogates replaced, when they are
+    std::vector<uint64_t> surrogates;    // the subject's positions of the replaced surrogates
+    std::vector<int64_t> starts, ends;   // scratch: every ICU group's span
     bool ready = false;
+
+    int64_t to_icu(uint64_t unit) const {
+        auto before = std::lower_bound(surrogates.begin(), surrogates.end(), unit) - surrogates.begin();
+        return static_cast<int64_t>(unit) + before;
+    }
+    // ICU's positions are character boundaries: never inside a stand-in.
+    uint64_t from_icu(int64_t position) const {
+        if (surrogates.empty() || position < 0) return static_cast<uint64_t>(position);
+        // The stand-in of surrogates[j] occupies [surrogates[j] + j, surrogates[j] + j + 2).
+        size_t lo = 0, hi = surrogates.size();
+        while (lo < hi) {
+            size_t mid = (lo + hi) / 2;
+            if (static_cast<int64_t>(surrogates[mid] + mid + 2) <= position) lo = mid + 1;
+            else hi = mid;
+        }
+        return static_cast<uint64_t>(position) - lo;
+    }
 };
 
-RegExp::Search::Search(const RegExp& regexp, std::string_view subject) : state_(std::make_unique<State>()) {
+RegExp::Search::Search(const RegExp& regexp, const CodeUnits& subject) : state_(std::make_unique<State>()) {
     state_->regexp = &regexp;
     UErrorCode status = U_ZERO_ERROR;
-    state_->text.reset(utext_openUTF8(nullptr, subject.data(), static_cast<int64_t>(subject.size()), &status));
+    if (subject.ascii()) {
+        state_->text.reset(utext_openUTF8(nullptr, subject.bytes().data(), static_cast<int64_t>(subject.bytes().size()), &status));
+    } else {
+        std::u16string_view units = subject.wide();
+        if (!regexp.flags_.unicode) {
+            for (size_t i = 0; i < units.size(); ++i) {
+                const char16_t u = units[i];
+                if (u < 0xD800 || u > 0xDFFF) continue;
+                if (state_->surrogates.empty()) state_->stand_ins.assign(units.substr(0, i));
+                state_->surrogates.push_back(i);
+                const uint32_t k = u - 0xD800u;
+                state_->stand_ins += static_cast<char16_t>(0xDB80 + (k >> 10));
+                state_->stand_ins += static_cast<char16_t>(0xDC00 + (k & 0x3FF));
+                // The units up to the next surrogate, as they are.
+                size_t next = i + 1;
+                while (next < units.size() && (units[next] < 0xD800 || units[next] > 0xDFFF)) ++next;
+                state_->stand_ins += units.substr(i + 1, next - i - 1);
+                i = next - 1;
+            }
+            if (!state_->surrogates.empty()) units = state_->stand_ins;
+        }
+        state_->text.reset(utext_openUChars(nullptr, reinterpret_cast<const UChar*>(units.data()), static_cast<int64_t>(units.size()), &status));
+    }
     if (U_FAILURE(status)) return;
     state_->matcher.reset(regexp.compiled_->pattern->matcher(status));
     if (U_FAILURE(status) || !state_->matcher) return;
@@ -632,23 +804,43 @@ RegExp::Search::~Search() = default;
 
 MatchOutcome RegExp::Search::find(size_t from, RegExpMatch& out, bool anchored) {
     if (!state_->ready) return MatchOutcome::NotFound;
-    icu::RegexMatcher& m = *state_->matcher;
+    State& st = *state_;
+    icu::RegexMatcher& m = *st.matcher;
     UErrorCode status = U_ZERO_ERROR;
-    bool found = m.find(static_cast<int64_t>(from), status);
+    const int64_t icu_from = st.to_icu(from);
+    bool found = m.find(icu_from, status);
     if (status == U_REGEX_TIME_OUT || status == U_REGEX_STACK_OVERFLOW) return MatchOutcome::TooCostly;
     if (U_FAILURE(status) || !found) return MatchOutcome::NotFound;
     int64_t start = m.start64(status);
-    if (anchored && state_->regexp->flags_.sticky && start != static_cast<int64_t>(from)) return MatchOutcome::NotFound;
-    out.start = static_cast<size_t>(start);
-    out.end = static_cast<size_t>(m.end64(status));
+    if (anchored && st.regexp->flags_.sticky && start != icu_from) return MatchOutcome::NotFound;
+    out.start = st.from_icu(start);
+    out.end = st.from_icu(m.end64(status));
     out.groups.clear();
-    const std::vector<uint32_t>& icu_groups = state_->regexp->pattern_.icu_groups;
-    for (uint32_t g = 1; g <= state_->regexp->groups(); ++g) {
-        int32_t number = static_cast<int32_t>(icu_groups.empty() ? g : icu_groups[g - 1]);
-        int64_t a = m.start64(number, status);
-        int64_t b = m.end64(number, status);
-        if (U_FAILURE(status) || a < 0) out.groups.emplace_back(std::nullopt);
-        else out.groups.emplace_back(std::make_pair(static_cast<size_t>(a), static_cast<size_t>(b)));
+    const IcuPattern& pattern = st.regexp->pattern_;
+    // Every group's span, then the captures of earlier iterations cleared, outermost repeat first.
+    const uint32_t total = std::max(pattern.icu_total, pattern.groups);
+    st.starts.assign(total + 1, -1);
+    st.ends.assign(total + 1, -1);
+    for (uint32_t g = 1; g <= total; ++g) {
+        int64_t a = m.start64(static_cast<int32_t>(g), status);
+        if (U_FAILURE(status)) return MatchOutcome::NotFound;
+        if (a < 0) continue;
+        st.starts[g] = a;
+        st.ends[g] = m.end64(static_cast<int32_t>(g), status);
+    }
+    for (const IcuPattern::Repeat& repeat : pattern.repeats) {
+        // NOTE: an empty last iteration is one ICU takes where ECMAScript refuses it (an iteration past the
+        // minimum that matches nothing fails, ECMA-262 §22.2.2.3.1 step 2.b), so ECMAScript's last iteration
+        // is an earlier one, whose span is not known: the captures are then left as ICU holds them.
+        const int64_t start = st.starts[repeat.span];
+        if (start >= 0 && st.ends[repeat.span] == start) continue;
+        for (uint32_t g : repeat.inner)
+            if (start < 0 || st.starts[g] < start) st.starts[g] = -1;
+    }
+    for (uint32_t g = 1; g <= pattern.groups; ++g) {
+        const uint32_t number = pattern.icu_groups.empty() ? g : pattern.icu_groups[g - 1];
+        if (st.starts[number] < 0) out.groups.emplace_back(std::nullopt);
+        else out.groups.emplace_back(std::make_pair(st.from_icu(st.starts[number]), st.from_icu(st.ends[number])));
     }
     return U_FAILURE(status) ? MatchOutcome::NotFound : MatchOutcome::Found;
 }

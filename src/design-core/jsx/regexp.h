@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "design-core/base/result.h"
+#include "design-core/jsx/text.h"
 
 namespace design_core::jsx {
 
@@ -42,12 +43,21 @@ struct IcuPattern {
     // ICU's number for each group (1 to `groups`), when the translation added groups of its own; empty when
     // the numbers are the same.
     std::vector<uint32_t> icu_groups;
+    uint32_t icu_total = 0;  // every group ICU numbers, the translation's own included
+    // A group under a quantifier that holds capturing groups. ECMAScript clears the captures of each
+    // iteration as the next begins (ECMA-262 §22.2.2.3.1 RepeatMatcher, step 4), where ICU keeps the last
+    // capture each group made: a capture that starts before the last iteration is one ECMAScript cleared.
+    struct Repeat {
+        uint32_t span = 0;             // ICU's group spanning the last iteration
+        std::vector<uint32_t> inner;   // ICU's groups nested in it (captures and inner spans)
+    };
+    std::vector<Repeat> repeats;  // outermost first
 };
 
 // Fails with a message when the pattern is no ECMAScript pattern the translation can carry over.
 Result<IcuPattern, std::string> translate_pattern(std::string_view source, const RegExpFlags& flags);
 
-// One match: byte offsets into the subject; groups 1 to n, absent when the group took no part.
+// One match: code unit positions in the subject; groups 1 to n, absent when the group took no part.
 struct RegExpMatch {
     size_t start = 0;
     size_t end = 0;
@@ -75,12 +85,12 @@ public:
     // Matching over one subject, which must outlive the search.
     class Search {
     public:
-        Search(const RegExp& regexp, std::string_view subject);
+        Search(const RegExp& regexp, const CodeUnits& subject);
         ~Search();
         Search(const Search&) = delete;
         Search& operator=(const Search&) = delete;
-        // The leftmost match starting at byte `from` or later (only exactly at `from` when the expression is
-        // sticky and `anchored`). `from` is a character boundary no further than the subject's end.
+        // The leftmost match starting at code unit `from` or later (only exactly at `from` when the
+        // expression is sticky and `anchored`); `from` no further than the subject's end.
         MatchOutcome find(size_t from, RegExpMatch& out, bool anchored = true);
 
     private:

@@ -1,6 +1,6 @@
 // Regular expression values and the string methods that take a pattern (ECMA-262 §22.2.6, §22.1.3): exec
 // and test with lastIndex, match, matchAll, replace and replaceAll with substitutions and replacer
-// functions, split and search. Positions are counted in characters, as everywhere in the evaluator.
+// functions, split and search. Positions are counted in UTF-16 code units, as everywhere in the evaluator.
 
 #include <cmath>
 #include <limits>
@@ -13,42 +13,7 @@ namespace design_core::jsx {
 
 namespace {
 
-constexpr size_t NO_POSITION = std::string_view::npos;
 constexpr size_t MAX_COMPILED = 512;
-
-// The byte offset of character `index`; none past the end.
-size_t byte_of_character(std::string_view text, uint64_t index) {
-    size_t pos = 0;
-    for (uint64_t i = 0; i < index; ++i) {
-        if (pos >= text.size()) return NO_POSITION;
-        decode_character(text, pos);
-    }
-    return pos;
-}
-
-size_t next_character(std::string_view text, size_t pos) {
-    if (pos < text.size()) decode_character(text, pos);
-    return pos;
-}
-
-// Character positions of byte offsets asked in increasing order, counted once over the text.
-class Characters {
-public:
-    explicit Characters(std::string_view text) : text_(text) {}
-    uint64_t at(size_t byte) {
-        if (byte < byte_) byte_ = 0, count_ = 0;
-        while (byte_ < byte && byte_ < text_.size()) {
-            decode_character(text_, byte_);
-            ++count_;
-        }
-        return count_;
-    }
-
-private:
-    std::string_view text_;
-    size_t byte_ = 0;
-    uint64_t count_ = 0;
-};
 
 // A pattern source as the `source` accessor shows it: "/" and line terminators escaped outside classes, and
 // the empty pattern as "(?:)" (ECMA-262 §22.2.6.13.1).
@@ -75,16 +40,14 @@ std::string escaped_source(std::string_view raw) {
     return out;
 }
 
-std::string_view piece(std::string_view text, size_t start, size_t end) { return text.substr(start, end - start); }
-
-std::optional<std::string_view> group_text(std::string_view subject, const RegExpMatch& m, size_t g) {
+std::optional<std::string> group_text(const CodeUnits& subject, const RegExpMatch& m, size_t g) {
     if (g >= m.groups.size() || !m.groups[g]) return std::nullopt;
-    return piece(subject, m.groups[g]->first, m.groups[g]->second);
+    return subject.slice(m.groups[g]->first, m.groups[g]->second);
 }
 
 // GetSubstitution (ECMA-262 §22.1.3.19.1): the replacement template with $$, $&, $`, $', $n, $nn and
 // $<name> resolved.
-std::string substitute(std::string_view tpl, std::string_view subject, const RegExpMatch& m, const V& named) {
+std::string substitute(std::string_view tpl, const CodeUnits& subject, const RegExpMatch& m, const V& named) {
     std::string out;
     const size_t groups = m.groups.size();
     for (size_t i = 0; i < tpl.size();) {
@@ -99,13 +62,13 @@ std::string substitute(std::string_view tpl, std::string_view subject, const Reg
             out += '$';
             i += 2;
         } else if (n == '&') {
-            out += piece(subject, m.start, m.end);
+            out += subject.slice(m.start, m.end);
             i += 2;
         } else if (n == '`') {
-            out += subject.substr(0, m.start);
+            out += subject.slice(0, m.start);
             i += 2;
         } else if (n == '\'') {
-            out += subject.substr(m.end);
+            out += subject.slice(m.end, subject.size());
             i += 2;
         } else if (n >= '0' && n <= '9') {
             size_t one = static_cast<size_t>(n - '0');
@@ -168,13 +131,12 @@ V Interp::make_regexp(const V& pattern, const V& flags) {
 namespace {
 
 // A match as exec gives it: the matched text and the groups, with "index", "input" and "groups".
-V match_value(Interp& interp, const RegExp& rx, const V& subject, const RegExpMatch& m, uint64_t index) {
-    std::string_view text = subject.as_str();
+V match_value(Interp& interp, const RegExp& rx, const V& subject, const CodeUnits& units, const RegExpMatch& m) {
     std::vector<V> items;
     items.reserve(m.groups.size() + 1);
-    items.push_back(s(piece(text, m.start, m.end)));
+    items.push_back(s(units.slice(m.start, m.end)));
     for (size_t g = 0; g < m.groups.size(); ++g) {
-        auto t = group_text(text, m, g);
+        auto t = group_text(units, m, g);
         items.push_back(t ? s(*t) : V());
     }
     V groups;
@@ -185,15 +147,15 @@ V match_value(Interp& interp, const RegExp& rx, const V& subject, const RegExpMa
     }
     V result = interp.arr(std::move(items));
     if (!result.is(V::Tag::Arr)) return result;
-    result.as_arr().named = {{"index", V::num(static_cast<double>(index))}, {"input", subject}, {"groups", groups}};
+    result.as_arr().named = {{"index", V::num(static_cast<double>(m.start))}, {"input", subject}, {"groups", groups}};
     return result;
 }
 
-V named_groups(Interp& interp, const RegExp& rx, std::string_view text, const RegExpMatch& m) {
+V named_groups(Interp& interp, const RegExp& rx, const CodeUnits& units, const RegExpMatch& m) {
     if (rx.names().empty()) return V();
     std::vector<std::pair<std::string, V>> entries;
     for (const auto& [name, number] : rx.names()) {
-        auto t = group_text(text, m, number - 1);
+        auto t = group_text(units, m, number - 1);
         entries.emplace_back(name, t ? s(*t) : V());
     }
     return interp.obj(std::move(entries));
@@ -205,15 +167,15 @@ V Interp::regexp_exec(const V& regexp, const V& subject_value) {
     Native& re = regexp.as_native();
     V subject = subject_value.is(V::Tag::Str) ? subject_value : s(to_string(subject_value));
     if (!subject.is(V::Tag::Str)) return V::null();
-    const std::string& text = subject.as_str();
+    const CodeUnits units(subject.as_str());
     const RegExp* rx = compiled(re);
     const bool keeps_position = rx && (rx->flags().global || rx->flags().sticky);
-    size_t from = byte_of_character(text, keeps_position ? re.number : 0);
-    if (!rx || from == NO_POSITION || !step()) {
+    const uint64_t from = keeps_position ? re.number : 0;
+    if (!rx || from > units.size() || !step()) {
         if (keeps_position) re.number = 0;
         return V::null();
     }
-    RegExp::Search search(*rx, text);
+    RegExp::Search search(*rx, units);
     RegExpMatch m;
     MatchOutcome outcome = search.find(from, m);
     if (outcome != MatchOutcome::Found) {
@@ -221,10 +183,8 @@ V Interp::regexp_exec(const V& regexp, const V& subject_value) {
         if (keeps_position) re.number = 0;
         return V::null();
     }
-    uint64_t index = character_count(std::string_view(text).substr(0, m.start));
-    if (keeps_position)
-        re.number = static_cast<uint32_t>(index + character_count(piece(text, m.start, m.end)));
-    return match_value(*this, *rx, subject, m, index);
+    if (keeps_position) re.number = static_cast<uint32_t>(m.end);
+    return match_value(*this, *rx, subject, units, m);
 }
 
 V Interp::regexp_method(const V& regexp, std::string_view name, const std::vector<V>& arguments) {
@@ -237,15 +197,22 @@ V Interp::regexp_method(const V& regexp, std::string_view name, const std::vecto
 
 std::optional<V> Interp::pattern_method(const V& receiver, std::string_view name, const std::vector<V>& arguments) {
     if (!one_of(name, {"match", "matchAll", "replace", "replaceAll", "split", "search"})) return std::nullopt;
-    const std::string& text = receiver.as_str();
+    const CodeUnits text(receiver.as_str());
+    const uint64_t length = text.size();
     V first = arguments.empty() ? V() : arguments[0];
     V second = arguments.size() < 2 ? V() : arguments[1];
 
-    // Every match from byte `from` on (or only the first), empty matches stepping one character on;
-    // false when the run was stopped.
-    auto each_match = [&](const RegExp& rx, size_t from, bool all, auto&& visit) {
+    // Every match from `from` on (or only the first), empty matches stepping one code unit on (one character
+    // under the u flag, AdvanceStringIndex); false when the run was stopped.
+    auto advance = [&](const RegExp& rx, uint64_t at) {
+        if (rx.flags().unicode && at + 1 < length && text[at] >= 0xD800 && text[at] <= 0xDBFF &&
+            text[at + 1] >= 0xDC00 && text[at + 1] <= 0xDFFF)
+            return at + 2;
+        return at + 1;
+    };
+    auto each_match = [&](const RegExp& rx, uint64_t from, bool all, auto&& visit) {
         RegExp::Search search(rx, text);
-        for (size_t at = from; at <= text.size();) {
+        for (uint64_t at = from; at <= length;) {
             if (!step()) return false;
             RegExpMatch m;
             MatchOutcome outcome = search.find(at, m);
@@ -257,8 +224,8 @@ std::optional<V> Interp::pattern_method(const V& receiver, std::string_view name
             visit(m);
             if (!all) break;
             if (m.end == m.start) {
-                if (m.end >= text.size()) break;
-                at = next_character(text, m.end);
+                if (m.end >= length) break;
+                at = advance(rx, m.end);
             } else {
                 at = m.end;
             }
@@ -272,20 +239,19 @@ std::optional<V> Interp::pattern_method(const V& receiver, std::string_view name
         const RegExp* rx = compiled(re.as_native());
         if (name == "search") {
             if (!rx) return V::num(-1);
-            std::optional<size_t> found;
+            std::optional<uint64_t> found;
             if (!each_match(*rx, 0, false, [&](const RegExpMatch& m) { found = m.start; })) return V::num(-1);
-            return V::num(found ? static_cast<double>(character_count(std::string_view(text).substr(0, *found))) : -1);
+            return V::num(found ? static_cast<double>(*found) : -1);
         }
         if (name == "match" && (!rx || !rx->flags().global)) return regexp_exec(re, receiver);
         if (!rx) return name == "match" ? V::null() : arr({});
         // match with g starts at 0; matchAll starts where the expression's lastIndex stands.
-        size_t from = name == "match" ? 0 : byte_of_character(text, re.as_native().number);
+        const uint64_t from = name == "match" ? 0 : re.as_native().number;
         std::vector<V> out;
-        Characters chars(text);
-        if (from != NO_POSITION)
+        if (from <= length)
             each_match(*rx, from, true, [&](const RegExpMatch& m) {
-                if (name == "match") out.push_back(s(piece(text, m.start, m.end)));
-                else out.push_back(match_value(*this, *rx, receiver, m, chars.at(m.start)));
+                if (name == "match") out.push_back(s(text.slice(m.start, m.end)));
+                else out.push_back(match_value(*this, *rx, receiver, text, m));
             });
         if (name == "match") {
             re.as_native().number = 0;
@@ -302,27 +268,26 @@ std::optional<V> Interp::pattern_method(const V& receiver, std::string_view name
             if (!rx) return receiver;
             Native& re = first.as_native();
             bool all = rx->flags().global || name == "replaceAll";
-            size_t from = 0;
+            uint64_t from = 0;
             if (!all && rx->flags().sticky) {
-                from = byte_of_character(text, re.number);
-                if (from == NO_POSITION) {
+                from = re.number;
+                if (from > length) {
                     re.number = 0;
                     return receiver;
                 }
             }
             if (!each_match(*rx, from, all, [&](const RegExpMatch& m) { matches.push_back(m); })) return V();
             if (all || rx->flags().sticky) re.number = 0;
-            if (!all && rx->flags().sticky && !matches.empty())
-                re.number = static_cast<uint32_t>(character_count(std::string_view(text).substr(0, matches[0].end)));
+            if (!all && rx->flags().sticky && !matches.empty()) re.number = static_cast<uint32_t>(matches[0].end);
         } else {
-            std::string pattern = to_string(first);
-            size_t at = text.find(pattern);
-            while (at != std::string::npos) {
+            const std::string pattern_text = to_string(first);
+            const CodeUnits pattern(pattern_text);
+            for (uint64_t at = text.find(pattern, 0); at != CodeUnits::npos;) {
                 if (!step()) return V();
                 matches.push_back({at, at + pattern.size(), {}});
                 if (name == "replace") break;
-                size_t next = pattern.empty() ? next_character(text, at) : at + pattern.size();
-                if (next > text.size() || (pattern.empty() && at >= text.size())) break;
+                uint64_t next = at + std::max<uint64_t>(pattern.size(), 1);
+                if (next > length) break;
                 at = text.find(pattern, next);
             }
         }
@@ -330,31 +295,31 @@ std::optional<V> Interp::pattern_method(const V& receiver, std::string_view name
         const bool by_function = second.is(V::Tag::Fun) || second.is(V::Tag::Native);
         const std::string tpl = by_function ? std::string() : to_string(second);
         std::string out;
-        size_t previous = 0;
-        Characters chars(text);
+        uint64_t previous = 0;
         for (const RegExpMatch& m : matches) {
             if (spent()) return V();
             std::string replacement;
             V named = rx ? named_groups(*this, *rx, text, m) : V();
             if (by_function) {
-                std::vector<V> call_args{s(piece(text, m.start, m.end))};
+                std::vector<V> call_args{s(text.slice(m.start, m.end))};
                 for (size_t g = 0; g < m.groups.size(); ++g) {
                     auto t = group_text(text, m, g);
                     call_args.push_back(t ? s(*t) : V());
                 }
-                call_args.push_back(V::num(static_cast<double>(chars.at(m.start))));
+                call_args.push_back(V::num(static_cast<double>(m.start)));
                 call_args.push_back(receiver);
                 if (!named.is(V::Tag::Undefined)) call_args.push_back(named);
                 replacement = to_string(call(second, std::move(call_args), nullptr));
             } else {
                 replacement = substitute(tpl, text, m, named);
             }
-            if (!room_for(out.size() + (m.start - previous) + replacement.size())) return V();
-            out += piece(text, previous, m.start);
+            std::string before = text.slice(previous, m.start);
+            if (!room_for(out.size() + before.size() + replacement.size())) return V();
+            out += before;
             out += replacement;
             previous = m.end;
         }
-        out += std::string_view(text).substr(previous);
+        out += text.slice(previous, length);
         return s(std::move(out));
     }
 
@@ -371,44 +336,43 @@ std::optional<V> Interp::pattern_method(const V& receiver, std::string_view name
     if (limit == 0) return arr({});
     if (first.is(V::Tag::Undefined)) return arr({receiver});
     if (!is_regexp(first)) {
-        std::string sep = to_string(first);
-        if (sep.empty()) {
-            for (auto& c : characters(text)) {
-                if (full()) break;
-                out.push_back(s(std::move(c)));
-            }
+        const std::string sep_text = to_string(first);
+        const CodeUnits sep(sep_text);
+        if (sep.size() == 0) {
+            // Into code units: an astral character gives its two halves.
+            for (uint64_t i = 0; i < length && !full(); ++i) out.push_back(s(text.slice(i, i + 1)));
             return arr(std::move(out));
         }
-        std::string_view rest = text;
-        for (size_t at; (at = rest.find(sep)) != std::string_view::npos && !full(); rest.remove_prefix(at + sep.size()))
-            out.push_back(s(rest.substr(0, at)));
-        if (!full()) out.push_back(s(rest));
+        uint64_t p = 0;
+        for (uint64_t at; (at = text.find(sep, p)) != CodeUnits::npos && !full(); p = at + sep.size())
+            out.push_back(s(text.slice(p, at)));
+        if (!full()) out.push_back(s(text.slice(p, length)));
         return arr(std::move(out));
     }
     const RegExp* rx = compiled(first.as_native());
     if (!rx) return arr({receiver});
     RegExp::Search search(*rx, text);
     RegExpMatch m;
-    if (text.empty()) {
+    if (length == 0) {
         MatchOutcome outcome = search.find(0, m, false);
         if (outcome == MatchOutcome::TooCostly) budget.spend(Bound::RegExp);
         return outcome == MatchOutcome::Found && m.start == 0 ? arr({}) : arr({receiver});
     }
-    size_t p = 0;
-    for (size_t q = 0; q < text.size();) {
+    uint64_t p = 0;
+    for (uint64_t q = 0; q < length;) {
         if (!step()) break;
         MatchOutcome outcome = search.find(q, m, false);
         if (outcome == MatchOutcome::TooCostly) {
             budget.spend(Bound::RegExp);
             break;
         }
-        if (outcome == MatchOutcome::NotFound || m.start >= text.size()) break;
-        size_t e = std::min(m.end, text.size());
+        if (outcome == MatchOutcome::NotFound || m.start >= length) break;
+        uint64_t e = std::min<uint64_t>(m.end, length);
         if (e == p) {
-            q = next_character(text, m.start);
+            q = advance(*rx, m.start);
             continue;
         }
-        out.push_back(s(piece(text, p, m.start)));
+        out.push_back(s(text.slice(p, m.start)));
         if (full()) return arr(std::move(out));
         p = e;
         for (size_t g = 0; g < m.groups.size(); ++g) {
@@ -418,7 +382,7 @@ std::optional<V> Interp::pattern_method(const V& receiver, std::string_view name
         }
         q = p;
     }
-    out.push_back(s(std::string_view(text).substr(p)));
+    out.push_back(s(text.slice(p, length)));
     return arr(std::move(out));
 }
 

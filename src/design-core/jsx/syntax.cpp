@@ -223,13 +223,14 @@ int hex_digit(char c) {
     return -1;
 }
 
-// UTF-16 code units from escapes, joined into scalar values; a surrogate without its partner is U+FFFD.
+// UTF-16 code units from escapes, joined into scalar values; a surrogate without its partner is kept as a
+// lone surrogate, in the evaluator's three-byte form.
 struct Utf16Joiner {
     std::string& out;
     uint32_t high = 0;
 
     void flush() {
-        if (high != 0) append_character(out, 0xFFFD);
+        if (high != 0) append_character(out, high);
         high = 0;
     }
     void unit(uint32_t u) {
@@ -241,7 +242,7 @@ struct Utf16Joiner {
                 append_character(out, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
                 high = 0;
             } else {
-                append_character(out, 0xFFFD);
+                append_character(out, u);
             }
         } else {
             scalar(u);

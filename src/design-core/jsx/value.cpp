@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "design-core/css/value.h"
+#include "design-core/jsx/text.h"
 
 namespace design_core::jsx {
 
@@ -66,6 +67,12 @@ void release_weak(Counted* p) {
 }
 
 const std::string& V::as_str() const { return reinterpret_cast<StrData*>(p_)->text; }
+
+uint64_t string_units(const V& text) {
+    const auto& data = *static_cast<const StrData*>(text.payload());
+    if (data.units == UINT64_MAX) data.units = utf16_length(data.text);
+    return data.units;
+}
 
 bool ArrData::push(V value) {
     if (!Budget::current().charge(Budget::entry_bytes)) return false;
@@ -240,6 +247,8 @@ Heap::~Heap() {
 // ---- Construction ----
 
 V s(std::string&& text) {
+    // Halves of one character meeting in a new text make that character again, as in ECMAScript.
+    join_surrogate_halves(text);
     if (!Budget::current().charge(text.size())) return V();
     auto* data = new StrData();
     data->charged = text.size();
@@ -471,8 +480,19 @@ std::string with_thousands(double n) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
+    static const char* hex = "0123456789abcdef";
     out += '"';
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        // A lone surrogate is written as its escape, as JSON.stringify writes it (ECMA-262 §25.5.2.3).
+        if (c == '\xED' && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xA0) {
+            size_t pos = i;
+            const char32_t unit = decode_character(text, pos);
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit >> shift) & 0xF];
+            i = pos - 1;
+            continue;
+        }
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -483,7 +503,6 @@ void append_json_string(std::string& out, std::string_view text) {
         case '\t': out += "\\t"; break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
-                static const char* hex = "0123456789abcdef";
                 out += "\\u00";
                 out += hex[(c >> 4) & 0xF];
                 out += hex[c & 0xF];
@@ -690,7 +709,7 @@ V binary(Op op, const V& a, const V& b) {
     case Op::Gt:
     case Op::GtEq: {
         if (a.is(V::Tag::Str) && b.is(V::Tag::Str)) {
-            int c = a.as_str().compare(b.as_str());
+            int c = compare_code_units(a.as_str(), b.as_str());
             bool r = op == Op::Lt ? c < 0 : op == Op::LtEq ? c <= 0 : op == Op::Gt ? c > 0 : c >= 0;
             return V::boolean(r);
         }

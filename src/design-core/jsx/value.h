@@ -194,7 +194,12 @@ private:
 
 struct StrData : Counted {
     std::string text;
+    // The text's length in UTF-16 code units, reckoned on first use (equal to its size when it is ASCII).
+    mutable uint64_t units = UINT64_MAX;
 };
+
+// The length of a `Str` in UTF-16 code units.
+uint64_t string_units(const V& text);
 
 struct ArrData : Counted {
     std::vector<V> items;

@@ -36,6 +36,21 @@ TEST(JsxMethods, Numbers) {
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
 
+// A loop that reads a long text by position stays within the run's budget: the length is reckoned once
+// per text, and an ASCII text is indexed directly.
+TEST(JsxMethods, LongTextsReadByPosition) {
+    DirHost host(std::filesystem::temp_directory_path());
+    Interp interp(host, std::nullopt);
+    auto m = interp.load_source("let s = 'ab'.repeat(50000); let n = 0;"
+                                "for (let i = 0; i < s.length; i++) if (s[i] === 'b' && s.charAt(i) === s.at(i)) n++;"
+                                "let e = 'x\\u{1F600}'.repeat(20000); let u = 0;"
+                                "for (let i = 0; i < e.length; i += 997) u += e.charCodeAt(i) > 0xD7FF ? 1 : 0; [n, u, e.length]",
+                                "/snippet.tsx");
+    ASSERT_TRUE(m.ok()) << m.error();
+    EXPECT_EQ(to_json(interp.last_value), "[50000,40,60000]");
+    EXPECT_FALSE(interp.spent());
+}
+
 TEST(JsxMethods, Strings) {
     Case cases[] = {
         {"['abc'.at(-1), 'abc'.charAt(1), 'abc'.at(7), 'héllo'.at(1), 'abc'.charAt(-1)]", "[\"c\",\"b\",\"é\",\"\"]"},
@@ -56,7 +71,7 @@ TEST(JsxMethods, Strings) {
          "'abc'.endsWith('bc'), 'a'.concat(1, null)]",
          "[2,-1,true,true,true,\"a1null\"]"},
         {"['abc'.toString(), 'abc'.normalize(), 'abc'.unknown]", "[\"abc\",\"abc\"]"},
-        {"['Math'.max(1, 5), 'String'.fromCharCode(65), 'x'.length]", "[5,1]"},
+        {"['Math'.max(1, 5), 'String'.fromCharCode(65), 'x'.length]", "[5,\"A\",1]"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
@@ -125,7 +140,7 @@ TEST(JsxGlobals, Statics) {
         {"[Number.isInteger(5.0), Number.isInteger(5.5), Number.isInteger('5'), Number.parseInt(4.7)]",
          "[true,false,true,4.7]"},
         {"[JSON.stringify({a: [1, 'x']}, null, 2), Promise.resolve(3), Promise.all([1]), String.fromCharCode(65)]",
-         "[\"{\\\"a\\\":[1,\\\"x\\\"]}\",3]"},
+         "[\"{\\\"a\\\":[1,\\\"x\\\"]}\",3,\"A\"]"},
         {"const f = new Intl.NumberFormat('en'); [typeof f, f.format(3)]", "[\"function\"]"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;

@@ -71,6 +71,9 @@ TEST(JsxHtml, Elements) {
         {"const Tag = \"section\"; <Tag id=\"s\">t</Tag>", "<section id=\"s\">t</section>"},
         {"<Unknown.Thing a=\"1\"><b>kept</b></Unknown.Thing>", "<b>kept</b>"},
         {"<svg:rect width={1} />", "<svg:rect width=\"1\"></svg:rect>"},
+        // Halves of an emoji side by side make it again; a half alone is written as U+FFFD.
+        {"const e = \"\U0001F600\"; <p title={e.slice(1)}>{e.slice(0, 1)}{e.slice(1)}|{e.at(-1)}</p>",
+         "<p title=\"\xEF\xBF\xBD\">\U0001F600|\xEF\xBF\xBD</p>"},
     };
     for (const auto& c : cases) EXPECT_EQ(body_of(c.source), c.body) << c.source;
 }

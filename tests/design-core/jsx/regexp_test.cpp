@@ -77,7 +77,7 @@ TEST(JsxRegExp, GroupsAndNames) {
     EXPECT_EQ(re.names()[0], (std::pair<std::string, uint32_t>{"year", 1}));
     EXPECT_EQ(re.names()[1], (std::pair<std::string, uint32_t>{"day", 3}));
     std::string subject = "on 2026-10-24";
-    RegExp::Search search(re, subject);
+    RegExp::Search search(re, CodeUnits(subject));
     RegExpMatch m;
     ASSERT_EQ(search.find(0, m), MatchOutcome::Found);
     EXPECT_EQ(subject.substr(m.start, m.end - m.start), "2026-10-24");
@@ -85,21 +85,22 @@ TEST(JsxRegExp, GroupsAndNames) {
     EXPECT_EQ(subject.substr(m.groups[2]->first, m.groups[2]->second - m.groups[2]->first), "24");
 }
 
-// Byte offsets over UTF-8 subjects; lookbehind sees the text before a search's start.
+// Positions in UTF-16 code units (the emoji counts two); lookbehind sees the text before a search's start.
 TEST(JsxRegExp, SearchesFromAnOffset) {
-    auto compiled = RegExp::compile("(?<=é)x", "");
+    auto compiled = RegExp::compile("(?<=\u00e9)x", "");
     ASSERT_TRUE(compiled.ok());
-    std::string subject = "xéx";
+    const CodeUnits subject("x\U0001F600\u00e9x");
     RegExp::Search search(*compiled.value(), subject);
     RegExpMatch m;
     ASSERT_EQ(search.find(0, m), MatchOutcome::Found);
-    EXPECT_EQ(m.start, 3u);
-    EXPECT_EQ(search.find(4, m), MatchOutcome::NotFound);
+    EXPECT_EQ(m.start, 4u);
+    EXPECT_EQ(search.find(5, m), MatchOutcome::NotFound);
     auto sticky = RegExp::compile("x", "y");
     ASSERT_TRUE(sticky.ok());
     RegExp::Search anchored(*sticky.value(), subject);
     EXPECT_EQ(anchored.find(1, m), MatchOutcome::NotFound);
     EXPECT_EQ(anchored.find(1, m, false), MatchOutcome::Found);
+    EXPECT_EQ(m.start, 4u);
 }
 
 // A pattern that backtracks exponentially stops at the engine's time limit, winds the run down and names

@@ -52,7 +52,8 @@ TEST(JsxSyntax, StringsAreCooked) {
     } cases[] = {
         {R"(x = "\x41\101\u0042\u{1F600}")", "AAB\xF0\x9F\x98\x80"},
         {R"(x = "\uD83D\uDE00")", "\xF0\x9F\x98\x80"},
-        {R"(x = "\uD800x\uDC00")", "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+        // Lone surrogates are kept, in their three-byte form.
+        {R"(x = "\uD800x\uDC00")", "\xED\xA0\x80x\xED\xB0\x80"},
         {"x = 'a\\\nb'", "ab"},
         {R"(x = "\0\8\q\n\t")", std::string("\0" "8q\n\t", 5)},
         {R"(x = 'it\'s')", "it's"},

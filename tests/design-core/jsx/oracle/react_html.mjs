@@ -33,7 +33,8 @@ function reactMarkup(file) {
     platform: "node", external: ["react", "react/jsx-runtime", "react-dom", "lucide-react"], logLevel: "silent" });
   const module = { exports: {} };
   new Function("require", "module", "exports", built.outputFiles[0].text)(require, module, module.exports);
-  return renderToStaticMarkup(React.createElement(module.exports.default));
+  // As the page is written: in UTF-8, where a lone surrogate (half of an emoji cut by slice) becomes U+FFFD.
+  return renderToStaticMarkup(React.createElement(module.exports.default)).toWellFormed();
 }
 
 const declarations = (style) => style.split(";").map((d) => d.trim()).filter(Boolean)
