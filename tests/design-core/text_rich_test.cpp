@@ -182,6 +182,16 @@ TEST(RichLayout, LineTooNarrowBesideFloatsMovesBelowThem) {
     }
 }
 
+// In a text of no width a float narrows nothing: its lines stay where they are, as in Chromium.
+TEST(RichLayout, TextOfNoWidthKeepsItsLinesBesideFloats) {
+    const TextStyle style = base_style();
+    TextLayout layout = lay_out("aaaa bbbb", style, {segment(style, 0, 9)}, 0, {}, {{0, 30, 50, 0}});
+    ASSERT_EQ(layout.lines.size(), 2u);
+    EXPECT_EQ(layout.lines[0].top, 0);
+    EXPECT_EQ(layout.lines[1].top, 20);
+    EXPECT_EQ(layout.height, 40);
+}
+
 TEST(RichLayout, IndentOnlyOnTheFirstLine) {
     const TextStyle style = base_style(0, 20);
     TextLayout layout = lay_out("aaaa bbbb\ncccc dddd", style, {segment(style, 0, 19)}, 90);

@@ -374,6 +374,9 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
                 };
                 auto lower = [&](std::size_t i) {
                     const float top = bands.top(before + i);
+                    // A band no narrower than the line (its room is never below 0) keeps the line.
+                    const auto [left, right] = excluded(exclusions, top, lm.line_height);
+                    if (!(std::max(0.0f, max_width - left - right) < max_width)) return false;
                     const std::optional<float> below = next_band(exclusions, top, lm.line_height);
                     if (!below || !(*below > top)) return false;
                     bands.lower(before + i, *below);
