@@ -349,17 +349,22 @@ void LayoutEngine::lay_out_roots(const std::vector<NodeId>& dirty, CalcView& vie
     for (NodeId root : dirty) {
         const box_layout::NodeId platform = entries_.at(root).platform_node;
         if (!tree_.cache_is_empty(platform)) continue;
-        // A root takes its max-content width, which is then definite for what it holds, as that of a box
-        // with `width: max-content` (css-sizing-3 §3.2): percentages inside resolve against it.
+        // A root without a width of its own takes its max-content width, which is then definite for what
+        // it holds, as that of a box with `width: max-content` (css-sizing-3 §3.2): percentages inside
+        // resolve against it. NOTE: a root with a length for its width (an artboard) is not measured first:
+        // its width is definite already, and measuring a column of content costs a layout of it.
         const box_layout::Size<box_layout::AvailableSpace> max_content{box_layout::AvailableSpace::max_content(),
                                                                        box_layout::AvailableSpace::max_content()};
-        box_layout::LayoutInput measure;
-        measure.run_mode = box_layout::RunMode::ComputeSize;
-        measure.axis = box_layout::RequestedAxis::Horizontal;
-        measure.available_space = max_content;
-        const float width = view.layout_child(platform, measure, nullptr).size.width;
-        box_layout::compute_root_layout(view, platform, max_content,
-                                        {std::isfinite(width) ? std::optional<float>(width) : std::nullopt, std::nullopt});
+        std::optional<float> width;
+        if (tree_.style(platform).size.width.kind != box_layout::Dimension::Kind::Length) {
+            box_layout::LayoutInput measure;
+            measure.run_mode = box_layout::RunMode::ComputeSize;
+            measure.axis = box_layout::RequestedAxis::Horizontal;
+            measure.available_space = max_content;
+            const float measured = view.layout_child(platform, measure, nullptr).size.width;
+            if (std::isfinite(measured)) width = measured;
+        }
+        box_layout::compute_root_layout(view, platform, max_content, {width, std::nullopt});
         last_update_.roots_laid_out.push_back(root);
     }
 }
