@@ -84,10 +84,31 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
                                          std::max(0.0f, radii[1] - std::max(dr, dt)),
                                          std::max(0.0f, radii[2] - std::max(dr, db)),
                                          std::max(0.0f, radii[3] - std::max(dl, db))};
-    auto [shown_colour, shown_colour_radii] = shown(box, colour_rect, colour_radii);
     // 6. A border shows when its widest side covers a quarter of a device pixel.
     float widest = *std::max_element(box.border.begin(), box.border.end());
     bool border_visible = widest != 0 && px() * widest >= 0.25f;
+    // Under an opaque solid or double border of rounded corners the colour stops partway into the border
+    // (half its width, a sixth for a double border), so that its anti-aliased rim does not darken the
+    // border's: Chromium's background bleed avoidance, which it applies to rounded boxes only.
+    const bool rounded_corners = box.elliptical_radii || std::any_of(radii.begin(), radii.end(), [](float r) { return r > 0; });
+    bool covered = rounded_corners && border_visible && colour_rect == box.rect;
+    float share = 0.5f;
+    for (int k = 0; k < 4 && covered; ++k) {
+        covered = (paint.border_styles[k] == BorderStyle::Solid || paint.border_styles[k] == BorderStyle::Double) &&
+                  paint.border_colors[k].a >= 1 && box.border[k] > 0;
+        if (paint.border_styles[k] == BorderStyle::Double) share = 1.0f / 6;
+    }
+    std::array<float, 4> under{};
+    if (covered)
+        for (int k = 0; k < 4; ++k) under[k] = box.border[k] * share;
+    // A circular corner stays circular where the sides beside it are inset alike.
+    const bool even = under[0] == under[1] && under[1] == under[2] && under[2] == under[3];
+    Rect fill_rect = colour_rect;
+    if (covered && even && !box.elliptical_radii) {
+        fill_rect = inset(colour_rect, under);
+        for (float& r : colour_radii) r = std::max(0.0f, r - under[0]);
+    }
+    auto [shown_colour, shown_colour_radii] = shown(box, fill_rect, colour_radii);
     // 7. The layer bounds: the box, what outer shadows reach, and the text.
     Rect bounds = box.rect;
     for (const design_core::Shadow& shadow : paint.box_shadows) {
@@ -110,18 +131,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
         if (paint.background_color && paint.background_color->a > 0 && !text_clip) {
             const Color& colour = *paint.background_color;
             if (box.elliptical_radii) {
-                // Under an opaque solid border the colour stops halfway into it, so that its anti-aliased rim
-                // does not darken the border's (browsers avoid the bleed the same way).
-                std::array<float, 4> under{};
-                bool covered = colour_rect.x == box.rect.x && colour_rect.y == box.rect.y &&
-                               colour_rect.w == box.rect.w && colour_rect.h == box.rect.h && border_visible;
-                for (int k = 0; k < 4 && covered; ++k) {
-                    covered = paint.border_styles[k] == BorderStyle::Solid && paint.border_colors[k].a >= 1 &&
-                              box.border[k] > 0;
-                    under[k] = box.border[k] / 2;
-                }
                 std::array<float, 8> fill_radii = *box.elliptical_radii;
-                Rect fill_rect = colour_rect;
                 if (covered) {
                     fill_rect = inset(colour_rect, under);
                     for (int c = 0; c < 4; ++c) {

@@ -6,7 +6,8 @@
 // draws; a text cell whose ink lies best over Chromium's a few device pixels away is reported as a layout
 // difference (counted when more than half a CSS pixel) and its painting compared there. With OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and the overlay of every
 // cell over tolerance are kept there; OLVIK_PAINT_ORACLE_ONLY=FEATURE checks one feature's pages. Prints the
-// cells over tolerance, the cell whose pixels differ most and "N cells, M over tolerance"; fails when M > 0.
+// cells over tolerance, each feature's cell whose pixels differ most, the page's cell whose pixels differ most
+// of all and "N cells, M over tolerance"; fails when M > 0.
 #include <QGuiApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -47,17 +48,17 @@ struct Tolerance {
 
 const std::map<std::string, Tolerance>& tolerances() {
     static const std::map<std::string, Tolerance> table = {
-        {"solid", {0.1f, 0.005, 0.002, false}},
-        // Curved edges: Chromium's coverage of an anti-aliased rim (with its background bleed avoidance under
-        // opaque borders) and Qt's differ by more than a tenth on the rim's pixels.
-        {"curves", {0.1f, 0.015, 0.003, false}},
+        // Every page but text's: at most 1 % of the pixels differ by more than a tenth in any channel,
+        // anti-aliased edges included.
+        {"solid", {0.1f, 0.01, 0.002, false}},
+        {"curves", {0.1f, 0.01, 0.003, false}},
         {"styled", {0.1f, 0.01, 0.005, false}},
         {"dots", {0.1f, 0.0, 0.0, true}},
-        {"shadows", {0.1f, 0.02, 0.01, false}},
+        {"shadows", {0.1f, 0.01, 0.01, false}},
         {"backgrounds", {0.1f, 0.01, 0.005, false}},
-        {"content", {0.1f, 0.02, 0.01, false}},
+        {"content", {0.1f, 0.01, 0.01, false}},
         // Effect images: filters, clip paths and transforms, then blend modes and backdrop filters.
-        {"effects", {0.1f, 0.02, 0.01, false}},
+        {"effects", {0.1f, 0.01, 0.01, false}},
         {"blends", {0.1f, 0.01, 0.005, false}},
         // Glyph coverage from two rasterisers of the same outlines: by more than a tenth, at most 0.7 % of a
         // cell's pixels differ at device scale 1 (1.4 % with colour emoji), but 0.2 to 2.9 % at scale 2.
@@ -66,10 +67,7 @@ const std::map<std::string, Tolerance>& tolerances() {
     return table;
 }
 
-// Pictures scaled by two different filters differ more than sampled gradients.
 const Tolerance& tolerance_of(const std::string& feature, const std::string& cell) {
-    static const Tolerance pictures{0.1f, 0.02, 0.01, false};
-    if (feature == "backgrounds" && (cell.starts_with("png-") || cell.starts_with("jpeg-"))) return pictures;
     // Decoration lines sit and thicken by fixed fractions of the font size, where Chromium reads each font's
     // underline metrics: a line may lie a pixel away and be a fraction of one thicker.
     static const Tolerance decorations{0.25f, 0.06, 0.04, false};
@@ -252,6 +250,19 @@ int main(int argc, char** argv) {
     int over = 0, layout_offsets = 0, agreeing_known = 0;
     double worst_share = 0;  // the largest share of differing pixels of any compared cell
     std::string worst_page = "none";
+    std::map<std::string, std::pair<double, std::string>> worst_of;  // by feature: share and cell
+    // Cells judged by their sides' ink count only in their feature's figure.
+    auto record = [&](const Shot& shot, const std::string& label, double share, bool judged) {
+        auto& [feature_share, feature_cell] = worst_of[shot.feature];
+        if (share >= feature_share) {
+            feature_share = share;
+            feature_cell = judged ? label : label + " (judged by ink)";
+        }
+        if (judged && share > worst_share) {
+            worst_share = share;
+            worst_page = label;
+        }
+    };
     for (std::size_t i = 0; i < shots.size(); ++i) {
         const Shot& shot = shots[i];
         olvik::RgbaImage reference = load_png(theirs[i].get<std::string>());
@@ -266,6 +277,7 @@ int main(int argc, char** argv) {
             if (overlay.width > 0) save_png(overlay, stem + "-overlay.png");
         };
         if (tolerance.ink) {
+            record(shot, label, olvik::compare::diff(shot.ours, reference, tolerance.threshold).differing_share, false);
             std::array<double, 4> mine = side_inks(shot, shot.ours), chromium = side_inks(shot, reference);
             const bool listed = known.contains(label);
             bool differs = false;
@@ -316,11 +328,7 @@ int main(int argc, char** argv) {
             }
         }
         olvik::compare::Comparison result = olvik::compare::diff(*ours, reference, tolerance.threshold);
-        const std::string page = shot.feature + "/" + shot.page;
-        if (result.differing_share > worst_share) {
-            worst_share = result.differing_share;
-            worst_page = page + " " + shot.cell + " @" + std::to_string(int(shot.scale));
-        }
+        record(shot, label, result.differing_share, true);
         const bool listed = known.contains(label);
         if (result.differing_share > tolerance.share || result.mean_difference > tolerance.mean) {
             std::printf("%s: %.3f%% of pixels differ, mean %.5f%s\n", label.c_str(), 100 * result.differing_share,
@@ -334,6 +342,8 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(out);
     if (layout_offsets > 0) std::printf("%d text cells over half a pixel apart by their layout\n", layout_offsets);
+    for (const auto& [feature, worst] : worst_of)
+        std::printf("worst %s cell: %s, %.3f%% of pixels differ\n", feature.c_str(), worst.second.c_str(), 100 * worst.first);
     std::printf("worst cell: %s, %.3f%% of pixels differ\n", worst_page.c_str(), 100 * worst_share);
     std::printf("%zu cells, %d over tolerance\n", shots.size(), over);
     return over == 0 && agreeing_known == 0 ? 0 : 1;
