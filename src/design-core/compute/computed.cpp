@@ -295,10 +295,12 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
         paint.opacity = std::clamp(o->value, 0.0f, 1.0f);
     }
 
-    // 20. z-index, which applies to positioned boxes (CSS 2.2 §9.9.1) and to flex and grid items
-    //     (css-flexbox-1 §4.3, css-grid-2 §9.5), and object-fit.
-    if (const Int* z = d.z_index(); z && (position != Position::Static || parent.is_flex_or_grid()))
+    // 20. z-index (its computed value is as declared), which applies to positioned boxes (CSS 2.2 §9.9.1)
+    //     and to flex and grid items (css-flexbox-1 §4.3, css-grid-2 §9.5), and object-fit.
+    if (const Int* z = d.z_index()) {
         paint.z_index = z->value;
+        paint.z_index_applies = position != Position::Static || parent.is_flex_or_grid();
+    }
     if (const ObjectFit* fit = d.object_fit()) paint.object_fit = *fit;
 
     // 21. Effects.
@@ -368,7 +370,7 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     const bool contained = contain.find("layout") != std::string_view::npos ||
                            contain.find("paint") != std::string_view::npos || contain == "strict" ||
                            contain == "content";
-    paint.stacking = paint.z_index.has_value() || paint.opacity < 1 || effect || position == Position::Fixed ||
+    paint.stacking = paint.z_index_applies || paint.opacity < 1 || effect || position == Position::Fixed ||
                      position == Position::Sticky || contained;
     return out;
 }

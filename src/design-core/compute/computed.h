@@ -75,7 +75,7 @@ struct ParentContext {
 struct BoxPaint {
     std::vector<BgImage> background_images;
     std::vector<Shadow> box_shadows;
-    std::optional<std::int32_t> z_index;  // where it applies: positioned boxes, flex and grid items
+    std::optional<std::int32_t> z_index;  // as declared
     std::array<Dim, 4> radii{};  // `Px`, or as declared when the radius has a percentage part
     // The vertical radii, in the same form, when a corner is elliptical; else `radii` serve both ways.
     std::optional<std::array<Dim, 4>> vertical_radii;
@@ -90,6 +90,7 @@ struct BoxPaint {
     bool clips = false;
     bool positioned = false;
     bool out_of_flow = false;
+    bool z_index_applies = false;  // a positioned box, or a flex or grid item, with a z-index
     bool stacking = false;  // forms a stacking context
     bool visible = true;
     bool display_none = false;

@@ -12,9 +12,9 @@ PaintRole paint_role(const Computed* computed) {
     if (!computed) return role;
     role.order = computed->order;
     role.stacking = computed->paint.stacking;
-    // A z-index is held only where it applies; a stacking context without one (opacity, a transform, ...)
+    // A z-index counts only where it applies; a stacking context without one (opacity, a transform, ...)
     // paints as a positioned box of z-index 0 (css-color-4 §14.1, css-transforms-1 §3).
-    const std::int32_t z = computed->paint.z_index.value_or(0);
+    const std::int32_t z = computed->paint.z_index_applies ? computed->paint.z_index.value_or(0) : 0;
     if (z < 0) {
         role.layer = PaintLayer::Negative;
         role.z = z;
