@@ -9,12 +9,6 @@ const SIZES = {
   'ckid h Fill': [null, 180], 'ckid h Hug': [null, 22], 'ckid w Fill': [200, null], 'ckid w Hug': [34, null],
   'gkid w Fill': [100, null], 'gkid w Hug': [34, null],
 };
-// A fault of the layout engine, not of the section: a grid item's `width` or `height` of `fit-content`
-// still stretches over its grid area. Reduced: <div style="display: grid; grid-template-columns: 100px">
-// <div style="width: fit-content"><div style="width: 24px; height: 12px"></div></div></div> is 100 px
-// wide in Olvik, 24 px in Chromium. The flex case is handled (a content-sized cross size aligns to the
-// start); the grid case needs the parent's justify-items, which a node's computed layout does not see.
-const GRID_HUG = 'a grid item sized fit-content stretches over its area';
 export const LAYOUT_CASES = [];
 for (const [parent, kid] of SIZING_PARENTS) {
   for (const axis of ['w', 'h']) {
@@ -28,7 +22,6 @@ for (const [parent, kid] of SIZING_PARENTS) {
         depth: 1,
         ...(choice === 'Fixed' ? { keeps: [kid] } : {}),
         ...(size ? { size: { [kid]: size } } : {}),
-        ...(parent === 'grid' && choice === 'Hug' ? { known: GRID_HUG } : {}),
       });
     });
   }
