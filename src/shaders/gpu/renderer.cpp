@@ -39,17 +39,19 @@ bool has_extension(const char* list, std::string_view name) {
     return false;
 }
 
+}  // namespace
+
 // llvmpipe filters 8-bit textures in fixed point with 8-bit weights unless its GALLIVM_PERF names
 // no_aos_sampling; the browsers' SwiftShader filters in floating point, as llvmpipe then does. The shaders
 // sample the noise texture between texels (metaballs' ball paths, warp's bands), so the weights' rounding
-// moves whole edges: metaballs' block max 26 becomes 0.2 and warp's 30 becomes 1.1. Mesa reads the variable
-// when it makes its first screen, so this runs before the first display is initialised; a value the user
-// set is kept. NOTE: setenv is not safe against a getenv on another thread; it runs once, at the first
-// renderer.
+// moves whole edges: metaballs' block max 26 becomes 0.2 and warp's 30 becomes 1.1. A value the user set is
+// kept.
 void prefer_float_texture_filtering() {
     static std::once_flag once;
     std::call_once(once, [] { setenv("GALLIVM_PERF", "no_aos_sampling", 0); });
 }
+
+namespace {
 
 std::string egl_error() {
     const EGLint e = eglGetError();
