@@ -27,7 +27,6 @@
 #include "app/text/svg_fonts.h"
 #include "design-mcp/bridge.h"
 #include "images/svg.h"
-#include "shaders/gpu/renderer.h"
 
 namespace {
 
@@ -148,8 +147,6 @@ int program(int argc, char** argv, start::Args args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before any thread starts: it sets the environment.
-    ::shaders::gpu::prefer_float_texture_filtering();
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     if (!arguments.empty() && arguments.front() == "--version") {
         std::printf("olvik %.*s\n", int(version().size()), version().data());

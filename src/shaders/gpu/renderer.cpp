@@ -39,19 +39,13 @@ bool has_extension(const char* list, std::string_view name) {
     return false;
 }
 
-}  // namespace
-
 // llvmpipe filters 8-bit textures in fixed point with 8-bit weights unless its GALLIVM_PERF names
 // no_aos_sampling; the browsers' SwiftShader filters in floating point, as llvmpipe then does. The shaders
 // sample the noise texture between texels (metaballs' ball paths, warp's bands), so the weights' rounding
 // moves whole edges: metaballs' block max 26 becomes 0.2 and warp's 30 becomes 1.1. A value the user set is
-// kept.
-void prefer_float_texture_filtering() {
-    static std::once_flag once;
-    std::call_once(once, [] { setenv("GALLIVM_PERF", "no_aos_sampling", 0); });
-}
-
-namespace {
+// kept. Mesa reads the variable when it makes its first screen. It is set while the program starts, before
+// any thread runs: setenv on a renderer's thread races the other threads' getenv and corrupts the heap.
+[[maybe_unused]] const bool float_texture_filtering = setenv("GALLIVM_PERF", "no_aos_sampling", 0) == 0;
 
 std::string egl_error() {
     const EGLint e = eglGetError();
@@ -521,7 +515,6 @@ struct Renderer::State {
 };
 
 Result<std::unique_ptr<Renderer>> Renderer::create(FragmentSources sources) {
-    prefer_float_texture_filtering();
     auto s = std::make_unique<State>();
     s->sources = std::move(sources);
     // EGL 1.5 §3.2; EGL_MESA_platform_surfaceless, then EGL_EXT_platform_device, then the default display.

@@ -63,11 +63,6 @@ std::vector<ImageData> mip_chain(const ImageData& image, bool mipmapped);
 // The package's noise texture, decoded.
 const ImageData& noise_image();
 
-// Asks llvmpipe to filter textures in floating point, as the browsers' SwiftShader does. The setting is an
-// environment variable Mesa reads when it makes its first screen: a program with threads calls this first
-// thing in main, before any thread reads the environment; the first renderer calls it too, once.
-void prefer_float_texture_filtering();
-
 // Where a renderer takes each shader's fragment source from; the embedded sources unless a test says.
 using FragmentSources = std::function<std::optional<std::string_view>(std::string_view id)>;
 
