@@ -39,14 +39,6 @@ bool has_extension(const char* list, std::string_view name) {
     return false;
 }
 
-// llvmpipe filters 8-bit textures in fixed point with 8-bit weights unless its GALLIVM_PERF names
-// no_aos_sampling; the browsers' SwiftShader filters in floating point, as llvmpipe then does. The shaders
-// sample the noise texture between texels (metaballs' ball paths, warp's bands), so the weights' rounding
-// moves whole edges: metaballs' block max 26 becomes 0.2 and warp's 30 becomes 1.1. A value the user set is
-// kept. Mesa reads the variable when it makes its first screen. It is set while the program starts, before
-// any thread runs: setenv on a renderer's thread races the other threads' getenv and corrupts the heap.
-[[maybe_unused]] const bool float_texture_filtering = setenv("GALLIVM_PERF", "no_aos_sampling", 0) == 0;
-
 std::string egl_error() {
     const EGLint e = eglGetError();
     char buffer[32];
