@@ -111,8 +111,12 @@ TEST(JsxEval, EveryBoundNamesItself) {
         {"let n = 0; for (let i = 0; i < 100000; i++) n++; let m = 0; while (m < 100000) m++; [n, m]", Bound::None,
          nullptr},
     };
+    // The other bounds are met long before the time limit, however slow the build; a sanitized one takes
+    // over 30 seconds for twenty million steps.
+    Limits untimed;
+    untimed.deadline = std::chrono::hours(1);
     for (const Case& c : cases) {
-        Snippet run;
+        Snippet run(untimed);
         run.json(c.source);
         EXPECT_EQ(run.interp.budget.stopped(), c.bound) << c.source;
         auto message = stopped_message(run.interp.budget.stopped(), run.interp.limits);
