@@ -81,6 +81,23 @@ TEST(Glsl, GivesEveryProgramABlockAndOnlyHighPrecision) {
     }
 }
 
+// Filtered samplers read through the stage's own filter, in calls on the uniform and, where every sampler of
+// the source is filtered, in the source's functions that take a sampler; the others stay texture() calls.
+TEST(Glsl, FilteredSamplersReadThroughTheStagesOwnFilter) {
+    const std::string source = "#version 300 es\nuniform sampler2D a;\nuniform sampler2D b;\nout vec4 fragColor;\n"
+                               "vec4 f(sampler2D t) { return texture(t, vec2(0.5)); }\n"
+                               "void main() { fragColor = texture(a, vec2(0.)) + texture( b , vec2(1.)) + f(a); }\n";
+    const std::vector<std::string> only_a{"a"}, both{"a", "b"};
+    const std::string one = program(source, only_a).fragment;
+    EXPECT_NE(one.find("olvik_filtered_texture(a, vec2(0.))"), std::string::npos);
+    EXPECT_NE(one.find("texture( b , vec2(1.))"), std::string::npos);
+    EXPECT_NE(one.find("return texture(t, vec2(0.5))"), std::string::npos);
+    const std::string all = program(source, both).fragment;
+    EXPECT_EQ(all.find(" texture("), std::string::npos);
+    EXPECT_NE(all.find("return olvik_filtered_texture(t, vec2(0.5))"), std::string::npos);
+    EXPECT_EQ(program(source).fragment.find("olvik_filtered_texture"), std::string::npos);
+}
+
 TEST(Glsl, ReadsUniformDeclarations) {
     const auto list = uniforms("uniform float a;\n  uniform mediump vec4 b[ 5 ];\nuniform sampler2D c; // x\nfloat uniform_d;\n");
     ASSERT_EQ(list.size(), 3u);

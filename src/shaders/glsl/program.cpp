@@ -1,5 +1,6 @@
 #include "shaders/glsl/program.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "shaders/check.h"
@@ -111,6 +112,41 @@ std::string derivative_functions() {
     return out + "#define dFdx(v) olvik_dFdx(v)\n#define dFdy(v) olvik_dFdy(v)\n#define fwidth(v) olvik_fwidth(v)\n";
 }
 
+// The textures are 8-bit and the sources sample them between their texels (the noise texture above all),
+// where the precision of the filtering weights is left to the implementation (OpenGL ES 3.0 §3.8.10):
+// llvmpipe weighs with 8-bit fixed point, the browsers' SwiftShader in floating point, and the edges the
+// sources draw by thresholding the noise move with the weights. The fragment stage filters a texture without
+// mipmaps itself, in floating point: linear filtering of the base level with its edges clamped, as the
+// sampler it is bound with. (With mipmaps the level comes from derivatives, which the sources take in
+// non-uniform control flow: those stay the device's.)
+constexpr std::string_view FILTERED_TEXTURE =
+    "vec4 olvik_filtered_texture(sampler2D s, vec2 uv) {\n"
+    "    ivec2 size = textureSize(s, 0);\n"
+    "    vec2 p = uv * vec2(size) - 0.5;\n"
+    "    vec2 f = p - floor(p);\n"
+    "    ivec2 i = ivec2(floor(p));\n"
+    "    ivec2 lo = clamp(i, ivec2(0), size - 1);\n"
+    "    ivec2 hi = clamp(i + 1, ivec2(0), size - 1);\n"
+    "    vec4 top = mix(texelFetch(s, lo, 0), texelFetch(s, ivec2(hi.x, lo.y), 0), f.x);\n"
+    "    vec4 bottom = mix(texelFetch(s, ivec2(lo.x, hi.y), 0), texelFetch(s, hi, 0), f.x);\n"
+    "    return mix(top, bottom, f.y);\n"
+    "}\n";
+// The texture() calls on the samplers of `names` read through `function`; where the source has no other
+// samplers, every call does (the sources pass samplers to functions of their own).
+std::string filter_samplers(std::string text, std::span<const std::string> names, std::span<const std::string> all,
+                            std::string_view function) {
+    if (names.empty()) return text;
+    const bool every = std::all_of(all.begin(), all.end(), [&](const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    });
+    if (every) return Regex("\\btexture\\s*\\(").replace(text, std::string(function) + "(");
+    for (const std::string& name : names) {
+        const Regex call("\\btexture\\s*\\(\\s*" + Regex::escape(name) + "\\s*,");
+        text = call.replace(text, std::string(function) + "(" + name + ",");
+    }
+    return text;
+}
+
 std::string replace_first(std::string text, std::string_view from, std::string_view to) {
     if (const auto at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
     return text;
@@ -171,7 +207,7 @@ std::vector<Declaration> uniforms(std::string_view source) {
     return out;
 }
 
-Program program(std::string_view fragment_source) {
+Program program(std::string_view fragment_source, std::span<const std::string> filtered) {
     // 1. The vertex source's uniforms first, then the fragment's; the first declaration of a name wins.
     std::vector<Declaration> list = uniforms(vertex_source());
     for (Declaration& d : uniforms(fragment_source)) {
@@ -223,14 +259,21 @@ Program program(std::string_view fragment_source) {
     p.vertex = base(vertex_source(), header);
     const std::string built_ins = std::string(CLAMP) + std::string(POW) + smoothstep_functions() + geometric_functions() +
                                   mix_functions() + derivative_functions();
-    p.fragment = base(fragment_source, std::string(PRECISION) + block + samplers + defines + built_ins);
+    std::vector<std::string> plain;
+    for (const std::string& name : filtered) {
+        if (std::find(p.samplers.begin(), p.samplers.end(), name) != p.samplers.end()) plain.push_back(name);
+    }
+    const std::string text = filter_samplers(std::string(fragment_source), plain, p.samplers, "olvik_filtered_texture");
+    const std::string_view functions = plain.empty() ? "" : FILTERED_TEXTURE;
+    p.fragment = base(text, std::string(PRECISION) + block + samplers + defines + built_ins + std::string(functions));
     return p;
 }
 
-std::shared_ptr<const Program> program_for(std::string_view shader_fragment_source, RenderMode mode) {
+std::shared_ptr<const Program> program_for(std::string_view shader_fragment_source, RenderMode mode,
+                                           std::span<const std::string> filtered) {
     std::string source(shader_fragment_source);
     if (mode == RenderMode::StraightWithOpacity) source += "\nuniform float u_olvik_opacity;\n";
-    Program p = program(source);
+    Program p = program(source, filtered);
     if (mode != RenderMode::Premultiplied) {
         p.fragment = replace_first(std::move(p.fragment), "void main()", "void olvik_shader_main()") + wrapper(mode);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,10 +42,12 @@ struct Declaration {
 
 // The uniform declarations of a source, in order.
 std::vector<Declaration> uniforms(std::string_view source);
-// The program of the package's vertex source and `fragment_source`.
-Program program(std::string_view fragment_source);
+// The program of the package's vertex source and `fragment_source`. The samplers of `filtered` (those
+// without mipmaps) are filtered by the fragment stage itself.
+Program program(std::string_view fragment_source, std::span<const std::string> filtered = {});
 // The program a render mode draws `shader_fragment_source` with: the opacity uniform added for
 // StraightWithOpacity, and for both straight modes the wrapper main that un-premultiplies the output.
-std::shared_ptr<const Program> program_for(std::string_view shader_fragment_source, RenderMode mode);
+std::shared_ptr<const Program> program_for(std::string_view shader_fragment_source, RenderMode mode,
+                                           std::span<const std::string> filtered = {});
 
 }  // namespace shaders::glsl

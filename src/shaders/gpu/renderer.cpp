@@ -244,7 +244,15 @@ struct Renderer::State {
             pipelines.erase(it);
             return err("no shader " + shader.id);
         }
-        auto layout = glsl::program_for(*source, mode);
+        // Textures without mipmaps are filtered by the fragment stage itself, with the browsers' weights.
+        std::vector<std::string> filtered;
+        for (const UniformRule& rule : shader.uniforms) {
+            if (rule.kind != RuleKind::Noise && rule.kind != RuleKind::Image) continue;
+            if (std::find(shader.mipmaps.begin(), shader.mipmaps.end(), rule.uniform) == shader.mipmaps.end()) {
+                filtered.push_back(rule.uniform);
+            }
+        }
+        auto layout = glsl::program_for(*source, mode, filtered);
         const auto compile = [](GLenum stage, const std::string& text, std::string& log) {
             const GLuint s = glCreateShader(stage);
             const char* data = text.c_str();

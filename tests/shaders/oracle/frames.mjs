@@ -15,16 +15,12 @@ const { catalog, vertexSource, recordedJob, frameLine } = await frameSetup(drive
 
 // Frames that need more than the tolerances, with the cause where it is known. Their figures are printed on
 // every run; a listed frame that comes within the tolerances is reported so the entry can go.
-const FILTERING =
-  "llvmpipe filters 8-bit textures with 8-bit fixed-point weights and SwiftShader in floating point; the noise texture is sampled between texels, so edges move; with texelFetch on both sides, or llvmpipe's float filtering (GALLIVM_PERF=no_aos_sampling), the frames agree (metaballs block max 0.3, warp 1.1), but that setting corrupts the heap of a program whose threads paint while the shaders thread renders (measured: 2 of 6 runs of the long canvas animation abort), so it is not used";
+const MIPMAPS =
+  "the picture is mipmapped: llvmpipe filters 8-bit textures with 8-bit fixed-point weights and SwiftShader in floating point, and the fragment stage filters only textures without mipmaps itself; filtering between mipmap levels as well (the level from the coarse derivatives) made heatmap/Default and lens-distortion/Duotone agree but moved fluted-glass (mean 13.8), paper-texture and water further, as the sources sample in non-uniform control flow, where derivatives are undefined";
 const LISTED = {
-  'metaballs': FILTERING,
-  'warp': FILTERING,
-  'voronoi/Lights': FILTERING,
-  'pulsing-border/Circle': FILTERING,
-  'fluted-glass/Folds': FILTERING,
-  'heatmap/Default': FILTERING,
-  'lens-distortion/Duotone': FILTERING,
+  'fluted-glass/Folds': MIPMAPS,
+  'heatmap/Default': MIPMAPS,
+  'lens-distortion/Duotone': MIPMAPS,
   'heatmap/Sepia': 'the grain is fract(sin(dot(uv, vec2(12.9898, 78.233))) * 43758.5453) times .27 of the heat (noise .75): sin differs in its last bits between llvmpipe and SwiftShader (each its own approximation), and the product turns them into another grain per pixel; with the grain set to 0 on both sides the frames agree (mean 0.74, block max 3.1)',
   'dithering/Bugs': 'one 9 x 9 dot flips: there the shape pow(abs(sin(x) * cos(y)), 6.) lies on the dither threshold, and sin and cos differ in their last bits between llvmpipe and SwiftShader (each its own approximation); with both replaced by fract ramps on both sides the frame agrees exactly',
   'pulsing-border/Northern lights': 'the spots move by sin and cos of t = 1.2 * (time + 109), whose last bits differ between llvmpipe and SwiftShader at such arguments; without the 109 s offset on both sides the frame at 1000 ms agrees (block max 0.2)',
