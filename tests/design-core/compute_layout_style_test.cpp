@@ -177,6 +177,9 @@ TEST(LayoutStyle, FlexStretchCorrection) {
     EXPECT_EQ(Child("display: grid", "width: fit-content; justify-self: center").node.layout.justify_self,
               bl::JustifySelf::Center);
     EXPECT_FALSE(Child("display: grid", "width: 50px").node.layout.justify_self);
+    EXPECT_FALSE(Child("display: grid; justify-items: center", "width: fit-content").node.layout.justify_self);
+    EXPECT_EQ(Child("display: grid; justify-items: stretch", "width: max-content").node.layout.justify_self,
+              bl::JustifySelf::Start);
     EXPECT_FALSE(Child("display: flex", "width: fit-content").node.layout.justify_self);
 }
 

@@ -203,7 +203,7 @@ Inherited Inherited::initial(std::string_view default_family) {
 }
 
 ParentContext ParentContext::of(const Computed& parent) {
-    return ParentContext{parent.text, parent.align_items, parent.display, parent.flex_direction};
+    return ParentContext{parent.text, parent.align_items, parent.display, parent.flex_direction, parent.justify_items};
 }
 
 bool ParentContext::is_flex_or_grid() const {
@@ -324,7 +324,7 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     ToLayoutStyle convert(ctx);
     convert.fill_box_style(LayoutFacts{d, node.kind, element, display, position, side != FloatSide::None,
                                        paint.border_widths, parent.display, parent.align_items,
-                                       parent.flex_direction},
+                                       parent.flex_direction, parent.justify_items},
                            out.layout);
     if (!convert.calcs.empty()) out.calcs = Shared<LayoutCalcs>::make(std::move(convert.calcs));
 
@@ -359,6 +359,7 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     if (const Align* a = d.justify_content()) out.justify_content = *a;
     if (const Align* a = d.align_items()) out.align_items = *a;
     if (const Align* a = d.align_content()) out.align_content = *a;
+    if (const Align* a = d.justify_items()) out.justify_items = *a;
 
     // 29. A stacking context forms where a z-index applies, below opacity 1 (css-color-4 §14.1), under a
     //     transform (css-transforms-1 §3), a filter, backdrop filter, clip path or blend mode

@@ -62,6 +62,7 @@ struct ParentContext {
     Align align_items = Align::Normal;
     Display display = Display::Block;
     FlexDirection flex_direction = FlexDirection::Row;
+    Align justify_items = Align::Normal;
 
     static ParentContext root(const TextStyle& initial) { return ParentContext{initial}; }
     // The context a node's computed style gives its children.
@@ -118,6 +119,7 @@ struct Computed {
     Align justify_content = Align::Normal;
     Align align_items = Align::Normal;
     Align align_content = Align::Normal;
+    Align justify_items = Align::Normal;
 };
 
 // The node as computed style sees it: its tag (empty for a text node), what its content is and its

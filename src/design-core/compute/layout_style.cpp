@@ -402,13 +402,14 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
         if (is_content_keyword(row ? height : width)) s.align_self = bl::AlignSelf::FlexStart;
     }
     //     css-grid-2 §11.3 likewise stretches a grid item's automatic sizes only: a content-sized one is
-    //     kept by aligning the item to the start of its area, where it takes its fit-content size.
+    //     kept by aligning the item to the start of its area, where it takes its fit-content size; the
+    //     grid's other justify-items values align it themselves.
     //     FIXME: min-content and max-content take that fit-content size too (a max-content item wider
-    //     than its track wraps in it), and the parent's justify-items is not known here: an item with a
-    //     content-sized width is aligned to the start whatever the grid's justify-items says.
+    //     than its track wraps in it).
     bool parent_grid = n.parent_display == Display::Grid || n.parent_display == Display::InlineGrid;
+    bool justify_stretching = n.parent_justify_items == Align::Normal || n.parent_justify_items == Align::Stretch;
     if (parent_grid && !out_of_flow) {
-        if (!s.justify_self && is_content_keyword(width)) s.justify_self = bl::JustifySelf::Start;
+        if (!s.justify_self && justify_stretching && is_content_keyword(width)) s.justify_self = bl::JustifySelf::Start;
         if (!s.align_self && stretching && is_content_keyword(height)) s.align_self = bl::AlignSelf::Start;
     }
 }

@@ -110,6 +110,7 @@ struct LayoutFacts {
     Display parent_display = Display::Block;
     Align parent_align_items = Align::Normal;
     FlexDirection parent_flex_direction = FlexDirection::Row;
+    Align parent_justify_items = Align::Normal;
 };
 
 // The converter of one node's computation: the calc records made so far and the node's lengths.

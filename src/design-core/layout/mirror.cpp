@@ -31,7 +31,8 @@ Leaf* leaf_of(box_layout::Tree& tree, box_layout::NodeId node) {
 }
 
 ParentKey ParentKey::of(const Computed& parent) {
-    return ParentKey{Inherited(parent.text), parent.flex_direction, parent.display, parent.align_items};
+    return ParentKey{Inherited(parent.text), parent.flex_direction, parent.display, parent.align_items,
+                     parent.justify_items};
 }
 
 ParentKey ParentKey::root(std::string_view default_family) {
@@ -39,7 +40,7 @@ ParentKey ParentKey::root(std::string_view default_family) {
 }
 
 ParentContext ParentKey::context() const {
-    return ParentContext{inherited, parent_align_items, parent_display, parent_direction};
+    return ParentContext{inherited, parent_align_items, parent_display, parent_direction, parent_justify_items};
 }
 
 namespace {

@@ -73,6 +73,7 @@ struct ParentKey {
     FlexDirection parent_direction = FlexDirection::Row;
     Display parent_display = Display::Block;
     Align parent_align_items = Align::Normal;
+    Align parent_justify_items = Align::Normal;
 
     // The key a node's computed style gives its children.
     static ParentKey of(const Computed& parent);
