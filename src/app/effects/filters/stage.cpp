@@ -34,6 +34,14 @@ std::optional<Affine> inverse(const Affine& t) {
                   float((double(t.b) * t.e - double(t.a) * t.f) / det)};
 }
 
+// The rectangle grown to whole pixels of `scale`: a transformed node's output lands on the device grid,
+// where the painter draws it one to one, instead of being moved by up to half a pixel to get there.
+Rect on_pixel_grid(Rect r, float scale) {
+    const double x0 = std::floor(double(r.x) * scale) / scale, y0 = std::floor(double(r.y) * scale) / scale;
+    const double x1 = std::ceil((double(r.x) + r.w) * scale) / scale, y1 = std::ceil((double(r.y) + r.h) * scale) / scale;
+    return Rect{float(x0), float(y0), float(x1 - x0), float(y1 - y0)};
+}
+
 // A premultiplied pixel as straight RGBA8: colour ÷ alpha clamped, both rounded halves away from zero.
 // round(x) with halves away from zero for x ≤ 255 (0 below 0 and for NaN): x + 0.5 is exact in double, so
 // truncating it is the rounded value, without a call into the maths library per channel.
@@ -407,7 +415,7 @@ Rgba blend_over(BlendMode mode, const Rgba& source, const Rgba& backdrop) {
 design_core::Result<EffectOutput, std::string> run_effect_stage(EffectJob job) {
     // 1. The output rectangle: the region, or its bounds after the node's transform.
     std::optional<Affine> t = own_transform(job.box);
-    Rect out_rect = t ? t->map_rect(job.region) : job.region;
+    Rect out_rect = t ? on_pixel_grid(t->map_rect(job.region), job.scale) : job.region;
     // 2. A non-finite rectangle or scale is refused.
     if (!std::isfinite(out_rect.w) || !std::isfinite(out_rect.h) || !std::isfinite(out_rect.x) ||
         !std::isfinite(out_rect.y) || !std::isfinite(job.scale) || !(job.scale > 0)) {

@@ -77,14 +77,19 @@ TEST(EffectStage, SimplePathOpacityAndTransforms) {
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(std::vector<std::uint8_t>(pixel(out.value().picture, 1, 1), pixel(out.value().picture, 1, 1) + 4),
               (std::vector<std::uint8_t>{200, 100, 50, 128}));
-    // Rotated by 45°: the bounding box, transparent corners, an opaque centre.
-    EffectJob turned = job_over({0, 0, 20, 20}, {0, 0, 255, 255});
-    turned.box.transform = Affine::translate(10, 10) * Affine::rotate(float(M_PI / 4)) * Affine::translate(-10, -10);
-    out = run_effect_stage(turned);
-    ASSERT_TRUE(out.ok());
-    EXPECT_NEAR(out.value().rect.w, 20 * std::sqrt(2.0f), 0.01f);
-    EXPECT_EQ(pixel(out.value().picture, 0, 0)[3], 0);
-    EXPECT_EQ(pixel(out.value().picture, out.value().picture.width / 2, out.value().picture.height / 2)[3], 255);
+    // Rotated by 45°: the bounding box grown to whole pixels of the scale (10 ± 10√2 at scale 1 and 2), so
+    // that the picture lands one to one on the device grid; transparent corners, an opaque centre.
+    for (float scale : {1.0f, 2.0f}) {
+        EffectJob turned = job_over({0, 0, 20, 20}, {0, 0, 255, 255}, scale);
+        turned.box.transform = Affine::translate(10, 10) * Affine::rotate(float(M_PI / 4)) * Affine::translate(-10, -10);
+        out = run_effect_stage(turned);
+        ASSERT_TRUE(out.ok());
+        const Rect expected = scale == 1 ? Rect{-5, -5, 30, 30} : Rect{-4.5f, -4.5f, 29, 29};
+        EXPECT_EQ(out.value().rect, expected) << scale;
+        EXPECT_EQ(out.value().picture.width, std::uint32_t(expected.w * scale)) << scale;
+        EXPECT_EQ(pixel(out.value().picture, 0, 0)[3], 0);
+        EXPECT_EQ(pixel(out.value().picture, out.value().picture.width / 2, out.value().picture.height / 2)[3], 255);
+    }
     // A singular transform leaves one transparent pixel.
     EffectJob flat = job_over({0, 0, 20, 20}, {0, 0, 255, 255});
     flat.box.transform = Affine::scale(0, 1);
