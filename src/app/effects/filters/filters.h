@@ -70,6 +70,11 @@ public:
     ClipShape(const design_core::ClipPath& clip, design_core::Rect box);
     bool contains(design_core::Point point) const;
 
+    // The coverage of each pixel of a `width` × `height` grid (row by row) whose top left lies at `origin`
+    // in document units, `scale` pixels per unit. Circles and ellipses are cut into chords as a browser's
+    // rasteriser cuts an oval and covered by area; the other shapes take clip_coverage's four samples.
+    std::vector<float> mask(design_core::Point origin, float scale, std::uint32_t width, std::uint32_t height) const;
+
 private:
     enum class Kind : std::uint8_t { Inset, Circle, Ellipse, Polygon, Everything, Nothing };
     Kind kind_ = Kind::Everything;
@@ -99,9 +104,7 @@ struct RgbaView {
 struct SimpleSampler {
     RgbaView render;
     float opacity = 1;
-    const ClipShape* clip = nullptr;  // laid on the node's border box
-    design_core::Point origin;        // the render's top left, document units
-    float scale = 1;
+    std::span<const float> clip;  // the clip path's mask over the render's pixels; empty: none
 
     // The premultiplied pixel, or nothing outside the render.
     std::optional<Rgba> operator()(std::int64_t column, std::int64_t row) const;

@@ -232,11 +232,12 @@ design_core::Result<EffectOutput, std::string> simple_path(const EffectJob& job,
     SimpleSampler sample;
     sample.render = RgbaView{job.node.pixels, job.node.width, job.node.height};
     sample.opacity = job.opacity;
-    std::optional<ClipShape> clip;
-    if (job.effects && job.effects->clip_path) clip.emplace(*job.effects->clip_path, job.box.rect);
-    sample.clip = clip ? &*clip : nullptr;
-    sample.origin = {job.region.x, job.region.y};
-    sample.scale = job.scale;
+    std::vector<float> clip;
+    if (job.effects && job.effects->clip_path) {
+        clip = ClipShape(*job.effects->clip_path, job.box.rect)
+                   .mask({job.region.x, job.region.y}, job.scale, job.node.width, job.node.height);
+    }
+    sample.clip = clip;
     auto write = [&](std::uint32_t i, std::uint32_t j, Rgba v) {
         write_straight(&out.picture.pixels[(std::size_t(j) * ow + i) * 4], v);
     };
@@ -283,13 +284,11 @@ void text_shadows(const EffectJob& job, Canvas& node) {
 }
 
 void clip_path_coverage(const EffectJob& job, Canvas& canvas) {
-    const ClipShape clip(*job.effects->clip_path, job.box.rect);
-    for (std::uint32_t j = 0; j < canvas.height; ++j) {
-        for (std::uint32_t i = 0; i < canvas.width; ++i) {
-            float coverage = clip_coverage(clip, {job.region.x, job.region.y}, job.scale, i, j);
-            if (coverage < 1) {
-                for (float& c : canvas.at(i, j)) c *= coverage;
-            }
+    const std::vector<float> mask = ClipShape(*job.effects->clip_path, job.box.rect)
+                                        .mask({job.region.x, job.region.y}, job.scale, canvas.width, canvas.height);
+    for (std::size_t p = 0; p < canvas.pixels.size(); ++p) {
+        if (mask[p] < 1) {
+            for (float& c : canvas.pixels[p]) c *= mask[p];
         }
     }
 }
