@@ -44,6 +44,9 @@ void apply_filter(Canvas& canvas, const design_core::Filter& filter, const Rgba&
 
 // Gaussian blur with standard deviation `sigma` in pixels; nothing below 0.5.
 void blur(Canvas& canvas, float sigma);
+// The same blur reading beyond the picture's edges as if it were mirrored there, edge pixels repeated
+// (filter-effects-1 edgeMode="mirror", as a backdrop filter's blur reads the backdrop).
+void blur_mirrored(Canvas& canvas, float sigma);
 
 // Where an even box's window sits: one pixel further back than forward, or the other way round. An odd
 // box is centred either way.

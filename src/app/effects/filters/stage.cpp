@@ -297,21 +297,49 @@ void clip_path_coverage(const EffectJob& job, Canvas& canvas) {
 // positions into the node's own space (the border box test of backdrop filters).
 void composite_backdrop(const EffectJob& job, Canvas& canvas, Rect out_rect, const std::optional<Affine>& back) {
     const PlacedPicture& b = *job.backdrop;
-    Canvas backdrop = Canvas::from_image(b.picture.pixels, b.picture.width, b.picture.height);
-    for (const design_core::Filter& f : job.effects->backdrop_filters) apply_filter(backdrop, f, job.color, job.scale);
     const float s = job.scale;
-    auto ox = std::int64_t(std::round(double(out_rect.x - b.rect.x) * s));
-    auto oy = std::int64_t(std::round(double(out_rect.y - b.rect.y) * s));
     const BlendMode mode = job.effects->blend_mode;
     const bool filtered = !job.effects->backdrop_filters.empty();
+    const Canvas backdrop = Canvas::from_image(b.picture.pixels, b.picture.width, b.picture.height);
+    // filter-effects-2 §3: the backdrop a filter sees is clipped to the node's border box (here the bounds
+    // of its transformed box, from backdrop pixel (x0, y0) on), and its blurs read beyond that edge by
+    // mirroring (§2.1). Outside it the node blends with the backdrop as it is.
+    Canvas seen;
+    std::int64_t x0 = 0, y0 = 0;
+    if (filtered) {
+        const Rect box = back ? job.box.transform->map_rect(job.box.rect) : job.box.rect;
+        auto at = [&](float v, float origin, std::uint32_t n) {
+            return std::clamp<std::int64_t>(std::int64_t(std::round(double(v - origin) * s)), 0, n);
+        };
+        x0 = at(box.x, b.rect.x, backdrop.width);
+        y0 = at(box.y, b.rect.y, backdrop.height);
+        const std::int64_t x1 = std::max(x0, at(box.x + box.w, b.rect.x, backdrop.width));
+        const std::int64_t y1 = std::max(y0, at(box.y + box.h, b.rect.y, backdrop.height));
+        seen = Canvas::blank(std::uint32_t(x1 - x0), std::uint32_t(y1 - y0));
+        for (std::uint32_t y = 0; y < seen.height; ++y) {
+            std::copy_n(&backdrop.at(std::uint32_t(x0), std::uint32_t(y0) + y), seen.width, &seen.at(0, y));
+        }
+        for (const design_core::Filter& f : job.effects->backdrop_filters) {
+            if (const auto* blur = std::get_if<design_core::Filter::Blur>(&f)) {
+                blur_mirrored(seen, blur->radius * s);
+            } else {
+                apply_filter(seen, f, job.color, s);
+            }
+        }
+    }
+    auto ox = std::int64_t(std::round(double(out_rect.x - b.rect.x) * s));
+    auto oy = std::int64_t(std::round(double(out_rect.y - b.rect.y) * s));
+    auto pixel = [](const Canvas& c, std::int64_t x, std::int64_t y) -> const Rgba* {
+        if (x < 0 || y < 0 || x >= std::int64_t(c.width) || y >= std::int64_t(c.height)) return nullptr;
+        return &c.at(std::uint32_t(x), std::uint32_t(y));
+    };
     for (std::uint32_t j = 0; j < canvas.height; ++j) {
         for (std::uint32_t i = 0; i < canvas.width; ++i) {
             Rgba& n = canvas.at(i, j);
             std::int64_t bx = std::int64_t(i) + ox, by = std::int64_t(j) + oy;
-            Rgba under{0, 0, 0, 0};
-            if (bx >= 0 && by >= 0 && bx < std::int64_t(backdrop.width) && by < std::int64_t(backdrop.height)) {
-                under = backdrop.at(std::uint32_t(bx), std::uint32_t(by));
-            }
+            const Rgba* found = pixel(seen, bx - x0, by - y0);
+            if (found == nullptr) found = pixel(backdrop, bx, by);
+            const Rgba under = found ? *found : Rgba{0, 0, 0, 0};
             bool inside = false;
             if (filtered) {
                 design_core::Point centre{(float(i) + 0.5f) / s + out_rect.x, (float(j) + 0.5f) / s + out_rect.y};

@@ -146,6 +146,25 @@ TEST(EffectStage, BackdropBlurShowsInsideTheRoundedBoxOnly) {
     EXPECT_EQ(pixel(out.value().picture, 1, 1)[3], 0);  // outside the rounded corner
 }
 
+TEST(EffectStage, BackdropBlurReadsOnlyWhatLiesUnderTheBox) {
+    // Green under the box and white around it: the blur mirrors the green at the box's edge, so no white
+    // bleeds in, at the edge as in the middle.
+    EffectJob job = job_over({0, 0, 40, 20}, {0, 0, 0, 0});
+    job.effects = effects_with([](design_core::Effects& e) { e.backdrop_filters = {design_core::Filter::Blur{3}}; });
+    RgbaImage backdrop = filled(44, 24, {255, 255, 255, 255});
+    for (std::uint32_t y = 2; y < 22; ++y) {
+        for (std::uint32_t x = 2; x < 42; ++x) std::copy_n(std::array<std::uint8_t, 4>{0, 200, 0, 255}.data(), 4, &backdrop.pixels[(y * 44 + x) * 4]);
+    }
+    job.backdrop = PlacedPicture{std::move(backdrop), {-2, -2, 44, 24}};
+    auto out = run_effect_stage(job);
+    ASSERT_TRUE(out.ok());
+    for (auto [x, y] : {std::pair{0u, 0u}, std::pair{39u, 19u}, std::pair{20u, 10u}}) {
+        EXPECT_EQ(std::vector<std::uint8_t>(pixel(out.value().picture, x, y), pixel(out.value().picture, x, y) + 4),
+                  (std::vector<std::uint8_t>{0, 200, 0, 255}))
+            << x << ", " << y;
+    }
+}
+
 TEST(EffectStage, TextShadowsStackUnderTheText) {
     // A white node with a black "glyph" pixel; red then blue shadows offset by the same amount: red on top.
     EffectJob job = job_over({0, 0, 30, 10}, {255, 255, 255, 255});
