@@ -281,12 +281,19 @@ void blur_mirrored(Canvas& canvas, float sigma) {
         if (m < 0) m += 2 * n;
         return std::size_t(m < n ? m : 2 * n - 1 - m);
     };
-    Canvas padded = Canvas::blank(w + 2 * pad, h + 2 * pad);
+    // The padded picture row by row, each pixel written once.
+    Canvas padded{{}, w + 2 * pad, h + 2 * pad};
+    padded.pixels.reserve(std::size_t(padded.width) * padded.height);
+    std::vector<std::size_t> sides(2 * std::size_t(pad));  // the columns the left and right margins read
+    for (std::uint32_t x = 0; x < pad; ++x) {
+        sides[x] = mirrored(std::int64_t(x) - pad, w);
+        sides[pad + x] = mirrored(std::int64_t(w) + x, w);
+    }
     for (std::uint32_t y = 0; y < padded.height; ++y) {
-        const std::size_t from = mirrored(std::int64_t(y) - pad, h) * w;
-        for (std::uint32_t x = 0; x < padded.width; ++x) {
-            padded.at(x, y) = canvas.pixels[from + mirrored(std::int64_t(x) - pad, w)];
-        }
+        const Rgba* from = canvas.pixels.data() + mirrored(std::int64_t(y) - pad, h) * w;
+        for (std::uint32_t x = 0; x < pad; ++x) padded.pixels.push_back(from[sides[x]]);
+        padded.pixels.insert(padded.pixels.end(), from, from + w);
+        for (std::uint32_t x = 0; x < pad; ++x) padded.pixels.push_back(from[sides[pad + x]]);
     }
     blur(padded, sigma);
     for (std::uint32_t y = 0; y < h; ++y) {

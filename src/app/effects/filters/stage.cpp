@@ -315,9 +315,11 @@ void composite_backdrop(const EffectJob& job, Canvas& canvas, Rect out_rect, con
         y0 = at(box.y, b.rect.y, backdrop.height);
         const std::int64_t x1 = std::max(x0, at(box.x + box.w, b.rect.x, backdrop.width));
         const std::int64_t y1 = std::max(y0, at(box.y + box.h, b.rect.y, backdrop.height));
-        seen = Canvas::blank(std::uint32_t(x1 - x0), std::uint32_t(y1 - y0));
+        seen = Canvas{{}, std::uint32_t(x1 - x0), std::uint32_t(y1 - y0)};
+        seen.pixels.reserve(std::size_t(seen.width) * seen.height);
         for (std::uint32_t y = 0; y < seen.height; ++y) {
-            std::copy_n(&backdrop.at(std::uint32_t(x0), std::uint32_t(y0) + y), seen.width, &seen.at(0, y));
+            const Rgba* row = &backdrop.pixels[(std::size_t(y0) + y) * backdrop.width + std::size_t(x0)];
+            seen.pixels.insert(seen.pixels.end(), row, row + seen.width);
         }
         for (const design_core::Filter& f : job.effects->backdrop_filters) {
             if (const auto* blur = std::get_if<design_core::Filter::Blur>(&f)) {
