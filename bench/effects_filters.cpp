@@ -1,7 +1,8 @@
 // The effect pipeline's CPU costs: blurs of σ 12 over 600 × 600 and 1200 × 1200 pictures and a colour
 // matrix over 1200 × 1200, each beside a plain peer in the same run (six single box passes alternating rows
 // and columns, the columns read one pixel per row, as a direct reading of the blur would run); a store hit;
-// and the content key of a 1,000-node subtree.
+// the effect stage of a 600 × 300 box with a backdrop blur of σ 12 over a backdrop 36 px (the blur's reach)
+// or 1 px (what the renderer now gives it) wider on each side; and the content key of a 1,000-node subtree.
 //
 // Targets: blur σ 12 of 600 × 600 under 5 ms and of 1200 × 1200 under 20 ms; the colour matrix under 5 ms;
 // a store hit under 100 ns without allocation; the content key under 0.5 ms.
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "app/effects/filters/filters.h"
+#include "app/effects/filters/stage.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
 #include "paint_fixture.h"
@@ -83,6 +85,28 @@ void BM_PlainBlur(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainBlur)->Name("peer/plain_blur_sigma12")->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BackdropBlurStage(benchmark::State& state) {
+    olvik::effects::EffectJob job;
+    job.box.rect = {0, 0, 600, 300};
+    job.region = job.box.rect;
+    job.scale = 1;
+    job.node = olvik::RgbaImage::blank(600, 300);
+    design_core::Effects effects;
+    effects.backdrop_filters = {design_core::Filter::Blur{12}};
+    job.effects = design_core::Shared<design_core::Effects>::make(std::move(effects));
+    const auto margin = std::uint32_t(state.range(0));
+    const std::uint32_t w = 600 + 2 * margin, h = 300 + 2 * margin;
+    const std::vector<std::uint8_t> rgba = random_canvas(w).to_rgba();
+    olvik::RgbaImage picture = olvik::RgbaImage::blank(w, h);
+    std::copy_n(rgba.begin(), picture.pixels.size(), picture.pixels.begin());
+    job.backdrop = olvik::effects::PlacedPicture{std::move(picture), {-float(margin), -float(margin), float(w), float(h)}};
+    for (auto _ : state) {
+        auto out = olvik::effects::run_effect_stage(job);
+        benchmark::DoNotOptimize(out.ok());
+    }
+}
+BENCHMARK(BM_BackdropBlurStage)->Name("stage/backdrop_blur_600x300")->Arg(36)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ColourMatrix(benchmark::State& state) {
     Canvas source = random_canvas(1200);

@@ -83,14 +83,15 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
         }
         const design_core::Effects* e = job.effects.get();
         if (e != nullptr && (!e->backdrop_filters.empty() || e->blend_mode != design_core::BlendMode::Normal)) {
-            // What lies behind the node, over its output rectangle (after its transform) and the backdrop
-            // filters' reach: every canvas root painted up to the node.
+            // What lies behind the node over its output rectangle (after its transform), a pixel wider for
+            // the stage's whole-pixel output: every canvas root painted up to the node. Backdrop filters
+            // read no further, since they see the backdrop within the node's border box.
             design_core::Rect out = job.region;
             if (job.box.transform) out = job.box.transform->map_rect(out);
-            float reach = backdrop_reach(*e);
+            const float edge = 1 / job.scale;
             exports::SnapshotOptions behind;
             behind.stop_at = node;
-            behind.region = {out.x - reach, out.y - reach, out.w + 2 * reach, out.h + 2 * reach};
+            behind.region = {out.x - edge, out.y - edge, out.w + 2 * edge, out.h + 2 * edge};
             behind.scale = job.scale;
             if (auto backdrop = exports::render_region(source, behind); backdrop.ok()) {
                 job.backdrop = PlacedPicture{std::move(backdrop).value(), behind.region};

@@ -15,6 +15,150 @@ constexpr design_core::LengthContext kFixed{1440, 900, 16, 16};
 // A length that does not resolve counts as 0.
 float resolve(const Dim& dim, float basis) { return dim.resolve(kFixed, basis).value_or(0.0f); }
 
+using design_core::Point;
+
+// ---- An oval cut into chords as Skia, Chromium's rasteriser, cuts it ----
+// Four quarter conics of weight √½ are halved until each is within a quarter pixel of its quadratic
+// (SkConic::computeQuadPOW2); each quadratic is then walked in 2^k equal steps of its parameter, k from its
+// bend measured in 1/256 pixel (SkQuadraticEdge: at least 1, at most 6). The chords lie inside the curve,
+// by up to a fifth of a pixel for the radii of a page, and the rim Chromium shows is theirs.
+
+struct Quad {
+    Point p0, p1, p2;
+};
+
+void halve_conics(std::vector<Quad>& out, Quad q, double w, int depth) {
+    if (depth == 0) {
+        out.push_back(q);
+        return;
+    }
+    const double s = 1 / (1 + w);
+    const Point m{float((q.p0.x + 2 * w * q.p1.x + q.p2.x) * s * 0.5), float((q.p0.y + 2 * w * q.p1.y + q.p2.y) * s * 0.5)};
+    const Point a{float((q.p0.x + w * q.p1.x) * s), float((q.p0.y + w * q.p1.y) * s)};
+    const Point b{float((w * q.p1.x + q.p2.x) * s), float((w * q.p1.y + q.p2.y) * s)};
+    const double half_w = std::sqrt(0.5 + w * 0.5);
+    halve_conics(out, Quad{q.p0, a, m}, half_w, depth - 1);
+    halve_conics(out, Quad{m, b, q.p2}, half_w, depth - 1);
+}
+
+// The chord steps of one quadratic: 2^k from the distance between its chord's and its curve's midpoints.
+int chord_steps(const Quad& q) {
+    auto fixed = [](float v) { return std::int64_t(double(v) * 256); };  // 1/64 pixel at four times the size
+    const std::int64_t x0 = fixed(q.p0.x), x1 = fixed(q.p1.x), x2 = fixed(q.p2.x);
+    const std::int64_t y0 = fixed(q.p0.y), y1 = fixed(q.p1.y), y2 = fixed(q.p2.y);
+    std::int64_t dx = std::abs((2 * x1 - x0 - x2) >> 2), dy = std::abs((2 * y1 - y0 - y2) >> 2);
+    std::int64_t distance = dx > dy ? dx + (dy >> 1) : dy + (dx >> 1);
+    distance = (distance + 16) >> 5;
+    int bits = 0;
+    while (distance > 0 && bits < 62) {
+        ++bits;
+        distance >>= 1;
+    }
+    return 1 << std::clamp(bits >> 1, 1, 6);
+}
+
+// The chords of the ellipse of radii (rx, ry) around c, in pixels.
+std::vector<Point> flattened_oval(Point c, float rx, float ry) {
+    constexpr double kWeight = 0.70710678118654752;
+    const Point right{c.x + rx, c.y}, bottom{c.x, c.y + ry}, left{c.x - rx, c.y}, top{c.x, c.y - ry};
+    const std::array<Quad, 4> quarters = {Quad{right, {c.x + rx, c.y + ry}, bottom}, Quad{bottom, {c.x - rx, c.y + ry}, left},
+                                          Quad{left, {c.x - rx, c.y - ry}, top}, Quad{top, {c.x + rx, c.y - ry}, right}};
+    std::vector<Point> points;
+    std::vector<Quad> quads;
+    for (const Quad& quarter : quarters) {
+        // SkConic::computeQuadPOW2 with a quarter-pixel tolerance.
+        const double a = kWeight - 1, k = a / (4 * (2 + a));
+        double error = std::hypot(k * (quarter.p0.x - 2 * quarter.p1.x + quarter.p2.x),
+                                  k * (quarter.p0.y - 2 * quarter.p1.y + quarter.p2.y));
+        int depth = 0;
+        for (; depth < 5 && error > 0.25; ++depth) error *= 0.25;
+        quads.clear();
+        halve_conics(quads, quarter, kWeight, depth);
+        for (const Quad& q : quads) {
+            const int n = chord_steps(q);
+            for (int i = 0; i < n; ++i) {
+                const double t = double(i) / n, u = 1 - t;
+                points.push_back({float(u * u * q.p0.x + 2 * t * u * q.p1.x + t * t * q.p2.x),
+                                  float(u * u * q.p0.y + 2 * t * u * q.p1.y + t * t * q.p2.y)});
+            }
+        }
+    }
+    return points;
+}
+
+// ---- Area coverage of a closed polygon (nonzero winding, one contour without self-crossings) ----
+// Each edge adds its signed area to the cells it crosses and the rest of its height to the cell after
+// them; a running sum along each row is then the covered share of every pixel.
+class AreaAccumulator {
+public:
+    AreaAccumulator(std::uint32_t width, std::uint32_t height)
+        : width_(width), height_(height), cells_((std::size_t(width) + 2) * height, 0.0f) {}
+
+    void edge(Point a, Point b) {
+        if (a.y == b.y || !std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+        float direction = 1;
+        if (a.y > b.y) {
+            std::swap(a, b);
+            direction = -1;
+        }
+        const double slope = double(b.x - a.x) / double(b.y - a.y);
+        const double top = std::max(double(a.y), 0.0), bottom = std::min(double(b.y), double(height_));
+        for (double row = std::floor(top); row < bottom; ++row) {
+            const double y0 = std::max(row, top), y1 = std::min(row + 1, bottom);
+            if (!(y1 > y0)) continue;
+            const double xa = clamp_x(a.x + (y0 - a.y) * slope), xb = clamp_x(a.x + (y1 - a.y) * slope);
+            span(std::size_t(row) * (width_ + 2), std::min(xa, xb), std::max(xa, xb), direction * (y1 - y0));
+        }
+    }
+
+    std::vector<float> coverage() const {
+        std::vector<float> out(std::size_t(width_) * height_);
+        for (std::uint32_t y = 0; y < height_; ++y) {
+            double sum = 0;
+            for (std::uint32_t x = 0; x < width_; ++x) {
+                sum += cells_[std::size_t(y) * (width_ + 2) + x];
+                out[std::size_t(y) * width_ + x] = float(std::min(std::abs(sum), 1.0));
+            }
+        }
+        return out;
+    }
+
+private:
+    double clamp_x(double x) const { return std::clamp(x, 0.0, double(width_)); }
+
+    // A piece of an edge over one row, from x0 to x1 (x0 ≤ x1), of signed height d.
+    void span(std::size_t line, double x0, double x1, double d) {
+        const double first = std::floor(x0);
+        const auto i0 = std::size_t(first);
+        if (x1 - first <= 1) {
+            // Within one pixel: the part right of the edge's middle is covered in this pixel.
+            const double middle = 0.5 * (x0 + x1) - first;
+            cells_[line + i0] += float(d * (1 - middle));
+            cells_[line + i0 + 1] += float(d * middle);
+            return;
+        }
+        // Across pixels: the covered area grows along the edge, a triangle in the first and last.
+        const double s = 1 / (x1 - x0);
+        const double f0 = x0 - first, last = std::ceil(x1) - 1, f1 = x1 - last;
+        const auto i1 = std::size_t(last);
+        const double a0 = 0.5 * s * (1 - f0) * (1 - f0);
+        const double am = 0.5 * s * f1 * f1;
+        cells_[line + i0] += float(d * a0);
+        double covered = a0;
+        for (std::size_t i = i0 + 1; i < i1; ++i) {
+            const double inside = s * (double(i - i0) - f0 + 0.5);  // the edge's share left of pixel i's middle
+            const double a = std::min(inside, 1.0);
+            cells_[line + i] += float(d * (a - covered));
+            covered = a;
+        }
+        cells_[line + i1] += float(d * (1 - am - covered));
+        cells_[line + i1 + 1] += float(d * am);
+    }
+
+    std::uint32_t width_, height_;
+    std::vector<float> cells_;
+};
+
 }  // namespace
 
 ClipShape::ClipShape(const design_core::ClipPath& clip, design_core::Rect b) {
@@ -84,6 +228,24 @@ bool ClipShape::contains(design_core::Point p) const {
     return true;
 }
 
+std::vector<float> ClipShape::mask(Point origin, float scale, std::uint32_t width, std::uint32_t height) const {
+    if (kind_ == Kind::Circle || kind_ == Kind::Ellipse) {
+        const float rx = kind_ == Kind::Circle ? radius_ : rx_, ry = kind_ == Kind::Circle ? radius_ : ry_;
+        AreaAccumulator area(width, height);
+        if (rx > 0 && ry > 0) {
+            const std::vector<Point> chords = flattened_oval(
+                Point{(centre_.x - origin.x) * scale, (centre_.y - origin.y) * scale}, rx * scale, ry * scale);
+            for (std::size_t i = 0; i < chords.size(); ++i) area.edge(chords[i], chords[(i + 1) % chords.size()]);
+        }
+        return area.coverage();
+    }
+    std::vector<float> out(std::size_t(width) * height);
+    for (std::uint32_t j = 0; j < height; ++j) {
+        for (std::uint32_t i = 0; i < width; ++i) out[std::size_t(j) * width + i] = clip_coverage(*this, origin, scale, i, j);
+    }
+    return out;
+}
+
 bool clip_inside(const design_core::ClipPath& clip, design_core::Rect box, design_core::Point point) {
     return ClipShape(clip, box).contains(point);
 }
@@ -111,8 +273,9 @@ std::optional<Rgba> SimpleSampler::operator()(std::int64_t column, std::int64_t 
     if (opacity < 1) {
         for (float& c : value) c *= opacity;
     }
-    if (clip != nullptr) {
-        float coverage = clip_coverage(*clip, origin, scale, std::uint32_t(column), std::uint32_t(row));
+    if (!clip.empty()) {
+        const std::size_t at = std::size_t(row) * render.width + std::size_t(column);
+        const float coverage = at < clip.size() ? clip[at] : 0.0f;
         if (coverage < 1) {
             for (float& c : value) c *= coverage;
         }

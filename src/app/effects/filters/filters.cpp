@@ -270,6 +270,37 @@ void blur(Canvas& canvas, float sigma) {
     blur_columns(canvas, steps);
 }
 
+void blur_mirrored(Canvas& canvas, float sigma) {
+    if (!(sigma >= 0.5f) || canvas.pixels.empty()) return;
+    // The three boxes reach under 3σ + 1 pixels; beyond the picture they read its mirror image, which
+    // repeats with a period of twice the side.
+    const auto pad = std::uint32_t(std::min(std::ceil(double(sigma) * 3) + 2, 100'000.0));
+    const std::uint32_t w = canvas.width, h = canvas.height;
+    auto mirrored = [](std::int64_t i, std::int64_t n) {
+        std::int64_t m = i % (2 * n);
+        if (m < 0) m += 2 * n;
+        return std::size_t(m < n ? m : 2 * n - 1 - m);
+    };
+    // The padded picture row by row, each pixel written once.
+    Canvas padded{{}, w + 2 * pad, h + 2 * pad};
+    padded.pixels.reserve(std::size_t(padded.width) * padded.height);
+    std::vector<std::size_t> sides(2 * std::size_t(pad));  // the columns the left and right margins read
+    for (std::uint32_t x = 0; x < pad; ++x) {
+        sides[x] = mirrored(std::int64_t(x) - pad, w);
+        sides[pad + x] = mirrored(std::int64_t(w) + x, w);
+    }
+    for (std::uint32_t y = 0; y < padded.height; ++y) {
+        const Rgba* from = canvas.pixels.data() + mirrored(std::int64_t(y) - pad, h) * w;
+        for (std::uint32_t x = 0; x < pad; ++x) padded.pixels.push_back(from[sides[x]]);
+        padded.pixels.insert(padded.pixels.end(), from, from + w);
+        for (std::uint32_t x = 0; x < pad; ++x) padded.pixels.push_back(from[sides[pad + x]]);
+    }
+    blur(padded, sigma);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        std::copy_n(&padded.at(pad, y + pad), w, &canvas.at(0, y));
+    }
+}
+
 void box_pass(Canvas& canvas, std::uint32_t size, bool horizontal, BoxBias bias) {
     if (size == 0 || canvas.pixels.empty()) return;
     const std::size_t w = canvas.width, h = canvas.height;

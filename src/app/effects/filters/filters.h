@@ -44,6 +44,9 @@ void apply_filter(Canvas& canvas, const design_core::Filter& filter, const Rgba&
 
 // Gaussian blur with standard deviation `sigma` in pixels; nothing below 0.5.
 void blur(Canvas& canvas, float sigma);
+// The same blur reading beyond the picture's edges as if it were mirrored there, edge pixels repeated
+// (filter-effects-1 edgeMode="mirror", as a backdrop filter's blur reads the backdrop).
+void blur_mirrored(Canvas& canvas, float sigma);
 
 // Where an even box's window sits: one pixel further back than forward, or the other way round. An odd
 // box is centred either way.
@@ -69,6 +72,11 @@ class ClipShape {
 public:
     ClipShape(const design_core::ClipPath& clip, design_core::Rect box);
     bool contains(design_core::Point point) const;
+
+    // The coverage of each pixel of a `width` × `height` grid (row by row) whose top left lies at `origin`
+    // in document units, `scale` pixels per unit. Circles and ellipses are cut into chords as a browser's
+    // rasteriser cuts an oval and covered by area; the other shapes take clip_coverage's four samples.
+    std::vector<float> mask(design_core::Point origin, float scale, std::uint32_t width, std::uint32_t height) const;
 
 private:
     enum class Kind : std::uint8_t { Inset, Circle, Ellipse, Polygon, Everything, Nothing };
@@ -99,9 +107,7 @@ struct RgbaView {
 struct SimpleSampler {
     RgbaView render;
     float opacity = 1;
-    const ClipShape* clip = nullptr;  // laid on the node's border box
-    design_core::Point origin;        // the render's top left, document units
-    float scale = 1;
+    std::span<const float> clip;  // the clip path's mask over the render's pixels; empty: none
 
     // The premultiplied pixel, or nothing outside the render.
     std::optional<Rgba> operator()(std::int64_t column, std::int64_t row) const;

@@ -34,6 +34,14 @@ std::optional<Affine> inverse(const Affine& t) {
                   float((double(t.b) * t.e - double(t.a) * t.f) / det)};
 }
 
+// The rectangle grown to whole pixels of `scale`: a transformed node's output lands on the device grid,
+// where the painter draws it one to one, instead of being moved by up to half a pixel to get there.
+Rect on_pixel_grid(Rect r, float scale) {
+    const double x0 = std::floor(double(r.x) * scale) / scale, y0 = std::floor(double(r.y) * scale) / scale;
+    const double x1 = std::ceil((double(r.x) + r.w) * scale) / scale, y1 = std::ceil((double(r.y) + r.h) * scale) / scale;
+    return Rect{float(x0), float(y0), float(x1 - x0), float(y1 - y0)};
+}
+
 // A premultiplied pixel as straight RGBA8: colour ÷ alpha clamped, both rounded halves away from zero.
 // round(x) with halves away from zero for x ≤ 255 (0 below 0 and for NaN): x + 0.5 is exact in double, so
 // truncating it is the rounded value, without a call into the maths library per channel.
@@ -224,11 +232,12 @@ design_core::Result<EffectOutput, std::string> simple_path(const EffectJob& job,
     SimpleSampler sample;
     sample.render = RgbaView{job.node.pixels, job.node.width, job.node.height};
     sample.opacity = job.opacity;
-    std::optional<ClipShape> clip;
-    if (job.effects && job.effects->clip_path) clip.emplace(*job.effects->clip_path, job.box.rect);
-    sample.clip = clip ? &*clip : nullptr;
-    sample.origin = {job.region.x, job.region.y};
-    sample.scale = job.scale;
+    std::vector<float> clip;
+    if (job.effects && job.effects->clip_path) {
+        clip = ClipShape(*job.effects->clip_path, job.box.rect)
+                   .mask({job.region.x, job.region.y}, job.scale, job.node.width, job.node.height);
+    }
+    sample.clip = clip;
     auto write = [&](std::uint32_t i, std::uint32_t j, Rgba v) {
         write_straight(&out.picture.pixels[(std::size_t(j) * ow + i) * 4], v);
     };
@@ -275,13 +284,11 @@ void text_shadows(const EffectJob& job, Canvas& node) {
 }
 
 void clip_path_coverage(const EffectJob& job, Canvas& canvas) {
-    const ClipShape clip(*job.effects->clip_path, job.box.rect);
-    for (std::uint32_t j = 0; j < canvas.height; ++j) {
-        for (std::uint32_t i = 0; i < canvas.width; ++i) {
-            float coverage = clip_coverage(clip, {job.region.x, job.region.y}, job.scale, i, j);
-            if (coverage < 1) {
-                for (float& c : canvas.at(i, j)) c *= coverage;
-            }
+    const std::vector<float> mask = ClipShape(*job.effects->clip_path, job.box.rect)
+                                        .mask({job.region.x, job.region.y}, job.scale, canvas.width, canvas.height);
+    for (std::size_t p = 0; p < canvas.pixels.size(); ++p) {
+        if (mask[p] < 1) {
+            for (float& c : canvas.pixels[p]) c *= mask[p];
         }
     }
 }
@@ -290,21 +297,51 @@ void clip_path_coverage(const EffectJob& job, Canvas& canvas) {
 // positions into the node's own space (the border box test of backdrop filters).
 void composite_backdrop(const EffectJob& job, Canvas& canvas, Rect out_rect, const std::optional<Affine>& back) {
     const PlacedPicture& b = *job.backdrop;
-    Canvas backdrop = Canvas::from_image(b.picture.pixels, b.picture.width, b.picture.height);
-    for (const design_core::Filter& f : job.effects->backdrop_filters) apply_filter(backdrop, f, job.color, job.scale);
     const float s = job.scale;
-    auto ox = std::int64_t(std::round(double(out_rect.x - b.rect.x) * s));
-    auto oy = std::int64_t(std::round(double(out_rect.y - b.rect.y) * s));
     const BlendMode mode = job.effects->blend_mode;
     const bool filtered = !job.effects->backdrop_filters.empty();
+    const Canvas backdrop = Canvas::from_image(b.picture.pixels, b.picture.width, b.picture.height);
+    // filter-effects-2 §3: the backdrop a filter sees is clipped to the node's border box (here the bounds
+    // of its transformed box, from backdrop pixel (x0, y0) on), and its blurs read beyond that edge by
+    // mirroring (§2.1). Outside it the node blends with the backdrop as it is.
+    Canvas seen;
+    std::int64_t x0 = 0, y0 = 0;
+    if (filtered) {
+        const Rect box = back ? job.box.transform->map_rect(job.box.rect) : job.box.rect;
+        auto at = [&](float v, float origin, std::uint32_t n) {
+            return std::clamp<std::int64_t>(std::int64_t(std::round(double(v - origin) * s)), 0, n);
+        };
+        x0 = at(box.x, b.rect.x, backdrop.width);
+        y0 = at(box.y, b.rect.y, backdrop.height);
+        const std::int64_t x1 = std::max(x0, at(box.x + box.w, b.rect.x, backdrop.width));
+        const std::int64_t y1 = std::max(y0, at(box.y + box.h, b.rect.y, backdrop.height));
+        seen = Canvas{{}, std::uint32_t(x1 - x0), std::uint32_t(y1 - y0)};
+        seen.pixels.reserve(std::size_t(seen.width) * seen.height);
+        for (std::uint32_t y = 0; y < seen.height; ++y) {
+            const Rgba* row = &backdrop.pixels[(std::size_t(y0) + y) * backdrop.width + std::size_t(x0)];
+            seen.pixels.insert(seen.pixels.end(), row, row + seen.width);
+        }
+        for (const design_core::Filter& f : job.effects->backdrop_filters) {
+            if (const auto* blur = std::get_if<design_core::Filter::Blur>(&f)) {
+                blur_mirrored(seen, blur->radius * s);
+            } else {
+                apply_filter(seen, f, job.color, s);
+            }
+        }
+    }
+    auto ox = std::int64_t(std::round(double(out_rect.x - b.rect.x) * s));
+    auto oy = std::int64_t(std::round(double(out_rect.y - b.rect.y) * s));
+    auto pixel = [](const Canvas& c, std::int64_t x, std::int64_t y) -> const Rgba* {
+        if (x < 0 || y < 0 || x >= std::int64_t(c.width) || y >= std::int64_t(c.height)) return nullptr;
+        return &c.at(std::uint32_t(x), std::uint32_t(y));
+    };
     for (std::uint32_t j = 0; j < canvas.height; ++j) {
         for (std::uint32_t i = 0; i < canvas.width; ++i) {
             Rgba& n = canvas.at(i, j);
             std::int64_t bx = std::int64_t(i) + ox, by = std::int64_t(j) + oy;
-            Rgba under{0, 0, 0, 0};
-            if (bx >= 0 && by >= 0 && bx < std::int64_t(backdrop.width) && by < std::int64_t(backdrop.height)) {
-                under = backdrop.at(std::uint32_t(bx), std::uint32_t(by));
-            }
+            const Rgba* found = pixel(seen, bx - x0, by - y0);
+            if (found == nullptr) found = pixel(backdrop, bx, by);
+            const Rgba under = found ? *found : Rgba{0, 0, 0, 0};
             bool inside = false;
             if (filtered) {
                 design_core::Point centre{(float(i) + 0.5f) / s + out_rect.x, (float(j) + 0.5f) / s + out_rect.y};
@@ -407,7 +444,7 @@ Rgba blend_over(BlendMode mode, const Rgba& source, const Rgba& backdrop) {
 design_core::Result<EffectOutput, std::string> run_effect_stage(EffectJob job) {
     // 1. The output rectangle: the region, or its bounds after the node's transform.
     std::optional<Affine> t = own_transform(job.box);
-    Rect out_rect = t ? t->map_rect(job.region) : job.region;
+    Rect out_rect = t ? on_pixel_grid(t->map_rect(job.region), job.scale) : job.region;
     // 2. A non-finite rectangle or scale is refused.
     if (!std::isfinite(out_rect.w) || !std::isfinite(out_rect.h) || !std::isfinite(out_rect.x) ||
         !std::isfinite(out_rect.y) || !std::isfinite(job.scale) || !(job.scale > 0)) {

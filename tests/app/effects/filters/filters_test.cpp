@@ -229,6 +229,43 @@ TEST(Filters, ClipShapes) {
     EXPECT_TRUE(clip_inside(inset, square, {10, 50}));
 }
 
+TEST(Filters, OvalMasksCoverTheirChords) {
+    // An oval's mask is the area inside its chords: within a fifth of a pixel inside the curve all round,
+    // every value a share of one pixel, the apex row nearly covered, nothing outside. Cut by the grid's
+    // edge, a circle keeps only what lies on the grid.
+    struct Case {
+        ClipPath clip;
+        float scale;
+        double area;  // of the curve inside the 100 × 60 box, in box units
+        double rim;   // its length there
+    };
+    const Case cases[] = {
+        {ClipPath::Ellipse{Dim::px(45), Dim::px(25)}, 1, M_PI * 45 * 25, 2 * M_PI * 36},
+        {ClipPath::Ellipse{Dim::px(45), Dim::px(25)}, 2, M_PI * 45 * 25, 2 * M_PI * 36},
+        {ClipPath::Circle{}, 1, M_PI * 30 * 30, 2 * M_PI * 30},
+        {ClipPath::Circle{Dim::px(30), "50px 0px"}, 2, M_PI * 30 * 30 / 2, M_PI * 30},
+    };
+    for (const Case& c : cases) {
+        const auto w = std::uint32_t(100 * c.scale), h = std::uint32_t(60 * c.scale);
+        const std::vector<float> mask = ClipShape(c.clip, {0, 0, 100, 60}).mask({0, 0}, c.scale, w, h);
+        ASSERT_EQ(mask.size(), std::size_t(w) * h);
+        double sum = 0;
+        for (float v : mask) {
+            EXPECT_GE(v, 0.0f);
+            EXPECT_LE(v, 1.0f);
+            sum += v;
+        }
+        const double area = sum / (c.scale * c.scale);
+        EXPECT_LE(area, c.area) << c.scale;
+        EXPECT_GE(area, c.area - 0.2 * c.rim) << c.scale;
+    }
+    const std::vector<float> ellipse = ClipShape(ClipPath::Ellipse{Dim::px(45), Dim::px(25)}, {0, 0, 100, 60}).mask({0, 0}, 1, 100, 60);
+    EXPECT_GT(ellipse[5 * 100 + 50], 0.8f);
+    EXPECT_EQ(ellipse[4 * 100 + 50], 0.0f);
+    EXPECT_EQ(ellipse[30 * 100 + 4], 0.0f);
+    EXPECT_EQ(ellipse[30 * 100 + 50], 1.0f);
+}
+
 TEST(Filters, SimpleSampler) {
     std::vector<std::uint8_t> rgba(4 * 4 * 4, 255);
     SimpleSampler sample;
@@ -237,12 +274,11 @@ TEST(Filters, SimpleSampler) {
     EXPECT_EQ(sample(-1, 0), std::nullopt);
     EXPECT_EQ(sample(4, 0), std::nullopt);
     EXPECT_EQ(sample(1, 1), (Rgba{0.5f, 0.5f, 0.5f, 0.5f}));
-    // A circle of radius 2 around (2, 2): the corner pixel keeps one sample of four.
-    ClipShape circle(ClipPath::Circle{Dim::px(2)}, {0, 0, 4, 4});
+    // The clip's mask over the render: its coverage multiplies the pixel.
+    const std::vector<float> mask(16, 0.25f);
     sample.opacity = 1;
-    sample.clip = &circle;
+    sample.clip = mask;
     EXPECT_EQ(sample(0, 0), (Rgba{0.25f, 0.25f, 0.25f, 0.25f}));
-    EXPECT_EQ(sample(1, 1), (Rgba{1, 1, 1, 1}));
 }
 
 TEST(Filters, UnderText) {

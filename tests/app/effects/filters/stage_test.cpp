@@ -77,14 +77,19 @@ TEST(EffectStage, SimplePathOpacityAndTransforms) {
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(std::vector<std::uint8_t>(pixel(out.value().picture, 1, 1), pixel(out.value().picture, 1, 1) + 4),
               (std::vector<std::uint8_t>{200, 100, 50, 128}));
-    // Rotated by 45°: the bounding box, transparent corners, an opaque centre.
-    EffectJob turned = job_over({0, 0, 20, 20}, {0, 0, 255, 255});
-    turned.box.transform = Affine::translate(10, 10) * Affine::rotate(float(M_PI / 4)) * Affine::translate(-10, -10);
-    out = run_effect_stage(turned);
-    ASSERT_TRUE(out.ok());
-    EXPECT_NEAR(out.value().rect.w, 20 * std::sqrt(2.0f), 0.01f);
-    EXPECT_EQ(pixel(out.value().picture, 0, 0)[3], 0);
-    EXPECT_EQ(pixel(out.value().picture, out.value().picture.width / 2, out.value().picture.height / 2)[3], 255);
+    // Rotated by 45°: the bounding box grown to whole pixels of the scale (10 ± 10√2 at scale 1 and 2), so
+    // that the picture lands one to one on the device grid; transparent corners, an opaque centre.
+    for (float scale : {1.0f, 2.0f}) {
+        EffectJob turned = job_over({0, 0, 20, 20}, {0, 0, 255, 255}, scale);
+        turned.box.transform = Affine::translate(10, 10) * Affine::rotate(float(M_PI / 4)) * Affine::translate(-10, -10);
+        out = run_effect_stage(turned);
+        ASSERT_TRUE(out.ok());
+        const Rect expected = scale == 1 ? Rect{-5, -5, 30, 30} : Rect{-4.5f, -4.5f, 29, 29};
+        EXPECT_EQ(out.value().rect, expected) << scale;
+        EXPECT_EQ(out.value().picture.width, std::uint32_t(expected.w * scale)) << scale;
+        EXPECT_EQ(pixel(out.value().picture, 0, 0)[3], 0);
+        EXPECT_EQ(pixel(out.value().picture, out.value().picture.width / 2, out.value().picture.height / 2)[3], 255);
+    }
     // A singular transform leaves one transparent pixel.
     EffectJob flat = job_over({0, 0, 20, 20}, {0, 0, 255, 255});
     flat.box.transform = Affine::scale(0, 1);
@@ -139,6 +144,25 @@ TEST(EffectStage, BackdropBlurShowsInsideTheRoundedBoxOnly) {
     EXPECT_EQ(pixel(out.value().picture, 20, 20)[3], 255);
     EXPECT_EQ(pixel(out.value().picture, 20, 20)[1], 200);
     EXPECT_EQ(pixel(out.value().picture, 1, 1)[3], 0);  // outside the rounded corner
+}
+
+TEST(EffectStage, BackdropBlurReadsOnlyWhatLiesUnderTheBox) {
+    // Green under the box and white around it: the blur mirrors the green at the box's edge, so no white
+    // bleeds in, at the edge as in the middle.
+    EffectJob job = job_over({0, 0, 40, 20}, {0, 0, 0, 0});
+    job.effects = effects_with([](design_core::Effects& e) { e.backdrop_filters = {design_core::Filter::Blur{3}}; });
+    RgbaImage backdrop = filled(44, 24, {255, 255, 255, 255});
+    for (std::uint32_t y = 2; y < 22; ++y) {
+        for (std::uint32_t x = 2; x < 42; ++x) std::copy_n(std::array<std::uint8_t, 4>{0, 200, 0, 255}.data(), 4, &backdrop.pixels[(y * 44 + x) * 4]);
+    }
+    job.backdrop = PlacedPicture{std::move(backdrop), {-2, -2, 44, 24}};
+    auto out = run_effect_stage(job);
+    ASSERT_TRUE(out.ok());
+    for (auto [x, y] : {std::pair{0u, 0u}, std::pair{39u, 19u}, std::pair{20u, 10u}}) {
+        EXPECT_EQ(std::vector<std::uint8_t>(pixel(out.value().picture, x, y), pixel(out.value().picture, x, y) + 4),
+                  (std::vector<std::uint8_t>{0, 200, 0, 255}))
+            << x << ", " << y;
+    }
 }
 
 TEST(EffectStage, TextShadowsStackUnderTheText) {
