@@ -118,7 +118,7 @@ QImage halved(const QImage& from) {
     return out;
 }
 
-// A colour strike scaled by `scale` (below 1) as Skia scales one: the picture's box mapped and rounded out
+// A colour strike scaled by `scale` (at most 1) as Skia scales one: the picture's box mapped and rounded out
 // to whole pixels, each of its pixels sampled bilinearly at its centre from the mip level nearest the
 // scale (with Skia's half-level bias towards the sharper one). `left` and `top` (y up) place the picture
 // from the pen, before and after; the pen lies `shift` pixels right of a whole pixel.
@@ -259,8 +259,9 @@ struct GlyphRasteriser::Impl {
         out.left = slot->bitmap_left;
         out.top = slot->bitmap_top;
         out.color = slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
-        if (out.color && strike_scale < 1) {
-            // A strike larger than the size is scaled down once here rather than filtered on every draw.
+        if (out.color && strike_scale <= 1) {
+            // A strike no smaller than the size is scaled to it and moved by the pen's phase once here,
+            // rather than filtered on every draw.
             out.image = scaled_strike(out.image, strike_scale, float(phase) / kGlyphPhases, out.left, out.top);
             if (out.image.isNull()) return std::nullopt;
             strike_scale = 1;
