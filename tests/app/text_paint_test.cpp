@@ -292,17 +292,17 @@ TEST(GlyphRasteriser, OutlinesAndColourEmoji) {
     ASSERT_TRUE(source);
     GlyphRasteriser rasteriser;
     // Glyph 36 of DejaVu Sans is "A".
-    auto a = rasteriser.glyph(*source, 36, 16, 0);
+    auto a = rasteriser.glyph(*source, 36, 16, 0, GlyphHinting::Light);
     ASSERT_TRUE(a);
     EXPECT_FALSE(a->color);
     EXPECT_EQ(a->image.format(), QImage::Format_Alpha8);
     EXPECT_GT(a->image.height(), 8);
     EXPECT_LT(a->image.height(), 16);
-    auto shifted = rasteriser.glyph(*source, 36, 16, 2);
+    auto shifted = rasteriser.glyph(*source, 36, 16, 2, GlyphHinting::Light);
     ASSERT_TRUE(shifted);
     EXPECT_NE(shifted->image, a->image) << "half a pixel to the right renders other coverage";
-    EXPECT_FALSE(rasteriser.glyph(*source, 36, 0, 0));
-    EXPECT_FALSE(rasteriser.glyph(*source, 36, std::nanf(""), 0));
+    EXPECT_FALSE(rasteriser.glyph(*source, 36, 0, 0, GlyphHinting::Light));
+    EXPECT_FALSE(rasteriser.glyph(*source, 36, std::nanf(""), 0, GlyphHinting::Light));
 
     const text::FontId emoji = fonts.font_id(text::font_description("Noto Color Emoji"));
     auto emoji_source = fonts.face_source(emoji);
@@ -311,10 +311,40 @@ TEST(GlyphRasteriser, OutlinesAndColourEmoji) {
     text::LineLayout line = fonts.layout_line("\xF0\x9F\x9A\x80", 24, {&run, 1});  // U+1F680
     ASSERT_FALSE(line.runs.empty());
     ASSERT_FALSE(line.runs[0].glyphs.empty());
-    auto rocket = rasteriser.glyph(*fonts.face_source(line.runs[0].font), line.runs[0].glyphs[0].id, 24, 0);
+    auto rocket = rasteriser.glyph(*fonts.face_source(line.runs[0].font), line.runs[0].glyphs[0].id, 24, 0,
+                                     GlyphHinting::None);
     ASSERT_TRUE(rocket);
     EXPECT_TRUE(rocket->color);
     EXPECT_NEAR(float(rocket->image.height()), 24 * 128.0f / 109, 3);  // a 109-pixel strike scaled to 24
+    EXPECT_EQ(rocket->scale, 1) << "scaled once, when rendered";
+    auto half_right = rasteriser.glyph(*fonts.face_source(line.runs[0].font), line.runs[0].glyphs[0].id, 24, 2,
+                                       GlyphHinting::None);
+    ASSERT_TRUE(half_right);
+    EXPECT_NE(half_right->image, rocket->image) << "the strike is sampled at the pen's phase";
+}
+
+// Light hinting lays the flat top of "H" (cap height 0.729 em, 11.7 px at 16 px) on a whole pixel, so its
+// top row is fully covered; unhinted, as at device scales above 1, the top row is the outline's fraction.
+TEST(GlyphRasteriser, HintingSnapsHorizontalEdgesOnlyWhenAsked) {
+    text::TextSystem fonts;
+    auto source = fonts.face_source(fonts.font_id(text::font_description("DejaVu Sans")));
+    ASSERT_TRUE(source);
+    GlyphRasteriser rasteriser;
+    auto top_row_peak = [](const GlyphBitmap& bitmap) {
+        const uchar* row = bitmap.image.constScanLine(0);
+        return *std::max_element(row, row + bitmap.image.width());
+    };
+    auto hinted = rasteriser.glyph(*source, 43, 16, 0, GlyphHinting::Light);  // glyph 43 is "H"
+    auto unhinted = rasteriser.glyph(*source, 43, 16, 0, GlyphHinting::None);
+    ASSERT_TRUE(hinted && unhinted);
+    EXPECT_EQ(hinted->top, 12);
+    EXPECT_GE(top_row_peak(*hinted), 250);
+    EXPECT_EQ(unhinted->top, 12);
+    EXPECT_GT(top_row_peak(*unhinted), 100);
+    EXPECT_LT(top_row_peak(*unhinted), 220);
+    EXPECT_EQ(hinting_for_scale(1), GlyphHinting::Light);
+    EXPECT_EQ(hinting_for_scale(0.5f), GlyphHinting::Light);
+    EXPECT_EQ(hinting_for_scale(2), GlyphHinting::None);
 }
 
 // End to end: a page laid out by the program's shaper and rendered offscreen shows ink in its text box.

@@ -147,6 +147,10 @@ TEST(LayoutText, LineHeightAndBaselineOnThePixelGrid) {
         {"descent rounded down borrows at scale 2", liberation, TextLineHeight::normal(), 2, 18, 13},
         {"odd leading floors", liberation, TextLineHeight::px(19.5f), 1, 19.5f, 15},
         {"negative odd leading floors", liberation, TextLineHeight::multiple(1), 1, 16, 13},
+        // Line heights in 1/64 px, as Blink's LayoutUnit keeps them: a length rounded, a number's product
+        // with the 16 px font truncated.
+        {"px rounded to 1/64", {12, 4, 0, 8, false}, TextLineHeight::px(19.2f), 1, 19.203125f, 13},
+        {"multiple truncated to 1/64", {12, 4, 0, 8, false}, TextLineHeight::multiple(1.2f), 1, 19.1875f, 13},
     };
     for (const MetricsCase& c : cases) {
         FixedShaper shaper;

@@ -298,6 +298,7 @@ Pictures::Counts Pictures::paint(QPainter& out, Editor& editor, const FrameView&
                                      float(1 / z));
             {
                 paint::QPainterScene target(whole, view.scale, &scene_cache_, &process_text_system());
+                target.set_css_scale(float(view.scale * view.zoom));
                 scene.aim(&target);
                 painter.paint_node(root, 1.0f);
                 scene.aim(nullptr);
@@ -396,6 +397,7 @@ void Pictures::paint_direct(QPainter& out, Editor& editor, const FrameView& view
     frame.fill(canvas);
     {
         paint::QPainterScene scene(frame, view.scale, &scene_cache_, &process_text_system());
+        scene.set_css_scale(float(view.scale * view.zoom));
         paint::Painter painter(editor.document, *editor.layout, scene);
         painter.images = &editor.images;
         painter.effects = &editor.effects;

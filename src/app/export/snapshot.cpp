@@ -127,6 +127,7 @@ design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSou
     recorded.width = int(device_w);
     recorded.height = int(device_h);
     recorded.window_scale = window_scale;
+    recorded.css_scale = options.scale;
     std::unique_ptr<images::ImageStore> own_store;
     images::ImageStore* store = source.images;
     if (store == nullptr) {
@@ -190,6 +191,7 @@ design_core::Result<RgbaImage, std::string> rasterize(const RecordedRegion& reco
                                        auto found = recorded.faces.find(font);
                                        return found == recorded.faces.end() ? nullptr : &found->second;
                                    });
+        scene.set_css_scale(recorded.css_scale);
         std::optional<paint::Rect> mask;
         auto masked = [&](const std::optional<paint::Rect>& wanted) {
             if (wanted == mask) return;

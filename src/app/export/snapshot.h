@@ -58,6 +58,7 @@ struct RecordedRegion {
     std::unordered_map<std::uint32_t, text::FaceSource> faces;
     int width = 0, height = 0;
     float window_scale = 1;
+    float css_scale = 1;  // device pixels per CSS pixel
 };
 
 // Paints `options.region` into a recording; reads the document, the layout and the stores, so it runs on

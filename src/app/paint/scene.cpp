@@ -238,12 +238,14 @@ struct QPainterScene::State {
     QImage tinted;  // a glyph's coverage in its colour, reused
     Hsla glyph_color{-1, -1, -1, -1};  // the colour of the last glyph, premultiplied as glyph_rgba
     std::array<float, 4> glyph_rgba{};
+    GlyphHinting hinting;
     QImage& target;
     std::optional<QRect> device_mask;  // the content mask in device pixels, whole pixels it touches
     OutlineFiller filler;  // rounded boxes and rings in one opaque colour
     State(QImage& target, float device_scale, SceneCache* cache, const text::TextSystem* fonts)
         : painter(&target), device_scale(device_scale), cache(cache ? cache : &own_cache), fonts(fonts),
-          target(target), filler(target, painter, device_scale, this->cache->outlines) {}
+          hinting(hinting_for_scale(device_scale)), target(target),
+          filler(target, painter, device_scale, this->cache->outlines) {}
 
     // Coverage laid over the target in one colour (premultiplied r, g, b, a in 0..1), its top-left corner
     // at device pixel (x0, y0), within the content mask. The raster painter writes straight into the
@@ -342,6 +344,10 @@ QPainterScene::QPainterScene(QImage& target, float device_scale, SceneCache* cac
 }
 
 QPainterScene::~QPainterScene() = default;
+
+void QPainterScene::set_css_scale(float device_pixels_per_css_pixel) {
+    state_->hinting = hinting_for_scale(device_pixels_per_css_pixel);
+}
 
 void QPainterScene::mask_changed() {
     std::optional<Rect> current = mask();
@@ -633,6 +639,21 @@ void QPainterScene::image(Rect bounds, const std::array<float, 4>& radii, const 
 
 namespace olvik::paint {
 
+namespace {
+
+// A pen's device x as a whole pixel and a phase of 1/kGlyphPhases pixel right of it, to the nearest.
+std::pair<float, int> split_pen(float x) {
+    float whole = std::floor(x);
+    int phase = int(std::lround((x - whole) * kGlyphPhases));
+    if (phase == kGlyphPhases) {
+        whole += 1;
+        phase = 0;
+    }
+    return {whole, phase};
+}
+
+}  // namespace
+
 // Glyph pens keep their fractional x (to a quarter of a device pixel) and sit on whole-pixel baselines;
 // a glyph's coverage is copied, tinted, onto whole device pixels. Glyphs larger than kLargestGlyph device
 // pixels are rendered at that size and scaled up.
@@ -646,17 +667,12 @@ void QPainterScene::glyph(std::uint32_t font, std::uint32_t glyph, Point origin,
     const text::FaceSource* face = state.face(font);
     if (face == nullptr) return;
     const float up = device_size > kLargestGlyph ? device_size / kLargestGlyph : 1.0f;
-    float whole = std::floor(x);
-    int phase = int(std::lround((x - whole) * kGlyphPhases));
-    if (phase == kGlyphPhases) {
-        whole += 1;
-        phase = 0;
-    }
+    auto [whole, phase] = split_pen(x);
     if (up > 1) {
         whole = x;
         phase = 0;
     }
-    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, device_size / up, phase);
+    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, device_size / up, phase, state.hinting);
     if (!bitmap) return;
     // A colour glyph in one colour (a shadow's) is its silhouette. Text draws many glyphs in one colour.
     if (!(color == state.glyph_color)) {
@@ -702,11 +718,15 @@ void QPainterScene::emoji(std::uint32_t font, std::uint32_t glyph, Point origin,
     const float x = origin.x * ds, y = std::round(origin.y * ds);
     if (!state.pen_visible(x, y, size * ds)) return;
     const float up = size * ds > kLargestGlyph ? size * ds / kLargestGlyph : 1.0f;
-    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, size * ds / up, 0);
+    // A strike scaled down to the size is scaled with the pen's phase, so that it is filtered once and
+    // copied onto whole pixels; a strike drawn larger is filtered where it lands.
+    const auto [whole, phase] = up > 1 ? std::pair{x, 0} : split_pen(x);
+    std::optional<GlyphBitmap> bitmap = GlyphRasteriser::shared().glyph(*face, glyph, size * ds / up, phase, state.hinting);
     if (!bitmap) return;
     if (bitmap->color) {
+        const bool placed = bitmap->scale == 1 && up == 1;
         bitmap->scale *= up;
-        state.draw_color(*bitmap, x, y, opacity);
+        state.draw_color(*bitmap, placed ? whole : x, y, opacity);
         return;
     }
     // A face without colour glyphs draws the emoji's outline in black.

@@ -215,6 +215,11 @@ public:
     QPainterScene(QImage& target, float device_scale, SceneCache* cache, FaceLookup faces);
     ~QPainterScene() override;
 
+    // Device pixels per CSS pixel of the text drawn (the device scale times the zoom; the device scale
+    // unless set), which chooses how glyphs are fitted to the pixels, as a browser at that device scale
+    // does.
+    void set_css_scale(float device_pixels_per_css_pixel);
+
     void push_layer(Rect) override {}
     void pop_layer() override {}
     void quad(const Quad& quad) override;

@@ -97,11 +97,13 @@ LineMetrics line_metrics(const TextStyle& style, const FontMetrics& metrics, flo
     const auto [ascent, descent] = font_height(metrics, scale);
     float line_height = 0;
     switch (style.line_height.kind) {
+        // NOTE: Blink keeps the line height in 1/64 px (LayoutUnit): a length rounded to it, a number's
+        // product with the font size truncated (line-height 1.2 at 16 px is 19.1875, not 19.2).
         case TextLineHeight::Kind::Px:
-            line_height = style.line_height.value;
+            line_height = float(std::round(double(style.line_height.value) * 64) / 64);
             break;
         case TextLineHeight::Kind::Multiple:
-            line_height = style.line_height.value * style.font_size;
+            line_height = float(std::floor(double(style.line_height.value) * style.font_size * 64 + 1e-3) / 64);
             break;
         case TextLineHeight::Kind::Normal:
             line_height = std::round(metrics.line_gap) + descent + ascent;

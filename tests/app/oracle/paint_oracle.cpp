@@ -48,8 +48,8 @@ struct Tolerance {
 
 const std::map<std::string, Tolerance>& tolerances() {
     static const std::map<std::string, Tolerance> table = {
-        // Every page but text's: at most 1 % of the pixels differ by more than a tenth in any channel,
-        // anti-aliased edges included.
+        // At most 1 % of the pixels differ by more than a tenth in any channel, anti-aliased edges and
+        // glyph coverage included.
         {"solid", {0.1f, 0.01, 0.002, false}},
         {"curves", {0.1f, 0.01, 0.003, false}},
         {"styled", {0.1f, 0.01, 0.005, false}},
@@ -60,9 +60,7 @@ const std::map<std::string, Tolerance>& tolerances() {
         // Effect images: filters, clip paths and transforms, then blend modes and backdrop filters.
         {"effects", {0.1f, 0.01, 0.01, false}},
         {"blends", {0.1f, 0.01, 0.005, false}},
-        // Glyph coverage from two rasterisers of the same outlines: by more than a tenth, at most 0.7 % of a
-        // cell's pixels differ at device scale 1 (1.4 % with colour emoji), but 0.2 to 2.9 % at scale 2.
-        {"text", {0.25f, 0.01, 0.01, false}},
+        {"text", {0.1f, 0.01, 0.01, false}},
     };
     return table;
 }
@@ -71,8 +69,9 @@ const Tolerance& tolerance_of(const std::string& feature, const std::string& cel
     // Decoration lines sit and thicken by fixed fractions of the font size, where Chromium reads each font's
     // underline metrics: a line may lie a pixel away and be a fraction of one thicker.
     static const Tolerance decorations{0.25f, 0.06, 0.04, false};
-    // Glyph coverage from two rasterisers under a blur made of three box passes here and a Gaussian in
-    // Chromium: the glyphs' threshold with the share that effect images are allowed.
+    // Glyphs under a blur made of three box passes here and a Gaussian in Chromium: by a tenth, 3.3 % of
+    // the pixels of the one-shadow cell differ at device scale 1; judged by a quarter, with the share that
+    // effect images are allowed.
     static const Tolerance blurred_glyphs{0.25f, 0.02, 0.02, false};
     if (feature == "text" && cell.starts_with("shadow-blurred")) return blurred_glyphs;
     if (feature == "text" && (cell.starts_with("underline") || cell.starts_with("overline") || cell.starts_with("line-through"))) {
