@@ -244,6 +244,18 @@ TEST(HitTest, ReachesAFloatOverTheBlocksItOverlaps) {
     };
     for (const auto& click : clicks)
         EXPECT_EQ(f.hit(click.x, click.y), click.expected) << click.x << ", " << click.y;
+
+    // The text of a block paints over a later block's background (CSS 2.2 Appendix E, steps 4 and 7): a
+    // click on the text reaches the text, one beside it the later block.
+    Fixture g;
+    const NodeId page = add_root(g.doc, "width: 100px");
+    const NodeId text = add_text(g.doc, page, "hello", "font-size: 16px; line-height: 20px");
+    const NodeId later = add_node(g.doc, page, "div", "height: 20px; margin-top: -10px");
+    g.update();
+    EXPECT_EQ(g.hit(20, 15), text);
+    EXPECT_EQ(g.hit(80, 15), later);
+    EXPECT_EQ(g.hit(80, 5), text);
+    EXPECT_EQ(g.hit(20, 25), later);
 }
 
 TEST(HitTest, ReachesWhatIsPaintedOnTop) {

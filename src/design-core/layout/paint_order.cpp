@@ -32,6 +32,27 @@ PaintRole paint_role(const Computed* computed) {
     return role;
 }
 
+PaintListParts paint_list_parts(const LayoutEngine& engine, std::span<const NodeId> list) {
+    // The layers lie in order, so each part begins where the list's layers pass it: found by bisection, as
+    // a long list is looked at every frame.
+    auto from = [&](std::span<const NodeId>::iterator start, PaintLayer layer) {
+        return std::partition_point(start, list.end(),
+                                    [&](NodeId id) { return paint_role(engine.computed(id)).layer < layer; });
+    };
+    const auto in_flow = from(list.begin(), PaintLayer::InFlow);
+    const auto floats = from(in_flow, PaintLayer::Float);
+    const auto rest = from(floats, PaintLayer::Positioned);
+    return PaintListParts{std::size_t(in_flow - list.begin()), std::size_t(floats - list.begin()),
+                          std::size_t(rest - list.begin())};
+}
+
+bool paints_in_phases(const Computed* computed, const Computed* parent) {
+    if (!computed || (parent && is_flex_or_grid(parent->display))) return false;
+    if (paint_role(computed).layer != PaintLayer::InFlow) return false;
+    return computed->display == Display::Block || computed->display == Display::FlowRoot ||
+           computed->display == Display::Flex || computed->display == Display::Grid;
+}
+
 namespace {
 
 using PaintLists = std::unordered_map<NodeId, std::vector<NodeId>>;
