@@ -27,6 +27,13 @@ struct Fixture : design_core::testing::EngineFixture {
     std::optional<NodeId> hit(float x, float y, const std::function<bool(NodeId)>& skip = {}) const {
         return engine.hit_test(doc, skip, x, y);
     }
+    // The paint lists and hoisted boxes of an engine updated once on the document.
+    void expect_lists_of_a_fresh_engine() {
+        LayoutEngine fresh{"system-ui, sans-serif"};
+        fresh.update(doc, shaper, sizes);
+        EXPECT_EQ(engine.paint_orders(), fresh.paint_orders());
+        EXPECT_EQ(engine.hoisted(), fresh.hoisted());
+    }
 };
 
 void expect_rect(const Rect& r, Rect e, float tolerance = 1e-3f) {
@@ -146,11 +153,7 @@ TEST(PaintOrder, ChangesOfRoleListTheContextAgain) {
     EXPECT_EQ(f.paint(f.root), (std::vector<NodeId>{f.a1, f.c1, f.c, f.a, f.b, f.a3}));
     EXPECT_EQ(f.paint(f.b), std::vector<NodeId>{f.b1});
     EXPECT_FALSE(f.engine.hoisted().contains(f.b1));
-    // The same lists as a fresh engine's.
-    LayoutEngine fresh{"system-ui, sans-serif"};
-    fresh.update(f.doc, f.shaper, f.sizes);
-    EXPECT_EQ(f.engine.paint_orders(), fresh.paint_orders());
-    EXPECT_EQ(f.engine.hoisted(), fresh.hoisted());
+    f.expect_lists_of_a_fresh_engine();
 }
 
 TEST(PaintOrder, ZIndexChangeMovesTheChildBack) {
@@ -204,18 +207,14 @@ TEST(PaintOrder, FloatsPaintInTheLayerOfTheirHolder) {
     EXPECT_EQ(f.engine.paint_parent(f.doc, f.a1), f.root);
     EXPECT_EQ(f.engine.paint_children_alone(f.doc, f.a), std::vector<NodeId>{f.a1});
 
-    // A float that stops floating, a block that starts, a flex container that becomes a block: the lists
-    // of a fresh engine.
+    // A float that stops floating, a block that starts, a flex container that becomes a block.
     f.doc.node_mut(f.c)->style.set("float", "none");
     f.doc.node_mut(f.b2)->style.set("float", "left");
     f.doc.node_mut(f.d)->style.set("display", "block");
     f.update();
     EXPECT_EQ(f.paint(f.root), (std::vector<NodeId>{f.a, f.c, f.d, f.e, f.a1, f.c1, f.d11, f.b, f.c3}));
     EXPECT_EQ(f.paint(f.b), (std::vector<NodeId>{f.b1, f.b11, f.b2, f.b3}));
-    LayoutEngine fresh{"system-ui, sans-serif"};
-    fresh.update(f.doc, f.shaper, f.sizes);
-    EXPECT_EQ(f.engine.paint_orders(), fresh.paint_orders());
-    EXPECT_EQ(f.engine.hoisted(), fresh.hoisted());
+    f.expect_lists_of_a_fresh_engine();
 }
 
 TEST(HitTest, ReachesAFloatOverTheBlocksItOverlaps) {
