@@ -128,6 +128,22 @@ TEST(Painter, BoxesPaintInTheLayersOfTheirStackingContext) {
     EXPECT_EQ(quad_widths(alone), (std::vector<float>{100, 10, 30}));
 }
 
+TEST(Painter, BlockBackgroundsThenFloatsThenInlineContent) {
+    // CSS 2.2 Appendix E: the in-flow blocks' backgrounds (widths 100, 60, 50), the floats (30), then the
+    // inline content of the blocks in tree order: the inline-block (40) of the first block over the later
+    // blocks' backgrounds; a flex item (20) paints whole with the inline content as well.
+    const std::string html = root(
+        "width: 100px",
+        "<div style='background-color: red'>Text <span data-inline style='display: inline-block; width: 40px; "
+        "height: 10px; background-color: blue'></span></div>"
+        "<div style='float: left; width: 30px; height: 30px; margin-top: -20px; background-color: green'></div>"
+        "<div style='display: flex; width: 60px; margin-top: -10px; background-color: gray'>"
+        "<div style='width: 20px; height: 10px; background-color: white'></div></div>"
+        "<div style='width: 50px; height: 20px; margin-top: -10px; background-color: yellow'></div>");
+    Painted painted(html);
+    EXPECT_EQ(quad_widths(painted.scene), (std::vector<float>{100, 60, 50, 30, 40, 20}));
+}
+
 TEST(Painter, AUniformScaleIsPaintedDirectlyWithTheZoomChanged) {
     Painted painted(root("width: 100px; height: 50px; padding: 10px",
                          "<div style=\"width: 20px; height: 10px; background-color: red; transform: scale(2) "

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "design-core/layout/engine.h"
+#include "design-core/layout/paint_order.h"
 #include "engine_fixtures.h"
 #include "fixed_shaper.h"
 
@@ -245,6 +246,7 @@ void expect_same_as_fresh(const LayoutEngine& engine, const Document& doc, Fixed
         const Computed& b = *e.computed;
         ASSERT_TRUE(a.layout == b.layout && a.text == b.text && a.display == b.display && a.order == b.order)
             << "step " << step << " computed " << id.to_string();
+        ASSERT_TRUE(paint_role(&a) == paint_role(&b)) << "step " << step << " paint role " << id.to_string();
         ASSERT_TRUE(engine.tree().style(mine->platform_node) == fresh.tree().style(e.platform_node))
             << "step " << step << " platform style " << id.to_string() << " margin top "
             << engine.tree().style(mine->platform_node).margin.top.value << "/"

@@ -27,6 +27,13 @@ struct Fixture : design_core::testing::EngineFixture {
     std::optional<NodeId> hit(float x, float y, const std::function<bool(NodeId)>& skip = {}) const {
         return engine.hit_test(doc, skip, x, y);
     }
+    // The paint lists and hoisted boxes of an engine updated once on the document.
+    void expect_lists_of_a_fresh_engine() {
+        LayoutEngine fresh{"system-ui, sans-serif"};
+        fresh.update(doc, shaper, sizes);
+        EXPECT_EQ(engine.paint_orders(), fresh.paint_orders());
+        EXPECT_EQ(engine.hoisted(), fresh.hoisted());
+    }
 };
 
 void expect_rect(const Rect& r, Rect e, float tolerance = 1e-3f) {
@@ -58,6 +65,11 @@ TEST(PaintOrder, ByLayerAndRank) {
          {0, 1, 3, 2}},
         // Stacking contexts without a z-index paint in the positioned layer, in tree order.
         {"", {"opacity: 0.5", "", "transform: rotate(10deg)", "", "position: relative"}, {1, 3, 0, 2, 4}},
+        // Floats paint after the in-flow blocks and before the positioned boxes (CSS 2.2 Appendix E, step 5);
+        // a z-index does not apply to them, and flex items do not float.
+        {"", {"float: left; width: 10px", "", "position: relative", "float: right; width: 10px; z-index: 2"}, {1, 0, 3, 2}},
+        {"", {"float: left; width: 10px; opacity: 0.5", "", "float: left; width: 10px; position: relative"}, {1, 0, 2}},
+        {"display: flex", {"float: left; width: 10px", ""}, {0, 1}},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -141,11 +153,7 @@ TEST(PaintOrder, ChangesOfRoleListTheContextAgain) {
     EXPECT_EQ(f.paint(f.root), (std::vector<NodeId>{f.a1, f.c1, f.c, f.a, f.b, f.a3}));
     EXPECT_EQ(f.paint(f.b), std::vector<NodeId>{f.b1});
     EXPECT_FALSE(f.engine.hoisted().contains(f.b1));
-    // The same lists as a fresh engine's.
-    LayoutEngine fresh{"system-ui, sans-serif"};
-    fresh.update(f.doc, f.shaper, f.sizes);
-    EXPECT_EQ(f.engine.paint_orders(), fresh.paint_orders());
-    EXPECT_EQ(f.engine.hoisted(), fresh.hoisted());
+    f.expect_lists_of_a_fresh_engine();
 }
 
 TEST(PaintOrder, ZIndexChangeMovesTheChildBack) {
@@ -158,6 +166,95 @@ TEST(PaintOrder, ZIndexChangeMovesTheChildBack) {
     f.doc.node_mut(a)->style.set("z-index", "-1");
     f.update();
     EXPECT_EQ(f.paint(root), (std::vector<NodeId>{a, b}));
+}
+
+// Floats in the layer of the nearest box that paints as if it formed a stacking context: a stacking
+// context, a positioned box, a float, an inline-level block or a flex item (CSS 2.2 Appendix E).
+struct FloatTree : Fixture {
+    NodeId root, a, a1, b, b1, b11, b2, b3, c, c1, c2, c3, d, d1, d11, e, e1;
+    FloatTree() {
+        root = add_root(doc, "width: 200px");
+        a = add_node(doc, root, "div", "height: 10px");
+        a1 = add_node(doc, a, "div", "float: left; width: 20px; height: 20px");
+        b = add_node(doc, root, "div", "position: relative; height: 30px");
+        b1 = add_node(doc, b, "div", "height: 10px");
+        b11 = add_node(doc, b1, "div", "float: right; width: 20px; height: 20px");
+        b2 = add_node(doc, b, "div", "height: 10px");
+        b3 = add_node(doc, b, "div", "position: absolute; width: 10px; height: 10px");
+        c = add_node(doc, root, "div", "float: left; width: 50px; height: 30px");
+        c1 = add_node(doc, c, "div", "float: left; width: 20px; height: 20px");
+        c2 = add_node(doc, c, "div", "height: 10px");
+        c3 = add_node(doc, c, "div", "position: absolute; width: 10px; height: 10px");
+        d = add_node(doc, root, "div", "display: flex; clear: both");
+        d1 = add_node(doc, d, "div", "width: 50px; height: 10px");
+        d11 = add_node(doc, d1, "div", "float: left; width: 20px; height: 20px");
+        e = add_node(doc, root, "div", "height: 10px");
+        e1 = add_node(doc, e, "div", "display: inline-block; width: 30px; height: 10px");
+        add_node(doc, e1, "div", "float: left; width: 5px; height: 5px");
+        update();
+    }
+};
+
+TEST(PaintOrder, FloatsPaintInTheLayerOfTheirHolder) {
+    FloatTree f;
+    EXPECT_EQ(f.paint(f.root), (std::vector<NodeId>{f.a, f.d, f.e, f.a1, f.c, f.b, f.c3}));
+    EXPECT_EQ(f.paint(f.b), (std::vector<NodeId>{f.b1, f.b2, f.b11, f.b3}));
+    EXPECT_EQ(f.paint(f.c), (std::vector<NodeId>{f.c2, f.c1}));
+    EXPECT_FALSE(f.engine.paint_orders().contains(f.d1));
+    EXPECT_FALSE(f.engine.paint_orders().contains(f.e1));
+    const std::unordered_map<NodeId, NodeId> hoisted{{f.a1, f.root}, {f.b11, f.b}, {f.c3, f.root}};
+    EXPECT_EQ(f.engine.hoisted(), hoisted);
+    EXPECT_EQ(f.engine.paint_parent(f.doc, f.a1), f.root);
+    EXPECT_EQ(f.engine.paint_children_alone(f.doc, f.a), std::vector<NodeId>{f.a1});
+
+    // A float that stops floating, a block that starts, a flex container that becomes a block.
+    f.doc.node_mut(f.c)->style.set("float", "none");
+    f.doc.node_mut(f.b2)->style.set("float", "left");
+    f.doc.node_mut(f.d)->style.set("display", "block");
+    f.update();
+    EXPECT_EQ(f.paint(f.root), (std::vector<NodeId>{f.a, f.c, f.d, f.e, f.a1, f.c1, f.d11, f.b, f.c3}));
+    EXPECT_EQ(f.paint(f.b), (std::vector<NodeId>{f.b1, f.b11, f.b2, f.b3}));
+    f.expect_lists_of_a_fresh_engine();
+}
+
+TEST(HitTest, ReachesAFloatOverTheBlocksItOverlaps) {
+    Fixture f;
+    const NodeId root = add_root(f.doc, "width: 100px; position: relative");
+    // A float and a later block that overlaps it: the float is on top, the block beside it.
+    const NodeId flt = add_node(f.doc, root, "div", "float: left; width: 40px; height: 40px");
+    const NodeId block = add_node(f.doc, root, "div", "height: 20px");
+    // A positioned parent whose float lies under its absolutely positioned box.
+    const NodeId parent = add_node(f.doc, root, "div", "position: relative; height: 40px; clear: both");
+    const NodeId inner = add_node(f.doc, parent, "div", "float: left; width: 40px; height: 40px");
+    const NodeId over = add_node(f.doc, parent, "div", "position: absolute; left: 20px; top: 0; width: 40px; height: 20px");
+    // A flex item's float overflows into the next item, which paints over it.
+    const NodeId flex = add_node(f.doc, root, "div", "display: flex; height: 20px");
+    const NodeId item = add_node(f.doc, flex, "div", "width: 30px");
+    const NodeId item_float = add_node(f.doc, item, "div", "float: left; width: 60px; height: 20px");
+    const NodeId next = add_node(f.doc, flex, "div", "width: 30px");
+    f.update();
+    const struct {
+        float x, y;
+        NodeId expected;
+    } clicks[] = {
+        {10, 10, flt},   {60, 10, block}, {10, 30, flt},   {60, 30, root},       {10, 50, inner},
+        {30, 50, over},  {30, 70, inner}, {70, 70, parent}, {10, 90, item_float}, {40, 90, next},
+        {70, 90, flex},
+    };
+    for (const auto& click : clicks)
+        EXPECT_EQ(f.hit(click.x, click.y), click.expected) << click.x << ", " << click.y;
+
+    // The text of a block paints over a later block's background (CSS 2.2 Appendix E, steps 4 and 7): a
+    // click on the text reaches the text, one beside it the later block.
+    Fixture g;
+    const NodeId page = add_root(g.doc, "width: 100px");
+    const NodeId text = add_text(g.doc, page, "hello", "font-size: 16px; line-height: 20px");
+    const NodeId later = add_node(g.doc, page, "div", "height: 20px; margin-top: -10px");
+    g.update();
+    EXPECT_EQ(g.hit(20, 15), text);
+    EXPECT_EQ(g.hit(80, 15), later);
+    EXPECT_EQ(g.hit(80, 5), text);
+    EXPECT_EQ(g.hit(20, 25), later);
 }
 
 TEST(HitTest, ReachesWhatIsPaintedOnTop) {

@@ -44,6 +44,15 @@ std::string colour_clip(const design_core::Declarations& extras, std::size_t lay
     return "";
 }
 
+// `bounds` grown over the box's text block.
+Rect with_text(Rect bounds, const LayoutBox& box) {
+    if (!box.text) return bounds;
+    const design_core::TextBox& text = *box.text;
+    float height = text.layout ? text.layout->height : 0;
+    float width = std::max(text.width, text.layout ? text.layout->width : 0.0f);
+    return unite(bounds, Rect{text.x, text.y, width, height});
+}
+
 std::array<float, 8> pairs(const std::array<float, 4>& radii) {
     return {radii[0], radii[0], radii[1], radii[1], radii[2], radii[2], radii[3], radii[3]};
 }
@@ -55,7 +64,7 @@ std::array<float, 4> scaled(std::array<float, 4> radii, float zoom) {
 
 }  // namespace
 
-void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
+void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart part) {
     // 1. The node's computed paint and its box in the window, under any rounded clip.
     const design_core::Computed* computed = computed_of(id);
     const design_core::Node* node = node_of(id);
@@ -64,6 +73,14 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
     Rect border_rect = to_window(box.rect);
     auto [shown_border, radii] = shown(box, box.rect, box.radii);
     (void)shown_border;
+    const bool content = part != BoxPart::Background && (box.text || box.marker || node->kind() != design_core::NodeKind::Frame);
+    if (part == BoxPart::Content) {
+        if (content) {
+            with_layer(scene, to_window(with_text(box.rect, box)),
+                       [&] { paint_content(id, box, radii, paint.color, paint.object_fit, opacity); });
+        }
+        return;
+    }
     // 2. Which kinds of box shadow it has.
     bool outer_shadow = false, inset_shadow = false;
     for (const design_core::Shadow& shadow : paint.box_shadows) (shadow.inset ? inset_shadow : outer_shadow) = true;
@@ -117,13 +134,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
         bounds = unite(bounds, Rect{box.rect.x + shadow.x - grow, box.rect.y + shadow.y - grow, box.rect.w + 2 * grow,
                                     box.rect.h + 2 * grow});
     }
-    if (box.text) {
-        const design_core::TextBox& text = *box.text;
-        float height = text.layout ? text.layout->height : 0;
-        float width = std::max(text.width, text.layout ? text.layout->width : 0.0f);
-        bounds = unite(bounds, Rect{text.x, text.y, width, height});
-    }
-    Rect layer_bounds = to_window(bounds);
+    Rect layer_bounds = to_window(with_text(bounds, box));
 
     // 9. Outer shadows and the background colour.
     auto shadows_and_colour = [&] {
@@ -177,7 +188,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity) {
             }
         }
         paint_shader(id, box, radii, opacity);
-        paint_content(id, box, radii, paint.color, paint.object_fit, opacity);
+        if (content) paint_content(id, box, radii, paint.color, paint.object_fit, opacity);
     };
     // 8. One layer when nothing needs its own; else one each for the layers, the inset shadows and the rest.
     if (layer_count == 0 && !inset_shadow) {

@@ -137,7 +137,6 @@ void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<Nod
     }
     bool visible = computed->paint.visible;
     current_ = Current{id, node, computed};
-    if (visible) with_mask(scene, mask, [&] { paint_box(id, *box, opacity); });
     std::span<const NodeId> children = layout.paint_children(document, id);
     // A node painted alone (not as an effect image in its place) stands as a stacking context.
     std::vector<NodeId> alone;
@@ -145,16 +144,7 @@ void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<Nod
         alone = layout.paint_children_alone(document, id);
         children = alone;
     }
-    if (!glyphs_only && children.size() >= kManyChildren) {
-        // A long list is culled in a loop of its own (the same test `paint_node` starts with), whose box
-        // lookups the processor can overlap.
-        for (NodeId child : children) {
-            const LayoutBox* child_box = layout.get(child);
-            if (child_box != nullptr && overlaps(viewport, child_box->bounds)) paint_listed(child, opacity, id);
-        }
-    } else {
-        for (NodeId child : children) paint_listed(child, opacity, id);
-    }
+    paint_list(id, *box, visible, mask, children, opacity);
     if (visible) with_mask(scene, mask, [&] { paint_outline(id, *box, opacity); });
     current_.reset();
     if (simple) {
@@ -162,6 +152,86 @@ void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<Nod
         zoom = saved_zoom;
         viewport = saved_viewport;
     }
+}
+
+void Painter::paint_list(NodeId id, const LayoutBox& box, bool visible, const std::optional<Rect>& mask,
+                         std::span<const NodeId> list, float opacity) {
+    using design_core::FlowPhase;
+    // Glyph-only snapshots keep tree order: they paint one text node's glyphs.
+    if (glyphs_only) {
+        if (visible) with_mask(scene, mask, [&] { paint_box(id, box, opacity); });
+        for (NodeId child : list) paint_listed(child, opacity, id);
+        return;
+    }
+    const design_core::PaintListParts parts = design_core::paint_list_parts(layout, list);
+    // The entries from..to painted whole; a long list is culled in a loop of its own (the same test
+    // `paint_node` starts with), whose box lookups the processor can overlap.
+    auto whole = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            if (to - from >= kManyChildren) {
+                const LayoutBox* child_box = layout.get(list[i]);
+                if (child_box == nullptr || !overlaps(viewport, child_box->bounds)) continue;
+            }
+            paint_listed(list[i], opacity, id);
+        }
+    };
+    // The in-flow entries, painted twice: those of a long list culled once.
+    std::span<const NodeId> flow = list.subspan(parts.in_flow, parts.floats - parts.in_flow);
+    std::vector<NodeId> shown_flow;
+    if (flow.size() >= kManyChildren) {
+        for (NodeId child : flow) {
+            const LayoutBox* child_box = layout.get(child);
+            if (child_box != nullptr && overlaps(viewport, child_box->bounds)) shown_flow.push_back(child);
+        }
+        flow = shown_flow;
+    }
+    const design_core::Computed* computed = layout.computed(id);
+    auto in_flow = [&](FlowPhase phase) {
+        for (NodeId child : flow) paint_flow(child, id, computed, opacity, phase);
+    };
+    // CSS 2.2 Appendix E: 1-2. the box; 3. the negative z-indexes; 4. the in-flow blocks' backgrounds;
+    // 5. the floats; 7. the content; 8-9. the positioned boxes and positive z-indexes.
+    if (visible) with_mask(scene, mask, [&] { paint_box(id, box, opacity, BoxPart::Background); });
+    whole(0, parts.in_flow);
+    in_flow(FlowPhase::Backgrounds);
+    whole(parts.floats, parts.rest);
+    if (visible) {
+        current_ = Current{id, document.get(id), computed};
+        with_mask(scene, mask, [&] { paint_box(id, box, opacity, BoxPart::Content); });
+    }
+    in_flow(FlowPhase::Content);
+    whole(parts.rest, list.size());
+}
+
+void Painter::paint_flow(NodeId id, NodeId parent, const design_core::Computed* parent_computed, float opacity,
+                         design_core::FlowPhase phase) {
+    using design_core::FlowPhase;
+    const LayoutBox* box = layout.get(id);
+    if (box == nullptr || !overlaps(viewport, box->bounds)) return;
+    const design_core::Computed* computed = layout.computed(id);
+    if (!design_core::paints_in_phases(computed, parent_computed)) {
+        if (phase == FlowPhase::Content) paint_listed(id, opacity, parent);
+        return;
+    }
+    // AD-HOC: a block shown through an effect image (under a rounded clip) paints whole with the block
+    // backgrounds, as it did in tree order.
+    if (effects != nullptr && effects::needs_effect_image(document, layout, id, opacity)) {
+        if (phase == FlowPhase::Backgrounds) paint_listed(id, opacity, parent);
+        return;
+    }
+    const design_core::Node* node = document.get(id);
+    if (node == nullptr || node->hidden || computed->paint.display_none) return;
+    if (box->bounds.w * px() < 0.5f && box->bounds.h * px() < 0.5f) return;
+    // (A block of the normal flow has no opacity of its own: below 1 it would form a stacking context.)
+    std::optional<Rect> mask;
+    if (box->clip) mask = to_window(*box->clip);
+    const bool visible = computed->paint.visible;
+    const BoxPart part = phase == FlowPhase::Backgrounds ? BoxPart::Background : BoxPart::Content;
+    current_ = Current{id, node, computed};
+    if (visible) with_mask(scene, mask, [&] { paint_box(id, *box, opacity, part); });
+    for (NodeId child : layout.paint_children(document, id)) paint_flow(child, id, computed, opacity, phase);
+    if (visible && phase == FlowPhase::Content) with_mask(scene, mask, [&] { paint_outline(id, *box, opacity); });
+    current_.reset();
 }
 
 std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect rect, std::array<float, 4> radii) const {

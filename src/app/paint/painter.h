@@ -18,6 +18,7 @@
 #include "design-core/color/color.h"
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
+#include "design-core/layout/paint_order.h"
 #include "design-core/layout/place.h"
 #include "design-core/style/style.h"
 
@@ -73,8 +74,11 @@ public:
     // How a rounded rectangle of the node is seen inside its ancestors' rounded clip.
     std::pair<Rect, std::array<float, 4>> shown(const LayoutBox& box, Rect rect, std::array<float, 4> radii) const;
 
+    // The parts of a box's painting: all of it, or its backgrounds, shadows and border apart from its
+    // content (text, pictures, vectors, markers), which an in-flow block paints later (CSS 2.2 Appendix E).
+    enum class BoxPart : std::uint8_t { Whole, Background, Content };
     // Box painting: everything a node draws below its children, and its outline above them.
-    void paint_box(NodeId node, const LayoutBox& box, float opacity);
+    void paint_box(NodeId node, const LayoutBox& box, float opacity, BoxPart part = BoxPart::Whole);
     void paint_outline(NodeId node, const LayoutBox& box, float opacity);
     void paint_shader(NodeId node, const LayoutBox& box, const std::array<float, 4>& radii, float opacity);
     // One background layer (the first of the list is on top); `radii` are the shown border radii.
@@ -126,6 +130,15 @@ private:
 
     // `paint_node` for a node of the paint list of `lister` (none: the node a pass starts at).
     void paint_listed(NodeId node, float inherited_opacity, std::optional<NodeId> lister);
+    // The node's box and paint list in the order of CSS 2.2 Appendix E: its box, the negative z-indexes,
+    // the in-flow blocks' backgrounds, the floats, its content and the in-flow blocks' content, the
+    // positioned boxes and positive z-indexes.
+    void paint_list(NodeId node, const LayoutBox& box, bool visible, const std::optional<Rect>& mask,
+                    std::span<const NodeId> list, float opacity);
+    // One phase of an in-flow child of `parent` and of its in-flow subtree; a child that paints whole
+    // (inline-level, a flex or grid item, or shown through an effect image) paints in one of them.
+    void paint_flow(NodeId node, NodeId parent, const design_core::Computed* parent_computed, float opacity,
+                    design_core::FlowPhase phase);
 
     enum class EffectOutcome : std::uint8_t { Shown, Direct };
     // Steps 9.1 to 9.3: the node's key, its held image, the image under the node's clip mask. `Direct` when

@@ -7,6 +7,7 @@
 
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
+#include "design-core/layout/paint_order.h"
 
 namespace design_core {
 
@@ -108,6 +109,35 @@ Rect join_text(Rect b, const TextBox& t, const std::optional<Rect>& padding_box)
     return b;
 }
 
+// The part of an in-flow box of the normal flow (a child of `parent`) and of its in-flow subtree that
+// is painted in `phase`, from the front: the boxes for the backgrounds, the texts and pictures for the
+// content; a box that paints whole is searched by `whole`, in the content phase.
+std::optional<NodeId> hit_flow(const LayoutEngine& engine, const Document& doc, NodeId id, NodeId parent,
+                               FlowPhase phase, const std::function<bool(NodeId)>& skip, float x, float y,
+                               std::size_t depth,
+                               const std::function<std::optional<NodeId>(NodeId, NodeId, std::size_t)>& whole) {
+    if (depth > MAX_NESTING) return std::nullopt;
+    const Computed* c = engine.computed(id);
+    if (!paints_in_phases(c, engine.computed(parent)))
+        return phase == FlowPhase::Content ? whole(id, parent, depth) : std::nullopt;
+    const Node* node = doc.get(id);
+    const LayoutBox* box = engine.get(id);
+    if (!node || !box || node->hidden || node->locked || c->paint.display_none) return std::nullopt;
+    if (skip && skip(id)) return std::nullopt;
+    if (!contains_point(box->bounds, x, y)) return std::nullopt;
+    if (box->clip && !contains_point(*box->clip, x, y)) return std::nullopt;
+    const std::span<const NodeId> children = engine.paint_children(doc, id);
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (std::optional<NodeId> hit = hit_flow(engine, doc, *it, id, phase, skip, x, y, depth + 1, whole)) return hit;
+    if (!contains_point(box->rect, x, y)) return std::nullopt;
+    if (phase == FlowPhase::Backgrounds || node->kind() == NodeKind::Image || node->kind() == NodeKind::Svg) return id;
+    if (box->text && box->text->layout && box->text->text) {
+        for (const Rect& line : box->text->selection_rects(0, box->text->text->size()))
+            if (contains_point(line, x, y)) return id;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Rect> LayoutEngine::compute_bounds(const Document& doc, NodeId id) {
@@ -179,9 +209,28 @@ std::optional<NodeId> LayoutEngine::hit_node_at(const Document& doc, NodeId id, 
         hidden_between(doc, *node, *lister,
                        [&](NodeId between, const Node& n) { return n.locked || (skip && skip(between)); }))
         return std::nullopt;
+    // CSS 2.2 Appendix E from the front: the positioned boxes and positive z-indexes, the content of the
+    // in-flow blocks, the floats, the in-flow blocks' own boxes, the negative z-indexes, the node's box.
     const std::span<const NodeId> children = paint_children(doc, id);
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (std::optional<NodeId> hit = hit_node_at(doc, *it, id, skip, x, y, depth + 1)) return hit;
+    const PaintListParts parts = paint_list_parts(*this, children);
+    auto listed = [&](std::size_t from, std::size_t to) -> std::optional<NodeId> {
+        for (std::size_t i = to; i-- > from;)
+            if (std::optional<NodeId> hit = hit_node_at(doc, children[i], id, skip, x, y, depth + 1)) return hit;
+        return std::nullopt;
+    };
+    const std::function<std::optional<NodeId>(NodeId, NodeId, std::size_t)> whole =
+        [&](NodeId child, NodeId parent, std::size_t at) { return hit_node_at(doc, child, parent, skip, x, y, at); };
+    auto in_flow = [&](FlowPhase phase) -> std::optional<NodeId> {
+        for (std::size_t i = parts.floats; i-- > parts.in_flow;)
+            if (std::optional<NodeId> hit = hit_flow(*this, doc, children[i], id, phase, skip, x, y, depth + 1, whole))
+                return hit;
+        return std::nullopt;
+    };
+    if (std::optional<NodeId> hit = listed(parts.rest, children.size())) return hit;
+    if (std::optional<NodeId> hit = in_flow(FlowPhase::Content)) return hit;
+    if (std::optional<NodeId> hit = listed(parts.floats, parts.rest)) return hit;
+    if (std::optional<NodeId> hit = in_flow(FlowPhase::Backgrounds)) return hit;
+    if (std::optional<NodeId> hit = listed(0, parts.in_flow)) return hit;
     if (contains_point(box->rect, x, y)) return id;
     return std::nullopt;
 }

@@ -12,6 +12,9 @@ PaintRole paint_role(const Computed* computed) {
     if (!computed) return role;
     role.order = computed->order;
     role.stacking = computed->paint.stacking;
+    role.atomic = computed->float_side != FloatSide::None || computed->display == Display::InlineBlock ||
+                  computed->display == Display::InlineFlex || computed->display == Display::InlineGrid;
+    role.container = is_flex_or_grid(computed->display);
     // A z-index counts only where it applies; a stacking context without one (opacity, a transform, ...)
     // paints as a positioned box of z-index 0 (css-color-4 §14.1, css-transforms-1 §3).
     const std::int32_t z = computed->paint.z_index_applies ? computed->paint.z_index.value_or(0) : 0;
@@ -23,8 +26,31 @@ PaintRole paint_role(const Computed* computed) {
         role.z = z;
     } else if (computed->paint.positioned || computed->paint.stacking) {
         role.layer = PaintLayer::Positioned;
+    } else if (computed->float_side != FloatSide::None) {
+        role.layer = PaintLayer::Float;
     }
     return role;
+}
+
+PaintListParts paint_list_parts(const LayoutEngine& engine, std::span<const NodeId> list) {
+    // The layers lie in order, so each part begins where the list's layers pass it: found by bisection, as
+    // a long list is looked at every frame.
+    auto from = [&](std::span<const NodeId>::iterator start, PaintLayer layer) {
+        return std::partition_point(start, list.end(),
+                                    [&](NodeId id) { return paint_role(engine.computed(id)).layer < layer; });
+    };
+    const auto in_flow = from(list.begin(), PaintLayer::InFlow);
+    const auto floats = from(in_flow, PaintLayer::Float);
+    const auto rest = from(floats, PaintLayer::Positioned);
+    return PaintListParts{std::size_t(in_flow - list.begin()), std::size_t(floats - list.begin()),
+                          std::size_t(rest - list.begin())};
+}
+
+bool paints_in_phases(const Computed* computed, const Computed* parent) {
+    if (!computed || (parent && is_flex_or_grid(parent->display))) return false;
+    if (paint_role(computed).layer != PaintLayer::InFlow) return false;
+    return computed->display == Display::Block || computed->display == Display::FlowRoot ||
+           computed->display == Display::Flex || computed->display == Display::Grid;
 }
 
 namespace {
@@ -45,13 +71,23 @@ class StackingWalk {
         negative_.clear();
         positive_.clear();
         std::vector<NodeId> none;
-        walk(context, none, context, 0);
+        walk(context, Holders{&none, context, &none, context}, false, 0);
     }
 
   private:
-    // Lists `id` and the nodes under it up to the nested stacking contexts; the positioned boxes found go
-    // to `positioned`, the list of the positioned box `holder` (or of the stacking context).
-    void walk(NodeId id, std::vector<NodeId>& positioned, NodeId holder, std::size_t depth) {
+    // Where the positioned boxes and the floats found in a subtree go: the lists of the nearest boxes that
+    // hold them (or of the stacking context), and those boxes.
+    struct Holders {
+        std::vector<NodeId>* positioned;
+        NodeId positioned_holder;
+        std::vector<NodeId>* floats;
+        NodeId float_holder;
+    };
+
+    // Lists `id` and the nodes under it up to the nested stacking contexts; the positioned boxes and
+    // floats found go to the layers of `outer` unless `id` holds them itself. `item`: `id` is a flex or
+    // grid item.
+    void walk(NodeId id, Holders outer, bool item, std::size_t depth) {
         const Node* node = doc_.get(id);
         const std::vector<NodeId>* children = node ? node->content.child_ids() : nullptr;
         if (!children || children->empty() || depth > MAX_NESTING) {
@@ -68,10 +104,23 @@ class StackingWalk {
             in_order = &ordered;
         }
         const bool context = id == context_;
-        const bool holds = context || paint_role(engine_.computed(id)).layer == PaintLayer::Positioned;
+        const PaintRole own = paint_role(engine_.computed(id));
+        const bool holds_positioned = context || own.layer == PaintLayer::Positioned;
+        // CSS 2.2 Appendix E: a float, an inline-level block, a flex or grid item (css-flexbox-1 §4.3,
+        // css-grid-2 §9.5) and a positioned box paint their floats as a stacking context does, in a layer
+        // of their own.
+        const bool holds_floats = holds_positioned || own.atomic || item;
         std::vector<NodeId> own_positioned;
-        std::vector<NodeId>& layer = holds ? own_positioned : positioned;
-        const NodeId layer_holder = holds ? id : holder;
+        std::vector<NodeId> own_floats;
+        Holders inner = outer;
+        if (holds_positioned) {
+            inner.positioned = &own_positioned;
+            inner.positioned_holder = id;
+        }
+        if (holds_floats) {
+            inner.floats = &own_floats;
+            inner.float_holder = id;
+        }
         std::vector<NodeId> in_flow;
         for (NodeId child : *in_order) {
             const PaintRole role = paint_role(engine_.computed(child));
@@ -83,31 +132,39 @@ class StackingWalk {
                     if (nested_) nested_->push_back(child);
                     break;
                 case PaintLayer::Positioned:
-                    layer.push_back(child);
-                    hoist(child, layer_holder, id);
+                    inner.positioned->push_back(child);
+                    hoist(child, inner.positioned_holder, id);
                     if (role.stacking) {
                         if (nested_) nested_->push_back(child);
                     } else {
-                        walk(child, layer, layer_holder, depth + 1);
+                        walk(child, inner, own.container, depth + 1);
                     }
+                    break;
+                case PaintLayer::Float:
+                    inner.floats->push_back(child);
+                    hoist(child, inner.float_holder, id);
+                    walk(child, inner, own.container, depth + 1);
                     break;
                 case PaintLayer::InFlow:
                     in_flow.push_back(child);
                     hoist(child, id, id);
-                    walk(child, layer, layer_holder, depth + 1);
+                    walk(child, inner, own.container, depth + 1);
                     break;
             }
         }
-        // The list: CSS 2.2 Appendix E, steps 3 (negative z-index), 4-7 (in flow), 8 (positioned, z-index 0
-        // or auto) and 9 (positive z-index). The walk below the context is over, so its layers are whole.
+        // The list: CSS 2.2 Appendix E, steps 3 (negative z-index), 4 and 7 (in flow), 5 (floats), 8
+        // (positioned, z-index 0 or auto) and 9 (positive z-index). The walk below the context is over, so
+        // its layers are whole.
         std::vector<NodeId> list;
-        list.reserve(children->size() + own_positioned.size() + (context ? negative_.size() + positive_.size() : 0));
+        list.reserve(in_flow.size() + own_floats.size() + own_positioned.size() +
+                     (context ? negative_.size() + positive_.size() : 0));
         auto by_z = [](const auto& a, const auto& b) { return a.first < b.first; };
         if (context) {
             std::stable_sort(negative_.begin(), negative_.end(), by_z);
             for (const auto& [z, n] : negative_) list.push_back(n);
         }
         list.insert(list.end(), in_flow.begin(), in_flow.end());
+        list.insert(list.end(), own_floats.begin(), own_floats.end());
         list.insert(list.end(), own_positioned.begin(), own_positioned.end());
         if (context) {
             std::stable_sort(positive_.begin(), positive_.end(), by_z);
