@@ -1,6 +1,7 @@
 #include "app/effects/filters/chords.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -14,9 +15,15 @@ struct Quad {
     Point p0, p1, p2;
 };
 
-void halve_conics(std::vector<Quad>& out, Quad q, double w, int depth) {
+// At most 2^5 quadratics per conic.
+struct Quads {
+    std::array<Quad, 32> items;
+    std::size_t size = 0;
+};
+
+void halve_conics(Quads& out, Quad q, double w, int depth) {
     if (depth == 0) {
-        out.push_back(q);
+        out.items[out.size++] = q;
         return;
     }
     const double s = 1 / (1 + w);
@@ -54,9 +61,10 @@ void append_quarter_chords(std::vector<Point>& points, Point from, Point corner,
     double error = std::hypot(k * (from.x - 2 * corner.x + to.x), k * (from.y - 2 * corner.y + to.y));
     int depth = 0;
     for (; depth < 5 && error > 0.25; ++depth) error *= 0.25;
-    std::vector<Quad> quads;
+    Quads quads;
     halve_conics(quads, quarter, kWeight, depth);
-    for (const Quad& q : quads) {
+    for (std::size_t j = 0; j < quads.size; ++j) {
+        const Quad& q = quads.items[j];
         const int n = chord_steps(q);
         for (int i = 0; i < n; ++i) {
             const double t = double(i) / n, u = 1 - t;
