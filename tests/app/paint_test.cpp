@@ -373,6 +373,52 @@ TEST(BorderRings, RoundedDotsAndDashesRunAroundTheCurve) {
         ring_pieces(square, {S::Dashed, S::Dashed, S::Dashed, S::Dashed}, colours, 1)[0]));
 }
 
+// Cut at a device resolution, a ring's corners are a browser's chords: every chord point lies on or at most
+// a fifth of a device pixel inside its curve, the sides' bands tile the ring between the outer and inner
+// chord polygons exactly (the corners split between sides of unequal widths, whose chord counts differ), and
+// the fill covers the outer polygon.
+TEST(BorderRings, ChordCutCornersTileTheRing) {
+    auto area_of = [](const std::vector<Point>& polygon) {
+        double sum = 0;
+        for (std::size_t i = 0; i < polygon.size(); ++i) {
+            const Point a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+            sum += double(a.x) * b.y - double(b.x) * a.y;
+        }
+        return std::abs(sum) / 2;
+    };
+    auto triangles_area = [](const std::vector<Point>& t) {
+        double sum = 0;
+        for (std::size_t i = 0; i + 2 < t.size(); i += 3)
+            sum += std::abs(double(t[i + 1].x - t[i].x) * (t[i + 2].y - t[i].y) -
+                            double(t[i + 2].x - t[i].x) * (t[i + 1].y - t[i].y)) / 2;
+        return sum;
+    };
+    for (float px : {1.0f, 2.0f, 3.5f}) {
+        Ring ring{{50, 20, 40, 16, 12, 30, 0, 0}, Rect{2, 3, 120, 60}, {6, 2, 9, 4}, px};
+        const Insets inner{6, 2, 9, 4};
+        std::vector<Point> outer_polygon, inner_polygon;
+        std::vector<Point> bands;
+        for (int k = 0; k < 4; ++k) {
+            for (const auto& [point, progress] : ring.side_chords(k, Insets{})) outer_polygon.push_back(point);
+            for (const auto& [point, progress] : ring.side_chords(k, inner)) inner_polygon.push_back(point);
+            const std::vector<Point> band = ring.band(k, Insets{}, inner, 1);
+            bands.insert(bands.end(), band.begin(), band.end());
+        }
+        const double ring_area = area_of(outer_polygon) - area_of(inner_polygon);
+        EXPECT_NEAR(triangles_area(bands), ring_area, 1e-3 * ring_area) << px;
+        EXPECT_NEAR(triangles_area(ring.fill(1)), area_of(outer_polygon), 1e-3 * ring_area) << px;
+        // The top-left outer arc: centre (52, 23), radii 50 and 20.
+        for (const auto& [p, progress] : ring.side_chords(0, Insets{})) {
+            if (!(p.x < 52 && p.y < 23)) continue;
+            const double u = (p.x - 52) / 50.0, v = (p.y - 23) / 20.0, r = std::hypot(u, v);
+            // Distance inside the curve along the ray from the centre, in device pixels.
+            const double inside = (1 - r) * std::hypot(u * 50, v * 20) / r * px;
+            EXPECT_GE(inside, -0.02) << px;  // the quadratics stray outside the conic by a hair
+            EXPECT_LE(inside, 0.2) << px;
+        }
+    }
+}
+
 TEST(BorderRings, WhenAPlainQuadDraws) {
     using S = BorderStyle;
     const Color black{0, 0, 0, 1}, red{1, 0, 0, 1};

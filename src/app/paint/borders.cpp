@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/effects/filters/chords.h"
 #include "app/paint/painter.h"
 
 namespace olvik::paint {
@@ -58,9 +59,82 @@ std::vector<Point> Ring::side_path(int k, const Insets& d, int n) const {
     return points;
 }
 
+std::vector<std::pair<Point, float>> Ring::side_chords(int k, const Insets& d) const {
+    Rect inner{rect.x + d[3], rect.y + d[0], std::max(0.0f, rect.w - d[3] - d[1]), std::max(0.0f, rect.h - d[0] - d[2])};
+    // The chords of corner c's arc, from its start, each with its arc fraction (its angle on the ellipse).
+    auto corner_chords = [&](int c, std::vector<std::pair<Point, float>>& out) {
+        float horizontal = (c == 0 || c == 3) ? d[3] : d[1];
+        float vertical = (c == 0 || c == 1) ? d[0] : d[2];
+        Point r{std::max(0.0f, radii[2 * c] - horizontal), std::max(0.0f, radii[2 * c + 1] - vertical)};
+        bool right = c == 1 || c == 2, bottom = c == 2 || c == 3;
+        Point centre{right ? inner.x + inner.w - r.x : inner.x + r.x, bottom ? inner.y + inner.h - r.y : inner.y + r.y};
+        if (!(r.x > 0 && r.y > 0)) {
+            out.assign({{centre, 0.0f}, {centre, 1.0f}});
+            return;
+        }
+        // The arc's start and end directions (top-left from pointing left to pointing up, clockwise on screen).
+        static constexpr float kStart[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+        const float sx = kStart[c][0], sy = kStart[c][1], ex = -sy, ey = sx;
+        const float s = device_px;
+        const Point from{(centre.x + r.x * sx) * s, (centre.y + r.y * sy) * s};
+        const Point to{(centre.x + r.x * ex) * s, (centre.y + r.y * ey) * s};
+        std::vector<Point> points;
+        effects::append_quarter_chords(points, from, Point{from.x + to.x - centre.x * s, from.y + to.y - centre.y * s}, to);
+        points.push_back(to);
+        out.clear();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Point p{points[i].x / s, points[i].y / s};
+            const float u = (p.x - centre.x) / r.x, v = (p.y - centre.y) / r.y;
+            float fraction = std::atan2(u * ex + v * ey, u * sx + v * sy) / kHalfPi;
+            if (i == 0) fraction = 0;
+            if (i + 1 == points.size()) fraction = 1;
+            out.push_back({p, std::clamp(fraction, 0.0f, 1.0f)});
+        }
+    };
+    // The polyline's point at arc fraction f, on its chord.
+    auto at = [](const std::vector<std::pair<Point, float>>& chords, float f) {
+        std::size_t i = 1;
+        while (i + 1 < chords.size() && chords[i].second < f) ++i;
+        const auto& [a, fa] = chords[i - 1];
+        const auto& [b, fb] = chords[i];
+        const float t = fb > fa ? std::clamp((f - fa) / (fb - fa), 0.0f, 1.0f) : 0.0f;
+        return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+    };
+    const int start = k, end = (k + 1) % 4;
+    const float s = split(widths, (k + 3) % 4, k), e = split(widths, k, (k + 1) % 4);
+    std::vector<std::pair<Point, float>> chords, points;
+    corner_chords(start, chords);
+    points.push_back({at(chords, s), s});
+    for (const auto& chord : chords)
+        if (chord.second > s && chord.second < 1) points.push_back(chord);
+    points.push_back({chords.back().first, 1.0f});
+    corner_chords(end, chords);
+    // The straight part runs from progress 1 to 2, so that both ends of it come in turn on both curves.
+    points.push_back({chords.front().first, 2.0f});
+    for (const auto& chord : chords)
+        if (chord.second > 0 && chord.second < e) points.push_back({chord.first, 2 + chord.second});
+    points.push_back({at(chords, e), 2 + e});
+    return points;
+}
+
 std::vector<Point> Ring::band(int k, const Insets& a, const Insets& b, int n) const {
-    std::vector<Point> p = side_path(k, a, n), q = side_path(k, b, n);
     std::vector<Point> triangles;
+    if (device_px > 0) {
+        // The two curves' chords zipped together by their progress along the side.
+        const auto p = side_chords(k, a), q = side_chords(k, b);
+        std::size_t i = 0, j = 0;
+        while (i + 1 < p.size() || j + 1 < q.size()) {
+            if (j + 1 == q.size() || (i + 1 < p.size() && p[i + 1].second <= q[j + 1].second)) {
+                triangles.insert(triangles.end(), {p[i].first, p[i + 1].first, q[j].first});
+                ++i;
+            } else {
+                triangles.insert(triangles.end(), {p[i].first, q[j + 1].first, q[j].first});
+                ++j;
+            }
+        }
+        return triangles;
+    }
+    std::vector<Point> p = side_path(k, a, n), q = side_path(k, b, n);
     for (std::size_t j = 1; j < p.size(); ++j) {
         triangles.insert(triangles.end(), {p[j - 1], p[j], q[j], p[j - 1], q[j - 1], q[j]});
     }
@@ -70,6 +144,10 @@ std::vector<Point> Ring::band(int k, const Insets& a, const Insets& b, int n) co
 std::vector<Point> Ring::fill(int n) const {
     std::vector<Point> outline;
     for (int k = 0; k < 4; ++k) {
+        if (device_px > 0) {
+            for (const auto& [point, progress] : side_chords(k, Insets{})) outline.push_back(point);
+            continue;
+        }
         std::vector<Point> side = side_path(k, Insets{}, n);
         outline.insert(outline.end(), side.begin(), side.end());
     }

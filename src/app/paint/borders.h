@@ -6,6 +6,7 @@
 // k + 1, clockwise on screen. Geometry is in document units.
 
 #include <array>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -26,9 +27,16 @@ struct Ring {
     std::array<float, 8> radii{};  // outer (rx, ry) per corner
     Rect rect;                     // outer rectangle
     std::array<float, 4> widths{};
+    // Device pixels per document unit. When set, bands and fills cut their corners into the chords a
+    // browser's rasteriser draws at that resolution (its own cut of each rounded rectangle, see
+    // effects/filters/chords.h) rather than into n equal angles.
+    float device_px = 0;
 
     // The 2 (n + 1) points of the curve at `insets` that belong to side k.
     std::vector<Point> side_path(int side, const Insets& insets, int n) const;
+    // The points of the curve at `insets` that belong to side k, cut as a browser cuts it at `device_px`,
+    // each with its progress along the side: the start corner's arc fraction, 2 + the end corner's.
+    std::vector<std::pair<Point, float>> side_chords(int side, const Insets& insets) const;
     // Triangles (three points each) filling the strip between the side paths at `a` and at `b`.
     std::vector<Point> band(int side, const Insets& a, const Insets& b, int n) const;
     // Triangles filling the outer rounded rectangle.

@@ -152,7 +152,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
                         fill_radii[2 * c + 1] = std::max(0.0f, fill_radii[2 * c + 1] - vertical);
                     }
                 }
-                Ring ring{fill_radii, fill_rect, {0, 0, 0, 0}};
+                Ring ring{fill_radii, fill_rect, {0, 0, 0, 0}, px()};
                 paint_triangles(ring.fill(arc_segments(*box.elliptical_radii, zoom)), colour, opacity);
             } else {
                 Quad quad;
@@ -183,7 +183,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
                 quad.dash_zoom = zoom;
                 scene.quad(quad);
             } else {
-                Ring ring{box.elliptical_radii ? *box.elliptical_radii : pairs(radii), box.rect, box.border};
+                Ring ring{box.elliptical_radii ? *box.elliptical_radii : pairs(radii), box.rect, box.border, px()};
                 paint_ring(ring, paint.border_styles, paint.border_colors, scaled(radii, zoom), opacity);
             }
         }
@@ -233,7 +233,7 @@ void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
         }
     }
     // 4. The ring between the outer edge and the outline's width.
-    Ring ring{ring_radii, outer, {outline.width, outline.width, outline.width, outline.width}};
+    Ring ring{ring_radii, outer, {outline.width, outline.width, outline.width, outline.width}, px()};
     Color colour = outline.color ? *outline.color : computed->paint.color;
     // 5. The ring painted in the outline's colour, or the text colour.
     with_layer(scene, to_window(outer), [&] {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/effects/filters/chords.h"
 #include "app/effects/filters/filters.h"
 
 namespace olvik::effects {
@@ -17,72 +18,14 @@ float resolve(const Dim& dim, float basis) { return dim.resolve(kFixed, basis).v
 
 using design_core::Point;
 
-// ---- An oval cut into chords as Skia, Chromium's rasteriser, cuts it ----
-// Four quarter conics of weight √½ are halved until each is within a quarter pixel of its quadratic
-// (SkConic::computeQuadPOW2); each quadratic is then walked in 2^k equal steps of its parameter, k from its
-// bend measured in 1/256 pixel (SkQuadraticEdge: at least 1, at most 6). The chords lie inside the curve,
-// by up to a fifth of a pixel for the radii of a page, and the rim Chromium shows is theirs.
-
-struct Quad {
-    Point p0, p1, p2;
-};
-
-void halve_conics(std::vector<Quad>& out, Quad q, double w, int depth) {
-    if (depth == 0) {
-        out.push_back(q);
-        return;
-    }
-    const double s = 1 / (1 + w);
-    const Point m{float((q.p0.x + 2 * w * q.p1.x + q.p2.x) * s * 0.5), float((q.p0.y + 2 * w * q.p1.y + q.p2.y) * s * 0.5)};
-    const Point a{float((q.p0.x + w * q.p1.x) * s), float((q.p0.y + w * q.p1.y) * s)};
-    const Point b{float((w * q.p1.x + q.p2.x) * s), float((w * q.p1.y + q.p2.y) * s)};
-    const double half_w = std::sqrt(0.5 + w * 0.5);
-    halve_conics(out, Quad{q.p0, a, m}, half_w, depth - 1);
-    halve_conics(out, Quad{m, b, q.p2}, half_w, depth - 1);
-}
-
-// The chord steps of one quadratic: 2^k from the distance between its chord's and its curve's midpoints.
-int chord_steps(const Quad& q) {
-    auto fixed = [](float v) { return std::int64_t(double(v) * 256); };  // 1/64 pixel at four times the size
-    const std::int64_t x0 = fixed(q.p0.x), x1 = fixed(q.p1.x), x2 = fixed(q.p2.x);
-    const std::int64_t y0 = fixed(q.p0.y), y1 = fixed(q.p1.y), y2 = fixed(q.p2.y);
-    std::int64_t dx = std::abs((2 * x1 - x0 - x2) >> 2), dy = std::abs((2 * y1 - y0 - y2) >> 2);
-    std::int64_t distance = dx > dy ? dx + (dy >> 1) : dy + (dx >> 1);
-    distance = (distance + 16) >> 5;
-    int bits = 0;
-    while (distance > 0 && bits < 62) {
-        ++bits;
-        distance >>= 1;
-    }
-    return 1 << std::clamp(bits >> 1, 1, 6);
-}
-
-// The chords of the ellipse of radii (rx, ry) around c, in pixels.
+// The chords of the ellipse of radii (rx, ry) around c, in pixels, as a browser's rasteriser cuts an oval.
 std::vector<Point> flattened_oval(Point c, float rx, float ry) {
-    constexpr double kWeight = 0.70710678118654752;
     const Point right{c.x + rx, c.y}, bottom{c.x, c.y + ry}, left{c.x - rx, c.y}, top{c.x, c.y - ry};
-    const std::array<Quad, 4> quarters = {Quad{right, {c.x + rx, c.y + ry}, bottom}, Quad{bottom, {c.x - rx, c.y + ry}, left},
-                                          Quad{left, {c.x - rx, c.y - ry}, top}, Quad{top, {c.x + rx, c.y - ry}, right}};
     std::vector<Point> points;
-    std::vector<Quad> quads;
-    for (const Quad& quarter : quarters) {
-        // SkConic::computeQuadPOW2 with a quarter-pixel tolerance.
-        const double a = kWeight - 1, k = a / (4 * (2 + a));
-        double error = std::hypot(k * (quarter.p0.x - 2 * quarter.p1.x + quarter.p2.x),
-                                  k * (quarter.p0.y - 2 * quarter.p1.y + quarter.p2.y));
-        int depth = 0;
-        for (; depth < 5 && error > 0.25; ++depth) error *= 0.25;
-        quads.clear();
-        halve_conics(quads, quarter, kWeight, depth);
-        for (const Quad& q : quads) {
-            const int n = chord_steps(q);
-            for (int i = 0; i < n; ++i) {
-                const double t = double(i) / n, u = 1 - t;
-                points.push_back({float(u * u * q.p0.x + 2 * t * u * q.p1.x + t * t * q.p2.x),
-                                  float(u * u * q.p0.y + 2 * t * u * q.p1.y + t * t * q.p2.y)});
-            }
-        }
-    }
+    append_quarter_chords(points, right, {c.x + rx, c.y + ry}, bottom);
+    append_quarter_chords(points, bottom, {c.x - rx, c.y + ry}, left);
+    append_quarter_chords(points, left, {c.x - rx, c.y - ry}, top);
+    append_quarter_chords(points, top, {c.x + rx, c.y - ry}, right);
     return points;
 }
 
