@@ -128,20 +128,32 @@ function longestDarkRun(picture, x0, y0, x1, y1) {
   return best;
 }
 
-// 1. Typed key by key, in four scripts.
+// 1. Typed key by key, in four scripts. xdotool types a character the keymap lacks by binding it to a
+// spare keycode for the one key press and unbinding it at once; on a loaded machine the program may read
+// the keymap after the unbinding and the key then gives no text. A run that loses characters is tried
+// once more; two in a row fail.
 {
   const typed = 'Grüße, 東京 ✓ 😀';
-  const opened = await openParagraph('typed');
-  try {
-    run('xdotool', 'type', '--delay', '100', typed);
-    await sleep(300);
-    shoot('typed');
-    run('xdotool', 'key', 'Escape');
-    await expectText(opened, typed, 'the typed text in the document');
-    run('xdotool', 'key', 'ctrl+z');
-    await expectText(opened, OLD_TEXT, 'the old text back');
-  } finally {
-    await close(opened);
+  for (let attempt = 1; ; attempt++) {
+    const opened = await openParagraph(attempt === 1 ? 'typed' : `typed-${attempt}`);
+    try {
+      run('xdotool', 'type', '--delay', '100', typed);
+      await sleep(300);
+      shoot('typed');
+      run('xdotool', 'key', 'Escape');
+      try {
+        await expectText(opened, typed, 'the typed text in the document');
+      } catch (error) {
+        if (attempt >= 2) throw error;
+        console.log(`${error.message}; typing again`);
+        continue;
+      }
+      run('xdotool', 'key', 'ctrl+z');
+      await expectText(opened, OLD_TEXT, 'the old text back');
+      break;
+    } finally {
+      await close(opened);
+    }
   }
 }
 
