@@ -262,7 +262,7 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
                 any = true;
             }
         }
-        const float baseline = text.y + line.top + line.baseline;
+        const float baseline = text.painted_baseline(k, px());
 
         // 4. Inline boxes: gradients to fill their glyphs with, else their backgrounds and borders.
         std::vector<InlineGradient> gradients;

@@ -38,6 +38,10 @@ struct TextBox {
     float spacing_before(std::size_t paragraph, std::size_t offset) const;
     // The caret stop before `offset` on line `line`.
     LineX line_x_of(std::size_t line, std::size_t offset) const;
+    // The canvas y of line `line`'s baseline in a picture of `device_scale` device pixels per canvas pixel,
+    // as Chromium paints glyphs and decorations: the line box's top on a whole canvas pixel, then the
+    // baseline that fonts give at that scale. Line boxes themselves never move.
+    float painted_baseline(std::size_t line, float device_scale) const;
     // The caret offset nearest to a canvas point; 0 without lines.
     std::size_t index_at(float x, float y) const;
     // The rectangles covering [start, end), one per line that takes part, in canvas coordinates.
