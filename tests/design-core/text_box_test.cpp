@@ -5,8 +5,10 @@
 
 #include <vector>
 
+#include "design-core/text/rich.h"
 #include "design-core/text/text_box.h"
 #include "fixed_shaper.h"
+#include "font_shaper.h"
 
 using namespace design_core;
 using design_core::testing::FixedShaper;
@@ -99,6 +101,75 @@ TEST(TextBox, NoLinesNoCaret) {
     box.layout = Shared<TextLayout>::make(std::move(empty));
     EXPECT_EQ(box.index_at(0, 0), 0u);
     EXPECT_TRUE(box.selection_rects(0, 2).empty());
+}
+
+// Where glyphs and decorations sit, against Chromium's screenshots (headless, --font-render-hinting=none,
+// the device scale by emulation; the bottom edge of an "H" on each line). Lines are laid out with the real
+// fonts at the engine's scale 2 and painted at device scales 1 and 2: Liberation's descents round down,
+// so at scale 2 their ascents give a pixel, and line boxes at fractions of a pixel paint from whole ones.
+TEST(TextBox, PaintedBaselinesAsChromiumPaintsThem) {
+    struct Case {
+        const char* name;
+        const char* family;
+        float size;
+        TextLineHeight line_height;
+        const char* span_family;  // the font of a span from the second character; none: one font
+        float span_size;
+        float y;  // the text box's
+        std::size_t line;
+        float at_1;  // Chromium's baselines, canvas y
+        float at_2;
+    };
+    const TextLineHeight normal = TextLineHeight::normal();
+    const TextLineHeight solid = TextLineHeight::multiple(1);
+    const TextLineHeight lh19_25 = TextLineHeight::px(19.25f), lh19_5 = TextLineHeight::px(19.5f);
+    const TextLineHeight lh21 = TextLineHeight::px(21);
+    const char* dejavu = "DejaVu Sans";
+    const char* sans = "Liberation Sans";
+    const char* serif = "Liberation Serif";
+    const Case cases[] = {
+        {"DejaVu 16", dejavu, 16, normal, nullptr, 0, 10, 0, 25, 25},
+        {"Liberation 16", sans, 16, normal, nullptr, 0, 10, 0, 24, 23},
+        {"Liberation 16 from a half pixel", sans, 16, normal, nullptr, 0, 250.5f, 0, 265, 264},
+        {"DejaVu 16 from a quarter", dejavu, 16, normal, nullptr, 0, 10.25f, 0, 25, 25},
+        {"DejaVu 16 from three quarters", dejavu, 16, normal, nullptr, 0, 10.75f, 0, 26, 26},
+        {"Liberation 16 on 19.5 px, line 2", sans, 16, lh19_5, nullptr, 0, 10, 1, 45, 44},
+        {"Liberation 16 on 19.5 px, line 4", sans, 16, lh19_5, nullptr, 0, 10, 3, 84, 83},
+        {"DejaVu 16 on 19.5 px, line 2", dejavu, 16, lh19_5, nullptr, 0, 10, 1, 45, 45},
+        {"DejaVu 16 on 19.5 px, line 4", dejavu, 16, lh19_5, nullptr, 0, 10, 3, 84, 84},
+        {"DejaVu 16 on 19.25 px, line 2", dejavu, 16, lh19_25, nullptr, 0, 10, 1, 44, 44},
+        {"DejaVu 16 on 19.25 px, line 3", dejavu, 16, lh19_25, nullptr, 0, 10, 2, 64, 64},
+        {"Liberation Serif 24 set solid, line 2", serif, 24, solid, nullptr, 0, 130, 1, 174, 173},
+        {"Liberation 16 on 21 px from a half pixel", sans, 16, lh21, nullptr, 0, 130.5f, 0, 147, 146},
+        {"the same, line 2", sans, 16, lh21, nullptr, 0, 130.5f, 1, 168, 167},
+        // The tallest ascent at each scale sets the baseline.
+        {"Liberation 16 with a 24 px span", sans, 16, normal, sans, 24, 130, 0, 152, 151},
+        {"DejaVu 16 with a Liberation span", dejavu, 16, normal, sans, 16, 130, 0, 145, 145},
+        {"Liberation 16 with a DejaVu span", sans, 16, normal, dejavu, 16, 130, 0, 145, 145},
+    };
+    design_core::testing::FontShaper shaper;
+    for (const Case& c : cases) {
+        TextStyle style = design_core::testing::font_style(c.family, c.size);
+        style.line_height = c.line_height;
+        TextBox box;
+        if (c.span_family == nullptr) {
+            box.text = Shared<std::string>::make("H\nH\nH\nH");
+            box.layout = Shared<TextLayout>::make(layout_text(*box.text, style, true, shaper, 100, 2));
+        } else {
+            TextStyle span = design_core::testing::font_style(c.span_family, c.span_size);
+            span.line_height = c.line_height;
+            const std::vector<TextSegment> segments{{Shared<TextStyle>::make(style), 0, 1},
+                                                    {Shared<TextStyle>::make(span), 1, 2}};
+            box.text = Shared<std::string>::make("HH");
+            box.layout = Shared<TextLayout>::make(
+                layout_rich_around(*box.text, style, segments, {}, true, {}, shaper, 100, 2));
+        }
+        box.style = Shared<TextStyle>::make(style);
+        box.y = c.y;
+        ASSERT_LT(c.line, box.layout->lines.size()) << c.name;
+        EXPECT_EQ(box.painted_baseline(c.line, 1), c.at_1) << c.name;
+        EXPECT_EQ(box.painted_baseline(c.line, 2), c.at_2) << c.name;
+    }
 }
 
 }  // namespace

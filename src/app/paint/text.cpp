@@ -108,8 +108,9 @@ std::optional<Rect> inline_fragment(const TextBox& text, std::size_t index, cons
     } else {
         right = text.line_x_of(index, e).x - fragment.margin_right;
     }
-    // 3. Top and bottom around the font's ascent and descent.
-    const float baseline = text.y + line.top + line.baseline + fragment.shift;
+    // 3. Top and bottom around the font's ascent and descent. The layout's ascent and baseline belong
+    // together: at device scale 1 the baseline drops as far as the ascent grows, so the box stays.
+    const float baseline = text.painted_top(index) + line.baseline + fragment.shift;
     const float top = baseline - fragment.above - fragment.padding[0] - border[0];
     const float bottom = baseline + fragment.below + fragment.padding[2] + border[2];
     return Rect{left, top, std::max(0.0f, right - left), bottom - top};
@@ -262,7 +263,7 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
                 any = true;
             }
         }
-        const float baseline = text.y + line.top + line.baseline;
+        const float baseline = text.painted_baseline(k, px());
 
         // 4. Inline boxes: gradients to fill their glyphs with, else their backgrounds and borders.
         std::vector<InlineGradient> gradients;

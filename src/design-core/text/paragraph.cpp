@@ -186,6 +186,7 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, bool wrap,
     layout.metrics = shaper.metrics(style);
     layout.scale = scale;
     const LineMetrics lm = line_metrics(style, layout.metrics, scale);
+    const LineMetrics lm_1 = line_metrics(style, layout.metrics, 1);
 
     const bool wrapping =
         wrap && style.white_space != WhiteSpace::NoWrap && style.white_space != WhiteSpace::Pre;
@@ -227,6 +228,7 @@ TextLayout layout_text(std::string_view text, const TextStyle& style, bool wrap,
         line.top = y;
         line.height = above + below;
         line.baseline = above;
+        line.scale_1_drop = nominal_line_extent(layout, line, lm_1, normal, 1).above - above;
         y += line.height;
         layout.width = max_of(layout.width, line.x + line.width);
     }

@@ -38,6 +38,9 @@ struct TextLine {
     float height = 0;
     float baseline = 0;  // below `top`
     float x = 0;         // indentation, exclusions and column offset; 0 in a plain layout
+    // How much lower the baseline sits in a picture at device scale 1 than `baseline`, when the layout's
+    // scale is above 1: there no font moves a pixel from its ascent to its descent (`font_height`).
+    float scale_1_drop = 0;
 
     bool operator==(const TextLine&) const = default;
 };

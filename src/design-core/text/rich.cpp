@@ -325,6 +325,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
     layout.metrics = shaper.metrics(style);
     layout.scale = scale;
     const LineMetrics lm = line_metrics(style, layout.metrics, scale);
+    const LineMetrics lm_1 = line_metrics(style, layout.metrics, 1);
     const bool wrapping =
         wrap && style.white_space != WhiteSpace::NoWrap && style.white_space != WhiteSpace::Pre;
     const float limit = max_width + 0.01f;
@@ -410,6 +411,8 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
         const LineExtent nominal = nominal_line_extent(layout, line, lm, normal, scale);
         float above = nominal.above;
         float below = nominal.below;
+        // The baseline at device scale 1: the same extents with every font's height at that scale.
+        float above_1 = nominal_line_extent(layout, line, lm_1, normal, 1).above;
         // An empty line takes the segments at its position.
         const std::size_t reach = std::max(line.end, line.start + 1);
         auto first = std::partition_point(segments.begin(), segments.end(),
@@ -419,20 +422,27 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
             if (!(line.start < s.end)) continue;
             if (s.object) {
                 above = max_of(above, s.top - s.shift);
+                above_1 = max_of(above_1, s.top - s.shift);
                 below = max_of(below, s.shift + s.bottom);
                 continue;
             }
             const TextStyle& st = style_of(s, style);
-            const LineMetrics sm = line_metrics(st, shaper.metrics(st), scale);
+            const FontMetrics metrics = shaper.metrics(st);
+            const LineMetrics sm = line_metrics(st, metrics, scale);
+            const LineMetrics sm_1 = line_metrics(st, metrics, 1);
             // An inline-block broken inside has its top edge on its first line, its bottom on its last.
-            const float top = s.start >= line.start ? s.top : sm.baseline;
+            const bool starts = s.start >= line.start;
+            const float top = starts ? s.top : sm.baseline;
             const float bottom = s.end <= reach ? s.bottom : sm.line_height - sm.baseline;
             above = max_of(above, max_of(sm.baseline - s.shift, top - s.shift));
+            above_1 =
+                max_of(above_1, max_of(sm_1.baseline - s.shift, (starts ? s.top : sm_1.baseline) - s.shift));
             below = max_of(below, max_of((sm.line_height - sm.baseline) + s.shift, s.shift + bottom));
         }
         line.top = y;
         line.height = above + below;
         line.baseline = above;
+        line.scale_1_drop = above_1 - above;
         y += line.height;
     }
 

@@ -83,6 +83,17 @@ float TextBox::spacing_before(std::size_t paragraph, std::size_t offset) const {
 
 LineX TextBox::line_x_of(std::size_t line, std::size_t offset) const { return CaretMeter(*this).line_x(line, offset); }
 
+float TextBox::painted_top(std::size_t index) const {
+    // NOTE: Blink rounds the line box's top, halves up, and places what the line holds below it in device
+    // pixels: lines 19.5 px apart paint 20, 19, 20 px apart at device scale 2 as well.
+    return std::floor(y + layout->lines[index].top + 0.5f);
+}
+
+float TextBox::painted_baseline(std::size_t index, float device_scale) const {
+    const TextLine& line = layout->lines[index];
+    return painted_top(index) + line.baseline + (device_scale > 1 ? 0.0f : line.scale_1_drop);
+}
+
 std::size_t TextBox::index_at(float px, float py) const {
     // 1. Without lines the answer is 0.
     if (!layout || layout->lines.empty()) return 0;

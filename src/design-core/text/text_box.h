@@ -38,6 +38,13 @@ struct TextBox {
     float spacing_before(std::size_t paragraph, std::size_t offset) const;
     // The caret stop before `offset` on line `line`.
     LineX line_x_of(std::size_t line, std::size_t offset) const;
+    // The canvas y from which line `line` is painted: its line box's top on a whole canvas pixel, as
+    // Chromium paints glyphs, decorations and inline boxes at every device scale. Line boxes themselves
+    // never move.
+    float painted_top(std::size_t line) const;
+    // The canvas y of line `line`'s glyphs' baseline in a picture of `device_scale` device pixels per
+    // canvas pixel: below `painted_top`, where the fonts put it at that scale.
+    float painted_baseline(std::size_t line, float device_scale) const;
     // The caret offset nearest to a canvas point; 0 without lines.
     std::size_t index_at(float x, float y) const;
     // The rectangles covering [start, end), one per line that takes part, in canvas coordinates.

@@ -4,10 +4,11 @@
 // compared with compare::diff under the feature's tolerance. Dotted and dashed borders are compared by the
 // ink each side carries. Text pages are laid out with the program's own shaper, whose glyphs the painter
 // draws; a text cell whose ink lies best over Chromium's a few device pixels away is reported as a layout
-// difference (counted when more than half a CSS pixel) and its painting compared there. With OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and the overlay of every
-// cell over tolerance are kept there; OLVIK_PAINT_ORACLE_ONLY=FEATURE checks one feature's pages. Prints the
-// cells over tolerance, each feature's cell whose pixels differ most, the page's cell whose pixels differ most
-// of all and "N cells, M over tolerance"; fails when M > 0.
+// difference (counted when more than half a CSS pixel) and its painting compared there. With
+// OLVIK_PAINT_ORACLE_KEEP=DIR, both pictures and the overlay of every cell over tolerance are kept there;
+// OLVIK_PAINT_ORACLE_ONLY=FEATURE checks one feature's pages; OLVIK_PAINT_ORACLE_CELLS=1 prints every
+// compared cell's figures. Prints the cells over tolerance, each feature's cell whose pixels differ most, the
+// page's cell whose pixels differ most of all and "N cells, M over tolerance"; fails when M > 0.
 #include <QGuiApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -328,6 +329,11 @@ int main(int argc, char** argv) {
         }
         olvik::compare::Comparison result = olvik::compare::diff(*ours, reference, tolerance.threshold);
         record(shot, label, result.differing_share, true);
+        if (std::getenv("OLVIK_PAINT_ORACLE_CELLS") != nullptr) {
+            std::printf("%s: %.3f%% of pixels differ, mean %.5f, compared %s\n", label.c_str(),
+                        100 * result.differing_share, result.mean_difference,
+                        ours == &aligned ? "moved" : "in place");
+        }
         const bool listed = known.contains(label);
         if (result.differing_share > tolerance.share || result.mean_difference > tolerance.mean) {
             std::printf("%s: %.3f%% of pixels differ, mean %.5f%s\n", label.c_str(), 100 * result.differing_share,
