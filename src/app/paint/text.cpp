@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include <tuple>
 
 #include "app/paint/painter.h"
 #include "design-core/base/check.h"
@@ -115,8 +116,30 @@ std::optional<Rect> inline_fragment(const TextBox& text, std::size_t index, cons
     return Rect{left, top, std::max(0.0f, right - left), bottom - top};
 }
 
+DecorationPlacement decoration_placement(float font_size, float ascent, std::optional<float> thickness,
+                                         std::optional<float> underline_offset) {
+    // NOTE: measured in Chromium at device scales 1 and 2 (DejaVu Sans, 10-35 px): every edge lands on a
+    // whole CSS pixel, halves rounded up. An auto thickness is a tenth of the font size, at least 1, cut
+    // down to whole pixels; a length is rounded first. Neither reads the font's own underline metrics.
+    auto round = [](float v) { return std::floor(v + 0.5f); };
+    const float raw = thickness ? round(*thickness) : std::max(1.0f, font_size / 10);
+    DecorationPlacement placement;
+    placement.thickness = std::max(1.0f, std::floor(raw));
+    // css-text-decor-4 §2.6: an auto offset leaves half the thickness (at least a pixel) under the
+    // baseline; a length is taken from the baseline.
+    placement.underline = underline_offset ? round(*underline_offset) : std::max(1.0f, std::ceil(raw / 2));
+    // The overline sits on the top of the font's ascent, the line-through a third of the ascent up,
+    // centred there by its unrounded thickness.
+    placement.overline = -ascent - placement.thickness;
+    placement.line_through = round(-ascent / 3 - raw / 2);
+    placement.underline_double = round(raw + 1);
+    placement.overline_double = round(-(raw + 1));
+    placement.line_through_double = placement.thickness + 1;
+    return placement;
+}
+
 DecorationShape decoration_shape(DecorationStyle style, float x0, float x1, float y, float thickness,
-                                 float visible_left, float visible_right) {
+                                 float double_offset, float visible_left, float visible_right) {
     DecorationShape shape;
     if (!(x0 < x1)) return shape;
     const float u = std::max(thickness, 0.5f);
@@ -132,7 +155,7 @@ DecorationShape decoration_shape(DecorationStyle style, float x0, float x1, floa
     switch (style) {
         case DecorationStyle::Double:
             shape.bars.push_back({Rect{x0, y, x1 - x0, u}, 0});
-            shape.bars.push_back({Rect{x0, y + 2 * u, x1 - x0, u}, 0});
+            shape.bars.push_back({Rect{x0, y + double_offset, x1 - x0, u}, 0});
             break;
         case DecorationStyle::Dotted:
             repeat(u, 2 * u, u / 2);
@@ -225,6 +248,13 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
     const std::vector<InlineBox>& inline_boxes = text.inline_boxes ? *text.inline_boxes : no_boxes;
     const bool glyph_only = glyphs_only && effect_root && *glyphs_only == *effect_root;
     auto font_size = [&](float size) { return moving ? snapped_size(size * zoom) : size * zoom; };
+
+    // The ascent decorations are placed by: the layout's own for the main style, scaled to another size.
+    auto decoration_height = [&](const TextStyle& style) {
+        const float ratio = base.font_size > 0 ? style.font_size / base.font_size : 1.0f;
+        return design_core::font_height(layout_.metrics.ascent * ratio, layout_.metrics.descent * ratio,
+                                        layout_.scale);
+    };
 
     for (std::size_t k = 0; k < layout_.lines.size(); ++k) {
         const TextLine& line = layout_.lines[k];
@@ -355,17 +385,19 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
         auto decorate = [&](float x0, float x1, const TextStyle& style, float shift) {
             if (!(x0 < x1) || style.decoration_line.none()) return;
             const design_core::TextExtras& extras = style.text_extras();
-            const float fs = style.font_size;
-            const float t = extras.decoration_thickness.value_or(std::max(fs / 14, 1.0f));
+            const design_core::FontHeight height = decoration_height(style);
+            const DecorationPlacement at = decoration_placement(style.font_size, height.ascent,
+                                                                extras.decoration_thickness, extras.underline_offset);
             const Color color = style.decoration_color.value_or(style.color);
             // Each line of the set: underline, overline, line-through.
             using Line = design_core::TextDecorationLine;
-            for (auto [line_kind, offset] : {std::pair{Line::Underline, extras.underline_offset.value_or(0.11f * fs)},
-                                             std::pair{Line::Overline, -0.9f * fs},
-                                             std::pair{Line::LineThrough, -0.3f * fs}}) {
+            for (auto [line_kind, top, second] : {std::tuple{Line::Underline, at.underline, at.underline_double},
+                                                  std::tuple{Line::Overline, at.overline, at.overline_double},
+                                                  std::tuple{Line::LineThrough, at.line_through,
+                                                             at.line_through_double}}) {
                 if (!style.decoration_line.has(line_kind)) continue;
-                DecorationShape shape = decoration_shape(extras.decoration_style, x0, x1, baseline + shift + offset, t,
-                                                         viewport.x, vp_right);
+                DecorationShape shape = decoration_shape(extras.decoration_style, x0, x1, baseline + shift + top,
+                                                         at.thickness, second, viewport.x, vp_right);
                 for (const DecorationShape::Bar& bar : shape.bars) {
                     const float radius = std::min(bar.radius, std::min(bar.rect.w, bar.rect.h) / 2) * zoom;
                     Quad quad;
