@@ -174,12 +174,12 @@ TEST(TextPaint, DecorationShapes) {
         DecorationStyle style;
         std::vector<Rect> bars;
     };
-    // t = 1: dots 1 wide every 2, dashes 3 wide every 5, the last cut at the end.
+    // t = 1: dots 1 wide every 2; dashes 3 wide, their gaps of 2 fitted to 1 so that 11 units end on a dash.
     for (const Case& c : {Case{DecorationStyle::Solid, {{0, 10, 11, 1}}},
                           Case{DecorationStyle::Double, {{0, 10, 11, 1}, {0, 12, 11, 1}}},
                           Case{DecorationStyle::Dotted, {{0, 10, 1, 1}, {2, 10, 1, 1}, {4, 10, 1, 1}, {6, 10, 1, 1},
                                                          {8, 10, 1, 1}, {10, 10, 1, 1}}},
-                          Case{DecorationStyle::Dashed, {{0, 10, 3, 1}, {5, 10, 3, 1}, {10, 10, 1, 1}}}}) {
+                          Case{DecorationStyle::Dashed, {{0, 10, 3, 1}, {4, 10, 3, 1}, {8, 10, 3, 1}}}}) {
         DecorationShape shape = decoration_shape(c.style, 0, 11, 10, 1, 2, -1e6f, 1e6f);
         ASSERT_EQ(shape.bars.size(), c.bars.size()) << int(c.style);
         for (std::size_t i = 0; i < c.bars.size(); ++i) EXPECT_EQ(shape.bars[i].rect, c.bars[i]) << int(c.style) << " " << i;

@@ -157,12 +157,24 @@ DecorationShape decoration_shape(DecorationStyle style, float x0, float x1, floa
             shape.bars.push_back({Rect{x0, y, x1 - x0, u}, 0});
             shape.bars.push_back({Rect{x0, y + double_offset, x1 - x0, u}, 0});
             break;
+        // Dots and dashes as Chromium strokes them: `thickness` high, a whole pixel-rounded width w long,
+        // dots w apart and dashes 3 w long about 2 w apart, the gap fitted so that the line ends on a dash.
         case DecorationStyle::Dotted:
-            repeat(u, 2 * u, u / 2);
+        case DecorationStyle::Dashed: {
+            const float w = std::max(1.0f, std::floor(u + 0.5f));
+            const float dash = style == DecorationStyle::Dotted ? w : 3 * w;
+            const float gap = style == DecorationStyle::Dotted ? w : 2 * w;
+            const float length = x1 - x0;
+            float fitted = gap;
+            if (length > 2 * dash) {
+                const float fewer = std::floor((length + gap) / (dash + gap));
+                const float fewer_gap = fewer > 1 ? (length - fewer * dash) / (fewer - 1) : gap;
+                const float more_gap = (length - (fewer + 1) * dash) / fewer;
+                fitted = more_gap <= 0 || std::abs(fewer_gap - gap) < std::abs(more_gap - gap) ? fewer_gap : more_gap;
+            }
+            repeat(dash, dash + fitted, 0);
             break;
-        case DecorationStyle::Dashed:
-            repeat(3 * u, 5 * u, 0);
-            break;
+        }
         case DecorationStyle::Wavy: {
             const float wavelength = std::max(6 * u, 4.0f);
             const int n = int(std::clamp(std::ceil((x1 - x0) / wavelength * 12), 2.0f, float(kMostWaveSegments)));
@@ -396,8 +408,16 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
                                                   std::tuple{Line::LineThrough, at.line_through,
                                                              at.line_through_double}}) {
                 if (!style.decoration_line.has(line_kind)) continue;
-                DecorationShape shape = decoration_shape(extras.decoration_style, x0, x1, baseline + shift + top,
-                                                         at.thickness, second, viewport.x, vp_right);
+                // Dots and dashes are stroked at the unrounded thickness, centred on the line's top, a
+                // line-through's on a third of the ascent (measured at 16 px).
+                const bool stroked = extras.decoration_style == DecorationStyle::Dotted ||
+                                     extras.decoration_style == DecorationStyle::Dashed;
+                const float raw = extras.decoration_thickness ? std::floor(*extras.decoration_thickness + 0.5f)
+                                                              : std::max(1.0f, style.font_size / 10);
+                const float centre = line_kind == Line::LineThrough ? std::floor(0.5f - height.ascent / 3) : top;
+                const float y = baseline + shift + (stroked ? centre - raw / 2 : top);
+                DecorationShape shape = decoration_shape(extras.decoration_style, x0, x1, y,
+                                                         stroked ? raw : at.thickness, second, viewport.x, vp_right);
                 for (const DecorationShape::Bar& bar : shape.bars) {
                     const float radius = std::min(bar.radius, std::min(bar.rect.w, bar.rect.h) / 2) * zoom;
                     Quad quad;

@@ -70,13 +70,12 @@ const Tolerance& tolerance_of(const std::string& feature, const std::string& cel
     // the pixels of the one-shadow cell differ at device scale 1; judged by a quarter, with the share that
     // effect images are allowed.
     static const Tolerance blurred_glyphs{0.25f, 0.02, 0.02, false};
-    // Our fault: dotted, dashed and wavy lines lie where the solid ones do, as whole-pixel bars and a sine;
-    // Chromium strokes dots and dashes at the unrounded thickness centred on the line's top, fits the
-    // dashes' gaps to the line's length and draws its own wave. By a tenth, 1.8 % of the pixels of the
-    // worst dashed cell and 4.9 % of the worst wavy one differ.
+    // Our fault: dotted lines are bars where Chromium strokes dots of its own shape, and wavy lines a sine
+    // where Chromium draws its own wave. By a tenth, 1.5 % of the pixels of the worst dotted cell and 4.9 %
+    // of the worst wavy one differ.
     static const Tolerance styled_decorations{0.1f, 0.05, 0.025, false};
     if (feature == "text" && cell.starts_with("shadow-blurred")) return blurred_glyphs;
-    if (feature == "text" && (cell.ends_with("-dotted") || cell.ends_with("-dashed") || cell.ends_with("-wavy"))) {
+    if (feature == "text" && (cell.ends_with("-dotted") || cell.ends_with("-wavy"))) {
         return styled_decorations;
     }
     return tolerances().at(feature);
