@@ -161,33 +161,33 @@ TEST(TextPaint, DecorationShapes) {
     using design_core::DecorationStyle;
     // A wavy line 3 units long at thickness 3 (one sixth of its 18-unit wave), and a half-unit one at
     // thickness 1, still have two segments: two triangles each.
-    DecorationShape wavy = decoration_shape(DecorationStyle::Wavy, 0, 3, 10, 3, -1e6f, 1e6f);
+    DecorationShape wavy = decoration_shape(DecorationStyle::Wavy, 0, 3, 10, 3, 0, -1e6f, 1e6f);
     EXPECT_EQ(wavy.triangles.size(), 2u * 2 * 3);
     EXPECT_TRUE(wavy.bars.empty());
-    EXPECT_EQ(decoration_shape(DecorationStyle::Wavy, 0, 0.5f, 10, 1, -1e6f, 1e6f).triangles.size(), 2u * 2 * 3);
+    EXPECT_EQ(decoration_shape(DecorationStyle::Wavy, 0, 0.5f, 10, 1, 0, -1e6f, 1e6f).triangles.size(), 2u * 2 * 3);
     // Its centre line lies one amplitude below the line's top, the band a stroke wide across it.
     EXPECT_NEAR((wavy.triangles[0].y + wavy.triangles[1].y) / 2, 13, 1e-4);
     EXPECT_NEAR(std::hypot(wavy.triangles[0].x - wavy.triangles[1].x, wavy.triangles[0].y - wavy.triangles[1].y), 3, 1e-4);
     // 12 segments a wavelength: 6 for a 6-unit wave over 3 units.
-    EXPECT_EQ(decoration_shape(DecorationStyle::Wavy, 0, 3, 10, 1, -1e6f, 1e6f).triangles.size(), 6u * 2 * 3);
+    EXPECT_EQ(decoration_shape(DecorationStyle::Wavy, 0, 3, 10, 1, 0, -1e6f, 1e6f).triangles.size(), 6u * 2 * 3);
     struct Case {
         DecorationStyle style;
         std::vector<Rect> bars;
     };
-    // t = 1: dots 1 wide every 2, dashes 3 wide every 5, the last cut at the end.
+    // t = 1: dots 1 wide every 2; dashes 3 wide, their gaps of 2 fitted to 1 so that 11 units end on a dash.
     for (const Case& c : {Case{DecorationStyle::Solid, {{0, 10, 11, 1}}},
                           Case{DecorationStyle::Double, {{0, 10, 11, 1}, {0, 12, 11, 1}}},
                           Case{DecorationStyle::Dotted, {{0, 10, 1, 1}, {2, 10, 1, 1}, {4, 10, 1, 1}, {6, 10, 1, 1},
                                                          {8, 10, 1, 1}, {10, 10, 1, 1}}},
-                          Case{DecorationStyle::Dashed, {{0, 10, 3, 1}, {5, 10, 3, 1}, {10, 10, 1, 1}}}}) {
-        DecorationShape shape = decoration_shape(c.style, 0, 11, 10, 1, -1e6f, 1e6f);
+                          Case{DecorationStyle::Dashed, {{0, 10, 3, 1}, {4, 10, 3, 1}, {8, 10, 3, 1}}}}) {
+        DecorationShape shape = decoration_shape(c.style, 0, 11, 10, 1, 2, -1e6f, 1e6f);
         ASSERT_EQ(shape.bars.size(), c.bars.size()) << int(c.style);
         for (std::size_t i = 0; i < c.bars.size(); ++i) EXPECT_EQ(shape.bars[i].rect, c.bars[i]) << int(c.style) << " " << i;
     }
     // A dotted line a million units long makes only the dots that can be seen.
-    DecorationShape long_line = decoration_shape(DecorationStyle::Dotted, 0, 1e6f, 0, 1, 500, 520);
+    DecorationShape long_line = decoration_shape(DecorationStyle::Dotted, 0, 1e6f, 0, 1, 0, 500, 520);
     EXPECT_LE(long_line.bars.size(), 12u);
-    EXPECT_TRUE(decoration_shape(DecorationStyle::Solid, 5, 5, 0, 1, -1e6f, 1e6f).bars.empty());
+    EXPECT_TRUE(decoration_shape(DecorationStyle::Solid, 5, 5, 0, 1, 0, -1e6f, 1e6f).bars.empty());
 }
 
 TEST(TextPaint, UnderlineOffsetAndThickness) {
@@ -197,9 +197,10 @@ TEST(TextPaint, UnderlineOffsetAndThickness) {
         float y;
         float h;
     };
-    // Baseline 12, 16 px text: the default offset is 0.11 em, the default thickness 1/14 em.
-    for (const Case& c : {Case{0.0f, std::nullopt, 12, 16.0f / 14}, Case{std::nullopt, std::nullopt, 12 + 0.11f * 16, 16.0f / 14},
-                          Case{3.0f, 0.2f, 15, 0.5f}}) {
+    // Baseline 12, 16 px text: the auto offset is a pixel, the auto thickness 1.6 px cut to 1; a
+    // thickness under a pixel is a pixel.
+    for (const Case& c : {Case{0.0f, std::nullopt, 12, 1}, Case{std::nullopt, std::nullopt, 13, 1},
+                          Case{3.0f, 0.2f, 15, 1}}) {
         TextStyle s = style({0, 0, 0, 1});
         s.decoration_line = design_core::TextDecorationLine::Underline;
         auto extras = *s.extras;
@@ -212,6 +213,34 @@ TEST(TextPaint, UnderlineOffsetAndThickness) {
         EXPECT_FLOAT_EQ(p.quads()[0].quad.bounds.y, c.y);
         EXPECT_FLOAT_EQ(p.quads()[0].quad.bounds.h, c.h);
         EXPECT_FLOAT_EQ(p.quads()[0].quad.bounds.w, 30);
+    }
+}
+
+TEST(TextPaint, DecorationsLieWhereChromiumPutsThem) {
+    struct Case {
+        float size;
+        float ascent;  // as the line lays it out at the device scale measured
+        std::optional<float> thickness;
+        std::optional<float> offset;
+        DecorationPlacement expected;  // thickness, underline, overline, line-through, the three doubles
+    };
+    // Headless Chromium's rows of ink, DejaVu Sans, from the baseline in CSS pixels (the ascent 12 of
+    // 13 and 14 px and 8 of 10 px are its layout at device scale 2, the others at 1).
+    for (const Case& c : {Case{10, 9, {}, {}, {1, 1, -10, -3, 2, -2, 2}},
+                          Case{10, 8, {}, {}, {1, 1, -9, -3, 2, -2, 2}},
+                          Case{13, 11, {}, {}, {1, 1, -12, -4, 2, -2, 2}},
+                          Case{13, 12, {}, {}, {1, 1, -13, -5, 2, -2, 2}},
+                          Case{14, 12, {}, {}, {1, 1, -13, -5, 2, -2, 2}},
+                          Case{16, 15, {}, {}, {1, 1, -16, -6, 3, -3, 2}},
+                          Case{20, 19, {}, {}, {2, 1, -21, -7, 3, -3, 3}},
+                          Case{24, 22, {}, {}, {2, 2, -24, -9, 3, -3, 3}},
+                          Case{30, 28, {}, {}, {3, 2, -31, -11, 4, -4, 4}},
+                          Case{35, 32, {}, {}, {3, 2, -35, -12, 5, -4, 4}},
+                          Case{16, 15, 2.5f, {}, {3, 2, -18, -6, 4, -4, 4}},
+                          Case{16, 15, 1.5f, 2.5f, {2, 3, -17, -6, 3, -3, 3}},
+                          Case{20, 19, 3.0f, 4.0f, {3, 4, -22, -8, 4, -4, 4}}}) {
+        EXPECT_EQ(decoration_placement(c.size, c.ascent, c.thickness, c.offset), c.expected)
+            << c.size << " px, ascent " << c.ascent;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include <tuple>
 
 #include "app/paint/painter.h"
 #include "design-core/base/check.h"
@@ -116,8 +117,30 @@ std::optional<Rect> inline_fragment(const TextBox& text, std::size_t index, cons
     return Rect{left, top, std::max(0.0f, right - left), bottom - top};
 }
 
+DecorationPlacement decoration_placement(float font_size, float ascent, std::optional<float> thickness,
+                                         std::optional<float> underline_offset) {
+    // NOTE: measured in Chromium at device scales 1 and 2 (DejaVu Sans, 10-35 px): every edge lands on a
+    // whole CSS pixel, halves rounded up. An auto thickness is a tenth of the font size, at least 1, cut
+    // down to whole pixels; a length is rounded first. Neither reads the font's own underline metrics.
+    auto round = [](float v) { return std::floor(v + 0.5f); };
+    const float raw = thickness ? round(*thickness) : std::max(1.0f, font_size / 10);
+    DecorationPlacement placement;
+    placement.thickness = std::max(1.0f, std::floor(raw));
+    // css-text-decor-4 §2.6: an auto offset leaves half the thickness (at least a pixel) under the
+    // baseline; a length is taken from the baseline.
+    placement.underline = underline_offset ? round(*underline_offset) : std::max(1.0f, std::ceil(raw / 2));
+    // The overline sits on the top of the font's ascent, the line-through a third of the ascent up,
+    // centred there by its unrounded thickness.
+    placement.overline = -ascent - placement.thickness;
+    placement.line_through = round(-ascent / 3 - raw / 2);
+    placement.underline_double = round(raw + 1);
+    placement.overline_double = round(-(raw + 1));
+    placement.line_through_double = placement.thickness + 1;
+    return placement;
+}
+
 DecorationShape decoration_shape(DecorationStyle style, float x0, float x1, float y, float thickness,
-                                 float visible_left, float visible_right) {
+                                 float double_offset, float visible_left, float visible_right) {
     DecorationShape shape;
     if (!(x0 < x1)) return shape;
     const float u = std::max(thickness, 0.5f);
@@ -133,14 +156,26 @@ DecorationShape decoration_shape(DecorationStyle style, float x0, float x1, floa
     switch (style) {
         case DecorationStyle::Double:
             shape.bars.push_back({Rect{x0, y, x1 - x0, u}, 0});
-            shape.bars.push_back({Rect{x0, y + 2 * u, x1 - x0, u}, 0});
+            shape.bars.push_back({Rect{x0, y + double_offset, x1 - x0, u}, 0});
             break;
+        // Dots and dashes as Chromium strokes them: `thickness` high, a whole pixel-rounded width w long,
+        // dots w apart and dashes 3 w long about 2 w apart, the gap fitted so that the line ends on a dash.
         case DecorationStyle::Dotted:
-            repeat(u, 2 * u, u / 2);
+        case DecorationStyle::Dashed: {
+            const float w = std::max(1.0f, std::floor(u + 0.5f));
+            const float dash = style == DecorationStyle::Dotted ? w : 3 * w;
+            const float gap = style == DecorationStyle::Dotted ? w : 2 * w;
+            const float length = x1 - x0;
+            float fitted = gap;
+            if (length > 2 * dash) {
+                const float fewer = std::floor((length + gap) / (dash + gap));
+                const float fewer_gap = fewer > 1 ? (length - fewer * dash) / (fewer - 1) : gap;
+                const float more_gap = (length - (fewer + 1) * dash) / fewer;
+                fitted = more_gap <= 0 || std::abs(fewer_gap - gap) < std::abs(more_gap - gap) ? fewer_gap : more_gap;
+            }
+            repeat(dash, dash + fitted, 0);
             break;
-        case DecorationStyle::Dashed:
-            repeat(3 * u, 5 * u, 0);
-            break;
+        }
         case DecorationStyle::Wavy: {
             const float wavelength = std::max(6 * u, 4.0f);
             const int n = int(std::clamp(std::ceil((x1 - x0) / wavelength * 12), 2.0f, float(kMostWaveSegments)));
@@ -226,6 +261,13 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
     const std::vector<InlineBox>& inline_boxes = text.inline_boxes ? *text.inline_boxes : no_boxes;
     const bool glyph_only = glyphs_only && effect_root && *glyphs_only == *effect_root;
     auto font_size = [&](float size) { return moving ? snapped_size(size * zoom) : size * zoom; };
+
+    // The ascent decorations are placed by: the layout's own for the main style, scaled to another size.
+    auto decoration_height = [&](const TextStyle& style) {
+        const float ratio = base.font_size > 0 ? style.font_size / base.font_size : 1.0f;
+        return design_core::font_height(layout_.metrics.ascent * ratio, layout_.metrics.descent * ratio,
+                                        layout_.scale);
+    };
 
     for (std::size_t k = 0; k < layout_.lines.size(); ++k) {
         const TextLine& line = layout_.lines[k];
@@ -356,17 +398,27 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
         auto decorate = [&](float x0, float x1, const TextStyle& style, float shift) {
             if (!(x0 < x1) || style.decoration_line.none()) return;
             const design_core::TextExtras& extras = style.text_extras();
-            const float fs = style.font_size;
-            const float t = extras.decoration_thickness.value_or(std::max(fs / 14, 1.0f));
+            const design_core::FontHeight height = decoration_height(style);
+            const DecorationPlacement at = decoration_placement(style.font_size, height.ascent,
+                                                                extras.decoration_thickness, extras.underline_offset);
             const Color color = style.decoration_color.value_or(style.color);
             // Each line of the set: underline, overline, line-through.
             using Line = design_core::TextDecorationLine;
-            for (auto [line_kind, offset] : {std::pair{Line::Underline, extras.underline_offset.value_or(0.11f * fs)},
-                                             std::pair{Line::Overline, -0.9f * fs},
-                                             std::pair{Line::LineThrough, -0.3f * fs}}) {
+            for (auto [line_kind, top, second] : {std::tuple{Line::Underline, at.underline, at.underline_double},
+                                                  std::tuple{Line::Overline, at.overline, at.overline_double},
+                                                  std::tuple{Line::LineThrough, at.line_through,
+                                                             at.line_through_double}}) {
                 if (!style.decoration_line.has(line_kind)) continue;
-                DecorationShape shape = decoration_shape(extras.decoration_style, x0, x1, baseline + shift + offset, t,
-                                                         viewport.x, vp_right);
+                // Dots and dashes are stroked at the unrounded thickness, centred on the line's top, a
+                // line-through's on a third of the ascent (measured at 16 px).
+                const bool stroked = extras.decoration_style == DecorationStyle::Dotted ||
+                                     extras.decoration_style == DecorationStyle::Dashed;
+                const float raw = extras.decoration_thickness ? std::floor(*extras.decoration_thickness + 0.5f)
+                                                              : std::max(1.0f, style.font_size / 10);
+                const float centre = line_kind == Line::LineThrough ? std::floor(0.5f - height.ascent / 3) : top;
+                const float y = baseline + shift + (stroked ? centre - raw / 2 : top);
+                DecorationShape shape = decoration_shape(extras.decoration_style, x0, x1, y,
+                                                         stroked ? raw : at.thickness, second, viewport.x, vp_right);
                 for (const DecorationShape::Bar& bar : shape.bars) {
                     const float radius = std::min(bar.radius, std::min(bar.rect.w, bar.rect.h) / 2) * zoom;
                     Quad quad;

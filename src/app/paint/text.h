@@ -43,8 +43,28 @@ struct DecorationShape {
     std::vector<Bar> bars;
     std::vector<design_core::Point> triangles;
 };
-// `visible` limits dotted and dashed lines to the part that can be seen.
+// `visible` limits dotted and dashed lines to the part that can be seen; a double line's second line lies
+// `double_offset` below the first (above it where negative).
 DecorationShape decoration_shape(design_core::DecorationStyle style, float x0, float x1, float y, float thickness,
-                                 float visible_left, float visible_right);
+                                 float double_offset, float visible_left, float visible_right);
+
+// Where the decoration lines of a font size lie, as Chromium places them: tops from the baseline (positive
+// down) and the thickness, all in whole pixels. `ascent` is the font's ascent as the line lays it out.
+struct DecorationPlacement {
+    float thickness = 1;
+    float underline = 0;
+    float overline = 0;
+    float line_through = 0;
+    // From the first line of a double line to its second: below for an underline and a line-through,
+    // above for an overline.
+    float underline_double = 0;
+    float overline_double = 0;
+    float line_through_double = 0;
+
+    bool operator==(const DecorationPlacement&) const = default;
+};
+// `thickness` and `underline_offset` are the style's lengths, none for auto.
+DecorationPlacement decoration_placement(float font_size, float ascent, std::optional<float> thickness,
+                                         std::optional<float> underline_offset);
 
 }  // namespace olvik::paint
