@@ -263,10 +263,12 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
     auto font_size = [&](float size) { return moving ? snapped_size(size * zoom) : size * zoom; };
 
     // The ascent decorations are placed by: the layout's own for the main style, scaled to another size.
+    // The ascent the lines are placed by, at the scale the glyphs' baselines are painted at (at device
+    // scale 1 a font keeps the pixel it lends its descent at 2).
     auto decoration_height = [&](const TextStyle& style) {
         const float ratio = base.font_size > 0 ? style.font_size / base.font_size : 1.0f;
         return design_core::font_height(layout_.metrics.ascent * ratio, layout_.metrics.descent * ratio,
-                                        layout_.scale);
+                                        px() > 1 ? layout_.scale : 1.0f);
     };
 
     for (std::size_t k = 0; k < layout_.lines.size(); ++k) {
