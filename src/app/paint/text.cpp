@@ -65,6 +65,12 @@ struct InlineGradient {
     Rect rect;
 };
 
+// A decoration's thickness before it is cut to whole pixels, which dots and dashes are stroked at: a length
+// rounded, auto a tenth of the font size, at least 1.
+float unrounded_thickness(float font_size, std::optional<float> thickness) {
+    return thickness ? std::floor(*thickness + 0.5f) : std::max(1.0f, font_size / 10);
+}
+
 }  // namespace
 
 float align_offset(const TextBox& text, const TextLine& line) {
@@ -123,7 +129,7 @@ DecorationPlacement decoration_placement(float font_size, float ascent, std::opt
     // whole CSS pixel, halves rounded up. An auto thickness is a tenth of the font size, at least 1, cut
     // down to whole pixels; a length is rounded first. Neither reads the font's own underline metrics.
     auto round = [](float v) { return std::floor(v + 0.5f); };
-    const float raw = thickness ? round(*thickness) : std::max(1.0f, font_size / 10);
+    const float raw = unrounded_thickness(font_size, thickness);
     DecorationPlacement placement;
     placement.thickness = std::max(1.0f, std::floor(raw));
     // css-text-decor-4 §2.6: an auto offset leaves half the thickness (at least a pixel) under the
@@ -262,9 +268,9 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
     const bool glyph_only = glyphs_only && effect_root && *glyphs_only == *effect_root;
     auto font_size = [&](float size) { return moving ? snapped_size(size * zoom) : size * zoom; };
 
-    // The ascent decorations are placed by: the layout's own for the main style, scaled to another size.
-    // The ascent the lines are placed by, at the scale the glyphs' baselines are painted at (at device
-    // scale 1 a font keeps the pixel it lends its descent at 2).
+    // The ascent decorations are placed by: the layout's own for the main style, scaled to another size, at
+    // the scale the glyphs' baselines are painted at (at device scale 1 a font keeps the pixel it lends its
+    // descent at 2).
     auto decoration_height = [&](const TextStyle& style) {
         const float ratio = base.font_size > 0 ? style.font_size / base.font_size : 1.0f;
         return design_core::font_height(layout_.metrics.ascent * ratio, layout_.metrics.descent * ratio,
@@ -415,8 +421,7 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
                 // line-through's on a third of the ascent (measured at 16 px).
                 const bool stroked = extras.decoration_style == DecorationStyle::Dotted ||
                                      extras.decoration_style == DecorationStyle::Dashed;
-                const float raw = extras.decoration_thickness ? std::floor(*extras.decoration_thickness + 0.5f)
-                                                              : std::max(1.0f, style.font_size / 10);
+                const float raw = unrounded_thickness(style.font_size, extras.decoration_thickness);
                 const float centre = line_kind == Line::LineThrough ? std::floor(0.5f - height.ascent / 3) : top;
                 const float y = baseline + shift + (stroked ? centre - raw / 2 : top);
                 DecorationShape shape = decoration_shape(extras.decoration_style, x0, x1, y,
