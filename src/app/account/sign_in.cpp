@@ -109,15 +109,15 @@ void Account::start_sign_in() {
     Globals& globals = Globals::of_app();
     Account* account = globals.get_mut<Account>();
     if (account == nullptr) account = &globals.set(Account{});
-    // 1. An earlier attempt stops at its next poll; its outcome will be discarded.
+    // An earlier attempt stops at its next poll; its outcome will be discarded.
     std::shared_ptr<std::atomic<bool>> earlier = std::move(account->cancel);
     account->cancel.reset();
     globals.notify<Account>();
     if (earlier) *earlier = true;
 
-    // 2. The listener.
+    // The listener.
     auto listener = Listener::bind();
-    // 3. The verifier and its challenge.
+    // The verifier and its challenge.
     std::optional<std::string> failure;
     SecretBytes verifier;
     std::string challenge;
@@ -146,7 +146,7 @@ void Account::start_sign_in() {
     }
     if (!listener) failure = listener.error();
 
-    // 5. No attempt without both. (The earlier attempt, cancelled above, will not clear `signing_in`: this does.)
+    // No attempt without both. (The earlier attempt, cancelled above, will not clear `signing_in`: this does.)
     account = globals.get_mut<Account>();
     if (failure) {
         account->signing_in = false;
@@ -154,17 +154,17 @@ void Account::start_sign_in() {
         globals.notify<Account>();
         return;
     }
-    // 6. Waiting.
+    // Waiting.
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     account->cancel = cancel;
     account->signing_in = true;
     account->message.reset();
     globals.notify<Account>();
 
-    // 7. The browser.
+    // The browser.
     open_in_browser(sign_in_address(listener->port(), challenge));
 
-    // 8, 9. The wait on its own thread, its one result over the channel.
+    // The wait on its own thread, its one result over the channel.
     auto [sender, receiver] = async::oneshot<Outcome>();
     ListenerTiming timed;
     {
@@ -183,7 +183,7 @@ void Account::start_sign_in() {
         }
     }).detach();
 
-    // 10. The completion.
+    // The completion.
     complete(std::move(receiver), cancel).detach();
 }
 
@@ -191,21 +191,21 @@ void finish(Session session) {
     Globals& globals = Globals::of_app();
     Account* account = globals.get_mut<Account>();
     if (account == nullptr) account = &globals.set(Account{});
-    // 1. The token kept between runs, or for this run only.
+    // The token kept between runs, or for this run only.
     if (account->key_store) {
         auto stored = account->key_store->store(session.token.text());
         if (!stored.ok()) std::fprintf(stderr, "sign in: %s\n", stored.error().c_str());
     }
-    // 2. Who it is, beside the settings.
+    // Who it is, beside the settings.
     keep_profile(session.profile);
-    // 3. The global; the previous token's buffer is wiped when its last holder lets go.
+    // The global; the previous token's buffer is wiped when its last holder lets go.
     account = globals.get_mut<Account>();
     account->token = std::make_shared<const SecretBytes>(std::move(session.token));
     account->profile = std::move(session.profile);
     account->signing_in = false;
     account->cancel.reset();
     globals.notify<Account>();
-    // 4. Over the browser.
+    // Over the browser.
     bring_to_front();
 }
 

@@ -179,18 +179,18 @@ void CanvasView::choose_tool(Tool tool) {
 
 void CanvasView::cancel_chain() {
     Editor& e = *editor_;
-    // 1. Out of the point edit; the selection stays.
+    // Out of the point edit; the selection stays.
     if (vector_edit_) {
         vector_edit_.reset();
         changed();
         return;
     }
-    // 2. The pen's path is finished as it is.
+    // The pen's path is finished as it is.
     if (pen_) {
         finish_pen();
         return;
     }
-    // 3. The gesture: a running drag is undone; otherwise the tool, then the selection, one step a press.
+    // The gesture: a running drag is undone; otherwise the tool, then the selection, one step a press.
     if (cancel_gesture()) return;
     if (e.tool != Tool::Move) {
         e.set_tool(Tool::Move);
@@ -241,7 +241,7 @@ bool CanvasView::cancel_gesture() {
 
 void CanvasView::enter_chain() {
     Editor& e = *editor_;
-    // 1, 2. Out of the pen's path or the point edit.
+    // Out of the pen's path or the point edit.
     if (pen_) {
         finish_pen();
         return;
@@ -251,7 +251,7 @@ void CanvasView::enter_chain() {
         changed();
         return;
     }
-    // 3, 4. Into the points of a single vector, or the text of a single text layer.
+    // Into the points of a single vector, or the text of a single text layer.
     if (e.selection.size() == 1) {
         const NodeId only = e.selection.front();
         if (design_core::vector_node::is_vector(e.document, only)) {
@@ -264,7 +264,7 @@ void CanvasView::enter_chain() {
             return;
         }
     }
-    // 5. One level down: the first selected layer's first child.
+    // One level down: the first selected layer's first child.
     if (e.selection.empty()) return;
     const design_core::Node* first = e.document.get(e.selection.front());
     if (first && holds_children(*first)) e.select({first->content.child_ids()->front()});

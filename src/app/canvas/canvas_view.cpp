@@ -33,7 +33,7 @@ CanvasView::CanvasView(EditorHandle editor, QWidget* parent)
     // Every frame fills the whole element, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    // 1. Observation first, then the events; both end with the view.
+    // Observation first, then the events; both end with the view.
     QPointer<CanvasView> self(this);
     subscriptions_.push_back(editor_->observe([self] {
         if (self && !self->in_frame_) self->request_frame();

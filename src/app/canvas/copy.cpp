@@ -34,7 +34,7 @@ void sources_of(const design_core::Node& node, std::vector<std::string>& out) {
 }  // namespace
 
 design_core::Theme tokens_used(const design_core::Theme& theme, std::string_view text) {
-    // 3. Every name the text refers to, then the names their values refer to, until none is new; the seen
+    // Every name the text refers to, then the names their values refer to, until none is new; the seen
     // set ends cycles.
     std::vector<std::string> pending = design_core::references(text);
     std::set<std::string, std::less<>> seen;
@@ -54,7 +54,7 @@ design_core::Theme tokens_used(const design_core::Theme& theme, std::string_view
         }
         seen.insert(std::move(name));
     }
-    // 4. The subset in the theme's order: base tokens, then each mode's overrides.
+    // The subset in the theme's order: base tokens, then each mode's overrides.
     design_core::Theme subset;
     for (const design_core::Token& token : theme.tokens) {
         if (seen.contains(token.name)) subset.set(token.name, token.value);
@@ -69,19 +69,19 @@ design_core::Theme tokens_used(const design_core::Theme& theme, std::string_view
 
 std::optional<CopiedLayers> copy_layers(Editor& editor, std::span<const NodeId> selection) {
     const design_core::Document& document = editor.document;
-    // 1. The top-most selected layers still there.
+    // The top-most selected layers still there.
     std::vector<NodeId> ids = design_core::ops::normalize_selection(document, selection);
     if (ids.empty()) return std::nullopt;
-    // 2. Their HTML with what they inherit baked in.
+    // Their HTML with what they inherit baked in.
     std::string html;
     const design_core::html::HtmlFlags flags{.pretty = true};
     for (NodeId id : ids) html += design_core::html::node_to_html_standalone(document, id, flags);
-    // 3-6. The marker, the token block when a base token is used, the HTML.
+    // The marker, the token block when a base token is used, the HTML.
     design_core::Theme subset = tokens_used(document.theme(), html);
     std::string text(copy_marker);
     if (!subset.tokens.empty()) text += "<style>\n" + subset.to_css() + "\n</style>\n";
     text += html;
-    // 7. The pictures whose bytes the store holds, each once.
+    // The pictures whose bytes the store holds, each once.
     std::vector<std::pair<std::string, images::SharedBytes>> pictures;
     std::set<std::string, std::less<>> met;
     std::vector<std::string> sources;
@@ -104,15 +104,15 @@ void CanvasView::copy_html(bool cut) {
     Editor& e = *editor_;
     std::optional<CopiedLayers> copied = copy_layers(e, e.selection);
     if (!copied) return;
-    // 8. The pictures for a paste of this text, or none.
+    // The pictures for a paste of this text, or none.
     if (copied->images.empty())
         clipboard::set_copied_images(std::nullopt);
     else
         clipboard::set_copied_images(clipboard::CopiedImages{copied->text, std::move(copied->images)});
-    // 9, 10. What this view copied, and the one text entry.
+    // What this view copied, and the one text entry.
     last_copy_ = std::pair(copied->text, copied->ids);
     QApplication::clipboard()->setText(QString::fromStdString(copied->text));
-    // 11. Cut deletes the selection as one step.
+    // Cut deletes the selection as one step.
     if (cut) e.delete_selection();
 }
 

@@ -70,11 +70,10 @@ std::optional<NodeId> CanvasView::create(Tool tool, std::optional<NodeId> parent
     std::optional<NewLayer> layer = new_layer(tool, rect.w, rect.h, !parent, e.default_family);
     if (!layer) return std::nullopt;
     Editor::Update update(e);
-    // 1. The whole creation is one undo step.
+    // The whole creation is one undo step.
     doc.checkpoint();
-    // 2, 3.
     const NodeId id = doc.create(std::move(layer->tag), std::move(layer->style), std::move(layer->content));
-    // 4. Placement. A parent that refuses the layer leaves it detached, without a word.
+    // Placement. A parent that refuses the layer leaves it detached, without a word.
     const design_core::Computed* computed = parent && e.layout ? e.layout->computed(*parent) : nullptr;
     if (parent && computed && design_core::is_flex_or_grid(computed->display)) {
         // A flow item after the last child the press is past, or first.
@@ -95,7 +94,6 @@ std::optional<NodeId> CanvasView::create(Tool tool, std::optional<NodeId> parent
     } else if (doc.attach(id, std::nullopt, std::nullopt, Point{rect.x, rect.y}) && tool == Tool::Frame) {
         doc.node_mut(id)->name = "Frame " + std::to_string(doc.roots().size());
     }
-    // 5, 6.
     e.changed();
     e.select({id});
     e.set_tool(Tool::Move);

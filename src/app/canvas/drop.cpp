@@ -33,22 +33,20 @@ void clear_insets(design_core::Style& style) {
 
 std::optional<bool> pointer_past(const Editor& e, NodeId parent, NodeId child, Point pointer) {
     if (!e.layout) return std::nullopt;
-    // 1, 2.
     const design_core::Computed* parent_style = e.layout->computed(parent);
     if (!parent_style) return std::nullopt;
     const design_core::Computed* child_style = e.layout->computed(child);
     if (child_style && child_style->out_of_flow) return std::nullopt;
-    // 3.
     const design_core::LayoutBox* box = e.layout->get(child);
     if (!box) return std::nullopt;
     const design_core::Rect r = box->rect;
-    // 4. A grid fills rows: below a child's row is past it, above is not, beside it its middle decides.
+    // A grid fills rows: below a child's row is past it, above is not, beside it its middle decides.
     if (parent_style->display == Display::Grid || parent_style->display == Display::InlineGrid) {
         if (pointer.y > r.y + r.h) return true;
         if (pointer.y < r.y) return false;
         return pointer.x > r.x + r.w * 0.5f;
     }
-    // 5, 6. Reversed flows are compared as their forward ones.
+    // Reversed flows are compared as their forward ones.
     const FlexDirection direction = parent_style->flex_direction;
     if (direction == FlexDirection::Row || direction == FlexDirection::RowReverse)
         return pointer.x > r.x + r.w * 0.5f;
@@ -70,7 +68,7 @@ void drop_items(Editor& e, const DropTarget& target, std::span<const MoveItem> i
     e.ensure_layout();
     if (!e.layout) return;
     const design_core::LayoutEngine& layout = *e.layout;
-    // 1. Placement mode, and the flow child the first layer goes after.
+    // Placement mode, and the flow child the first layer goes after.
     enum class Mode { Canvas, Flow, Absolute } mode = Mode::Absolute;
     std::optional<NodeId> anchor;
     if (!target.container) {
@@ -84,7 +82,7 @@ void drop_items(Editor& e, const DropTarget& target, std::span<const MoveItem> i
         }
     }
     const auto round_whole = [](float v) { return std::round(v); };
-    // 2. Each layer in order.
+    // Each layer in order.
     for (const MoveItem& item : items) {
         // 2.1, 2.2: artboards stay where the drag left them; unlaid layers are left alone.
         if (is_artboard(doc, item.node)) continue;
@@ -143,7 +141,6 @@ void drop_items(Editor& e, const DropTarget& target, std::span<const MoveItem> i
         style.remove("right");
         style.remove("bottom");
     }
-    // 3.
     e.changed();
 }
 

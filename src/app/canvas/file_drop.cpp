@@ -34,12 +34,12 @@ bool is_design_path(std::string_view path) {
 
 void CanvasView::drop_files(const std::vector<std::string>& paths, design_core::Point at) {
     Editor& e = *editor_;
-    // 1. Pictures apart from the rest, each in order.
+    // Pictures apart from the rest, each in order.
     std::vector<std::string> pictures, rest;
     for (const std::string& path : paths) (media::is_media_path(path) ? pictures : rest).push_back(path);
-    // 2. Pictures into the frame under the point, or as top-level layers there.
+    // Pictures into the frame under the point, or as top-level layers there.
     if (!pictures.empty()) insert_media_files(std::move(pictures), DropPoint{at, frame_at(e, at)});
-    // 3, 4. Designs open, each in its own task; pages and components are imported; the rest is ignored.
+    // Designs open, each in its own task; pages and components are imported; the rest is ignored.
     std::vector<std::string> importable;
     for (std::string& path : rest) {
         if (file::is_importable_path(path)) {
@@ -50,7 +50,7 @@ void CanvasView::drop_files(const std::vector<std::string>& paths, design_core::
             documents::open_path(std::move(path), std::move(side)).detach();
         }
     }
-    // 5. The imports at the same point.
+    // The imports at the same point.
     if (!importable.empty())
         file::import_files(editor_, std::move(importable), at, documents::window_side(kit::root_of(this)));
 }

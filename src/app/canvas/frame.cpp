@@ -143,18 +143,18 @@ void CanvasView::paint(QPainter& out) {
         request_frame();
         return;
     }
-    // 1. The frame starts: its clock, its bounds.
+    // The frame starts: its clock, its bounds.
     const auto t0 = std::chrono::steady_clock::now();
     last_frame_at_ = async::clock().now();
     in_frame_ = true;
     bounds_ = Rect{0, 0, float(width()), float(height())};
-    // 2. The cursor for what lies under the pointer.
+    // The cursor for what lies under the pointer.
     cursor_shape_ = choose_cursor();
     if (cursor().shape() != cursor_shape_) setCursor(cursor_shape_);
-    // 3. The device pixel scale.
+    // The device pixel scale.
     const float scale = float(devicePixelRatioF());
     bool another = false;
-    // 4, 5. The picture store's frame: retired pictures let go, wanted ones queued.
+    // The picture store's frame: retired pictures let go, wanted ones queued.
     {
         Editor::Update update(e);
         // 5.1 Nothing keeps textures of the store's pictures: what they retired is let go.
@@ -213,13 +213,13 @@ void CanvasView::paint(QPainter& out) {
             e.queue_image(ImageJob::shader(source, processor));
         e.start_image_jobs();
     }
-    // 6. The effects, shaders and filters that wait for rendering.
+    // The effects, shaders and filters that wait for rendering.
     render_effects(window());
-    // 7. The overlays, then what later layers draw.
+    // The overlays, then what later layers draw.
     *last_overlays_ = build_overlays(*this);
     paint_overlays(out, *this, *last_overlays_);
     if (overlay_) overlay_(out, *this);
-    // 8. The frame's statistics.
+    // The frame's statistics.
     const async::Instant now = async::clock().now();
     frame_times_.push_back(now);
     count_frames(now);
@@ -241,9 +241,9 @@ void CanvasView::paint(QPainter& out) {
     });
     if (e.show_fps) paint_statistics(out);
     in_frame_ = false;
-    // 9. Another frame while pictures are incomplete or something asks to redraw.
+    // Another frame while pictures are incomplete or something asks to redraw.
     if (another || e.continuous_redraw) request_frame();
-    // 10. The platform's text input only while text is edited here.
+    // The platform's text input only while text is edited here.
     setAttribute(Qt::WA_InputMethodEnabled, text_edit_.has_value());
     text_input_->after_frame();
 }

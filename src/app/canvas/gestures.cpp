@@ -109,35 +109,33 @@ int CanvasView::count_click(const QMouseEvent& event, bool qt_double_click) {
 }
 
 void CanvasView::mouse_down(const QMouseEvent& event, int click_count) {
-    // 1, 2. A press focuses the canvas; the point and modifiers are read.
+    // A press focuses the canvas; the point and modifiers are read.
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     const Point p = view_point(event, bounds_);
     modifiers_ = Modifiers::of(event.modifiers());
     const bool left = event.button() == Qt::LeftButton;
-    // 3. An open text edit takes a left press first; one it does not take ends it.
+    // An open text edit takes a left press first; one it does not take ends it.
     if (text_edit_ && left) {
         if (text_mouse_down(click_count, modifiers_.shift, canvas_point(editor_->camera, p))) return;
         end_text_edit();
     }
-    // 4. So does an open vector edit, unless the space bar pans.
+    // So does an open vector edit, unless the space bar pans.
     if (vector_edit_ && left && !space_held_) {
         if (vector_press(canvas_point(editor_->camera, p), click_count)) return;
     }
-    // 5.
     const Point at = canvas_point(editor_->camera, p);
-    // 6. Panning replaces whatever gesture ran.
+    // Panning replaces whatever gesture ran.
     if (event.button() == Qt::MiddleButton || space_held_ || editor_->tool == Tool::Hand) {
         gesture_ = Pan{p};
         changed();
         return;
     }
-    // 7.
     if (event.button() == Qt::RightButton) {
         right_click_select(p, at);
         return;
     }
     if (!left) return;  // the navigation buttons
-    // 8. By tool.
+    // By tool.
     switch (editor_->tool) {
         case Tool::Frame:
         case Tool::Rectangle:

@@ -80,15 +80,15 @@ async::Task<async::Done> read_and_insert(EditorHandle editor, std::vector<std::s
 }  // namespace
 
 void insert_media(Editor& editor, std::vector<media::Media> items, std::optional<DropPoint> at) {
-    // 1. Nothing to insert.
+    // Nothing to insert.
     if (items.empty()) return;
     Editor::Update update(editor);
     design_core::Document& doc = editor.document;
-    // 2. The bytes first, so the first paint finds them.
+    // The bytes first, so the first paint finds them.
     for (const media::Media& item : items) {
         if (item.asset) editor.images.sources.insert_or_assign(item.asset->name, item.asset->bytes);
     }
-    // 4. Without a point: like a paste, beside off.
+    // Without a point: like a paste, beside off.
     if (!at) {
         std::string html;
         for (const media::Media& item : items) html += item.html;
@@ -96,7 +96,7 @@ void insert_media(Editor& editor, std::vector<media::Media> items, std::optional
         insert_pasted(editor, std::move(page), paste_target(editor, false));
         return;
     }
-    // 3. At the point: one step, left to right, into the frame when it is on this page.
+    // At the point: one step, left to right, into the frame when it is on this page.
     doc.checkpoint();
     std::optional<NodeId> frame = at->frame;
     if (frame && (!doc.get(*frame) || doc.page_of(*frame) != doc.current_page())) frame.reset();

@@ -87,19 +87,19 @@ bool is_artboard(const Document& doc, NodeId id) {
 std::vector<MoveItem> prepare_move(Editor& e, std::span<const MoveItem> items, bool duplicate) {
     Editor::Update update(e);
     Document& doc = e.document;
-    // 1. The drag's undo step.
+    // The drag's undo step.
     doc.checkpoint();
-    // 2. The moved nodes, without repeats and without nodes whose ancestor moves too.
+    // The moved nodes, without repeats and without nodes whose ancestor moves too.
     std::vector<NodeId> ids = design_core::ops::normalize_selection(doc, nodes_of(items));
-    // 3. Alt moves copies, selected in place of their sources, which stay.
+    // Alt moves copies, selected in place of their sources, which stay.
     if (duplicate) {
         ids = design_core::ops::duplicate(doc, ids, 0, 0);
         e.select(ids);
         e.ensure_layout();
     }
-    // 4. Flex and grid children that move together keep moving through their parent's flow.
+    // Flex and grid children that move together keep moving through their parent's flow.
     const std::optional<NodeId> group_parent = flow_group_parent(e, ids);
-    // 5. Placements.
+    // Placements.
     std::vector<MoveItem> prepared;
     for (NodeId id : ids) {
         const Node* node = doc.get(id);
@@ -124,7 +124,6 @@ std::vector<MoveItem> prepare_move(Editor& e, std::span<const MoveItem> items, b
                                         px_of(now->style.top()).value_or(0)});
         }
     }
-    // 6.
     e.changed();
     return prepared;
 }
@@ -133,7 +132,7 @@ std::optional<DropTarget> drag_move(Editor& e, std::span<const MoveItem> items, 
                                     Point pointer) {
     Editor::Update update(e);
     Document& doc = e.document;
-    // 1. Positions.
+    // Positions.
     for (const MoveItem& item : items) {
         const Point at{item.start_x + movement.x, item.start_y + movement.y};
         if (item.placement == Placement::Root) {
@@ -148,7 +147,7 @@ std::optional<DropTarget> drag_move(Editor& e, std::span<const MoveItem> items, 
             design_core::ops::put_px(style, Longhand::Top, at.y);
         }
     }
-    // 2. Flow reordering: the first in-flow item and every later one, within their parent's box.
+    // Flow reordering: the first in-flow item and every later one, within their parent's box.
     const auto first_flow = std::find_if(items.begin(), items.end(),
                                          [](const MoveItem& m) { return m.placement == Placement::InFlow; });
     if (first_flow != items.end()) {
@@ -160,16 +159,15 @@ std::optional<DropTarget> drag_move(Editor& e, std::span<const MoveItem> items, 
             first && first->parent && e.layout ? e.layout->get(*first->parent) : nullptr;
         if (box && inside(box->rect, pointer)) reorder_group_in_flow(e, group, *first->parent, pointer);
     }
-    // 3. Drop target.
+    // Drop target.
     std::optional<DropTarget> target = find_drop_target(e, items, pointer);
-    // 4.
     e.changed();
     return target;
 }
 
 std::optional<DropTarget> find_drop_target(const Editor& e, std::span<const MoveItem> items, Point pointer) {
     const Document& doc = e.document;
-    // 1. Artboards are never reparented.
+    // Artboards are never reparented.
     const MoveItem* first = nullptr;
     for (const MoveItem& item : items) {
         if (!is_artboard(doc, item.node)) {
@@ -178,7 +176,7 @@ std::optional<DropTarget> find_drop_target(const Editor& e, std::span<const Move
         }
     }
     if (!first) return std::nullopt;
-    // 2. The present parent.
+    // The present parent.
     const Node* first_node = doc.get(first->node);
     const std::optional<NodeId> current = first_node ? first_node->parent : std::nullopt;
     // 5, first: while a flow child's pointer stays inside its parent the drag reorders there, whatever
@@ -189,7 +187,7 @@ std::optional<DropTarget> find_drop_target(const Editor& e, std::span<const Move
         if (const design_core::LayoutBox* box = e.layout->get(*current); box && inside(box->rect, pointer))
             return std::nullopt;
     }
-    // 3. The frontmost top-level node hit, moved layers and their subtrees passed over.
+    // The frontmost top-level node hit, moved layers and their subtrees passed over.
     std::unordered_set<NodeId> moved;
     for (const MoveItem& item : items) moved.insert(item.node);
     const auto skip = [&](NodeId id) { return moved.contains(id); };
@@ -209,7 +207,7 @@ std::optional<DropTarget> find_drop_target(const Editor& e, std::span<const Move
             break;
         }
     }
-    // 4, 6. Its own parent is no target.
+    // Its own parent is no target.
     if (target.container == current) return std::nullopt;
     return target;
 }
@@ -270,10 +268,10 @@ void CanvasView::move_step(Point at) {
         const std::vector<NodeId> ids = nodes_of(move->items);
         snap_ = SnapSet(e, ids);
     }
-    // 1. The movement in whole canvas units, halves away from zero.
+    // The movement in whole canvas units, halves away from zero.
     move->current = at;
     Point movement{std::round(at.x - move->start.x), std::round(at.y - move->start.y)};
-    // 2, 3. Snapping, unless every layer moves through a flow or Control is held.
+    // Snapping, unless every layer moves through a flow or Control is held.
     guides_.clear();
     const bool free = std::any_of(move->items.begin(), move->items.end(),
                                   [](const MoveItem& m) { return m.placement != Placement::InFlow; });
@@ -282,7 +280,6 @@ void CanvasView::move_step(Point at) {
         const design_core::Rect m = snap_->moving();
         guides_ = snap_->guides(design_core::Rect{m.x + movement.x, m.y + movement.y, m.w, m.h});
     }
-    // 4, 5.
     const std::vector<MoveItem> items = move->items;
     const std::optional<DropTarget> target = drag_move(e, items, movement, at);
     if (Move* still = std::get_if<Move>(&gesture_)) still->drop_target = target;

@@ -36,19 +36,19 @@ design_core::Point wheel_pixels(QPoint pixel_delta, QPoint angle_delta) {
 
 void CanvasView::scroll(const QWheelEvent& event) {
     Editor& e = *editor_;
-    // 1. The view point: the element is the widget, so its origin is the widget's.
+    // The view point: the element is the widget, so its origin is the widget's.
     const design_core::Point p{float(event.position().x()) - bounds_.x, float(event.position().y()) - bounds_.y};
-    // 2. The wheel's movement in pixels.
+    // The wheel's movement in pixels.
     const design_core::Point d = wheel_pixels(event.pixelDelta(), event.angleDelta());
     if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(p.x) || !std::isfinite(p.y)) return;
     const Qt::KeyboardModifiers keys = event.modifiers();
     const Camera camera = e.camera;
-    // 3. Zoom about the pointer.
+    // Zoom about the pointer.
     if (keys.testFlag(Qt::ControlModifier) || keys.testFlag(Qt::MetaModifier)) {
         update_camera(e, zoom_about(camera, p, camera.zoom * std::exp(d.y * 0.01f)));
         return;
     }
-    // 4. Pan; Shift turns a purely vertical turn sideways.
+    // Pan; Shift turns a purely vertical turn sideways.
     if (keys.testFlag(Qt::ShiftModifier) && d.x == 0) {
         update_camera(e, Camera{camera.pan_x + d.y, camera.pan_y, camera.zoom});
     } else {

@@ -99,7 +99,7 @@ struct Build {
     Overlays out;
 };
 
-// 1. A name label above every shown artboard near the element, the accent when selected or hovered.
+// A name label above every shown artboard near the element, the accent when selected or hovered.
 void artboard_labels(Build& b) {
     const Editor& e = b.e;
     const Rect element = b.view.bounds();
@@ -123,7 +123,7 @@ void artboard_labels(Build& b) {
     }
 }
 
-// 2. A 2-unit ring just outside every layer an agent touched, fading out over 1.6 seconds.
+// A 2-unit ring just outside every layer an agent touched, fading out over 1.6 seconds.
 void agent_marks(Build& b) {
     const Editor& e = b.e;
     const Instant now = e.now();
@@ -143,7 +143,7 @@ void agent_marks(Build& b) {
     }
 }
 
-// 3. The hover's outline, while no gesture runs, unless it is selected.
+// The hover's outline, while no gesture runs, unless it is selected.
 void hover_outline(Build& b) {
     const Editor& e = b.e;
     if (!e.hovered || !std::holds_alternative<Idle>(b.view.gesture()) || is_selected(e, *e.hovered)) return;
@@ -151,7 +151,7 @@ void hover_outline(Build& b) {
         b.out.quads.push_back(outline(b.screen.of(box->rect), b.colours.accent));
 }
 
-// 4. The container a move would drop into: a 2-unit outline in the success colour.
+// The container a move would drop into: a 2-unit outline in the success colour.
 void drop_target(Build& b) {
     const Move* move = std::get_if<Move>(&b.view.gesture());
     if (!move || !move->drop_target || !move->drop_target->container) return;
@@ -159,7 +159,7 @@ void drop_target(Build& b) {
         b.out.quads.push_back(outline(b.screen.of(box->rect), kit::qcolor(kit::theme().success), 2));
 }
 
-// 5. The selected layers' outlines, unless a vector's points are edited.
+// The selected layers' outlines, unless a vector's points are edited.
 void selection_outlines(Build& b) {
     if (b.view.vector_edit()) return;
     for (NodeId id : b.e.selection) {
@@ -168,7 +168,7 @@ void selection_outlines(Build& b) {
     }
 }
 
-// 6. The selection's bounds: the union's outline for several layers, and the resize handles with the
+// The selection's bounds: the union's outline for several layers, and the resize handles with the
 // Move tool, in the order they are hit.
 void selection_bounds(Build& b) {
     const Editor& e = b.e;
@@ -198,7 +198,7 @@ void selection_bounds(Build& b) {
     b.out.labels.push_back(OverlayLabel{text, Point{pill.x + 5, pill.y + 1}, pill, QColor(Qt::white)});
 }
 
-// 7. The snap guides: lines one window unit thick centred on their positions.
+// The snap guides: lines one window unit thick centred on their positions.
 void snap_guides(Build& b) {
     const QColor guide = kit::qcolor(kit::theme().danger);
     const float unit = 1 / b.screen.camera.zoom;
@@ -209,7 +209,7 @@ void snap_guides(Build& b) {
     }
 }
 
-// 8. The marquee, and the shape a creation tool drags out.
+// The marquee, and the shape a creation tool drags out.
 void gesture_previews(Build& b) {
     const Gesture& g = b.view.gesture();
     if (const Marquee* m = std::get_if<Marquee>(&g)) {
@@ -248,7 +248,7 @@ void handle(Build& b, Point from, Point to, float knob) {
     b.out.quads.push_back(filled(centred(b.screen.at(to), knob), b.colours.accent, knob / 2));
 }
 
-// 9. The edited vector: its path, the handles of the points that show them, and every anchor.
+// The edited vector: its path, the handles of the points that show them, and every anchor.
 void vector_edit(Build& b) {
     const std::optional<VectorEdit>& edit = b.view.vector_edit();
     if (!edit) return;
@@ -263,7 +263,7 @@ void vector_edit(Build& b) {
     for (std::size_t i = 0; i < path.points.size(); ++i) anchor(b, path.points[i].point, edit->selected == i);
 }
 
-// 10. The pen's path so far, the segment the next point would add, and its points with their handles.
+// The pen's path so far, the segment the next point would add, and its points with their handles.
 void pen(Build& b) {
     const std::optional<PenPath>& pen = b.view.pen();
     if (!pen) return;
@@ -284,7 +284,7 @@ void pen(Build& b) {
     }
 }
 
-// 11. The open text edit: the selection's rectangles, the composition's underline and the caret.
+// The open text edit: the selection's rectangles, the composition's underline and the caret.
 void text_edit(Build& b) {
     if (!b.inputs.text || !b.inputs.text->box) return;
     const TextShown& t = *b.inputs.text;

@@ -150,13 +150,13 @@ bool pastes_at_once(std::string_view text) {
 }
 
 PasteTarget paste_target(const Editor& editor, bool beside) {
-    // 1. The canvas point under the middle of the viewport.
+    // The canvas point under the middle of the viewport.
     const Camera& camera = editor.camera;
     const design_core::Point centre{(editor.viewport.width * 0.5f - camera.pan_x) / camera.zoom,
                                     (editor.viewport.height * 0.5f - camera.pan_y) / camera.zoom};
-    // 2. Nothing selected.
+    // Nothing selected.
     if (editor.selection.empty()) return PasteTarget{std::nullopt, InsertMode::Append, centre};
-    // 3. Into the first selected frame, after it, or right of everything.
+    // Into the first selected frame, after it, or right of everything.
     const NodeId first = editor.selection.front();
     const design_core::Node* node = editor.document.get(first);
     if (node && design_core::ops::is_container(*node) && !beside) {
@@ -171,7 +171,7 @@ PasteTarget paste_target(const Editor& editor, bool beside) {
 }
 
 file::PageImport import_pasted(std::string_view text, bool for_canvas, bool fetch) {
-    // 1. JSX rendered to its page first.
+    // JSX rendered to its page first.
     if (design_core::jsx::looks_like_jsx(text)) {
         auto html = file::component_html_with(text, "", fetch);
         if (html.ok())
@@ -179,11 +179,11 @@ file::PageImport import_pasted(std::string_view text, bool for_canvas, bool fetc
                                      for_canvas ? file::PagePlacement::Frame : file::PagePlacement::Nodes,
                                      fetch);
     }
-    // 2. HTML, the design's own form among it.
+    // HTML, the design's own form among it.
     if (begins_markup(text))
         return file::import_page(text, std::nullopt,
                                  for_canvas ? file::PagePlacement::Auto : file::PagePlacement::Nodes, fetch);
-    // 3. Plain text: one paragraph, its line breaks inside.
+    // Plain text: one paragraph, its line breaks inside.
     std::string html =
         "<p style=\"font-size: 16px; color: #000000\">" + design_core::html::escape_text(text) + "</p>";
     std::vector<design_core::ParsedNode> nodes = design_core::html::parse_html(html);
@@ -196,9 +196,9 @@ file::PageImport import_pasted(std::string_view text, bool for_canvas, bool fetc
 
 void insert_pasted(Editor& editor, file::PageImport page, const PasteTarget& target) {
     Editor::Update update(editor);
-    // 1. The fonts stay even when the insertion fails.
+    // The fonts stay even when the insertion fails.
     editor.add_web_fonts(std::move(page.fonts));
-    // 2-5. One step; a failure leaves the design as it was.
+    // One step; a failure leaves the design as it was.
     editor.document.checkpoint();
     auto ids = design_core::ops::insert_themed(editor.document, target.anchor, target.mode, page.nodes,
                                                page.theme, target.position);
@@ -217,7 +217,7 @@ void CanvasView::paste() {
 
 void CanvasView::paste_from(const QMimeData& data) {
     Editor& e = *editor_;
-    // 2. Picture files, and nothing else.
+    // Picture files, and nothing else.
     std::vector<std::string> pictures;
     for (const QUrl& url : data.urls()) {
         if (!url.isLocalFile()) continue;
@@ -228,7 +228,7 @@ void CanvasView::paste_from(const QMimeData& data) {
         insert_media_files(std::move(pictures), std::nullopt);
         return;
     }
-    // 3. The text: a Paper link, markup or JSX, or the fallback.
+    // The text: a Paper link, markup or JSX, or the fallback.
     std::optional<std::string> fallback;
     if (data.hasText() && !data.text().isEmpty()) {
         std::string text = data.text().toStdString();
@@ -253,7 +253,7 @@ void CanvasView::paste_from(const QMimeData& data) {
             return;
         }
     }
-    // 4. The HTML flavour: the toolkit's own, else the clipboard tools' in the background, the place fixed
+    // The HTML flavour: the toolkit's own, else the clipboard tools' in the background, the place fixed
     // now. Only the design's own copies set the beside flag, and they always begin with markup.
     if (data.hasFormat("text/html")) {
         const QByteArray bytes = data.data("text/html");

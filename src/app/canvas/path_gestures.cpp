@@ -33,7 +33,7 @@ bool CanvasView::vector_press(Point at, int click_count) {
     auto near = [&](Point p) { return distance(p, at) * zoom <= kPointRadius; };
     design_core::VectorPath& path = vector_edit_->path;
     std::optional<std::pair<Part, std::size_t>> grab;
-    // 1. The handles shown, an out-handle before the in-handle it may lie on.
+    // The handles shown, an out-handle before the in-handle it may lie on.
     for (std::size_t i : vector_edit_->with_handles()) {
         const design_core::Anchor& a = path.points[i];
         if (a.out_handle && near(*a.out_handle)) {
@@ -43,7 +43,7 @@ bool CanvasView::vector_press(Point at, int click_count) {
         }
         if (grab) break;
     }
-    // 2. An anchor: a double-click toggles it and starts no drag.
+    // An anchor: a double-click toggles it and starts no drag.
     for (std::size_t i = 0; !grab && i < path.points.size(); ++i) {
         if (!near(path.points[i].point)) continue;
         vector_edit_->selected = i;
@@ -54,7 +54,7 @@ bool CanvasView::vector_press(Point at, int click_count) {
         }
         grab = std::pair{kAnchor, i};
     }
-    // 3. A segment: a point inserted there, and grabbed.
+    // A segment: a point inserted there, and grabbed.
     if (!grab) {
         const std::optional<design_core::SegmentHit> hit = path.nearest_segment(at);
         if (hit && hit->distance * zoom <= kPointRadius) {
@@ -66,12 +66,11 @@ bool CanvasView::vector_press(Point at, int click_count) {
             }
         }
     }
-    // 4. A miss: the edit ends unwritten and the press goes on as an ordinary one.
+    // A miss: the edit ends unwritten and the press goes on as an ordinary one.
     if (!grab) {
         set_vector_edit(std::nullopt);
         return false;
     }
-    // 5.
     ++drag_counter_;
     gesture_ = PathDrag{at, vector_edit_->path.points, vector_edit_->path.closed,
                         "path-drag-" + std::to_string(drag_counter_), grab->first, grab->second};
@@ -81,22 +80,21 @@ bool CanvasView::vector_press(Point at, int click_count) {
 
 void CanvasView::drag_path_point(Point q) {
     const PathDrag* drag = std::get_if<PathDrag>(&gesture_);
-    // 1.
     if (!drag || !vector_edit_) return;
     if (distance(q, drag->start) * editor_->camera.zoom < kDragThreshold) return;
     if (drag->index >= drag->points.size()) return;
-    // 2. From the press's copy every time, so moves never accumulate.
+    // From the press's copy every time, so moves never accumulate.
     const float dx = q.x - drag->start.x, dy = q.y - drag->start.y;
     auto moved = [dx, dy](Point p) { return Point{p.x + dx, p.y + dy}; };
     std::vector<design_core::Anchor> points = drag->points;
     design_core::Anchor& a = points[drag->index];
     if (drag->part == kAnchor) {
-        // 3. The anchor carries its handles.
+        // The anchor carries its handles.
         a.point = moved(a.point);
         if (a.in_handle) a.in_handle = moved(*a.in_handle);
         if (a.out_handle) a.out_handle = moved(*a.out_handle);
     } else {
-        // 4. The grabbed handle follows; the opposite one turns with it at its own length, unless Alt.
+        // The grabbed handle follows; the opposite one turns with it at its own length, unless Alt.
         std::optional<Point>& grabbed = drag->part == kInHandle ? a.in_handle : a.out_handle;
         std::optional<Point>& opposite = drag->part == kInHandle ? a.out_handle : a.in_handle;
         if (!grabbed) return;
@@ -108,7 +106,6 @@ void CanvasView::drag_path_point(Point q) {
                              a.point.y - length * (grabbed->y - a.point.y) / reach};
         }
     }
-    // 5.
     vector_edit_->path.points = std::move(points);
     vector_edit_->path.closed = drag->closed;
     const std::string key = drag->merge_key;
@@ -117,10 +114,9 @@ void CanvasView::drag_path_point(Point q) {
 
 void CanvasView::drag_pen_handle(Point q) {
     const PenHandle* drag = std::get_if<PenHandle>(&gesture_);
-    // 1.
     if (!drag || !pen_ || pen_->path.points.empty()) return;
     if (distance(q, drag->start) * editor_->camera.zoom < kDragThreshold) return;
-    // 2. A smooth point: the out-handle at the pointer, the in-handle mirrored through the anchor.
+    // A smooth point: the out-handle at the pointer, the in-handle mirrored through the anchor.
     design_core::Anchor& last = pen_->path.points.back();
     last.point = drag->start;
     last.out_handle = q;

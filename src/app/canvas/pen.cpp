@@ -17,10 +17,9 @@
 namespace olvik::canvas {
 
 void CanvasView::pen_down(std::optional<NodeId> parent, bool shift, Point at, float zoom) {
-    // 1. The first press starts the path in the container under it.
+    // The first press starts the path in the container under it.
     if (!pen_) pen_ = PenPath{parent, {}, at};
     std::vector<design_core::Anchor>& points = pen_->path.points;
-    // 2.
     if (!points.empty() && shift) at = in_45_degree_steps(points.back().point, at);
     if (points.size() >= 2) {
         const Point first = points.front().point;
@@ -30,7 +29,7 @@ void CanvasView::pen_down(std::optional<NodeId> parent, bool shift, Point at, fl
             return;
         }
     }
-    // 3. A corner point, whose handles a drag from here pulls out.
+    // A corner point, whose handles a drag from here pulls out.
     points.push_back(design_core::Anchor{std::nullopt, std::nullopt, at});
     pen_->preview = at;
     gesture_ = PenHandle{at};
@@ -54,11 +53,10 @@ void CanvasView::add_vector(const design_core::VectorPath& path, std::optional<N
     design_core::Document& doc = e.document;
     {
         Editor::Update update(e);
-        // 1. One undo step.
+        // One undo step.
         doc.checkpoint();
-        // 2.
         const auto [id, at] = design_core::vector_node::create(doc, path, "#000000", std::nullopt, 2);
-        // 3. Into the container the path was begun in while it stands on this page, else onto the canvas.
+        // Into the container the path was begun in while it stands on this page, else onto the canvas.
         const bool in_parent = parent && doc.contains(*parent) && doc.page_of(*parent) == doc.current_page();
         if (in_parent && doc.attach(id, *parent, std::nullopt, {})) {
             const Point origin = inset_origin(e, *parent);
@@ -71,7 +69,6 @@ void CanvasView::add_vector(const design_core::VectorPath& path, std::optional<N
         } else if (!in_parent) {
             doc.attach(id, std::nullopt, std::nullopt, at);
         }
-        // 4.
         e.changed();
         e.select({id});
         if (return_to_move) e.set_tool(Tool::Move);

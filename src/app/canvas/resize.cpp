@@ -64,14 +64,14 @@ ResizeStep resize_step(const Resize& resize, Point p, bool shift, bool control, 
                        float zoom) {
     const Rect b = resize.bounds;
     const Edges edges = edges_of(resize.handle);
-    // 2. The raw rectangle: the pointer's movement, unrounded, applied to the dragged edges.
+    // The raw rectangle: the pointer's movement, unrounded, applied to the dragged edges.
     const float dx = p.x - resize.start.x, dy = p.y - resize.start.y;
     float x = b.x, y = b.y, w = b.w, h = b.h;
     if (edges.top) y = b.y + dy, h = b.h - dy;
     if (edges.bottom) h = b.h + dy;
     if (edges.right) w = b.w + dx;
     if (edges.left) x = b.x + dx, w = b.w - dx;
-    // 3. Shift keeps the aspect; the edges opposite the dragged ones stay.
+    // Shift keeps the aspect; the edges opposite the dragged ones stay.
     if (shift && b.w > 0 && b.h > 0) {
         const float ratio = b.w / b.h;
         if (is_top_or_bottom(resize.handle)) {
@@ -82,7 +82,7 @@ ResizeStep resize_step(const Resize& resize, Point p, bool shift, bool control, 
         if (edges.top) y = b.y + b.h - h;
         if (edges.left) x = b.x + b.w - w;
     }
-    // 5. The dragged edges snap, the one along x first; never with the aspect kept.
+    // The dragged edges snap, the one along x first; never with the aspect kept.
     if (!shift && !control && snap) {
         if (edges.left) {
             const float d = snap->snap_edge(x, true, zoom);
@@ -97,11 +97,11 @@ ResizeStep resize_step(const Resize& resize, Point p, bool shift, bool control, 
             h += snap->snap_edge(y + h, false, zoom);
         }
     }
-    // 6. Whole units, at least 1: an edge pulled past the opposite one never mirrors the rectangle.
+    // Whole units, at least 1: an edge pulled past the opposite one never mirrors the rectangle.
     ResizeStep step;
     step.rect =
         Rect{std::round(x), std::round(y), std::max(std::round(w), 1.0f), std::max(std::round(h), 1.0f)};
-    // 7. Guides on the rectangle's start and end lines only, also while snapping is off.
+    // Guides on the rectangle's start and end lines only, also while snapping is off.
     if (snap) {
         const Rect& r = step.rect;
         for (const Guide& g : snap->guides(r)) {
@@ -111,7 +111,7 @@ ResizeStep resize_step(const Resize& resize, Point p, bool shift, bool control, 
                 step.guides.push_back(g);
         }
     }
-    // 8. An axis is written when its edges move, and both with the aspect kept.
+    // An axis is written when its edges move, and both with the aspect kept.
     step.set_width = !is_top_or_bottom(resize.handle) || shift;
     step.set_height = !is_left_or_right(resize.handle) || shift;
     return step;
@@ -120,13 +120,13 @@ ResizeStep resize_step(const Resize& resize, Point p, bool shift, bool control, 
 void drag_resize(Editor& e, bool first, const Resize& resize, const ResizeStep& step) {
     Editor::Update update(e);
     Document& doc = e.document;
-    // 1. The undo step of the whole resize.
+    // The undo step of the whole resize.
     if (first) doc.checkpoint();
-    // 2. Scale factors from the press bounds.
+    // Scale factors from the press bounds.
     const Rect b = resize.bounds, r = step.rect;
     const float sx = b.w > 0 ? r.w / b.w : 1;
     const float sy = b.h > 0 ? r.h / b.h : 1;
-    // 3. Each layer from its box at the press.
+    // Each layer from its box at the press.
     for (std::size_t i = 0; i < resize.items.size(); ++i) {
         const auto& [id, box] = resize.items[i];
         const Node* node = doc.get(id);
@@ -151,7 +151,6 @@ void drag_resize(Editor& e, bool first, const Resize& resize, const ResizeStep& 
             if (doc.root_position(id) != at) doc.set_root_position(id, at);
         }
     }
-    // 4.
     e.changed();
 }
 
@@ -161,7 +160,7 @@ void CanvasView::resize_step_to(Point at) {
     Editor& e = *editor_;
     Resize* resize = std::get_if<Resize>(&gesture_);
     if (!resize) return;
-    // 1, 4. The first step builds the snap targets; the checkpoint follows in the write.
+    // The first step builds the snap targets; the checkpoint follows in the write.
     const bool first = !resize->dragging;
     if (first) {
         resize->dragging = true;

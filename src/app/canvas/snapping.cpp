@@ -49,14 +49,14 @@ SnapSet::SnapSet(const Editor& editor, std::span<const NodeId> moving_ids) {
     const design_core::Document& doc = editor.document;
     const design_core::LayoutEngine* layout = editor.layout.get();
     auto box_of = [&](NodeId id) { return layout ? layout->get(id) : nullptr; };
-    // 1. The union of the moving layers' boxes.
+    // The union of the moving layers' boxes.
     std::optional<Rect> united;
     for (NodeId id : moving_ids) {
         if (const design_core::LayoutBox* box = box_of(id))
             united = united ? unite(*united, box->rect) : box->rect;
     }
     moving_ = united.value_or(Rect{});
-    // 2. The first moving layer decides: its parent and siblings, or the other top-level layers.
+    // The first moving layer decides: its parent and siblings, or the other top-level layers.
     auto add_if_target = [&](NodeId id) {
         const design_core::Node* node = doc.get(id);
         if (!node || node->hidden || listed(moving_ids, id)) return;

@@ -119,25 +119,25 @@ std::vector<WebFont> download_fonts(const std::vector<std::vector<Declaration>>&
 }  // namespace
 
 std::optional<std::string> resolve(std::string_view base, std::string_view reference) {
-    // 1. An empty reference stays.
+    // An empty reference stays.
     reference = trim_ws(reference);
     if (reference.empty()) return std::nullopt;
-    // 2. Fragments and references usable as they stand stay.
+    // Fragments and references usable as they stand stay.
     if (reference.starts_with('#')) return std::nullopt;
     for (std::string_view kept : {"data:", "javascript:", "http://", "https://"}) {
         if (starts_with_ci(reference, kept)) return std::nullopt;
     }
-    // 3. The base without its query and fragment, split into scheme and the rest.
+    // The base without its query and fragment, split into scheme and the rest.
     base = base.substr(0, base.find_first_of("#?"));
     const std::size_t separator = base.find("://");
     if (separator == std::string_view::npos) return std::nullopt;
     const std::string_view scheme = base.substr(0, separator);
     const std::string_view rest = base.substr(separator + 3);
-    // 4. A network-path reference takes the base's scheme.
+    // A network-path reference takes the base's scheme.
     if (reference.starts_with("//")) return std::string(scheme) + "://" + std::string(reference.substr(2));
-    // 5. The origin.
+    // The origin.
     const std::string_view host = rest.substr(0, rest.find('/'));
-    // 6. The path: absolute, or joined to the base's directory.
+    // The path: absolute, or joined to the base's directory.
     std::string path;
     if (reference.starts_with('/')) {
         path = reference;
@@ -147,12 +147,12 @@ std::optional<std::string> resolve(std::string_view base, std::string_view refer
                                               : std::string(rest.substr(host.size(), last + 1 - host.size()));
         path += reference;
     }
-    // 7. The query and fragment are kept as written.
+    // The query and fragment are kept as written.
     const std::size_t split = path.find_first_of("?#");
     const std::string_view part = std::string_view(path).substr(0, split);
     const std::string_view suffix =
         split == std::string::npos ? std::string_view() : std::string_view(path).substr(split);
-    // 8. Dot segments: "." is dropped, ".." drops the last kept piece (never climbing above the root).
+    // Dot segments: "." is dropped, ".." drops the last kept piece (never climbing above the root).
     std::vector<std::string_view> kept;
     std::size_t start = part.find('/') + 1;
     for (;;) {
@@ -167,11 +167,11 @@ std::optional<std::string> resolve(std::string_view base, std::string_view refer
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }
-    // 9. A path ending in a dot segment names a directory.
+    // A path ending in a dot segment names a directory.
     // AD-HOC: not when nothing is kept, where the root's own "/" already ends the path ("O/" for "..",
     // where a second mark would make "O//", another address).
     const bool directory = !kept.empty() && (part.ends_with("/.") || part.ends_with("/.."));
-    // 10. Joined.
+    // Joined.
     std::string out(scheme);
     out.append("://").append(host).push_back('/');
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -215,7 +215,7 @@ WebLoader::WebLoader(std::string page_url, Clock::time_point deadline)
     : page_url_(std::move(page_url)), deadline_(deadline) {}
 
 std::optional<design_core::LoadedSheet> WebLoader::stylesheet(std::string_view url, std::string_view base) {
-    // 1. Against the sheet that names it; the import gives no base for the page's own links and styles.
+    // Against the sheet that names it; the import gives no base for the page's own links and styles.
     // NOTE: an imported sheet's references are relative to that sheet (css-cascade-5 §2.1), not to the page.
     const std::string_view reference = trim_ws(url);
     if (reference.empty()) return std::nullopt;
@@ -226,9 +226,9 @@ std::optional<design_core::LoadedSheet> WebLoader::stylesheet(std::string_view u
         return std::nullopt;
     const std::string address =
         resolve(base.empty() ? page_url_ : base, reference).value_or(std::string(reference));
-    // 2. Only the web: never file: or any other scheme.
+    // Only the web: never file: or any other scheme.
     if (!address.starts_with("http://") && !address.starts_with("https://")) return std::nullopt;
-    // 3. The program's own user agent; a sheet larger than the import's whole budget would be dropped
+    // The program's own user agent; a sheet larger than the import's whole budget would be dropped
     // anyway, so it is not read further.
     auto agent = agent_until(deadline_, design_core::MAX_IMPORTED_BYTES);
     if (!agent || requests_ >= design_core::MAX_IMPORTED_SHEETS) return std::nullopt;
@@ -240,7 +240,7 @@ std::optional<design_core::LoadedSheet> WebLoader::stylesheet(std::string_view u
 
 design_core::Result<Capture, std::string> fetch(std::string_view url, const CaptureOptions& options) {
     const Clock::time_point deadline = deadline_after(options.time_limit);
-    // 1. The page, as a desktop browser asks for it.
+    // The page, as a desktop browser asks for it.
     auto agent = agent_until(deadline, net::body_limit);
     if (!agent) return design_core::err(std::string(url) + ": the capture's time limit has passed");
     auto page = net::get_as_located(url, std::string(browser_user_agent), *agent);
@@ -250,7 +250,7 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
     std::string page_url = std::move(page->url);
     if (page_url.empty()) page_url = url.starts_with("//") ? "https:" + std::string(url) : std::string(url);
 
-    // 2. and 3. Read as UTF-8 and imported as a whole page under the browser's default sheet.
+    // And 3. Read as UTF-8 and imported as a whole page under the browser's default sheet.
     design_core::import::ImportOptions import_options;
     import_options.loader = std::make_shared<WebLoader>(page_url, deadline);
     import_options.media.width = options.width;
@@ -261,16 +261,16 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
     design_core::import::Imported imported =
         design_core::import::import(utf8_text(page->body), import_options);
 
-    // 4. Font sources made absolute.
+    // Font sources made absolute.
     for (auto& rule : imported.font_faces) {
         for (Declaration& d : rule) {
             if (d.name == "src") d.value = absolute_font_sources(d.value, page_url);
         }
     }
-    // 5. The fonts.
+    // The fonts.
     std::vector<WebFont> fonts = download_fonts(imported.font_faces, deadline);
 
-    // 6. The nodes, their references made absolute.
+    // The nodes, their references made absolute.
     std::vector<design_core::ParsedNode> nodes;
     if (imported.page) {
         nodes.push_back(std::move(*imported.page));
@@ -280,7 +280,7 @@ design_core::Result<Capture, std::string> fetch(std::string_view url, const Capt
     design_core::import::rewrite_urls(
         nodes, [&](std::string_view reference) { return resolve(page_url, reference); });
 
-    // 7. The capture: nodes, theme, fonts, title and the page's font faces.
+    // The capture: nodes, theme, fonts, title and the page's font faces.
     return Capture{std::move(nodes), std::move(imported.theme), std::move(fonts), std::move(imported.title),
                    std::move(imported.font_faces)};
 }

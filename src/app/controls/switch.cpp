@@ -114,7 +114,7 @@ float Switch::knob_position() const {
 }
 
 void Switch::paintEvent(QPaintEvent*) {
-    // 1. A new state starts the slide; 2.–3. it ends once the progress reaches 1, and frames are asked for
+    // A new state starts the slide; it ends once the progress reaches 1, and frames are asked for
     // only while it runs.
     const async::Instant now = async::clock().now();
     if (on_ != state_.last_on) {
@@ -128,7 +128,7 @@ void Switch::paintEvent(QPaintEvent*) {
         async::clock().cancel(frames_);
         frames_ = 0;
     }
-    // 4. Where the knob is.
+    // Where the knob is.
     const float q = std::clamp(knob_position(), 0.0f, 1.0f);
 
     QPainter painter(this);

@@ -52,7 +52,7 @@ struct Opened {
 async::Task<async::Done> open_sealed(std::string path, std::shared_ptr<const std::vector<std::uint8_t>> sealed,
                                      std::optional<DocTab> candidate, std::shared_ptr<DocumentsSide> side) {
     std::optional<Opened> opened;
-    // 7. The passphrase copy goes into the job, which wipes it as soon as the container answers.
+    // The passphrase copy goes into the job, which wipes it as soon as the container answers.
     if (std::optional<keys::KeyCopy> key = keys::current_key()) {
         const std::uint64_t generation = key->generation;
         auto secret = std::make_shared<design_file::SecretBytes>(std::move(key->passphrase));
@@ -71,7 +71,7 @@ async::Task<async::Done> open_sealed(std::string path, std::shared_ptr<const std
             co_return async::Done{};
         }
     }
-    // 8. The key in force does not open the file, or there is none: the user is asked for the file's.
+    // The key in force does not open the file, or there is none: the user is asked for the file's.
     if (!opened) {
         std::optional<DocTab> host = candidate ? candidate : side->active();
         if (!host) {
@@ -88,32 +88,32 @@ async::Task<async::Done> open_sealed(std::string path, std::shared_ptr<const std
         const std::uint64_t generation = unlocked.stored && keyring ? keyring->generation() : 0;
         opened = Opened{std::move(unlocked.bundle), std::move(unlocked.key), generation};
     }
-    // 9. The bundle prepared off the UI thread.
+    // The bundle prepared off the UI thread.
     auto bundle = std::make_shared<design_file::Bundle>(std::move(opened->bundle));
     auto preparing = async::background([bundle] {
         auto prepared = file::prepare_bundle(std::move(*bundle));
         return std::make_shared<decltype(prepared)>(std::move(prepared));
     });
     auto prepared = co_await preparing;
-    // 10. Another opening of the same file finished first: its tab wins, this key is wiped.
+    // Another opening of the same file finished first: its tab wins, this key is wiped.
     if (auto open = side->open_doc_for(path)) {
         side->activate(*open);
         co_return async::Done{};
     }
-    // 11. The tab: the candidate when untouched, else a new one.
+    // The tab: the candidate when untouched, else a new one.
     std::optional<DocTab> tab = reuse_or_new(*side, candidate);
     if (!tab) co_return async::Done{};
-    // 12. A design that cannot be prepared says why in its tab.
+    // A design that cannot be prepared says why in its tab.
     if (!prepared->ok()) {
         side->activate(*tab);
         could_not_open(*side, &*tab, prepared->error());
         co_return async::Done{};
     }
-    // 13. The design goes into the tab's editor with its key.
+    // The design goes into the tab's editor with its key.
     file::apply_bundle(*tab->editor, path, std::move(prepared->value()), std::move(opened->key), opened->generation);
-    // 14. Its tab comes to the front.
+    // Its tab comes to the front.
     side->activate(*tab);
-    // 15. The file joins the recent files.
+    // The file joins the recent files.
     Recents::add(path);
     co_return async::Done{};
 }
@@ -124,11 +124,11 @@ async::Task<async::Done> open_each(std::vector<std::string> paths, std::shared_p
 }
 
 async::Task<async::Done> open_chosen(std::shared_ptr<DocumentsSide> side) {
-    // 1, 2. The files the user chooses.
+    // The files the user chooses.
     auto chosen = side->choose_files();
     auto paths = co_await chosen;
     if (!paths.ok()) co_return async::Done{};
-    // 3. One after the other, so that at most one unlock dialog shows at a time.
+    // One after the other, so that at most one unlock dialog shows at a time.
     co_await open_each(std::move(paths.value()), std::move(side));
     co_return async::Done{};
 }
@@ -158,26 +158,26 @@ std::optional<DocTab> reuse_or_new(DocumentsSide& side, const std::optional<DocT
 }
 
 async::Task<async::Done> open_path(std::string path, std::shared_ptr<DocumentsSide> side) {
-    // 1. A file open already comes to the front.
+    // A file open already comes to the front.
     if (auto open = side->open_doc_for(path)) {
         side->activate(*open);
         co_return async::Done{};
     }
-    // 2. Fetching follows the setting.
+    // Fetching follows the setting.
     const bool fetch = Settings::fetch_from_web();
-    // 3. The file read off the UI thread.
+    // The file read off the UI thread.
     auto reading = async::background([path, fetch] { return std::make_shared<file::Result<file::Contents>>(file::read(path, fetch)); });
     auto read = co_await reading;
-    // 4. A file that cannot be read says why; a file that is gone leaves the recent files.
+    // A file that cannot be read says why; a file that is gone leaves the recent files.
     if (!read->ok()) {
         if (gone(path)) Recents::remove(path);
         could_not_open(*side, nullptr, read->error());
         co_return async::Done{};
     }
-    // 5. The front tab is a candidate to reuse while it is untouched.
+    // The front tab is a candidate to reuse while it is untouched.
     std::optional<DocTab> candidate = side->active();
     if (candidate && !(candidate->editor && untouched(*candidate->editor))) candidate.reset();
-    // 6. A page becomes an unsaved design named after the file; it joins no recent list.
+    // A page becomes an unsaved design named after the file; it joins no recent list.
     if (auto* page = std::get_if<file::Contents::Html>(&read->value().value)) {
         auto text = std::make_shared<std::string>(std::move(page->text));
         std::optional<std::string> base = file::base_folder(path);

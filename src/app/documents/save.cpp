@@ -74,17 +74,17 @@ void complete(Editor& editor, const std::string& target, SaveDone& done) {
 async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination destination, SaveWindow window, bool quiet,
                                            std::uint64_t reset_count) {
     const bool autosaving = std::holds_alternative<Destination::Autosave>(destination.target);
-    // 1, 2. The design's save lock, then the queue's.
+    // The design's save lock, then the queue's.
     const std::shared_ptr<async::AsyncMutex> document_mutex = editor->save_lock;
     async::AsyncMutex::Guard document_lock = co_await document_mutex->lock();
     const std::shared_ptr<async::AsyncMutex> queue_mutex = SaveQueue::get();
     async::AsyncMutex::Guard queue_lock = co_await queue_mutex->lock();
-    // 3. A design replaced meanwhile is not saved (an autosave says nothing).
+    // A design replaced meanwhile is not saved (an autosave says nothing).
     if (editor->reset_count != reset_count) {
         if (autosaving) co_return false;
         co_return design_core::err(std::string("the document was replaced before it could be saved"));
     }
-    // 4. The target: the path given, a new file in the folder given, or for an autosave the design's own file
+    // The target: the path given, a new file in the folder given, or for an autosave the design's own file
     // or a new one in the designs folder; an autosave with nothing new to write ends here.
     std::string target;
     if (const auto* path = std::get_if<Destination::Path>(&destination.target)) {
@@ -102,10 +102,10 @@ async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination dest
             target = new_document_path(folder, editor->title());
         }
     }
-    // 5, 6. The title from the file's name, or the design's.
+    // The title from the file's name, or the design's.
     std::string title = file::display(file::stem(target));
     if (title.empty()) title = editor->title();
-    // 7. The key is reused while the keyring's generation is the one it was derived under.
+    // The key is reused while the keyring's generation is the one it was derived under.
     SaveWork work;
     {
         Editor::Update update(*editor);
@@ -117,7 +117,7 @@ async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination dest
         work.snapshot = file::snapshot(*editor, title);
         work.passphrase = std::move(passphrase);
     }
-    // 8. The queue lock stays here; the document lock goes with the write.
+    // The queue lock stays here; the document lock goes with the write.
     work.path = target;
     work.document_lock = std::move(document_lock);
     // NOTE: the job is a named local: GCC 12 destroys init-captures of a lambda made inside a co_await
@@ -126,9 +126,9 @@ async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination dest
     auto writing = async::background([shared] { return save_in_background(std::move(*shared)); });
     Result<SaveDone> done = co_await writing;
     shared.reset();
-    // 9. A failed write says why.
+    // A failed write says why.
     if (!done.ok()) co_return design_core::err(done.error());
-    // 10. The document lock goes before the queue lock.
+    // The document lock goes before the queue lock.
     if (editor->reset_count == reset_count) {
         complete(*editor, target, done.value());
         Recents::add(target);
@@ -332,7 +332,7 @@ async::Task<SaveAnswer> submit_save(EditorHandle editor, Destination destination
     auto channel = async::oneshot<SaveAnswer>();
     run_job(std::move(editor), std::move(destination), std::move(window), quiet, reset_count, std::move(channel.first))
         .detach();
-    // 4. Its answer; a channel closed without one means the job stopped.
+    // Its answer; a channel closed without one means the job stopped.
     auto answer = co_await channel.second;
     if (!answer.ok()) co_return design_core::err(std::string("save task stopped"));
     co_return std::move(answer.value());
@@ -372,21 +372,21 @@ std::string olvik_path_for(std::string_view chosen) {
 }
 
 async::Task<bool> save(EditorHandle editor, SaveWindow window, bool save_as) {
-    // 1. A document key first: a person without one sets one up, or the save stops without a word.
+    // A document key first: a person without one sets one up, or the save stops without a word.
     if (!keys::has_key()) {
         std::optional<async::OneshotReceiver<bool>> asking = ask_for_key(window);
         if (!asking) co_return false;
         auto stored = co_await *asking;
         if (!stored.ok() || !stored.value()) co_return false;
     }
-    // 2. Where the design could go.
+    // Where the design could go.
     const std::string folder = default_folder();
     const std::optional<std::string> cloud_folder =
         cloud::is_cloud_path(folder) ? std::optional<std::string>(folder) : std::nullopt;
     std::optional<std::string> current;
     if (editor->path && file::is_olvik_path(editor->path->string())) current = editor->path->string();
     const std::string title = editor->title();
-    // 3. Save into the design's own file, or a new one in the cloud mirror, without a dialog.
+    // Save into the design's own file, or a new one in the cloud mirror, without a dialog.
     if (!save_as && current) {
         auto writing = write_document(editor, *current, window, false);
         const bool written = co_await std::move(writing);
@@ -399,7 +399,7 @@ async::Task<bool> save(EditorHandle editor, SaveWindow window, bool save_as) {
         notify(window, NoticeKind::Error, "Could not save: " + answer.error());
         co_return false;
     }
-    // 4. The dialog route.
+    // The dialog route.
     std::optional<std::string> start;
     if (current && !cloud::is_cloud_path(*current)) start = folder_of(*current);
     if (!start && editor->images.folder) start = editor->images.folder;

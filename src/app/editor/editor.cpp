@@ -84,13 +84,13 @@ void forget_process_font_names() { font_names_cache().reset(); }
 Editor::Editor(EditorSetup setup, std::pair<async::Sender<Wake>, async::Receiver<Wake>> wake)
     : shader_wake(std::move(wake.first)), listeners_(std::make_shared<Listeners>()) {
     check_thread();
-    // 1. Fonts and the default family.
+    // Fonts and the default family.
     std::vector<std::string> names = setup.installed_fonts ? std::move(*setup.installed_fonts) : process_font_names();
     default_family = default_family_for(names);
     fonts.set_installed(std::move(names));
-    // 2. The document (made by the member's initialiser): a new editor has no unsaved changes.
+    // The document (made by the member's initialiser): a new editor has no unsaved changes.
     saved_revision = document.version();
-    // 3. The image store is in place; the listener's end of the wake channel is taken in `create`. The
+    // The image store is in place; the listener's end of the wake channel is taken in `create`. The
     // shader store renders on a thread of its own and wakes the listener through the channel.
     wake_receiver_ = std::move(wake.second);
     images.shaders.set_worker([](images::ShaderWorkerArgs args) { return shaders::start_worker(std::move(args)); });
@@ -104,15 +104,15 @@ EditorHandle Editor::create(EditorSetup setup) {
         delete e;
     });
     editor->self_ = editor;
-    // 4. The listener task.
+    // The listener task.
     editor->listener = listen(editor, std::move(*editor->wake_receiver_));
     editor->wake_receiver_.reset();
     editor->listener.start();
-    // 5. The release hook: every image retires, and the windows drop their textures when this turn ends.
+    // The release hook: every image retires, and the windows drop their textures when this turn ends.
     editor->release_hook = [e = editor.get()] { images::retire_in_windows(e->retire_all_images()); };
-    // 6. The layout engine, whose default family is fixed whatever `default_family` became.
+    // The layout engine, whose default family is fixed whatever `default_family` became.
     editor->layout = std::make_unique<design_core::LayoutEngine>("system-ui, sans-serif");
-    // 7. The other fields keep their initial values.
+    // The other fields keep their initial values.
     return editor;
 }
 

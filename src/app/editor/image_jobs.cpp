@@ -126,7 +126,7 @@ static async::Task<async::Done> run_image_job(WeakEditor weak, images::ImageSour
 
 void Editor::request_images() {
     Update update(*this);
-    // 1, 2. The page's jobs in document order, each once.
+    // The page's jobs in document order, each once.
     std::unordered_set<ImageJob, ImageJobHash> wanted;
     std::vector<ImageJob> jobs;
     auto want = [&](ImageJob job) {
@@ -145,7 +145,7 @@ void Editor::request_images() {
                 want(ImageJob::shader(image->get<std::string>(), shader_fills.processor(spec->id)));
         }
     }
-    // 3, 4. Jobs no longer wanted leave the queue; a running one runs on and its result is dropped.
+    // Jobs no longer wanted leave the queue; a running one runs on and its result is dropped.
     std::erase_if(image_queue, [&](const ImageJob& job) { return !wanted.contains(job); });
     std::erase_if(queued_images, [&](const ImageJob& job) { return !wanted.contains(job); });
     // 5 to 7. The new jobs join the queue once each, and the queue starts.

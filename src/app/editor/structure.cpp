@@ -58,20 +58,20 @@ void Editor::delete_selection() {
 void Editor::nudge(float dx, float dy) {
     Update update(*this);
     if (selection.empty()) return;
-    // 2. Unlocked nodes that are free to move (canvas roots and out-of-flow children), each once.
+    // Unlocked nodes that are free to move (canvas roots and out-of-flow children), each once.
     std::vector<NodeId> candidates;
     for (NodeId id : selection) {
         if (is_locked(id) || std::find(candidates.begin(), candidates.end(), id) != candidates.end()) continue;
         const design_core::Node* node = document.get(id);
         if (!node || !node->parent || design_core::ops::is_out_of_flow(node->style)) candidates.push_back(id);
     }
-    // 3. A node moves with a moving ancestor.
+    // A node moves with a moving ancestor.
     std::vector<NodeId> moving;
     for (NodeId id : candidates)
         if (std::none_of(candidates.begin(), candidates.end(),
                          [&](NodeId other) { return document.is_ancestor(other, id); }))
             moving.push_back(id);
-    // 4, 5. One checkpoint for the move; a move that changed nothing drops it.
+    // One checkpoint for the move; a move that changed nothing drops it.
     document.checkpoint();
     bool moved = false;
     for (NodeId id : moving) moved = design_core::ops::translate(document, id, dx, dy) || moved;
@@ -105,11 +105,11 @@ void Editor::reorder_selection(std::uint8_t direction) {
 
 void Editor::reparent(const std::vector<NodeId>& ids, std::optional<NodeId> parent, std::optional<std::size_t> index) {
     const design_core::ops::LayoutResults& results = layout->results();
-    // 1. Into a flex or grid container the nodes become its items.
+    // Into a flex or grid container the nodes become its items.
     bool into_layout = false;
     if (parent)
         if (auto computed = results.computed(*parent)) into_layout = is_layout_display(computed->display);
-    // 2. The top-most nodes of the current page, each once.
+    // The top-most nodes of the current page, each once.
     const std::vector<NodeId> list = design_core::ops::normalize_selection(document, ids);
     const NodeId parent_top = parent ? document.root_of(*parent) : NodeId{};
     for (NodeId n : list) {

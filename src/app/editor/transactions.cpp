@@ -106,18 +106,18 @@ void Editor::swap_cameras() {
 
 void Editor::changed() {
     Update update(*this);
-    // 1. Components: after a restore the restored state is the new baseline, otherwise changed mains
+    // Components: after a restore the restored state is the new baseline, otherwise changed mains
     // reach their instances.
     if (restoring)
         design_core::components::baseline(document, baselines);
     else
         design_core::components::reconcile(document, baselines);
-    // 2. The camera of the current page.
+    // The camera of the current page.
     swap_cameras();
-    // 3, 4. Selection and hovered layer stay on the page.
+    // Selection and hovered layer stay on the page.
     selection = on_current_page(std::move(selection));
     if (hovered && on_current_page({*hovered}).empty()) hovered.reset();
-    // 5. The editor's event, and its observers.
+    // The editor's event, and its observers.
     emit_event(EditorEvent::Changed);
     notify();
 }

@@ -50,7 +50,7 @@ void Editor::prune_stores() {
 
 void Editor::ensure_layout() {
     Update update(*this);
-    // 1. The stores follow the assets only when they moved.
+    // The stores follow the assets only when they moved.
     if (document.assets_revision() != assets_seen) prune_stores();
     // 2 to 4. The layout up to date: text shaped by the toolkit's text system, pictures sized by the store.
     ToolkitShaper shaper(process_text_system(), shapes, fonts);
@@ -58,7 +58,7 @@ void Editor::ensure_layout() {
     const std::uint64_t passes = layout->generation();
     const auto t0 = std::chrono::steady_clock::now();
     layout->update(document, shaper, replaced);
-    // 5, 6. Only a layout that ran tells its time and emits its event.
+    // Only a layout that ran tells its time and emits its event.
     if (layout->generation() == passes) return;
     const auto elapsed = std::chrono::steady_clock::now() - t0;
     layout_ms = elapsed.count() < 0 ? 0.0f
@@ -68,20 +68,20 @@ void Editor::ensure_layout() {
 
 void Editor::add_web_fonts(std::vector<WebFont> fonts_in) {
     Update update(*this);
-    // 1. A font already here under the same family with data of the same length is the same font.
+    // A font already here under the same family with data of the same length is the same font.
     std::erase_if(fonts_in, [&](const WebFont& font) {
         return std::any_of(web_fonts.begin(), web_fonts.end(), [&](const WebFont& have) {
             return have.family == font.family && have.data->size() == font.data->size();
         });
     });
     if (fonts_in.empty()) return;
-    // 3, 4. The new fonts go to the text system, once per file; the installed names are read again.
+    // The new fonts go to the text system, once per file; the installed names are read again.
     if (webfonts::register_fonts(fonts_in, process_text_system())) forget_process_font_names();
     fonts.set_installed(process_font_names());
-    // 5, 6. The editor keeps them, and its font store knows them.
+    // The editor keeps them, and its font store knows them.
     web_fonts.insert(web_fonts.end(), std::make_move_iterator(fonts_in.begin()), std::make_move_iterator(fonts_in.end()));
     for (const WebFont& font : web_fonts) fonts.add_web_font(font);
-    // 7, 8. Text shaped with the old fonts goes, and every root is laid out again.
+    // Text shaped with the old fonts goes, and every root is laid out again.
     shapes = ShapeCache{};
     layout->invalidate();
     notify();
@@ -89,7 +89,7 @@ void Editor::add_web_fonts(std::vector<WebFont> fonts_in) {
 
 void Editor::reset_caches() {
     Update update(*this);
-    // 1, 2. Jobs of the old document end; a result that still arrives is of an older generation.
+    // Jobs of the old document end; a result that still arrives is of an older generation.
     ++image_generation;
     image_tasks.clear();
     image_queue.clear();
@@ -100,14 +100,14 @@ void Editor::reset_caches() {
     shapes = ShapeCache{};
     fonts.reset_document();
     web_fonts.clear();
-    // 6, 7. The held pictures go, with their sources and shader fills.
+    // The held pictures go, with their sources and shader fills.
     images.retire_all();
     images.sources.clear();
     images.shaders.reset();
-    // 8. The effect images and their requests go.
+    // The effect images and their requests go.
     effects.retire_all();
     effects.pending.clear();
-    // 9. The stores follow the assets at the next layout.
+    // The stores follow the assets at the next layout.
     assets_seen = UINT64_MAX;
     save_sources = {};
     ++reset_count;

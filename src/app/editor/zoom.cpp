@@ -28,7 +28,7 @@ std::optional<design_core::Rect> Editor::selection_bounds() const {
 void Editor::zoom_to_fit(std::optional<std::vector<NodeId>> nodes) {
     Update update(*this);
     std::vector<NodeId> list = nodes ? std::move(*nodes) : std::vector<NodeId>{};
-    // 1. Without a painted canvas or a current layout the fit waits for the next paint.
+    // Without a painted canvas or a current layout the fit waits for the next paint.
     if (viewport.width <= 0 || !layout_current()) {
         pending_fit = std::move(list);
         notify();
@@ -40,7 +40,7 @@ void Editor::zoom_to_fit(std::optional<std::vector<NodeId>> nodes) {
     const std::optional<Camera> fitted =
         fit_camera(*bounds, viewport, list.empty() ? max_fit_all_zoom : max_fit_nodes_zoom);
     if (!fitted) return;
-    // 5, 6. A changed camera, with the time of a zoom, tells the views.
+    // A changed camera, with the time of a zoom, tells the views.
     if (fitted->zoom != camera.zoom) zoomed_at = now();
     if (*fitted != camera) {
         camera = *fitted;

@@ -80,24 +80,24 @@ template <typename Marker>
 std::uint64_t hash_content(const design_core::Document& document, const design_core::LayoutEngine& layout,
                            const ImageReadiness& images, NodeId id, Marker&& marker) {
     design_core::SipHasher13 h;
-    // 1. The layout engine's epoch.
+    // The layout engine's epoch.
     h.write_u64(layout.epoch());
-    // 2. What lies behind the node is part of its pixels.
+    // What lies behind the node is part of its pixels.
     const design_core::Computed* computed = layout.computed(id);
     if (computed != nullptr && computed->paint.effects && reads_backdrop(*computed->paint.effects)) {
         h.write_u64(document.layout_revision());
         h.write_u64(layout.generation());
     }
-    // 3. Parent first, up to the root.
+    // Parent first, up to the root.
     std::vector<NodeId> ancestors = document.ancestors(id);
     for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) h.write_u64(document.node_layout_revision(*it));
-    // 4. The ancestors' rounded clip.
+    // The ancestors' rounded clip.
     const LayoutBox* box = layout.get(id);
     if (box != nullptr && box->round_clip) {
         write_rect(h, box->round_clip->rect);
         for (float r : box->round_clip->radii) write_f32(h, r);
     }
-    // 5. The subtree, every node before its children. A node's shader frame counts like a picture's
+    // The subtree, every node before its children. A node's shader frame counts like a picture's
     // readiness: an image made before the frame landed lacks the fill.
     for (NodeId n : document.descendants(id)) {
         h.write_u64(n.value);
@@ -117,7 +117,7 @@ std::uint64_t hash_content(const design_core::Document& document, const design_c
 }  // namespace
 
 bool needs_effects(const design_core::LayoutEngine& layout, NodeId id) {
-    // 1. Filters, a clip path or a backdrop read.
+    // Filters, a clip path or a backdrop read.
     const design_core::Computed* computed = layout.computed(id);
     if (computed != nullptr && computed->paint.effects) {
         const design_core::Effects& e = *computed->paint.effects;
@@ -125,9 +125,9 @@ bool needs_effects(const design_core::LayoutEngine& layout, NodeId id) {
     }
     const LayoutBox* box = layout.get(id);
     if (box == nullptr) return false;
-    // 2. A transform other than a plain scale.
+    // A transform other than a plain scale.
     if (box->transform && !plain_scale(*box->transform)) return true;
-    // 3. A blurred text shadow.
+    // A blurred text shadow.
     if (box->text && box->text->style) {
         const auto& shadows = box->text->style->text_extras().text_shadows;
         if (std::any_of(shadows.begin(), shadows.end(), [](const auto& s) { return s.blur > 0; })) return true;
@@ -136,12 +136,12 @@ bool needs_effects(const design_core::LayoutEngine& layout, NodeId id) {
 }
 
 bool needs_round_mask(const design_core::Document& document, const design_core::LayoutEngine& layout, NodeId id) {
-    // 1. Only a node under a rounded clip.
+    // Only a node under a rounded clip.
     const design_core::Computed* computed = layout.computed(id);
     const LayoutBox* box = layout.get(id);
     if (computed == nullptr || box == nullptr || !box->round_clip) return false;
     const design_core::RoundClip& clip = *box->round_clip;
-    // 2. Text lines.
+    // Text lines.
     if (box->text && box->text->layout) {
         const design_core::TextBox& text = *box->text;
         for (const design_core::TextLine& line : text.layout->lines) {
@@ -149,20 +149,20 @@ bool needs_round_mask(const design_core::Document& document, const design_core::
             if (any_cut(clip, r)) return true;
         }
     }
-    // 3. Outer shadows.
+    // Outer shadows.
     for (const design_core::Shadow& s : computed->paint.box_shadows) {
         if (s.inset) continue;
         float e = std::max(s.spread, 0.0f) + 1.5f * s.blur;
         Rect r{box->rect.x + s.x - e, box->rect.y + s.y - e, box->rect.w + 2 * e, box->rect.h + 2 * e};
         if (any_cut(clip, r)) return true;
     }
-    // 4. The visible box.
+    // The visible box.
     Rect visible = design_core::rect_intersect(box->rect, clip.rect);
     visible.w = std::max(visible.w, 0.0f);
     visible.h = std::max(visible.h, 0.0f);
     std::array<bool, 4> cut = clip.cut_corners(visible);
     if (!(cut[0] || cut[1] || cut[2] || cut[3])) return false;
-    // 5. Decorations corner radii cannot follow.
+    // Decorations corner radii cannot follow.
     const design_core::Node* node = document.get(id);
     bool vector = node != nullptr && node->kind() == design_core::NodeKind::Svg;
     bool inset_shadow = std::any_of(computed->paint.box_shadows.begin(), computed->paint.box_shadows.end(),
@@ -170,13 +170,13 @@ bool needs_round_mask(const design_core::Document& document, const design_core::
     if (std::any_of(box->border.begin(), box->border.end(), [](float w) { return w != 0; }) || inset_shadow || vector) {
         return true;
     }
-    // 6. A fill of its own, or a shader fill.
+    // A fill of its own, or a shader fill.
     bool fill = (computed->paint.background_color && computed->paint.background_color->a > 0) ||
                 (node != nullptr && node->kind() == design_core::NodeKind::Image) ||
                 !computed->paint.background_images.empty();
     if (!fill && !(node != nullptr && node->attr("data-shader"))) return false;
     if (elliptical_corners(*box) || !clip.is_circular()) return true;
-    // 7. A cut corner is drawable with the clip's radius when the visible corner is the clip's corner and the
+    // A cut corner is drawable with the clip's radius when the visible corner is the clip's corner and the
     // radius fits the visible rectangle.
     const Rect& c = clip.rect;
     for (int k = 0; k < 4; ++k) {

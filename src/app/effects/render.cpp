@@ -25,7 +25,7 @@ SharedImage to_render_image(RgbaImage picture) {
 
 async::Task<async::Done> render_one(EffectContext context, design_core::NodeId node, EffectKey key, bool exact,
                                     std::optional<float> scale) {
-    // 1. Read the node; anything missing finishes the request without an image.
+    // Read the node; anything missing finishes the request without an image.
     // AD-HOC: a design whose window went away closes the request with its own exactness, so that an
     // export's request is not left asked for (a finish without the exact flag would not match it).
     if (auto lost = async::unreachable(context.reach)) {
@@ -46,7 +46,7 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
     job.color = {computed->paint.color.r, computed->paint.color.g, computed->paint.color.b, computed->paint.color.a};
     job.text_shadows = blurred_text_shadows(context.layout, node);
     job.round_clip = box->round_clip;
-    // 2. The scale, the opacity and the offscreen renders.
+    // The scale, the opacity and the offscreen renders.
     job.scale = render_scale(job.region, job.box, job.effects.get(), job.text_shadows, exact,
                              scale.value_or(level_scale(key.quality)));
     job.opacity = float(key.opacity) / 1000.0f;
@@ -99,7 +99,7 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
         }
     }
     if (context.shaders) context.shaders->hold_time(false);
-    // 3-4. The effect stage, off the UI thread.
+    // The effect stage, off the UI thread.
     std::optional<EffectImage> outcome;
     if (!failure) {
         // NOTE: the awaitable is a named local; GCC 12 destroys a lambda temporary inside a co_await twice.
@@ -117,7 +117,7 @@ async::Task<async::Done> render_one(EffectContext context, design_core::NodeId n
         }
     }
     if (failure) std::fprintf(stderr, "effect layer %s: %s\n", node.to_string().c_str(), failure->c_str());
-    // 5. The store takes the image only for the key it was made for.
+    // The store takes the image only for the key it was made for.
     context.store.finish_with_quality(node, key, std::move(outcome), exact);
     co_return async::Done{};
 }

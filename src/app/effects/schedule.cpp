@@ -30,15 +30,15 @@ std::vector<std::pair<design_core::NodeId, EffectKey>> build_requests(EffectCont
         std::vector<design_core::NodeId> subtree = context.document.descendants(root);
         for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
             design_core::NodeId n = *it;
-            // 1-2. Only nodes the scene cannot compose, with the opacity their ancestors pass down.
+            // Only nodes the scene cannot compose, with the opacity their ancestors pass down.
             float inherited = inherited_opacity(context.document, context.layout, n);
             if (!needs_effect_image(context.document, context.layout, n, inherited)) continue;
-            // 3. The key: content, quality level and opacity in thousandths.
+            // The key: content, quality level and opacity in thousandths.
             const design_core::Computed* computed = context.layout.computed(n);
             float own = computed != nullptr ? computed->paint.opacity : 1.0f;
             EffectKey key{content_key(context.document, context.layout, images, n), quality,
                           opacity_thousandths(inherited * own)};
-            // 4. What the store already holds.
+            // What the store already holds.
             if (const Entry* e = context.store.entry(n)) {
                 if (e->image && e->image_key == key) {
                     if (!exact && !e->oversized) continue;
@@ -47,7 +47,7 @@ std::vector<std::pair<design_core::NodeId, EffectKey>> build_requests(EffectCont
                     continue;
                 }
             }
-            // 5. The request is recorded and goes to the task.
+            // The request is recorded and goes to the task.
             context.store.register_request(n, key, exact);
             requests.emplace_back(n, key);
         }
@@ -74,7 +74,7 @@ async::Task<async::Done> canvas_task(EffectContext context, std::vector<std::pai
 
 async::Task<async::Done> prepare_with_quality(EffectContext context, std::optional<design_core::NodeId> target,
                                               float scale, bool exact) {
-    // 2. A design that cannot be reached has nothing to prepare.
+    // A design that cannot be reached has nothing to prepare.
     if (async::unreachable(context.reach)) co_return async::Done{};
     auto requests = build_requests(context, target, scale, exact);
     // AD-HOC: an exact preparation renders at the scale asked for rather than at its quality level's

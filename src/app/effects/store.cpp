@@ -74,7 +74,7 @@ void EffectStore::erase(std::unordered_map<NodeId, Entry>::iterator it) {
 }
 
 std::optional<EffectImage> EffectStore::lookup_with_quality(NodeId node, const EffectKey& key, bool snapshot) {
-    // 1-3. The node's entry, made when new, becomes the most recently used.
+    // The node's entry, made when new, becomes the most recently used.
     ++tick;
     Entry& e = entry_for(node, key);
     e.last_used = tick;
@@ -82,14 +82,14 @@ std::optional<EffectImage> EffectStore::lookup_with_quality(NodeId node, const E
         unlink(e);
         link_newest(e);
     }
-    // 4. An exact export-sized image is replaced by a canvas-quality one when the canvas meets it.
+    // An exact export-sized image is replaced by a canvas-quality one when the canvas meets it.
     bool oversized = !snapshot && e.exact && e.image_key == key && e.failed != key && e.image &&
                      e.image->bytes() > oversized_threshold;
-    // 5. A hit.
+    // A hit.
     if (e.image && e.image_key == key && !oversized) return e.image;
-    // 6-7. Known to fail, or already asked for.
+    // Known to fail, or already asked for.
     if ((e.failed == key && !oversized) || e.requested == key) return e.image;
-    // 8. Record the request, newest last, one per node.
+    // Record the request, newest last, one per node.
     e.requested = key;
     e.requested_exact = false;
     e.oversized = oversized;
@@ -101,29 +101,29 @@ std::optional<EffectImage> EffectStore::lookup_with_quality(NodeId node, const E
 void EffectStore::finish_with_quality(NodeId node, const EffectKey& key, std::optional<EffectImage> result,
                                       bool exact) {
     ++generation;
-    // 1. A node no longer held takes no result.
+    // A node no longer held takes no result.
     auto it = entries_.find(node);
     if (it == entries_.end()) return;
     Entry& e = it->second;
-    // 2. The request changed meanwhile: this result is stale.
+    // The request changed meanwhile: this result is stale.
     if (e.requested && (*e.requested != key || e.requested_exact != exact)) return;
-    // 3. An exact image of the same key is preferred to a canvas render.
+    // An exact image of the same key is preferred to a canvas render.
     if (e.image_key == key && !exact && e.exact && e.image && !e.oversized) return;
-    // 4. The request is answered.
+    // The request is answered.
     if (e.requested == key) e.requested.reset();
     if (result && result->image) {
-        // 5. A picture is held under its key, replacing the one before.
+        // A picture is held under its key, replacing the one before.
         e.image_key = key;
         e.failed.reset();
         e.exact = exact;
         e.oversized = false;
         hold(e, std::move(*result));
     } else if (!(e.image_key == key && e.image && !e.oversized)) {
-        // 6. A failure is remembered for its key, unless a good picture of that key is held.
+        // A failure is remembered for its key, unless a good picture of that key is held.
         e.failed = key;
         e.oversized = false;
     }
-    // 7. Held pictures over the budget go, oldest first.
+    // Held pictures over the budget go, oldest first.
     trim(e);
 }
 

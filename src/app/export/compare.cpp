@@ -81,13 +81,13 @@ Comparison diff(RgbaImage rendering, const RgbaImage& reference, float threshold
     Comparison result;
     result.overlay = RgbaImage::blank(w, h);
     if (w == 0 || h == 0) return result;
-    // 1. The rendering at the reference's size.
+    // The rendering at the reference's size.
     if (rendering.width != w || rendering.height != h) rendering = resize_triangle(rendering, w, h);
-    // 2. About eight cells along the longer side.
+    // About eight cells along the longer side.
     const std::uint32_t cell = std::max(std::max(w, h) / 8, 1u);
     const std::uint32_t columns = (w + cell - 1) / cell, rows = (h + cell - 1) / cell;
     std::vector<std::uint32_t> counts(std::size_t(columns) * rows, 0);
-    // 3. One pass over the pixels.
+    // One pass over the pixels.
     std::uint64_t differing = 0;
     double sum = 0;
     std::uint32_t min_x = w, min_y = h, max_x = 0, max_y = 0;
@@ -124,12 +124,12 @@ Comparison diff(RgbaImage rendering, const RgbaImage& reference, float threshold
             }
         }
     }
-    // 4-5. The shares of differing pixels and of the mean difference, and the bounds around them.
+    // The shares of differing pixels and of the mean difference, and the bounds around them.
     const double all = double(std::uint64_t(w) * h);
     result.differing_share = double(differing) / all;
     result.mean_difference = sum / all;
     if (differing > 0) result.bounds = Bounds{min_x, min_y, max_x - min_x + 1, max_y - min_y + 1};
-    // 6. The densest cells, ties in row order.
+    // The densest cells, ties in row order.
     for (std::uint32_t row = 0; row < rows; ++row) {
         for (std::uint32_t column = 0; column < columns; ++column) {
             std::uint32_t count = counts[std::size_t(row) * columns + column];

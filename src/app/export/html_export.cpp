@@ -128,13 +128,13 @@ std::vector<NodeId> all_top_level(const design_core::Document& document) {
 }  // namespace
 
 void for_each_image_src(const design_core::Node& node, const std::function<void(const std::string&)>& each) {
-    // 1, 2. The picture of an image, or the picture under a shader fill.
+    // The picture of an image, or the picture under a shader fill.
     if (const std::string* source = node.content.image_src()) {
         each(*source);
     } else if (attribute(node, "data-shader") != nullptr) {
         if (const std::string* picture = attribute(node, "data-image")) each(*picture);
     }
-    // 3. Every URL among the background layers.
+    // Every URL among the background layers.
     if (const design_core::BgImages* layers = node.style.background_image()) {
         for (const design_core::BgImage& layer : layers->layers) {
             if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer)) each(url->url);
@@ -178,9 +178,9 @@ HtmlExport HtmlExport::make(const HtmlExportSource& source, std::optional<NodeId
                             std::string name) {
     HtmlExport out{layer, source.document.snapshot_for_save(), std::move(roots), source.font_family, std::move(name),
                    {}, source.fonts};
-    // 1. The subtrees exported: the roots given, or every top-level node.
+    // The subtrees exported: the roots given, or every top-level node.
     const std::vector<NodeId> walked = out.roots.empty() ? all_top_level(source.document) : out.roots;
-    // 2. Each source asked of the store once.
+    // Each source asked of the store once.
     std::unordered_map<std::string, bool> asked;
     for (NodeId id : subtree_nodes(source.document, walked)) {
         const design_core::Node* node = source.document.get(id);
@@ -210,14 +210,14 @@ HtmlExport HtmlExport::artboards(const HtmlExportSource& source, std::span<const
 }
 
 std::string HtmlExport::build() && {
-    // 1. The data URLs.
+    // The data URLs.
     std::unordered_map<std::string, std::string> urls;
     for (const auto& [picture, embed] : images) {
         auto bytes = embed.read([](std::string_view path, std::uint64_t limit) { return file::read_bounded(path, limit); });
         if (!bytes.ok() || !bytes.value()) continue;
         if (std::optional<std::string> url = image_data_url(*bytes.value())) urls.emplace(picture, std::move(*url));
     }
-    // 2. Every use of a mapped source rewritten, on every node of the exported subtrees.
+    // Every use of a mapped source rewritten, on every node of the exported subtrees.
     // NOTE: a "data-image" is rewritten on any node, shader fill or not, whenever its value is mapped.
     const std::vector<NodeId> walked = roots.empty() ? all_top_level(document) : roots;
     auto mapped = [&](const std::string& text) -> const std::string* {
@@ -249,7 +249,7 @@ std::string HtmlExport::build() && {
             edit->style.set_background_image(std::move(rewritten));
         }
     }
-    // 3. The page, 4. its fonts.
+    // The page, its fonts.
     std::string page = layer ? design_core::html::fragment_to_html(document, *layer, font_family, name)
                              : design_core::html::document_to_html(document, walked, font_family, name, false);
     return fonts.empty() ? page : with_font_faces(page, fonts);
@@ -257,7 +257,7 @@ std::string HtmlExport::build() && {
 
 std::string with_font_faces(const std::string& page, const std::vector<WebFont>& fonts) {
     if (fonts.empty()) return page;
-    // 1. Only the fonts of families the page names (compared in ASCII lower case), with their bytes.
+    // Only the fonts of families the page names (compared in ASCII lower case), with their bytes.
     auto ascii_lower = [](std::string text) {
         for (char& c : text) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
         return text;
@@ -267,7 +267,7 @@ std::string with_font_faces(const std::string& page, const std::vector<WebFont>&
     for (const WebFont& font : fonts) {
         const std::string family = ascii_lower(font.family);
         if (lower.find(family) == std::string::npos || !font.data) continue;
-        // 2. The font's bytes as a data URL, in the format its signature gives.
+        // The font's bytes as a data URL, in the format its signature gives.
         const std::vector<std::uint8_t>& bytes = *font.data;
         std::string_view type = "font/ttf", format = "truetype";
         if (bytes.size() >= 4) {
@@ -278,9 +278,9 @@ std::string with_font_faces(const std::string& page, const std::vector<WebFont>&
         }
         rules += "@font-face{font-family:\"" + escape_family(font.family) + "\";src:url(data:" + std::string(type) +
                  ";base64," + base64(bytes) + ") format(\"" + std::string(format) + "\")";
-        // 3. The weight and style of its face.
+        // The weight and style of its face.
         rules += weight_and_style(bytes);
-        // 4. Its coverage as a unicode range.
+        // Its coverage as a unicode range.
         if (font.ranges && !font.ranges->empty()) {
             rules += ";unicode-range:";
             for (std::size_t i = 0; i < font.ranges->size(); ++i) {
@@ -288,10 +288,10 @@ std::string with_font_faces(const std::string& page, const std::vector<WebFont>&
                 rules += (i ? "," : "") + std::string("U+") + hex(first) + "-" + hex(last);
             }
         }
-        // 5. The rule ends.
+        // The rule ends.
         rules += "}\n";
     }
-    // 6. The rules go into the head, in a style of their own.
+    // The rules go into the head, in a style of their own.
     const std::size_t head = page.find("</head>");
     if (rules.empty() || head == std::string::npos) return page;
     return page.substr(0, head) + "<style data-fonts>\n" + rules + "</style>\n" + page.substr(head);

@@ -49,16 +49,16 @@ async::Task<design_core::Result<Rendered, std::string>> render(RenderSource sour
         return std::nullopt;
     };
     if (auto why = lost()) co_return Outcome(design_core::err(std::move(*why)));
-    // 1. The stamp.
+    // The stamp.
     auto generation = [&] { return source.cache_generation ? source.cache_generation() : 0; };
     const std::uint64_t stamp = generation();
-    // 3. Wait for pictures, polling every 5 ms.
+    // Wait for pictures, polling every 5 ms.
     while (source.images_pending && source.images_pending()) {
         co_await async::sleep_for(std::chrono::milliseconds(5));
         if (auto why = lost()) co_return Outcome(design_core::err(std::move(*why)));
         if (generation() != stamp) co_return Outcome(design_core::err(std::string(kReplaced)));
     }
-    // 4. The layer and its rectangle.
+    // The layer and its rectangle.
     const design_core::Document& document = source.design.document;
     const design_core::LayoutEngine& layout = source.design.layout;
     if (!node) {
@@ -67,11 +67,11 @@ async::Task<design_core::Result<Rendered, std::string>> render(RenderSource sour
     }
     std::optional<design_core::Rect> rect = capture_rect(document, layout, *node);
     if (!rect) co_return Outcome(design_core::err(std::string("layer has no layout")));
-    // 5-6. The layer's effect images, exactly, at the requested scale.
+    // The layer's effect images, exactly, at the requested scale.
     co_await effects::prepare(source.design, *node, scale);
     if (auto why = lost()) co_return Outcome(design_core::err(std::move(*why)));
     if (generation() != stamp) co_return Outcome(design_core::err(std::string(kReplaced)));
-    // 7-9. The region painted at the export scale, rasterised off the UI thread.
+    // The region painted at the export scale, rasterised off the UI thread.
     float effective = export_scale(scale, *rect);
     SnapshotSource snapshot{document, layout, source.pictures, nullptr, &source.design.store, source.design.fonts};
     SnapshotOptions options;

@@ -108,7 +108,7 @@ void unpremultiply(RgbaImage& image) {
 
 design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSource& source,
                                                               const SnapshotOptions& options, float window_scale) {
-    // 2. The picture's size in logical pixels.
+    // The picture's size in logical pixels.
     auto logical = [&](float extent) -> double {
         double size = std::ceil(double(extent) * options.scale / window_scale);
         return std::max(size, 1.0);
@@ -122,7 +122,7 @@ design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSou
     if (device_w > kLargest || device_h > kLargest) {
         return design_core::err(no_window("the picture is larger than 32768 pixels on a side"));
     }
-    // 3. A transparent target in place of a hidden window.
+    // A transparent target in place of a hidden window.
     RecordedRegion recorded;
     recorded.width = int(device_w);
     recorded.height = int(device_h);
@@ -180,7 +180,7 @@ design_core::Result<RecordedRegion, std::string> record_region(const SnapshotSou
 }
 
 design_core::Result<RgbaImage, std::string> rasterize(const RecordedRegion& recorded, paint::SceneCache* cache) {
-    // 3. A transparent target in place of a hidden window.
+    // A transparent target in place of a hidden window.
     QImage target(recorded.width, recorded.height, QImage::Format_ARGB32_Premultiplied);
     if (target.isNull()) return design_core::err(no_window("out of memory for the picture"));
     target.fill(Qt::transparent);
@@ -238,7 +238,7 @@ design_core::Result<RgbaImage, std::string> rasterize(const RecordedRegion& reco
         }
         masked(std::nullopt);
     }
-    // 8. Read back (premultiplied, 0xAARRGGBB words) as straight RGBA, in one pass.
+    // Read back (premultiplied, 0xAARRGGBB words) as straight RGBA, in one pass.
     const int width = target.width(), height = target.height();
     RgbaImage picture = RgbaImage::blank(std::uint32_t(width), std::uint32_t(height));
     for (int y = 0; y < height; ++y) {

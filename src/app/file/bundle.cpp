@@ -184,13 +184,13 @@ Result<ReadImages> write_olvik(const SaveSnapshot& snapshot, const design_file::
 SaveSnapshot snapshot(const Editor& editor, std::string_view title) {
     const design_core::Document& document = editor.document;
     SaveSnapshot out;
-    // 1, 2. The view record (camera, current page, canvas colour) and the page names.
+    // The view record (camera, current page, canvas colour) and the page names.
     ViewRecord view{editor.camera.zoom, editor.camera.pan_x, editor.camera.pan_y, document.current_page(), std::nullopt};
     if (document.canvas_color()) view.canvas = document.canvas_color()->to_css();
     std::vector<std::string> names;
     names.reserve(document.pages().size());
     for (const design_core::Page& page : document.pages()) names.push_back(page.name);
-    // 3. Pages in order, each root's subtree depth first; every source once, at its first occurrence. The
+    // Pages in order, each root's subtree depth first; every source once, at its first occurrence. The
     // list is walked again only when the document's sources or tree changed since the last save. The store
     // answers from memory or with a path; nothing is read here.
     Editor::SaveSources& kept = editor.save_sources;
@@ -216,7 +216,7 @@ SaveSnapshot snapshot(const Editor& editor, std::string_view title) {
     for (const std::string& source : kept.sources)
         if (std::optional<EmbedSource> embed = editor.images.embed_source(source))
             out.images.emplace_back(source, std::move(*embed));
-    // 4, 5. The document's snapshot for saving, with its title, view, pages and fonts, at its revision.
+    // The document's snapshot for saving, with its title, view, pages and fonts, at its revision.
     out.document = document.snapshot_for_save();
     out.default_font = editor.default_family;
     out.title = std::string(title);
@@ -228,7 +228,7 @@ SaveSnapshot snapshot(const Editor& editor, std::string_view title) {
 }
 
 Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
-    // 1. The entries by name, each taken out at most once.
+    // The entries by name, each taken out at most once.
     std::map<std::string, design_file::SecretBytes> entries;
     for (auto& entry : bundle.entries) entries.emplace(std::move(entry.name), std::move(entry.data));
     auto take = [&](const std::string& name) -> std::optional<design_file::SecretBytes> {
@@ -242,14 +242,14 @@ Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
         return nlohmann::json::parse(bytes.text().begin(), bytes.text().end(), nullptr, false);
     };
 
-    // 2. The decrypted page is wiped when `html` goes, right after it is parsed.
+    // The decrypted page is wiped when `html` goes, right after it is parsed.
     auto html = take("document.html");
     if (!html) return design_core::err(std::string("the file has no design in it"));
     if (display(html->text()) != html->text()) return design_core::err(std::string("the design is not valid text"));
     auto [roots, theme] = design_core::html::parse_html_with_theme(html->text());
     html.reset();
 
-    // 3. The page names, when they are a list of texts.
+    // The page names, when they are a list of texts.
     std::vector<std::string> page_names;
     if (auto pages = take("pages.json")) {
         auto json = parse(*pages);
@@ -260,12 +260,12 @@ Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
             for (const auto& item : json) page_names.push_back(item.get<std::string>());
     }
 
-    // 4. The document from the parsed page.
+    // The document from the parsed page.
     PreparedBundle prepared;
     prepared.document = document_from_parsed(roots, std::move(theme), page_names);
     roots.clear();
 
-    // 5. The view record, and the canvas colour it names.
+    // The view record, and the canvas colour it names.
     std::optional<design_core::Color> canvas;
     if (auto view = take("view.json")) {
         auto json = parse(*view);
@@ -279,7 +279,7 @@ Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
     }
     prepared.document.set_canvas_color(canvas);
 
-    // 6. Items naming one file share its bytes.
+    // Items naming one file share its bytes.
     std::map<std::string, text::FontBytes> font_files;
     if (auto fonts = take("fonts.json")) {
         auto json = parse(*fonts);
@@ -320,7 +320,7 @@ Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
             }
         }
     }
-    // 7. What is left is wiped with the map unless it is an image.
+    // What is left is wiped with the map unless it is an image.
     for (auto& [name, data] : entries)
         if (name.rfind("assets/", 0) == 0) prepared.images.emplace(name.substr(7), share(data));
     for (const auto& [name, bytes] : font_files)
@@ -331,14 +331,14 @@ Result<PreparedBundle> prepare_bundle(design_file::Bundle bundle) {
 
 design_core::Document document_from_parsed(const std::vector<design_core::ParsedNode>& roots,
                                            design_core::Theme theme, const std::vector<std::string>& page_names) {
-    // 1, 2. The theme, and the pages by their names.
+    // The theme, and the pages by their names.
     design_core::Document document;
     document.set_theme(std::move(theme));
     if (!page_names.empty()) {
         document.rename_page(0, page_names.front());
         for (std::size_t i = 1; i < page_names.size(); ++i) document.add_page(page_names[i], std::nullopt);
     }
-    // 3, 4. One row across all pages; a root with its own canvas position keeps it.
+    // One row across all pages; a root with its own canvas position keeps it.
     float cursor = 0;
     for (const design_core::ParsedNode& root : roots) {
         document.set_current_page(page_index(first_attribute(root.attributes, "data-page"), document.pages().size()));
@@ -349,7 +349,7 @@ design_core::Document document_from_parsed(const std::vector<design_core::Parsed
             cursor += width && width->is(design_core::Dim::Kind::Px) ? width->number() + 80.0f : 480.0f;
         }
     }
-    // 5. The document opens at its first page.
+    // The document opens at its first page.
     document.set_current_page(0);
     return document;
 }
@@ -357,7 +357,7 @@ design_core::Document document_from_parsed(const std::vector<design_core::Parsed
 void apply_bundle(Editor& editor, std::string_view path, PreparedBundle prepared, design_file::FileKey key,
                   std::uint64_t generation) {
     Editor::Update update(editor);
-    // 1, 2. The opened document, at the page its view names.
+    // The opened document, at the page its view names.
     editor.document = std::move(prepared.document);
     // The opened components are where reconciling starts from, and no edit groups with an earlier one.
     design_core::components::baseline(editor.document, editor.baselines);
@@ -365,30 +365,30 @@ void apply_bundle(Editor& editor, std::string_view path, PreparedBundle prepared
     const nlohmann::json* view = prepared.view && prepared.view->is_object() ? &*prepared.view : nullptr;
     if (view && view->contains("page") && (*view)["page"].is_number_unsigned())
         editor.document.set_current_page(static_cast<std::size_t>((*view)["page"].get<std::uint64_t>()));
-    // 3. A fresh layout engine, with no cache of the document before.
+    // A fresh layout engine, with no cache of the document before.
     editor.layout = std::make_unique<design_core::LayoutEngine>("system-ui, sans-serif");
     editor.reset_caches();
-    // 4. The live camera belongs to the current page; no other page has one yet.
+    // The live camera belongs to the current page; no other page has one yet.
     editor.cameras.clear();
     editor.camera_page = editor.document.pages()[editor.document.current_page()].id;
-    // 5. Nothing selected or hovered.
+    // Nothing selected or hovered.
     editor.selection.clear();
     editor.hovered.reset();
-    // 6, 7. The file's pictures and web fonts in place of the earlier ones.
+    // The file's pictures and web fonts in place of the earlier ones.
     for (auto& [source, bytes] : prepared.images) editor.images.sources.insert_or_assign(source, std::move(bytes));
     editor.web_fonts.clear();
     editor.add_web_fonts(std::move(prepared.fonts));
-    // 8. Pictures resolve against the file's folder; the editor names the file.
+    // Pictures resolve against the file's folder; the editor names the file.
     const std::string folder = parent(path);
     editor.images.folder = folder.empty() ? std::nullopt : std::optional<std::string>(folder);
     editor.path = std::filesystem::path(std::string(path));
-    // 9. The key held before is wiped as it is replaced.
+    // The key held before is wiped as it is replaced.
     editor.key_slot.reset();
     editor.key_slot = KeySlot{std::move(key), generation};
-    // 10, 11. A design just opened has no new name and nothing unsaved.
+    // A design just opened has no new name and nothing unsaved.
     editor.name.reset();
     editor.saved_revision = editor.document.version();
-    // 12. The camera the view kept, or a fit to the content when it kept none.
+    // The camera the view kept, or a fit to the content when it kept none.
     auto number = [&](const char* name) -> std::optional<double> {
         if (!view || !view->contains(name) || !(*view)[name].is_number()) return std::nullopt;
         return (*view)[name].get<double>();
@@ -400,7 +400,7 @@ void apply_bundle(Editor& editor, std::string_view path, PreparedBundle prepared
     } else {
         editor.pending_fit = std::vector<design_core::NodeId>{};
     }
-    // 13. Views and observers hear of the change.
+    // Views and observers hear of the change.
     editor.changed();
 }
 

@@ -117,14 +117,14 @@ void show_failures(const std::shared_ptr<WindowSide>& window, const std::vector<
 
 async::Task<async::Done> import_pictures(EditorHandle editor, std::vector<std::string> paths,
                                          std::shared_ptr<WindowSide> window) {
-    // 1. The files read off the UI thread.
+    // The files read off the UI thread.
     auto reading = async::background([paths] {
         std::vector<design_core::Result<media::Media, std::string>> read;
         for (const std::string& path : paths) read.push_back(media::read_file(path));
         return read;
     });
     auto read = co_await reading;
-    // 2, 3. The pictures read go onto the canvas at the next free place; the failures are collected.
+    // The pictures read go onto the canvas at the next free place; the failures are collected.
     std::vector<media::Media> pictures;
     std::vector<std::string> failures;
     for (auto& item : read) {
@@ -207,12 +207,12 @@ bool is_stored_form(std::string_view html) {
 
 PageImport import_page(std::string_view html, std::optional<std::string> base, PagePlacement placement,
                        SheetFetchOptions sheets) {
-    // 1. The design's own form reads back as written: no sheets, no fonts, URLs as they stand.
+    // The design's own form reads back as written: no sheets, no fonts, URLs as they stand.
     if (is_stored_form(html)) {
         auto [nodes, theme] = design_core::html::parse_html_with_theme(html);
         return PageImport{std::move(nodes), {}, std::move(theme)};
     }
-    // 2, 3. The page imported with its sheets (from its folder, or the web as allowed) and font faces.
+    // The page imported with its sheets (from its folder, or the web as allowed) and font faces.
     const bool fetch = sheets.fetch;
     auto ranges = std::make_shared<FontRanges>();
     design_core::import::ImportOptions options;
@@ -220,15 +220,15 @@ PageImport import_page(std::string_view html, std::optional<std::string> base, P
     options.page_import = true;
     options.fit_content = placement != PagePlacement::Page;
     design_core::import::Imported imported = design_core::import::import(html, options);
-    // 4. NOTE: remote fonts load only while the web may be asked, like remote sheets; a file's own font
+    // NOTE: remote fonts load only while the web may be asked, like remote sheets; a file's own font
     // files load whenever it has a folder.
     std::vector<WebFont> fonts;
     if (base || fetch) fonts = webfonts::download(imported.font_faces, base, *ranges, fetch);
     design_core::Theme theme = imported.theme;
-    // 5, 6. The page's roots, placed as asked, their URLs made absolute against the page's folder.
+    // The page's roots, placed as asked, their URLs made absolute against the page's folder.
     std::vector<design_core::ParsedNode> roots = roots_for(std::move(imported), placement);
     if (base) design_core::import::rewrite_urls(roots, design_core::import::absolutize_urls(*base));
-    // 7. The roots, fonts and theme.
+    // The roots, fonts and theme.
     return PageImport{std::move(roots), std::move(fonts), std::move(theme)};
 }
 
@@ -240,55 +240,55 @@ PageImport import_page(std::string_view html, std::optional<std::string> base, P
 
 void import_html(Editor& editor, std::optional<std::string_view> path, PageImport page) {
     Editor::Update update(editor);
-    // 1. The document from the page.
+    // The document from the page.
     editor.document = document_from_parsed(page.nodes, std::move(page.theme), {});
-    // 2. A fresh layout engine.
+    // A fresh layout engine.
     editor.layout = std::make_unique<design_core::LayoutEngine>("system-ui, sans-serif");
-    // 3. No cache of the document before, nothing selected.
+    // No cache of the document before, nothing selected.
     editor.reset_caches();
     editor.selection.clear();
-    // 4. The page's web fonts.
+    // The page's web fonts.
     editor.add_web_fonts(std::move(page.fonts));
-    // 5. The key goes with its bytes wiped.
+    // The key goes with its bytes wiped.
     editor.path.reset();
     editor.key_slot.reset();
     editor.images.folder = path ? base_folder(*path) : std::nullopt;
     editor.name = path ? std::optional(stem(*path)) : std::nullopt;
     if (editor.name && editor.name->empty()) editor.name.reset();
-    // 6. Nothing unsaved yet; the view fits the content.
+    // Nothing unsaved yet; the view fits the content.
     editor.saved_revision = editor.document.version();
     editor.zoom_to_fit();
-    // 7. Views and observers hear of the change.
+    // Views and observers hear of the change.
     editor.changed();
 }
 
 FileImport read_page_file(std::string_view path, bool fetch) {
-    // 1. The file, read within the design file limit.
+    // The file, read within the design file limit.
     auto bytes = read_bounded(path, design_file_limit);
     if (!bytes.ok()) return design_core::err(bytes.error());
-    // 2. Text, not binary bytes, decoded as the page declares.
+    // Text, not binary bytes, decoded as the page declares.
     if (!images::is_utf8(bytes.value()) && design_core::html::looks_binary(bytes.value()))
         return design_core::err(file_name(path) + " is not an HTML file");
     std::string text = design_core::html::decode_page(bytes.value()).text;
-    // 3. A component is evaluated into its page first.
+    // A component is evaluated into its page first.
     if (is_component_path(path)) {
         auto html = component_html_with(text, path, fetch);
         if (!html.ok()) return design_core::err(html.error());
         text = std::move(html.value());
     }
-    // 4. The page imported.
+    // The page imported.
     return import_page(text, base_folder(path), PagePlacement::Page, fetch);
 }
 
 std::vector<std::string> place_page_imports(Editor& editor, const std::vector<std::string>& paths,
                                             std::vector<FileImport> imports, std::optional<design_core::Point> at) {
     Editor::Update update(editor);
-    // 1, 2. One checkpoint for all the files.
+    // One checkpoint for all the files.
     editor.document.checkpoint();
     std::vector<std::string> failures;
     std::vector<design_core::NodeId> inserted;
     for (std::size_t i = 0; i < imports.size(); ++i) {
-        // 3. Each page in turn: a failure noted, or its fonts added and its nodes inserted in a row.
+        // Each page in turn: a failure noted, or its fonts added and its nodes inserted in a row.
         const std::string path = i < paths.size() ? paths[i] : std::string();
         if (!imports[i].ok()) {
             failures.push_back(imports[i].error());
@@ -316,7 +316,7 @@ std::vector<std::string> place_page_imports(Editor& editor, const std::vector<st
         inserted.insert(inserted.end(), ids.value().begin(), ids.value().end());
         at->x += std::max(widest, 400.0f) + 80;
     }
-    // 4. Nothing inserted drops the checkpoint; otherwise the new nodes are selected and shown.
+    // Nothing inserted drops the checkpoint; otherwise the new nodes are selected and shown.
     if (inserted.empty()) {
         editor.document.discard_checkpoint();
         return failures;
@@ -329,12 +329,12 @@ std::vector<std::string> place_page_imports(Editor& editor, const std::vector<st
 
 void import_files(EditorHandle editor, std::vector<std::string> paths, std::optional<design_core::Point> at,
                   std::shared_ptr<WindowSide> window) {
-    // 1. Fetching follows the setting.
+    // Fetching follows the setting.
     const bool fetch = Settings::fetch_from_web();
-    // 2. Pictures and pages apart.
+    // Pictures and pages apart.
     std::vector<std::string> pictures, pages;
     for (std::string& path : paths) (media::is_media_path(path) ? pictures : pages).push_back(std::move(path));
-    // 3. Each group on its own, as its own undo step.
+    // Each group on its own, as its own undo step.
     if (!pictures.empty()) import_pictures(editor, std::move(pictures), window).detach();
     if (!pages.empty()) import_pages(editor, std::move(pages), fetch, at, window).detach();
 }

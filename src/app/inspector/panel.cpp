@@ -78,16 +78,16 @@ std::pair<float, float> preset_outline(const ArtboardPreset& preset) {
 
 NodeId add_preset(Editor& editor, const ArtboardPreset& preset) {
     Editor::Update update(editor);
-    // 1. One undo step.
+    // One undo step.
     editor.document.checkpoint();
-    // 2. Right of the canvas content as it is laid out now.
+    // Right of the canvas content as it is laid out now.
     editor.ensure_layout();
     const design_core::Point at = design_core::ops::next_free_position(editor.document.roots(), editor.layout->results());
-    // 3. The artboard, in the design's default font.
+    // The artboard, in the design's default font.
     const std::string css = "font-family: " + editor.default_family;
     const NodeId id =
         design_core::ops::create_artboard(editor.document, std::string(preset.name), preset.width, preset.height, at, css).first;
-    // 4. Announced, selected alone and shown.
+    // Announced, selected alone and shown.
     editor.changed();
     editor.select({id});
     editor.zoom_to_fit(std::vector<NodeId>{id});
@@ -121,11 +121,11 @@ bool commit_canvas_text(Editor& editor, std::string_view text) {
 
 void reset_canvas(Editor& editor) {
     Editor::Update update(editor);
-    // 1. A step of its own.
+    // A step of its own.
     const bool took = editor.begin_edit(std::nullopt);
-    // 2. The default colour of the appearance again; the version moves as with every node edit.
+    // The default colour of the appearance again; the version moves as with every node edit.
     if (editor.document.canvas_color()) editor.document.set_canvas_color(std::nullopt);
-    // 3. Nothing to undo when there was no colour.
+    // Nothing to undo when there was no colour.
     close_edit(editor, took);
 }
 
@@ -164,10 +164,10 @@ std::string tag_badge(const design_core::Node& node) { return node.tag.empty() ?
 // ---- Tokens grouped by kind ----
 
 bool TokenCache::refresh(const Editor& editor) {
-    // 1, 2. The key: the editor's document generation and the theme's tokens revision.
+    // The key: the editor's document generation and the theme's tokens revision.
     const std::pair<std::uint64_t, std::uint64_t> key{editor.reset_count, editor.document.tokens_revision()};
     if (key_ && *key_ == key) return false;
-    // 3. Every token under its kind, in theme order; a spacing token under sizes first.
+    // Every token under its kind, in theme order; a spacing token under sizes first.
     std::vector<std::pair<design_core::TokenKind, TokenPairs>> building;
     auto add = [&](design_core::TokenKind kind, const design_core::Token& token) {
         auto group = std::find_if(building.begin(), building.end(), [&](const auto& g) { return g.first == kind; });
@@ -179,7 +179,7 @@ bool TokenCache::refresh(const Editor& editor) {
         if (kind == design_core::TokenKind::Spacing) add(design_core::TokenKind::Size, token);
         add(kind, token);
     }
-    // 4. Shared lists in place of the old ones.
+    // Shared lists in place of the old ones.
     TokenGroups groups;
     groups.reserve(building.size());
     for (auto& [kind, pairs] : building) groups.emplace_back(kind, std::make_shared<const TokenPairs>(std::move(pairs)));

@@ -74,12 +74,12 @@ design_core::Result<Loaded, std::string> load(const std::string& path, bool fetc
 }
 
 async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
-    // 1, 2. The path, which must be given and absolute.
+    // The path, which must be given and absolute.
     const auto path = arguments.is_object() ? arguments.find("path") : arguments.end();
     if (path == arguments.end() || !path->is_string()) co_return design_core::err(std::string("path is required"));
     auto absolute = absolute_path(path->get_ref<const std::string&>());
     if (!absolute.ok()) co_return design_core::err(absolute.error());
-    // 3. The file, links resolved, off the UI thread.
+    // The file, links resolved, off the UI thread.
     // NOTE: background jobs are named locals: GCC 12 destroys init-captures of a lambda made inside a
     // co_await expression twice.
     const std::string asked = absolute.value();
@@ -87,18 +87,18 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     Resolved resolved = co_await resolving;
     if (!resolved.ok()) co_return design_core::err(resolved.error());
     const std::string file = resolved.value();
-    // 4. Only designs, pages and components open.
+    // Only designs, pages and components open.
     if (!openable(file)) {
         co_return design_core::err(std::string("open .olvik designs, HTML pages (.html, .htm) or React components (.jsx, .tsx)"));
     }
-    // 5. A design open already comes to the front.
+    // A design open already comes to the front.
     if (auto open_doc = documents::open_doc_for(file)) {
         documents::activate_doc(*open_doc);
         auto shown = documents::steps_done();
         co_await std::move(shown);
         co_return mcp_host::structured(info(*open_doc));
     }
-    // 6, 7. The passphrase copy moves into the job and is wiped there.
+    // The passphrase copy moves into the job and is wiped there.
     std::optional<keys::KeyCopy> key = keys::current_key();
     const std::uint64_t generation = key ? key->generation : 0;
     auto secret = std::make_shared<std::optional<design_file::SecretBytes>>();
@@ -117,10 +117,10 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
         co_await std::move(shown);
         co_return mcp_host::structured(info(*open_doc));
     }
-    // 8. A new tab.
+    // A new tab.
     std::optional<documents::OpenDoc> doc = documents::new_document();
     if (!doc) co_return design_core::err(std::string("could not create document tab"));
-    // 9. The page imported, or the design applied, into the tab's editor.
+    // The page imported, or the design applied, into the tab's editor.
     {
         Editor::Update update(*doc->editor);
         if (auto* page = std::get_if<file::PageImport>(&loaded.value().value)) {
@@ -130,7 +130,7 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
             file::apply_bundle(*doc->editor, file, std::move(*bundle.prepared), std::move(bundle.key), generation);
         }
     }
-    // 10. The file joins the recent files; its tab comes to the front.
+    // The file joins the recent files; its tab comes to the front.
     Recents::add(file);
     documents::activate_doc(*doc);
     auto shown = documents::steps_done();

@@ -129,10 +129,10 @@ std::vector<std::string> output_roots(const std::optional<std::string>& document
 
 Result<std::string> output_path(std::string_view path, const std::vector<std::string>& extensions,
                                 const std::optional<std::string>& document_file) {
-    // 1. Only an absolute path.
+    // Only an absolute path.
     auto absolute = absolute_path(path);
     if (!absolute.ok()) return absolute;
-    // 2. A leading dot starts no extension.
+    // A leading dot starts no extension.
     const std::string_view name = last_component(path);
     const std::size_t dot = name.rfind('.');
     const std::string extension =
@@ -144,14 +144,14 @@ Result<std::string> output_path(std::string_view path, const std::vector<std::st
         for (const std::string& e : extensions) listed += (listed.empty() ? "" : ", .") + e;
         return design_core::err("path must end in ." + listed);
     }
-    // 3. The folder the path names.
+    // The folder the path names.
     const std::optional<std::string> parent = parent_as_written(path);
     if (!parent) return design_core::err(std::string("path has no folder"));
-    // 4. NOTE: a NUL byte is refused here, before any system call sees the path.
+    // NOTE: a NUL byte is refused here, before any system call sees the path.
     if (holds_nul(path)) return design_core::err(file::display(path) + ": " + nul_in_name);
     auto folder = canonical(*parent);
     if (!folder.ok()) return design_core::err(*parent + ": " + folder.error());
-    // 5, 6. The folder, links resolved, lies inside one that agents may write to.
+    // The folder, links resolved, lies inside one that agents may write to.
     bool admitted = false;
     for (const std::string& root : output_roots(document_file)) {
         if (inside(folder.value(), root)) {
@@ -164,13 +164,13 @@ Result<std::string> output_path(std::string_view path, const std::vector<std::st
                                 " is outside the folders agents may write to (Documents, Desktop, Downloads, "
                                 "Pictures, the temp folder, or the document's folder)");
     }
-    // 7. The file itself is no link.
+    // The file itself is no link.
     struct stat info {};
     const std::string text(path);
     if (::lstat(text.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
         return design_core::err(text + " is a symlink; write to its target instead");
     }
-    // 8. The path as the agent wrote it.
+    // The path as the agent wrote it.
     return text;
 }
 

@@ -69,12 +69,12 @@ design_core::Result<NodeId, std::string> edit_in_transaction(Editor& editor, con
 }
 
 async::Task<ToolResult> get_asset(EditorHandle editor, ordered_json arguments) {
-    // 1. The layer, which must be named.
+    // The layer, which must be named.
     auto layer = arg_id(*editor, arguments, "node_id");
     if (!layer.ok()) co_return failure(std::move(layer).error());
     if (!layer.value()) co_return failure("node_id is required");
     const NodeId id = *layer.value();
-    // 2. The picture: an SVG's markup, the image URL of a background layer, or the image's source.
+    // The picture: an SVG's markup, the image URL of a background layer, or the image's source.
     mcp_tools::AssetRequest request;
     const design_core::Node* node = editor->document.get(id);
     const std::optional<std::uint64_t> index = arg_index(arguments, "background_index");
@@ -94,28 +94,28 @@ async::Task<ToolResult> get_asset(EditorHandle editor, ordered_json arguments) {
     } else {
         co_return failure("node is not an image or SVG; use background_index for background images");
     }
-    // 3. The stored bytes of the source, when the design holds them; fetching follows the setting.
+    // The stored bytes of the source, when the design holds them; fetching follows the setting.
     if (!request.markup) request.stored = editor->images.embed_source(request.source);
     request.fetch_from_web = Settings::fetch_from_web();
-    // 4. A destination must be a path agents may write, with a picture's extension.
+    // A destination must be a path agents may write, with a picture's extension.
     static const std::vector<std::string> extensions{"png", "jpg", "jpeg", "gif", "webp", "bmp", "svg"};
     if (std::optional<std::string_view> path = arg_str(arguments, "path")) {
         auto checked = mcp_documents::output_path(*path, extensions, document_file(*editor));
         if (!checked.ok()) co_return failure(std::move(checked).error());
         request.destination = std::move(checked).value();
     }
-    // 5, 6. Fetched, decoded and written off the UI thread, replacing a file only with `overwrite`.
+    // Fetched, decoded and written off the UI thread, replacing a file only with `overwrite`.
     request.overwrite = arg_flag(arguments, "overwrite");
     auto job = async::background(
         [request = std::move(request)]() mutable { return mcp_tools::get_asset(std::move(request)); });
     auto value = co_await std::move(job);
     if (!value.ok()) co_return failure(std::move(value).error());
-    // 7. The asset's description.
+    // The asset's description.
     co_return structured(value.value());
 }
 
 async::Task<ToolResult> add_asset(EditorHandle editor, ordered_json arguments) {
-    // 1. The file path (a file URL read as its path), the address and the name given.
+    // The file path (a file URL read as its path), the address and the name given.
     std::optional<std::string> path;
     if (std::optional<std::string_view> given = arg_str(arguments, "path")) {
         path = std::string(given->substr(given->rfind("file://", 0) == 0 ? 7 : 0));
@@ -124,19 +124,19 @@ async::Task<ToolResult> add_asset(EditorHandle editor, ordered_json arguments) {
     if (std::optional<std::string_view> given = arg_str(arguments, "url")) url = std::string(*given);
     std::optional<std::string> name;
     if (std::optional<std::string_view> given = arg_str(arguments, "name")) name = std::string(*given);
-    // 2, 3. The bytes read or fetched off the UI thread, fetching as the setting allows.
+    // The bytes read or fetched off the UI thread, fetching as the setting allows.
     const bool fetch = Settings::fetch_from_web();
     auto job2 = async::background([path, url, fetch] { return mcp_tools::add_asset(path, url, fetch); });
     auto added = co_await std::move(job2);
     if (!added.ok()) co_return failure(std::move(added).error());
     mcp_tools::NewAsset asset = std::move(added).value();
-    // 4. Only pictures are kept, whatever the file or address held.
+    // Only pictures are kept, whatever the file or address held.
     std::optional<media::AssetName> named = media::asset_name(name.value_or(asset.name_hint), asset.bytes);
     if (!named || !images::is_image(asset.bytes)) co_return failure(mcp_tools::not_an_image);
     const std::size_t size = asset.bytes.size();
-    // 5. The picture joins the design's assets under its name.
+    // The picture joins the design's assets under its name.
     mcp_tools::store_asset(*editor, named->name, std::make_shared<const images::Bytes>(std::move(asset.bytes)));
-    // 6. Its name, size, byte count and the HTML that shows it.
+    // Its name, size, byte count and the HTML that shows it.
     ordered_json value = ordered_json::object();
     value["src"] = named->name;
     value["width"] = named->size ? ordered_json(named->size->width) : ordered_json(nullptr);
@@ -152,9 +152,9 @@ async::Task<ToolResult> add_asset(EditorHandle editor, ordered_json arguments) {
 }
 
 async::Task<ToolResult> get_font_family_info(EditorHandle editor, ordered_json arguments) {
-    // 1. The web fonts the design holds.
+    // The web fonts the design holds.
     std::vector<WebFont> web_fonts = editor->web_fonts;
-    // 2. The families asked about.
+    // The families asked about.
     auto given = arguments.find("families");
     if (given == arguments.end() || !given->is_array()) co_return failure("families is required");
     std::vector<std::string> families;
@@ -162,13 +162,13 @@ async::Task<ToolResult> get_font_family_info(EditorHandle editor, ordered_json a
         if (!family.is_string()) co_return failure("family must be a string");
         families.push_back(family.get<std::string>());
     }
-    // 3. Read off the UI thread.
+    // Read off the UI thread.
     auto job3 = async::background([families = std::move(families), web_fonts = std::move(web_fonts)]() mutable {
         return mcp_tools::font_info(std::move(families), std::move(web_fonts));
     });
     auto info = co_await std::move(job3);
     if (!info.ok()) co_return failure(std::move(info).error());
-    // 4. The families' report.
+    // The families' report.
     co_return structured(info.value());
 }
 
@@ -184,16 +184,16 @@ async::Task<ToolResult> capture_url(EditorHandle editor, ordered_json arguments)
 }
 
 async::Task<ToolResult> compare_to_reference(EditorHandle editor, ordered_json arguments) {
-    // 1. The scale and the threshold, clamped.
+    // The scale and the threshold, clamped.
     const float scale = arg_clamped(arguments, "scale", 1.0, 0.1, 4.0);
     const float threshold = arg_clamped(arguments, "threshold", 0.1, 0.0, 1.0);
-    // 2. The reference, which must be given.
+    // The reference, which must be given.
     std::optional<std::string_view> given = arg_str(arguments, "reference");
     if (!given) co_return failure("reference is required");
     const std::string reference = trimmed(*given);
-    // 3. Fetching follows the setting.
+    // Fetching follows the setting.
     const bool fetch = Settings::fetch_from_web();
-    // 4. The layer compared, or the first artboard; the reference a layer, an asset, a path or a URL.
+    // The layer compared, or the first artboard; the reference a layer, an asset, a path or a URL.
     auto layer = arg_id(*editor, arguments, "node_id");
     if (!layer.ok()) co_return failure(std::move(layer).error());
     std::optional<NodeId> compared = layer.value();
@@ -211,11 +211,11 @@ async::Task<ToolResult> compare_to_reference(EditorHandle editor, ordered_json a
             co_return failure("`" + reference + "` is not a layer id, an asset, an absolute path or a URL");
         }
     }
-    // 5. The layer rendered alone.
+    // The layer rendered alone.
     auto rendered = co_await exports::render(editor, compared, scale, true);
     if (!rendered.ok()) co_return failure(std::move(rendered).error());
     exports::Rendered render = std::move(rendered).value();
-    // 6. The reference rendered, or loaded off the UI thread.
+    // The reference rendered, or loaded off the UI thread.
     std::optional<images::Bytes> reference_bytes;
     RgbaImage reference_picture;
     if (reference_layer) {
@@ -230,7 +230,7 @@ async::Task<ToolResult> compare_to_reference(EditorHandle editor, ordered_json a
         reference_bytes = std::move(loaded.value().bytes);
         reference_picture = std::move(loaded.value().picture);
     }
-    // 7. Compared off the UI thread, at the reference's size.
+    // Compared off the UI thread, at the reference's size.
     mcp_tools::ComparisonSizes sizes{render.picture.width, render.picture.height, reference_picture.width,
                                      reference_picture.height, scale, render.scale};
     const bool overlay = arg_flag(arguments, "overlay");
@@ -240,7 +240,7 @@ async::Task<ToolResult> compare_to_reference(EditorHandle editor, ordered_json a
             return mcp_tools::compare_to(std::move(picture), reference_picture, threshold);
         });
     auto comparison = co_await std::move(job5);
-    // 8. On request, the reference placed over the layer as a picture layer.
+    // On request, the reference placed over the layer as a picture layer.
     std::optional<NodeId> placed;
     if (overlay) {
         if (reference_layer) {
@@ -260,10 +260,10 @@ async::Task<ToolResult> compare_to_reference(EditorHandle editor, ordered_json a
         if (!made.ok()) co_return failure(std::move(made).error());
         placed = made.value();
     }
-    // 9. The report, with the overlay layer's id.
+    // The report, with the overlay layer's id.
     auto [report, text] = mcp_tools::comparison_report(comparison, sizes);
     report["overlay_node_id"] = placed ? ordered_json(placed->to_string()) : ordered_json(nullptr);
-    // 10. The overlay picture, the text and the report.
+    // The overlay picture, the text and the report.
     auto encoding = png_base64(std::move(comparison.overlay));
     auto encoded = co_await std::move(encoding);
     if (!encoded.ok()) co_return failure(std::move(encoded).error());

@@ -21,7 +21,7 @@ async::Task<ToolResult> handle(documents::OpenDoc doc, std::string name, nlohman
 
     // The synchronous road: 1. the call's local pictures, read off the UI thread.
     mcp_tools::LocalImages pictures = co_await local_images(editor, name, arguments);
-    // 2, 3. The window may have closed while they were read.
+    // The window may have closed while they were read.
     if (auto why = workspace::window_unavailable(documents::root_of(doc.window))) {
         co_return ToolResult(design_core::err("window unavailable: " + *why));
     }

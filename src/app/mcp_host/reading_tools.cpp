@@ -76,18 +76,18 @@ std::vector<ListedDocument> listed_documents(const Editor& editor) {
 ToolResult get_document(const Editor& editor, const std::vector<ListedDocument>& open) {
     const design_core::Document& doc = editor.document;
     std::string text;
-    // 1. With two documents or more open, the list of them.
+    // With two documents or more open, the list of them.
     if (open.size() >= 2) {
         text += "Open documents (pass `document` to work in another):\n";
         for (const ListedDocument& listed : open)
             text += "  d" + std::to_string(listed.id) + " " + listed.title + (listed.this_one ? " \u2190 this one" : "") +
                     "\n";
     }
-    // 2. The title, the counts and the zoom.
+    // The title, the counts and the zoom.
     const std::string title = editor.title();
     text += title + " \u2014 " + std::to_string(doc.roots().size()) + " artboard(s), " +
             std::to_string(doc.nodes().size()) + " layers. Zoom " + zoom_percent(editor.camera.zoom) + "%.\n";
-    // 3. With two pages or more, the current page among them.
+    // With two pages or more, the current page among them.
     const auto& pages = doc.pages();
     if (pages.size() >= 2) {
         std::string names;
@@ -96,14 +96,14 @@ ToolResult get_document(const Editor& editor, const std::vector<ListedDocument>&
                 std::to_string(pages.size()) + ": " + names +
                 "). Tools act on this page; show_page switches it for everyone.\n";
     }
-    // 4. The selection.
+    // The selection.
     if (editor.selection.empty()) {
         text += "Selection: none\n";
     } else {
         text += "Selection:\n";
         for (NodeId id : editor.selection) text += "  " + summary(editor, id) + "\n";
     }
-    // 5. The artboards with their canvas positions.
+    // The artboards with their canvas positions.
     text += "Artboards (canvas position):\n";
     for (NodeId root : doc.roots()) {
         const auto position = doc.positions().find(root);
@@ -111,10 +111,10 @@ ToolResult get_document(const Editor& editor, const std::vector<ListedDocument>&
         text += "  " + summary(editor, root) + " at (" + fmt_num(float(round_tenth(at.x))) + ", " +
                 fmt_num(float(round_tenth(at.y))) + ")\n";
     }
-    // 6. The font new artboards get.
+    // The font new artboards get.
     text += "Default font for new artboards: " + editor.default_family + "\n";
 
-    // 7. The same as data.
+    // The same as data.
     ordered_json selection = ordered_json::array();
     for (NodeId id : editor.selection) selection.push_back(id.to_string());
     ordered_json page_names = ordered_json::array();

@@ -78,14 +78,14 @@ OutputFormat output_format(std::string_view out, bool layer_given) {
 }
 
 async::Task<Outcome> render_cli(EditorHandle editor, RenderCli request) {
-    // 2. The boxes of a layout brought up to date twice, as the canvas settles it.
+    // The boxes of a layout brought up to date twice, as the canvas settles it.
     if (request.boxes) {
         editor->ensure_layout();
         editor->ensure_layout();
         const std::string text = layout_boxes(editor->document, *editor->layout).dump(2);
         if (auto written = write_file(*request.boxes, text); !written.ok()) co_return written;
     }
-    // 3. One layer.
+    // One layer.
     if (request.layer) {
         const std::optional<design_core::NodeId> layer = design_core::NodeId::parse(*request.layer);
         if (!layer) co_return Outcome(err("`" + *request.layer + "` is not a layer id"));
@@ -104,7 +104,7 @@ async::Task<Outcome> render_cli(EditorHandle editor, RenderCli request) {
         if (!bytes.ok()) co_return Outcome(err(std::move(bytes).error()));
         co_return write_file(request.out, as_text(bytes.value()));
     }
-    // 4. The design as `get_screenshot` shows it.
+    // The design as `get_screenshot` shows it.
     nlohmann::ordered_json arguments = nlohmann::ordered_json::object();
     arguments["scale"] = float_json(request.scale);
     auto shot = co_await screenshot(editor, std::move(arguments));

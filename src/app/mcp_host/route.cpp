@@ -112,7 +112,7 @@ Items with_document_block(Items items, std::uint64_t doc_id, std::uint64_t revis
 }
 
 ToolResult finished_working(const OpenDoc& doc, const json& arguments) {
-    // 1. The agent's summary, trimmed; an empty one counts as none.
+    // The agent's summary, trimmed; an empty one counts as none.
     std::optional<std::string> summary;
     if (arguments.is_object()) {
         if (auto given = arguments.find("summary"); given != arguments.end() && given->is_string()) {
@@ -120,10 +120,10 @@ ToolResult finished_working(const OpenDoc& doc, const json& arguments) {
             if (!text.empty()) summary = std::move(text);
         }
     }
-    // 2. Whether the document is the front tab.
+    // Whether the document is the front tab.
     const std::optional<OpenDoc> active = documents::Documents::active();
     const bool in_front = active && active->id == doc.id;
-    // 3. The agent's task ends; a tab in the back is marked as finished work.
+    // The agent's task ends; a tab in the back is marked as finished work.
     Editor& editor = *doc.editor;
     std::optional<FinishedTask> finished;
     std::string title;
@@ -134,7 +134,7 @@ ToolResult finished_working(const OpenDoc& doc, const json& arguments) {
         editor.notify();
         title = editor.title();
     }
-    // 4. A finished task tells the window, with its duration.
+    // A finished task tells the window, with its duration.
     std::optional<std::uint64_t> seconds;
     if (finished) {
         seconds = std::uint64_t(std::max<std::int64_t>(
@@ -145,7 +145,7 @@ ToolResult finished_working(const OpenDoc& doc, const json& arguments) {
                                                   duration_text(*seconds) + ")";
         documents::notify(doc.window, kit::Notice{NoticeKind::Success, message});
     }
-    // 5. The report of the task.
+    // The report of the task.
     json object = json::object();
     object["document"] = "d" + std::to_string(doc.id);
     object["finished"] = finished.has_value();
@@ -159,7 +159,7 @@ async::Task<ToolResult> save_document(OpenDoc doc, json arguments) {
     Editor& editor = *doc.editor;
     const std::optional<std::string> own =
         editor.path ? std::optional<std::string>(editor.path->string()) : std::nullopt;
-    // 1. The destination: the path given, or the document's own .olvik file.
+    // The destination: the path given, or the document's own .olvik file.
     std::string destination;
     const auto given = arguments.is_object() ? arguments.find("path") : arguments.end();
     if (given != arguments.end() && given->is_string()) {
@@ -171,9 +171,9 @@ async::Task<ToolResult> save_document(OpenDoc doc, json arguments) {
     } else {
         co_return design_core::err(std::string("Supply an absolute .olvik path on first save."));
     }
-    // 2. Only a .olvik path.
+    // Only a .olvik path.
     if (!file::is_olvik_path(destination)) co_return design_core::err(std::string("save_document requires a .olvik path"));
-    // 3. Something else already at the destination needs `overwrite`.
+    // Something else already at the destination needs `overwrite`.
     struct stat info {};
     const bool exists = ::stat(destination.c_str(), &info) == 0;
     std::optional<std::string> canonical_destination = canonical(destination);
@@ -192,22 +192,22 @@ async::Task<ToolResult> save_document(OpenDoc doc, json arguments) {
                                        "); save elsewhere or close it first");
         }
     }
-    // 4. A save never writes an unencrypted file.
+    // A save never writes an unencrypted file.
     if (!keys::has_key() && !editor.key_slot) {
         co_return design_core::err(std::string("Set up your encryption key in Olvik before saving."));
     }
-    // 5. The save, through the save queue, quiet; the design's window hears what the cloud says of it
+    // The save, through the save queue, quiet; the design's window hears what the cloud says of it
     // (a version changed elsewhere, kept as a copy).
     auto saving =
         documents::write_document_result(doc.editor, destination, documents::window_side(doc.window), true);
     documents::SaveAnswer outcome = co_await std::move(saving);
     if (!outcome.ok()) co_return design_core::err(outcome.error());
-    // 6. The document as it now stands.
+    // The document as it now stands.
     co_return structured(mcp_documents::info(doc));
 }
 
 async::Task<ToolResult> route(std::string name, json arguments) {
-    // 1, 2. The document-level tools that need no document.
+    // The document-level tools that need no document.
     // NOTE: co_await results are held in named locals, never in conditions or conditional expressions,
     // whose temporaries GCC 12 destroys twice inside coroutines.
     std::optional<ToolResult> first = co_await mcp_documents::route(name, arguments);
@@ -226,7 +226,7 @@ async::Task<ToolResult> route(std::string name, json arguments) {
         }
         co_return std::move(*first);
     }
-    // 3. The document named, or the front tab.
+    // The document named, or the front tab.
     std::optional<OpenDoc> doc;
     const auto named = arguments.is_object() ? arguments.find("document") : arguments.end();
     if (named != arguments.end() && named->is_string()) {
@@ -237,16 +237,16 @@ async::Task<ToolResult> route(std::string name, json arguments) {
         doc = documents::Documents::active();
         if (!doc) co_return design_core::err(std::string("no document is open"));
     }
-    // 4. Finishing a task needs no transaction.
+    // Finishing a task needs no transaction.
     if (name == "finished_working") co_return finished_working(*doc, arguments);
-    // 5. Before the revision check, so that a refused call still counts as work.
+    // Before the revision check, so that a refused call still counts as work.
     record_call(*doc, name);
-    // 6. A stale `if_revision` changes nothing.
+    // A stale `if_revision` changes nothing.
     const std::uint64_t start = doc->editor->document.version();
     if (auto checked = mcp_documents::check_revision(start, arguments); !checked.ok()) {
         co_return design_core::err(checked.error());
     }
-    // 7. The tool runs; a failure goes back as it is.
+    // The tool runs; a failure goes back as it is.
     std::optional<ToolResult> ran;
     if (name == "save_document") {
         ToolResult saved = co_await save_document(*doc, arguments);
@@ -257,7 +257,7 @@ async::Task<ToolResult> route(std::string name, json arguments) {
     }
     ToolResult result = std::move(*ran);
     if (!result.ok()) co_return result;
-    // 8. The document block, at the revision the tool names.
+    // The document block, at the revision the tool names.
     const std::uint64_t current = doc->editor->document.version();
     const bool at_start =
         std::find(revision_at_start.begin(), revision_at_start.end(), name) != revision_at_start.end();

@@ -46,16 +46,16 @@ async::Task<design_core::Result<std::string, std::string>> png_base64(RgbaImage 
 }
 
 async::Task<ToolResult> png_result(RgbaImage picture, std::string caption) {
-    // 1. The size, read before the picture moves into the job.
+    // The size, read before the picture moves into the job.
     ordered_json info = ordered_json::object();
     info["width"] = picture.width;
     info["height"] = picture.height;
     info["mime_type"] = "image/png";
-    // 2. PNG and base64 off the UI thread.
+    // PNG and base64 off the UI thread.
     auto encoding = png_base64(std::move(picture));
     auto encoded = co_await std::move(encoding);
     if (!encoded.ok()) co_return failure(std::move(encoded).error());
-    // 3. The picture, its caption, its size.
+    // The picture, its caption, its size.
     std::vector<ToolContent> items;
     items.push_back(ToolContent::image(std::move(encoded).value(), "image/png"));
     items.push_back(ToolContent::text(std::move(caption)));
@@ -64,36 +64,36 @@ async::Task<ToolResult> png_result(RgbaImage picture, std::string caption) {
 }
 
 async::Task<ToolResult> screenshot(EditorHandle editor, ordered_json arguments) {
-    // 1, 2. The scale, clamped, and the layer, when one is named.
+    // The scale, clamped, and the layer, when one is named.
     const float scale = arg_clamped(arguments, "scale", 1.0, 0.1, 4.0);
     auto layer = arg_id(*editor, arguments, "node_id");
     if (!layer.ok()) co_return failure(std::move(layer).error());
-    // 3. A named layer alone on transparency; the default artboard as the canvas shows it.
+    // A named layer alone on transparency; the default artboard as the canvas shows it.
     const std::optional<design_core::NodeId> node = layer.value();
     auto rendered = co_await exports::render(editor, node, scale, node.has_value());
     if (!rendered.ok()) co_return failure(std::move(rendered).error());
     exports::Rendered picture = std::move(rendered).value();
-    // 4, 5. The caption names the size and scale; the PNG follows.
+    // The caption names the size and scale; the PNG follows.
     std::string caption = screenshot_caption(picture.rect.w, picture.rect.h, picture.scale);
     co_return co_await png_result(std::move(picture.picture), std::move(caption));
 }
 
 async::Task<ToolResult> get_window_screenshot(QPointer<QWidget> window) {
-    // 1, 2. The frame is read on the UI thread, at once.
+    // The frame is read on the UI thread, at once.
     if (auto why = workspace::window_unavailable(window.data())) co_return failure(std::move(*why));
     auto frame = exports::render_image(*window);
     if (!frame.ok()) co_return failure(std::move(frame).error());
-    // 3. The frame as PNG, with its caption.
+    // The frame as PNG, with its caption.
     co_return co_await png_result(std::move(frame).value(), "Screenshot of the app window (what the person sees).");
 }
 
 async::Task<ToolResult> export_image(EditorHandle editor, ordered_json arguments) {
-    // 1. The layer, when one is named.
+    // The layer, when one is named.
     auto layer = arg_id(*editor, arguments, "node_id");
     if (!layer.ok()) co_return failure(std::move(layer).error());
-    // 2. The scale, clamped.
+    // The scale, clamped.
     const float scale = arg_clamped(arguments, "scale", 1.0, 0.1, 4.0);
-    // 3. The format, PNG unless "jpg" is asked for.
+    // The format, PNG unless "jpg" is asked for.
     exports::Format format = exports::Format::Png;
     if (auto given = arguments.find("format"); given != arguments.end() && given->is_string()) {
         const std::string& text = given->get_ref<const std::string&>();
@@ -105,7 +105,7 @@ async::Task<ToolResult> export_image(EditorHandle editor, ordered_json arguments
     }
     static const std::vector<std::string> png_extensions{"png"};
     static const std::vector<std::string> jpg_extensions{"jpg", "jpeg"};
-    // 4, 5. A destination must be a path agents may write, with the format's extension.
+    // A destination must be a path agents may write, with the format's extension.
     std::optional<std::string> destination;
     if (std::optional<std::string_view> path = arg_str(arguments, "path")) {
         auto checked = mcp_documents::output_path(*path, format == exports::Format::Jpg ? jpg_extensions : png_extensions,
@@ -113,14 +113,14 @@ async::Task<ToolResult> export_image(EditorHandle editor, ordered_json arguments
         if (!checked.ok()) co_return failure(std::move(checked).error());
         destination = std::move(checked).value();
     }
-    // 6. The layer rendered alone, or the default artboard.
+    // The layer rendered alone, or the default artboard.
     const std::optional<design_core::NodeId> node = layer.value();
     auto rendered = co_await exports::render(editor, node, scale, node.has_value());
     if (!rendered.ok()) co_return failure(std::move(rendered).error());
     RgbaImage picture = std::move(rendered).value().picture;
     const std::uint32_t width = picture.width;
     const std::uint32_t height = picture.height;
-    // 7, 8. Encoded and, when asked, written off the UI thread.
+    // Encoded and, when asked, written off the UI thread.
     const bool overwrite = arg_flag(arguments, "overwrite");
     auto job = async::background(
         [picture = std::move(picture), format, destination, overwrite]() mutable {
@@ -129,7 +129,7 @@ async::Task<ToolResult> export_image(EditorHandle editor, ordered_json arguments
     auto exported = co_await std::move(job);
     if (!exported.ok()) co_return failure(std::move(exported).error());
     mcp_tools::ExportedImage out = std::move(exported).value();
-    // 9. The picture with its size, scale, format, byte count and path.
+    // The picture with its size, scale, format, byte count and path.
     const char* mime = format == exports::Format::Jpg ? "image/jpeg" : "image/png";
     ordered_json info = ordered_json::object();
     info["width"] = width;

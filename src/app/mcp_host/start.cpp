@@ -91,18 +91,18 @@ std::optional<std::string> config_folder() {
 }
 
 Written write_connection_file(std::uint16_t port) {
-    // 1, 2. The program's configuration folder, made when missing.
+    // The program's configuration folder, made when missing.
     const std::optional<std::string> folder = config_folder();
     if (!folder) return design_core::err(std::string("no app support folder"));
     if (auto made = make_folders(*folder); !made.ok()) return made;
-    // 3, 4. A temporary file left by an earlier failed start goes first.
+    // A temporary file left by an earlier failed start goes first.
     const std::string target = *folder + "/mcp-connection.json";
     const std::string temporary = target + ".tmp";
     ::unlink(temporary.c_str());
-    // 5. A new file that only the user may read.
+    // A new file that only the user may read.
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return system_error();
-    // 6, 7. The port written, then the file renamed into place.
+    // The port written, then the file renamed into place.
     Written written = write_all(fd, "{\"port\":" + std::to_string(port) + "}");
     if (::close(fd) != 0 && written.ok()) written = system_error();
     if (!written.ok()) return written;
@@ -112,28 +112,28 @@ Written write_connection_file(std::uint16_t port) {
 
 std::optional<std::string> start_with(std::uint16_t port, bool write_file, Route route,
                                       std::chrono::milliseconds timeout) {
-    // 1.-3. The call queue, and the host that sends calls into it with their time limit.
+    // The call queue, and the host that sends calls into it with their time limit.
     auto queue = std::make_shared<CallQueue>();
     auto host = std::make_shared<ChannelHost>(queue, timeout);
-    // 4, 5. The server on the first free port of the ten from the one asked for; a failure is printed.
+    // The server on the first free port of the ten from the one asked for; a failure is printed.
     auto started = design_mcp::HttpServer::start(port, identity(), host);
     if (!started.ok()) {
         say("MCP server failed to start: " + started.error());
         return std::nullopt;
     }
     auto server = std::make_shared<design_mcp::HttpServer>(std::move(started).value());
-    // 6. The address of the MCP endpoint.
+    // The address of the MCP endpoint.
     const std::string address = "http://127.0.0.1:" + std::to_string(server->port()) + "/mcp";
-    // 7. When asked, the connection file for the stdio bridge.
+    // When asked, the connection file for the stdio bridge.
     if (write_file) {
         if (auto written = write_connection_file(server->port()); !written.ok()) {
             say("MCP connection file not written; mcp-stdio cannot connect: " + written.error());
         }
     }
-    // 8, 9. The loop receives from here on; calls that came in before it wait in the queue.
+    // The loop receives from here on; calls that came in before it wait in the queue.
     auto loop = std::make_shared<CallLoop>(std::move(queue), std::move(route));
     Globals::of_app().set(McpServer{std::move(server), std::move(loop)});
-    // 10. The address, for the caller to print.
+    // The address, for the caller to print.
     return address;
 }
 

@@ -48,29 +48,29 @@ ToolResult execute_edit_through(const Dispatch& dispatch, Editor& editor, std::s
                                 QWidget* window) {
     Editor::Update update(editor);
     design_core::Document& document = editor.document;
-    // 1. A stale or malformed revision: nothing runs, the pictures are dropped.
+    // A stale or malformed revision: nothing runs, the pictures are dropped.
     if (auto checked = mcp_documents::check_revision(document.version(), arguments); !checked.ok()) {
         return design_core::err(checked.error());
     }
-    // 2, 3. The layout up to date; the selection and the revision before the tool runs.
+    // The layout up to date; the selection and the revision before the tool runs.
     editor.ensure_layout();
     const std::vector<NodeId> selection = editor.selection;
     const std::uint64_t before = document.version();
-    // 4. NOTE: batch_edit checks its operations itself before the first one runs; a refused batch has
+    // NOTE: batch_edit checks its operations itself before the first one runs; a refused batch has
     // changed nothing, so step 7 drops its checkpoint and step 8 adds no suffix, as if it had been
     // refused before the checkpoint.
-    // 5. A checkpoint for edits, with the history held until the transaction ends.
+    // A checkpoint for edits, with the history held until the transaction ends.
     const bool transaction = name == "batch_edit" || mcp_tools::is_document_edit(name);
     if (transaction) {
         OLVIK_CHECK(!document.history_suspended(), "nested document transaction");
         document.checkpoint();
         document.set_history_suspended(true);
     }
-    // 6. The tool runs.
+    // The tool runs.
     ToolResult result = dispatch(editor, name, arguments, images, window);
-    // 7. The transaction ends: kept, or reverted to its checkpoint with the selection as it was.
+    // The transaction ends: kept, or reverted to its checkpoint with the selection as it was.
     if (transaction) end_transaction(editor, selection, result.ok());
-    // 8. A failure that changed the document says that the changes were rolled back.
+    // A failure that changed the document says that the changes were rolled back.
     if (!result.ok()) {
         std::string message = result.error();
         if (document.version() != before) {
@@ -79,9 +79,9 @@ ToolResult execute_edit_through(const Dispatch& dispatch, Editor& editor, std::s
         }
         result = design_core::err(std::move(message));
     }
-    // 9. Local pictures the tool read join the document only when it succeeded.
+    // Local pictures the tool read join the document only when it succeeded.
     if (result.ok()) mcp_tools::LocalImages::commit(std::move(images), editor);
-    // 10. The layout up to date again; observers hear of the change.
+    // The layout up to date again; observers hear of the change.
     editor.ensure_layout();
     editor.notify();
     return result;

@@ -112,11 +112,11 @@ std::optional<float> tile_size(std::optional<std::string_view> word, float box_l
 std::optional<Plan> plan(const LayoutBox& box, const design_core::Declarations& declarations, std::size_t index,
                          std::optional<images::NaturalSize> natural, const design_core::LengthContext& context) {
     Plan plan;
-    // 3. The clip box, 4. the origin box.
+    // The clip box, the origin box.
     plan.clip = box_rect(box, nth(declarations, "background-clip", index).value_or("border-box"), box.rect);
     plan.origin = box_rect(box, nth(declarations, "background-origin", index).value_or("padding-box"), box.padding_box());
     const float W = plan.origin.w, H = plan.origin.h;
-    // 5. The tile size.
+    // The tile size.
     const bool has_ratio = natural && natural->width > 0 && natural->height > 0;
     const float ratio = has_ratio ? natural->width / natural->height : 1;
     std::string size = lowercase(nth(declarations, "background-size", index).value_or("auto"));
@@ -142,14 +142,14 @@ std::optional<Plan> plan(const LayoutBox& box, const design_core::Declarations& 
             tw = natural->width, th = natural->height;
         }
     }
-    // 6. Repeat modes; round fits a whole number of tiles into the origin box.
+    // Repeat modes; round fits a whole number of tiles into the origin box.
     auto [repeat_x, repeat_y] = repeat_modes(nth(declarations, "background-repeat", index));
     if (repeat_x == Repeat::Round && tw > 0) tw = W / std::max(std::round(W / tw), 1.0f);
     if (repeat_y == Repeat::Round && th > 0) th = H / std::max(std::round(H / th), 1.0f);
-    // 7. A tile without area paints nothing.
+    // A tile without area paints nothing.
     if (!positive(tw) || !positive(th)) return std::nullopt;
     plan.tile_w = tw, plan.tile_h = th;
-    // 8. The position of the tile in the origin box.
+    // The position of the tile in the origin box.
     std::string where = lowercase(nth(declarations, "background-position", index).value_or("0% 0%"));
     std::vector<std::string_view> words = design_core::split_ws(where);
     const float ax = W - tw, ay = H - th;
@@ -193,7 +193,7 @@ std::optional<Plan> plan(const LayoutBox& box, const design_core::Declarations& 
     float step_x = tw, step_y = th;
     spaced(repeat_x, x, step_x, plan.origin.x, W, tw);
     spaced(repeat_y, y, step_y, plan.origin.y, H, th);
-    // 9. Tile positions, 10. the tiles that meet the clip box.
+    // Tile positions, the tiles that meet the clip box.
     const Rect& c = plan.clip;
     std::vector<float> xs = positions(x, step_x, repeat_x, c.x, c.w), ys = positions(y, step_y, repeat_y, c.y, c.h);
     for (float ty : ys) {
@@ -204,7 +204,7 @@ std::optional<Plan> plan(const LayoutBox& box, const design_core::Declarations& 
             }
         }
     }
-    // 11. A clip without area, or no tile inside it, paints nothing.
+    // A clip without area, or no tile inside it, paints nothing.
     if (!(c.w > 0 && c.h > 0) || plan.tiles.empty()) return std::nullopt;
     return plan;
 }
@@ -247,12 +247,12 @@ std::array<float, 4> tile_radii(Rect visible, Rect shown, const std::array<float
 
 void Painter::paint_bg_layer(NodeId id, const LayoutBox& box, std::size_t index, const design_core::BgImage& layer,
                              std::uint64_t revision, float opacity, const std::array<float, 4>& radii) {
-    // 1. Only a node with a layer that paints, once the picture store is there.
+    // Only a node with a layer that paints, once the picture store is there.
     const design_core::Node* node = document.get(id);
     if (node == nullptr || images == nullptr || std::holds_alternative<design_core::BgImage::None>(layer.layer)) return;
     const design_core::Computed* computed = layout.computed(id);
     const float font_size = computed ? computed->text.font_size : 16;
-    // 2. An image layer draws once its picture is loaded.
+    // An image layer draws once its picture is loaded.
     images::SharedImage picture;
     std::optional<images::NaturalSize> natural;
     if (const auto* url = std::get_if<design_core::BgImage::Url>(&layer.layer)) {
@@ -265,16 +265,16 @@ void Painter::paint_bg_layer(NodeId id, const LayoutBox& box, std::size_t index,
     std::optional<backgrounds::Plan> plan =
         backgrounds::plan(box, node->style.extras, index, natural, backgrounds::length_context(font_size));
     if (!plan) return;
-    // 12. The clip box's radii: the border radii less its insets from the border box.
+    // The clip box's radii: the border radii less its insets from the border box.
     const Rect& c = plan->clip;
     float il = c.x - box.rect.x, it = c.y - box.rect.y;
     float ir = (box.rect.x + box.rect.w) - (c.x + c.w), ib = (box.rect.y + box.rect.h) - (c.y + c.h);
     std::array<float, 4> clip_radii = {std::max(0.0f, radii[0] - std::max(il, it)), std::max(0.0f, radii[1] - std::max(ir, it)),
                                        std::max(0.0f, radii[2] - std::max(ir, ib)), std::max(0.0f, radii[3] - std::max(il, ib))};
-    // 13. The clip box as the window shows it, under any rounded clip; an empty one paints nothing.
+    // The clip box as the window shows it, under any rounded clip; an empty one paints nothing.
     auto [shown_rect, shown_radii] = shown(box, c, clip_radii);
     if (!(shown_rect.w > 0 && shown_rect.h > 0)) return;
-    // 14. Image tiles.
+    // Image tiles.
     if (picture) {
         std::size_t count = std::min(plan->tiles.size(), backgrounds::max_image_draws);
         for (std::size_t i = 0; i < count; ++i) {

@@ -32,7 +32,7 @@ float split(const std::array<float, 4>& widths, int side_before, int side_after)
 }  // namespace
 
 std::vector<Point> Ring::side_path(int k, const Insets& d, int n) const {
-    // 1-2. The rectangle and radii at these insets (top, right, bottom, left).
+    // The rectangle and radii at these insets (top, right, bottom, left).
     Rect inner{rect.x + d[3], rect.y + d[0], std::max(0.0f, rect.w - d[3] - d[1]), std::max(0.0f, rect.h - d[0] - d[2])};
     auto corner_radii = [&](int c) {
         float horizontal = (c == 0 || c == 3) ? d[3] : d[1];
@@ -43,12 +43,12 @@ std::vector<Point> Ring::side_path(int k, const Insets& d, int n) const {
         Point r = corner_radii(c);
         bool right = c == 1 || c == 2, bottom = c == 2 || c == 3;
         Point centre{right ? inner.x + inner.w - r.x : inner.x + r.x, bottom ? inner.y + inner.h - r.y : inner.y + r.y};
-        // 3. Top-left runs from π to 3π/2, top-right 3π/2 to 2π, bottom-right 0 to π/2, bottom-left π/2 to π.
+        // Top-left runs from π to 3π/2, top-right 3π/2 to 2π, bottom-right 0 to π/2, bottom-left π/2 to π.
         static constexpr float kBase[4] = {2, 3, 0, 1};
         float angle = (kBase[c] + fraction) * kHalfPi;
         return Point{centre.x + r.x * std::cos(angle), centre.y + r.y * std::sin(angle)};
     };
-    // 4. The start corner is shared with side k − 1, the end corner with side k + 1.
+    // The start corner is shared with side k − 1, the end corner with side k + 1.
     int start = k, end = (k + 1) % 4;
     float s = split(widths, (k + 3) % 4, k);
     float e = split(widths, k, (k + 1) % 4);

@@ -65,7 +65,7 @@ std::array<float, 4> scaled(std::array<float, 4> radii, float zoom) {
 }  // namespace
 
 void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart part) {
-    // 1. The node's computed paint and its box in the window, under any rounded clip.
+    // The node's computed paint and its box in the window, under any rounded clip.
     const design_core::Computed* computed = computed_of(id);
     const design_core::Node* node = node_of(id);
     if (computed == nullptr || node == nullptr) return;
@@ -81,19 +81,19 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
         }
         return;
     }
-    // 2. Which kinds of box shadow it has.
+    // Which kinds of box shadow it has.
     bool outer_shadow = false, inset_shadow = false;
     for (const design_core::Shadow& shadow : paint.box_shadows) (shadow.inset ? inset_shadow : outer_shadow) = true;
-    // 3. The background layers, from the last to the first; none when they paint the text.
+    // The background layers, from the last to the first; none when they paint the text.
     bool text_clip = clips_to_text(node->style.extras);
     std::size_t layer_count = text_clip ? 0 : paint.background_images.size();
     std::uint64_t revision = document.node_layout_revision(id);
-    // 4. Where the background colour goes.
+    // Where the background colour goes.
     std::string clip = colour_clip(node->style.extras, paint.background_images.size());
     Rect colour_rect = box.rect;
     if (clip == "padding-box") colour_rect = inset(box.rect, box.border);
     if (clip == "content-box") colour_rect = inset(inset(box.rect, box.border), box.padding);
-    // 5. Its radii: the shown radii less the distance between the colour rect and the border box.
+    // Its radii: the shown radii less the distance between the colour rect and the border box.
     float dl = colour_rect.x - box.rect.x, dt = colour_rect.y - box.rect.y;
     float dr = (box.rect.x + box.rect.w) - (colour_rect.x + colour_rect.w);
     float db = (box.rect.y + box.rect.h) - (colour_rect.y + colour_rect.h);
@@ -101,7 +101,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
                                          std::max(0.0f, radii[1] - std::max(dr, dt)),
                                          std::max(0.0f, radii[2] - std::max(dr, db)),
                                          std::max(0.0f, radii[3] - std::max(dl, db))};
-    // 6. A border shows when its widest side covers a quarter of a device pixel.
+    // A border shows when its widest side covers a quarter of a device pixel.
     float widest = *std::max_element(box.border.begin(), box.border.end());
     bool border_visible = widest != 0 && px() * widest >= 0.25f;
     // Under an opaque solid or double border of rounded corners the colour stops partway into the border
@@ -126,7 +126,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
         for (float& r : colour_radii) r = std::max(0.0f, r - under[0]);
     }
     auto [shown_colour, shown_colour_radii] = shown(box, fill_rect, colour_radii);
-    // 7. The layer bounds: the box, what outer shadows reach, and the text.
+    // The layer bounds: the box, what outer shadows reach, and the text.
     Rect bounds = box.rect;
     for (const design_core::Shadow& shadow : paint.box_shadows) {
         if (shadow.inset) continue;
@@ -136,7 +136,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
     }
     Rect layer_bounds = to_window(with_text(bounds, box));
 
-    // 9. Outer shadows and the background colour.
+    // Outer shadows and the background colour.
     auto shadows_and_colour = [&] {
         if (outer_shadow) paint_outer_shadows(box, paint, opacity, radii, text_clip, colour_rect);
         if (paint.background_color && paint.background_color->a > 0 && !text_clip) {
@@ -163,7 +163,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
             }
         }
     };
-    // 10. Border, shader fill, content.
+    // Border, shader fill, content.
     auto border_shader_content = [&] {
         if (border_visible) {
             // The toolkit's dashes run straight from corner to corner: rounded dashed borders are the ring's.
@@ -190,7 +190,7 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
         paint_shader(id, box, radii, opacity);
         if (content) paint_content(id, box, radii, paint.color, paint.object_fit, opacity);
     };
-    // 8. One layer when nothing needs its own; else one each for the layers, the inset shadows and the rest.
+    // One layer when nothing needs its own; else one each for the layers, the inset shadows and the rest.
     if (layer_count == 0 && !inset_shadow) {
         with_layer(scene, layer_bounds, [&] {
             shadows_and_colour();
@@ -211,15 +211,15 @@ void Painter::paint_box(NodeId id, const LayoutBox& box, float opacity, BoxPart 
 }
 
 void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
-    // 1. The node's outline, when it has a width.
+    // The node's outline, when it has a width.
     const design_core::Computed* computed = layout.computed(id);
     if (computed == nullptr || !computed->paint.effects || !computed->paint.effects->outline) return;
     const design_core::Outline& outline = *computed->paint.effects->outline;
     if (!(outline.width > 0)) return;
-    // 2. The outer edge, the offset and width out from the border box.
+    // The outer edge, the offset and width out from the border box.
     float e = outline.offset + outline.width;
     Rect outer{box.rect.x - e, box.rect.y - e, box.rect.w + 2 * e, box.rect.h + 2 * e};
-    // 3. Round corners grow with the outline; square ones stay square.
+    // Round corners grow with the outline; square ones stay square.
     auto [border_shown, border_radii] = shown(box, box.rect, box.radii);
     (void)border_shown;
     std::array<float, 4> radii{};
@@ -232,10 +232,10 @@ void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
             ring_radii[i] = r > 0 ? std::max(r + e, 0.0f) : 0.0f;
         }
     }
-    // 4. The ring between the outer edge and the outline's width.
+    // The ring between the outer edge and the outline's width.
     Ring ring{ring_radii, outer, {outline.width, outline.width, outline.width, outline.width}, px()};
     Color colour = outline.color ? *outline.color : computed->paint.color;
-    // 5. The ring painted in the outline's colour, or the text colour.
+    // The ring painted in the outline's colour, or the text colour.
     with_layer(scene, to_window(outer), [&] {
         paint_ring(ring, {outline.style, outline.style, outline.style, outline.style}, {colour, colour, colour, colour},
                    scaled(radii, zoom), opacity);
@@ -243,7 +243,7 @@ void Painter::paint_outline(NodeId id, const LayoutBox& box, float opacity) {
 }
 
 void Painter::paint_shader(NodeId id, const LayoutBox& box, const std::array<float, 4>& radii, float opacity) {
-    // 1. The node's fill; pictures and vectors have none.
+    // The node's fill; pictures and vectors have none.
     images::ShaderStore* store = shaders != nullptr ? shaders : images != nullptr ? &images->shaders : nullptr;
     if (store == nullptr) return;
     const design_core::Node* node = document.get(id);
@@ -251,18 +251,18 @@ void Painter::paint_shader(NodeId id, const LayoutBox& box, const std::array<flo
     if (node->kind() == design_core::NodeKind::Image || node->kind() == design_core::NodeKind::Svg) return;
     std::optional<::shaders::ShaderSpec> spec = ::shaders::ShaderSpec::from_attrs(node->attributes);
     if (!spec) return;
-    // 2, 3. The padding box, at least one device pixel each way.
+    // The padding box, at least one device pixel each way.
     const Rect& b = box.rect;
     const Rect padding{b.x + box.border[3], b.y + box.border[0],
                        std::max(b.w - box.border[1] - box.border[3], 0.0f),
                        std::max(b.h - box.border[0] - box.border[2], 0.0f)};
     const float scale = px();
     if (!(padding.w * scale >= 1) || !(padding.h * scale >= 1)) return;
-    // 4. The store's newest frame; none yet: a later paint shows it.
+    // The store's newest frame; none yet: a later paint shows it.
     images::SharedImage frame =
         store->frame(id, *spec, padding.w * scale, padding.h * scale, scale, opacity);
     if (!frame) return;
-    // 5. Inside the padding box with the border's inner radii.
+    // Inside the padding box with the border's inner radii.
     std::array<float, 4> inner{};
     const int first[4] = {3, 1, 1, 3}, second[4] = {0, 0, 2, 2};  // left/top, right/top, right/bottom, left/bottom
     for (int k = 0; k < 4; ++k)

@@ -187,7 +187,7 @@ void unpremultiply_bgra(std::vector<std::uint8_t>& pixels) {
 
 void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<float, 4>& radii, const Color& color,
                             design_core::ObjectFit fit, float opacity) {
-    // 1. The content box, its radii and what of it the ancestors' clips leave.
+    // The content box, its radii and what of it the ancestors' clips leave.
     const Rect content_box = inset(box.padding_box(), box.padding);
     const Rect& b = box.rect;
     const float il = content_box.x - b.x, it = content_box.y - b.y;
@@ -196,11 +196,11 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
         std::max(0.0f, radii[0] - std::max(il, it)), std::max(0.0f, radii[1] - std::max(ir, it)),
         std::max(0.0f, radii[2] - std::max(ir, ib)), std::max(0.0f, radii[3] - std::max(il, ib))};
     auto [shown_rect, shown_radii] = shown(box, content_box, content_radii);
-    // 2. The node's picture or vector, once the picture store is there.
+    // The node's picture or vector, once the picture store is there.
     const design_core::Node* node = node_of(id);
     if (node != nullptr && images != nullptr) {
         if (const std::string* source = node->content.image_src()) {
-            // 3. An image node by object-fit, or the placeholder while it loads.
+            // An image node by object-fit, or the placeholder while it loads.
             auto raster = images->raster(*source);
             if (raster) {
                 Rect picture = content::picture_rect(fit.value, content_box, raster->second);
@@ -234,7 +234,7 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
             paint_vector(id, *node, vector->markup, content_box, color, opacity);
         }
     }
-    // 5. The node's text, inside its padding box when it clips.
+    // The node's text, inside its padding box when it clips.
     if (box.text) {
         std::optional<TextFill> fill = text_fill(id, box);
         const design_core::Computed* computed = computed_of(id);
@@ -242,7 +242,7 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
         if (computed != nullptr && computed->paint.clips) padding = to_window(box.padding_box());
         with_mask(scene, padding, [&] { paint_text(*box.text, fill, opacity); });
     }
-    // 6. List markers: a text, or a shape.
+    // List markers: a text, or a shape.
     if (box.marker) {
         if (const design_core::TextBox* marker = box.marker->text()) paint_text(*marker, std::nullopt, opacity);
         if (const design_core::ListMarker::Bullet* bullet = box.marker->bullet()) {
@@ -265,17 +265,17 @@ void Painter::paint_content(NodeId id, const LayoutBox& box, const std::array<fl
 
 void Painter::paint_vector(NodeId id, const design_core::Node& node, const std::string& markup, Rect content_box,
                            const Color& color, float opacity) {
-    // 4. Only for a content box of at least one device pixel each way.
+    // Only for a content box of at least one device pixel each way.
     const float device_w = content_box.w * px(), device_h = content_box.h * px();
     if (!(device_w >= 1 && device_h >= 1)) return;
-    // 1. Known tokens of the node's mode substituted.
+    // Known tokens of the node's mode substituted.
     const design_core::Theme theme = document.theme().in_mode(document.mode_of(id).value_or(""));
     design_core::Attributes attributes = node.attributes;
     for (auto& [name, value] : attributes) {
         if (value.find("var(") != std::string::npos) value = theme.resolve_known(value);
     }
     const std::string body = markup.find("var(") != std::string::npos ? theme.resolve_known(markup) : markup;
-    // 2, 3. The key of the vector's pixels: attributes, markup, colour and opacity.
+    // The key of the vector's pixels: attributes, markup, colour and opacity.
     const std::uint32_t milli = std::uint32_t(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 1000));
     const std::string colour = color.to_css();
     design_core::SipHasher13 hasher;
@@ -290,13 +290,13 @@ void Painter::paint_vector(NodeId id, const design_core::Node& node, const std::
     hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(colour.data()), colour.size()));
     hasher.write_u64(milli);
     const std::uint64_t hash = hasher.finish();
-    // 4, 5. The raster's size, and the texture held under that key.
+    // The raster's size, and the texture held under that key.
     auto [width, height] = content::raster_size(device_w, device_h);
     const images::TextureKey key{hash, width, height};
     images->vector_textures.own(images::OwnerKey{id.value, 0}, hash, key);
     images::SharedImage raster = images->vector_textures.get(key);
     if (!raster) {
-        // 6, 7. A missing texture is rendered from the vector's SVG document and kept.
+        // A missing texture is rendered from the vector's SVG document and kept.
         std::optional<images::NaturalSize> natural = images::svg_natural_size(document, id);
         std::pair<float, float> view = natural ? std::pair{natural->width, natural->height} : std::pair{device_w, device_h};
         std::string text = content::svg_text(attributes, body, view, colour, milli, width, height);
@@ -309,7 +309,7 @@ void Painter::paint_vector(NodeId id, const design_core::Node& node, const std::
         raster = images::bgra_image(width, height, std::move(bgra));
         images->vector_textures.insert(key, raster);
     }
-    // 8. The raster over the content box.
+    // The raster over the content box.
     scene.image(to_window(content_box), {0, 0, 0, 0}, raster, to_window(content_box));
 }
 

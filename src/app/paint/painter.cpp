@@ -59,13 +59,13 @@ Painter::EffectOutcome Painter::paint_effect_image(NodeId id, const LayoutBox& b
     if (images) store_readiness.emplace(*images);
     effects::ImageReadiness& readiness = store_readiness ? static_cast<effects::ImageReadiness&>(*store_readiness)
                                                          : static_cast<effects::ImageReadiness&>(no_images);
-    // 1. The key: content, quality level of the device scale, opacity in thousandths.
+    // The key: content, quality level of the device scale, opacity in thousandths.
     effects::EffectKey key{effects::paint_content_key(document, layout, readiness, id),
                            effects::quality_level(px()), effects::opacity_thousandths(opacity)};
-    // 2. The held image, of whatever key; a miss records the request and shows nothing this frame.
+    // The held image, of whatever key; a miss records the request and shows nothing this frame.
     std::optional<effects::EffectImage> held = effects->lookup_with_quality(id, key, snapshot);
     if (!held) return effects->failed_without_image(id, key) ? EffectOutcome::Direct : EffectOutcome::Shown;
-    // 3. The image in place of the subtree, under the node's clip rectangle. An image made at this painter's
+    // The image in place of the subtree, under the node's clip rectangle. An image made at this painter's
     // pixel scale is drawn at its own pixel size from the rectangle's origin, so that it lands one to one
     // instead of being resampled across a fraction of a pixel (its pixel count rounds the rectangle up).
     Rect bounds = to_window(held->rect);
@@ -86,7 +86,7 @@ Painter::EffectOutcome Painter::paint_effect_image(NodeId id, const LayoutBox& b
 void Painter::paint_node(NodeId id, float inherited_opacity) { paint_listed(id, inherited_opacity, std::nullopt); }
 
 void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<NodeId> lister) {
-    // 1. Glyph-only snapshots paint one text node's glyphs and nothing after them.
+    // Glyph-only snapshots paint one text node's glyphs and nothing after them.
     if (effect_root == id && glyphs_only == id) {
         if (const LayoutBox* box = layout.get(id)) paint_glyphs(id, *box);
         glyphs_done = true;
@@ -96,7 +96,7 @@ void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<Nod
         glyphs_done = true;
         return;
     }
-    // 2-4. The node's box, culled by its painted bounds before the node and its computed style are looked
+    // The node's box, culled by its painted bounds before the node and its computed style are looked
     // up: most nodes of a large page are outside the viewport.
     const LayoutBox* box = layout.get(id);
     if (box == nullptr || !overlaps(viewport, box->bounds)) return;
@@ -106,14 +106,14 @@ void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<Nod
     if (lister && node->parent != lister && layout.hidden_between(document, *node, *lister)) return;
     const design_core::Computed* computed = layout.computed(id);
     if (computed == nullptr || computed->paint.display_none) return;
-    // 5. Under half a device pixel both ways.
+    // Under half a device pixel both ways.
     if (box->bounds.w * px() < 0.5f && box->bounds.h * px() < 0.5f) return;
-    // 6. Nearly transparent.
+    // Nearly transparent.
     if (inherited_opacity * computed->paint.opacity <= kOpacityFloor) return;
-    // 7. A transform the painter can apply by itself.
+    // A transform the painter can apply by itself.
     bool is_root = effect_root == id;
     bool simple = box->transform && is_simple(*box->transform) && !is_root;
-    // 8-9. Nodes whose effects the scene cannot compose are shown through their effect image.
+    // Nodes whose effects the scene cannot compose are shown through their effect image.
     if (!is_root && effects != nullptr && effects::needs_effect_image(document, layout, id, inherited_opacity)) {
         // AD-HOC: a key that is known to fail while no image is held would hide the node for good, on the
         // canvas and in exports; it is painted directly instead, without the effects it cannot show.
@@ -122,7 +122,7 @@ void Painter::paint_listed(NodeId id, float inherited_opacity, std::optional<Nod
         }
     }
 
-    // 10. Direct painting.
+    // Direct painting.
     float opacity = is_root ? inherited_opacity : inherited_opacity * computed->paint.opacity;
     std::optional<Rect> mask;
     if (box->clip) mask = to_window(*box->clip);
@@ -189,8 +189,8 @@ void Painter::paint_list(NodeId id, const LayoutBox& box, bool visible, const st
     auto in_flow = [&](FlowPhase phase) {
         for (NodeId child : flow) paint_flow(child, id, computed, opacity, phase);
     };
-    // CSS 2.2 Appendix E: 1-2. the box; 3. the negative z-indexes; 4. the in-flow blocks' backgrounds;
-    // 5. the floats; 7. the content; 8-9. the positioned boxes and positive z-indexes.
+    // CSS 2.2 Appendix E: 1-2. the box; the negative z-indexes; the in-flow blocks' backgrounds;
+    // The floats; the content; the positioned boxes and positive z-indexes.
     if (visible) with_mask(scene, mask, [&] { paint_box(id, box, opacity, BoxPart::Background); });
     whole(0, parts.in_flow);
     in_flow(FlowPhase::Backgrounds);
@@ -235,23 +235,23 @@ void Painter::paint_flow(NodeId id, NodeId parent, const design_core::Computed* 
 }
 
 std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect rect, std::array<float, 4> radii) const {
-    // 1. An effect image gets its ancestors' rounded clip as a whole mask.
+    // An effect image gets its ancestors' rounded clip as a whole mask.
     if (effect_root) {
         if (const LayoutBox* root = layout.get(*effect_root)) {
             if (root->round_clip == box.round_clip) return {rect, radii};
         }
     }
-    // 2. Without a rounded clip the rectangle stays as it is.
+    // Without a rounded clip the rectangle stays as it is.
     if (!box.round_clip) return {rect, radii};
-    // 3. Cut to the clip rectangle.
+    // Cut to the clip rectangle.
     const design_core::RoundClip& clip = *box.round_clip;
     const Rect& c = clip.rect;
     float x0 = std::max(rect.x, c.x), y0 = std::max(rect.y, c.y);
     float x1 = std::min(rect.x + rect.w, c.x + c.w), y1 = std::min(rect.y + rect.h, c.y + c.h);
     Rect cut{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
-    // 4. Cut away whole, it has no corners.
+    // Cut away whole, it has no corners.
     if (cut.w <= 0 || cut.h <= 0) return {cut, {0, 0, 0, 0}};
-    // 5. Each corner takes its own radius where it kept the rectangle's corner, and the radius that follows
+    // Each corner takes its own radius where it kept the rectangle's corner, and the radius that follows
     // the clip's arc where it lies in the clip's rounded corner.
     std::array<float, 4> result{};
     for (int k = 0; k < 4; ++k) {
@@ -273,7 +273,7 @@ std::pair<Rect, std::array<float, 4>> Painter::shown(const LayoutBox& box, Rect 
         }
         result[k] = std::max(own, follow);
     }
-    // 6. Overlapping radii shrink together (css-backgrounds-3 §5.5).
+    // Overlapping radii shrink together (css-backgrounds-3 §5.5).
     float f = 1;
     auto side = [&](float length, float a, float b) {
         if (a + b > 0) f = std::min(f, length / (a + b));

@@ -41,7 +41,7 @@ Color shadow_color(const design_core::Shadow& shadow, const Color& current) {
 
 void Painter::paint_outer_shadows(const LayoutBox& box, const design_core::BoxPaint& paint, float opacity,
                                   const std::array<float, 4>& radii, bool text_clip, Rect colour_rect) {
-    // 1. The scene's primitive, when the box's own opaque background covers what lies under it.
+    // The scene's primitive, when the box's own opaque background covers what lies under it.
     bool simple = opacity >= 1 && !text_clip && !box.elliptical_radii && colour_rect == box.rect &&
                   paint.background_color && paint.background_color->a >= 1;
     if (simple) {
@@ -57,7 +57,7 @@ void Painter::paint_outer_shadows(const LayoutBox& box, const design_core::BoxPa
         }
         return;
     }
-    // 2. One picture of all the drops from the image store.
+    // One picture of all the drops from the image store.
     if (images == nullptr) return;
     images::Radii corners = radii;
     if (box.elliptical_radii) {

@@ -104,10 +104,10 @@ std::optional<Rect> inline_fragment(const TextBox& text, std::size_t index, cons
     if (!(fragment.start < line.end && line.start < fragment.end)) return std::nullopt;
     const std::size_t s = std::max(fragment.start, line.start), e = std::min(fragment.end, line.end);
     const std::array<float, 4>& border = fragment.paint.border_widths;
-    // 1. The left edge: the caret before its first byte, past its left margin where it starts here.
+    // The left edge: the caret before its first byte, past its left margin where it starts here.
     float left = text.line_x_of(index, s).x;
     if (fragment.start >= line.start) left += fragment.margin_left;
-    // 2. The right edge: the line's end where it goes on, else the caret after it less its right margin
+    // The right edge: the line's end where it goes on, else the caret after it less its right margin
     // (the caret there stands past its right padding, border and margin).
     float right = 0;
     if (line.end < fragment.end) {
@@ -115,7 +115,7 @@ std::optional<Rect> inline_fragment(const TextBox& text, std::size_t index, cons
     } else {
         right = text.line_x_of(index, e).x - fragment.margin_right;
     }
-    // 3. Top and bottom around the font's ascent and descent. The layout's ascent and baseline belong
+    // Top and bottom around the font's ascent and descent. The layout's ascent and baseline belong
     // together: at device scale 1 the baseline drops as far as the ascent grows, so the box stays.
     const float baseline = text.painted_top(index) + line.baseline + fragment.shift;
     const float top = baseline - fragment.above - fragment.padding[0] - border[0];
@@ -279,7 +279,7 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
 
     for (std::size_t k = 0; k < layout_.lines.size(); ++k) {
         const TextLine& line = layout_.lines[k];
-        // 1. Culling by the line's box.
+        // Culling by the line's box.
         const float top = text.y + line.top;
         if (top > vp_bottom || top + line.height < viewport.y) continue;
         const float left = line.x + text.x + align_offset(text, line);
@@ -293,7 +293,7 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
             const std::size_t at = std::size_t(g.index) + p;
             return at >= line.start && at < line.end;
         };
-        // 2. Letter spacing, unless the glyph positions hold it already.
+        // Letter spacing, unless the glyph positions hold it already.
         std::vector<std::uint32_t> chars;
         const float letter_spacing = layout_.rich ? 0 : base.letter_spacing;
         if (letter_spacing != 0) chars = design_core::char_offsets(all.substr(line.start, line.end - line.start));
@@ -302,7 +302,7 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
             const std::size_t at = std::size_t(g.index) + p - line.start;
             return letter_spacing * float(chars[std::min(at, chars.size() - 1)]);
         };
-        // 3. The line's origin in its paragraph: where the caret stands at its start, so that glyphs,
+        // The line's origin in its paragraph: where the caret stands at its start, so that glyphs,
         // inline boxes and decorations agree; in right-to-left text the leftmost glyph.
         float origin = design_core::x_at(shaped.positions, line.start - p);
         if (shaped.rtl) {
@@ -315,7 +315,7 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
         }
         const float baseline = text.painted_baseline(k, px());
 
-        // 4. Inline boxes: gradients to fill their glyphs with, else their backgrounds and borders.
+        // Inline boxes: gradients to fill their glyphs with, else their backgrounds and borders.
         std::vector<InlineGradient> gradients;
         for (const InlineBox& box : inline_boxes) {
             std::optional<Rect> fragment = inline_fragment(text, k, box);
@@ -353,7 +353,7 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
             scene.quad(quad);
         }
 
-        // 5.-6. The passes: shadow copies, last shadow first, then the text.
+        // The passes: shadow copies, last shadow first, then the text.
         for (std::size_t n = 0; n < passes.count; ++n) {
             const Pass pass = passes[n];
             for (const PlacedGlyph& g : shaped.glyphs) {
@@ -402,7 +402,7 @@ void Painter::paint_text(const TextBox& text, const std::optional<TextFill>& fil
             }
         }
 
-        // 7. Decorations over the text.
+        // Decorations over the text.
         auto decorate = [&](float x0, float x1, const TextStyle& style, float shift) {
             if (!(x0 < x1) || style.decoration_line.none()) return;
             const design_core::TextExtras& extras = style.text_extras();

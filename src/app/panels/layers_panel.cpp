@@ -488,12 +488,12 @@ void LayersPanel::clear_indicator() {
 }
 
 void LayersPanel::drop(const DraggedLayer& payload, NodeId id) {
-    // 1. The indicator is always gone after a drop.
+    // The indicator is always gone after a drop.
     const std::optional<DropTarget> target = drop_target_;
     drop_target_.reset();
     if (!target || !target->position) return;
     list_->viewport()->update();
-    // 2. Only onto the row that showed the indicator, not onto the dragged row itself.
+    // Only onto the row that showed the indicator, not onto the dragged row itself.
     if (!accepts(payload) || target->id != id || id == payload.id) return;
     Editor& editor = *editor_;
     Editor::Update update(editor);
@@ -718,20 +718,20 @@ void LayerList::paint_row(QPainter& painter, std::size_t index) {
         }
     }
 
-    // 1. The chevron.
+    // The chevron.
     const QRect chevron = part_rect(index, RowPart::Chevron);
     if (row.has_children)
         draw_icon(painter, *viewport(),
                   panel_.expanded_.contains(row.id) ? "icons/chevron-down.svg" : "icons/chevron-right.svg",
                   chevron, theme.muted_foreground, 12);
-    // 2. The kind icon.
+    // The kind icon.
     const kit::Hsla icon_colour = is_selected                        ? theme.sidebar_foreground
                                   : component != ComponentKind::None ? component_colour(theme)
                                                                      : theme.muted_foreground;
     const QRect icon(chevron.right() + 1 + gap, box.top(), icon_size, box.height());
     draw_icon(painter, *viewport(), kind_icon(editor, *node, row.has_children), icon, icon_colour, icon_size);
 
-    // 5. The trailing buttons, then 4. the agent mark before them.
+    // The trailing buttons, then the agent mark before them.
     int right = box.right() + 1 - 4;
     const bool locked = node->locked;
     const bool hidden = node->hidden;
@@ -751,7 +751,7 @@ void LayerList::paint_row(QPainter& painter, std::size_t index) {
         right = dot.left() - gap;
     }
 
-    // 3. The name, unless it is being renamed.
+    // The name, unless it is being renamed.
     if (panel_.renaming_ == row.id) return;
     kit::Hsla name_colour = hidden ? theme.muted_foreground : theme.sidebar_foreground;
     if (!is_selected && component != ComponentKind::None) name_colour = component_colour(theme);

@@ -321,14 +321,14 @@ void PagesPanel::clear_indicator() {
 }
 
 void PagesPanel::drop(const DraggedPage& payload, std::size_t row) {
-    // 1. The indicator is always gone after a drop.
+    // The indicator is always gone after a drop.
     const std::optional<DropTarget> target = std::exchange(drop_target_, std::nullopt);
     if (!target) return;
-    // 2. Only onto the row that showed the indicator, and only a page of this editor. A page dropped on
+    // Only onto the row that showed the indicator, and only a page of this editor. A page dropped on
     // itself computes its own index, which the document refuses: no step remains.
     if (accepts(payload) && target->row == row)
         editor_->move_page(payload.index, destination(payload.index, row, target->position));
-    // 3. The cleared indicator is no longer drawn.
+    // The cleared indicator is no longer drawn.
     list_->viewport()->update();
 }
 

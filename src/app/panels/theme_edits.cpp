@@ -62,21 +62,20 @@ std::optional<Editing> ThemePanel::take_edit() {
 }
 
 void ThemePanel::start_edit(std::string name, bool is_value) {
-    // 1. The edit in progress is committed first; a rename of the very token follows it to its new name.
+    // The edit in progress is committed first; a rename of the very token follows it to its new name.
     if (std::optional<Editing> old = take_edit()) {
         const std::string text = old->input ? old->input->text().trimmed().toStdString() : std::string();
         const std::optional<std::string> renamed = commit(old->name, old->is_value, text);
         if (renamed && old->name == name) name = *renamed;
         retire(old->frame);
     }
-    // 2.
     const std::vector<Token> current = tokens();
     const Token* token = find_token(current, name);
     if (token == nullptr) {
         render();
         return;
     }
-    // 3, 4. The input in the focused field frame, watched for Enter and the loss of focus.
+    // The input in the focused field frame, watched for Enter and the loss of focus.
     auto* frame = controls::field_frame(true, false, list_);
     frame->setObjectName("token-edit-field");
     frame->setFixedHeight(field_height);
@@ -94,12 +93,11 @@ void ThemePanel::start_edit(std::string name, bool is_value) {
     input->setText(QString::fromStdString(is_value ? token->value : token->name));
     frame->row()->addWidget(input, 1);
     input->installEventFilter(this);
-    // 6. Stored and shown in its row, scrolled into view.
+    // Stored and shown in its row, scrolled into view.
     editing_ = Editing{name, is_value, frame, input};
     render();
     frame->show();
     if (TokenRow* row = list_->row(name)) scroll_->ensureWidgetVisible(row, 0, 4);
-    // 5.
     input->setFocus(Qt::OtherFocusReason);
     input->selectAll();
 }
@@ -107,15 +105,12 @@ void ThemePanel::start_edit(std::string name, bool is_value) {
 void ThemePanel::end_edit(QLineEdit* input, EndedBy how) {
     // Only the edit in progress ends: an older input may report its loss of focus late.
     if (!editing_ || editing_->input != input) return;
-    // 1, 2.
     const std::string text = input->text().trimmed().toStdString();
     std::optional<Editing> edit = take_edit();
-    // 3.
     (void)commit(edit->name, edit->is_value, text);
-    // 4. Enter hands the keyboard to the panel; a loss of focus leaves it where it went.
+    // Enter hands the keyboard to the panel; a loss of focus leaves it where it went.
     if (how == EndedBy::Enter) setFocus(Qt::OtherFocusReason);
     retire(edit->frame);
-    // 5.
     render();
 }
 
@@ -146,14 +141,11 @@ bool ThemePanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::optional<std::string> ThemePanel::commit(const std::string& name, bool is_value, const std::string& text) {
-    // 1.
     if (text.empty()) return std::nullopt;
-    // 2.
     if (is_value) {
         set_value(name, text);
         return std::nullopt;
     }
-    // 3.
     std::string renamed = typed_name(text);
     if (renamed == name) return std::nullopt;
     if (!edit(theme_changes::rename_token(name, renamed))) return std::nullopt;

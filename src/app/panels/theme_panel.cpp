@@ -184,19 +184,16 @@ controls::ColorPicker* ThemePanel::picker(const std::string& name) const {
 }
 
 void ThemePanel::ensure_synced() {
-    // 1. The key: a document loaded into the editor moves the reset count, a token edit the revision.
+    // The key: a document loaded into the editor moves the reset count, a token edit the revision.
     const std::pair<std::uint64_t, std::uint64_t> key{editor_->reset_count, editor_->document.tokens_revision()};
     if (synced_ == key) return;
-    // 2.
     synced_ = key;
     syncing_ = true;
     ++syncs_;
-    // 3.
     usage_ = editor_->token_usage();
-    // 4.
     const design_core::Theme& theme = editor_->document.theme();
     const std::vector<Token>& tokens = theme.tokens;
-    // 5. Pickers of gone tokens go.
+    // Pickers of gone tokens go.
     std::unordered_map<std::string_view, const Token*> by_name;
     by_name.reserve(tokens.size());
     for (const Token& token : tokens) by_name.emplace(token.name, &token);
@@ -214,7 +211,7 @@ void ThemePanel::ensure_synced() {
             ++at;
         }
     }
-    // 6. Each colour token's picker, made on first sight, shows the token's colour.
+    // Each colour token's picker, made on first sight, shows the token's colour.
     for (const Token& token : tokens) {
         if (TokenKind::of(token.name, token.value) != TokenKind::Color) continue;
         std::optional<design_core::Color> color;
@@ -236,9 +233,7 @@ void ThemePanel::ensure_synced() {
         entry.written.reset();
         if (color) entry.widget->set_color(controls::color_values::to_hsla(*color));
     }
-    // 7.
     if (selected_ && !by_name.contains(*selected_)) selected_.reset();
-    // 8.
     syncing_ = false;
     render();
 }
@@ -253,11 +248,10 @@ void ThemePanel::render() {
 }
 
 void ThemePanel::picked(const std::string& name, std::optional<paint::Hsla> color) {
-    // 1.
     if (!color || syncing_) return;
-    // 2, 3. The colour as 8-bit CSS.
+    // The colour as 8-bit CSS.
     const std::string css = controls::color_values::to_rgb(*color).to_css();
-    // 4. One undo step while the picks of this token keep coming within the merge window.
+    // One undo step while the picks of this token keep coming within the merge window.
     const auto entry = pickers_.find(name);
     if (entry != pickers_.end()) entry->second.written = css;
     if (!edit(theme_changes::set_token(name, css), "token:" + name)) {

@@ -279,16 +279,13 @@ void set_spec(Editor& editor, NodeId node, const ShaderSpec& spec) {
 }
 
 images::SharedImage preview(images::ShaderStore& store, const ::shaders::Shader& shader) {
-    // 1, 2, 3.
     std::optional<ShaderSpec> spec = preset_spec(shader.id, 0);
     if (!spec) return nullptr;
     store.collect();
     if (images::SharedImage still = store.still(shader.id, 0)) return still;
-    // 4, 5, 6.
     const images::Target target = images::StillTarget{shader.id, 0};
     const std::uint64_t content = images::ShaderStore::still_content(*spec, preview_width, preview_height);
     if (!store.begin_still(target, content)) return nullptr;
-    // 7, 8.
     images::ShaderJob job;
     job.spec = *spec;
     job.target = target;
@@ -310,11 +307,9 @@ images::SharedImage preview(images::ShaderStore& store, const ::shaders::Shader&
 }
 
 void insert(Editor& editor, std::string_view id, std::size_t preset) {
-    // 1, 2.
     std::optional<ShaderSpec> spec = preset_spec(id, preset);
     if (!spec) return;
     const std::string name = ::shaders::catalog().shader(id)->name;
-    // 3.
     Editor::Update update(editor);
     design_core::Document& doc = editor.document;
     doc.checkpoint();
@@ -363,7 +358,7 @@ void insert(Editor& editor, std::string_view id, std::size_t preset) {
         doc.attach(made, std::nullopt, std::nullopt, design_core::Point{std::round(x - 320), std::round(y - 200)});
         target = made;
     }
-    // 4, 5. Written only where something differs, so that an insert that changes nothing leaves no step.
+    // Written only where something differs, so that an insert that changes nothing leaves no step.
     if (const design_core::Node* node = doc.get(*target)) {
         design_core::Attributes attributes = with_fill(*node, *spec);
         const bool named = node->name.has_value();
@@ -373,7 +368,6 @@ void insert(Editor& editor, std::string_view id, std::size_t preset) {
             if (!named) written->name = name;
         }
     }
-    // 6, 7.
     if (!doc.history_suspended() && doc.unchanged_since_checkpoint()) {
         doc.discard_checkpoint();
     } else {

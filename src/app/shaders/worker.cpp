@@ -90,7 +90,7 @@ images::ShaderResult render_image(std::uint32_t width, std::uint32_t height, std
 
 void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::function<void()>& ready) {
     images::ShaderShared& shared = *args.shared;
-    // 1. The renderer, or the text that replaces it.
+    // The renderer, or the text that replaces it.
     std::optional<RenderFrame> renderer;
     std::optional<std::string> broken;
     try {
@@ -110,10 +110,9 @@ void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::fu
     std::unordered_map<std::uint64_t, ::shaders::ImageData> samples;
     std::uint64_t sample_bytes = 0;
     for (;;) {
-        // 2.
         std::optional<images::ShaderJob> first = args.jobs->receive();
         if (!first) break;
-        // 3. The batch: a later job of a target without reply takes its place.
+        // The batch: a later job of a target without reply takes its place.
         std::vector<images::ShaderJob> batch;
         batch.push_back(std::move(*first));
         while (std::optional<images::ShaderJob> next = args.jobs->try_receive()) {
@@ -128,7 +127,6 @@ void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::fu
             }
             batch.push_back(std::move(*next));
         }
-        // 4.
         for (images::ShaderJob& job : batch) {
             // The store has gone or been reset: the rest of the batch is nobody's.
             if (args.jobs->sending_closed()) {
@@ -197,7 +195,6 @@ void work(images::ShaderWorkerArgs args, const MakeRenderer& make, const std::fu
                 shared.post(images::ShaderCompletion{job.target, std::move(result), job.epoch, job.key, job.content});
             }
         }
-        // 5.
     }
     args.jobs->close_receiving();
 }

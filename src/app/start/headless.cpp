@@ -63,10 +63,10 @@ async::Task<Result<Unit>> headless_load(EditorHandle editor, std::string path,
 }
 
 async::Task<Result<Unit>> render(EditorHandle editor, mcp_host::RenderCli run, Pending pending) {
-    // 1. The design's pictures are asked for, and held in the store until the render has drawn them.
+    // The design's pictures are asked for, and held in the store until the render has drawn them.
     const auto holds = editor->load_export_images();
     if (!pending) pending = [e = editor.get()] { return exports::images_pending(*e); };
-    // 2, 3. Pictures that answer at once are in after the first pause; one that never answers is given up
+    // Pictures that answer at once are in after the first pause; one that never answers is given up
     // after 300 ms and 200 looks 50 ms apart.
     co_await async::sleep_for(std::chrono::milliseconds(300));
     for (int look = 0; look < 200 && pending(); ++look) co_await async::sleep_for(std::chrono::milliseconds(50));

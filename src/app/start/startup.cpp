@@ -64,7 +64,7 @@ void make_folders(const std::string& folder) {
 }  // namespace
 
 Outcome Startup::run(std::function<void(int status)> finish) {
-    // 1. The shared pieces of the user interface. A render run, which opens no window, keeps Qt's own
+    // The shared pieces of the user interface. A render run, which opens no window, keeps Qt's own
     // look: nothing it prints depends on it.
     step("widgets");
     step("chrome");
@@ -75,10 +75,10 @@ Outcome Startup::run(std::function<void(int status)> finish) {
     actions::bind_keys();
     step("menus");
     actions::set_menus();
-    // 2. The program-wide actions.
+    // The program-wide actions.
     step("actions");
     documents::register_actions();
-    // 3.–5. The document key store, read once: the desktop keyring, except for a headless run of no
+    // The document key store, read once: the desktop keyring, except for a headless run of no
     // design or of a page, which gets an empty memory store and never touches the keyring.
     step("key store");
     auto store = keys::choose_store(args_.headless(), args_.paths.empty()

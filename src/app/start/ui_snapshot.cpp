@@ -257,9 +257,9 @@ void claim_popups(kit::WindowRoot& window) {
 
 async::Task<int> capture(std::shared_ptr<Run> run) {
     const UiStates& states = run->states;
-    // 1, 2. The window has its size since it opened; the views settle.
+    // The window has its size since it opened; the views settle.
     co_await async::sleep_for(300ms);
-    // 3, 4. The Paper imports, each given a fixed time.
+    // The Paper imports, each given a fixed time.
     if (states.paper && run->window) {
         file::import_from_paper(run->editor, documents::window_side(run->window.data()));
         co_await async::sleep_for(6000ms);
@@ -268,13 +268,13 @@ async::Task<int> capture(std::shared_ptr<Run> run) {
         file::import_paper_link(run->editor, *states.paper_link, documents::window_side(run->window.data()));
         co_await async::sleep_for(6000ms);
     }
-    // 5. The layout brought up to date, the selection made.
+    // The layout brought up to date, the selection made.
     if (run->window) {
         run->editor->ensure_layout();
         run->editor->select(states.selection);
         draw(*run->window);
     }
-    // 6. One right-click, then the pointer moved on, as a person's hand does.
+    // One right-click, then the pointer moved on, as a person's hand does.
     if (states.right_click && run->window && run->window->windowHandle() != nullptr) {
         const QPoint at(int(std::lround(states.right_click->x)), int(std::lround(states.right_click->y)));
         QPointer<QWindow> handle = run->window->windowHandle();
@@ -288,7 +288,7 @@ async::Task<int> capture(std::shared_ptr<Run> run) {
         if (run->window) draw(*run->window);
         co_await async::sleep_for(200ms);
     }
-    // 7, 8. The last wait, a frame and its picture.
+    // The last wait, a frame and its picture.
     co_await async::sleep_for(200ms);
     if (!run->window) {
         say("render failed: window not found");
@@ -302,7 +302,7 @@ async::Task<int> capture(std::shared_ptr<Run> run) {
         say("render failed: the window gave no picture");
         co_return 1;
     }
-    // 9. The file, by its extension.
+    // The file, by its extension.
     auto saved = save(grabbed, run->out);
     if (!saved.ok()) {
         say("could not save " + paths::display(run->out) + ": " + saved.error());
@@ -381,7 +381,7 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
     const UiStates& states = run->states;
     Editor& design = *run->editor;
 
-    // 1. Pages appended to the document itself: no undo step, no event.
+    // Pages appended to the document itself: no undo step, no event.
     if (states.pages) {
         for (const std::string& name : *states.pages) design.document.add_page(name, std::nullopt);
     }
@@ -390,7 +390,7 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
         account::Account::init(std::make_shared<keys::MemoryStore>());
     }
 
-    // 3. The window, with the shell as its root view.
+    // The window, with the shell as its root view.
     QGuiApplication::setDesktopFileName(
         QString::fromUtf8(documents::kApplicationId.data(), qsizetype(documents::kApplicationId.size())));
     auto* window = new kit::WindowRoot;
@@ -415,7 +415,7 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
     design.window = window;
     run->on_a_screen = origin != kFarAway;
 
-    // 4. The shell: the design's tab, the panels, the settings tab, the rename.
+    // The shell: the design's tab, the panels, the settings tab, the rename.
     if (!states.home) view->add_document(1, run->editor);
     if (workspace::Workspace* front = front_workspace(*view)) {
         if (hide_panels) {
@@ -432,13 +432,13 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
         if (settings != nullptr) settings->show_page(*states.settings);
     }
     if (states.rename_tab) view->start_rename(1);
-    // 5. The agent dialog over a server that writes no connection file.
+    // The agent dialog over a server that writes no connection file.
     if (states.agent_tab) {
         (void)mcp_host::start_with(kAgentPort, false);
         workspace::AGENT_TAB = *states.agent_tab;
         (void)workspace::show_mcp_dialog(*window);
     }
-    // 6.–9. The welcome, the update, an agent at work, the key set-up.
+    // The welcome, the update, an agent at work, the key set-up.
     if (states.welcome) (void)welcome::Welcome::open(*states.welcome, *window);
     if (states.update) Globals::of_app().set(Updates{*states.update});
     if (states.agent_working) {
@@ -447,7 +447,7 @@ async::Task<int> ui_snapshot(EditorHandle editor, std::string out, std::vector<s
         design.notify();
     }
     if (states.onboarding) (void)onboarding::KeySetup::open(onboarding::KeySetupMode::SetUp, *window);
-    // 10, 11. The rest waits for the capture job.
+    // The rest waits for the capture job.
     return capture(std::move(run));
 }
 

@@ -498,13 +498,13 @@ void Workspace::request_sync() {
 }
 
 void Workspace::sync() {
-    // 1. The side panels catch up while they show.
+    // The side panels catch up while they show.
     layers_->set_visible(show_layers_ && left_tab_ == LeftTab::Layers);
     assets_->set_visible(show_layers_ && left_tab_ == LeftTab::Assets);
     theme_panel_->visible = show_layers_ && left_tab_ == LeftTab::Theme;
     if (theme_panel_->visible) theme_panel_->ensure_synced();
 
-    // 2. The panels shown, each coming back at the width it had.
+    // The panels shown, each coming back at the width it had.
     const bool left_was = left_->isVisibleTo(group_);
     const bool inspector_was = inspector_->isVisibleTo(group_);
     if (left_was != show_layers_ || inspector_was != show_inspector_) {
@@ -521,7 +521,7 @@ void Workspace::sync() {
     for (std::size_t i = 0; i < tab_buttons_.size(); ++i)
         static_cast<LeftTabButton*>(tab_buttons_[i])->set_open(left_tabs[i] == left_tab_);
 
-    // 3. The floating toggles of hidden panels, the tool bar below the left one.
+    // The floating toggles of hidden panels, the tool bar below the left one.
     float_left_->setVisible(!show_layers_);
     float_inspector_->setVisible(!show_inspector_);
     canvas_area_->set_toolbar_low(!show_layers_);
@@ -531,11 +531,11 @@ void Workspace::sync() {
     const QString inspector_tip = panel_toggle_tip(false, show_inspector_);
     if (inspector_toggle_->toolTip() != inspector_tip) inspector_toggle_->setToolTip(inspector_tip);
 
-    // 4. The active tool.
+    // The active tool.
     for (std::size_t i = 0; i < tool_buttons_.size(); ++i)
         static_cast<IconButton*>(tool_buttons_[i])->set_selected(tool_entries[i].tool == editor_->tool);
 
-    // 5. The zoom label while it is due.
+    // The zoom label while it is due.
     const bool flashing = zoom_flashing();
     if (flashing) {
         const QString text = zoom_text();

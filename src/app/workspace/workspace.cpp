@@ -124,17 +124,17 @@ std::string export_name(std::string_view path) {
 Workspace::Workspace(EditorHandle editor, kit::WindowRoot* window, QWidget* parent)
     : QWidget(parent), editor_(std::move(editor)), window_(window) {
     setObjectName("workspace-root");
-    // 1. The editor learns the window that shows it.
+    // The editor learns the window that shows it.
     {
         Editor::Update update(*editor_);
         editor_->window = window;
     }
     build_views();
     register_actions();
-    // 10. The keyboard goes to the canvas, now when the workspace is in its window already, else when it
+    // The keyboard goes to the canvas, now when the workspace is in its window already, else when it
     // first shows.
     if (!canvas_->hasFocus()) canvas_->setFocus(Qt::OtherFocusReason);
-    // 11. The zoom as it is now shows no indicator.
+    // The zoom as it is now shows no indicator.
     last_zoom_ = editor_->camera.zoom;
     sync();
 }
@@ -152,11 +152,11 @@ void Workspace::showEvent(QShowEvent* event) {
 }
 
 void Workspace::build_views() {
-    // 2. The canvas, which takes the keyboard focus.
+    // The canvas, which takes the keyboard focus.
     canvas_ = new canvas::CanvasView(editor_, nullptr);
     if (canvas_->focusPolicy() == Qt::NoFocus) canvas_->setFocusPolicy(Qt::StrongFocus);
 
-    // 3. The zoom observer and the change handler: a change of the document restarts the autosave.
+    // The zoom observer and the change handler: a change of the document restarts the autosave.
     subscriptions_.push_back(editor_->observe([this] {
         const float zoom = editor_->camera.zoom;
         // NOTE: written as a negated equality so that a NaN zoom counts as a change.
@@ -273,17 +273,17 @@ void Workspace::export_html() {
 void Workspace::add_artboard() {
     Editor& editor = *editor_;
     Editor::Update update(editor);
-    // 1. One undo step.
+    // One undo step.
     editor.document.checkpoint();
-    // 2. Right of what is laid out; the layout is brought up to date first so that it is what the page shows.
+    // Right of what is laid out; the layout is brought up to date first so that it is what the page shows.
     editor.ensure_layout();
     const design_core::Point at = design_core::ops::next_free_position(editor.document.roots(), editor.layout->results());
-    // 3, 4. Named after its place among the artboards, in the design's default font.
+    // Named after its place among the artboards, in the design's default font.
     const std::string name = "Artboard " + std::to_string(editor.document.roots().size() + 1);
     const std::string css = "font-family: " + editor.default_family;
-    // 5. The artboard.
+    // The artboard.
     const auto made = design_core::ops::create_artboard(editor.document, name, artboard_width, artboard_height, at, css);
-    // 6. Selected and shown.
+    // Selected and shown.
     editor.changed();
     editor.select({made.first});
     editor.zoom_to_fit(std::vector<design_core::NodeId>{made.first});

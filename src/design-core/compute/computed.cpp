@@ -62,7 +62,7 @@ LengthContext context_of(float font_size, const StyleEnv& env) {
 // Steps 2 to 8: the inherited text properties other than the extras, from the node's and its tag's
 // declarations over the parent's values.
 void inherited_text(const DeclaredStyle& d, const TextStyle& in, const StyleEnv& env, TextStyle& text) {
-    // 2. Font size: em and percentages are relative to the parent's font size; the keywords of a length
+    // Font size: em and percentages are relative to the parent's font size; the keywords of a length
     //    keep the parent's size.
     text.font_size = in.font_size;
     if (const Dim* size = d.font_size()) {
@@ -74,10 +74,10 @@ void inherited_text(const DeclaredStyle& d, const TextStyle& in, const StyleEnv&
     }
     const LengthContext ctx = context_of(text.font_size, env);
 
-    // 3. Colour.
+    // Colour.
     text.color = inherit(d.color(), in.color);
 
-    // 4. Line height: normal and numbers stay as they are (a number multiplies each descendant's own
+    // Line height: normal and numbers stay as they are (a number multiplies each descendant's own
     //    font size); a length becomes px against this node's font size; a keyword gives the font size.
     text.line_height = in.line_height;
     if (const LineHeight* lh = d.line_height()) {
@@ -91,27 +91,27 @@ void inherited_text(const DeclaredStyle& d, const TextStyle& in, const StyleEnv&
         }
     }
 
-    // 5. Letter spacing: normal and the keywords give 0.
+    // Letter spacing: normal and the keywords give 0.
     text.letter_spacing = in.letter_spacing;
     if (const Dim* ls = d.letter_spacing()) {
         text.letter_spacing = ls->resolve(ctx, text.font_size).value_or(0.0f);
     }
 
-    // 6. Visibility: hidden and collapse hide.
+    // Visibility: hidden and collapse hide.
     if (const Visibility* v = d.visibility()) {
         text.visible = *v == Visibility::Visible;
     } else {
         text.visible = in.visible;
     }
 
-    // 7. Font family: the parent's shared list unless this node or its tag names one.
+    // Font family: the parent's shared list unless this node or its tag names one.
     if (const FontFamily* family = d.font_family()) {
         text.font_family = Shared<FontFamily>::make(*family);
     } else {
         text.font_family = in.font_family;
     }
 
-    // 8. The other inherited text properties.
+    // The other inherited text properties.
     text.font_weight = inherit(d.font_weight(), FontWeight{in.font_weight}).weight;
     text.font_style = inherit(d.font_style(), in.font_style);
     text.text_align = inherit(d.text_align(), in.text_align);
@@ -128,11 +128,11 @@ void inherited_text(const DeclaredStyle& d, const TextStyle& in, const StyleEnv&
 
 // Steps 11 to 14: the used border widths, colours and styles.
 void border_of(const DeclaredStyle& d, const LengthContext& ctx, const Color& current_color, BoxPaint& paint) {
-    // 11. Border styles, each possibly unset.
+    // Border styles, each possibly unset.
     std::array<const BorderStyle*, 4> styles{};
     for (std::size_t i = 0; i < 4; ++i) styles[i] = d.get<BorderStyle>(BORDER_STYLES[i]);
 
-    // 12. Border widths: 0 for none and hidden and when unset; no percentage basis. An unset style is
+    // Border widths: 0 for none and hidden and when unset; no percentage basis. An unset style is
     //     neither, so a width alone draws a border.
     for (std::size_t i = 0; i < 4; ++i) {
         const Dim* w = d.get<Dim>(BORDER_WIDTHS[i]);
@@ -141,13 +141,13 @@ void border_of(const DeclaredStyle& d, const LengthContext& ctx, const Color& cu
         paint.border_widths[i] = px > 0 ? px : 0.0f;
     }
 
-    // 13. Border colours: currentColor when unset.
+    // Border colours: currentColor when unset.
     for (std::size_t i = 0; i < 4; ++i) {
         const Color* c = d.get<Color>(BORDER_COLORS[i]);
         paint.border_colors[i] = c ? *c : current_color;
     }
 
-    // 14. The per-side styles (solid where unset), and the one style the whole border paints with.
+    // The per-side styles (solid where unset), and the one style the whole border paints with.
     for (std::size_t i = 0; i < 4; ++i) paint.border_styles[i] = styles[i] ? *styles[i] : BorderStyle::Solid;
     paint.border_style = BorderStyle::Solid;
     bool found = false;
@@ -218,12 +218,12 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     TextStyle& text = out.text;
     BoxPaint& paint = out.paint;
 
-    // 1. User-agent style.
+    // User-agent style.
     const Style& ua = ua_style(node.tag);
     const DeclaredStyle d(own, ua);
     d.prefetch();
 
-    // 2.-8. The inherited text properties; a node whose style and tag set none of them keeps its
+    // The inherited text properties; a node whose style and tag set none of them keeps its
     //       parent's.
     if (d.any(Longhand::FontSize, Longhand::Color, Longhand::LineHeight, Longhand::LetterSpacing,
               Longhand::Visibility, Longhand::FontFamily, Longhand::FontWeight, Longhand::FontStyle,
@@ -235,10 +235,10 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     }
     const LengthContext ctx = context_of(text.font_size, env);
 
-    // 9. Text extras: the parent's record unless the node changes one of them.
+    // Text extras: the parent's record unless the node changes one of them.
     text.extras = text_extras(own, element, in.extras, ctx);
 
-    // 10. Display (a text node is always inline) and position.
+    // Display (a text node is always inline) and position.
     Display display = Display::Inline;
     if (element) {
         if (const Display* v = d.display()) display = *v;
@@ -246,7 +246,7 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     Position position = Position::Static;
     if (const Position* p = d.position()) position = *p;
 
-    // 11.-14. The border; a node whose style and tag set no border longhand has none, in currentColor
+    // The border; a node whose style and tag set no border longhand has none, in currentColor
     //         and solid.
     if (d.any(Longhand::BorderTopWidth, Longhand::BorderRightWidth, Longhand::BorderBottomWidth,
               Longhand::BorderLeftWidth, Longhand::BorderTopStyle, Longhand::BorderRightStyle,
@@ -260,18 +260,18 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
         paint.border_style = BorderStyle::Solid;
     }
 
-    // 15. Overflow.
+    // Overflow.
     const Overflow* ox = d.overflow_x();
     const Overflow* oy = d.overflow_y();
     paint.clips = (ox && *ox != Overflow::Visible) || (oy && *oy != Overflow::Visible);
 
-    // 16. Background.
+    // Background.
     if (const Color* bg = d.background_color()) paint.background_color = *bg;
     if (const BgImages* images = d.background_image()) {
         paint.background_images = images->layers;
     }
 
-    // 17. Corner radii: a radius with a percentage part waits for the box; the others become px.
+    // Corner radii: a radius with a percentage part waits for the box; the others become px.
     const bool radii = d.any(Longhand::BorderTopLeftRadius, Longhand::BorderTopRightRadius,
                              Longhand::BorderBottomRightRadius, Longhand::BorderBottomLeftRadius);
     // (Without any, the record's radii stay 0px.)
@@ -286,16 +286,16 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     }
     if (elliptical) paint.vertical_radii = vertical;
 
-    // 18. Box shadows.
+    // Box shadows.
     if (const Shadows* shadows = d.box_shadow()) paint.box_shadows = shadows->shadows;
 
-    // 19. Opacity in 0..1; a value that is not a number counts as unset.
+    // Opacity in 0..1; a value that is not a number counts as unset.
     paint.opacity = 1;
     if (const Number* o = d.opacity(); o && !std::isnan(o->value)) {
         paint.opacity = std::clamp(o->value, 0.0f, 1.0f);
     }
 
-    // 20. z-index (its computed value is as declared), which applies to positioned boxes (CSS 2.2 §9.9.1)
+    // Z-index (its computed value is as declared), which applies to positioned boxes (CSS 2.2 §9.9.1)
     //     and to flex and grid items (css-flexbox-1 §4.3, css-grid-2 §9.5), and object-fit.
     if (const Int* z = d.z_index()) {
         paint.z_index = z->value;
@@ -303,10 +303,10 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     }
     if (const ObjectFit* fit = d.object_fit()) paint.object_fit = *fit;
 
-    // 21. Effects.
+    // Effects.
     if (!own.extras.empty()) paint.effects = effects_of(own.extras, ctx);
 
-    // 22. Position and display facts.
+    // Position and display facts.
     paint.color = text.color;
     paint.visible = text.visible;
     paint.positioned = position != Position::Static;
@@ -314,13 +314,13 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     paint.display_none = display == Display::None;
     out.out_of_flow = paint.out_of_flow;
 
-    // 24. (needed by 23) css2 §9.7: a float has no effect on out-of-flow boxes, and flex and grid items
+    // Before the layout style: css2 §9.7: a float has no effect on out-of-flow boxes, and flex and grid items
     //     do not float (css-flexbox-1 §4, css-grid-2 §6).
     FloatSide side = element ? float_side_of(extra(own, "float")) : FloatSide::None;
     if (out.out_of_flow || parent.is_flex_or_grid()) side = FloatSide::None;
     out.float_side = side;
 
-    // 23. Layout style and calcs.
+    // Layout style and calcs.
     ToLayoutStyle convert(ctx);
     convert.fill_box_style(LayoutFacts{d, node.kind, element, display, position, side != FloatSide::None,
                                        paint.border_widths, parent.display, parent.align_items,
@@ -328,12 +328,12 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
                            out.layout);
     if (!convert.calcs.empty()) out.calcs = Shared<LayoutCalcs>::make(std::move(convert.calcs));
 
-    // 25. Clear.
+    // Clear.
     std::string_view clear = extra(own, "clear");
     out.clear_left = clear == "left" || clear == "inline-start" || clear == "both";
     out.clear_right = clear == "right" || clear == "inline-end" || clear == "both";
 
-    // 26. Independent formatting contexts (css-display-3 §2.3, css-contain-2 §3).
+    // Independent formatting contexts (css-display-3 §2.3, css-contain-2 §3).
     std::string_view contain = extra(own, "contain");
     // A scroll container starts one; `overflow: clip` clips without one (css-overflow-3 §3.1).
     auto scrolls = [](const Overflow* o) { return o && *o != Overflow::Visible && *o != Overflow::Clip; };
@@ -343,7 +343,7 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
                           contain.find("paint") != std::string_view::npos;
     out.layout.formatting_root = out.formatting_root;
 
-    // 27. Centred form controls and tables laid out as grids.
+    // Centred form controls and tables laid out as grids.
     bool grid = display == Display::Grid || display == Display::InlineGrid;
     out.centre_content =
         (node.tag == "button" || node.tag == "select" || node.tag == "input") && !is_flex_or_grid(display);
@@ -352,7 +352,7 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     if (out.is_table && out.layout.size.width.is_auto() && !out.out_of_flow && !parent.is_flex_or_grid())
         out.layout.shrink_to_fit = true;
 
-    // 28. Order and the container facts the children read.
+    // Order and the container facts the children read.
     if (const Int* order = d.order()) out.order = order->value;
     out.display = display;
     if (const FlexDirection* fd = d.flex_direction()) out.flex_direction = *fd;
@@ -361,7 +361,7 @@ Computed compute(const StyledNode& node, const ParentContext& parent, const Styl
     if (const Align* a = d.align_content()) out.align_content = *a;
     if (const Align* a = d.justify_items()) out.justify_items = *a;
 
-    // 29. A stacking context forms where a z-index applies, below opacity 1 (css-color-4 §14.1), under a
+    // A stacking context forms where a z-index applies, below opacity 1 (css-color-4 §14.1), under a
     //     transform (css-transforms-1 §3), a filter, backdrop filter, clip path or blend mode
     //     (filter-effects-1 §4, css-masking-1 §5, compositing-1 §3.2), at position fixed or sticky
     //     (css-position-3 §3.3) and under layout or paint containment (css-contain-2 §3.2, §3.3).

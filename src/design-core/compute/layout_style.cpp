@@ -173,21 +173,21 @@ bl::LengthPercentage ToLayoutStyle::store(LayoutCalc calc) {
 }
 
 std::optional<bl::LengthPercentage> ToLayoutStyle::fold(const Dim& dim) {
-    // 1. A percentage becomes its fraction.
+    // A percentage becomes its fraction.
     if (dim.is(Dim::Kind::Pct)) return bl::LengthPercentage::percent(dim.number() / 100.0f);
-    // 2. A sum with a percentage: its absolute part is resolved now; with none left, the plain fraction.
+    // A sum with a percentage: its absolute part is resolved now; with none left, the plain fraction.
     if (dim.is(Dim::Kind::Calc) && dim.sum().pct != 0) {
         CalcTerm term = term_of(dim.sum(), context);
         if (term.offset == 0) return bl::LengthPercentage::percent(term.factor);
         return store(LayoutCalc{{term}, std::nullopt});
     }
-    // 3. min(), max() or clamp() with a percentage: one term per argument, the function's operator.
+    // Min(), max() or clamp() with a percentage: one term per argument, the function's operator.
     if (dim.is(Dim::Kind::Math) && dim.fn().has_percent()) {
         LayoutCalc calc{{}, dim.fn().op};
         for (const Calc& arg : dim.fn().args) calc.terms.push_back(term_of(arg, context));
         return store(std::move(calc));
     }
-    // 4. Everything else resolves without a basis; the keywords give nothing.
+    // Everything else resolves without a basis; the keywords give nothing.
     if (auto px = dim.resolve(context, std::nullopt)) return bl::LengthPercentage::length(*px);
     return std::nullopt;
 }
@@ -280,7 +280,7 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
     bool parent_flex_or_grid = is_flex_or_grid(n.parent_display);
     bool out_of_flow = n.position == Position::Absolute || n.position == Position::Fixed;
 
-    // 1. Display: a text, image or vector leaf is a block (or none); an element maps its outer display
+    // Display: a text, image or vector leaf is a block (or none); an element maps its outer display
     //    away (css-display-3 §2: inline-flex lays out its contents as flex does).
     if (n.display == Display::None) {
         s.display = bl::Display::None;
@@ -294,14 +294,14 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
         s.display = bl::Display::Block;
     }
 
-    // 2. Box sizing: border-box unless content-box is declared.
+    // Box sizing: border-box unless content-box is declared.
     const BoxSizing* sizing = d.box_sizing();
     s.box_sizing = sizing && *sizing == BoxSizing::ContentBox ? bl::BoxSizing::ContentBox : bl::BoxSizing::BorderBox;
 
-    // 3. Position: out-of-flow boxes and floats are absolute (the float pass places floats).
+    // Position: out-of-flow boxes and floats are absolute (the float pass places floats).
     s.position = out_of_flow || n.floated ? bl::Position::Absolute : bl::Position::Relative;
 
-    // 4. Insets only for relative, absolute and fixed boxes (css-position-3 §3: a sticky box's insets
+    // Insets only for relative, absolute and fixed boxes (css-position-3 §3: a sticky box's insets
     //    are not relative offsets in layout).
     if (n.position == Position::Relative || out_of_flow) {
         s.inset.top = lpa(d.top(), true);
@@ -310,7 +310,7 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
         s.inset.left = lpa(d.left(), true);
     }
 
-    // 5. Sizes.
+    // Sizes.
     const Dim* width = d.width();
     const Dim* height = d.height();
     if (width || height) s.size = {dimension(width), dimension(height)};
@@ -319,10 +319,10 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
         s.max_size = {dimension(d.max_width()), dimension(d.max_height())};
     }
 
-    // 6. Aspect ratio.
+    // Aspect ratio.
     if (const AspectRatio* ratio = d.aspect_ratio()) s.aspect_ratio = ratio->ratio();
 
-    // 7. Margins: unset is 0, a declared auto stays auto. (Groups that nothing declares keep the
+    // Margins: unset is 0, a declared auto stays auto. (Groups that nothing declares keep the
     //    defaults of `BoxStyle`, which are the values of their unset longhands.)
     if (d.any(Longhand::MarginTop, Longhand::MarginRight, Longhand::MarginBottom, Longhand::MarginLeft)) {
         s.margin.top = lpa(d.margin_top(), false);
@@ -331,7 +331,7 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
         s.margin.left = lpa(d.margin_left(), false);
     }
 
-    // 8. Padding.
+    // Padding.
     if (d.any(Longhand::PaddingTop, Longhand::PaddingRight, Longhand::PaddingBottom, Longhand::PaddingLeft)) {
         s.padding.top = lp(d.padding_top());
         s.padding.right = lp(d.padding_right());
@@ -339,14 +339,14 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
         s.padding.left = lp(d.padding_left());
     }
 
-    // 9. Border: the used widths.
+    // Border: the used widths.
     s.border = {n.border_widths[3], n.border_widths[1], n.border_widths[0], n.border_widths[2]};
 
-    // 10. Overflow per axis; scrollbars take no room.
+    // Overflow per axis; scrollbars take no room.
     s.overflow = {overflow_of(d.overflow_x()), overflow_of(d.overflow_y())};
     s.scrollbar_width = 0;
 
-    // 11. Flex.
+    // Flex.
     if (d.any(Longhand::FlexDirection, Longhand::FlexWrap, Longhand::FlexGrow, Longhand::FlexShrink,
               Longhand::FlexBasis)) {
         s.flex_direction = direction_of(d.flex_direction());
@@ -356,7 +356,7 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
         s.flex_basis = dimension(d.flex_basis());
     }
 
-    // 12. Alignment.
+    // Alignment.
     if (d.any(Longhand::JustifyContent, Longhand::AlignContent, Longhand::AlignItems, Longhand::JustifyItems,
               Longhand::AlignSelf, Longhand::JustifySelf)) {
         s.justify_content = content_alignment(d.justify_content());
@@ -367,10 +367,10 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
         s.justify_self = items_alignment(d.justify_self());
     }
 
-    // 13. Gaps: column-gap runs horizontally, row-gap vertically.
+    // Gaps: column-gap runs horizontally, row-gap vertically.
     if (d.any(Longhand::ColumnGap, Longhand::RowGap)) s.gap = {lp(d.column_gap()), lp(d.row_gap())};
 
-    // 14. Grid.
+    // Grid.
     if (d.any(Longhand::GridTemplateColumns, Longhand::GridTemplateRows, Longhand::GridAutoColumns,
               Longhand::GridAutoRows, Longhand::GridAutoFlow, Longhand::GridColumn, Longhand::GridRow)) {
         if (const GridTracks* t = d.grid_template_columns()) s.grid_template_columns = template_tracks(t);
@@ -382,17 +382,17 @@ void ToLayoutStyle::fill_box_style(const LayoutFacts& n, bl::BoxStyle& s) {
         s.grid_row = placement_of(d.grid_row());
     }
 
-    // 15. Shrink-to-fit (css-sizing-3 §3): in block flow, inline-level elements and boxes sized by a
+    // Shrink-to-fit (css-sizing-3 §3): in block flow, inline-level elements and boxes sized by a
     //     content keyword take their fit-content width.
     bool inline_level = n.display == Display::Inline || n.display == Display::InlineBlock ||
                         n.display == Display::InlineFlex || n.display == Display::InlineGrid;
     s.shrink_to_fit =
         !parent_flex_or_grid && !out_of_flow && (is_content_keyword(width) || (n.element && inline_level));
 
-    // 16. Replaced content.
+    // Replaced content.
     s.replaced = n.kind == NodeKind::Image || n.kind == NodeKind::Svg;
 
-    // 17. css-flexbox-1 §9.4 stretches an item with an automatic cross size only; a content-sized
+    // Css-flexbox-1 §9.4 stretches an item with an automatic cross size only; a content-sized
     //     cross size is kept by aligning the item to the start.
     bool parent_flex = n.parent_display == Display::Flex || n.parent_display == Display::InlineFlex;
     bool stretching = n.parent_align_items == Align::Normal || n.parent_align_items == Align::Stretch;

@@ -243,7 +243,7 @@ Shared<TextExtras> text_extras(const Style& style, bool is_element, const Shared
     }
     if (!declares) return Shared<TextExtras>::make(std::move(e));
 
-    // 1. Features.
+    // Features.
     FeatureWork work(p);
     apply_variant_numeric(work, extra(style, "font-variant-numeric"));
     apply_variant_ligatures(work, extra(style, "font-variant-ligatures"));
@@ -253,7 +253,7 @@ Shared<TextExtras> text_extras(const Style& style, bool is_element, const Shared
     apply_feature_settings(work, extra(style, "font-feature-settings"));
     e.features = work.result();
 
-    // 2. Word spacing and 3. text indent.
+    // Word spacing and text indent.
     if (std::string_view v = extra(style, "word-spacing"); !v.empty()) {
         e.word_spacing = v == "normal" ? 0.0f : font_relative(v, font).value_or(0.0f);
     }
@@ -261,7 +261,7 @@ Shared<TextExtras> text_extras(const Style& style, bool is_element, const Shared
         std::vector<std::string_view> words = split_ws(v);
         e.text_indent = words.empty() ? 0.0f : font_relative(words[0], font).value_or(0.0f);
     }
-    // 4. Decoration style, 5. thickness and underline offset.
+    // Decoration style, thickness and underline offset.
     if (std::string_view v = extra(style, "text-decoration-style"); !v.empty()) {
         e.decoration_style = decoration_style_of(v);
     }
@@ -271,18 +271,18 @@ Shared<TextExtras> text_extras(const Style& style, bool is_element, const Shared
     if (std::string_view v = extra(style, "text-underline-offset"); !v.empty()) {
         e.underline_offset = font_relative(v, font);
     }
-    // 6. Text shadows: a value that does not parse drops the inherited ones.
+    // Text shadows: a value that does not parse drops the inherited ones.
     if (std::string_view v = extra(style, "text-shadow"); !v.empty()) {
         auto shadows = Shadows::parse_css(v);
         e.text_shadows = shadows ? std::move(shadows.value().shadows) : std::vector<Shadow>{};
     }
-    // 7. Direction.
+    // Direction.
     if (std::string_view v = extra(style, "direction"); !v.empty()) e.rtl = v == "rtl";
-    // 8. Line clamp.
+    // Line clamp.
     if (!extra(style, "-webkit-line-clamp").empty() || !extra(style, "line-clamp").empty()) {
         e.line_clamp = line_clamp_of(style);
     }
-    // 9. Columns.
+    // Columns.
     if (auto count = column_count(style); count && *count >= 2) {
         e.columns = TextColumns{*count, column_gap(style, font)};
     }

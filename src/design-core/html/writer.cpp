@@ -127,7 +127,7 @@ void rich_text_into(std::string& out, std::string_view text, const Node& node, b
         append_run(out, text, preserve);
         return;
     }
-    // 2. The usable spans, an enclosing span before those it holds.
+    // The usable spans, an enclosing span before those it holds.
     std::vector<const Span*> spans;
     for (const Span& s : node.spans) {
         if (s.start < s.end && s.end <= text.size()) spans.push_back(&s);
@@ -135,7 +135,7 @@ void rich_text_into(std::string& out, std::string_view text, const Node& node, b
     std::stable_sort(spans.begin(), spans.end(), [](const Span* a, const Span* b) {
         return a->start != b->start ? a->start < b->start : a->end > b->end;
     });
-    // 3. Boundaries.
+    // Boundaries.
     std::vector<std::size_t> bounds{0, text.size()};
     for (const Span* s : spans) {
         bounds.push_back(s->start);
@@ -143,7 +143,7 @@ void rich_text_into(std::string& out, std::string_view text, const Node& node, b
     }
     std::sort(bounds.begin(), bounds.end());
     bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-    // 4. Segments, with the spans open over each; a span that ends inside an outer one closes the
+    // Segments, with the spans open over each; a span that ends inside an outer one closes the
     // spans above it, which open again after it.
     std::vector<const Span*> stack;
     std::size_t next = 0;
@@ -169,7 +169,7 @@ void rich_text_into(std::string& out, std::string_view text, const Node& node, b
         }
         append_run(out, text.substr(t, bounds[b + 1] - t), preserve);
     }
-    // 5. The spans still open close, innermost first.
+    // The spans still open close, innermost first.
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) span_end(out, **it);
 }
 
@@ -276,13 +276,13 @@ std::vector<NodeId> inline_objects(const Document& doc, NodeId id) {
 
 void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t depth, const Style* extra_style,
                 const Attributes& extra_attributes, std::string& out) {
-    // 1. A missing node writes nothing, nor a hidden one when hidden layers are skipped.
+    // A missing node writes nothing, nor a hidden one when hidden layers are skipped.
     const Node* node = doc.get(id);
     if (!node || (node->hidden && flags.skip_hidden)) return;
     const std::string indent = flags.pretty ? std::string(2 * depth, ' ') : std::string();
     const std::string_view newline = flags.pretty ? "\n" : "";
 
-    // 2. A bare text run, its inline objects at their placeholders.
+    // A bare text run, its inline objects at their placeholders.
     if (node->tag.empty()) {
         const std::string* text = node->content.text_value();
         if (!text) return;
@@ -305,7 +305,7 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
         return;
     }
 
-    // 3. The start tag and its attributes.
+    // The start tag and its attributes.
     const std::string* text = node->content.text_value();
     const bool raw = text && (node->tag == "textarea" || node->tag == "xmp");
     // An xmp cannot hold its own end tag: such a text goes into an attribute that the import reads back.
@@ -358,12 +358,12 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
     if (!css.empty()) write_attr(out, "style", css, false);
     out.push_back('>');
 
-    // 4. Void elements and images end here.
+    // Void elements and images end here.
     if (is_void(node->tag) || node->content.image_src()) {
         out.append(newline);
         return;
     }
-    // 5. Content.
+    // Content.
     if (const std::vector<NodeId>* children = node->content.child_ids()) {
         if (!children->empty()) {
             out.append(newline);
@@ -394,7 +394,7 @@ void write_node(const Document& doc, NodeId id, HtmlFlags flags, std::size_t dep
     } else if (const auto* svg_content = std::get_if<Content::Svg>(&node->content.payload)) {
         out.append(svg_content->markup);
     }
-    // 6. The end tag.
+    // The end tag.
     out.append("</").append(node->tag).append(">").append(newline);
 }
 
@@ -421,11 +421,11 @@ std::string page_html(const Document& doc, std::string_view font_family, std::st
 
 std::string document_to_html(const Document& doc, const std::vector<NodeId>& roots, std::string_view font_family,
                              std::string_view title, bool ids) {
-    // 1. The roots asked for, or every root of every page, then marked with their pages.
+    // The roots asked for, or every root of every page, then marked with their pages.
     const bool all = roots.empty();
     const std::vector<NodeId> taken = all ? doc.all_roots() : roots;
     const bool pages = all && doc.pages().size() >= 2;
-    // 2. The top left corner of the roots.
+    // The top left corner of the roots.
     const auto position = [&](NodeId id) {
         auto it = doc.positions().find(id);
         return it == doc.positions().end() ? Point{0, 0} : it->second;
@@ -437,7 +437,7 @@ std::string document_to_html(const Document& doc, const std::vector<NodeId>& roo
     }
     if (!std::isfinite(min_x)) min_x = 0;
     if (!std::isfinite(min_y)) min_y = 0;
-    // 3. Each root, placed on the page as on the canvas.
+    // Each root, placed on the page as on the canvas.
     std::string body;
     HtmlFlags flags{true, ids, false};
     for (NodeId id : taken) {
@@ -468,7 +468,7 @@ std::string document_to_html(const Document& doc, const std::vector<NodeId>& roo
         }
         write_node(doc, id, flags, 1, &extra, attributes, body);
     }
-    // 4. The page around them, relative when it holds several roots.
+    // The page around them, relative when it holds several roots.
     const std::string_view body_open = taken.size() == 1 ? "<body>\n" : "<body style=\"position: relative\">\n";
     return page_html(doc, font_family, title, body_open, body);
 }

@@ -62,14 +62,14 @@ std::optional<float> collapsing_margin(std::span<const ParsedNode> siblings, Edg
     const ParsedNode& node = edge == Edge::Top ? siblings.front() : siblings.back();
     const Style& style = node.style;
 
-    // 1. Its own font size.
+    // Its own font size.
     float own_size = font_size;
     if (const Dim* size = style.font_size()) {
         auto px = pixels(*size, font_size, root_font_size, true);
         if (!px) return std::nullopt;
         own_size = *px;
     }
-    // 2, 3. Out of flow.
+    // Out of flow.
     if (const Position* p = style.position(); p && (*p == Position::Absolute || *p == Position::Fixed))
         return std::nullopt;
     for (const auto& [property, value] : style.extras) {
@@ -77,7 +77,7 @@ std::optional<float> collapsing_margin(std::span<const ParsedNode> siblings, Edg
         if (ascii_lower(trim_ws(value)) != "none") return std::nullopt;
         break;
     }
-    // 4. Its display.
+    // Its display.
     const Display* display = style.display() ? style.display() : ua_style(node.tag).display();
     if (!display) return 0.0f;
     switch (display->value) {
@@ -89,7 +89,7 @@ std::optional<float> collapsing_margin(std::span<const ParsedNode> siblings, Edg
         case Display::None: return std::nullopt;
         default: break;
     }
-    // 5. Its margin on that edge.
+    // Its margin on that edge.
     float margin = 0;
     if (const Dim* m = margin_on(style, edge)) {
         if (m->is(Dim::Kind::Pct)) return std::nullopt;
@@ -97,30 +97,30 @@ std::optional<float> collapsing_margin(std::span<const ParsedNode> siblings, Edg
         if (!px || *px < 0) return std::nullopt;
         margin = *px;
     }
-    // 6. A border there blocks.
+    // A border there blocks.
     bool blocked = false;
     if (const BorderStyle* bs = border_style_on(style, edge); bs && *bs != BorderStyle::None) {
         auto width = pixels_or_zero(border_width_on(style, edge), own_size, root_font_size);
         if (!width) return std::nullopt;
         blocked = *width != 0;
     }
-    // 7. So does clipping overflow.
+    // So does clipping overflow.
     for (const Overflow* o : {style.overflow_x(), style.overflow_y()}) {
         if (o && *o != Overflow::Visible) blocked = true;
     }
-    // 8. A new formatting context keeps its children's margins.
+    // A new formatting context keeps its children's margins.
     if (*display == Display::Flex || *display == Display::Grid || *display == Display::FlowRoot) return margin;
-    // 9. So does padding, or a block from 6 or 7.
+    // So does padding, or a block from 6 or 7.
     auto padding = pixels_or_zero(padding_on(style, edge), own_size, root_font_size);
     if (!padding) return std::nullopt;
     if (*padding != 0 || blocked) return margin;
-    // 10, 11. Content other than children, a fixed height, or no children.
+    // Content other than children, a fixed height, or no children.
     const auto* children = std::get_if<ParsedContent::Children>(&node.content.payload);
     const bool sized = style.height() || style.min_height();
     if (!children) return margin;
     if (edge == Edge::Bottom && sized) return margin;
     if (children->nodes.empty()) return sized ? std::optional<float>(margin) : std::nullopt;
-    // 12. Through to its own first or last child.
+    // Through to its own first or last child.
     auto inner = collapsing_margin(children->nodes, edge, own_size, root_font_size);
     if (!inner) return std::nullopt;
     if (std::isnan(*inner)) return margin;

@@ -488,7 +488,7 @@ Inherit Inherit::root(bool page_import) {
 
 Resolved Cascade::resolve(NodeIndex element, std::optional<PseudoElement> pseudo, const Inherit& parent,
                           const RegisteredProperties& registered) const {
-    // 1. The ordered declarations; the element's own ones are prepared here.
+    // The ordered declarations; the element's own ones are prepared here.
     Matched own;
     MatchedRefs ordered = matched_refs(*this, element, pseudo, own);
     LocalNames names(prepared ? &prepared->names : nullptr);
@@ -497,11 +497,11 @@ Resolved Cascade::resolve(NodeIndex element, std::optional<PseudoElement> pseudo
         if (!ref.prepared) ref.prepared = &own_forms.emplace_back(prepare(*ref.declaration, names));
     }
 
-    // 2. The declared map.
+    // The declared map.
     Declared declared;
     declared.walk(ordered);
 
-    // 3. The custom values.
+    // The custom values.
     Resolved out;
     std::vector<std::pair<std::size_t, std::uint32_t>> customs;  // (first position, property)
     for (std::uint32_t id : declared.properties()) {
@@ -512,14 +512,14 @@ Resolved Cascade::resolve(NodeIndex element, std::optional<PseudoElement> pseudo
     for (auto [position, id] : customs) out.own_custom.emplace_back(names.name(id), declared.slot(id).value->value);
     SharedValues custom = custom_values_of(parent, registered, out.own_custom);
 
-    // 4. The token links of the custom properties; the theme stays borrowed to the end.
+    // The token links of the custom properties; the theme stays borrowed to the end.
     BorrowCell<Theme>::Ref theme_ref = theme.borrow();
     const Theme& tokens = *theme_ref;
     TokenTest token_test = [&](std::string_view name) { return is_token(tokens, *custom, name); };
     SharedValues token_links = custom_property_links(parent.token_links ? parent.token_links : SharedValues::make(),
                                                      out.own_custom, *custom, registered, token_test);
 
-    // 5. The dark flag: light-dark() takes its dark branch only where the page offers a dark scheme.
+    // The dark flag: light-dark() takes its dark branch only where the page offers a dark scheme.
     std::optional<std::string_view> scheme;
     if (const auto* declared_scheme = declared.find(names.find("color-scheme"))) {
         if (!declared_scheme->pending_shorthand) scheme = declared_scheme->value;
@@ -528,7 +528,7 @@ Resolved Cascade::resolve(NodeIndex element, std::optional<PseudoElement> pseudo
     }
     bool dark = prefers_dark && scheme && scheme->find("dark") != std::string_view::npos;
 
-    // 6. The resolved text of each declared property.
+    // The resolved text of each declared property.
     bool link = !tokens.tokens.empty();
     LinkCandidates candidates;
     std::vector<PendingExpansion> expansions;
@@ -569,13 +569,13 @@ Resolved Cascade::resolve(NodeIndex element, std::optional<PseudoElement> pseudo
         out.props.insert_or_assign(std::string(p), defaulted(p, std::move(t), parent));
     }
 
-    // 7. Colour, current colour, font weight, font size and family.
+    // Colour, current colour, font weight, font size and family.
     FontValues font = font_values(out.props, parent, page_import);
 
-    // 8. The property links.
+    // The property links.
     if (link) out.links = property_links(candidates, out.props, *custom, tokens);
 
-    // 9. The assembly.
+    // The assembly.
     out.inherit.color = std::move(font.color);
     out.inherit.weight = font.weight;
     out.inherit.keyword_size = font.keyword_size;

@@ -186,21 +186,21 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
                                            bool preserve) {
     const DNode& node = dom_[element];
     const std::string_view tag = node.tag;
-    // 1, 2. Elements that are never drawn, and display none.
+    // Elements that are never drawn, and display none.
     if (one_of(tag, DROPPED_TAGS)) return {};
     const std::shared_ptr<const Resolved> own = resolve(element, std::nullopt, parent);
     const std::string shown = display(element, *own);
     if (shown == "none") return {};
-    // 3. White space kept as written below `pre` and the preserving white-space values; an `xmp`, whose
+    // White space kept as written below `pre` and the preserving white-space values; an `xmp`, whose
     // text is raw, keeps it too, so that the stored form reads back as it was written.
     preserve = preserve || tag == "pre" || tag == "xmp" || white_space_preserves(own->props);
-    // 4. css-display-3 §2.5: `contents` leaves its children in its place, with what it hands down.
+    // Css-display-3 §2.5: `contents` leaves its children in its place, with what it hands down.
     if (shown == "contents") {
         std::vector<ParsedNode> nodes = children(element, *own, shown, preserve);
         for (ParsedNode& child : nodes) inherit_onto(child.style, *own);
         return nodes;
     }
-    // 5. Tables of whole pages become grids.
+    // Tables of whole pages become grids.
     if (page_import() && tag == "table" && (shown == "table" || shown == "inline-table")) {
         if (auto grid = table(element, *own)) {
             std::vector<ParsedNode> out;
@@ -208,13 +208,13 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
             return out;
         }
     }
-    // 6. css-display-3 §2.7: flex and grid items, cells and captions are blockified.
+    // Css-display-3 §2.7: flex and grid items, cells and captions are blockified.
     ParsedNode out;
     out.tag = std::string(tag);
     out.style = emit_linked(tag, *own, page_import());
     if (blockify && page_import() && (shown == "inline" || shown == "inline-block")) out.style.set("display", "block");
     drop_clamp_box(out.style);
-    // 7. Layer name and attributes.
+    // Layer name and attributes.
     for (const auto& [name, value] : node.attrs) {
         if (name == "data-name") {
             out.name = value.str();
@@ -228,7 +228,7 @@ std::vector<ParsedNode> Converter::element(NodeIndex element, const Inherit& par
         // The writer's bare marker, not a page's own attribute of that name with a value.
         std::erase_if(out.attributes, [](const auto& a) { return a.first == html::FRAME_ATTRIBUTE && a.second.empty(); });
     }
-    // 8. Content by tag.
+    // Content by tag.
     if (tag == "textarea" || tag == "select" || tag == "input") {
         if (auto content = form_control(element, *own, out.style)) {
             out.content = std::move(*content);
@@ -264,7 +264,7 @@ void Converter::ordinary_content(NodeIndex element, const Resolved& own, std::st
                                  bool preserve, ParsedNode& out) {
     const DNode& node = dom_[element];
     const bool container = is_container(shown);
-    // 1. All inline: every child joins one run, and no pseudo-element is a node of its own. A frame that
+    // All inline: every child joins one run, and no pseudo-element is a node of its own. A frame that
     // was written holding text layers keeps them.
     const std::optional<std::string_view> frame = El(dom_, element).attr(html::FRAME_ATTRIBUTE);
     bool all_inline = !node.children.empty() && !(frame && frame->empty());
@@ -277,7 +277,7 @@ void Converter::ordinary_content(NodeIndex element, const Resolved& own, std::st
                      !pseudo(element, PseudoElement::After, own).is_node();
     }
     if (all_inline) {
-        // 2. One run for the whole content.
+        // One run for the whole content.
         TextRun run;
         pseudo_inline(element, PseudoElement::Before, own, preserve, run);
         for (NodeIndex child : node.children) inline_into(child, own.inherit, preserve, run);
@@ -293,7 +293,7 @@ void Converter::ordinary_content(NodeIndex element, const Resolved& own, std::st
             return;
         }
     }
-    // 3. Block children and runs of inline content.
+    // Block children and runs of inline content.
     out.content.payload = ParsedContent::Children{children(element, own, shown, preserve)};
 }
 
@@ -309,14 +309,14 @@ std::vector<ParsedNode> Converter::children(NodeIndex element, const Resolved& o
     };
     const bool container = is_container(shown);
 
-    // 1. `::before`.
+    // `::before`.
     Pseudo before = pseudo(element, PseudoElement::Before, own);
     if (auto* n = std::get_if<Pseudo::Node>(&before.outcome)) {
         list.push_back(std::move(n->node));
     } else {
         pseudo_inline(element, PseudoElement::Before, own, preserve, run);
     }
-    // 2. The children: every text of a flex or grid container is an item of its own (css-flexbox-1 §4).
+    // The children: every text of a flex or grid container is an item of its own (css-flexbox-1 §4).
     for (NodeIndex child : dom_[element].children) {
         if (container) {
             if (dom_[child].is_text()) {
@@ -339,7 +339,7 @@ std::vector<ParsedNode> Converter::children(NodeIndex element, const Resolved& o
             append(this->element(child, own.inherit, false, preserve));
         }
     }
-    // 3. `::after`.
+    // `::after`.
     Pseudo after = pseudo(element, PseudoElement::After, own);
     if (auto* n = std::get_if<Pseudo::Node>(&after.outcome)) {
         flush();
@@ -347,7 +347,7 @@ std::vector<ParsedNode> Converter::children(NodeIndex element, const Resolved& o
     } else {
         pseudo_inline(element, PseudoElement::After, own, preserve, run);
     }
-    // 4. The run still open ends the list.
+    // The run still open ends the list.
     flush();
     return list;
 }
@@ -403,14 +403,14 @@ bool Converter::inline_level(NodeIndex at, const Inherit& parent) {
 
 bool Converter::atomic_inline(NodeIndex at, const Inherit& parent) {
     const DNode& node = dom_[at];
-    // 1. Text and elements that are never atomic inlines are not.
+    // Text and elements that are never atomic inlines are not.
     if (node.is_text() || one_of(node.tag, NOT_ATOMIC_TAGS)) return false;
     const std::shared_ptr<const Resolved> own = resolve(at, std::nullopt, parent);
-    // 2. Outside whole pages only elements marked or authored inline qualify.
+    // Outside whole pages only elements marked or authored inline qualify.
     if (!page_import() && !has_attr(node, "data-inline") && !authored_inline(at, *own)) return false;
-    // 3. Out-of-flow elements are not.
+    // Out-of-flow elements are not.
     if (out_of_flow(*own)) return false;
-    // 4. By display.
+    // By display.
     const std::string shown = display(at, *own);
     const bool replaced = is_replaced(node.tag);
     if (shown == "inline") return replaced;
@@ -444,12 +444,12 @@ bool Converter::text_only_inline_block(NodeIndex at, const Resolved& values) {
 
 void Converter::inline_into(NodeIndex at, const Inherit& parent, bool preserve, TextRun& run) {
     const DNode& node = dom_[at];
-    // 1. Text.
+    // Text.
     if (node.is_text()) {
         run.push_text(node.text, preserve);
         return;
     }
-    // 2. An inline object keeps its place in the text as U+FFFC.
+    // An inline object keeps its place in the text as U+FFFC.
     if (atomic_inline(at, parent)) {
         std::vector<ParsedNode> objects = element(at, parent, false, preserve);
         const std::shared_ptr<const Resolved> own = resolve(at, std::nullopt, parent);
@@ -459,12 +459,12 @@ void Converter::inline_into(NodeIndex at, const Inherit& parent, bool preserve, 
         }
         return;
     }
-    // 3. A line break.
+    // A line break.
     if (node.tag == "br") {
         run.push_break();
         return;
     }
-    // 4. An inline element: a span over everything it adds, its generated text included.
+    // An inline element: a span over everything it adds, its generated text included.
     const std::shared_ptr<const Resolved> own = resolve(at, std::nullopt, parent);
     const std::string shown = display(at, *own);
     if (shown == "none") return;

@@ -138,15 +138,15 @@ void rescale_for_monospace(PropertyValues& props, bool into_monospace) {
 
 FontValues font_values(PropertyValues& props, const Inherit& parent, bool page_import) {
     FontValues out;
-    // 1. Colour, 2. current colour.
+    // Colour, current colour.
     out.color = current_color(props, parent);
     replace_current_color(props, out.color);
-    // 3. Font weight.
+    // Font weight.
     out.weight = font_weight(props, parent.weight);
-    // 4. Font-size keywords, 5. monospace.
+    // Font-size keywords, monospace.
     out.keyword_size = keyword_size(props, parent.keyword_size);
     out.monospace = monospace(props, parent.monospace);
-    // 6. AD-HOC: browsers give the generic monospace family a default size of 13px instead of 16px;
+    // AD-HOC: browsers give the generic monospace family a default size of 13px instead of 16px;
     // a keyword-derived size follows it in and out of that family.
     if (out.keyword_size && page_import && out.monospace != parent.monospace)
         rescale_for_monospace(props, out.monospace);

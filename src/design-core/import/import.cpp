@@ -123,43 +123,43 @@ std::vector<ParsedNode> Imported::for_canvas_as(bool single_fixed_width) && {
 
 Imported import(std::string_view html, const ImportOptions& options) {
     Imported out;
-    // 1. Parse.
+    // Parse.
     HtmlParser parsed = HtmlParser::parse(html);
     Dom& dom = parsed.dom;
-    // 2. Tailwind.
+    // Tailwind.
     tailwind_css(dom, parsed.script_srcs, parsed.scripts, parsed.tailwind_styles, parsed.sources);
-    // 3. Repair.
+    // Repair.
     const Repaired doc = ensure_document(dom);
     out.is_document = doc.is_document;
     out.title = parsed.title;
-    // 4. Style sheets.
+    // Style sheets.
     NoLoader none;
     Loader& loader = options.loader ? *options.loader : static_cast<Loader&>(none);
     Stylesheets ua = ua_sheets(options.media, options.page_import);
     Stylesheets sheets = page_sheets(parsed.sources, options.media, loader);
     out.font_faces = sheets.font_faces;
-    // 5. Cascade and converter.
+    // Cascade and converter.
     Cascade cascade = Cascade::over(dom, std::move(ua), std::move(sheets), options.page_import, options.media.dark);
     Converter converter(cascade, options.keep_authored_inline);
-    // 6. The page's design tokens, read while the cascade's theme is still empty.
+    // The page's design tokens, read while the cascade's theme is still empty.
     const std::shared_ptr<const Resolved> root = converter.resolve(doc.html, std::nullopt, Inherit::root(options.page_import));
     out.theme = declared_theme(root->own_custom, cascade.sheets.rules);
     *cascade.theme.borrow_mut() = resolved_theme(out.theme, *root->inherit.custom);
-    // 7. The body's children.
+    // The body's children.
     const std::shared_ptr<const Resolved> body = converter.resolve(doc.body, std::nullopt, root->inherit);
     out.nodes = converter.children(doc.body, *body, display_of("body", body->props, options.page_import),
                                    white_space_preserves(body->props));
-    // 8. The root style.
+    // The root style.
     const InheritedList inherited = inherited_list(body->props, root->props, options.page_import,
                                                    dark_page(root->props, body->props, options.media.dark));
     Style root_style;
     for (const auto& [property, value] : inherited) root_style.set(property, value);
-    // 9. The page frame.
+    // The page frame.
     if (options.page_import) {
         out.page = page_node(PageInput{root->props, body->props, body->links, attributes_of(dom[doc.body]), out.nodes,
                                        inherited, out.title, options.media, options.fit_content});
     }
-    // 10. The top-level nodes carry the page's inherited text properties.
+    // The top-level nodes carry the page's inherited text properties.
     const Declarations root_declarations = root_style.declarations();
     for (ParsedNode& node : out.nodes) {
         for (const auto& [property, value] : root_declarations) {

@@ -61,17 +61,17 @@ constexpr Longhand PADDINGS[] = {Longhand::PaddingTop, Longhand::PaddingRight, L
 
 bool fold_body(Style& frame, const Style& body, const std::vector<ParsedNode>& nodes, float root_font_size,
                const MediaEnv& media) {
-    // 1. Nothing but foldable properties, and some content.
+    // Nothing but foldable properties, and some content.
     Style rest = body;
     for (std::string_view p : LAYOUT_PROPERTIES) rest.remove(p);
     for (std::string_view p : OTHER_FOLDABLE) rest.remove(p);
     if (!rest.is_empty() || nodes.empty()) return false;
-    // 2. The frame has no padding of its own.
+    // The frame has no padding of its own.
     for (Longhand l : PADDINGS) {
         const Dim* d = dim_of(frame, l);
         if (d && !(d->is(Dim::Kind::Px) && d->number() == 0)) return false;
     }
-    // 3. The frame's font size.
+    // The frame's font size.
     float font_size = root_font_size;
     if (const Dim* size = frame.font_size()) {
         switch (size->kind()) {
@@ -82,7 +82,7 @@ bool fold_body(Style& frame, const Style& body, const std::vector<ParsedNode>& n
             default: break;
         }
     }
-    // 4. Margins and paddings in pixels.
+    // Margins and paddings in pixels.
     std::array<float, 4> margin{}, padding{};
     for (std::size_t i = 0; i < 4; ++i) {
         auto m = side_pixels(dim_of(body, MARGINS[i]), font_size, root_font_size);
@@ -91,7 +91,7 @@ bool fold_body(Style& frame, const Style& body, const std::vector<ParsedNode>& n
         margin[i] = *m;
         padding[i] = *p;
     }
-    // 5. By display.
+    // By display.
     const Display display = body.display() ? *body.display() : Display(Display::Block);
     std::optional<float> minimum;
     if (display == Display::Block) {
@@ -120,7 +120,7 @@ bool fold_body(Style& frame, const Style& body, const std::vector<ParsedNode>& n
     } else {
         return false;
     }
-    // 6. Margins and paddings become the frame's padding.
+    // Margins and paddings become the frame's padding.
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string property = "padding-" + std::string(SIDES[i]);
         auto token = body.token(property);
@@ -130,7 +130,7 @@ bool fold_body(Style& frame, const Style& body, const std::vector<ParsedNode>& n
             frame.set(property, fmt_num(margin[i] + padding[i]) + "px");
         }
     }
-    // 7, 8. Display and layout.
+    // Display and layout.
     if (display != Display::Block) frame.set("display", display.to_css());
     for (std::string_view p : LAYOUT_PROPERTIES) {
         auto value = body.get(p);
@@ -141,7 +141,7 @@ bool fold_body(Style& frame, const Style& body, const std::vector<ParsedNode>& n
             frame.set(p, *value);
         }
     }
-    // 9. The minimum height.
+    // The minimum height.
     if (minimum && !std::isnan(*minimum)) {
         float h = *minimum;
         if (const Dim* own = frame.min_height(); own && own->is(Dim::Kind::Px)) h = std::max(h, own->number());
@@ -153,11 +153,11 @@ bool fold_body(Style& frame, const Style& body, const std::vector<ParsedNode>& n
 ParsedNode page_node(PageInput in) {
     PropertyValues& H = in.root;
     PropertyValues& B = in.body;
-    // 1. A frame that fits its content drops the body's margins.
+    // A frame that fits its content drops the body's margins.
     if (in.fit_content) {
         for (std::string_view side : SIDES) B.erase(std::string("margin-") + std::string(side));
     }
-    // 2. The canvas background comes from the body when the root has none (css-backgrounds-3 §2.11.2).
+    // The canvas background comes from the body when the root has none (css-backgrounds-3 §2.11.2).
     if (!has_background(H) && has_background(B)) {
         for (std::string_view p : {"background-color", "background-image", "background-position", "background-size",
                                    "background-repeat", "background-clip"}) {
@@ -167,10 +167,10 @@ ParsedNode page_node(PageInput in) {
             B.erase(it);
         }
     }
-    // 3. A root without a background gets the page's: dark or white.
+    // A root without a background gets the page's: dark or white.
     const bool dark = dark_page(H, B, in.media.dark);
     if (!has_background(H)) H.insert_or_assign("background-color", dark ? "#121212" : "#FFFFFF");
-    // 4-6. The frame takes the root's style and the body's inherited values, at the page's width.
+    // The frame takes the root's style and the body's inherited values, at the page's width.
     Style frame = emit("div", H, true);
     // The frame's children are the body's, and they inherit from the body: where the body sets an
     // inherited property its value wins over the root's (a Tailwind base layer sets the root's
@@ -181,7 +181,7 @@ ParsedNode page_node(PageInput in) {
     }
     frame.set("width", fmt_num(in.media.width) + "px");
     if (!in.fit_content) frame.set("min-height", fmt_num(in.media.height) + "px");
-    // 7. The body's links to tokens are kept, so that a padding written with a token keeps it.
+    // The body's links to tokens are kept, so that a padding written with a token keeps it.
     Resolved body_values;
     body_values.props = std::move(B);
     body_values.links = std::move(in.body_links);
@@ -200,7 +200,7 @@ ParsedNode page_node(PageInput in) {
 
     ParsedNode out = ParsedNode::frame("div");
     out.name = in.title && !in.title->empty() ? *in.title : std::string("Page");
-    // 8-10. The body folds into the frame when it can; otherwise it stays as a frame of its own inside.
+    // The body folds into the frame when it can; otherwise it stays as a frame of its own inside.
     if (body.is_empty()) {
         out.content.payload = ParsedContent::Children{std::move(in.nodes)};
     } else if (fold_body(frame, body, in.nodes, root_font_size, in.media)) {

@@ -125,22 +125,22 @@ std::string content_text(std::string_view value, const DNode& element) {
 }
 
 Pseudo Converter::pseudo(NodeIndex element, PseudoElement which, const Resolved& own) {
-    // 1. (An element that no rule gives such a pseudo-element has empty values: it is not resolved.)
+    // (An element that no rule gives such a pseudo-element has empty values: it is not resolved.)
     if (!may_have(element, which)) return Pseudo{};
     const std::shared_ptr<const Resolved> values = resolve(element, which, own.inherit);
     auto content = values->props.find("content");
     if (values->props.empty() || content == values->props.end()) return Pseudo{};
-    // 2. A content of "none", "normal" or a CSS-wide keyword makes no box.
+    // A content of "none", "normal" or a CSS-wide keyword makes no box.
     const std::string_view written = trim_ws(content->second);
     for (std::string_view none : {"none", "unset", "normal", "initial", "inherit"}) {
         if (written == none) return Pseudo{};
     }
-    // 3-5. The generated text, shown unless its display is none, with its own style.
+    // The generated text, shown unless its display is none, with its own style.
     std::string text = content_text(written, dom_[element]);
     const std::string shown = display_of("span", values->props, page_import());
     if (shown == "none") return Pseudo{};
     Style style = emit_linked("span", *values, page_import());
-    // 6. An inline in flow joins the text run; anything else becomes a node of its own.
+    // An inline in flow joins the text run; anything else becomes a node of its own.
     std::string position;
     if (auto p = values->props.find("position"); p != values->props.end()) position = ascii_lower(trim_ws(p->second));
     if (shown == "inline" && !text.empty() && position != "fixed" && position != "absolute")

@@ -96,11 +96,11 @@ std::optional<std::string> positive_length(const Dim* d) {
 
 std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& values) {
     const DNode& table_node = dom_[element];
-    // 1. The table becomes a frame with its own resolved style.
+    // The table becomes a frame with its own resolved style.
     ParsedNode out = ParsedNode::frame("table");
     out.style = emit_linked("table", values, page_import());
 
-    // 2. Rows and captions.
+    // Rows and captions.
     std::vector<ParsedNode> captions;
     std::vector<RowEntry> rows;
     for (NodeIndex child : table_node.children) {
@@ -120,7 +120,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
     }
     std::stable_sort(rows.begin(), rows.end(), [](const RowEntry& a, const RowEntry& b) { return a.rank < b.rank; });
 
-    // 3. Spacing.
+    // Spacing.
     const bool collapse = keyword(values, "border-collapse") == "collapse";
     std::string spacing = "2px";
     if (collapse) {
@@ -133,7 +133,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
     const auto as_length = [](std::string text) { return text == "0" ? std::string("0px") : text; };
     spacing = as_length(std::move(spacing));
 
-    // 4. The cells, row by row.
+    // The cells, row by row.
     std::vector<ParsedNode> cells;
     Occupancy occupancy;
     std::uint64_t columns = 0;
@@ -147,7 +147,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
             const DNode& cell_node = dom_[cell];
             if (cell_node.tag != "td" && cell_node.tag != "th") continue;
             const El el(dom_, cell);
-            // 1-3. Placement; a row span ends at the table's last row.
+            // Placement; a row span ends at the table's last row.
             const std::uint64_t column = occupancy.first_free(cursor);
             const std::uint64_t colspan = span_of(el.attr("colspan"), MAX_COLSPAN);
             const std::uint64_t rowspan =
@@ -155,7 +155,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
             cursor = column + colspan;
             if (rowspan > 1) occupancy.cover(column, cursor, r + rowspan - 1);
             columns = std::max(columns, cursor);
-            // 4. The cell in its grid area: a column flex aligned by its vertical-align, with what rows lend.
+            // The cell in its grid area: a column flex aligned by its vertical-align, with what rows lend.
             const std::shared_ptr<const Resolved> own = resolve(cell, std::nullopt, row->inherit);
             std::vector<ParsedNode> converted = this->element(cell, row->inherit, true, false);
             if (!converted.empty()) {
@@ -188,7 +188,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
         }
     }
 
-    // 5. The grid.
+    // The grid.
     out.style.set("display", "grid");
     out.style.set("grid-template-columns", "repeat(" + std::to_string(std::max<std::uint64_t>(columns, 1)) + ", auto)");
     out.style.set("gap", spacing);
@@ -202,7 +202,7 @@ std::optional<ParsedNode> Converter::table(NodeIndex element, const Resolved& va
     }
     if (values.props.find("width") == values.props.end()) out.style.set("width", "fit-content");
 
-    // 6. The captions across every column, then the cells, then the table's own attributes.
+    // The captions across every column, then the cells, then the table's own attributes.
     auto& children = std::get<ParsedContent::Children>(out.content.payload).nodes;
     children.reserve(captions.size() + cells.size());
     for (ParsedNode& caption : captions) {

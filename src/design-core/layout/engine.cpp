@@ -59,7 +59,7 @@ void LayoutEngine::invalidate() {
 }
 
 void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes& replaced) {
-    // 1. Revision check: an unchanged document costs one revision read.
+    // Revision check: an unchanged document costs one revision read.
     const std::uint64_t revision = doc.layout_revision();
     if (revision == seen_revision_) return;
     last_update_ = {};
@@ -79,29 +79,29 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     std::vector<NodeId> recomputed_first = std::move(last_update_.recomputed);
     last_update_ = {};
 
-    // 2. Live roots.
+    // Live roots.
     const std::vector<NodeId>& live = doc.roots();
     const std::unordered_set<NodeId> live_set(live.begin(), live.end());
 
-    // 3. Dirty roots, in page order: new, or changed since their last layout.
+    // Dirty roots, in page order: new, or changed since their last layout.
     std::vector<NodeId> dirty;
     for (NodeId root : live) {
         const auto it = root_revisions_.find(root);
         if (it == root_revisions_.end() || it->second != doc.root_layout_revision(root)) dirty.push_back(root);
     }
-    // 4. Removed roots: laid out before, not live now.
+    // Removed roots: laid out before, not live now.
     std::vector<NodeId> removed;
     for (const auto& [root, rev] : root_revisions_)
         if (!live_set.contains(root)) removed.push_back(root);
-    // 5. Touched roots.
+    // Touched roots.
     std::unordered_set<NodeId> touched(dirty.begin(), dirty.end());
     touched.insert(removed.begin(), removed.end());
     const std::unordered_set<NodeId> dirty_set(dirty.begin(), dirty.end());
 
-    // 6. Root key.
+    // Root key.
     const ParentKey root_key = ParentKey::root(default_font_);
 
-    // 7. The walk, the inline objects, the platform child lists. (8. Other roots keep all their state.)
+    // The walk, the inline objects, the platform child lists. (8. Other roots keep all their state.)
     MirrorResult mirrored = mirror_roots(
         MirrorState{tree_, entries_, natural_sizes_, node_of_, inline_owners_, stand_ins_, env_}, doc, shaper, replaced, dirty,
         root_key);
@@ -109,24 +109,24 @@ void LayoutEngine::update(const Document& doc, TextShaper& shaper, ReplacedSizes
     last_update_.recomputed = std::move(recomputed_first);
     last_update_.recomputed.insert(last_update_.recomputed.end(), mirrored.recomputed.begin(), mirrored.recomputed.end());
 
-    // 9. Stale entries.
+    // Stale entries.
     remove_stale(touched, mirrored.visited);
 
-    // 10. Float reset: the first pass starts from the uncorrected styles. AD-HOC: the corrections of roots
+    // Float reset: the first pass starts from the uncorrected styles. AD-HOC: the corrections of roots
     // that are not laid out again stay, as everything else of those roots does.
     if (!float_fix_.empty()) apply_float_fix(clean_corrections(float_fix_, dirty_set));
 
-    // 11. Layout passes, until the float fix settles.
+    // Layout passes, until the float fix settles.
     lay_out_and_place(doc, shaper, dirty, dirty_set, false);
 
-    // 12. Paint order.
+    // Paint order.
     for (NodeId root : dirty) build_paint_order(doc, root, true);
 
-    // 13. Root revisions, read after the walk.
+    // Root revisions, read after the walk.
     for (NodeId root : removed) root_revisions_.erase(root);
     for (NodeId root : dirty) root_revisions_[root] = doc.root_layout_revision(root);
 
-    // 14. Finish.
+    // Finish.
     seen_revision_ = revision;
     ++generation_;
 }

@@ -64,7 +64,7 @@ void LayoutEngine::place_floats(NodeId container, const std::vector<NodeId>& chi
     });
     if (!any) return;
     const LayoutBox& box = boxes_.at(container);
-    // 1. The content edges and the flow line.
+    // The content edges and the flow line.
     const float cw = std::max(0.0f, std::max(0.0f, box.rect.w - box.border[3] - box.border[1]) - box.padding[3] -
                                         box.padding[1]);
     const float left_edge = box.border[3] + box.padding[3];
@@ -77,7 +77,7 @@ void LayoutEngine::place_floats(NodeId container, const std::vector<NodeId>& chi
     std::vector<std::size_t> active;
     float left_bottom = kLowest;
     float right_bottom = kLowest;
-    // 2. The children in placement order.
+    // The children in placement order.
     for (NodeId child : children) {
         const Entry* e = entry(child);
         if (!e || !tree_.contains(e->platform_node)) continue;
@@ -138,7 +138,7 @@ void LayoutEngine::place_floats(NodeId container, const std::vector<NodeId>& chi
         active.push_back(placed.size() - 1);
         std::erase_if(active, [&](std::size_t i) { return !(bottom_of(placed[i]) > floor); });
     }
-    // 3. In canvas coordinates.
+    // In canvas coordinates.
     for (PlacedFloat& f : placed) {
         f.margin_box.x += box.rect.x;
         f.margin_box.y += box.rect.y;
@@ -186,7 +186,7 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
         const Entry* e = entry(container);
         const Node* node = doc.get(container);
         if (!box || !e || !node) continue;
-        // 1. Percentage widths of floats against the container's content width.
+        // Percentage widths of floats against the container's content width.
         const float cw = box->rect.w - box->border[3] - box->border[1] - box->padding[3] - box->padding[1];
         for (const PlacedFloat& f : floats) {
             const Entry* fe = entry(f.node);
@@ -194,10 +194,10 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
             const box_layout::Dimension& width = fe->computed->layout.size.width;
             if (width.kind == box_layout::Dimension::Kind::Percent) fix.float_widths[f.node] = width.value * cw;
         }
-        // 2. The floats' bottom.
+        // The floats' bottom.
         float bottom = kLowest;
         for (const PlacedFloat& f : floats) bottom = std::max(bottom, bottom_of(f));
-        // 3. Enclosing (css2 §10.6.7): formatting-context roots and canvas roots grow to their floats.
+        // Enclosing (css2 §10.6.7): formatting-context roots and canvas roots grow to their floats.
         const Computed& c = *e->computed;
         // AD-HOC: a container that holds a correction keeps one, at the height its floats need now; judged
         // by its height alone (which the correction made) it would lose it in the next pass, regain it in
@@ -208,7 +208,7 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
             const bool held = float_fix_.min_heights.contains(container);
             if (needed > box->rect.h + 0.5f || held) fix.min_heights[container] = needed;
         }
-        // 4. Clearance and flow, from the first float on. AD-HOC: a child clears and flows around the
+        // Clearance and flow, from the first float on. AD-HOC: a child clears and flows around the
         // floats that come before it in the document only (css2 §9.5.2), not those placed after it.
         const std::span<const NodeId> children = doc.children(container);
         std::vector<PlacedFloat> earlier;
@@ -244,17 +244,17 @@ FloatFix LayoutEngine::float_pass(const Document& doc, const std::unordered_set<
 void LayoutEngine::flow_around(const Document& doc, NodeId node, const std::vector<PlacedFloat>& floats, FloatFix& fix,
                                std::size_t depth) const {
     if (depth > MAX_NESTING) return;
-    // 1, 2. The floats beside the border box.
+    // The floats beside the border box.
     const LayoutBox* box = get(node);
     const Entry* e = entry(node);
     if (!box || !e) return;
-    // 2. A box with its own formatting context keeps out of the floats (css2 §9.5), judged from where it
+    // A box with its own formatting context keeps out of the floats (css2 §9.5), judged from where it
     // would stand without the drop it may have been given.
     if (e->computed->formatting_root) {
         keep_beside_floats(doc, node, floats, fix);
         return;
     }
-    // 3. The floats beside the border box.
+    // The floats beside the border box.
     std::vector<const PlacedFloat*> beside;
     for (const PlacedFloat& f : floats)
         if (f.margin_box.y < box->rect.y + box->rect.h && box->rect.y < bottom_of(f)) beside.push_back(&f);
@@ -288,7 +288,7 @@ void LayoutEngine::keep_beside_floats(const Document& doc, NodeId node, const st
     const Node* n = doc.get(node);
     const LayoutBox* parent = n && n->parent ? get(*n->parent) : nullptr;
     if (!parent) return;
-    // 1. The room the parent's content box gives, and what the box needs of it.
+    // The room the parent's content box gives, and what the box needs of it.
     const float content_left = parent->rect.x + parent->border[3] + parent->padding[3];
     const float content_right = parent->rect.x + parent->rect.w - parent->border[1] - parent->padding[1];
     const box_layout::BoxStyle& style = entry(node)->computed->layout;
@@ -300,7 +300,7 @@ void LayoutEngine::keep_beside_floats(const Document& doc, NodeId node, const st
                                     (style.box_sizing == box_layout::BoxSizing::ContentBox ? frame : 0.0f));
     // NOTE: its own margins, not the used ones: a box of fixed width uses a right margin that fills the row.
     const float needed = least + length_or_zero(style.margin.left, basis) + length_or_zero(style.margin.right, basis);
-    // 2. From where it would stand without a drop, down to the first place it fits: beside the floats
+    // From where it would stand without a drop, down to the first place it fits: beside the floats
     // that meet its height (a room that ends below it), or beside every float that reaches below its top
     // (a room without end, which Chromium keeps even where the left floats reach past the content box).
     // Floats of the two sides that cross leave no room.
@@ -343,7 +343,7 @@ void LayoutEngine::keep_beside_floats(const Document& doc, NodeId node, const st
         y = *next;
     }
     if (y > top + 0.5f) fix.clearances[node] = y - top;
-    // 3. The margins that keep it beside the floats there.
+    // The margins that keep it beside the floats there.
     float left = 0;
     float right = 0;
     for (const PlacedFloat* f : beside) {
@@ -356,7 +356,7 @@ void LayoutEngine::keep_beside_floats(const Document& doc, NodeId node, const st
 }
 
 void LayoutEngine::apply_float_fix(FloatFix fix) {
-    // 1. Style corrections, from the computed style of every node either fix names.
+    // Style corrections, from the computed style of every node either fix names.
     std::vector<NodeId> nodes;
     for (const FloatFix* f : {&float_fix_, &fix}) {
         for (const auto& [id, v] : f->min_heights) nodes.push_back(id);
@@ -394,7 +394,7 @@ void LayoutEngine::apply_float_fix(FloatFix fix) {
             tree_.mark_dirty(e->platform_node);
         }
     }
-    // 2. Exclusions of text leaves.
+    // Exclusions of text leaves.
     std::vector<NodeId> texts;
     for (const FloatFix* f : {&float_fix_, &fix})
         for (const auto& [id, v] : f->exclusions) texts.push_back(id);
@@ -414,7 +414,7 @@ void LayoutEngine::apply_float_fix(FloatFix fix) {
         text.line_layouts.clear();
         tree_.mark_dirty(e->platform_node);
     }
-    // 3. Keep it.
+    // Keep it.
     float_fix_ = std::move(fix);
 }
 

@@ -155,7 +155,7 @@ std::string marker_text(std::string_view type, std::int64_t value) {
 }
 
 void LayoutEngine::place_marker(const Document& doc, NodeId id, TextShaper& shaper) {
-    // 1-3. A list item with a type and an outside position.
+    // A list item with a type and an outside position.
     const Node* node = doc.get(id);
     if (!node || !is_list_item(*node)) return;
     const std::optional<std::string> type = inherited_declaration(doc, id, "list-style-type");
@@ -164,7 +164,7 @@ void LayoutEngine::place_marker(const Document& doc, NodeId id, TextShaper& shap
     const auto found = boxes_.find(id);
     const Computed* c = computed(id);
     if (found == boxes_.end() || !c) return;
-    // 4. The counter, from one walk of the list per placement pass.
+    // The counter, from one walk of the list per placement pass.
     std::int64_t value = 1;
     if (node->parent && doc.get(*node->parent)) {
         auto memo = marker_values_.find(*node->parent);
@@ -175,9 +175,9 @@ void LayoutEngine::place_marker(const Document& doc, NodeId id, TextShaper& shap
         }
         if (const auto v = memo->second.find(id); v != memo->second.end()) value = v->second;
     }
-    // 5. The text.
+    // The text.
     const std::string text = marker_text(*type, value);
-    // 6. The ascent in device pixels.
+    // The ascent in device pixels.
     const TextStyle& style = c->text;
     const FontMetrics metrics = shaper.metrics(style);
     const float s = env_.pixel_scale;
@@ -190,7 +190,7 @@ void LayoutEngine::place_marker(const Document& doc, NodeId id, TextShaper& shap
     LayoutBox& box = found->second;
     const std::optional<float> baseline = first_baseline(doc, id);
     const float content_top = box.rect.y + box.border[0] + box.padding[0];
-    // 8. Bullets, drawn in device pixels.
+    // Bullets, drawn in device pixels.
     static const std::pair<std::string_view, BulletShape> BULLETS[] = {
         {"\xE2\x80\xA2 ", BulletShape::Disc}, {"\xE2\x97\xA6 ", BulletShape::Circle}, {"\xE2\x96\xAA ", BulletShape::Square}};
     for (const auto& [bullet, shape] : BULLETS) {
@@ -204,7 +204,7 @@ void LayoutEngine::place_marker(const Document& doc, NodeId id, TextShaper& shap
         box.marker = ListMarker{ListMarker::Bullet{rect, style.color, shape}};
         return;
     }
-    // 9. Text, ending at the border box.
+    // Text, ending at the border box.
     TextLayout layout = layout_text(text, style, false, shaper, std::numeric_limits<float>::infinity(), s);
     float width = layout.shaped.empty() || !layout.shaped.front() ? layout.width : layout.shaped.front()->advance();
     std::size_t characters = 0;

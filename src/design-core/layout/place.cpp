@@ -154,7 +154,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
                             std::optional<RoundClip> round_clip, TextShaper& shaper, float ox, float oy,
                             std::size_t depth, bool whole) {
     if (depth > MAX_NESTING) return;
-    // 1. Look-ups.
+    // Look-ups.
     const auto found = entries_.find(id);
     if (found == entries_.end()) return;
     const box_layout::NodeId platform = found->second.platform_node;
@@ -164,7 +164,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     const Computed& c = *computed;
     const Node* node = doc.get(id);
 
-    // 2. Border-box position.
+    // Border-box position.
     float x = ox;
     float y = oy;
     if (node && node->parent) {
@@ -197,29 +197,29 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     box.rect = Rect{x, y, w, h};
     const LengthContext ctx{env_.viewport_width, env_.viewport_height, c.text.font_size, env_.root_font_size};
 
-    // 3. Corner radii.
+    // Corner radii.
     corner_radii(c.paint.radii, c.paint.vertical_radii, ctx, w, h, box);
 
-    // 4. Transform.
+    // Transform.
     if (c.paint.effects && c.paint.effects->has_transform && node)
         box.transform = box_transform(node->style.extras, ctx, box.rect);
 
-    // 5. Legacy clip.
+    // Legacy clip.
     if (c.out_of_flow && node) {
         if (std::optional<Rect> own = legacy_clip(node->style, ctx, box.rect))
             clip = clip ? rect_intersect(*own, *clip) : *own;
     }
 
-    // 6. Text.
+    // Text.
     if (Leaf* leaf = leaf_of(tree_, platform); leaf && leaf->text_leaf())
         box.text = place_text(*leaf->text_leaf(), c, box.rect, box.border, box.padding, shaper);
 
-    // 7. The record.
+    // The record.
     box.bounds = box.rect;
     box.clip = clip;
     box.round_clip = round_clip;
 
-    // 8. What the descendants inherit.
+    // What the descendants inherit.
     if (c.paint.clips) {
         const Rect p = box.padding_box();
         clip = clip ? rect_intersect(p, *clip) : p;
@@ -250,7 +250,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
             at = at->parent ? doc.get(*at->parent) : nullptr;
     }
 
-    // 9. The children, in platform order.
+    // The children, in platform order.
     std::vector<NodeId> children;
     {
         const std::span<const box_layout::NodeId> kids = tree_.children(platform);
@@ -263,7 +263,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
         return;
     }
 
-    // 10. Text-align share.
+    // Text-align share.
     float share = 0;
     const Display d = c.display;
     if (d != Display::Flex && d != Display::InlineFlex && d != Display::Grid && d != Display::InlineGrid) {
@@ -282,7 +282,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
     const float content_w =
         std::max(0.0f, std::max(0.0f, w - border[3] - border[1]) - padding[3] - padding[1]);
 
-    // 11. Centring offset.
+    // Centring offset.
     float centre = 0;
     if (c.centre_content) {
         const float ch = std::max(0.0f, std::max(0.0f, h - border[0] - border[2]) - padding[0] - padding[2]);
@@ -297,10 +297,10 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
         centre = std::max(0.0f, (ch - bottom) * 0.5f);
     }
 
-    // 12. Floats.
+    // Floats.
     place_floats(id, children);
 
-    // 13. Recursion. Inline objects come after the other children, so that each finds its owner's text
+    // Recursion. Inline objects come after the other children, so that each finds its owner's text
     // placed in this pass even where CSS `order` lists it before its owner (a box left from an earlier
     // update would otherwise place it, and a fresh layout would not).
     std::stable_partition(children.begin(), children.end(),
@@ -328,7 +328,7 @@ void LayoutEngine::place_at(const Document& doc, NodeId id, std::optional<Rect> 
         place_at(doc, child, clip, round_clip, shaper, x + dx, y + dy, depth + 1, whole);
     }
 
-    // 14. Marker.
+    // Marker.
     place_marker(doc, id, shaper);
 }
 

@@ -81,15 +81,15 @@ std::vector<float> distribute_width(float target, std::span<const float> mins, s
 void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layout::LayoutInput& input) {
     box_layout::Tree& tree = view.tree();
     const box_layout::BoxStyle& style = tree.style(table);
-    // 1. Column count.
+    // Column count.
     const std::size_t n = column_count(style.grid_template_columns);
     if (n == 0) return;
-    // 2. Table insets, and 3. the gap, against the parent width.
+    // Table insets, and the gap, against the parent width.
     const std::optional<float> parent = input.parent_size.width;
     const box_layout::Rect<float> padding = box_layout::resolve_or_zero(style.padding, parent, view);
     const float pb = padding.left + padding.right + style.border.left + style.border.right;
     const float gap = box_layout::resolve_or_zero(style.gap.width, parent, view);
-    // 4. Cells: each measured at its min-content and max-content width.
+    // Cells: each measured at its min-content and max-content width.
     std::vector<float> mins(n, 0.0f);
     std::vector<float> maxes(n, 0.0f);
     std::vector<ColumnSpan> spans;
@@ -118,7 +118,7 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
             spans.push_back(ColumnSpan{index, std::min(n, index + span), min, max});
         }
     }
-    // 5. Spanning cells, fewest columns first and then from the left, raise the minimums and maximums of
+    // Spanning cells, fewest columns first and then from the left, raise the minimums and maximums of
     // the columns they span to what sharing out the cell's own minimum and maximum would give them.
     // AD-HOC: css-tables-3 §3.9.2 shares a cell's minimum above the columns' minimums in proportion to
     // their maximums; Chromium shares it as it shares a table's width among its columns (up to their
@@ -136,7 +136,7 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
         const std::vector<float> max_shares = distribute_width(s.max - inner, span_mins, span_maxes);
         for (std::size_t i = 0; i < max_shares.size(); ++i) raise(span_maxes[i], max_shares[i]);
     }
-    // 6, 7. Totals.
+    // Totals.
     float sum_min = 0;
     float sum_max = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -145,7 +145,7 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
         sum_max += maxes[i];
     }
     const float insets = static_cast<float>(n - 1) * gap + pb;
-    // 8. The target width of the columns.
+    // The target width of the columns.
     std::optional<float> width = input.known_dimensions.width;
     if (!width) {
         if (style.size.width.kind == box_layout::Dimension::Kind::Length) width = style.size.width.value;
@@ -172,14 +172,14 @@ void size_table_columns(CalcView& view, box_layout::NodeId table, const box_layo
         }
     }
     target = std::isnan(target) ? sum_min : std::max(target, sum_min);
-    // 9. Column widths.
+    // Column widths.
     const std::vector<float> widths = distribute_width(target, mins, maxes);
     std::vector<box_layout::TemplateComponent> tracks;
     tracks.reserve(n);
     for (float w : widths)
         tracks.push_back(box_layout::TemplateComponent::track(
             box_layout::TrackSizing::fixed(box_layout::LengthPercentage::length(w))));
-    // 10. Write-back, only when the tracks changed. A table is never narrower than its columns' minimums
+    // Write-back, only when the tracks changed. A table is never narrower than its columns' minimums
     // (css2 §17.5.2.2): its laid-out width (known once it is laid out in its parent) also becomes its
     // minimum width, with the minimum its own style gives.
     box_layout::Dimension min_width = style.min_size.width;

@@ -23,12 +23,12 @@ float align_share(Align v, float free) {
 
 TextBox place_text(TextLeaf& leaf, const Computed& computed, Rect rect, const std::array<float, 4>& border,
                    const std::array<float, 4>& padding, TextShaper& shaper) {
-    // 1. Content box.
+    // Content box.
     const float cw = std::max(0.0f, std::max(0.0f, rect.w - border[3] - border[1]) - padding[3] - padding[1]);
     const float ch = std::max(0.0f, std::max(0.0f, rect.h - border[0] - border[2]) - padding[0] - padding[2]);
-    // 2. The layout for the content width.
+    // The layout for the content width.
     Shared<TextLayout> layout = leaf.layout(WidthKey(cw), shaper);
-    // 3. Ellipsis of single-line overflow.
+    // Ellipsis of single-line overflow.
     const TextStyle& style = leaf.style ? *leaf.style : computed.text;
     const bool single_line = style.white_space == WhiteSpace::NoWrap || style.white_space == WhiteSpace::Pre;
     if (single_line && style.text_extras().ellipsis) {
@@ -43,11 +43,11 @@ TextBox place_text(TextLeaf& leaf, const Computed& computed, Rect rect, const st
             layout = Shared<TextLayout>::make(std::move(copy));
         }
     }
-    // 4. Free space.
+    // Free space.
     const float lw = std::isnan(layout->width) ? cw : layout->width;
     const float fx = std::max(0.0f, cw - lw);
     const float fy = std::max(0.0f, ch - layout->height);
-    // 5. Offsets and width by display.
+    // Offsets and width by display.
     float dx = 0;
     float dy = 0;
     float width = cw;
@@ -75,7 +75,7 @@ TextBox place_text(TextLeaf& leaf, const Computed& computed, Rect rect, const st
         dy = computed.align_content == Align::Normal && computed.centre_content ? fy * 0.5f
                                                                                  : align_share(computed.align_content, fy);
     }
-    // 6. The text box.
+    // The text box.
     TextBox box;
     box.text = leaf.text ? leaf.text : Shared<std::string>::make();
     box.style = leaf.style ? leaf.style : Shared<TextStyle>::make(computed.text);
@@ -91,7 +91,7 @@ std::optional<Point> inline_object_position(const TextBox& owner, std::size_t k,
                                             float margin_top) {
     if (!owner.layout) return std::nullopt;
     const TextLayout& layout = *owner.layout;
-    // 2. The placeholder of the k-th object.
+    // The placeholder of the k-th object.
     const TextSegment* placeholder = nullptr;
     std::size_t seen = 0;
     for (const TextSegment& s : layout.segments) {
@@ -103,7 +103,7 @@ std::optional<Point> inline_object_position(const TextBox& owner, std::size_t k,
     }
     if (!placeholder) return std::nullopt;
     const std::size_t c = placeholder->start;
-    // 3. Its line.
+    // Its line.
     const std::vector<TextLine>& lines = layout.lines;
     if (lines.empty()) return std::nullopt;
     std::size_t line = lines.size() - 1;
@@ -123,7 +123,7 @@ std::optional<Point> inline_object_position(const TextBox& owner, std::size_t k,
         }
     }
     const TextLine& l = lines[line];
-    // 4, 5. The position.
+    // The position.
     const float x = owner.line_x_of(line, c).x + margin_left;
     const float y = owner.y + l.top + l.baseline + placeholder->shift - placeholder->top + margin_top;
     return Point{x, y};

@@ -312,18 +312,18 @@ TextLayout TextLeaf::lay_out(WidthKey key, TextShaper& shaper) const {
 }
 
 Shared<TextLayout> TextLeaf::layout(WidthKey key, TextShaper& shaper) {
-    // 1. The measured objects become their segments' spacing, extents and shifts.
+    // The measured objects become their segments' spacing, extents and shifts.
     apply_object_metrics(key);
-    // 2. A layout for this key is kept.
+    // A layout for this key is kept.
     for (const auto& [k, kept] : line_layouts) {
         if (same_key(k, key)) {
             last_layout = kept;
             return kept;
         }
     }
-    // 3. Lay out.
+    // Lay out.
     TextLayout layout = lay_out(key, shaper);
-    // 4. css-overflow-4 §5.2 line-clamp: the first k lines, the last of them ending in an ellipsis.
+    // Css-overflow-4 §5.2 line-clamp: the first k lines, the last of them ending in an ellipsis.
     const TextStyle& own = style ? *style : TextStyle{};
     const std::optional<std::uint32_t>& clamp = own.text_extras().line_clamp;
     if (clamp && *clamp > 0 && *clamp < layout.lines.size()) {
@@ -337,7 +337,7 @@ Shared<TextLayout> TextLeaf::layout(WidthKey key, TextShaper& shaper) {
         for (const TextLine& line : layout.lines) height = max_of(height, line.top + line.height);
         layout.height = height;
     }
-    // 5. Keep it.
+    // Keep it.
     Shared<TextLayout> shared = Shared<TextLayout>::make(std::move(layout));
     if (line_layouts.size() >= LAYOUT_ENTRIES) line_layouts.erase(line_layouts.begin());
     line_layouts.emplace_back(key, shared);
@@ -356,23 +356,23 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
     const TextStyle& own = computed.text;
     const TextExtras& extras = own.text_extras();
 
-    // 1. The rich path: spans, inline objects, word spacing or an indent (a NaN counts as set).
+    // The rich path: spans, inline objects, word spacing or an indent (a NaN counts as set).
     const bool rich = !spans.empty() || source.find(kObject) != std::string_view::npos ||
                       extras.word_spacing != 0 || extras.text_indent != 0;
     if (!rich) {
-        // 2. The simple path.
+        // The simple path.
         leaf.text = Shared<std::string>::make(prepare_text(source, own.white_space, own.text_transform));
         return leaf;
     }
 
-    // 3. Text preparation with the spans' own transforms and the offset map.
+    // Text preparation with the spans' own transforms and the offset map.
     PreparedText prepared = prepare_text_with_map(transform_spans(source, spans), own.white_space, own.text_transform);
     auto map = [&](std::size_t offset) {
         offset = std::min(offset, source.size());
         return offset < prepared.map.size() ? prepared.map[offset] : prepared.text.size();
     };
 
-    // 4. Span styles, computed as elements under the last earlier span that contains them.
+    // Span styles, computed as elements under the last earlier span that contains them.
     const Containers containers = containers_of(spans);
     std::vector<Computed> runs;
     std::vector<Shared<TextStyle>> run_styles;
@@ -475,7 +475,7 @@ TextLeaf build_text_leaf(std::string_view source, std::span<const Span> spans, c
         records.push_back(record);
     }
 
-    // 5.-6. Segments.
+    // Segments.
     leaf.segments.make_mut() = cut_segments(prepared.text, records, run_styles, leaf.style);
     leaf.text = Shared<std::string>::make(std::move(prepared.text));
     return leaf;

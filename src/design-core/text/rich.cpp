@@ -320,7 +320,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
                               std::span<const TextRange> atomic_ranges, bool wrap,
                               std::span<const Exclusion> exclusions, TextShaper& shaper, float max_width,
                               float scale) {
-    // 1. Metrics, wrapping, the limit and the indent.
+    // Metrics, wrapping, the limit and the indent.
     TextLayout layout;
     layout.metrics = shaper.metrics(style);
     layout.scale = scale;
@@ -332,7 +332,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
     const float indent = style.text_extras().text_indent;
     layout.segments.assign(segments.begin(), segments.end());
 
-    // 2. Paragraphs at the line feeds.
+    // Paragraphs at the line feeds.
     std::size_t offset = 0;
     std::vector<float> indents;  // per line, inside open ranges
     Bands bands(lm.line_height);
@@ -346,16 +346,16 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
             layout.shaped.push_back(Shared<ShapedParagraph>::make());
             layout.lines.push_back({o, o, p});
         } else {
-            // 3.-6. Pieces, shaping per run, spacing, direction.
+            // Pieces, shaping per run, spacing, direction.
             const std::vector<Piece> pieces = pieces_of(segments, o, paragraph.size());
             ShapedParagraph shaped = shape_rich(paragraph, pieces, segments, style, shaper);
             apply_shifts(shaped, shift_records(paragraph, o, pieces, segments, style));
             shaped.rtl = glyphs_rtl(shaped.glyphs);
-            // 7. The spacing is already in the caret stops.
+            // The spacing is already in the caret stops.
             ParagraphMeasure measure{std::vector<std::uint32_t>(paragraph.size() + 1, 0), paragraph,
                                      Shared<ShapedParagraph>::make(std::move(shaped)), 0};
             layout.shaped.push_back(measure.shaped);
-            // 8.-9. Lines, each limited by the exclusions of its band and the first by the indent.
+            // Lines, each limited by the exclusions of its band and the first by the indent.
             std::vector<TextRange> lines{{0, paragraph.size()}};
             std::vector<OpenRange> open;
             if (wrapping) {
@@ -401,7 +401,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
         offset = feed + 1;
     }
 
-    // 10. Line boxes that grow with every segment on the line (css-inline-3 §4.1).
+    // Line boxes that grow with every segment on the line (css-inline-3 §4.1).
     float y = 0;
     const bool normal = style.line_height.kind == TextLineHeight::Kind::Normal;
     for (std::size_t n = 0; n < layout.lines.size(); ++n) {
@@ -446,7 +446,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
         y += line.height;
     }
 
-    // 11. The indent and the exclusions move the lines' starts; the bands keep the nominal line height.
+    // The indent and the exclusions move the lines' starts; the bands keep the nominal line height.
     indents.resize(layout.lines.size(), 0);
     for (std::size_t n = 0; n < layout.lines.size(); ++n) layout.lines[n].x = indents[n];
     if (!layout.lines.empty()) layout.lines.front().x += indent;
@@ -456,7 +456,7 @@ TextLayout layout_rich_around(std::string_view text, const TextStyle& style, std
         }
     }
 
-    // 12. Sizes.
+    // Sizes.
     for (const TextLine& line : layout.lines) layout.width = max_of(layout.width, line.x + line.width);
     layout.height = y;
     layout.line_height = lm.line_height;

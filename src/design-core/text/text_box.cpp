@@ -95,10 +95,10 @@ float TextBox::painted_baseline(std::size_t index, float device_scale) const {
 }
 
 std::size_t TextBox::index_at(float px, float py) const {
-    // 1. Without lines the answer is 0.
+    // Without lines the answer is 0.
     if (!layout || layout->lines.empty()) return 0;
     const std::vector<TextLine>& lines = layout->lines;
-    // 2. The first line reaching below the point, else the last.
+    // The first line reaching below the point, else the last.
     std::size_t index = lines.size() - 1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].top + lines[i].height > py - y) {
@@ -109,7 +109,7 @@ std::size_t TextBox::index_at(float px, float py) const {
     const TextLine& line = lines[index];
     const std::size_t p = layout->paragraphs[line.paragraph].start;
     const std::span<const CaretStop> stops = layout->shaped[line.paragraph]->positions;
-    // 3.-4. The nearest of the paragraph's stops on the line, then the line's start and end; the earlier
+    // The nearest of the paragraph's stops on the line, then the line's start and end; the earlier
     // wins a tie.
     CaretMeter meter(*this);
     std::size_t best = line.start;

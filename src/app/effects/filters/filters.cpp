@@ -257,13 +257,13 @@ void apply_filter(Canvas& canvas, const design_core::Filter& filter, const Rgba&
 }
 
 void blur(Canvas& canvas, float sigma) {
-    // 1. Below half a pixel the blur is invisible (a NaN deviation is no blur either).
+    // Below half a pixel the blur is invisible (a NaN deviation is no blur either).
     if (!(sigma >= 0.5f) || canvas.pixels.empty()) return;
-    // 2. filter-effects-1 §15.11: d = ⌊s × 3 × √(2π) ÷ 4 + 0.5⌋.
+    // Filter-effects-1 §15.11: d = ⌊s × 3 × √(2π) ÷ 4 + 0.5⌋.
     double d = std::floor(double(sigma) * 3 * 2.5066283 / 4 + 0.5);
     auto size = std::uint32_t(std::clamp(d, 1.0, 1'000'000.0));
     if (size <= 1) return;  // boxes of one pixel change nothing
-    // 3. Three boxes per axis. Box passes along different axes commute, so the three along rows run before
+    // Three boxes per axis. Box passes along different axes commute, so the three along rows run before
     // the three along columns.
     std::array<BoxStep, 3> steps = box_steps(size);
     blur_rows(canvas, steps);

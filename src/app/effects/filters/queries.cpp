@@ -6,11 +6,11 @@ namespace olvik::effects {
 
 bool translucent_image(const design_core::Document& document, const design_core::LayoutEngine& layout,
                        design_core::NodeId id, float opacity) {
-    // 1-2. The opacity with the node's own: a nearly opaque node is not translucent.
+    // The opacity with the node's own: a nearly opaque node is not translucent.
     const design_core::Computed* computed = layout.computed(id);
     if (computed != nullptr) opacity *= computed->paint.opacity;
     if (opacity >= 0.999f) return false;
-    // 3. Pictures.
+    // Pictures.
     const design_core::Node* node = document.get(id);
     if (node == nullptr) return false;
     if (node->kind() == design_core::NodeKind::Image) return true;
@@ -24,7 +24,7 @@ bool translucent_image(const design_core::Document& document, const design_core:
     } else if (const design_core::BgImages* layers = node->style.background_image()) {
         if (std::any_of(layers->layers.begin(), layers->layers.end(), is_url)) return true;
     }
-    // 4. Colour emoji.
+    // Colour emoji.
     const design_core::LayoutBox* box = layout.get(id);
     if (box == nullptr || !box->text || !box->text->layout) return false;
     for (const auto& shaped : box->text->layout->shaped) {
@@ -33,7 +33,7 @@ bool translucent_image(const design_core::Document& document, const design_core:
             if (glyph.emoji) return true;
         }
     }
-    // 5. Anything else is opaque.
+    // Anything else is opaque.
     return false;
 }
 

@@ -222,13 +222,13 @@ design_core::Result<EffectOutput, std::string> simple_path(const EffectJob& job,
                                                            std::uint32_t oh) {
     std::optional<Affine> t = own_transform(job.box);
     std::optional<Affine> back = t ? inverse(*t) : std::nullopt;
-    // 1. A singular transform leaves nothing visible.
+    // A singular transform leaves nothing visible.
     if (t && !back) return single_transparent_pixel(out_rect);
-    // 2. The output picture, within the allocation limit.
+    // The output picture, within the allocation limit.
     auto output = allocate_rgba(ow, oh);
     if (!output.ok()) return design_core::err(std::move(output).error());
     EffectOutput out{std::move(output).value(), out_rect};
-    // 3. Each output pixel samples the render back through the transform, with opacity and clip path.
+    // Each output pixel samples the render back through the transform, with opacity and clip path.
     SimpleSampler sample;
     sample.render = RgbaView{job.node.pixels, job.node.width, job.node.height};
     sample.opacity = job.opacity;
@@ -362,7 +362,7 @@ void composite_backdrop(const EffectJob& job, Canvas& canvas, Rect out_rect, con
 design_core::Result<EffectOutput, std::string> full_path(const EffectJob& job, Rect out_rect, std::uint32_t ow,
                                                          std::uint32_t oh) {
     Canvas canvas = Canvas::from_image(job.node.pixels, job.node.width, job.node.height);
-    // 1-3. Text shadows, filters, the clip path.
+    // Text shadows, filters, the clip path.
     if (!job.text_shadows.empty()) text_shadows(job, canvas);
     if (job.effects) {
         for (const design_core::Filter& f : job.effects->filters) apply_filter(canvas, f, job.color, job.scale);
@@ -383,11 +383,11 @@ design_core::Result<EffectOutput, std::string> full_path(const EffectJob& job, R
                  [&](std::uint32_t i, std::uint32_t j, Rgba v) { placed.at(i, j) = v; });
         canvas = std::move(placed);
     }
-    // 4. The backdrop.
+    // The backdrop.
     if (job.backdrop && job.effects) composite_backdrop(job, canvas, t ? out_rect : job.region, back);
-    // 5. Opacity.
+    // Opacity.
     if (job.opacity < 1) apply_filter(canvas, design_core::Filter::Opacity{job.opacity}, job.color, job.scale);
-    // 6. Output.
+    // Output.
     auto output = allocate_rgba(canvas.width, canvas.height);
     if (!output.ok()) return design_core::err(std::move(output).error());
     EffectOutput out{std::move(output).value(), t ? out_rect : job.region};
@@ -442,27 +442,27 @@ Rgba blend_over(BlendMode mode, const Rgba& source, const Rgba& backdrop) {
 }
 
 design_core::Result<EffectOutput, std::string> run_effect_stage(EffectJob job) {
-    // 1. The output rectangle: the region, or its bounds after the node's transform.
+    // The output rectangle: the region, or its bounds after the node's transform.
     std::optional<Affine> t = own_transform(job.box);
     Rect out_rect = t ? on_pixel_grid(t->map_rect(job.region), job.scale) : job.region;
-    // 2. A non-finite rectangle or scale is refused.
+    // A non-finite rectangle or scale is refused.
     if (!std::isfinite(out_rect.w) || !std::isfinite(out_rect.h) || !std::isfinite(out_rect.x) ||
         !std::isfinite(out_rect.y) || !std::isfinite(job.scale) || !(job.scale > 0)) {
         return design_core::err(std::string("effect output has invalid dimensions"));
     }
-    // 3. The output's size in pixels, at most the largest side the stage allocates.
+    // The output's size in pixels, at most the largest side the stage allocates.
     double ow = std::max(std::ceil(double(out_rect.w) * job.scale), 1.0);
     double oh = std::max(std::ceil(double(out_rect.h) * job.scale), 1.0);
     if (ow > kLargestSide || oh > kLargestSide) {
         return design_core::err(std::string("effect output exceeds the renderer's image allocation limit"));
     }
-    // 4. The route.
+    // The route.
     const design_core::Effects* e = job.effects.get();
     bool simple = !job.backdrop && job.text_shadows.empty() &&
                   (e == nullptr || (e->filters.empty() && e->backdrop_filters.empty() && e->blend_mode == BlendMode::Normal));
     auto out = simple ? simple_path(job, out_rect, std::uint32_t(ow), std::uint32_t(oh))
                       : full_path(job, out_rect, std::uint32_t(ow), std::uint32_t(oh));
-    // 5. The ancestors' rounded clip.
+    // The ancestors' rounded clip.
     if (out.ok() && job.round_clip) apply_round_clip(out.value(), *job.round_clip);
     return out;
 }
@@ -483,7 +483,7 @@ std::optional<Rect> region(const design_core::Document& document, const design_c
                            design_core::NodeId id) {
     const design_core::LayoutBox* box = layout.get(id);
     if (box == nullptr) return std::nullopt;
-    // 1. The border box.
+    // The border box.
     float x0 = box->rect.x, y0 = box->rect.y, x1 = box->rect.x + box->rect.w, y1 = box->rect.y + box->rect.h;
     auto grow = [&](Rect r) {
         x0 = std::min(x0, r.x);
@@ -491,32 +491,32 @@ std::optional<Rect> region(const design_core::Document& document, const design_c
         x1 = std::max(x1, r.x + r.w);
         y1 = std::max(y1, r.y + r.h);
     };
-    // 2. Children, unless the node clips them.
+    // Children, unless the node clips them.
     const design_core::Computed* computed = layout.computed(id);
     if (!(computed != nullptr && computed->paint.clips)) {
         for (design_core::NodeId child : document.children(id)) {
             if (const design_core::LayoutBox* c = layout.get(child)) grow(c->bounds);
         }
     }
-    // 3. Text.
+    // Text.
     if (box->text && box->text->layout) {
         const design_core::TextBox& text = *box->text;
         grow(Rect{text.x, text.y, std::max(text.width, text.layout->width), text.layout->height});
     }
-    // 4. The reach of filters, outline and blurred text shadows.
+    // The reach of filters, outline and blurred text shadows.
     float reach = 0;
     if (computed != nullptr && computed->paint.effects) reach = computed->paint.effects->outset();
     std::vector<design_core::Shadow> shadows = blurred_text_shadows(layout, id);
     for (const design_core::Shadow& s : shadows) {
         reach = std::max(reach, s.blur * 1.5f + std::max(std::abs(s.x), std::abs(s.y)));
     }
-    // 5. The box grown on every side by that reach.
+    // The box grown on every side by that reach.
     return Rect{x0 - reach, y0 - reach, x1 - x0 + 2 * reach, y1 - y0 + 2 * reach};
 }
 
 float render_scale(Rect region, const design_core::LayoutBox& box, const design_core::Effects* effects,
                    std::span<const design_core::Shadow> text_shadows, bool exact, float requested) {
-    // 1-2. The side limit; std::fmin ignores a NaN operand.
+    // The side limit; std::fmin ignores a NaN operand.
     float w = std::max(region.w, 1.0f), h = std::max(region.h, 1.0f);
     float s = std::fmin(requested, std::fmin(4096 / w, 4096 / h));
     // AD-HOC: an enlarging transform can push the output past 16384 pixels a side, which the stage refuses;
@@ -530,9 +530,9 @@ float render_scale(Rect region, const design_core::LayoutBox& box, const design_
         th = std::max(mapped.h, 1.0f);
         s = std::fmin(s, std::fmin(float(kLargestSide) / tw, float(kLargestSide) / th));
     }
-    // 3. An exact render keeps the scale asked for.
+    // An exact render keeps the scale asked for.
     if (exact) return s;
-    // 4. Working memory at scale 1.
+    // Working memory at scale 1.
     double area = double(w) * h;
     double bytes = 4.0 * tw * th + 20 * area;
     if (!text_shadows.empty()) bytes += 32 * area;
@@ -548,7 +548,7 @@ float render_scale(Rect region, const design_core::LayoutBox& box, const design_
             bytes += std::max(region.w + v, 1.0) * std::max(region.h + v, 1.0) * (backdrop_drop ? 36 : 20);
         }
     }
-    // 5-6. The scale at which the working memory stays within 64 MiB, never zero.
+    // The scale at which the working memory stays within 64 MiB, never zero.
     auto memory = float(std::sqrt(67'108'864.0 / std::max(bytes, 1.0)));
     s = std::fmin(s, memory);
     if (std::isnan(s)) return FLT_MIN;

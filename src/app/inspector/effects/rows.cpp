@@ -99,7 +99,7 @@ std::unique_ptr<EffectRow> Effects::new_effect_row(std::size_t index, const Kind
     row->kind = kind;
     const std::shared_ptr<bool> live = row->live;
     const QString at = QString::number(index);
-    // 1. The inputs: four for a shadow, one otherwise.
+    // The inputs: four for a shadow, one otherwise.
     const std::size_t count = is_shadow(kind) ? 4 : 1;
     for (std::size_t k = 0; k < count; ++k) {
         Field::Behaviour behaviour;
@@ -114,7 +114,7 @@ std::unique_ptr<EffectRow> Effects::new_effect_row(std::size_t index, const Kind
         row->inputs.emplace_back(
             new Field(QString(), "effect-input-" + at + "-" + QString::number(k), std::move(behaviour), &inspector_));
     }
-    // 2. A shadow's picker, 3. its handler.
+    // A shadow's picker, its handler.
     if (is_shadow(kind)) {
         row->picker = new controls::ColorPicker("color-picker-effect-" + at);
         EffectRow* made = row.get();
@@ -131,7 +131,7 @@ std::unique_ptr<EffectRow> Effects::new_effect_row(std::size_t index, const Kind
 void Effects::sync_effects() {
     const Model model = reference_model(*inspector_.editor());
     const std::vector<Kind> kinds = model.kinds();
-    // 1. Other kinds build every row anew.
+    // Other kinds build every row anew.
     bool same = kinds.size() == rows_.size();
     for (std::size_t i = 0; same && i < kinds.size(); ++i) same = kinds[i] == rows_[i]->kind;
     if (!same) {
@@ -141,7 +141,7 @@ void Effects::sync_effects() {
             into_->addWidget(rows_.back()->widget);
         }
     }
-    // 2. Colours always, texts where they differ and no one is typing.
+    // Colours always, texts where they differ and no one is typing.
     for (std::size_t i = 0; i < std::min(kinds.size(), rows_.size()); ++i) {
         EffectRow& row = *rows_[i];
         if (i < model.shadows.size()) {
@@ -213,12 +213,12 @@ void Effects::read_effect_rows(Model& model) const {
 
 EachPairs Effects::effect_writes(const Change& change, bool all_nodes) const {
     const Editor& editor = *inspector_.editor();
-    // 1. The reference model, 2. the rows read into a copy of it, 3. the change.
+    // The reference model, the rows read into a copy of it, the change.
     const Model reference = reference_model(editor);
     Model edited = reference;
     read_effect_rows(edited);
     if (change) change(edited);
-    // 4. Each selected node: the edited model where its effects are the first node's, else its own changed.
+    // Each selected node: the edited model where its effects are the first node's, else its own changed.
     EachPairs out;
     for (design_core::NodeId id : editor.selection) {
         const Model own = effects_of(editor.document, id);
@@ -237,7 +237,7 @@ EachPairs Effects::effect_writes(const Change& change, bool all_nodes) const {
 
 void Effects::write_effects(const Change& change, bool all_nodes) {
     if (inspector_.syncing()) return;
-    // 5. One editor step, with the inspector's merge key.
+    // One editor step, with the inspector's merge key.
     inspector_.apply_each(effect_writes(change, all_nodes));
 }
 

@@ -149,7 +149,7 @@ QWidget* render_fill_layer(Fills& fills, std::size_t index, FillRow& row, const 
     });
 
     if (row.kind == Kind::Image) {
-        // 2. The image's name, then its size.
+        // The image's name, then its size.
         QString name = QStringLiteral("none");
         if (const auto* url = std::get_if<BgImage::Url>(&layer.layer)) name = QString::fromStdString(image_name(url->url));
         QHBoxLayout* top = line_of(column);

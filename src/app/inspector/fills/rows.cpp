@@ -114,7 +114,7 @@ std::unique_ptr<FillRow> Fills::new_fill_row(std::size_t index, const BgImage& l
         return made;
     };
     const QString at = QString::number(index);
-    // 1. The angle input, 2. per stop a picker and a position input.
+    // The angle input, per stop a picker and a position input.
     row->angle = field("fill-angle-" + at, QString());
     row->angle->set_unit(QStringLiteral("\u00B0"));
     for (std::size_t j = 0; j < stop_count(layer); ++j) {
@@ -125,7 +125,7 @@ std::unique_ptr<FillRow> Fills::new_fill_row(std::size_t index, const BgImage& l
         made.position->set_unit(QStringLiteral("%"));
         row->stop_rows.push_back(made);
     }
-    // 3. The pickers' handler.
+    // The pickers' handler.
     for (const StopRow& stop : row->stop_rows) {
         row->subscriptions.push_back(QObject::connect(stop.picker, &controls::ColorPicker::changed, this,
                                                       [this](std::optional<kit::Hsla> color) { picked(color); }));
@@ -137,7 +137,7 @@ std::unique_ptr<FillRow> Fills::new_fill_row(std::size_t index, const BgImage& l
 
 void Fills::sync_fills() {
     const Layers layers = fill_layers(*inspector_.editor());
-    // 1. A new shape builds every row anew.
+    // A new shape builds every row anew.
     bool same = layers.size() == rows_.size();
     for (std::size_t i = 0; same && i < layers.size(); ++i)
         same = kind_of(layers[i]) == rows_[i]->kind && stop_count(layers[i]) == rows_[i]->stop_rows.size();
@@ -148,7 +148,7 @@ void Fills::sync_fills() {
             into_->addWidget(rows_.back()->widget);
         }
     }
-    // 2. Texts where they differ and no one is typing; colours always.
+    // Texts where they differ and no one is typing; colours always.
     for (std::size_t i = 0; i < std::min(layers.size(), rows_.size()); ++i) {
         const FillRow& row = *rows_[i];
         if (row.angle) row.angle->show_value(QString::fromStdString(angle_text(layers[i])));

@@ -304,7 +304,7 @@ void Shaders::build_widgets(const ::shaders::Shader& shader, const ShaderSpec& s
         column->addWidget(shader_row(qtext(label("image")), control, QStringLiteral("image")));
     };
 
-    // 4. One row per control, in catalog order.
+    // One row per control, in catalog order.
     bool colors_shown = false;
     bool image_shown = false;
     for (const ::shaders::Control& control : shader.controls) {
@@ -378,10 +378,10 @@ void Shaders::build_widgets(const ::shaders::Shader& shader, const ShaderSpec& s
                 break;
         }
     }
-    // 5, 6. The colour list and the image after the controls, when no control placed them.
+    // The colour list and the image after the controls, when no control placed them.
     if (!colors_shown && shader.default_preset().params.contains("colors")) colors_block();
     if (!image_shown && has_image_uniform(shader)) image_row();
-    // 7. The extra rows, shown while "More Options" is on.
+    // The extra rows, shown while "More Options" is on.
     for (std::string_view extra : EXTRA_PARAMS) {
         const bool control = std::any_of(shader.controls.begin(), shader.controls.end(),
                                          [&](const ::shaders::Control& c) { return c.name == extra; });
@@ -443,14 +443,14 @@ void Shaders::refresh_render() {
 }
 
 void Shaders::sync_shader() {
-    // 1. No fill on the first node: no rows.
+    // No fill on the first node: no rows.
     const std::optional<ShaderSpec> first = shown_spec();
     if (!first) {
         rows_.reset();
         focus_.clear();
         return;
     }
-    // 2, 3. The rows of this shader and colour count.
+    // The rows of this shader and colour count.
     const std::vector<std::string> colors = colors_of(*first);
     if (!rows_ || rows_->shader_id != first->id || rows_->color_count != colors.size()) {
         const ::shaders::Shader* shader = ::shaders::catalog().shader(first->id);
@@ -458,14 +458,14 @@ void Shaders::sync_shader() {
         if (shader != nullptr) build_widgets(*shader, *first);
     }
     ShaderRows& rows = *rows_;
-    // 4. The selection and its fills.
+    // The selection and its fills.
     const Editor& editor = *inspector_.editor();
     const std::vector<NodeId> ids = editor.selection;
     std::vector<ShaderSpec> specs;
     for (NodeId id : ids)
         if (const design_core::Node* node = editor.document.get(id))
             if (std::optional<ShaderSpec> spec = ShaderSpec::from_attrs(node->attributes)) specs.push_back(std::move(*spec));
-    // 5. The number fields.
+    // The number fields.
     for (const auto& [name, field] : rows.inputs) {
         if (!field) continue;
         QLineEdit* input = field->input();
@@ -492,7 +492,7 @@ void Shaders::sync_shader() {
         rows.shown[name] = Shown{text, ids, mixed};
         if (was_mixed != mixed) field->set_placeholder(mixed ? QStringLiteral("Mixed") : QString());
     }
-    // 6, 7. The pickers.
+    // The pickers.
     for (const auto& [name, picker] : rows.pickers)
         if (picker) picker->set_color(to_picker(first->string(name)));
     for (std::size_t i = 0; i < colors.size() && i < rows.color_pickers.size(); ++i)
@@ -512,14 +512,14 @@ bool Shaders::shader_typed(std::string_view name) const {
 
 void Shaders::commit_shader_number(std::string_view name) {
     if (!shader_typed(name)) return;
-    // 1, 2. What was typed becomes what the field shows.
+    // What was typed becomes what the field shows.
     Shown& shown = rows_->shown.find(name)->second;
     const std::string typed = rows_->input(name)->input()->text().toStdString();
     shown.text = typed;
-    // 3. Only a number writes.
+    // Only a number writes.
     const std::optional<double> number = typed_number(typed);
     if (!number) return;
-    // 4. To the nodes the field was filled for.
+    // To the nodes the field was filled for.
     const std::vector<NodeId> ids = shown.ids;
     inspector_.editor()->edit_shaders(ids, std::nullopt, shader_changes::set_number(std::string(name), *number));
 }
