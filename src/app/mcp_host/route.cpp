@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 
 #include "app/async/oneshot.h"
@@ -14,8 +13,8 @@
 #include "app/mcp_documents/open.h"
 #include "app/mcp_documents/output.h"
 #include "app/mcp_documents/revision.h"
-#include "app/mcp_documents/route.h"
 #include "app/mcp_host/handle.h"
+#include "app/mcp_host/registry.h"
 
 namespace olvik::mcp_host {
 
@@ -23,10 +22,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using documents::OpenDoc;
-
-// The tools whose answer describes the document as it was when the call passed its revision check.
-constexpr std::array<std::string_view, 5> revision_at_start{"get_asset", "export_image", "get_screenshot",
-                                                            "get_font_family_info", "get_window_screenshot"};
 
 std::optional<std::uint64_t> parse_number(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -207,13 +202,16 @@ async::Task<ToolResult> save_document(OpenDoc doc, json arguments) {
 }
 
 async::Task<ToolResult> route(std::string name, json arguments) {
+    // A name the table does not hold goes the synchronous road, whose dispatcher answers it.
+    const ToolEntry* tool = find_tool(name);
+    const Stage stage = tool != nullptr ? tool->stage : Stage::Synchronous;
     // The document-level tools that need no document.
     // NOTE: co_await results are held in named locals, never in conditions or conditional expressions,
     // whose temporaries GCC 12 destroys twice inside coroutines.
-    std::optional<ToolResult> first = co_await mcp_documents::route(name, arguments);
-    if (first) {
-        if (first->ok()) {
-            for (const ToolContent& item : first->value()) {
+    if (stage == Stage::Documents) {
+        ToolResult first = co_await std::get<DocumentsHandler>(tool->handler)(std::move(arguments));
+        if (first.ok()) {
+            for (const ToolContent& item : first.value()) {
                 const auto* value = std::get_if<ToolContent::Json>(&item.item);
                 if (value == nullptr || !value->value.is_object()) continue;
                 const auto key = value->value.find("document");
@@ -224,7 +222,7 @@ async::Task<ToolResult> route(std::string name, json arguments) {
                 break;
             }
         }
-        co_return std::move(*first);
+        co_return first;
     }
     // The document named, or the front tab.
     std::optional<OpenDoc> doc;
@@ -238,7 +236,7 @@ async::Task<ToolResult> route(std::string name, json arguments) {
         if (!doc) co_return design_core::err(std::string("no document is open"));
     }
     // Finishing a task needs no transaction.
-    if (name == "finished_working") co_return finished_working(*doc, arguments);
+    if (stage == Stage::Finishing) co_return std::get<FinishingHandler>(tool->handler)(*doc, arguments);
     // Before the revision check, so that a refused call still counts as work.
     record_call(*doc, name);
     // A stale `if_revision` changes nothing.
@@ -248,8 +246,8 @@ async::Task<ToolResult> route(std::string name, json arguments) {
     }
     // The tool runs; a failure goes back as it is.
     std::optional<ToolResult> ran;
-    if (name == "save_document") {
-        ToolResult saved = co_await save_document(*doc, arguments);
+    if (stage == Stage::Saving) {
+        ToolResult saved = co_await std::get<DocumentHandler>(tool->handler)(*doc, arguments);
         ran.emplace(std::move(saved));
     } else {
         ToolResult handled = co_await handle(*doc, name, arguments);
@@ -259,8 +257,7 @@ async::Task<ToolResult> route(std::string name, json arguments) {
     if (!result.ok()) co_return result;
     // The document block, at the revision the tool names.
     const std::uint64_t current = doc->editor->document.version();
-    const bool at_start =
-        std::find(revision_at_start.begin(), revision_at_start.end(), name) != revision_at_start.end();
+    const bool at_start = tool != nullptr && tool->revision_at_start;
     co_return with_document_block(std::move(result).value(), doc->id, at_start ? start : current, current);
 }
 

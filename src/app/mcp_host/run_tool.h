@@ -1,7 +1,7 @@
 #pragma once
-// The host's synchronous tool dispatcher: the core reading, layer, token, export, font and statistics
-// tools by name, every other name unchanged to the further tools. Runs on the UI thread inside an update
-// of the document's editor, after the call's transaction checked the revision and laid the document out.
+// The host's synchronous tool dispatcher: the synchronous tools of the tool table, by name. Runs on the
+// UI thread inside an update of the document's editor, after the call's transaction checked the revision
+// and laid the document out.
 
 #include <string_view>
 
@@ -16,7 +16,7 @@ namespace olvik::mcp_host {
 
 // Runs tool `name` on the editor. The caller holds an update of the editor (`Editor::Update`) around
 // the call and has checked the revision; `window` is the document's window (null when headless).
-// Names of no core tool go on unchanged, with every input, to the further tools.
+// "unknown tool `{name}`" for a name that is no synchronous tool of the table.
 ToolResult run_tool(Editor& editor, std::string_view name, const nlohmann::ordered_json& arguments,
                     mcp_tools::LocalImages& images, QWidget* window);
 

@@ -1,8 +1,8 @@
 #include "app/mcp_host/transaction.h"
 
 #include "app/mcp_documents/revision.h"
+#include "app/mcp_host/registry.h"
 #include "app/mcp_host/run_tool.h"
-#include "app/mcp_tools/document_edits.h"
 #include "design-core/base/check.h"
 
 namespace olvik::mcp_host {
@@ -60,7 +60,7 @@ ToolResult execute_edit_through(const Dispatch& dispatch, Editor& editor, std::s
     // changed nothing, so step 7 drops its checkpoint and step 8 adds no suffix, as if it had been
     // refused before the checkpoint.
     // A checkpoint for edits, with the history held until the transaction ends.
-    const bool transaction = name == "batch_edit" || mcp_tools::is_document_edit(name);
+    const bool transaction = name == "batch_edit" || is_document_edit(name);
     if (transaction) {
         OLVIK_CHECK(!document.history_suspended(), "nested document transaction");
         document.checkpoint();

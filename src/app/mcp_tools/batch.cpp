@@ -77,7 +77,7 @@ std::string first_line(const std::vector<design_mcp::ToolContent>& items) {
 
 }  // namespace
 
-design_core::Result<design_core::Unit, std::string> validate_batch(const Json& args) {
+design_core::Result<design_core::Unit, std::string> validate_batch(const Json& args, IsDocumentEdit is_document_edit) {
     auto found = args.is_object() ? args.find("operations") : args.end();
     if (!args.is_object() || found == args.end() || !found->is_array() || found->empty())
         return design_core::err(std::string("operations is required"));
@@ -103,9 +103,9 @@ design_core::Result<design_core::Unit, std::string> validate_batch(const Json& a
     return design_core::Unit{};
 }
 
-mcp_host::ToolResult batch_edit(Editor& editor, const Json& args, LocalImages& images,
+mcp_host::ToolResult batch_edit(Editor& editor, const Json& args, LocalImages& images, IsDocumentEdit is_document_edit,
                                 const RunOperation& run_operation) {
-    if (auto valid = validate_batch(args); !valid) return design_core::err(std::move(valid).error());
+    if (auto valid = validate_batch(args, is_document_edit); !valid) return design_core::err(std::move(valid).error());
     const Json& operations = args["operations"];
     // Every operation's arguments pass its tool's schema before the first one runs.
     for (std::size_t i = 0; i < operations.size(); ++i) {

@@ -6,7 +6,6 @@
 
 #include "app/mcp_host/format.h"
 #include "app/mcp_host/transaction.h"
-#include "app/mcp_tools/document_edits.h"
 #include "app/mcp_tools/local_images.h"
 
 namespace olvik::mcp_tools {

@@ -5,7 +5,7 @@
 
 #include "app/editor/editor_fixture.h"
 #include "app/mcp_host/run_tool.h"
-#include "app/mcp_tools/document_edits.h"
+#include "app/mcp_host/registry.h"
 #include "design-mcp/tools.h"
 #include "app/mcp_host/transaction.h"
 #include "design-core/html/writer.h"
@@ -181,12 +181,12 @@ TEST_F(Transaction, ANestedTransactionIsABrokenInvariant) {
 
 TEST(DocumentEdits, TwentySixCatalogueToolsAndNothingElse) {
     std::size_t edits = 0;
-    for (const auto& entry : design_mcp::tools::registry::TOOLS) edits += mcp_tools::is_document_edit(entry.tool.name);
+    for (const auto& entry : design_mcp::tools::registry::TOOLS) edits += is_document_edit(entry.tool.name);
     EXPECT_EQ(edits, 26u);
     for (const char* name : {"batch_edit", "get_tree", "undo", "Set_text", "set_text ", "", "save_document"}) {
-        EXPECT_FALSE(mcp_tools::is_document_edit(name)) << name;
+        EXPECT_FALSE(is_document_edit(name)) << name;
     }
-    EXPECT_TRUE(mcp_tools::is_document_edit("create_component"));
+    EXPECT_TRUE(is_document_edit("create_component"));
 }
 
 }  // namespace

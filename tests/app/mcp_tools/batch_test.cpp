@@ -2,6 +2,7 @@
 // and the first failure naming its operation.
 
 #include "tools_fixture.h"
+#include "app/mcp_host/registry.h"
 #include "app/mcp_host/transaction.h"
 #include "app/mcp_tools/batch.h"
 
@@ -37,10 +38,11 @@ TEST_F(Batch, RefusedBeforeAnythingRuns) {
          "operation 0: a batch edits one document; give `document` to batch_edit itself"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(mcp_tools::validate_batch(c.args).error(), c.error) << c.args.dump();
+        EXPECT_EQ(mcp_tools::validate_batch(c.args, mcp_host::is_document_edit).error(), c.error) << c.args.dump();
         EXPECT_EQ(fails("batch_edit", c.args), c.error);
     }
-    EXPECT_TRUE(mcp_tools::validate_batch({{"document", "d1"}, {"operations", {op("create_page", {{"document", "d1"}})}}}).ok());
+    EXPECT_TRUE(mcp_tools::validate_batch({{"document", "d1"}, {"operations", {op("create_page", {{"document", "d1"}})}}},
+                                          mcp_host::is_document_edit).ok());
 
     // Arguments that fail their tool's schema stop the batch before its first operation.
     const std::string error =

@@ -8,7 +8,7 @@
 
 #include "app/editor/editor_fixture.h"
 #include "app/mcp_tools/families.h"
-#include "app/mcp_tools/run.h"
+#include "app/mcp_host/run_tool.h"
 
 namespace olvik::testing {
 
@@ -24,7 +24,7 @@ class ToolsTest : public EditorTest {
     Answer call(std::string_view name, mcp_tools::Json args = mcp_tools::Json::object(),
                 mcp_tools::LocalImages images = {}) {
         editor->ensure_layout();
-        auto result = mcp_tools::run(*editor, name, args, images, nullptr);
+        auto result = mcp_host::run_tool(*editor, name, args, images, nullptr);
         editor->ensure_layout();
         Answer answer;
         answer.ok = result.ok();
