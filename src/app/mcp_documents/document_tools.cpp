@@ -5,15 +5,15 @@
 
 namespace olvik::mcp_documents {
 
-async::Task<mcp_host::ToolResult> list_documents(nlohmann::ordered_json) {
+async::Task<mcp_tools::ToolResult> list_documents(nlohmann::ordered_json) {
     nlohmann::ordered_json documents = nlohmann::ordered_json::array();
     for (const documents::OpenDoc& doc : documents::Documents::all()) documents.push_back(info(doc));
-    co_return mcp_host::structured(nlohmann::ordered_json{{"documents", std::move(documents)}});
+    co_return mcp_tools::structured(nlohmann::ordered_json{{"documents", std::move(documents)}});
 }
 
-async::Task<mcp_host::ToolResult> create_document(nlohmann::ordered_json arguments) {
+async::Task<mcp_tools::ToolResult> create_document(nlohmann::ordered_json arguments) {
     std::optional<documents::OpenDoc> doc = documents::new_document();
-    if (!doc) co_return mcp_host::ToolResult(design_core::err(std::string("could not create a document window")));
+    if (!doc) co_return mcp_tools::ToolResult(design_core::err(std::string("could not create a document window")));
     {
         Editor::Update update(*doc->editor);
         const auto given = arguments.is_object() ? arguments.find("name") : arguments.end();
@@ -22,7 +22,7 @@ async::Task<mcp_host::ToolResult> create_document(nlohmann::ordered_json argumen
                                 : std::nullopt;
         doc->editor->notify();
     }
-    co_return mcp_host::structured(info(*doc));
+    co_return mcp_tools::structured(info(*doc));
 }
 
 }  // namespace olvik::mcp_documents

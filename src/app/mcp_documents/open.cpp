@@ -10,7 +10,7 @@
 #include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
-#include "app/mcp_documents/output.h"
+#include "app/mcp_tools/output.h"
 #include "app/settings/settings.h"
 #include "design-file/container.h"
 
@@ -18,7 +18,7 @@ namespace olvik::mcp_documents {
 
 namespace {
 
-using mcp_host::ToolResult;
+using mcp_tools::ToolResult;
 using Resolved = design_core::Result<std::string, std::string>;
 
 Resolved canonical(const std::string& path) {
@@ -77,7 +77,7 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     // The path, which must be given and absolute.
     const auto path = arguments.is_object() ? arguments.find("path") : arguments.end();
     if (path == arguments.end() || !path->is_string()) co_return design_core::err(std::string("path is required"));
-    auto absolute = absolute_path(path->get_ref<const std::string&>());
+    auto absolute = mcp_tools::absolute_path(path->get_ref<const std::string&>());
     if (!absolute.ok()) co_return design_core::err(absolute.error());
     // The file, links resolved, off the UI thread.
     // NOTE: background jobs are named locals: GCC 12 destroys init-captures of a lambda made inside a
@@ -96,7 +96,7 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
         documents::activate_doc(*open_doc);
         auto shown = documents::steps_done();
         co_await std::move(shown);
-        co_return mcp_host::structured(info(*open_doc));
+        co_return mcp_tools::structured(info(*open_doc));
     }
     // The passphrase copy moves into the job and is wiped there.
     std::optional<keys::KeyCopy> key = keys::current_key();
@@ -115,7 +115,7 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
         documents::activate_doc(*open_doc);
         auto shown = documents::steps_done();
         co_await std::move(shown);
-        co_return mcp_host::structured(info(*open_doc));
+        co_return mcp_tools::structured(info(*open_doc));
     }
     // A new tab.
     std::optional<documents::OpenDoc> doc = documents::new_document();
@@ -135,7 +135,7 @@ async::Task<ToolResult> open(nlohmann::ordered_json arguments) {
     documents::activate_doc(*doc);
     auto shown = documents::steps_done();
     co_await std::move(shown);
-    co_return mcp_host::structured(info(*doc));
+    co_return mcp_tools::structured(info(*doc));
 }
 
 }  // namespace olvik::mcp_documents

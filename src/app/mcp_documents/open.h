@@ -12,7 +12,7 @@
 #include "app/documents/list.h"
 #include "app/file/bundle.h"
 #include "app/file/import.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_tools/format.h"
 #include "design-file/key.h"
 
 namespace olvik::mcp_documents {
@@ -32,7 +32,7 @@ struct Loaded {
 nlohmann::ordered_json info(const documents::OpenDoc& doc);
 
 // The body of `open_document`: the information of the opened (or already open) document.
-async::Task<mcp_host::ToolResult> open(nlohmann::ordered_json arguments);
+async::Task<mcp_tools::ToolResult> open(nlohmann::ordered_json arguments);
 
 // The background load of a resolved path: a page, or a design opened with `passphrase`.
 design_core::Result<Loaded, std::string> load(const std::string& path, bool fetch, std::optional<design_file::SecretBytes> passphrase);

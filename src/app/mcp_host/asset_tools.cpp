@@ -6,9 +6,9 @@
 #include "app/async/executor.h"
 #include "app/export/editor_render.h"
 #include "app/export/encode.h"
-#include "app/mcp_documents/output.h"
+#include "app/mcp_tools/output.h"
 #include "app/mcp_documents/revision.h"
-#include "app/mcp_host/numbers.h"
+#include "app/mcp_host/tool_kit.h"
 #include "app/mcp_host/screenshot.h"
 #include "app/mcp_host/transaction.h"
 #include "app/mcp_tools/assets.h"
@@ -100,7 +100,7 @@ async::Task<ToolResult> get_asset(EditorHandle editor, ordered_json arguments) {
     // A destination must be a path agents may write, with a picture's extension.
     static const std::vector<std::string> extensions{"png", "jpg", "jpeg", "gif", "webp", "bmp", "svg"};
     if (std::optional<std::string_view> path = arg_str(arguments, "path")) {
-        auto checked = mcp_documents::output_path(*path, extensions, document_file(*editor));
+        auto checked = mcp_tools::output_path(*path, extensions, document_file(*editor));
         if (!checked.ok()) co_return failure(std::move(checked).error());
         request.destination = std::move(checked).value();
     }

@@ -10,7 +10,7 @@
 
 #include "app/async/task.h"
 #include "app/editor/editor.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 
 namespace olvik::mcp_host {
 

@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/async/task.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 #include "design-mcp/tool_host.h"
 
 namespace olvik::mcp_host {

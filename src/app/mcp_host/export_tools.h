@@ -4,7 +4,7 @@
 // document's editor and change nothing: no document, selection or view, and no file.
 
 #include "app/editor/editor.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 
 namespace olvik::mcp_host {
 

@@ -82,13 +82,6 @@ ToolResult history_answer(const Editor& editor, std::string text) {
 
 }  // namespace
 
-std::optional<float> arg_number(const ordered_json& arguments, std::string_view key) {
-    if (!arguments.is_object()) return std::nullopt;
-    const auto found = arguments.find(key);
-    if (found == arguments.end() || !found->is_number()) return std::nullopt;
-    return static_cast<float>(found->get<double>());
-}
-
 std::vector<std::pair<std::string, std::string>> style_pairs(const ordered_json& styles) {
     std::vector<std::pair<std::string, std::string>> pairs;
     if (!styles.is_object()) return pairs;

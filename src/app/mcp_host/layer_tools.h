@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/editor/editor.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 #include "app/mcp_tools/local_images.h"
 
 namespace olvik::mcp_host {
@@ -24,9 +24,6 @@ ToolResult rename_node(Editor& editor, const ordered_json& arguments);
 ToolResult select_nodes(Editor& editor, const ordered_json& arguments);
 ToolResult undo(Editor& editor);
 ToolResult redo(Editor& editor);
-
-// A number argument of any JSON number kind, through double to float; any other type is absent.
-std::optional<float> arg_number(const ordered_json& arguments, std::string_view key);
 
 // The (property, value) pairs of a `styles` object in the call's own key order: a string as it stands,
 // null as the empty text (which removes the property), anything else as its compact JSON text.

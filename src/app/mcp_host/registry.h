@@ -17,7 +17,7 @@
 #include "app/async/task.h"
 #include "app/documents/list.h"
 #include "app/editor/editor.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 #include "app/mcp_tools/local_images.h"
 
 namespace olvik::mcp_host {

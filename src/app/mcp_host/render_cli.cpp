@@ -12,7 +12,7 @@
 #include "app/export/html_export.h"
 #include "app/file/disk.h"
 #include "app/file/paths.h"
-#include "app/mcp_host/numbers.h"
+#include "app/mcp_host/tool_kit.h"
 #include "app/mcp_host/results.h"
 #include "app/mcp_host/screenshot.h"
 

@@ -11,7 +11,7 @@
 #include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "app/mcp_documents/open.h"
-#include "app/mcp_documents/output.h"
+#include "app/mcp_tools/output.h"
 #include "app/mcp_documents/revision.h"
 #include "app/mcp_host/handle.h"
 #include "app/mcp_host/registry.h"
@@ -158,7 +158,7 @@ async::Task<ToolResult> save_document(OpenDoc doc, json arguments) {
     std::string destination;
     const auto given = arguments.is_object() ? arguments.find("path") : arguments.end();
     if (given != arguments.end() && given->is_string()) {
-        auto checked = mcp_documents::output_path(given->get_ref<const std::string&>(), {"olvik"}, own);
+        auto checked = mcp_tools::output_path(given->get_ref<const std::string&>(), {"olvik"}, own);
         if (!checked.ok()) co_return design_core::err(checked.error());
         destination = std::move(checked).value();
     } else if (own && file::is_olvik_path(*own)) {

@@ -13,7 +13,7 @@
 
 #include "app/async/task.h"
 #include "app/documents/list.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 
 namespace olvik::mcp_host {
 

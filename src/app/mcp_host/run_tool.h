@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/editor/editor.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 #include "app/mcp_tools/local_images.h"
 
 namespace olvik::mcp_host {

@@ -7,8 +7,8 @@
 #include "app/export/editor_render.h"
 #include "app/export/encode.h"
 #include "app/export/render.h"
-#include "app/mcp_host/numbers.h"
-#include "app/mcp_documents/output.h"
+#include "app/mcp_host/tool_kit.h"
+#include "app/mcp_tools/output.h"
 #include "app/mcp_host/transaction.h"
 #include "app/mcp_tools/export_image.h"
 #include "app/workspace/reach.h"
@@ -108,7 +108,7 @@ async::Task<ToolResult> export_image(EditorHandle editor, ordered_json arguments
     // A destination must be a path agents may write, with the format's extension.
     std::optional<std::string> destination;
     if (std::optional<std::string_view> path = arg_str(arguments, "path")) {
-        auto checked = mcp_documents::output_path(*path, format == exports::Format::Jpg ? jpg_extensions : png_extensions,
+        auto checked = mcp_tools::output_path(*path, format == exports::Format::Jpg ? jpg_extensions : png_extensions,
                                                   document_file(*editor));
         if (!checked.ok()) co_return failure(std::move(checked).error());
         destination = std::move(checked).value();

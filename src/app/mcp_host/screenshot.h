@@ -13,7 +13,7 @@
 #include "app/async/task.h"
 #include "app/editor/editor.h"
 #include "app/export/compare.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 #include "design-core/base/result.h"
 
 namespace olvik::mcp_host {

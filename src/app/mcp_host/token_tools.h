@@ -6,7 +6,7 @@
 // transaction, which rolls a failed call back whole.
 
 #include "app/editor/editor.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 
 namespace olvik::mcp_host {
 

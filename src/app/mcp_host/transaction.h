@@ -1,7 +1,5 @@
 #pragma once
-// The road of every synchronous agent call through a document's editor, and the readers of tool
-// arguments that every tool shares: layer ids and texts, with the error texts agents read when they pass
-// a wrong id.
+// The road of every synchronous agent call through a document's editor.
 //
 // A call of a tool that edits the document is one transaction: refused when `if_revision` is stale, the
 // layout brought up to date, one checkpoint with further checkpoints suspended, the tool, and on failure
@@ -19,15 +17,12 @@
 #include <QWidget>
 
 #include "app/editor/editor.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 #include "app/mcp_tools/local_images.h"
 #include "design-core/base/result.h"
 #include "design-core/document/node.h"
 
 namespace olvik::mcp_host {
-
-template <typename T>
-using ArgResult = design_core::Result<T, std::string>;
 
 // Runs one tool inside the editor's update: `run_tool`, or a stand-in in tests.
 using Dispatch = std::function<ToolResult(Editor& editor, std::string_view name,
@@ -52,23 +47,5 @@ void end_transaction(Editor& editor, const std::vector<design_core::NodeId>& sel
 
 // The file of the document, for the folders an agent may write to; none for a design never saved.
 std::optional<std::string> document_file(const Editor& editor);
-
-// The layer named by `arguments[key]`: nothing when the key is absent, not a string or empty;
-// "`{}` is not a layer id (expected e.g. n12)" or "no layer with id {}; call get_tree to see current
-// ids" when the text names no layer of the document (any page).
-ArgResult<std::optional<design_core::NodeId>> arg_id(const Editor& editor, const nlohmann::ordered_json& arguments,
-                                                     std::string_view key);
-
-// The layers of the array `arguments[key]` in order, duplicates kept; empty when the key is absent or
-// not an array. The first bad element decides: "`{}` is not a layer id" (a non-string reads as empty
-// text) or "no layer with id {}".
-ArgResult<std::vector<design_core::NodeId>> arg_ids(const Editor& editor, const nlohmann::ordered_json& arguments,
-                                                    std::string_view key);
-
-// One element of an id array as `arg_ids` reads it.
-ArgResult<design_core::NodeId> arg_id_element(const Editor& editor, const nlohmann::ordered_json& element);
-
-// `arguments[key]` when it is a string (the empty string too), borrowed from `arguments`.
-std::optional<std::string_view> arg_str(const nlohmann::ordered_json& arguments, std::string_view key);
 
 }  // namespace olvik::mcp_host

@@ -3,7 +3,7 @@
 #include "app/export/encode.h"
 #include "app/export/html_export.h"
 #include "app/file/disk.h"
-#include "app/mcp_documents/output.h"
+#include "app/mcp_tools/output.h"
 #include "app/net/api.h"
 #include "images/data_url.h"
 #include "images/decode.h"
@@ -88,7 +88,7 @@ design_core::Result<ordered_json, std::string> get_asset(AssetRequest request) {
     value["source"] = request.markup ? ordered_json(nullptr) : ordered_json(request.source);  // a vector layer has none
     value["bytes"] = bytes.size();
     if (request.destination) {
-        auto written = mcp_documents::write_output(*request.destination, bytes, request.overwrite);
+        auto written = write_output(*request.destination, bytes, request.overwrite);
         if (!written.ok()) return err(std::move(written).error());
         value["path"] = *request.destination;
     } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mcp_tools/readers.h"
 #include "design-mcp/tools.h"
 
 namespace olvik::mcp_tools {
@@ -33,7 +34,7 @@ struct Created {
 
 // Replaces every text that is exactly `$N` by the layer operation N created; a text that merely holds
 // "$1" among other characters ("Only $1 a day") stays as written.
-mcp_host::ArgResult<design_core::Unit> substitute(Json& value, const std::vector<Created>& created, std::size_t i) {
+ArgResult<design_core::Unit> substitute(Json& value, const std::vector<Created>& created, std::size_t i) {
     if (value.is_string()) {
         const std::optional<std::size_t> n = reference(value.get_ref<const std::string&>());
         if (!n) return design_core::Unit{};
@@ -103,7 +104,7 @@ design_core::Result<design_core::Unit, std::string> validate_batch(const Json& a
     return design_core::Unit{};
 }
 
-mcp_host::ToolResult batch_edit(Editor& editor, const Json& args, LocalImages& images, IsDocumentEdit is_document_edit,
+ToolResult batch_edit(Editor& editor, const Json& args, LocalImages& images, IsDocumentEdit is_document_edit,
                                 const RunOperation& run_operation) {
     if (auto valid = validate_batch(args, is_document_edit); !valid) return design_core::err(std::move(valid).error());
     const Json& operations = args["operations"];
@@ -137,7 +138,7 @@ mcp_host::ToolResult batch_edit(Editor& editor, const Json& args, LocalImages& i
     Json data = Json::object();
     data["operations"] = std::move(results);
     data["created"] = std::move(references);
-    return mcp_host::text_data(
+    return text_data(
         "Applied " + std::to_string(operations.size()) + " operation(s) as one undo step:" + listing, std::move(data));
 }
 

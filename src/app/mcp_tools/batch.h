@@ -6,7 +6,9 @@
 #include <functional>
 #include <string_view>
 
-#include "app/mcp_tools/host.h"
+#include "app/editor/editor.h"
+#include "app/mcp_tools/format.h"
+#include "app/mcp_tools/local_images.h"
 
 namespace olvik::mcp_tools {
 
@@ -21,12 +23,12 @@ using IsDocumentEdit = bool (*)(std::string_view tool);
 design_core::Result<design_core::Unit, std::string> validate_batch(const Json& args, IsDocumentEdit is_document_edit);
 
 // Runs one operation: the host's dispatcher of synchronous tools.
-using RunOperation = std::function<mcp_host::ToolResult(Editor&, std::string_view tool, const Json& arguments,
+using RunOperation = std::function<ToolResult(Editor&, std::string_view tool, const Json& arguments,
                                                         LocalImages& images)>;
 
 // Checks every operation's arguments against its tool's schema, then runs them in order; the first
 // failure ends the batch with "operation {i} ({tool}) failed: {error}".
-mcp_host::ToolResult batch_edit(Editor& editor, const Json& args, LocalImages& images, IsDocumentEdit is_document_edit,
+ToolResult batch_edit(Editor& editor, const Json& args, LocalImages& images, IsDocumentEdit is_document_edit,
                                 const RunOperation& run_operation);
 
 }  // namespace olvik::mcp_tools

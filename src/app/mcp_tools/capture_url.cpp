@@ -9,7 +9,7 @@
 #include "app/async/timer.h"
 #include "app/export/editor_render.h"
 #include "app/export/encode.h"
-#include "app/mcp_host/numbers.h"
+#include "app/mcp_tools/numbers.h"
 #include "app/mcp_tools/reference.h"
 #include "design-core/document/parsed_node.h"
 #include "design-core/html/writer.h"
@@ -46,9 +46,9 @@ design_core::Result<CaptureRequest, std::string> read_capture(const ordered_json
         return err(std::string("url must start with http:// or https://"));
     }
     request.url = std::move(*url);
-    request.options.width = mcp_host::arg_clamped(arguments, "width", 1440, 200, 4000);
-    request.options.height = mcp_host::arg_clamped(arguments, "height", 900, 200, 4000);
-    request.options.scale = mcp_host::arg_clamped(arguments, "scale", 1, 0.5, 2);
+    request.options.width = arg_clamped(arguments, "width", 1440, 200, 4000);
+    request.options.height = arg_clamped(arguments, "height", 900, 200, 4000);
+    request.options.scale = arg_clamped(arguments, "scale", 1, 0.5, 2);
     request.options.dark = text_arg(arguments, "color_scheme") == "dark";
     request.as_image = text_arg(arguments, "as") != "layers";
     auto full = arguments.find("full_page");

@@ -34,8 +34,8 @@ Json props_object(const components::Props& props) {
 }
 
 // `component_id`: a component id ("c1a2b3") or the layer id of a main.
-mcp_host::ArgResult<std::string> read_component(const Editor& editor, const Json& args) {
-    const std::optional<std::string_view> text = mcp_host::arg_str(args, "component_id");
+ArgResult<std::string> read_component(const Editor& editor, const Json& args) {
+    const std::optional<std::string_view> text = arg_str(args, "component_id");
     if (!text || text->empty()) return design_core::err(std::string("component_id is required"));
     const design_core::Document& doc = editor.document;
     const std::string trimmed(design_core::trim_ws(*text));
@@ -50,8 +50,8 @@ mcp_host::ArgResult<std::string> read_component(const Editor& editor, const Json
 }
 
 // The instances among `ids`; the first layer that is none fails.
-mcp_host::ArgResult<std::vector<NodeId>> read_instances(const Editor& editor, const Json& args) {
-    auto ids = mcp_host::arg_ids(editor, args, "node_ids");
+ArgResult<std::vector<NodeId>> read_instances(const Editor& editor, const Json& args) {
+    auto ids = arg_ids(editor, args, "node_ids");
     if (!ids) return design_core::err(std::move(ids).error());
     if (ids->empty()) return design_core::err(std::string("node_ids is required"));
     for (NodeId id : *ids)
@@ -84,7 +84,7 @@ ToolResult list_components(Editor& editor, const Json&) {
         entry["page"] = page ? Json(*page) : Json(nullptr);
         const std::vector<NodeId> instances = components::instances(doc, main.component);
         entry["instances"] = id_list(instances);
-        text += "\n" + main.component + " " + mcp_host::summary(editor, main.node);
+        text += "\n" + main.component + " " + summary(editor, main.node);
         if (auto set = components::set_of(doc, main.node))
             text += " set \"" + *set + "\" {" + components::format_props(components::variant_props(doc, main.node)) + "}";
         text += " — " + std::to_string(instances.size()) + " instance(s)";
@@ -92,18 +92,18 @@ ToolResult list_components(Editor& editor, const Json&) {
     }
     Json data = Json::object();
     data["components"] = std::move(list);
-    return mcp_host::text_data(std::to_string(mains.size()) + " component(s)" + (mains.empty() ? "." : ":") + text,
+    return text_data(std::to_string(mains.size()) + " component(s)" + (mains.empty() ? "." : ":") + text,
                                std::move(data));
 }
 
 ToolResult create_component(Editor& editor, const Json& args) {
     design_core::Document& doc = editor.document;
-    auto id = mcp_host::arg_id(editor, args, "node_id");
+    auto id = arg_id(editor, args, "node_id");
     if (!id) return design_core::err(std::move(id).error());
     if (!*id) return design_core::err(std::string("node_id is required"));
     auto made = components::create_component(doc, **id);
     if (!made) return design_core::err(std::move(made).error());
-    const std::optional<std::string_view> set = mcp_host::arg_str(args, "set");
+    const std::optional<std::string_view> set = arg_str(args, "set");
     const components::Props props = read_props(args, "variant");
     if ((set && !design_core::trim_ws(*set).empty()) || !props.empty()) {
         const std::string set_name =
@@ -115,7 +115,7 @@ ToolResult create_component(Editor& editor, const Json& args) {
     }
     editor.mark_agent_touched({**id});
     editor.changed();
-    return mcp_host::text_data("Created component " + *made + " on " + mcp_host::summary(editor, **id),
+    return text_data("Created component " + *made + " on " + summary(editor, **id),
                                component_object(doc, *made, **id));
 }
 
@@ -133,9 +133,9 @@ ToolResult create_variant(Editor& editor, const Json& args) {
     if (!made) return design_core::err(std::move(made).error());
     editor.mark_agent_touched({made->node});
     editor.changed();
-    return mcp_host::text_data("Created variant " + made->component + " {" +
+    return text_data("Created variant " + made->component + " {" +
                                    components::format_props(components::variant_props(doc, made->node)) + "} as " +
-                                   mcp_host::summary(editor, made->node),
+                                   summary(editor, made->node),
                                component_object(doc, made->component, made->node));
 }
 
@@ -156,7 +156,7 @@ ToolResult set_variant(Editor& editor, const Json& args) {
     Json data = Json::object();
     data["node_ids"] = id_list(*ids);
     data["component_ids"] = std::move(followed);
-    return mcp_host::text_data("Switched " + std::to_string(ids->size()) + " instance(s) to {" +
+    return text_data("Switched " + std::to_string(ids->size()) + " instance(s) to {" +
                                    components::format_props(props) + "}.",
                                std::move(data));
 }
@@ -165,7 +165,7 @@ ToolResult create_instance(Editor& editor, const Json& args) {
     design_core::Document& doc = editor.document;
     auto component = read_component(editor, args);
     if (!component) return design_core::err(std::move(component).error());
-    auto parent = mcp_host::arg_id(editor, args, "parent_id");
+    auto parent = arg_id(editor, args, "parent_id");
     if (!parent) return design_core::err(std::move(parent).error());
     if (*parent) {
         if (!design_core::ops::is_container(*doc.get(**parent)))
@@ -191,7 +191,7 @@ ToolResult create_instance(Editor& editor, const Json& args) {
     Json data = Json::object();
     data["node_id"] = made->to_string();
     data["component_id"] = *component;
-    return mcp_host::text_data("Created instance " + mcp_host::summary(editor, *made) + " of " + *component,
+    return text_data("Created instance " + summary(editor, *made) + " of " + *component,
                                std::move(data));
 }
 
@@ -203,7 +203,7 @@ ToolResult detach_instance(Editor& editor, const Json& args) {
     editor.changed();
     Json data = Json::object();
     data["node_ids"] = id_list(*ids);
-    return mcp_host::text_data("Detached " + std::to_string(ids->size()) + " instance(s): " + joined(*ids),
+    return text_data("Detached " + std::to_string(ids->size()) + " instance(s): " + joined(*ids),
                                std::move(data));
 }
 
@@ -215,7 +215,7 @@ ToolResult reset_instance(Editor& editor, const Json& args) {
     editor.changed();
     Json data = Json::object();
     data["node_ids"] = id_list(*ids);
-    return mcp_host::text_data("Reset " + std::to_string(ids->size()) + " instance(s): " + joined(*ids),
+    return text_data("Reset " + std::to_string(ids->size()) + " instance(s): " + joined(*ids),
                                std::move(data));
 }
 

@@ -1,6 +1,6 @@
 #include "app/mcp_tools/export_image.h"
 
-#include "app/mcp_documents/output.h"
+#include "app/mcp_tools/output.h"
 
 namespace olvik::mcp_tools {
 
@@ -10,7 +10,7 @@ design_core::Result<ExportedImage, std::string> export_image(RgbaImage picture, 
     if (!bytes.ok()) return design_core::err(std::move(bytes).error());
     ExportedImage out{std::move(bytes).value(), std::nullopt};
     if (destination) {
-        auto written = mcp_documents::write_output(*destination, out.bytes, overwrite);
+        auto written = write_output(*destination, out.bytes, overwrite);
         if (!written.ok()) return design_core::err(std::move(written).error());
         out.path = std::move(destination);
     }

@@ -1,5 +1,5 @@
 #pragma once
-// The further tools, one function per tool, grouped by family: each reads its arguments with the host's
+// The further tools, one function per tool, grouped by family: each reads its arguments with the shared
 // readers, runs the design-core operation or the editor's, marks the layers it touched, lets the editor
 // publish the change and answers with a short text and a structured object.
 
@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/mcp_host/layer_tools.h"
-#include "app/mcp_tools/host.h"
+#include "app/editor/editor.h"
+#include "app/mcp_tools/format.h"
+#include "app/mcp_tools/local_images.h"
+#include "app/mcp_tools/numbers.h"
+#include "app/mcp_tools/readers.h"
 
 namespace olvik::mcp_tools {
-
-using mcp_host::ToolResult;
-using mcp_host::arg_number;
 
 // A JSON boolean; any other value, or none, is absent.
 inline std::optional<bool> arg_bool(const Json& args, std::string_view key) {

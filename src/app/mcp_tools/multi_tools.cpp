@@ -47,16 +47,16 @@ bool listed(std::span<const std::string_view> names, std::string_view name) {
 // "updates[2]: " before the errors of one element, so the agent sees which one failed.
 std::string at(std::size_t i) { return "updates[" + std::to_string(i) + "]: "; }
 
-mcp_host::ArgResult<const Json*> read_updates(const Json& args) {
+ArgResult<const Json*> read_updates(const Json& args) {
     auto found = args.is_object() ? args.find("updates") : args.end();
     if (!args.is_object() || found == args.end() || !found->is_array() || found->empty())
         return design_core::err(std::string("updates is required"));
     return &*found;
 }
 
-mcp_host::ArgResult<NodeId> read_update_id(const Editor& editor, const Json& update, std::size_t i) {
+ArgResult<NodeId> read_update_id(const Editor& editor, const Json& update, std::size_t i) {
     if (!update.is_object()) return design_core::err(at(i) + "each update must be an object");
-    auto id = mcp_host::arg_id(editor, update, "node_id");
+    auto id = arg_id(editor, update, "node_id");
     if (!id) return design_core::err(at(i) + std::move(id).error());
     if (!*id) return design_core::err(at(i) + "node_id is required");
     return **id;
@@ -64,7 +64,7 @@ mcp_host::ArgResult<NodeId> read_update_id(const Editor& editor, const Json& upd
 
 // The layer's new markup: the children of an <svg>, or a whole <svg> element whose attributes merge
 // into the layer's. Both read through the HTML importer so the layer holds what an import would.
-mcp_host::ArgResult<Json> read_svg(std::string_view markup) {
+ArgResult<Json> read_svg(std::string_view markup) {
     const std::string_view trimmed = design_core::trim_ws(markup);
     const bool whole = trimmed.size() >= 4 && design_core::ascii_iequals(trimmed.substr(0, 4), "<svg");
     const std::string html = whole ? std::string(trimmed) : "<svg>" + std::string(trimmed) + "</svg>";
@@ -86,9 +86,9 @@ void set_attribute(design_core::Document& doc, NodeId id, std::string_view name,
 }
 
 // One element of `updates`: every property it names, in the order the schema lists them.
-mcp_host::ArgResult<design_core::Unit> apply_update(Editor& editor, const Json& update, std::size_t i, NodeId id) {
+ArgResult<design_core::Unit> apply_update(Editor& editor, const Json& update, std::size_t i, NodeId id) {
     design_core::Document& doc = editor.document;
-    if (auto name = mcp_host::arg_str(update, "name")) {
+    if (auto name = arg_str(update, "name")) {
         auto renamed = design_core::ops::rename(doc, id, *name);
         if (!renamed) return design_core::err(at(i) + renamed.error().message);
     }
@@ -112,12 +112,12 @@ mcp_host::ArgResult<design_core::Unit> apply_update(Editor& editor, const Json& 
                 return design_core::err(at(i) + "the value of `" + name + "` must be a text or null");
         }
     }
-    if (auto src = mcp_host::arg_str(update, "image_src")) {
+    if (auto src = arg_str(update, "image_src")) {
         if (doc.get(id)->kind() != design_core::NodeKind::Image)
             return design_core::err(at(i) + id.to_string() + " is not an image layer");
         if (*doc.get(id)->content.image_src() != *src) doc.node_mut(id)->content = design_core::Content::image(std::string(*src));
     }
-    if (auto markup = mcp_host::arg_str(update, "svg_markup")) {
+    if (auto markup = arg_str(update, "svg_markup")) {
         if (doc.get(id)->kind() != design_core::NodeKind::Svg)
             return design_core::err(at(i) + id.to_string() + " is not a vector layer");
         auto svg = read_svg(*markup);
@@ -163,7 +163,7 @@ ToolResult update_nodes(Editor& editor, const Json& args, LocalImages& images) {
         auto applied = apply_update(editor, update, i, *id);
         if (!applied) return design_core::err(std::move(applied).error());
         updated.push_back(*id);
-        if (mcp_host::arg_str(update, "image_src")) pictures.push_back(*id);
+        if (arg_str(update, "image_src")) pictures.push_back(*id);
     }
     // Local picture files are copied into the document, as write_html does, so they may go away.
     Json warnings = Json::array();
@@ -179,7 +179,7 @@ ToolResult update_nodes(Editor& editor, const Json& args, LocalImages& images) {
     Json data = Json::object();
     data["node_ids"] = id_list(updated);
     data["warnings"] = std::move(warnings);
-    return mcp_host::text_data(std::move(text), std::move(data));
+    return text_data(std::move(text), std::move(data));
 }
 
 ToolResult set_texts(Editor& editor, const Json& args) {
@@ -190,7 +190,7 @@ ToolResult set_texts(Editor& editor, const Json& args) {
         const Json& update = (**updates)[i];
         auto id = read_update_id(editor, update, i);
         if (!id) return design_core::err(std::move(id).error());
-        const std::optional<std::string_view> text = mcp_host::arg_str(update, "text");
+        const std::optional<std::string_view> text = arg_str(update, "text");
         if (!text) return design_core::err(at(i) + "text is required");
         auto set = design_core::ops::set_text(editor.document, *id, *text);
         if (!set) return design_core::err(at(i) + set.error().message);
@@ -200,7 +200,7 @@ ToolResult set_texts(Editor& editor, const Json& args) {
     editor.changed();
     Json data = Json::object();
     data["node_ids"] = id_list(updated);
-    return mcp_host::text_data("Set the text of " + std::to_string(updated.size()) + " layer(s).", std::move(data));
+    return text_data("Set the text of " + std::to_string(updated.size()) + " layer(s).", std::move(data));
 }
 
 ToolResult rename_nodes(Editor& editor, const Json& args) {
@@ -211,7 +211,7 @@ ToolResult rename_nodes(Editor& editor, const Json& args) {
         const Json& update = (**updates)[i];
         auto id = read_update_id(editor, update, i);
         if (!id) return design_core::err(std::move(id).error());
-        const std::optional<std::string_view> name = mcp_host::arg_str(update, "name");
+        const std::optional<std::string_view> name = arg_str(update, "name");
         if (!name) return design_core::err(at(i) + "name is required");
         auto done = design_core::ops::rename(editor.document, *id, *name);
         if (!done) return design_core::err(at(i) + done.error().message);
@@ -220,11 +220,11 @@ ToolResult rename_nodes(Editor& editor, const Json& args) {
     editor.changed();
     Json data = Json::object();
     data["node_ids"] = id_list(renamed);
-    return mcp_host::text_data("Renamed " + std::to_string(renamed.size()) + " layer(s).", std::move(data));
+    return text_data("Renamed " + std::to_string(renamed.size()) + " layer(s).", std::move(data));
 }
 
 ToolResult wrap_in_frame(Editor& editor, const Json& args) {
-    auto ids = mcp_host::arg_ids(editor, args, "node_ids");
+    auto ids = arg_ids(editor, args, "node_ids");
     if (!ids) return design_core::err(std::move(ids).error());
     if (ids->empty()) return design_core::err(std::string("node_ids is required"));
     const design_core::Node* first = editor.document.get(ids->front());
@@ -232,7 +232,7 @@ ToolResult wrap_in_frame(Editor& editor, const Json& args) {
     auto frame = design_core::ops::wrap_in_frame(editor.document, editor.layout->results(), *ids);
     if (!frame) return design_core::err(frame.error().message);
     if (parent) keep_column_spacing(editor, *parent, *frame);
-    if (auto name = mcp_host::arg_str(args, "name")) {
+    if (auto name = arg_str(args, "name")) {
         auto renamed = design_core::ops::rename(editor.document, *frame, *name);
         if (!renamed) return design_core::err(renamed.error().message);
     }
@@ -242,13 +242,13 @@ ToolResult wrap_in_frame(Editor& editor, const Json& args) {
     Json data = Json::object();
     data["node_id"] = frame->to_string();
     data["node_ids"] = id_list(*ids);
-    return mcp_host::text_data("Wrapped " + std::to_string(ids->size()) + " layer(s) in " +
-                                   mcp_host::summary(editor, *frame),
+    return text_data("Wrapped " + std::to_string(ids->size()) + " layer(s) in " +
+                                   summary(editor, *frame),
                                std::move(data));
 }
 
 ToolResult ungroup(Editor& editor, const Json& args) {
-    auto ids = mcp_host::arg_ids(editor, args, "node_ids");
+    auto ids = arg_ids(editor, args, "node_ids");
     if (!ids) return design_core::err(std::move(ids).error());
     if (ids->empty()) return design_core::err(std::string("node_ids is required"));
     std::vector<NodeId> released;
@@ -263,7 +263,7 @@ ToolResult ungroup(Editor& editor, const Json& args) {
     editor.changed();
     Json data = Json::object();
     data["node_ids"] = id_list(released);
-    return mcp_host::text_data("Ungrouped " + std::to_string(ids->size()) + " frame(s); their layers: " +
+    return text_data("Ungrouped " + std::to_string(ids->size()) + " frame(s); their layers: " +
                                    (released.empty() ? std::string("none") : joined(released)),
                                std::move(data));
 }

@@ -33,7 +33,7 @@ std::string page_label(const design_core::Document& doc, std::size_t page) {
 }
 
 // The `page` argument: a whole number is an index, a text the exact name of a page.
-mcp_host::ArgResult<std::size_t> read_page(const design_core::Document& doc, const Json& args) {
+ArgResult<std::size_t> read_page(const design_core::Document& doc, const Json& args) {
     const std::size_t count = doc.pages().size();
     auto found = args.is_object() ? args.find("page") : args.end();
     if (!args.is_object() || found == args.end()) return design_core::err(std::string("page is required"));
@@ -67,13 +67,13 @@ ToolResult list_pages(Editor& editor, const Json&) {
     Json data = Json::object();
     data["pages"] = std::move(pages);
     data["current_page"] = doc.current_page();
-    return mcp_host::text_data(std::move(text), std::move(data));
+    return text_data(std::move(text), std::move(data));
 }
 
 ToolResult create_page(Editor& editor, const Json& args) {
     design_core::Document& doc = editor.document;
     std::string name;
-    if (auto given = mcp_host::arg_str(args, "name")) name = std::string(design_core::trim_ws(*given));
+    if (auto given = arg_str(args, "name")) name = std::string(design_core::trim_ws(*given));
     if (name.empty()) name = doc.new_page_name();
     const std::size_t index = doc.add_page(std::move(name), std::nullopt);
     const bool show = arg_bool(args, "show").value_or(false);
@@ -84,7 +84,7 @@ ToolResult create_page(Editor& editor, const Json& args) {
     Json data = Json::object();
     data["page"] = page_object(doc, index);
     data["current_page"] = doc.current_page();
-    return mcp_host::text_data(std::move(text), std::move(data));
+    return text_data(std::move(text), std::move(data));
 }
 
 ToolResult show_page(Editor& editor, const Json& args) {
@@ -93,7 +93,7 @@ ToolResult show_page(Editor& editor, const Json& args) {
     editor.show_page(*page);
     Json data = Json::object();
     data["page"] = page_object(editor.document, *page);
-    return mcp_host::text_data("Showing page " + page_label(editor.document, *page) + ".", std::move(data));
+    return text_data("Showing page " + page_label(editor.document, *page) + ".", std::move(data));
 }
 
 ToolResult update_page(Editor& editor, const Json& args) {
@@ -101,7 +101,7 @@ ToolResult update_page(Editor& editor, const Json& args) {
     auto page = read_page(doc, args);
     if (!page) return design_core::err(std::move(page).error());
     std::size_t index = *page;
-    if (auto name = mcp_host::arg_str(args, "name")) {
+    if (auto name = arg_str(args, "name")) {
         if (design_core::trim_ws(*name).empty()) return design_core::err(std::string("a page's name can't be blank"));
         doc.rename_page(index, *name);
     }
@@ -117,7 +117,7 @@ ToolResult update_page(Editor& editor, const Json& args) {
     editor.changed();
     Json data = Json::object();
     data["page"] = page_object(doc, index);
-    return mcp_host::text_data("Updated page " + page_label(doc, index) + ".", std::move(data));
+    return text_data("Updated page " + page_label(doc, index) + ".", std::move(data));
 }
 
 ToolResult delete_page(Editor& editor, const Json& args) {
@@ -137,14 +137,14 @@ ToolResult delete_page(Editor& editor, const Json& args) {
     data["deleted"] = std::move(deleted);
     data["current_page"] = doc.current_page();
     data["page_count"] = doc.pages().size();
-    return mcp_host::text_data("Deleted page " + label + " and its layers; current page: " +
+    return text_data("Deleted page " + label + " and its layers; current page: " +
                                    page_label(doc, doc.current_page()) + ".",
                                std::move(data));
 }
 
 ToolResult move_to_page(Editor& editor, const Json& args) {
     design_core::Document& doc = editor.document;
-    auto ids = mcp_host::arg_ids(editor, args, "node_ids");
+    auto ids = arg_ids(editor, args, "node_ids");
     if (!ids) return design_core::err(std::move(ids).error());
     if (ids->empty()) return design_core::err(std::string("node_ids is required"));
     auto page = read_page(doc, args);
@@ -163,7 +163,7 @@ ToolResult move_to_page(Editor& editor, const Json& args) {
     Json data = Json::object();
     data["node_ids"] = id_list(moved);
     data["page"] = page_object(doc, *page);
-    return mcp_host::text_data("Moved " + std::to_string(moved.size()) + " layer(s) to page " + page_label(doc, *page) +
+    return text_data("Moved " + std::to_string(moved.size()) + " layer(s) to page " + page_label(doc, *page) +
                                    ".",
                                std::move(data));
 }

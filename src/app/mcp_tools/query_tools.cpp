@@ -190,7 +190,7 @@ bool matches_styles(const Editor& editor, const design_core::Node& node, const J
 
 ToolResult find_nodes(Editor& editor, const Json& args) {
     const design_core::Document& doc = editor.document;
-    auto scope = mcp_host::arg_id(editor, args, "node_id");
+    auto scope = arg_id(editor, args, "node_id");
     if (!scope) return design_core::err(std::move(scope).error());
     std::vector<NodeId> candidates;
     if (*scope) {
@@ -201,11 +201,11 @@ ToolResult find_nodes(Editor& editor, const Json& args) {
             candidates.insert(candidates.end(), subtree.begin(), subtree.end());
         }
     }
-    const std::optional<std::string_view> name = mcp_host::arg_str(args, "name");
-    const std::optional<std::string_view> text = mcp_host::arg_str(args, "text");
-    const std::optional<std::string_view> kind = mcp_host::arg_str(args, "kind");
+    const std::optional<std::string_view> name = arg_str(args, "name");
+    const std::optional<std::string_view> text = arg_str(args, "text");
+    const std::optional<std::string_view> kind = arg_str(args, "kind");
     std::optional<std::string> token;
-    if (auto given = mcp_host::arg_str(args, "token"); given && !design_core::trim_ws(*given).empty()) {
+    if (auto given = arg_str(args, "token"); given && !design_core::trim_ws(*given).empty()) {
         token = std::string(design_core::trim_ws(*given));
         if (!token->starts_with("--")) token = "--" + *token;
     }
@@ -232,8 +232,8 @@ ToolResult find_nodes(Editor& editor, const Json& args) {
     Json nodes = Json::array();
     std::string listing;
     for (std::size_t i = first; i < last; ++i) {
-        nodes.push_back(mcp_host::node_summary(editor, found[i]));
-        listing += "\n" + mcp_host::summary(editor, found[i]);
+        nodes.push_back(node_summary(editor, found[i]));
+        listing += "\n" + summary(editor, found[i]);
     }
     Json data = Json::object();
     data["total"] = found.size();
@@ -247,24 +247,24 @@ ToolResult find_nodes(Editor& editor, const Json& args) {
     else
         head += ".";
     if (last < found.size()) listing += "\nMore with offset " + std::to_string(last) + ".";
-    return mcp_host::text_data(head + listing, std::move(data));
+    return text_data(head + listing, std::move(data));
 }
 
 ToolResult get_computed_styles(Editor& editor, const Json& args) {
-    auto ids = mcp_host::arg_ids(editor, args, "node_ids");
+    auto ids = arg_ids(editor, args, "node_ids");
     if (!ids) return design_core::err(std::move(ids).error());
     if (ids->empty()) return design_core::err(std::string("node_ids is required"));
     Json list = Json::array();
     std::string text;
     for (NodeId id : *ids) {
         Json entry = computed_object(editor, id);
-        text += "\n" + mcp_host::summary(editor, id);
+        text += "\n" + summary(editor, id);
         if (entry["layout"].is_null()) text += " — no layout (not on the current page, or not drawn)";
         list.push_back(std::move(entry));
     }
     Json data = Json::object();
     data["nodes"] = std::move(list);
-    return mcp_host::text_data("Computed styles of " + std::to_string(ids->size()) + " layer(s):" + text, std::move(data));
+    return text_data("Computed styles of " + std::to_string(ids->size()) + " layer(s):" + text, std::move(data));
 }
 
 }  // namespace olvik::mcp_tools

@@ -25,7 +25,7 @@ double shortest(float value) {
 }  // namespace
 
 ToolResult set_viewport(Editor& editor, const Json& args) {
-    auto ids = mcp_host::arg_ids(editor, args, "node_ids");
+    auto ids = arg_ids(editor, args, "node_ids");
     if (!ids) return design_core::err(std::move(ids).error());
     Editor::Update update(editor);
     // Fit first, so that an explicit zoom or pan given with it has the last word.
@@ -56,7 +56,7 @@ ToolResult set_viewport(Editor& editor, const Json& args) {
     data["pan_x"] = shortest(camera.pan_x);
     data["pan_y"] = shortest(camera.pan_y);
     data["fit_pending"] = fit_pending;
-    return mcp_host::text_data(std::move(text), std::move(data));
+    return text_data(std::move(text), std::move(data));
 }
 
 ToolResult set_debug_options(Editor& editor, const Json& args) {
@@ -67,7 +67,7 @@ ToolResult set_debug_options(Editor& editor, const Json& args) {
     editor.notify();
     Json data = Json::object();
     data["continuous_redraw"] = *redraw;
-    return mcp_host::text_data(std::string("Continuous redraw ") + (*redraw ? "on." : "off."), std::move(data));
+    return text_data(std::string("Continuous redraw ") + (*redraw ? "on." : "off."), std::move(data));
 }
 
 }  // namespace olvik::mcp_tools

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/editor/editor_fixture.h"
-#include "app/mcp_host/format.h"
+#include "app/mcp_host/tool_kit.h"
 #include "app/mcp_host/results.h"
 
 namespace olvik::mcp_host {

@@ -16,10 +16,11 @@
 #include "design-core/css/value.h"
 #include "design-mcp/tool_host.h"
 
-namespace olvik::mcp_host {
+namespace olvik::mcp_tools {
 
 using design_mcp::ToolContent;
 using ordered_json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 // The items of a tool's answer, or its error text.
 using Items = std::vector<ToolContent>;
 using ToolResult = design_core::Result<Items, std::string>;
@@ -55,4 +56,4 @@ ordered_json node_summary(const Editor& editor, design_core::NodeId id);
 // The warnings for extra declarations the canvas does not draw, one per property in byte order.
 std::vector<std::string> unrendered(const Editor& editor, const std::vector<design_core::NodeId>& ids);
 
-}  // namespace olvik::mcp_host
+}  // namespace olvik::mcp_tools

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "app/file/disk.h"
-#include "app/mcp_documents/output.h"
+#include "app/mcp_tools/output.h"
 #include "scratch_dir.h"
 
-namespace olvik::mcp_documents {
+namespace olvik::mcp_tools {
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,4 +200,4 @@ TEST(AbsolutePath, OnlyALeadingSlash) {
 }
 
 }  // namespace
-}  // namespace olvik::mcp_documents
+}  // namespace olvik::mcp_tools

@@ -13,7 +13,7 @@
 
 #include "design-core/base/result.h"
 
-namespace olvik::mcp_documents {
+namespace olvik::mcp_tools {
 
 template <typename T>
 using Result = design_core::Result<T, std::string>;
@@ -35,4 +35,4 @@ Result<std::string> output_path(std::string_view path, const std::vector<std::st
 // any failure the temporary file is removed and the destination is as it was.
 Result<design_core::Unit> write_output(std::string_view path, std::span<const std::uint8_t> bytes, bool overwrite);
 
-}  // namespace olvik::mcp_documents
+}  // namespace olvik::mcp_tools

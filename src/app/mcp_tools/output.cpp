@@ -1,4 +1,4 @@
-#include "app/mcp_documents/output.h"
+#include "app/mcp_tools/output.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -16,7 +16,7 @@
 #include "app/file/paths.h"
 #include "app/start/paths.h"
 
-namespace olvik::mcp_documents {
+namespace olvik::mcp_tools {
 
 namespace {
 
@@ -209,4 +209,4 @@ Result<Unit> write_output(std::string_view path, std::span<const std::uint8_t> b
     return Unit{};
 }
 
-}  // namespace olvik::mcp_documents
+}  // namespace olvik::mcp_tools

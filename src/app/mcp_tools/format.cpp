@@ -1,4 +1,4 @@
-#include "app/mcp_host/format.h"
+#include "app/mcp_tools/format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "design-core/base/check.h"
 #include "design-core/style/style.h"
 
-namespace olvik::mcp_host {
+namespace olvik::mcp_tools {
 
 namespace {
 
@@ -200,4 +200,4 @@ std::vector<std::string> unrendered(const Editor& editor, const std::vector<Node
     return warnings;
 }
 
-}  // namespace olvik::mcp_host
+}  // namespace olvik::mcp_tools

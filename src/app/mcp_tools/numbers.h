@@ -1,5 +1,5 @@
 #pragma once
-// How the asynchronous tools read numbers and flags: any JSON number counts (unsigned, signed or
+// How tools read numbers and flags: any JSON number counts (unsigned, signed or
 // floating-point) as a double, a value of another type or a missing key counts as absent; a flag is true
 // only for the JSON value true.
 
@@ -11,13 +11,20 @@
 
 #include <nlohmann/json.hpp>
 
-namespace olvik::mcp_host {
+namespace olvik::mcp_tools {
 
 inline std::optional<double> arg_double(const nlohmann::ordered_json& arguments, std::string_view key) {
     if (!arguments.is_object()) return std::nullopt;
     auto it = arguments.find(key);
     if (it == arguments.end() || !it->is_number()) return std::nullopt;
     return it->get<double>();
+}
+
+// A number argument of any JSON number kind, through double to float.
+inline std::optional<float> arg_number(const nlohmann::ordered_json& arguments, std::string_view key) {
+    const std::optional<double> value = arg_double(arguments, key);
+    if (!value) return std::nullopt;
+    return static_cast<float>(*value);
 }
 
 inline bool arg_flag(const nlohmann::ordered_json& arguments, std::string_view key) {
@@ -45,4 +52,4 @@ inline nlohmann::ordered_json float_json(float value) {
     return exact;
 }
 
-}  // namespace olvik::mcp_host
+}  // namespace olvik::mcp_tools
