@@ -96,7 +96,7 @@ TEST_F(QueryTools, ViewportClampsAndDebugOptions) {
 }
 
 TEST_F(QueryTools, UnknownNamesAnswerUnknownTool) {
-    for (const char* name : {"get_tree", "Find_nodes", "batch", ""})
+    for (const char* name : {"save_document", "get_screenshot", "Find_nodes", "batch", ""})
         EXPECT_EQ(fails(name, Json::object()), "unknown tool `" + std::string(name) + "`");
 }
 
