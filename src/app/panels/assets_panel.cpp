@@ -1,15 +1,11 @@
 #include "app/panels/assets_panel.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTextDocument>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,14 +60,6 @@ kit::Hsla component_tint(const kit::Theme& theme) {
     return theme.mode == kit::Mode::Dark ? kit::hsla(270, 75, 72) : kit::hsla(270, 60, 50);
 }
 
-void draw_icon(QPainter& painter, const QWidget& widget, const char* path, QRect box, kit::Hsla colour,
-               int size) {
-    const QPixmap picture = kit::icon(path, size, kit::qcolor(colour), widget.devicePixelRatioF());
-    if (!picture.isNull())
-        painter.drawPixmap(QPoint(box.x() + (box.width() - size) / 2, box.y() + (box.height() - size) / 2),
-                           picture);
-}
-
 QFont sized(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
     QFont font = base;
     font.setPixelSize(pixels);
@@ -103,88 +91,6 @@ FontStatus status_of(const Editor& editor, std::string_view family, InstalledNam
         return FontStatus::Installed;
     if (installed.of(editor.fonts.installed()).contains(ascii_lowered(family))) return FontStatus::Installed;
     return FontStatus::NotInstalled;
-}
-
-// ---- Accessibility: the entries as the list's children ----
-
-class EntryAccessible final : public QAccessibleInterface {
-  public:
-    EntryAccessible(AssetsList* list, std::string id) : list_(list), id_(std::move(id)) {}
-    bool isValid() const override { return list_ && list_->find(id_).has_value(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return list_ ? QAccessible::queryAccessibleInterface(list_->viewport()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text kind) const override {
-        const std::optional<AssetsList::Item> item = list_ ? list_->find(id_) : std::nullopt;
-        if (!item) return {};
-        if (kind == QAccessible::Description) return QString::fromStdString(id_);
-        if (kind != QAccessible::Name) return {};
-        const std::string text = list_->text_of(*item);
-        return QString::fromStdString(text.empty() ? list_->tooltip_of(*item) : text);
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        const std::optional<AssetsList::Item> item = list_ ? list_->find(id_) : std::nullopt;
-        if (!item) return {};
-        const QRect box = list_->box_of(*item);
-        return QRect(list_->viewport()->mapToGlobal(box.topLeft()), box.size());
-    }
-    QAccessible::Role role() const override {
-        return id_.rfind("insert-", 0) == 0 ? QAccessible::Button : QAccessible::ListItem;
-    }
-    QAccessible::State state() const override { return {}; }
-
-  private:
-    QPointer<AssetsList> list_;
-    std::string id_;
-};
-
-class EntriesAccessible final : public QAccessibleWidget {
-  public:
-    EntriesAccessible(QWidget* viewport, AssetsList* list)
-        : QAccessibleWidget(viewport, QAccessible::List), list_(list) {}
-    int childCount() const override { return int(ids().size()); }
-    QAccessibleInterface* child(int index) const override {
-        const std::vector<std::string> all = ids();
-        if (index < 0 || index >= int(all.size())) return nullptr;
-        const std::string& id = all[std::size_t(index)];
-        auto found = known_.find(id);
-        if (found != known_.end()) {
-            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
-        }
-        auto* entry = new EntryAccessible(list_, id);
-        known_[id] = QAccessible::registerAccessibleInterface(entry);
-        return entry;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (this->child(i) == child) return i;
-        return -1;
-    }
-
-  private:
-    std::vector<std::string> ids() const {
-        std::vector<std::string> all;
-        if (!list_) return all;
-        for (const AssetsList::Item& item : list_->items())
-            if (item.kind != AssetsList::Kind::Heading) all.push_back(list_->id_of(item));
-        return all;
-    }
-    QPointer<AssetsList> list_;
-    mutable std::unordered_map<std::string, QAccessible::Id> known_;
-};
-
-QAccessibleInterface* accessible_entries(const QString&, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    auto* list = widget != nullptr ? dynamic_cast<AssetsList*>(widget->parentWidget()) : nullptr;
-    if (list == nullptr || list->viewport() != widget) return nullptr;
-    return new EntriesAccessible(widget, list);
 }
 
 }  // namespace
@@ -472,18 +378,8 @@ void AssetsPanel::click_font(std::size_t index) {
 
 // ---- AssetsList ----
 
-AssetsList::AssetsList(AssetsPanel& panel) : QAbstractScrollArea(&panel), panel_(panel) {
-    static const bool installed = (QAccessible::installFactory(accessible_entries), true);
-    (void)installed;
-    setObjectName("assets");
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setFocusPolicy(Qt::NoFocus);
-    verticalScrollBar()->setSingleStep(component_height);
-}
+AssetsList::AssetsList(AssetsPanel& panel)
+    : PaintedList(&panel, "assets", Options{component_height, false, true}), panel_(panel) {}
 
 void AssetsList::lay_out() {
     const Lists& lists = panel_.lists();
@@ -535,19 +431,9 @@ void AssetsList::lay_out() {
     viewport()->update();
 }
 
-void AssetsList::update_scroll_range() {
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, content_height_ - viewport()->height()));
-}
-
 void AssetsList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     lay_out();
-}
-
-void AssetsList::scrollContentsBy(int, int) {
-    viewport()->update();
 }
 
 QRect AssetsList::box_of(const Item& item) const {
@@ -580,6 +466,30 @@ std::string AssetsList::id_of(const Item& item) const {
             return "asset-font-" + std::to_string(item.index);
     }
     return "";
+}
+
+// ---- Accessibility: the entries (every item but the headings), keyed by their element id ----
+
+int AssetsList::entry_count() const {
+    return int(std::count_if(items_.begin(), items_.end(), [](const Item& item) { return item.kind != Kind::Heading; }));
+}
+
+std::string AssetsList::entry_key(int index) const {
+    for (const Item& item : items_) {
+        if (item.kind == Kind::Heading) continue;
+        if (index-- == 0) return id_of(item);
+    }
+    return {};
+}
+
+std::optional<panels::PaintedList::Entry> AssetsList::entry(const std::string& key) const {
+    const std::optional<Item> item = find(key);
+    if (!item) return std::nullopt;
+    const std::string text = text_of(*item);
+    // A plus button is named by its tooltip.
+    return Entry{QString::fromStdString(text.empty() ? tooltip_of(*item) : text), QString::fromStdString(key),
+                 box_of(*item), item->kind == Kind::Insert ? QAccessible::Button : QAccessible::ListItem, false,
+                 false};
 }
 
 std::optional<AssetsList::Item> AssetsList::find(std::string_view id) const {
@@ -670,11 +580,7 @@ void AssetsList::paint_item(QPainter& painter, const Item& item, bool hovered) {
     const kit::Theme& theme = kit::theme();
     const Lists& lists = panel_.lists();
     const QRect box = box_of(item);
-    const auto hover_fill = [&] {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kit::qcolor(theme.sidebar_accent));
-        painter.drawRoundedRect(QRectF(box), 6, 6);
-    };
+    const auto hover_fill = [&] { fill_entry(painter, box, kit::qcolor(theme.sidebar_accent)); };
     switch (item.kind) {
         case Kind::Heading: {
             static const char* const titles[] = {"Components", "Images", "Fonts"};
@@ -695,7 +601,7 @@ void AssetsList::paint_item(QPainter& painter, const Item& item, bool hovered) {
             if (hovered) hover_fill();
             const ComponentEntry& entry = lists.components[item.index];
             const QRect icon(box.left() + row_padding, box.top(), 14, box.height());
-            draw_icon(painter, *viewport(), "icons/component.svg", icon, component_tint(theme), 14);
+            draw_icon(painter, "icons/component.svg", icon, kit::qcolor(component_tint(theme)), 14);
             const int right = box.right() + 1 - row_padding - button_size - 4;
             painter.setFont(sized(font(), 12));
             const QString count = QString::fromStdString(instance_text(entry.instances));
@@ -718,8 +624,8 @@ void AssetsList::paint_item(QPainter& painter, const Item& item, bool hovered) {
                 painter.setBrush(kit::qcolor(theme.secondary_hover));
                 painter.drawRoundedRect(QRectF(box), theme.radius, theme.radius);
             }
-            draw_icon(painter, *viewport(), "icons/plus.svg", box,
-                      hovered ? theme.foreground : theme.muted_foreground, 14);
+            draw_icon(painter, "icons/plus.svg", box, kit::qcolor(hovered ? theme.foreground : theme.muted_foreground),
+                      14);
             return;
         }
         case Kind::Image: {
@@ -833,21 +739,12 @@ void AssetsList::leaveEvent(QEvent* event) {
     QAbstractScrollArea::leaveEvent(event);
 }
 
-bool AssetsList::viewportEvent(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const std::optional<Item> at = hit(help->pos());
-        const std::string tip = at ? tooltip_of(*at) : std::string();
-        if (!tip.empty()) {
-            // Outside text stays plain: a tooltip that looks like markup would be shown as rich text.
-            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(QString::fromStdString(tip)),
-                               viewport(), box_of(*at));
-        } else {
-            QToolTip::hideText();
-        }
-        return true;
-    }
-    return QAbstractScrollArea::viewportEvent(event);
+std::optional<panels::PaintedList::Tip> AssetsList::tip_at(QPoint at) const {
+    const std::optional<Item> over = hit(at);
+    const std::string tip = over ? tooltip_of(*over) : std::string();
+    if (tip.empty()) return std::nullopt;
+    // Outside text stays plain: a tooltip that looks like markup would be shown as rich text.
+    return Tip{Qt::convertFromPlainText(QString::fromStdString(tip)), box_of(*over)};
 }
 
 }  // namespace olvik::assets_panel

@@ -19,11 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include <QAbstractScrollArea>
 #include <QPixmap>
 #include <QWidget>
 
 #include "app/editor/editor.h"
+#include "app/panels/painted_list.h"
 
 class QLabel;
 
@@ -145,7 +145,7 @@ class AssetsPanel : public QWidget {
 // The scrolling list of the sections, painted: headings, component rows, the image grid, font rows. The
 // entries are its accessible children, named by what they say (a plus button by its tooltip) and
 // described by their id.
-class AssetsList final : public QAbstractScrollArea {
+class AssetsList final : public panels::PaintedList {
   public:
     enum class Kind : std::uint8_t { Heading, Component, Insert, Image, Font };
     struct Item {
@@ -177,19 +177,22 @@ class AssetsList final : public QAbstractScrollArea {
     std::uint64_t scaled() const { return scaled_; }
     std::optional<std::size_t> hovered() const { return hovered_; }
 
+    int entry_count() const override;
+    std::string entry_key(int index) const override;
+    std::optional<Entry> entry(const std::string& key) const override;
+
   protected:
+    int content_height() const override { return content_height_; }
+    std::optional<Tip> tip_at(QPoint at) const override;
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void scrollContentsBy(int dx, int dy) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
-    bool viewportEvent(QEvent*) override;
 
   private:
     void paint_item(QPainter& painter, const Item& item, bool hovered);
-    void update_scroll_range();
 
     AssetsPanel& panel_;
     std::vector<Item> items_;

@@ -1,27 +1,19 @@
 #include "app/panels/pages_panel.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QApplication>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <charconv>
-#include <unordered_map>
 
 #include "app/kit/icons.h"
-#include "app/kit/outset.h"
 #include "app/kit/theme.h"
-#include "app/panels/layers_panel.h"
+#include "app/panels/row_drag.h"
 #include "app/panels/shown_text.h"
 #include "app/workspace/layout.h"
 
@@ -40,86 +32,6 @@ QString shown_name(const std::string& name) {
     return panels::shown_text(name);
 }
 
-QFont row_font(const QFont& base, bool current) {
-    QFont font = base;
-    font.setPixelSize(13);
-    font.setWeight(current ? QFont::Medium : QFont::Normal);
-    return font;
-}
-
-// ---- Accessibility: the rows as the list's children, named as shown, described by their id ----
-
-class PageAccessible final : public QAccessibleInterface {
-  public:
-    PageAccessible(PageList* list, std::size_t index) : list_(list), index_(index) {}
-    bool isValid() const override { return list_ && index_ < list_->panel().pages().names.size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override {
-        return list_ ? QAccessible::queryAccessibleInterface(list_->viewport()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text kind) const override {
-        if (!isValid()) return {};
-        if (kind == QAccessible::Description) return PageList::row_id(index_);
-        if (kind != QAccessible::Name) return {};
-        return shown_name(list_->panel().pages().names[index_]);
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid()) return {};
-        const QRect box = list_->row_rect(index_);
-        return QRect(list_->viewport()->mapToGlobal(box.topLeft()), box.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override {
-        QAccessible::State state;
-        state.selectable = true;
-        state.selected = isValid() && list_->panel().pages().current == index_;
-        return state;
-    }
-
-  private:
-    QPointer<PageList> list_;
-    std::size_t index_;
-};
-
-class PageListAccessible final : public QAccessibleWidget {
-  public:
-    PageListAccessible(QWidget* viewport, PageList* list)
-        : QAccessibleWidget(viewport, QAccessible::List), list_(list) {}
-    int childCount() const override { return list_ ? int(list_->panel().pages().names.size()) : 0; }
-    QAccessibleInterface* child(int index) const override {
-        if (!list_ || index < 0 || index >= childCount()) return nullptr;
-        auto found = ids_.find(std::size_t(index));
-        if (found != ids_.end()) {
-            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
-        }
-        auto* row = new PageAccessible(list_, std::size_t(index));
-        ids_[std::size_t(index)] = QAccessible::registerAccessibleInterface(row);
-        return row;
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (this->child(i) == child) return i;
-        return -1;
-    }
-
-  private:
-    QPointer<PageList> list_;
-    mutable std::unordered_map<std::size_t, QAccessible::Id> ids_;
-};
-
-QAccessibleInterface* accessible_list(const QString&, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    auto* list = widget != nullptr ? dynamic_cast<PageList*>(widget->parentWidget()) : nullptr;
-    if (list == nullptr || list->viewport() != widget) return nullptr;
-    return new PageListAccessible(widget, list);
-}
-
 }  // namespace
 
 DropPosition drop_position(double offset, double height) {
@@ -134,27 +46,13 @@ std::size_t destination(std::size_t from, std::size_t row, DropPosition position
 // ---- The payload ----
 
 QMimeData* DraggedPage::to_mime() const {
-    auto* data = new QMimeData;
-    const std::string text =
-        std::to_string(process) + ' ' + std::to_string(editor) + ' ' + std::to_string(index);
-    data->setData(page_mime, QByteArray::fromStdString(text));
-    data->setData(QStringLiteral("%1;label").arg(page_mime), QByteArray::fromStdString(label));
-    return data;
+    return panels::DraggedRow{label, index, editor, process}.to_mime(page_mime);
 }
 
 std::optional<DraggedPage> DraggedPage::from_mime(const QMimeData* data) {
-    if (data == nullptr || !data->hasFormat(page_mime)) return std::nullopt;
-    const QList<QByteArray> parts = data->data(page_mime).split(' ');
-    if (parts.size() != 3) return std::nullopt;
-    DraggedPage page;
-    const auto read = [](const QByteArray& text, auto& value) {
-        auto [end, ec] = std::from_chars(text.constData(), text.constData() + text.size(), value);
-        return ec == std::errc() && end == text.constData() + text.size();
-    };
-    if (!read(parts[0], page.process) || !read(parts[1], page.editor) || !read(parts[2], page.index))
-        return std::nullopt;
-    page.label = data->data(QStringLiteral("%1;label").arg(page_mime)).toStdString();
-    return page;
+    const std::optional<panels::DraggedRow> row = panels::DraggedRow::from_mime(data, page_mime);
+    if (!row) return std::nullopt;
+    return DraggedPage{row->label, std::size_t(row->key), row->editor, row->process};
 }
 
 // ---- PagesPanel ----
@@ -260,35 +158,24 @@ void PagesPanel::start_rename(std::size_t index) {
         renaming_.reset();
         delete rename_field_.data();
     }
-    auto* field = new QLineEdit(list_->viewport());
-    field->setObjectName("page-rename");
-    field->setFrame(false);
-    field->setFont(row_font(font(), index == pages_.current));
-    field->setText(QString::fromStdString(pages[index].name));
+    auto* field = new panels::RenameEditor(list_->viewport(), "page-rename",
+                                           PageList::name_font(font(), index == pages_.current),
+                                           QString::fromStdString(pages[index].name), [this] { end_rename(); });
     renaming_ = index;
     rename_field_ = field;
-    field->installEventFilter(list_);
     list_->scroll_to(index);
-    const QRect box = list_->row_rect(index);
-    const int left = box.left() + padding + check_width + gap;
-    field->setGeometry(left - 2, box.top() + 4, std::max(40, box.right() - padding - left), box.height() - 8);
-    field->show();
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
+    field->setGeometry(list_->rename_rect(index));
+    field->open();
     list_->viewport()->update();
 }
 
 void PagesPanel::end_rename() {
     if (!renaming_ || !rename_field_) return;
-    const std::string text = rename_field_->text().toStdString();
     const std::size_t index = *renaming_;
     // Cleared first: the loss of focus that follows cannot end the rename a second time.
     renaming_.reset();
-    QLineEdit* field = rename_field_.data();
+    const std::string text = rename_field_->finish();
     rename_field_.clear();
-    field->removeEventFilter(list_);
-    field->hide();
-    field->deleteLater();
     // The document trims the name and refuses an empty or unchanged one; the step is dropped then.
     editor_->rename_page(index, text);
     if (focus_) focus_->setFocus(Qt::OtherFocusReason);
@@ -296,13 +183,13 @@ void PagesPanel::end_rename() {
 }
 
 DraggedPage PagesPanel::payload_of(std::size_t index) const {
-    return DraggedPage{index < pages_.names.size() ? pages_.names[index] : std::string(), index,
-                       reinterpret_cast<std::uintptr_t>(editor_.get()), QCoreApplication::applicationPid()};
+    const panels::DraggedRow row =
+        panels::DraggedRow::of(editor_, index, index < pages_.names.size() ? pages_.names[index] : std::string());
+    return DraggedPage{row.label, index, row.editor, row.process};
 }
 
 bool PagesPanel::accepts(const DraggedPage& payload) const {
-    return payload.process == QCoreApplication::applicationPid() &&
-           payload.editor == reinterpret_cast<std::uintptr_t>(editor_.get());
+    return panels::from_editor(payload.editor, payload.process, editor_);
 }
 
 void PagesPanel::drag_over(std::size_t row, double offset, const DraggedPage& payload) {
@@ -387,96 +274,71 @@ void PagesToggle::mousePressEvent(QMouseEvent* event) {
 
 // ---- PageList ----
 
-PageList::PageList(PagesPanel& panel) : QAbstractScrollArea(&panel), panel_(panel) {
-    static const bool installed = (QAccessible::installFactory(accessible_list), true);
-    (void)installed;
-    setObjectName("pages-list");
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setAcceptDrops(true);
-    viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setFocusPolicy(Qt::NoFocus);
-    verticalScrollBar()->setSingleStep(row_height);
+PageList::PageList(PagesPanel& panel)
+    : RowList(&panel, "pages-list", Metrics{row_height, 0, list_bottom, outer_inset}), panel_(panel) {}
+
+std::size_t PageList::row_count() const {
+    return panel_.pages_.names.size();
 }
 
 QString PageList::row_id(std::size_t index) {
     return QStringLiteral("page-%1").arg(index);
 }
 
+QFont PageList::name_font(const QFont& base, bool current) {
+    QFont font = base;
+    font.setPixelSize(13);
+    font.setWeight(current ? QFont::Medium : QFont::Normal);
+    return font;
+}
+
 int PageList::wanted_height() const {
-    return std::min(list_max_height, int(panel_.pages_.names.size()) * row_height + list_bottom);
+    return std::min(list_max_height, content_height());
 }
 
-void PageList::update_scroll_range() {
-    const int content = int(panel_.pages_.names.size()) * row_height + list_bottom;
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, content - viewport()->height()));
+QRect PageList::rename_rect(std::size_t index) const {
+    const QRect box = row_rect(index);
+    const int left = box.left() + padding + check_width + gap;
+    return QRect(left - 2, box.top() + 4, std::max(40, box.right() - padding - left), box.height() - 8);
 }
 
-void PageList::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    update_scroll_range();
+// ---- Accessibility: every row, keyed by its index ----
+
+int PageList::entry_count() const {
+    return int(panel_.pages_.names.size());
 }
 
-void PageList::scrollContentsBy(int, int) {
-    viewport()->update();
+std::string PageList::entry_key(int index) const {
+    return std::to_string(index);
 }
 
-QRect PageList::row_rect(std::size_t index) const {
-    const int top = int(index) * row_height - verticalScrollBar()->value();
-    return QRect(outer_inset, top, viewport()->width() - 2 * outer_inset, row_height);
+std::optional<panels::PaintedList::Entry> PageList::entry(const std::string& key) const {
+    std::size_t index = 0;
+    const auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), index);
+    if (ec != std::errc() || end != key.data() + key.size() || index >= panel_.pages_.names.size())
+        return std::nullopt;
+    return Entry{shown_name(panel_.pages_.names[index]), row_id(index), row_rect(index), QAccessible::ListItem,
+                 true, panel_.pages_.current == index};
 }
 
-std::optional<std::size_t> PageList::hit(QPoint at) const {
-    const int y = at.y() + verticalScrollBar()->value();
-    if (y < 0) return std::nullopt;
-    const std::size_t index = static_cast<std::size_t>(y / row_height);
-    if (index >= panel_.pages_.names.size() || !row_rect(index).contains(at)) return std::nullopt;
-    return index;
-}
-
-void PageList::scroll_to(std::size_t index) {
-    update_scroll_range();
-    QScrollBar* bar = verticalScrollBar();
-    const int top = int(index) * row_height;
-    const int bottom = top + row_height;
-    if (top < bar->value())
-        bar->setValue(top);
-    else if (bottom > bar->value() + viewport()->height())
-        bar->setValue(bottom - viewport()->height());
-}
+// ---- Painting ----
 
 void PageList::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setRenderHint(QPainter::Antialiasing);
     // A drag that ended elsewhere leaves no indicator behind.
-    if (panel_.drop_target_ && !drag_over_) panel_.drop_target_.reset();
-    const int top = verticalScrollBar()->value();
-    const std::size_t first = static_cast<std::size_t>(std::max(0, top) / row_height);
-    const std::size_t count = static_cast<std::size_t>(viewport()->height() / row_height + 2);
-    const std::size_t size = panel_.pages_.names.size();
-    for (std::size_t i = first; i < std::min(size, first + count); ++i) paint_row(painter, i);
+    if (panel_.drop_target_ && !dragging_over()) panel_.drop_target_.reset();
+    const auto [first, count] = in_view();
+    for (std::size_t i = first; i < first + count; ++i) paint_row(painter, i);
 }
 
 void PageList::paint_row(QPainter& painter, std::size_t index) {
     const kit::Theme& theme = kit::theme();
     const bool current = index == panel_.pages_.current;
     const QRect box = row_rect(index);
-    if (!current && hovered_ == index) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kit::qcolor(theme.sidebar_accent));
-        painter.drawRoundedRect(QRectF(box), 6, 6);
-    }
-    if (panel_.drop_target_ && panel_.drop_target_->row == index) {
-        const QColor blue = kit::qcolor(theme.highlight);
-        if (panel_.drop_target_->position == DropPosition::Before)
-            painter.fillRect(QRect(box.left(), box.top(), box.width(), 2), blue);
-        else
-            painter.fillRect(QRect(box.left(), box.bottom() - 1, box.width(), 2), blue);
-    }
+    if (!current && hovered_ == index) fill_entry(painter, box, kit::qcolor(theme.sidebar_accent));
+    if (panel_.drop_target_ && panel_.drop_target_->row == index)
+        paint_mark(painter, box, panel_.drop_target_->position == DropPosition::Before ? Mark::Top : Mark::Bottom);
     const QRect check(box.left() + padding, box.top(), check_width, box.height());
     if (current) {
         const QPixmap icon =
@@ -485,7 +347,7 @@ void PageList::paint_row(QPainter& painter, std::size_t index) {
             painter.drawPixmap(QPoint(check.left() + 1, check.top() + (check.height() - 14) / 2), icon);
     }
     if (panel_.renaming_ == index) return;
-    painter.setFont(row_font(font(), current));
+    painter.setFont(name_font(font(), current));
     painter.setPen(kit::qcolor(theme.sidebar_foreground));
     const QRect name(check.right() + 1 + gap, box.top(),
                      std::max(0, box.right() - padding - check.right() - gap), box.height());
@@ -503,8 +365,7 @@ void PageList::set_hovered(std::optional<std::size_t> index) {
 void PageList::mousePressEvent(QMouseEvent* event) {
     const std::optional<std::size_t> at = hit(event->position().toPoint());
     if (!at || event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
-    pressed_ = *at;
-    press_at_ = event->position().toPoint();
+    arm_drag(event->position().toPoint(), *at);
     panel_.click_row(*at);
     if (panel_.focus_) panel_.focus_->setFocus(Qt::MouseFocusReason);
     viewport()->update();
@@ -513,25 +374,13 @@ void PageList::mousePressEvent(QMouseEvent* event) {
 void PageList::mouseDoubleClickEvent(QMouseEvent* event) {
     const std::optional<std::size_t> at = hit(event->position().toPoint());
     if (!at || event->button() != Qt::LeftButton) return mousePressEvent(event);
-    pressed_.reset();
+    disarm_drag();
     panel_.start_rename(*at);
 }
 
 void PageList::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    if (pressed_ && (event->buttons() & Qt::LeftButton) &&
-        (at - press_at_).manhattanLength() >= QApplication::startDragDistance()) {
-        const std::size_t index = *pressed_;
-        pressed_.reset();
-        start_drag(index);
-        return;
-    }
-    set_hovered(hit(at));
-}
-
-void PageList::mouseReleaseEvent(QMouseEvent* event) {
-    pressed_.reset();
-    QAbstractScrollArea::mouseReleaseEvent(event);
+    if (drag_if_moved(event)) return;
+    set_hovered(hit(event->position().toPoint()));
 }
 
 void PageList::leaveEvent(QEvent* event) {
@@ -566,75 +415,29 @@ void PageList::contextMenuEvent(QContextMenuEvent* event) {
     open_menu(*at, event->globalPos());
 }
 
-void PageList::start_drag(std::size_t index) {
-    const DraggedPage payload = panel_.payload_of(index);
-    auto* drag = new QDrag(this);
-    drag->setMimeData(payload.to_mime());
-    drag->setPixmap(layers::drag_preview(shown_name(payload.label), devicePixelRatioF()));
-    drag->setHotSpot(QPoint(kit::MEDIUM_SHADOW_MARGIN - 8, kit::MEDIUM_SHADOW_MARGIN - 8));
-    drag->exec(Qt::MoveAction);
+// ---- Drag and drop ----
+
+void PageList::start_drag(std::uint64_t key) {
+    const DraggedPage payload = panel_.payload_of(std::size_t(key));
+    run_drag(payload.to_mime(), shown_name(payload.label));
+}
+
+bool PageList::takes(const QMimeData* data) const {
+    const std::optional<DraggedPage> payload = DraggedPage::from_mime(data);
+    return payload && panel_.accepts(*payload);
+}
+
+void PageList::drag_over_row(std::size_t row, double offset, const QMimeData* data) {
+    if (const std::optional<DraggedPage> payload = DraggedPage::from_mime(data))
+        panel_.drag_over(row, offset, *payload);
+}
+
+void PageList::drop_on_row(std::size_t row, const QMimeData* data) {
+    if (const std::optional<DraggedPage> payload = DraggedPage::from_mime(data)) panel_.drop(*payload, row);
+}
+
+void PageList::clear_mark() {
     panel_.clear_indicator();
-}
-
-void PageList::dragEnterEvent(QDragEnterEvent* event) {
-    const std::optional<DraggedPage> payload = DraggedPage::from_mime(event->mimeData());
-    if (!payload || !panel_.accepts(*payload)) return event->ignore();
-    drag_over_ = true;
-    event->acceptProposedAction();
-}
-
-void PageList::dragMoveEvent(QDragMoveEvent* event) {
-    const std::optional<DraggedPage> payload = DraggedPage::from_mime(event->mimeData());
-    if (!payload || !panel_.accepts(*payload)) {
-        panel_.clear_indicator();
-        return event->ignore();
-    }
-    drag_over_ = true;
-    const QPoint at = event->position().toPoint();
-    const std::optional<std::size_t> over = hit(at);
-    if (!over) {
-        panel_.clear_indicator();
-        event->acceptProposedAction();
-        return;
-    }
-    panel_.drag_over(*over, double(at.y() - row_rect(*over).top()), *payload);
-    event->acceptProposedAction();
-}
-
-void PageList::dragLeaveEvent(QDragLeaveEvent*) {
-    drag_over_ = false;
-    panel_.clear_indicator();
-}
-
-void PageList::dropEvent(QDropEvent* event) {
-    drag_over_ = false;
-    const std::optional<DraggedPage> payload = DraggedPage::from_mime(event->mimeData());
-    if (!payload || !panel_.accepts(*payload)) {
-        panel_.clear_indicator();
-        return event->ignore();
-    }
-    const std::optional<std::size_t> over = hit(event->position().toPoint());
-    if (!over) {
-        panel_.clear_indicator();
-        return event->ignore();
-    }
-    panel_.drop(*payload, *over);
-    event->acceptProposedAction();
-}
-
-bool PageList::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == panel_.rename_field_.data()) {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                panel_.end_rename();
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut) {
-            panel_.end_rename();
-        }
-    }
-    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 }  // namespace olvik::pages

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractScrollArea>
-#include <QLineEdit>
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 
 #include "app/editor/editor.h"
+#include "app/panels/rename_editor.h"
+#include "app/panels/row_list.h"
 
 class QMenu;
 class QMimeData;
@@ -114,7 +115,7 @@ class PagesPanel : public QWidget {
     EditorHandle editor_;
     QPointer<QWidget> focus_;
     std::optional<std::size_t> renaming_;
-    QPointer<QLineEdit> rename_field_;
+    QPointer<panels::RenameEditor> rename_field_;
     Cache pages_;
     Subscription subscription_;
     std::optional<DropTarget> drop_target_;
@@ -144,51 +145,49 @@ class PagesToggle final : public QWidget {
 
 // The scrolling list of the rows: paints the rows in view, hovers, clicks, menus, drags and drops. The rows
 // are its accessible children, named as shown and described by their id.
-class PageList final : public QAbstractScrollArea {
+class PageList final : public panels::RowList {
   public:
     explicit PageList(PagesPanel& panel);
 
-    // Row `index`'s box in viewport coordinates.
-    QRect row_rect(std::size_t index) const;
-    std::optional<std::size_t> hit(QPoint at) const;
+    std::size_t row_count() const override;
+    std::optional<std::size_t> hit(QPoint at) const { return row_at(at); }
+    // Where the rename input of row `index` stands: over the name.
+    QRect rename_rect(std::size_t index) const;
     // The height the list wants: its rows and bottom padding, at most 182 px.
     int wanted_height() const;
-    void update_scroll_range();
-    void scroll_to(std::size_t index);
     std::optional<std::size_t> hovered() const { return hovered_; }
     PagesPanel& panel() const { return panel_; }
     // "page-3".
     static QString row_id(std::size_t index);
+    // The font of a row's name, from the list's own; the current page's is heavier.
+    static QFont name_font(const QFont& base, bool current);
     // The menu of row `index`, made and popped up at `at` (global); it deletes itself when closed.
     QMenu* open_menu(std::size_t index, QPoint at);
 
+    int entry_count() const override;
+    std::string entry_key(int index) const override;
+    std::optional<Entry> entry(const std::string& key) const override;
+
   protected:
     void paintEvent(QPaintEvent*) override;
-    void resizeEvent(QResizeEvent*) override;
-    void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
-    void dragEnterEvent(QDragEnterEvent*) override;
-    void dragMoveEvent(QDragMoveEvent*) override;
-    void dragLeaveEvent(QDragLeaveEvent*) override;
-    void dropEvent(QDropEvent*) override;
-    // Return, Enter (with any modifier) and the loss of focus end a rename in progress.
-    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    void start_drag(std::uint64_t key) override;
+    bool takes(const QMimeData* data) const override;
+    void drag_over_row(std::size_t row, double offset, const QMimeData* data) override;
+    void drop_on_row(std::size_t row, const QMimeData* data) override;
+    void clear_mark() override;
 
   private:
     void paint_row(QPainter& painter, std::size_t index);
     void set_hovered(std::optional<std::size_t> index);
-    void start_drag(std::size_t index);
 
     PagesPanel& panel_;
-    std::optional<std::size_t> pressed_;
     std::optional<std::size_t> hovered_;
-    bool drag_over_ = false;
-    QPoint press_at_;
 };
 
 }  // namespace olvik::pages

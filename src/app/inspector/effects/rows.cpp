@@ -76,16 +76,6 @@ Model reference_model(const Editor& editor) {
     return effects_of(editor.document, editor.selection.front());
 }
 
-EffectRow::~EffectRow() {
-    *live = false;
-    for (const QMetaObject::Connection& connection : subscriptions) QObject::disconnect(connection);
-    if (widget) {
-        // Hidden first: a focused input leaves the focus while the row is no longer live, so it writes nothing.
-        widget->hide();
-        widget->deleteLater();
-    }
-}
-
 Effects::Effects(Inspector& inspector, QVBoxLayout* into) : QObject(&inspector), inspector_(inspector), into_(into) {}
 
 bool Effects::first_is_text() const {
@@ -101,19 +91,9 @@ std::unique_ptr<EffectRow> Effects::new_effect_row(std::size_t index, const Kind
     const QString at = QString::number(index);
     // The inputs: four for a shadow, one otherwise.
     const std::size_t count = is_shadow(kind) ? 4 : 1;
-    for (std::size_t k = 0; k < count; ++k) {
-        Field::Behaviour behaviour;
-        behaviour.commit = [this, live](const QString&, const std::optional<std::string>&) -> std::optional<std::string> {
-            if (*live) commit_typed();
-            return std::nullopt;
-        };
-        behaviour.focused = [this](QLineEdit* input) {
-            inspector_.focused_input = input;
-            inspector_.render();
-        };
+    for (std::size_t k = 0; k < count; ++k)
         row->inputs.emplace_back(
-            new Field(QString(), "effect-input-" + at + "-" + QString::number(k), std::move(behaviour), &inspector_));
-    }
+            row_field(inspector_, live, "effect-input-" + at + "-" + QString::number(k), [this] { commit_typed(); }));
     // A shadow's picker, its handler.
     if (is_shadow(kind)) {
         row->picker = new controls::ColorPicker("color-picker-effect-" + at);
@@ -134,13 +114,7 @@ void Effects::sync_effects() {
     // Other kinds build every row anew.
     bool same = kinds.size() == rows_.size();
     for (std::size_t i = 0; same && i < kinds.size(); ++i) same = kinds[i] == rows_[i]->kind;
-    if (!same) {
-        rows_.clear();
-        for (std::size_t i = 0; i < kinds.size(); ++i) {
-            rows_.push_back(new_effect_row(i, kinds[i]));
-            into_->addWidget(rows_.back()->widget);
-        }
-    }
+    renew_rows(rows_, same, kinds.size(), [&](std::size_t i) { return new_effect_row(i, kinds[i]); }, into_);
     // Colours always, texts where they differ and no one is typing.
     for (std::size_t i = 0; i < std::min(kinds.size(), rows_.size()); ++i) {
         EffectRow& row = *rows_[i];

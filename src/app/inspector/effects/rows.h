@@ -20,27 +20,24 @@
 #include <string_view>
 #include <vector>
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
 #include "app/inspector/effects/model.h"
 #include "app/inspector/fields.h"
+#include "app/inspector/row_life.h"
 #include "app/kit/theme.h"
 
 class QGridLayout;
 class QVBoxLayout;
-class QWidget;
 
 namespace olvik::controls {
 class ColorPicker;
 }
 
 namespace olvik::inspector {
-class Field;
-class Inspector;
 class Popup;
-}  // namespace olvik::inspector
+}
 
 namespace olvik::inspector::effects {
 
@@ -58,7 +55,8 @@ std::vector<std::string> entry_texts(const Model& model, std::size_t index);
 
 // ---- Rows ----
 
-struct EffectRow {
+// An entry's row; its `widget` holds the row.
+struct EffectRow : RowLife {
     Kind kind;
     // x, y, blur, spread for a shadow; the amount otherwise.
     std::vector<QPointer<Field>> inputs;
@@ -72,17 +70,6 @@ struct EffectRow {
     QPointer<QWidget> spread_caption;
     QPointer<QGridLayout> values;
     std::optional<bool> shown_as_text;
-    // The widget that holds the row; deleted later when the row goes.
-    QPointer<QWidget> widget;
-    // The connections of the widgets to the handlers, and the flag the Fields' own handlers read; both
-    // end with the row.
-    std::vector<QMetaObject::Connection> subscriptions;
-    std::shared_ptr<bool> live = std::make_shared<bool>(true);
-
-    EffectRow() = default;
-    EffectRow(const EffectRow&) = delete;
-    EffectRow& operator=(const EffectRow&) = delete;
-    ~EffectRow();
 };
 
 // A change of a model; it may be applied more than once (to the shown model, then to each differing

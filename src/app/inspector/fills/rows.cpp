@@ -83,15 +83,6 @@ std::optional<std::optional<Dim>> typed_position(std::string_view text) {
     return std::optional<Dim>(Dim::pct(std::clamp(*number, 0.0f, 100.0f)));
 }
 
-FillRow::~FillRow() {
-    *live = false;
-    for (const QMetaObject::Connection& connection : subscriptions) QObject::disconnect(connection);
-    if (widget) {
-        widget->hide();
-        widget->deleteLater();
-    }
-}
-
 Fills::Fills(Inspector& inspector, QVBoxLayout* into) : QObject(&inspector), inspector_(inspector), into_(into) {}
 
 std::unique_ptr<FillRow> Fills::new_fill_row(std::size_t index, const BgImage& layer) {
@@ -100,16 +91,7 @@ std::unique_ptr<FillRow> Fills::new_fill_row(std::size_t index, const BgImage& l
     row->kind = kind_of(layer);
     const std::shared_ptr<bool> live = row->live;
     const auto field = [this, live](const QString& id, const QString& placeholder) {
-        Field::Behaviour behaviour;
-        behaviour.commit = [this, live](const QString&, const std::optional<std::string>&) -> std::optional<std::string> {
-            if (*live) commit_typed();
-            return std::nullopt;
-        };
-        behaviour.focused = [this](QLineEdit* input) {
-            inspector_.focused_input = input;
-            inspector_.render();
-        };
-        auto* made = new Field(QString(), id, std::move(behaviour), &inspector_);
+        Field* made = row_field(inspector_, live, id, [this] { commit_typed(); });
         made->set_placeholder(placeholder);
         return made;
     };
@@ -141,13 +123,7 @@ void Fills::sync_fills() {
     bool same = layers.size() == rows_.size();
     for (std::size_t i = 0; same && i < layers.size(); ++i)
         same = kind_of(layers[i]) == rows_[i]->kind && stop_count(layers[i]) == rows_[i]->stop_rows.size();
-    if (!same) {
-        rows_.clear();
-        for (std::size_t i = 0; i < layers.size(); ++i) {
-            rows_.push_back(new_fill_row(i, layers[i]));
-            into_->addWidget(rows_.back()->widget);
-        }
-    }
+    renew_rows(rows_, same, layers.size(), [&](std::size_t i) { return new_fill_row(i, layers[i]); }, into_);
     // Texts where they differ and no one is typing; colours always.
     for (std::size_t i = 0; i < std::min(layers.size(), rows_.size()); ++i) {
         const FillRow& row = *rows_[i];

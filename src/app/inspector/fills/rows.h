@@ -18,25 +18,19 @@
 #include <string_view>
 #include <vector>
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
 #include "app/inspector/fills/kinds.h"
 #include "app/inspector/fills/write.h"
+#include "app/inspector/row_life.h"
 #include "app/kit/theme.h"
 
 class QVBoxLayout;
-class QWidget;
 
 namespace olvik::controls {
 class ColorPicker;
 }
-
-namespace olvik::inspector {
-class Field;
-class Inspector;
-}  // namespace olvik::inspector
 
 namespace olvik::inspector::fills {
 
@@ -63,21 +57,11 @@ struct StopRow {
     QPointer<Field> position;  // its input is the stop's position input ("Auto" when empty)
 };
 
-struct FillRow {
+// A layer's row; its `widget` is the layer row that holds the widgets.
+struct FillRow : RowLife {
     Kind kind = Kind::Linear;
     QPointer<Field> angle;  // every row has one; shown for linear and conic gradients
     std::vector<StopRow> stop_rows;
-    // The layer row that holds the widgets; deleted later when the row goes.
-    QPointer<QWidget> widget;
-    // The connections of the widgets to the handlers, and the flag the Fields' own handlers read; both
-    // end with the row.
-    std::vector<QMetaObject::Connection> subscriptions;
-    std::shared_ptr<bool> live = std::make_shared<bool>(true);
-
-    FillRow() = default;
-    FillRow(const FillRow&) = delete;
-    FillRow& operator=(const FillRow&) = delete;
-    ~FillRow();
 };
 
 // The rows of one inspector's Fill section and their handlers. A child of the inspector.

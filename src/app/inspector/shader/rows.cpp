@@ -111,15 +111,6 @@ async::Task<async::Done> image_task(async::OneshotReceiver<std::vector<std::stri
 
 }  // namespace
 
-ShaderRows::~ShaderRows() {
-    *live = false;
-    for (const QMetaObject::Connection& connection : subscriptions) QObject::disconnect(connection);
-    if (widget) {
-        widget->hide();
-        widget->deleteLater();
-    }
-}
-
 Field* ShaderRows::input(std::string_view name) const {
     for (const auto& [n, field] : inputs)
         if (n == name) return field;

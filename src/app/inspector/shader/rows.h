@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
 #include "app/editor/editor.h"
+#include "app/inspector/row_life.h"
 #include "shaders/catalog.h"
 #include "shaders/json.h"
 
@@ -74,24 +74,15 @@ struct RowWidgets {
     std::vector<QPointer<QWidget>> extra_rows;
 };
 
-struct ShaderRows {
+// The control rows of one shader; their `widget` is the column that holds them.
+struct ShaderRows : RowLife {
     std::string shader_id;
     std::vector<std::pair<std::string, QPointer<Field>>> inputs;
     std::map<std::string, Shown, std::less<>> shown;
     std::vector<std::pair<std::string, QPointer<controls::ColorPicker>>> pickers;
     std::vector<QPointer<controls::ColorPicker>> color_pickers;
-    std::vector<QMetaObject::Connection> subscriptions;
     std::size_t color_count = 0;
     RowWidgets widgets;
-    // The column of the control rows; deleted later when the rows go.
-    QPointer<QWidget> widget;
-    // Read by the handlers of the Fields, which outlive their connections by a moment.
-    std::shared_ptr<bool> live = std::make_shared<bool>(true);
-
-    ShaderRows() = default;
-    ShaderRows(const ShaderRows&) = delete;
-    ShaderRows& operator=(const ShaderRows&) = delete;
-    ~ShaderRows();
 
     Field* input(std::string_view name) const;
 };
