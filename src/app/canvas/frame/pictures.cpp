@@ -1,4 +1,4 @@
-#include "app/canvas/pictures.h"
+#include "app/canvas/frame/pictures.h"
 
 #include <QPainter>
 

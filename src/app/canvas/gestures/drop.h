@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "app/canvas/move.h"
+#include "app/canvas/gestures/move.h"
 #include "app/editor/editor.h"
 #include "design-core/base/geometry.h"
 #include "design-core/document/node.h"

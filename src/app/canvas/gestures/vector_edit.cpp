@@ -3,7 +3,7 @@
 // around the path and the edit's origin follows it), and Delete takes out the selected point. The edit
 // ends when a press misses the path, the selection or the tool changes, or the document changes under it.
 
-#include "app/canvas/vector_edit.h"
+#include "app/canvas/gestures/vector_edit.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "app/canvas/text_input.h"
+#include "app/canvas/text/text_input.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/canvas/text_edit.h"
+#include "app/canvas/text/text_edit.h"
 #include "design-core/base/geometry.h"
 
 class QInputMethodEvent;

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "app/canvas/gesture.h"
-#include "app/canvas/snapping.h"
+#include "app/canvas/gestures/gesture.h"
+#include "app/canvas/gestures/snapping.h"
 #include "app/editor/editor.h"
 #include "design-core/base/geometry.h"
 

@@ -1,4 +1,4 @@
-#include "app/canvas/file_drop.h"
+#include "app/canvas/transfer/file_drop.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

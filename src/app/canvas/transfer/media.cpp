@@ -1,4 +1,4 @@
-#include "app/canvas/media.h"
+#include "app/canvas/transfer/media.h"
 
 #include <string>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "app/async/executor.h"
 #include "app/async/task.h"
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/paste.h"
+#include "app/canvas/transfer/paste.h"
 #include "app/documents/list.h"
 #include "app/images/media_file.h"
 #include "app/kit/window_root.h"

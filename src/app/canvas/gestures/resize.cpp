@@ -1,4 +1,4 @@
-#include "app/canvas/resize.h"
+#include "app/canvas/gestures/resize.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
-// The Pen tool: each press places a corner point (a drag pulls out its handles, path_gestures.cpp),
+// The Pen tool: each press places a corner point (a drag pulls out its handles, path_points.cpp),
 // Shift keeps the new segment at a multiple of 45°, a press on the first of at least two points closes
 // the path, and finishing turns the points into a vector node with a 2-pixel black stroke. The Line
 // tool's path becomes its node the same way.
 
-#include "app/canvas/pen.h"
+#include "app/canvas/gestures/pen.h"
 
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/drop.h"
+#include "app/canvas/gestures/drop.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/vector/vector_node.h"
 

@@ -1,4 +1,4 @@
-#include "app/canvas/text_edit.h"
+#include "app/canvas/text/text_edit.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>

@@ -1,4 +1,4 @@
-#include "app/canvas/paste.h"
+#include "app/canvas/transfer/paste.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,8 +10,8 @@
 #include "app/async/executor.h"
 #include "app/async/task.h"
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/copy.h"
-#include "app/canvas/media.h"
+#include "app/canvas/transfer/copy.h"
+#include "app/canvas/transfer/media.h"
 #include "app/clipboard/copied_images.h"
 #include "app/clipboard/linux_html.h"
 #include "app/documents/list.h"

@@ -2,7 +2,7 @@
 // The vector node whose points are being edited on the canvas: its path in canvas coordinates, the point
 // selected, and where its box stood, so that every change of the points goes back into the node as its
 // path in box coordinates. Opening, writing and deleting points are `CanvasView`'s (vector_edit.cpp);
-// grabbing and dragging them is the canvas's path gestures (path_gestures.cpp).
+// grabbing and dragging them is the canvas's path gestures (path_points.cpp).
 
 #include <cstddef>
 #include <optional>

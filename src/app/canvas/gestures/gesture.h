@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/canvas/handles.h"
-#include "app/canvas/move.h"
+#include "app/canvas/gestures/move.h"
 #include "app/editor/editor.h"
 #include "design-core/base/geometry.h"
 #include "design-core/document/node.h"

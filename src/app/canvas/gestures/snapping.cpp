@@ -1,4 +1,4 @@
-#include "app/canvas/snapping.h"
+#include "app/canvas/gestures/snapping.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // padding box in whole pixels; on empty canvas it becomes a top-level layer, a frame an artboard named
 // after the number of layers on the page. The tool is one-shot: the Move tool follows every creation.
 
-#include "app/canvas/create.h"
+#include "app/canvas/gestures/create.h"
 
 #include <cmath>
 #include <span>
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/drop.h"
+#include "app/canvas/gestures/drop.h"
 #include "design-core/compute/layout_style.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"

@@ -1,4 +1,4 @@
-#include "app/canvas/overlays.h"
+#include "app/canvas/frame/overlays.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

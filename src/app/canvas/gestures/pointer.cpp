@@ -9,7 +9,7 @@
 // tools drag out a rectangle (the Line tool a line, in 45° steps with Shift) and make their node at the
 // release; the pen places points.
 //
-// Creation (create.cpp), the pen (pen.cpp), the path's points (path_gestures.cpp) and text selection do
+// Creation (create.cpp), the pen (pen.cpp), the path's points (path_points.cpp) and text selection do
 // their work in the view's methods in their own files; this file only starts, advances and ends them.
 
 #include <QMouseEvent>

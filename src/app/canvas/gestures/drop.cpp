@@ -1,4 +1,4 @@
-#include "app/canvas/drop.h"
+#include "app/canvas/gestures/drop.h"
 
 #include <algorithm>
 #include <cmath>

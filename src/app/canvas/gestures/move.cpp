@@ -1,11 +1,11 @@
-#include "app/canvas/move.h"
+#include "app/canvas/gestures/move.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/drop.h"
+#include "app/canvas/gestures/drop.h"
 #include "design-core/compute/layout_style.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"

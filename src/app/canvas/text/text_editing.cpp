@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/text_input.h"
+#include "app/canvas/text/text_input.h"
 #include "design-core/ops/style.h"
 #include "design-core/text/prepare.h"
 

@@ -12,9 +12,9 @@
 
 #include "app/async/timer.h"
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/overlays.h"
-#include "app/canvas/pictures.h"
-#include "app/canvas/text_input.h"
+#include "app/canvas/frame/overlays.h"
+#include "app/canvas/frame/pictures.h"
+#include "app/canvas/text/text_input.h"
 #include "app/effects/image_readiness.h"
 #include "app/effects/schedule.h"
 #include "app/paint/painter.h"

@@ -1,4 +1,4 @@
-#include "app/canvas/copy.h"
+#include "app/canvas/transfer/copy.h"
 
 #include <QApplication>
 #include <QClipboard>
