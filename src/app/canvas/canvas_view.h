@@ -24,12 +24,12 @@
 #include "app/actions/vocabulary.h"
 #include "app/async/clock.h"
 #include "app/canvas/gestures/gesture.h"
-#include "app/canvas/transfer/media.h"
 #include "app/canvas/gestures/pen.h"
 #include "app/canvas/gestures/resize.h"
 #include "app/canvas/gestures/snapping.h"
-#include "app/canvas/text/text_edit.h"
 #include "app/canvas/gestures/vector_edit.h"
+#include "app/canvas/text/text_edit.h"
+#include "app/canvas/transfer/media.h"
 #include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
@@ -99,7 +99,9 @@ class CanvasView : public QWidget {
     void scroll(const QWheelEvent& event);
     void pinch(const QNativeGestureEvent& event);
 
-    // ---- Pointer gestures ----
+    // ---- Pointer gestures (gestures/pointer.cpp) ----
+    // The press starts a gesture (gestures/gesture.h) by tool, button and what is under the pointer;
+    // the moves go to the one running (or keep the hover without one) and the release ends it.
     // `click_count` is the number of presses in a row, each within the platform's double-click
     // interval and distance of the one before.
     void mouse_down(const QMouseEvent& event, int click_count);
@@ -297,8 +299,6 @@ class CanvasView : public QWidget {
     // The right button selects what its menu acts on: the selection when the press is inside it, else the
     // click's pick, or nothing on empty canvas.
     void right_click_select(Point view, Point at);
-    // The Create gesture's release: the node made over its rectangle, or the Line tool's path.
-    void end_create(const Create& create);
     // The press's place in a series of clicks (1 a single click, 2 a double, 3 a triple ...).
     int count_click(const QMouseEvent& event, bool qt_double_click);
     // The hover follows the pointer: what a click would select, none over a resize handle. While the pen
@@ -307,20 +307,8 @@ class CanvasView : public QWidget {
     // Starts a move of the selection from canvas point `at`; the release of a press that did not become a
     // drag selects `click_select` alone.
     void begin_move(std::optional<NodeId> click_select, bool duplicate, Point at);
-    // ---- Drag move (gestures/move.cpp) ----
-    // A move of the `Move` gesture past its threshold to canvas point `at`: the drag prepared at the first,
-    // then the snapped movement applied and the drop target found.
-    void move_step(Point at);
-    // The release of a drag: the layers dropped into the target found, and the step closed.
-    void end_move(const Move& move);
-    // ---- Resize (gestures/resize.cpp) ----
-    // A move of the `Resize` gesture past its threshold to canvas point `at`: the selection resized into
-    // the rectangle the handle gives.
-    void resize_step_to(Point at);
-    // The release of a resize: vector layers drawn at their new sizes, and the step closed.
-    void end_resize(const Resize& resize);
-    // Selects the marquee's base followed by the nodes its rectangle meets.
-    void marquee_select(const Marquee& marquee);
+    // What the running gesture reaches of this view while it handles an event.
+    GestureContext gesture_context();
     void on_event(EditorEvent event);
     void set_key_context();
     // A view change that only this view draws: a frame, nothing else.

@@ -6,6 +6,7 @@
 
 #include "app/canvas/gestures/create.h"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/gestures/drop.h"
+#include "app/canvas/gestures/gesture.h"
 #include "design-core/compute/layout_style.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"
@@ -26,6 +28,52 @@ std::string px(float v) {
 }
 
 }  // namespace
+
+Point in_45_degree_steps(Point from, Point to) {
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const float distance = std::hypot(dx, dy);
+    if (distance == 0) return to;
+    constexpr double step = 3.14159265358979323846 / 4;
+    const double angle = std::round(std::atan2(double(dy), double(dx)) / step) * step;
+    return Point{from.x + float(distance * std::cos(angle)), from.y + float(distance * std::sin(angle))};
+}
+
+Rect creation_rect(const Create& c, float zoom) {
+    Rect r{std::min(c.start.x, c.current.x), std::min(c.start.y, c.current.y),
+           std::abs(c.current.x - c.start.x), std::abs(c.current.y - c.start.y)};
+    if (r.w * zoom < kDragThreshold && r.h * zoom < kDragThreshold) {
+        // A click: a text has no size of its own, a frame on empty canvas is a new artboard of a phone's
+        // size, anything else a square.
+        const float w = c.tool == Tool::Text ? 0 : c.tool == Tool::Frame && !c.parent ? 390 : 100;
+        const float h = c.tool == Tool::Text ? 0 : c.tool == Tool::Frame && !c.parent ? 844 : 100;
+        r = Rect{c.start.x, c.start.y, w, h};
+    }
+    // Whole pixels, at least one a side.
+    return Rect{std::round(r.x), std::round(r.y), std::max(1.0f, std::round(r.w)),
+                std::max(1.0f, std::round(r.h))};
+}
+
+void Create::move(const GestureContext& cx, Point, Point at) {
+    current = tool == Tool::Line && cx.modifiers.shift ? in_45_degree_steps(start, at) : at;
+    cx.changed();
+}
+
+void Create::end(const GestureContext& cx) const {
+    Editor& e = cx.editor;
+    if (tool == Tool::Line) {
+        // A line shorter than the drag threshold on screen is a click: nothing is drawn.
+        if (std::hypot(current.x - start.x, current.y - start.y) * e.camera.zoom >= kDragThreshold) {
+            design_core::VectorPath line;
+            line.points = {design_core::Anchor{std::nullopt, std::nullopt, start},
+                           design_core::Anchor{std::nullopt, std::nullopt, current}};
+            cx.view.add_vector(line, parent, true);
+        }
+        e.set_tool(Tool::Move);
+        return;
+    }
+    const std::optional<NodeId> made = cx.view.create(tool, parent, creation_rect(*this, e.camera.zoom), start);
+    if (made && tool == Tool::Text) cx.view.start_text_edit(true);
+}
 
 std::optional<NewLayer> new_layer(Tool tool, float width, float height, bool top_level, std::string_view family) {
     NewLayer layer{"div", {}, design_core::Content::children()};

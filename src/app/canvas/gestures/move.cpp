@@ -6,6 +6,7 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/gestures/drop.h"
+#include "app/canvas/gestures/gesture.h"
 #include "design-core/compute/layout_style.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
@@ -250,10 +251,24 @@ void close_drag_step(Editor& e, const std::optional<HistoryMark>& mark) {
 
 // ---- The view's drag ----
 
-void CanvasView::move_step(Point at) {
-    Editor& e = *editor_;
-    Move* move = std::get_if<Move>(&gesture_);
-    if (!move) return;
+std::optional<Move> Move::begin(const Editor& e, std::optional<NodeId> click_select, bool duplicate, Point at) {
+    Move move;
+    move.duplicate = duplicate;
+    move.start = at;
+    move.current = at;
+    move.click_select = click_select;
+    // Locked layers stay; with none left and nothing to select at the release there is no gesture.
+    for (NodeId id : e.selection) {
+        if (!e.is_locked(id)) move.items.push_back(MoveItem{id});
+    }
+    if (move.items.empty() && !click_select) return std::nullopt;
+    return move;
+}
+
+void Move::move(const GestureContext& cx, Point, Point at) {
+    Editor& e = cx.editor;
+    if (!dragging && within_click(e.camera, start, at)) return;
+    Move* move = this;
     // The first move past the threshold prepares the drag; the snap targets stay for all of it.
     if (!move->dragging) {
         move->dragging = true;
@@ -261,38 +276,42 @@ void CanvasView::move_step(Point at) {
         const std::vector<MoveItem> pressed = move->items;
         std::vector<MoveItem> prepared = prepare_move(e, pressed, duplicate);
         const HistoryMark mark = HistoryMark::of(e.document);
-        move = std::get_if<Move>(&gesture_);
+        move = cx.still<Move>();
         if (!move) return;
         move->items = std::move(prepared);
         move->history = mark;
         const std::vector<NodeId> ids = nodes_of(move->items);
-        snap_ = SnapSet(e, ids);
+        cx.snap = SnapSet(e, ids);
     }
     // The movement in whole canvas units, halves away from zero.
     move->current = at;
     Point movement{std::round(at.x - move->start.x), std::round(at.y - move->start.y)};
     // Snapping, unless every layer moves through a flow or Control is held.
-    guides_.clear();
+    cx.guides.clear();
     const bool free = std::any_of(move->items.begin(), move->items.end(),
                                   [](const MoveItem& m) { return m.placement != Placement::InFlow; });
-    if (free && !modifiers_.control && snap_) {
-        movement = snap_->snap_move(movement, e.camera.zoom);
-        const design_core::Rect m = snap_->moving();
-        guides_ = snap_->guides(design_core::Rect{m.x + movement.x, m.y + movement.y, m.w, m.h});
+    if (free && !cx.modifiers.control && cx.snap) {
+        movement = cx.snap->snap_move(movement, e.camera.zoom);
+        const design_core::Rect m = cx.snap->moving();
+        cx.guides = cx.snap->guides(design_core::Rect{m.x + movement.x, m.y + movement.y, m.w, m.h});
     }
     const std::vector<MoveItem> items = move->items;
     const std::optional<DropTarget> target = drag_move(e, items, movement, at);
-    if (Move* still = std::get_if<Move>(&gesture_)) still->drop_target = target;
+    if (Move* still = cx.still<Move>()) still->drop_target = target;
 }
 
-void CanvasView::end_move(const Move& move) {
-    Editor& e = *editor_;
-    Editor::Update update(e);
-    if (move.drop_target) {
-        const Point delta{move.current.x - move.start.x, move.current.y - move.start.y};
-        drop_items(e, *move.drop_target, move.items, move.current, delta);
+void Move::end(const GestureContext& cx) const {
+    Editor& e = cx.editor;
+    if (!dragging) {
+        if (click_select) e.select({*click_select});
+        return;
     }
-    close_drag_step(e, move.history);
+    Editor::Update update(e);
+    if (drop_target) {
+        const Point delta{current.x - start.x, current.y - start.y};
+        drop_items(e, *drop_target, items, current, delta);
+    }
+    close_drag_step(e, history);
 }
 
 }  // namespace olvik::canvas

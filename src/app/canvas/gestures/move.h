@@ -16,6 +16,8 @@
 
 namespace olvik::canvas {
 
+struct GestureContext;
+
 // How a moved layer follows the pointer.
 enum class Placement : std::uint8_t {
     Root,    // a top-level layer, by its root position
@@ -48,6 +50,31 @@ struct HistoryMark {
 
     static HistoryMark of(const design_core::Document& doc);
     bool holds(const design_core::Document& doc) const;
+};
+
+// Moving the selection: started by a press on what is selected (or just selected), a drag once the
+// pointer passes the threshold, the layers dropped into the target found at the release; a release
+// that stayed a click selects `click_select`.
+struct Move {
+    bool dragging = false;
+    bool duplicate = false;
+    design_core::Point start;
+    design_core::Point current;
+    std::vector<MoveItem> items;
+    std::optional<DropTarget> drop_target;
+    std::optional<design_core::NodeId> click_select;
+    // Where the history stood after the drag's checkpoint, once it began.
+    std::optional<HistoryMark> history;
+
+    // A move of the unlocked selected layers from canvas point `at`; none when there is nothing to move
+    // and nothing to select at the release.
+    static std::optional<Move> begin(const Editor& editor, std::optional<design_core::NodeId> click_select,
+                                     bool duplicate, design_core::Point at);
+    // Past the threshold: the drag prepared at the first move, then the snapped movement applied and the
+    // drop target found.
+    void move(const GestureContext& cx, design_core::Point view, design_core::Point at);
+    // A drag drops its layers into the target found and closes its step; a click selects `click_select`.
+    void end(const GestureContext& cx) const;
 };
 
 // A top-level container with at least one child or a layer name; drags never reparent one.

@@ -5,6 +5,8 @@
 // While the pen draws, a drag from the point just placed pulls out its mirrored handles, and the
 // pointer shows where the next segment would go.
 
+#include "app/canvas/gestures/path_points.h"
+
 #include <cmath>
 #include <string>
 #include <utility>
@@ -15,9 +17,8 @@ namespace olvik::canvas {
 
 namespace {
 
-// Points and handles are grabbed within this many window pixels; a drag moves them from this many on.
+// Points and handles are grabbed within this many window pixels; a drag moves them from the threshold on.
 constexpr float kPointRadius = 6;
-constexpr float kDragThreshold = 3;
 
 float distance(Point a, Point b) {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -128,6 +129,15 @@ void CanvasView::pen_preview(Point q) {
     if (!pen_) return;
     const std::vector<design_core::Anchor>& points = pen_->path.points;
     pen_->preview = modifiers_.shift && !points.empty() ? in_45_degree_steps(points.back().point, q) : q;
+}
+
+void PenHandle::move(const GestureContext& cx, Point, Point at) {
+    cx.view.drag_pen_handle(at);
+    cx.changed();
+}
+
+void PathDrag::move(const GestureContext& cx, Point, Point at) {
+    cx.view.drag_path_point(at);
 }
 
 }  // namespace olvik::canvas

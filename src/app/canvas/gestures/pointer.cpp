@@ -9,29 +9,28 @@
 // tools drag out a rectangle (the Line tool a line, in 45° steps with Shift) and make their node at the
 // release; the pen places points.
 //
-// Creation (create.cpp), the pen (pen.cpp), the path's points (path_points.cpp) and text selection do
-// their work in the view's methods in their own files; this file only starts, advances and ends them.
+// Each gesture is an object in its own file (pan, marquee, move, resize, create, path_points and
+// text/text_select); this file starts them at the press and routes the moves and the release to the one
+// running.
 
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include <QGuiApplication>
 #include <QStyleHints>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/navigation.h"
 #include "app/canvas/picking.h"
 #include "design-core/vector/vector_node.h"
 
 namespace olvik::canvas {
 
 namespace {
-
-// A press that moves less than this many window pixels in both axes is a click.
-constexpr float kDragThreshold = 3;
 
 Point view_point(const QMouseEvent& event, Rect bounds) {
     return Point{float(event.position().x()) - bounds.x, float(event.position().y()) - bounds.y};
@@ -54,42 +53,14 @@ void label_or_node_click(Editor& e, NodeId id, bool shift) {
     }
 }
 
-// Has a canvas point moved less than the threshold from another, in window pixels, in both axes?
-bool within_click(const Camera& camera, Point a, Point b) {
-    return std::abs(a.x - b.x) * camera.zoom < kDragThreshold &&
-           std::abs(a.y - b.y) * camera.zoom < kDragThreshold;
-}
-
-// A declared length when it is a plain pixel length.
-std::optional<float> px_of(const design_core::Dim* length) {
-    if (!length || !length->is(design_core::Dim::Kind::Px)) return std::nullopt;
-    return length->number();
-}
-
 }  // namespace
 
-Point in_45_degree_steps(Point from, Point to) {
-    const float dx = to.x - from.x, dy = to.y - from.y;
-    const float distance = std::hypot(dx, dy);
-    if (distance == 0) return to;
-    constexpr double step = 3.14159265358979323846 / 4;
-    const double angle = std::round(std::atan2(double(dy), double(dx)) / step) * step;
-    return Point{from.x + float(distance * std::cos(angle)), from.y + float(distance * std::sin(angle))};
+void GestureContext::changed() const {
+    view.request_frame();
 }
 
-Rect creation_rect(const Create& c, float zoom) {
-    Rect r{std::min(c.start.x, c.current.x), std::min(c.start.y, c.current.y),
-           std::abs(c.current.x - c.start.x), std::abs(c.current.y - c.start.y)};
-    if (r.w * zoom < kDragThreshold && r.h * zoom < kDragThreshold) {
-        // A click: a text has no size of its own, a frame on empty canvas is a new artboard of a phone's
-        // size, anything else a square.
-        const float w = c.tool == Tool::Text ? 0 : c.tool == Tool::Frame && !c.parent ? 390 : 100;
-        const float h = c.tool == Tool::Text ? 0 : c.tool == Tool::Frame && !c.parent ? 844 : 100;
-        r = Rect{c.start.x, c.start.y, w, h};
-    }
-    // Whole pixels, at least one a side.
-    return Rect{std::round(r.x), std::round(r.y), std::max(1.0f, std::round(r.w)),
-                std::max(1.0f, std::round(r.h))};
+GestureContext CanvasView::gesture_context() {
+    return GestureContext{*this, *editor_, modifiers_, gesture_, snap_, guides_, last_resize_};
 }
 
 int CanvasView::count_click(const QMouseEvent& event, bool qt_double_click) {
@@ -176,18 +147,7 @@ void CanvasView::move_tool_down(Point view, Point at, int click_count) {
     }
     // A handle of the selection starts a resize of what is selected.
     if (const std::optional<SizeHandle> handle = handle_at(e, view)) {
-        Resize resize;
-        resize.handle = *handle;
-        resize.start = at;
-        resize.bounds = e.selection_bounds().value_or(Rect{});
-        for (NodeId id : e.selection) {
-            const design_core::LayoutBox* box = e.layout ? e.layout->get(id) : nullptr;
-            const design_core::Node* node = e.document.get(id);
-            if (!box || !node) continue;
-            resize.items.emplace_back(id, box->rect);
-            resize.offsets.emplace_back(px_of(node->style.left()), px_of(node->style.top()));
-        }
-        gesture_ = std::move(resize);
+        gesture_ = Resize::begin(e, *handle, at);
         return;
     }
     // An artboard's name label selects the artboard and moves it.
@@ -306,68 +266,26 @@ void CanvasView::update_hover(Point view, Point at) {
 }
 
 void CanvasView::begin_move(std::optional<NodeId> click_select, bool duplicate, Point at) {
-    const Editor& e = *editor_;
-    Move move;
-    move.duplicate = duplicate;
-    move.start = at;
-    move.current = at;
-    move.click_select = click_select;
-    // Locked layers stay; with none left and nothing to select at the release there is no gesture.
-    for (NodeId id : e.selection) {
-        if (!e.is_locked(id)) move.items.push_back(MoveItem{id});
-    }
-    if (move.items.empty() && !click_select) return;
-    gesture_ = std::move(move);
+    std::optional<Move> move = Move::begin(*editor_, click_select, duplicate, at);
+    if (!move) return;
+    gesture_ = std::move(*move);
     changed();
-}
-
-void CanvasView::marquee_select(const Marquee& marquee) {
-    Editor& e = *editor_;
-    if (!e.layout) return;
-    const Rect rect = marquee_rect(marquee);
-    // The hits are distinct; only the base can hold them already.
-    const std::unordered_set<NodeId> in_base(marquee.base.begin(), marquee.base.end());
-    std::vector<NodeId> next = marquee.base;
-    for (NodeId id : e.layout->nodes_in_rect(e.document, marquee.scope, rect)) {
-        if (!in_base.contains(id)) next.push_back(id);
-    }
-    e.select(std::move(next));
 }
 
 void CanvasView::mouse_move(const QMouseEvent& event) {
     modifiers_ = Modifiers::of(event.modifiers());
     const Point p = view_point(event, bounds_);
     const Point at = canvas_point(editor_->camera, p);
-    if (Pan* pan = std::get_if<Pan>(&gesture_)) {
-        const Point delta{p.x - pan->last.x, p.y - pan->last.y};
-        pan->last = p;
-        const Camera camera = editor_->camera;
-        update_camera(*editor_, Camera{camera.pan_x + delta.x, camera.pan_y + delta.y, camera.zoom});
-    } else if (Marquee* marquee = std::get_if<Marquee>(&gesture_)) {
-        marquee->current = at;
-        marquee_select(*marquee);
-        changed();
-    } else if (Create* create = std::get_if<Create>(&gesture_)) {
-        create->current =
-            create->tool == Tool::Line && modifiers_.shift ? in_45_degree_steps(create->start, at) : at;
-        changed();
-    } else if (std::holds_alternative<PenHandle>(gesture_)) {
-        drag_pen_handle(at);
-        changed();
-    } else if (std::holds_alternative<PathDrag>(gesture_)) {
-        drag_path_point(at);
-    } else if (std::holds_alternative<TextSelect>(gesture_)) {
-        if (const std::optional<std::size_t> index = text_index_at(at)) select_text_to(*index);
-        changed();
-    } else if (Move* move = std::get_if<Move>(&gesture_)) {
-        if (!move->dragging && within_click(editor_->camera, move->start, at)) return;
-        move_step(at);
-    } else if (Resize* resize = std::get_if<Resize>(&gesture_)) {
-        if (!resize->dragging && within_click(editor_->camera, resize->start, at)) return;
-        resize_step_to(at);
-    } else if (std::holds_alternative<Idle>(gesture_)) {
+    if (std::holds_alternative<Idle>(gesture_)) {
         update_hover(p, at);
+        return;
     }
+    const GestureContext cx = gesture_context();
+    std::visit(
+        [&](auto& running) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(running)>, Idle>) running.move(cx, p, at);
+        },
+        gesture_);
 }
 
 void CanvasView::mouse_up(const QMouseEvent&) {
@@ -375,38 +293,13 @@ void CanvasView::mouse_up(const QMouseEvent&) {
     guides_.clear();
     snap_.reset();
     last_resize_.reset();
-    if (const Create* create = std::get_if<Create>(&ended)) end_create(*create);
-    if (const Marquee* marquee = std::get_if<Marquee>(&ended)) {
-        if (marquee->click_select && within_click(editor_->camera, marquee->start, marquee->current)) {
-            editor_->select({*marquee->click_select});
-        }
-    } else if (const Move* move = std::get_if<Move>(&ended)) {
-        if (move->dragging) {
-            end_move(*move);
-        } else if (move->click_select) {
-            editor_->select({*move->click_select});
-        }
-    } else if (const Resize* resize = std::get_if<Resize>(&ended)) {
-        if (resize->dragging) end_resize(*resize);
-    }
+    const GestureContext cx = gesture_context();
+    std::visit(
+        [&](const auto& taken) {
+            if constexpr (requires { taken.end(cx); }) taken.end(cx);
+        },
+        ended);
     changed();
-}
-
-void CanvasView::end_create(const Create& c) {
-    Editor& e = *editor_;
-    if (c.tool == Tool::Line) {
-        // A line shorter than the drag threshold on screen is a click: nothing is drawn.
-        if (std::hypot(c.current.x - c.start.x, c.current.y - c.start.y) * e.camera.zoom >= kDragThreshold) {
-            design_core::VectorPath line;
-            line.points = {design_core::Anchor{std::nullopt, std::nullopt, c.start},
-                           design_core::Anchor{std::nullopt, std::nullopt, c.current}};
-            add_vector(line, c.parent, true);
-        }
-        e.set_tool(Tool::Move);
-        return;
-    }
-    const std::optional<NodeId> made = create(c.tool, c.parent, creation_rect(c, e.camera.zoom), c.start);
-    if (made && c.tool == Tool::Text) start_text_edit(true);
 }
 
 }  // namespace olvik::canvas

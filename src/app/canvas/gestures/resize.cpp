@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/canvas/canvas_view.h"
+#include "app/canvas/gestures/gesture.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/vector/vector_node.h"
 
@@ -18,6 +19,12 @@ using design_core::Point;
 using design_core::Rect;
 
 namespace {
+
+// A declared length when it is a plain pixel length.
+std::optional<float> px_of(const Dim* length) {
+    if (!length || !length->is(Dim::Kind::Px)) return std::nullopt;
+    return length->number();
+}
 
 // The edges a handle drags.
 struct Edges {
@@ -156,41 +163,57 @@ void drag_resize(Editor& e, bool first, const Resize& resize, const ResizeStep& 
 
 // ---- The view's resize ----
 
-void CanvasView::resize_step_to(Point at) {
-    Editor& e = *editor_;
-    Resize* resize = std::get_if<Resize>(&gesture_);
-    if (!resize) return;
+Resize Resize::begin(const Editor& e, SizeHandle handle, Point at) {
+    Resize resize;
+    resize.handle = handle;
+    resize.start = at;
+    resize.bounds = e.selection_bounds().value_or(Rect{});
+    for (NodeId id : e.selection) {
+        const design_core::LayoutBox* box = e.layout ? e.layout->get(id) : nullptr;
+        const design_core::Node* node = e.document.get(id);
+        if (!box || !node) continue;
+        resize.items.emplace_back(id, box->rect);
+        resize.offsets.emplace_back(px_of(node->style.left()), px_of(node->style.top()));
+    }
+    return resize;
+}
+
+void Resize::move(const GestureContext& cx, Point, Point at) {
+    Editor& e = cx.editor;
+    if (!dragging && within_click(e.camera, start, at)) return;
+    Resize* resize = this;
     // The first step builds the snap targets; the checkpoint follows in the write.
     const bool first = !resize->dragging;
     if (first) {
         resize->dragging = true;
         std::vector<NodeId> ids;
         for (const auto& [id, box] : resize->items) ids.push_back(id);
-        snap_ = SnapSet(e, ids);
+        cx.snap = SnapSet(e, ids);
     }
-    const ResizeStep step = resize_step(*resize, at, modifiers_.shift, modifiers_.control,
-                                        snap_ ? &*snap_ : nullptr, e.camera.zoom);
-    guides_ = step.guides;
-    last_resize_ = step;
+    const ResizeStep step = resize_step(*resize, at, cx.modifiers.shift, cx.modifiers.control,
+                                        cx.snap ? &*cx.snap : nullptr, e.camera.zoom);
+    cx.guides = step.guides;
+    cx.last_resize = step;
     const Resize pressed = *resize;
     drag_resize(e, first, pressed, step);
     if (first) {
-        if (Resize* still = std::get_if<Resize>(&gesture_)) still->history = HistoryMark::of(e.document);
+        if (Resize* still = cx.still<Resize>()) still->history = HistoryMark::of(e.document);
     }
 }
 
-void CanvasView::end_resize(const Resize& resize) {
-    Editor& e = *editor_;
+void Resize::end(const GestureContext& cx) const {
+    if (!dragging) return;
+    Editor& e = cx.editor;
     Editor::Update update(e);
     // Vector layers draw their paths at their new size, keeping stroke widths.
     bool baked = false;
-    for (const auto& [id, box] : resize.items) {
+    for (const auto& [id, box] : items) {
         if (!design_core::vector_node::is_vector(e.document, id)) continue;
         design_core::vector_node::bake_size(e.document, id);
         baked = true;
     }
     if (baked) e.changed();
-    close_drag_step(e, resize.history);
+    close_drag_step(e, history);
 }
 
 }  // namespace olvik::canvas
