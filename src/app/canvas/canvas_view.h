@@ -224,10 +224,6 @@ class CanvasView : public QWidget {
     // A left press while a vector edit is open: true when it grabbed or changed the path; else the edit
     // has ended and the press goes on as an ordinary one.
     bool vector_press(Point at, int click_count);
-    // The moves of a `PathDrag` and a `PenHandle` gesture, and the pen's preview point without one.
-    void drag_path_point(Point at);
-    void drag_pen_handle(Point at);
-    void pen_preview(Point at);
 
     // ---- State read by the frame, the handlers and the harness ----
     const Gesture& gesture() const { return gesture_; }

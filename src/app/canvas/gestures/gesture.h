@@ -15,8 +15,10 @@
 #include "app/canvas/gestures/move.h"
 #include "app/canvas/gestures/pan.h"
 #include "app/canvas/gestures/path_points.h"
+#include "app/canvas/gestures/pen.h"
 #include "app/canvas/gestures/resize.h"
 #include "app/canvas/gestures/snapping.h"
+#include "app/canvas/gestures/vector_edit.h"
 #include "app/canvas/text/text_select.h"
 #include "app/editor/editor.h"
 #include "design-core/base/geometry.h"
@@ -49,6 +51,9 @@ struct GestureContext {
     std::optional<SnapSet>& snap;
     std::vector<Guide>& guides;
     std::optional<ResizeStep>& last_resize;
+    // The tools' state the path gestures move: the pen's path and the vector edit.
+    std::optional<PenPath>& pen;
+    std::optional<VectorEdit>& vector_edit;
 
     // The running gesture when it is still a `G`, else none.
     template <class G>

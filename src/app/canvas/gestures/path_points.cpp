@@ -2,8 +2,7 @@
 // show them, else an anchor (a double-click toggles it between corner and smooth), else inserts a point
 // on the segment under it; a press that misses the path ends the edit. Each drag moves what it grabbed
 // from where it was at the press and writes the path under its own undo key, so one drag is one step.
-// While the pen draws, a drag from the point just placed pulls out its mirrored handles, and the
-// pointer shows where the next segment would go.
+// (The pen's own drag and preview are the pen's, pen.cpp.)
 
 #include "app/canvas/gestures/path_points.h"
 
@@ -12,6 +11,7 @@
 #include <utility>
 
 #include "app/canvas/canvas_view.h"
+#include "app/canvas/gestures/gesture.h"
 
 namespace olvik::canvas {
 
@@ -79,65 +79,38 @@ bool CanvasView::vector_press(Point at, int click_count) {
     return true;
 }
 
-void CanvasView::drag_path_point(Point q) {
-    const PathDrag* drag = std::get_if<PathDrag>(&gesture_);
-    if (!drag || !vector_edit_) return;
-    if (distance(q, drag->start) * editor_->camera.zoom < kDragThreshold) return;
-    if (drag->index >= drag->points.size()) return;
+void PathDrag::move(const GestureContext& cx, Point, Point q) {
+    std::optional<VectorEdit>& vector_edit = cx.vector_edit;
+    if (!vector_edit) return;
+    if (distance(q, start) * cx.editor.camera.zoom < kDragThreshold) return;
+    if (index >= points.size()) return;
     // From the press's copy every time, so moves never accumulate.
-    const float dx = q.x - drag->start.x, dy = q.y - drag->start.y;
+    const float dx = q.x - start.x, dy = q.y - start.y;
     auto moved = [dx, dy](Point p) { return Point{p.x + dx, p.y + dy}; };
-    std::vector<design_core::Anchor> points = drag->points;
-    design_core::Anchor& a = points[drag->index];
-    if (drag->part == kAnchor) {
+    std::vector<design_core::Anchor> next = points;
+    design_core::Anchor& a = next[index];
+    if (part == kAnchor) {
         // The anchor carries its handles.
         a.point = moved(a.point);
         if (a.in_handle) a.in_handle = moved(*a.in_handle);
         if (a.out_handle) a.out_handle = moved(*a.out_handle);
     } else {
         // The grabbed handle follows; the opposite one turns with it at its own length, unless Alt.
-        std::optional<Point>& grabbed = drag->part == kInHandle ? a.in_handle : a.out_handle;
-        std::optional<Point>& opposite = drag->part == kInHandle ? a.out_handle : a.in_handle;
+        std::optional<Point>& grabbed = part == kInHandle ? a.in_handle : a.out_handle;
+        std::optional<Point>& opposite = part == kInHandle ? a.out_handle : a.in_handle;
         if (!grabbed) return;
         grabbed = moved(*grabbed);
         const float reach = distance(*grabbed, a.point);
-        if (!modifiers_.alt && opposite && reach > 0) {
+        if (!cx.modifiers.alt && opposite && reach > 0) {
             const float length = distance(*opposite, a.point);
             opposite = Point{a.point.x - length * (grabbed->x - a.point.x) / reach,
                              a.point.y - length * (grabbed->y - a.point.y) / reach};
         }
     }
-    vector_edit_->path.points = std::move(points);
-    vector_edit_->path.closed = drag->closed;
-    const std::string key = drag->merge_key;
-    write_path(key);
-}
-
-void CanvasView::drag_pen_handle(Point q) {
-    const PenHandle* drag = std::get_if<PenHandle>(&gesture_);
-    if (!drag || !pen_ || pen_->path.points.empty()) return;
-    if (distance(q, drag->start) * editor_->camera.zoom < kDragThreshold) return;
-    // A smooth point: the out-handle at the pointer, the in-handle mirrored through the anchor.
-    design_core::Anchor& last = pen_->path.points.back();
-    last.point = drag->start;
-    last.out_handle = q;
-    last.in_handle = Point{2 * drag->start.x - q.x, 2 * drag->start.y - q.y};
-    pen_->preview = q;
-}
-
-void CanvasView::pen_preview(Point q) {
-    if (!pen_) return;
-    const std::vector<design_core::Anchor>& points = pen_->path.points;
-    pen_->preview = modifiers_.shift && !points.empty() ? in_45_degree_steps(points.back().point, q) : q;
-}
-
-void PenHandle::move(const GestureContext& cx, Point, Point at) {
-    cx.view.drag_pen_handle(at);
-    cx.changed();
-}
-
-void PathDrag::move(const GestureContext& cx, Point, Point at) {
-    cx.view.drag_path_point(at);
+    vector_edit->path.points = std::move(next);
+    vector_edit->path.closed = closed;
+    const std::string key = merge_key;
+    cx.view.write_path(key);
 }
 
 }  // namespace olvik::canvas

@@ -1,7 +1,6 @@
 #pragma once
-// The drags of a path's points: pulling out the handles of the point the pen just placed, and dragging
-// a point or handle of the vector path being edited. What they move is the view's pen path and vector
-// edit (path_points.cpp); these gestures keep where the drag began.
+// Dragging a point or handle of the vector path being edited (path_points.cpp): the gesture keeps the
+// path as it was at the press, and every move writes the vector edit's path from it.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +13,6 @@
 namespace olvik::canvas {
 
 struct GestureContext;
-
-struct PenHandle {
-    design_core::Point start;
-
-    // The new point's handles follow the pointer.
-    void move(const GestureContext& cx, design_core::Point view, design_core::Point at);
-};
 
 struct PathDrag {
     design_core::Point start;

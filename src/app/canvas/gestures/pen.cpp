@@ -1,4 +1,4 @@
-// The Pen tool: each press places a corner point (a drag pulls out its handles, path_points.cpp),
+// The Pen tool: each press places a corner point (a drag pulls out its handles),
 // Shift keeps the new segment at a multiple of 45°, a press on the first of at least two points closes
 // the path, and finishing turns the points into a vector node with a 2-pixel black stroke. The Line
 // tool's path becomes its node the same way.
@@ -11,10 +11,32 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/gestures/drop.h"
+#include "app/canvas/gestures/gesture.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/vector/vector_node.h"
 
 namespace olvik::canvas {
+
+void PenPath::follow(Point at, bool shift) {
+    preview = shift && !path.points.empty() ? in_45_degree_steps(path.points.back().point, at) : at;
+}
+
+void PenPath::pull_handles(Point anchor, Point at) {
+    design_core::Anchor& last = path.points.back();
+    last.point = anchor;
+    last.out_handle = at;
+    last.in_handle = Point{2 * anchor.x - at.x, 2 * anchor.y - at.y};
+    preview = at;
+}
+
+void PenHandle::move(const GestureContext& cx, Point, Point at) {
+    // A smooth point once the drag passes the threshold.
+    if (cx.pen && !cx.pen->path.points.empty() &&
+        std::hypot(at.x - start.x, at.y - start.y) * cx.editor.camera.zoom >= kDragThreshold) {
+        cx.pen->pull_handles(start, at);
+    }
+    cx.changed();
+}
 
 void CanvasView::pen_down(std::optional<NodeId> parent, bool shift, Point at, float zoom) {
     // The first press starts the path in the container under it.

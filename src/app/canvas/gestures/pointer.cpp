@@ -60,7 +60,7 @@ void GestureContext::changed() const {
 }
 
 GestureContext CanvasView::gesture_context() {
-    return GestureContext{*this, *editor_, modifiers_, gesture_, snap_, guides_, last_resize_};
+    return GestureContext{*this, *editor_, modifiers_, gesture_, snap_, guides_, last_resize_, pen_, vector_edit_};
 }
 
 int CanvasView::count_click(const QMouseEvent& event, bool qt_double_click) {
@@ -245,7 +245,7 @@ void CanvasView::right_click_select(Point view, Point at) {
 
 void CanvasView::update_hover(Point view, Point at) {
     if (pen_) {
-        pen_preview(at);
+        pen_->follow(at, modifiers_.shift);
         changed();
         return;
     }
