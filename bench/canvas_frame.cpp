@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/pictures.h"
+#include "app/canvas/frame/pictures.h"
 #include "design-core/ops/insert.h"
 #include "environment.h"
 #include "html_fragment.h"

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/copy.h"
+#include "app/canvas/transfer/copy.h"
 #include "design-core/ops/insert.h"
 #include "environment.h"
 #include "html_fragment.h"

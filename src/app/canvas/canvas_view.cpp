@@ -8,9 +8,9 @@
 #include <QPointer>
 
 #include "app/actions/keymap.h"
-#include "app/canvas/overlays.h"
-#include "app/canvas/pictures.h"
-#include "app/canvas/text_input.h"
+#include "app/canvas/frame/overlays.h"
+#include "app/canvas/frame/pictures.h"
+#include "app/canvas/text/text_input.h"
 
 namespace olvik::canvas {
 

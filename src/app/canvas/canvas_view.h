@@ -7,7 +7,7 @@
 // The view follows the editor: a notification asks for a frame (at most one pending, paced by the
 // animation interval of the application's clock) and the editor's events end the interactions that the
 // document changed under. Every frame lays the document out once, if it changed, and paints the page
-// from kept device-pixel pictures of its top-level layers (pictures.h); input handlers never lay out.
+// from kept device-pixel pictures of its top-level layers (frame/pictures.h); input handlers never lay out.
 
 #include <QWidget>
 
@@ -23,13 +23,13 @@
 
 #include "app/actions/vocabulary.h"
 #include "app/async/clock.h"
-#include "app/canvas/gesture.h"
-#include "app/canvas/media.h"
-#include "app/canvas/pen.h"
-#include "app/canvas/resize.h"
-#include "app/canvas/snapping.h"
-#include "app/canvas/text_edit.h"
-#include "app/canvas/vector_edit.h"
+#include "app/canvas/gestures/gesture.h"
+#include "app/canvas/gestures/pen.h"
+#include "app/canvas/gestures/resize.h"
+#include "app/canvas/gestures/snapping.h"
+#include "app/canvas/gestures/vector_edit.h"
+#include "app/canvas/text/text_edit.h"
+#include "app/canvas/transfer/media.h"
 #include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/paint/scene.h"
@@ -68,7 +68,7 @@ class CanvasView : public QWidget {
 
     const EditorHandle& editor() const { return editor_; }
 
-    // ---- Frame (frame.cpp) ----
+    // ---- Frame (frame/frame.cpp) ----
     // One frame into `scene`, painted directly without kept pictures: the layout brought up to date,
     // every root of the current page painted at the editor's camera over the view's size, then
     // `render_effects` for the window that shows the view. The reference the kept pictures agree with.
@@ -99,7 +99,9 @@ class CanvasView : public QWidget {
     void scroll(const QWheelEvent& event);
     void pinch(const QNativeGestureEvent& event);
 
-    // ---- Pointer gestures ----
+    // ---- Pointer gestures (gestures/pointer.cpp) ----
+    // The press starts a gesture (gestures/gesture.h) by tool, button and what is under the pointer;
+    // the moves go to the one running (or keep the hover without one) and the release ends it.
     // `click_count` is the number of presses in a row, each within the platform's double-click
     // interval and distance of the one before.
     void mouse_down(const QMouseEvent& event, int click_count);
@@ -137,7 +139,7 @@ class CanvasView : public QWidget {
     QPoint menu_key_point() const;
     // Builds a new context menu and shows it at global point `at`; deleted when it closes.
     QMenu* open_context_menu(QPoint at);
-    // ---- Vector editing (vector_edit.cpp) ----
+    // ---- Vector editing (gestures/vector_edit.cpp) ----
     // Opens the points of vector node `node` for editing and returns to the Move tool; nothing for a node
     // without a laid-out box or a path.
     void begin_vector_edit(NodeId node);
@@ -146,7 +148,7 @@ class CanvasView : public QWidget {
     void write_path(std::optional<std::string_view> merge_key);
     // Delete while points are edited: the selected point goes when the path keeps at least two.
     void delete_selected_point();
-    // ---- Clipboard (copy.cpp, paste.cpp) and drop ----
+    // ---- Clipboard (transfer/copy.cpp, transfer/paste.cpp) and drop ----
     void copy() { copy_html(false); }
     void cut() { copy_html(true); }
     // The selection to the clipboard as the design's own HTML with its tokens; `cut` then deletes it as
@@ -157,17 +159,17 @@ class CanvasView : public QWidget {
     void paste_from(const QMimeData& data);
     // The text and layers of this view's latest copy.
     const std::optional<std::pair<std::string, std::vector<NodeId>>>& last_copy() const { return last_copy_; }
-    // ---- Media (media.cpp) ----
+    // ---- Media (transfer/media.cpp) ----
     // Picture and SVG files read in the background and inserted at `at`, else at the paste target;
     // unreadable ones are named in one error notice.
     void insert_media_files(std::vector<std::string> paths, std::optional<DropPoint> at);
-    // ---- Files dropped from outside (file_drop.cpp) ----
+    // ---- Files dropped from outside (transfer/file_drop.cpp) ----
     // Dropped at canvas point `at`: pictures into the frame there (or as top-level layers), each design
     // file opened in a tab, pages and components imported at the point; anything else ignored.
     void drop_files(const std::vector<std::string>& paths, design_core::Point at);
     // Where dropped designs open: the documents list's own unless one is set here.
     void set_documents_side(std::shared_ptr<DocumentsSide> side) { documents_side_ = std::move(side); }
-    // ---- In-place text editing (text_editing.cpp) ----
+    // ---- In-place text editing (text/text_editing.cpp) ----
     // One of the 25 text actions; nothing without a text edit.
     void text_action(actions::ActionId action);
     // Opens the single selected text node for editing in place, its whole text selected; `created`: the
@@ -201,15 +203,15 @@ class CanvasView : public QWidget {
     // when the next line starts another paragraph (a hard break ends it) or no line follows, else to the
     // next.
     static std::size_t text_line_of(const design_core::TextLayout& layout, std::size_t at);
-    // ---- Typed text and input methods (text_input.cpp) ----
+    // ---- Typed text and input methods (text/text_input.cpp) ----
     TextInput& text_input() const { return *text_input_; }
 
-    // ---- Creation (create.cpp) ----
+    // ---- Creation (gestures/create.cpp) ----
     // Makes a node with `tool` over canvas rectangle `rect`, one undo step: in flex or grid container
     // `parent` after the last child the press point `press` is past, absolutely in any other, or as a
     // top-level layer; selects it and returns to the Move tool. The new node.
     std::optional<NodeId> create(Tool tool, std::optional<NodeId> parent, Rect rect, Point press);
-    // ---- The pen (pen.cpp) ----
+    // ---- The pen (gestures/pen.cpp) ----
     // Makes a vector node of `path` (canvas points), one undo step: absolutely in `parent` while that
     // stands on the current page, else as a top-level layer; selects it, and with `return_to_move` goes
     // back to the Move tool.
@@ -218,14 +220,10 @@ class CanvasView : public QWidget {
     void pen_down(std::optional<NodeId> parent, bool shift, Point at, float zoom);
     // Ends the pen's path: a vector node from two points or more, nothing from fewer.
     void finish_pen(bool return_to_move = true);
-    // ---- Path point gestures (path_gestures.cpp) ----
+    // ---- Path point gestures (gestures/path_points.cpp) ----
     // A left press while a vector edit is open: true when it grabbed or changed the path; else the edit
     // has ended and the press goes on as an ordinary one.
     bool vector_press(Point at, int click_count);
-    // The moves of a `PathDrag` and a `PenHandle` gesture, and the pen's preview point without one.
-    void drag_path_point(Point at);
-    void drag_pen_handle(Point at);
-    void pen_preview(Point at);
 
     // ---- State read by the frame, the handlers and the harness ----
     const Gesture& gesture() const { return gesture_; }
@@ -297,8 +295,6 @@ class CanvasView : public QWidget {
     // The right button selects what its menu acts on: the selection when the press is inside it, else the
     // click's pick, or nothing on empty canvas.
     void right_click_select(Point view, Point at);
-    // The Create gesture's release: the node made over its rectangle, or the Line tool's path.
-    void end_create(const Create& create);
     // The press's place in a series of clicks (1 a single click, 2 a double, 3 a triple ...).
     int count_click(const QMouseEvent& event, bool qt_double_click);
     // The hover follows the pointer: what a click would select, none over a resize handle. While the pen
@@ -307,20 +303,8 @@ class CanvasView : public QWidget {
     // Starts a move of the selection from canvas point `at`; the release of a press that did not become a
     // drag selects `click_select` alone.
     void begin_move(std::optional<NodeId> click_select, bool duplicate, Point at);
-    // ---- Drag move (move.cpp) ----
-    // A move of the `Move` gesture past its threshold to canvas point `at`: the drag prepared at the first,
-    // then the snapped movement applied and the drop target found.
-    void move_step(Point at);
-    // The release of a drag: the layers dropped into the target found, and the step closed.
-    void end_move(const Move& move);
-    // ---- Resize (resize.cpp) ----
-    // A move of the `Resize` gesture past its threshold to canvas point `at`: the selection resized into
-    // the rectangle the handle gives.
-    void resize_step_to(Point at);
-    // The release of a resize: vector layers drawn at their new sizes, and the step closed.
-    void end_resize(const Resize& resize);
-    // Selects the marquee's base followed by the nodes its rectangle meets.
-    void marquee_select(const Marquee& marquee);
+    // What the running gesture reaches of this view while it handles an event.
+    GestureContext gesture_context();
     void on_event(EditorEvent event);
     void set_key_context();
     // A view change that only this view draws: a frame, nothing else.

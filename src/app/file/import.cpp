@@ -4,7 +4,7 @@
 
 #include "app/async/executor.h"
 #include "app/async/task.h"
-#include "app/canvas/media.h"
+#include "app/canvas/transfer/media.h"
 #include "app/editor/editor.h"
 #include "app/file/bundle.h"
 #include "app/file/component_html.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/canvas/text_edit.h"
+#include "app/canvas/text/text_edit.h"
 #include "design-core/text/prepare.h"
 
 namespace olvik::canvas {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/drop.h"
-#include "app/canvas/move.h"
-#include "app/canvas/overlays.h"
-#include "app/canvas/snapping.h"
+#include "app/canvas/gestures/drop.h"
+#include "app/canvas/gestures/move.h"
+#include "app/canvas/frame/overlays.h"
+#include "app/canvas/gestures/snapping.h"
 #include "app/export/html_export.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/file_drop.h"
-#include "app/canvas/media.h"
+#include "app/canvas/transfer/file_drop.h"
+#include "app/canvas/transfer/media.h"
 #include "app/documents/list.h"
 #include "app/file/import.h"
 #include "app/kit/window_root.h"

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "app/actions/keymap.h"
-#include "app/canvas/copy.h"
-#include "app/canvas/paste.h"
+#include "app/canvas/transfer/copy.h"
+#include "app/canvas/transfer/paste.h"
 #include "app/clipboard/copied_images.h"
 #include "canvas_fixture.h"
 #include "design-core/html/standalone.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/overlays.h"
+#include "app/canvas/frame/overlays.h"
 #include "app/canvas/picking.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/resize.h"
+#include "app/canvas/gestures/resize.h"
 #include "app/export/html_export.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"

@@ -14,7 +14,7 @@
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/pictures.h"
+#include "app/canvas/frame/pictures.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"
 #include "app/kit/grab.h"

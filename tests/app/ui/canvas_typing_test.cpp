@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/actions/keymap.h"
-#include "app/canvas/overlays.h"
-#include "app/canvas/text_input.h"
+#include "app/canvas/frame/overlays.h"
+#include "app/canvas/text/text_input.h"
 #include "app/kit/theme.h"
 #include "app/palette/palette.h"
 #include "canvas_fixture.h"

@@ -31,8 +31,8 @@
 #include <string>
 
 #include "app/canvas/canvas_view.h"
-#include "app/canvas/overlays.h"
-#include "app/canvas/pictures.h"
+#include "app/canvas/frame/overlays.h"
+#include "app/canvas/frame/pictures.h"
 #include "app/kit/grab.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"

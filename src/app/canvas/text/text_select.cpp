@@ -1,0 +1,12 @@
+#include "app/canvas/text/text_select.h"
+
+#include "app/canvas/canvas_view.h"
+
+namespace olvik::canvas {
+
+void TextSelect::move(const GestureContext& cx, Point, Point at) {
+    if (const std::optional<std::size_t> index = cx.view.text_index_at(at)) cx.view.select_text_to(*index);
+    cx.changed();
+}
+
+}  // namespace olvik::canvas

@@ -1,0 +1,278 @@
+#include "app/canvas/transfer/paste.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "app/async/executor.h"
+#include "app/async/task.h"
+#include "app/canvas/canvas_view.h"
+#include "app/canvas/transfer/copy.h"
+#include "app/canvas/transfer/media.h"
+#include "app/clipboard/copied_images.h"
+#include "app/clipboard/linux_html.h"
+#include "app/documents/list.h"
+#include "app/file/component_html.h"
+#include "app/kit/window_root.h"
+#include "app/paper/import.h"
+#include "app/settings/settings.h"
+#include "design-core/html/parse.h"
+#include "design-core/html/writer.h"
+#include "design-core/jsx/page.h"
+#include "design-core/ops/geometry.h"
+#include "images/media.h"
+
+namespace olvik::canvas {
+namespace {
+
+using design_core::NodeId;
+using design_core::ops::InsertMode;
+
+constexpr std::string_view white_space = " \t\n\r\f\v";
+
+std::string_view without_leading_space(std::string_view text) {
+    const std::size_t start = text.find_first_not_of(white_space);
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+bool begins_markup(std::string_view text) {
+    return without_leading_space(text).starts_with('<');
+}
+
+// The picture formats of a clipboard item, in the toolkit's order: the first five convert at once, the
+// rest in the background.
+struct PictureFormat {
+    const char* mime;
+    media::ClipboardFormat format;
+    bool at_once;
+};
+constexpr PictureFormat picture_formats[] = {
+    {"image/png", media::ClipboardFormat::Png, true},
+    {"image/jpeg", media::ClipboardFormat::Jpeg, true},
+    {"image/webp", media::ClipboardFormat::WebP, true},
+    {"image/gif", media::ClipboardFormat::Gif, true},
+    {"image/svg+xml", media::ClipboardFormat::Svg, true},
+    {"image/bmp", media::ClipboardFormat::Bmp, false},
+    {"image/tiff", media::ClipboardFormat::Tiff, false},
+    {"image/x-icon", media::ClipboardFormat::Other, false},
+    {"image/vnd.microsoft.icon", media::ClipboardFormat::Other, false},
+};
+
+// The first picture of the item among the formats above, in the order the item lists its formats.
+std::optional<std::pair<PictureFormat, media::ClipboardImage>> first_picture(const QMimeData& data) {
+    for (const QString& offered : data.formats()) {
+        for (const PictureFormat& known : picture_formats) {
+            if (offered != QLatin1String(known.mime)) continue;
+            const QByteArray bytes = data.data(offered);
+            media::ClipboardImage image{known.format, images::Bytes(bytes.begin(), bytes.end())};
+            return std::pair(known, std::move(image));
+        }
+    }
+    return std::nullopt;
+}
+
+void insert_picture(const EditorHandle& editor, std::optional<media::Media> item) {
+    if (!item) return;
+    Editor::Update update(*editor);
+    std::vector<media::Media> items;
+    items.push_back(std::move(*item));
+    insert_media(*editor, std::move(items), std::nullopt);
+}
+
+// A picture in a heavier format converted off the UI thread, then inserted.
+async::Task<async::Done> convert_picture(EditorHandle editor, media::ClipboardImage image) {
+    // NOTE: awaited as a named local: GCC 12 destroys the captures of an awaited temporary twice.
+    auto converting = async::background([image = std::move(image)] { return media::from_clipboard(image); });
+    std::optional<media::Media> item = co_await converting;
+    insert_picture(editor, std::move(item));
+    co_return async::Done{};
+}
+
+// Pictures whose bytes only the copying design held, put into this design's store unless it knows the
+// source already or the source is a file that is still there.
+void restore_copied_images(Editor& editor, const std::string& text) {
+    for (auto& [source, bytes] : clipboard::copied_images_for(text)) {
+        std::optional<images::EmbedSource> known = editor.images.embed_source(source);
+        if (known && known->kind == images::EmbedSource::Kind::Bytes) continue;
+        if (known && known->kind == images::EmbedSource::Kind::Path) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(known->path, error)) continue;
+        }
+        editor.images.sources.insert_or_assign(source, bytes);
+    }
+}
+
+// HTML from elsewhere and JSX imported in the background, then inserted at the target fixed before.
+async::Task<async::Done> import_later(EditorHandle editor, std::string text, PasteTarget target, bool fetch) {
+    const bool for_canvas = !target.anchor;
+    auto importing = async::background(
+        [text = std::move(text), for_canvas, fetch] { return import_pasted(text, for_canvas, fetch); });
+    file::PageImport page = co_await importing;
+    insert_pasted(*editor, std::move(page), target);
+    co_return async::Done{};
+}
+
+// The text pasted by its route: at once, or imported in the background.
+void paste_text(const EditorHandle& editor, std::string text, const PasteTarget& target) {
+    if (pastes_at_once(text)) {
+        Editor::Update update(*editor);
+        restore_copied_images(*editor, text);
+        insert_pasted(*editor, import_pasted(text, !target.anchor, false), target);
+        return;
+    }
+    // JSX that the evaluator runs from the start goes to the background too, and never to the web.
+    const bool jsx_source = !begins_markup(text) && design_core::jsx::looks_like_jsx(text);
+    const bool fetch = !jsx_source && Settings::fetch_from_web();
+    import_later(editor, std::move(text), target, fetch).detach();
+}
+
+// The clipboard tools asked for the HTML flavour off the UI thread; their HTML, else the fallback text.
+async::Task<async::Done> paste_flavour(EditorHandle editor, std::optional<std::string> fallback,
+                                       PasteTarget target) {
+    auto reading = async::background([] { return clipboard::read_html(); });
+    std::optional<std::string> html = co_await reading;
+    if (html) fallback = std::move(html);
+    if (fallback) paste_text(editor, std::move(*fallback), target);
+    co_return async::Done{};
+}
+
+}  // namespace
+
+bool pastes_at_once(std::string_view text) {
+    const std::string_view rest = without_leading_space(text);
+    if (rest.empty()) return true;
+    if (!rest.starts_with('<')) return !design_core::jsx::looks_like_jsx(text);
+    return rest.starts_with(copy_marker) || text.find("<style data-base>") != std::string_view::npos ||
+           text.find("data-canvas-x=") != std::string_view::npos;
+}
+
+PasteTarget paste_target(const Editor& editor, bool beside) {
+    // The canvas point under the middle of the viewport.
+    const Camera& camera = editor.camera;
+    const design_core::Point centre{(editor.viewport.width * 0.5f - camera.pan_x) / camera.zoom,
+                                    (editor.viewport.height * 0.5f - camera.pan_y) / camera.zoom};
+    // Nothing selected.
+    if (editor.selection.empty()) return PasteTarget{std::nullopt, InsertMode::Append, centre};
+    // Into the first selected frame, after it, or right of everything.
+    const NodeId first = editor.selection.front();
+    const design_core::Node* node = editor.document.get(first);
+    if (node && design_core::ops::is_container(*node) && !beside) {
+        const auto* children = node->content.child_ids();
+        if (!node->parent || (children && !children->empty()))
+            return PasteTarget{first, InsertMode::Append, centre};
+    }
+    if (node && node->parent) return PasteTarget{first, InsertMode::After, centre};
+    return PasteTarget{
+        std::nullopt, InsertMode::Append,
+        design_core::ops::next_free_position(editor.document.roots(), editor.layout->results())};
+}
+
+file::PageImport import_pasted(std::string_view text, bool for_canvas, bool fetch) {
+    // JSX rendered to its page first.
+    if (design_core::jsx::looks_like_jsx(text)) {
+        auto html = file::component_html_with(text, "", fetch);
+        if (html.ok())
+            return file::import_page(html.value(), std::nullopt,
+                                     for_canvas ? file::PagePlacement::Frame : file::PagePlacement::Nodes,
+                                     fetch);
+    }
+    // HTML, the design's own form among it.
+    if (begins_markup(text))
+        return file::import_page(text, std::nullopt,
+                                 for_canvas ? file::PagePlacement::Auto : file::PagePlacement::Nodes, fetch);
+    // Plain text: one paragraph, its line breaks inside.
+    std::string html =
+        "<p style=\"font-size: 16px; color: #000000\">" + design_core::html::escape_text(text) + "</p>";
+    std::vector<design_core::ParsedNode> nodes = design_core::html::parse_html(html);
+    // NOTE: the parser collapses white space as a page would; the paragraph keeps the text as it was
+    // pasted, blank text and line breaks included.
+    if (nodes.size() == 1)
+        nodes.front().content.payload = design_core::ParsedContent::Text{std::string(text)};
+    return file::PageImport{std::move(nodes), {}, {}};
+}
+
+void insert_pasted(Editor& editor, file::PageImport page, const PasteTarget& target) {
+    Editor::Update update(editor);
+    // The fonts stay even when the insertion fails.
+    editor.add_web_fonts(std::move(page.fonts));
+    // One step; a failure leaves the design as it was.
+    editor.document.checkpoint();
+    auto ids = design_core::ops::insert_themed(editor.document, target.anchor, target.mode, page.nodes,
+                                               page.theme, target.position);
+    if (!ids.ok()) {
+        editor.document.revert_checkpoint();
+        return;
+    }
+    editor.changed();
+    editor.select(ids.value());
+}
+
+void CanvasView::paste() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (data) paste_from(*data);
+}
+
+void CanvasView::paste_from(const QMimeData& data) {
+    Editor& e = *editor_;
+    // Picture files, and nothing else.
+    std::vector<std::string> pictures;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile()) continue;
+        std::string path = url.toLocalFile().toStdString();
+        if (media::is_media_path(path)) pictures.push_back(std::move(path));
+    }
+    if (!pictures.empty()) {
+        insert_media_files(std::move(pictures), std::nullopt);
+        return;
+    }
+    // The text: a Paper link, markup or JSX, or the fallback.
+    std::optional<std::string> fallback;
+    if (data.hasText() && !data.text().isEmpty()) {
+        std::string text = data.text().toStdString();
+        if (auto link = paper::parse_link(text)) {
+            file::import_paper_link(editor_, std::move(*link), documents::window_side(kit::root_of(this)));
+            return;
+        }
+        if (begins_markup(text) || design_core::jsx::looks_like_jsx(text)) {
+            paste_text(editor_, std::move(text), paste_target(e, beside(text)));
+            return;
+        }
+        fallback = std::move(text);
+    } else if (auto picture = first_picture(data)) {
+        // A picture, when the item has no text.
+        auto& [format, image] = *picture;
+        if (!format.at_once) {
+            convert_picture(editor_, std::move(image)).detach();
+            return;
+        }
+        if (std::optional<media::Media> item = media::from_clipboard(image)) {
+            insert_picture(editor_, std::move(item));
+            return;
+        }
+    }
+    // The HTML flavour: the toolkit's own, else the clipboard tools' in the background, the place fixed
+    // now. Only the design's own copies set the beside flag, and they always begin with markup.
+    if (data.hasFormat("text/html")) {
+        const QByteArray bytes = data.data("text/html");
+        if (auto html = clipboard::linux_markup(std::span(
+                reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())))) {
+            paste_text(editor_, *html, paste_target(e, beside(*html)));
+            return;
+        }
+    }
+    paste_flavour(editor_, std::move(fallback), paste_target(e, false)).detach();
+}
+
+bool CanvasView::beside(const std::string& text) const {
+    if (!last_copy_ || last_copy_->first != text) return false;
+    const std::vector<NodeId>& selection = editor_->selection;
+    for (NodeId id : last_copy_->second) {
+        if (std::find(selection.begin(), selection.end(), id) != selection.end()) return true;
+    }
+    return false;
+}
+
+}  // namespace olvik::canvas
