@@ -1,6 +1,6 @@
 // Block layout speed: full layout and relayout after one leaf changed, for block trees of 1,000, 10,000 and
 // 100,000 nodes; and, for the same trees, Chromium's style-and-layout time measured in this run
-// (bench/chromium_block_layout.mjs, reported as manual time of the "chromium/" rows).
+// (chromium_block_layout.mjs, reported as manual time of the "chromium/" rows).
 //
 // Targets: full layout at most a tenth of Chromium's time; a one-leaf relayout at 100,000 nodes < 0.1 ms.
 

@@ -1,5 +1,5 @@
 // Flexbox layout speed: full layout and one-leaf relayout of flex trees of 1,000, 10,000 and 100,000 nodes in
-// three shapes. bench/box_layout_flex_chromium.mjs builds the same trees as HTML and times Chromium's style
+// three shapes. box_layout_flex_chromium.mjs builds the same trees as HTML and times Chromium's style
 // and layout of them; the two generators must stay in step (same recipe, same 31-bit LCG).
 //
 //   wide:  a column of rows; each row wraps 99 fixed-size leaves.

@@ -1,12 +1,13 @@
-// Chromium's style-and-layout time for the flex trees of bench/box_layout_flex.cpp (same recipes, same 31-bit
+// Chromium's style-and-layout time for the flex trees of box_layout_flex.cpp (same recipes, same 31-bit
 // LCG, so the same trees), to compare the engine with.
 //
-// Usage: node bench/box_layout_flex_chromium.mjs [repetitions]
-//        node bench/box_layout_flex_chromium.mjs --ours build/bench/bench-box_layout_flex [rounds] [repetitions]
+// Usage: node bench/box-layout/box_layout_flex_chromium.mjs [repetitions]
+//        node bench/box-layout/box_layout_flex_chromium.mjs --ours build/bench/bench-box_layout_flex \
+//             [rounds] [repetitions]
 // The first prints one line per shape and size: full layout and one-leaf relayout, medians in milliseconds.
 // The second times the engine's benchmark program beside Chromium, in turns, and prints their ratios (see
 // chromium_timing.mjs).
-import { runShapes } from './chromium_timing.mjs';
+import { runShapes } from '../support/chromium_timing.mjs';
 
 // The generators, as page-side source (lcg() comes from chromium_timing.mjs): they build the DOM directly.
 const generators = String.raw`

@@ -1,5 +1,5 @@
 // Grid layout speed: full layout and one-leaf relayout of grid trees of 1,000, 10,000 and 100,000 nodes in
-// three shapes. bench/box_layout_grid_chromium.mjs builds the same trees as HTML and times Chromium's style
+// three shapes. box_layout_grid_chromium.mjs builds the same trees as HTML and times Chromium's style
 // and layout of them; the two generators must stay in step (same recipe, same 31-bit LCG).
 //
 //   gallery:   one grid of repeat(auto-fill, minmax(100px, 1fr)) columns over all the sized leaves.

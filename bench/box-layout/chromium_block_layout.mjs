@@ -2,7 +2,7 @@
 // Prints the median, in milliseconds, of several full style recalculations and layouts of the tree (the
 // tree is switched from display: none to block, then its layout is forced).
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const html = readFileSync(process.argv[2], 'utf8');
 const browser = await launchChromium();

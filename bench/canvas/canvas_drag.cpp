@@ -1,6 +1,6 @@
 // Dragging layers on the canvas in a 1440×900 offscreen window, through mouse events delivered to the
 // canvas as the window gives them (a press, 120 moves, the release), each move followed by its frame.
-// Over a 10,000-node artboard (bench/canvas_frame's drag page):
+// Over a 10,000-node artboard (canvas_frame's drag page):
 //  - an absolutely placed card of 20 nodes inside the artboard (moved by its `left` and `top`);
 //  - a top-level layer of 20 nodes beside it (moved by its canvas position);
 //  - one child of a flex row of 50 inside the artboard, dragged along the row (reordered).

@@ -5,8 +5,8 @@
 //    fitted; the kept pictures' bytes at most (target p95 ≤ 16.7 ms, pictures ≤ 256 MiB);
 //  - wheel zoom from 0.1 to 4 in 60 events over the same page, each event with its frame, and the time
 //    from the last event until a frame is exact (target p95 ≤ 16.7 ms, exact within 0.5 s);
-//  - a cold frame of bench/paint_frame's 2,000 boxes, nothing kept (target ≤ 16 ms), and the same page
-//    painted directly, and Chromium's screenshot of it (paint_frame_chromium.mjs) as the "chromium/" row;
+//  - a cold frame of bench/paint/paint_frame's 2,000 boxes, nothing kept (target ≤ 16 ms), the same
+//    page painted directly, and Chromium's screenshot of it (paint_frame_chromium.mjs) as the "chromium/" row;
 //  - hover frames over the 50,000 layers: the hover changes, nothing else (target ≤ 4 ms);
 //  - the drag of one layer in a 10,000-node artboard: its write per event, then the frame, 120 moves, with
 //    the layout's time of each (target p95 ≤ 16 ms, layout ≤ 2 ms);
@@ -71,7 +71,7 @@ std::string artboard(std::uint32_t seed) {
     return html.str();
 }
 
-// bench/paint_frame's page: 2,000 boxes filling the window.
+// bench/paint/paint_frame's page: 2,000 boxes filling the window.
 std::string boxes_page() {
     std::uint32_t state = 2024;
     auto below = [&](std::uint32_t n) {

@@ -1,9 +1,9 @@
-// Chromium's side of bench/canvas_paste: the same HTML pasted into an empty contenteditable element, timed
+// Chromium's side of canvas_paste: the same HTML pasted into an empty contenteditable element, timed
 // in the page from the paste event (its HTML inserted by the editing command the paste runs) to the frame
 // after it (the second animation frame callback). Median of 5 runs, in milliseconds, on one line.
 //   node canvas_paste_chromium.mjs HTML_FILE
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const html = readFileSync(process.argv[2], 'utf8');
 const browser = await launchChromium();

@@ -1,6 +1,6 @@
 // Resizing layers on the canvas by a handle in a 1440×900 offscreen window, through mouse events
 // delivered to the canvas as the window gives them (a press on the handle, 120 moves, the release), each
-// move followed by its frame, over bench/canvas_drag's 10,000-node artboard:
+// move followed by its frame, over canvas_drag's 10,000-node artboard:
 //  - one card of 20 nodes inside the artboard by its bottom-right handle (target p95 ≤ 16 ms, the
 //    layout's time ≤ 2 ms);
 //  - 200 selected layers of the artboard at once by the bottom-right handle of their bounds (≤ 16 ms a

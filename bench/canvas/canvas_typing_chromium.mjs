@@ -1,10 +1,10 @@
-// Chromium's side of bench/canvas_typing: the same paragraph in a contenteditable element with the same
+// Chromium's side of canvas_typing: the same paragraph in a contenteditable element with the same
 // font, 200 characters typed in its middle, each timed in the page from its keydown to the frame after it
 // (the second animation frame callback, once the first frame with the change has been produced).
 // Prints the 95th percentile and the median in milliseconds, one per line.
 //   node canvas_typing_chromium.mjs TEXT_FILE
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const text = readFileSync(process.argv[2], 'utf8');
 const browser = await launchChromium();

@@ -1,10 +1,10 @@
-// Chromium's side of bench/canvas_vector: the same 500-anchor wave as an SVG path with a 2-pixel stroke
+// Chromium's side of canvas_vector: the same 500-anchor wave as an SVG path with a 2-pixel stroke
 // in a 1440×900 page, its middle anchor moved by (1, 2) once a frame, 120 times, each frame timed in the
 // page from setting `d` to the frame after it (the second animation frame callback, once the first frame
 // with the change has been produced). Prints the 95th percentile in milliseconds.
 //   node canvas_vector_chromium.mjs INPUT   (INPUT: "ANCHORS MOVES")
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const [anchors, moves] = readFileSync(process.argv[2], 'utf8').trim().split(/\s+/).map(Number);
 const browser = await launchChromium();

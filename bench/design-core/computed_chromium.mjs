@@ -5,7 +5,7 @@
 // element is read; the same reads without a change are timed too and subtracted. Prints the median
 // of the repetitions in milliseconds.
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const html = readFileSync(process.argv[2], 'utf8');
 const repetitions = Number(process.argv[3] || 15);

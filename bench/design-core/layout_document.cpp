@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/design-core/oracle_run.h"
+#include "../../tests/design-core/oracle_run.h"
 #include "design-core/document/document.h"
 #include "design-core/layout/engine.h"
 #include "font_shaper.h"

@@ -6,7 +6,7 @@
 // elementFromPoint at every point ("hits"). The page has the stored HTML form's base style sheet.
 import { readFileSync } from 'node:fs';
 
-import { baseDocument, runPage } from '../tests/design-core/oracle/chromium_page.mjs';
+import { baseDocument, runPage } from '../../tests/design-core/oracle/chromium_page.mjs';
 
 const input = JSON.parse(readFileSync(process.argv[2], 'utf8'));
 await runPage({}, async (page) => {

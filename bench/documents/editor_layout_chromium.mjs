@@ -3,7 +3,7 @@
 // {first, relayout}: medians over five rounds, in milliseconds, of the first layout of the frames and of
 // the layout after one paragraph's text changed.
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const html = readFileSync(process.argv[2], 'utf8');
 const browser = await launchChromium();

@@ -1,5 +1,5 @@
 // Layer pictures as the export makes them, each beside Chromium's screenshot of the same page in this run
-// (bench/export_render_chromium.mjs, the "chromium/" rows as manual time):
+// (export_render_chromium.mjs, the "chromium/" rows as manual time):
 //  - a page of 30 effect cards (drop shadows, blurs, rotations, blend modes, clip paths, translucency)
 //    rendered at scale 2 with its effect images made afresh, then encoded as JPEG, beside Chromium's JPEG
 //    screenshot at device scale 2;

@@ -3,8 +3,8 @@
 // of nine runs in milliseconds.
 import { readFileSync } from 'node:fs';
 
-import { launchChromium } from './chromium_timing.mjs';
-import { BASE } from '../tests/design-core/oracle/base_sheet.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
+import { BASE } from '../../tests/design-core/oracle/base_sheet.mjs';
 
 const html = readFileSync(process.argv[2], 'utf8');
 const mode = process.argv[3];

@@ -1,7 +1,7 @@
 // Capture speed: `capture::fetch` of a page of 5,000 elements whose 2,000 rules come in 20 linked style
 // sheets, served by a loopback server, alone and followed by laying the captured nodes out (font-file
 // shaper); beside Chromium loading the same page from the same server and laying it out, in this run
-// (bench/capture_page_chromium.mjs, the median load-and-layout time, reported as manual time of the
+// (capture_page_chromium.mjs, the median load-and-layout time, reported as manual time of the
 // "chromium/" row).
 //
 // Target: capture and layout at most Chromium's time.

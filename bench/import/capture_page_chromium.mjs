@@ -1,11 +1,11 @@
-// Chromium loading a page from a server and laying it out, for bench/capture_page.cpp: from the start of
+// Chromium loading a page from a server and laying it out, for capture_page.cpp: from the start of
 // the navigation to the load event (the page and its style sheets fetched, parsed and styled), then a
 // forced layout of the whole document. A fresh navigation each time; the server sends no caching
 // headers, so every sheet is fetched again.
 //
 // Usage: node capture_page_chromium.mjs <url> [repetitions]
 // Output on stdout: the median time in milliseconds.
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const url = process.argv[2];
 const repetitions = Number(process.argv[3] || 7);

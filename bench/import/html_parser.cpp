@@ -1,5 +1,5 @@
 // HTML parser speed: a page of 5,000 elements and a 10 MB page, parsed into the import tree; and, for the
-// same texts, Chromium's DOMParser.parseFromString measured in this run (bench/html_parser_chromium.mjs,
+// same texts, Chromium's DOMParser.parseFromString measured in this run (html_parser_chromium.mjs,
 // reported as manual time of the "chromium/" rows).
 //
 // Target: at most half of Chromium's time on both pages.

@@ -1,11 +1,11 @@
-// Chromium's DOMParser.parseFromString times for the HTML texts of bench/html_parser.cpp.
+// Chromium's DOMParser.parseFromString times for the HTML texts of html_parser.cpp.
 //
 // Usage: node html_parser_chromium.mjs <file> [<file> ...]
 // Output on stdout: one median time in milliseconds per file, one a line, in the order given. The texts are
 // parsed in turns (each round parses every text once) so that the browser's warm-up and any drift fall
 // on all of them alike; the first rounds are discarded.
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const ROUNDS = 12;
 const WARMUP = 2;

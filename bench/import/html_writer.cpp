@@ -1,7 +1,7 @@
 // Stored-form speed: `document_to_html` of a design of 20,000 nodes on 10 pages (5,000 texts with 3
 // spans each, a theme of 200 tokens and 3 modes), and reading it back (`parse_html_with_theme` and
 // insertion), beside Chromium's outerHTML of the same page and its parse with every element's style
-// computed, in this run (bench/html_writer_chromium.mjs, reported as manual time of the "chromium/" rows).
+// computed, in this run (html_writer_chromium.mjs, reported as manual time of the "chromium/" rows).
 //
 // Targets: writing at most twice Chromium's outerHTML; reading at most Chromium's parse and style.
 

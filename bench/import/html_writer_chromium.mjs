@@ -1,11 +1,11 @@
-// Chromium's serialising and reading of a stored design's page, for bench/html_writer.cpp.
+// Chromium's serialising and reading of a stored design's page, for html_writer.cpp.
 //
 // Usage: node html_writer_chromium.mjs <page.html>
 // Output on stdout: two median times in milliseconds, one per line: the page's
 // document.documentElement.outerHTML, and parsing the text with the style of every element computed
 // (timeParseAndStyle of chromium_timing.mjs).
 import { readFileSync } from 'node:fs';
-import { launchChromium, median, timeParseAndStyle } from './chromium_timing.mjs';
+import { launchChromium, median, timeParseAndStyle } from '../support/chromium_timing.mjs';
 
 const ROUNDS = 15;
 const WARMUP = 3;

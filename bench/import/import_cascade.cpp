@@ -1,7 +1,7 @@
 // Cascade speed: resolving and emitting every element of a page of 5,000 elements and 2,000 rules
 // (1,500 keyed by class, 300 custom properties on :root, 20 levels deep) in a whole-page import; and,
 // for the same page, Chromium's full style recalculation measured in this run
-// (bench/import_cascade_chromium.mjs, reported as manual time of the "chromium/" row).
+// (import_cascade_chromium.mjs, reported as manual time of the "chromium/" row).
 //
 // Target: at most Chromium's time.
 

@@ -1,11 +1,11 @@
-// Chromium's full style recalculation of the page of bench/import_cascade.cpp.
+// Chromium's full style recalculation of the page of import_cascade.cpp.
 //
 // Usage: node import_cascade_chromium.mjs <page.html>
 // Output on stdout: the median time in milliseconds. Each round takes the body out of the rendering
 // (display: none), then puts it back and reads a computed value, which recomputes the style of every
 // element; the first rounds are discarded.
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const ROUNDS = 15;
 const WARMUP = 3;

@@ -1,7 +1,7 @@
 // Import speed: `import::import` of a whole page of 5,000 elements and 2,000 rules (sheets inline, no
 // Tailwind CSS), and `parse_html` of a fragment of 500 elements with the same sheet, each beside
 // Chromium parsing the same text and computing every element's style in this run
-// (bench/import_page_chromium.mjs, reported as manual time of the "chromium/" rows).
+// (import_page_chromium.mjs, reported as manual time of the "chromium/" rows).
 //
 // Target: at most Chromium's time.
 

@@ -2,8 +2,8 @@
 // call's time, its answer, the instance's largest resident size meanwhile, and the slowest answer to
 // another client's list_documents asked every 20 ms meanwhile.
 //
-// Usage: node bench/large_insertion_mcp.mjs OLVIK COUNT nested|flat
-import { startOlvik } from '../tests/app/oracle/olvik_instance.mjs';
+// Usage: node bench/import/large_insertion_mcp.mjs OLVIK COUNT nested|flat
+import { startOlvik } from '../../tests/app/oracle/olvik_instance.mjs';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 import { readFileSync } from 'node:fs';

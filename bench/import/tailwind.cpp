@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../tests/design-core/oracle/tailwind_tokens.h"
+#include "../../tests/design-core/oracle/tailwind_tokens.h"
 #include "design-core/tailwind/tailwind.h"
 
 namespace {

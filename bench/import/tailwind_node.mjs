@@ -1,9 +1,9 @@
-// Node's time for the same Tailwind compiles as bench/tailwind.cpp: a fresh vm context per compile, the same
+// Node's time for the same Tailwind compiles as tailwind.cpp: a fresh vm context per compile, the same
 // builds, prelude and trigger. Prints the median milliseconds of one round (`parallel` compiles at once, in
 // worker threads). Usage: node tailwind_node.mjs <builds folder> <v3|v4> <tokens file> <rounds> <parallel>
 import { readFileSync } from 'node:fs'
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads'
-import { compile, loadScripts } from '../scripts/tailwind/node-compile.mjs'
+import { compile, loadScripts } from '../../scripts/tailwind/node-compile.mjs'
 
 if (!isMainThread) {
   const scripts = loadScripts(workerData.builds)

@@ -3,7 +3,7 @@
 // of setting `padding` on every box and laying the page out again (the panel's padding write on 5,000
 // selected boxes with the editor's relayout).
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const html = readFileSync(process.argv[2], 'utf8');
 const browser = await launchChromium();

@@ -1,4 +1,4 @@
-// @babel/parser times (jsx, typescript, estree) for the TSX file of bench/jsx_parse.cpp.
+// @babel/parser times (jsx, typescript, estree) for the TSX file of jsx_parse.cpp.
 //
 // Usage: node jsx_parse_babel.mjs <file>
 // Output on stdout: the median time in milliseconds over the rounds after warm-up.

@@ -1,4 +1,4 @@
-// esbuild plus React's renderToStaticMarkup on the generated project of bench/jsx_project.cpp: each round
+// esbuild plus React's renderToStaticMarkup on the generated project of jsx_project.cpp: each round
 // bundles the entry afresh (new modules every time, React and lucide-react loaded once) and renders it.
 // tailwind-merge is no dependency here: a pass-through stands in for it, so node does less than the real
 // package would.

@@ -1,6 +1,6 @@
 // `get_screenshot` at scale 2 of a 1440 × 900 artboard, end to end (render, PNG, base64, the reply),
 // beside Chromium's `page.screenshot` of the same design's standalone HTML export at device scale 2 in
-// this run (bench/mcp_screenshot_chromium.mjs, the "chromium/" row as manual time). The "peak_extra_mb"
+// this run (mcp_screenshot_chromium.mjs, the "chromium/" row as manual time). The "peak_extra_mb"
 // counter is the rise of the process's peak resident memory over the runs, beside "rgba_mb", the RGBA
 // picture's size.
 //

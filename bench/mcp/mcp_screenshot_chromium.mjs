@@ -2,7 +2,7 @@
 // in the HTML file named first. Prints the median of nine runs in milliseconds.
 import { readFileSync } from 'node:fs';
 
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const html = readFileSync(process.argv[2], 'utf8');
 const median = (v) => v.slice().sort((a, b) => a - b)[Math.floor(v.length / 2)];

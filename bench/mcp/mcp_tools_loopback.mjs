@@ -4,11 +4,11 @@
 //   get_html 20k: get_html of a design of 20,010 layers
 //   write_html 2000: write_html of 2,001 elements onto the canvas, laid out before it answers
 //   update_styles 1000x4: 1,000 layers with 4 properties each
-// Usage: node bench/mcp_tools_loopback.mjs OLVIK
+// Usage: node bench/mcp/mcp_tools_loopback.mjs OLVIK
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StreamableHTTPClientTransport } from '@modelcontextprotocol/sdk/client/streamableHttp.js';
 
-import { startHeadless } from '../tests/app/oracle/headless_instance.mjs';
+import { startHeadless } from '../../tests/app/oracle/headless_instance.mjs';
 
 const [program] = process.argv.slice(2);
 const olvik = await startHeadless(program);

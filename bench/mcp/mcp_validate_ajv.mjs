@@ -3,7 +3,7 @@
 // as JSON. Usage: node mcp_validate_ajv.mjs CATALOG_JSON CORPUS
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { corpus } from '../tests/design-mcp/oracle/corpus.mjs';
+import { corpus } from '../../tests/design-mcp/oracle/corpus.mjs';
 
 const require = createRequire(import.meta.url);
 const Ajv2020 = require('ajv/dist/2020').default;

@@ -2,7 +2,7 @@
 // 200 cards with distinct shadows (one in four translucent, so its shadows come from the image store) and
 // 500 boxes with distinct gradients. "first" frames start with empty caches (a new image store and scene
 // cache each iteration), "warm" frames reuse them. Beside each page, Chromium's JPEG screenshot of it in
-// this run (bench/paint_frame_chromium.mjs, the "chromium/" rows as manual time); the same for 300 SVG
+// this run (paint_frame_chromium.mjs, the "chromium/" rows as manual time); the same for 300 SVG
 // icons, rasterised on a cache miss. Also the first frame of a
 // 1-unit gradient tile repeated over a 3,000 × 3,000 box, which paints one pattern texture.
 //

@@ -2,8 +2,8 @@
 // line, at the device scales given after it: one median in milliseconds per scale, on one line.
 import { readFileSync } from 'node:fs';
 
-import { launchChromium } from './chromium_timing.mjs';
-import { BASE } from '../tests/design-core/oracle/base_sheet.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
+import { BASE } from '../../tests/design-core/oracle/base_sheet.mjs';
 
 const html = readFileSync(process.argv[2], 'utf8');
 const scales = process.argv.slice(3).map(Number);

@@ -1,7 +1,7 @@
 // The painter's cost per frame for a text page: 2,000 text boxes (words and short phrases in three families
 // and four sizes, some coloured, underlined or shadowed) over a 1440×900 window at device scales 1 and 2,
 // laid out by the program's own shaper and painted into the window's picture; beside it, Chromium's JPEG
-// screenshot of the same page in this run (bench/paint_frame_chromium.mjs, the "chromium/" rows as manual
+// screenshot of the same page in this run (paint_frame_chromium.mjs, the "chromium/" rows as manual
 // time). The first frame rasterises every glyph it meets; warm frames find them in the glyph cache.
 //
 // Targets: the first frame at most Chromium's screenshot, a warm frame at most 1/8 of it.

@@ -2,8 +2,8 @@
 // the peer of bench-shader_frame. Prints "ID MS" lines.
 import fs from 'node:fs';
 import path from 'node:path';
-import { loadRecorded, root } from '../tests/shaders/oracle/paper_react.mjs';
-import { launch, shaderPage } from '../tests/shaders/oracle/chromium.mjs';
+import { loadRecorded, root } from '../../tests/shaders/oracle/paper_react.mjs';
+import { launch, shaderPage } from '../../tests/shaders/oracle/chromium.mjs';
 
 const ids = process.argv.slice(2);
 const { R, mount } = await loadRecorded();

@@ -1,7 +1,7 @@
 // The package's own processors in Chromium, the peer of bench-shader_images: prints "NAME MS" lines
 // (median of three runs) for a 4000 × 3000 photo-like picture through toProcessedHeatmap and a 300 × 200
 // picture and a 300 × 200 SVG logo (the benchmark's own) through toProcessedLiquidMetal.
-import { launch, packagePage } from '../tests/shaders/oracle/chromium.mjs';
+import { launch, packagePage } from '../../tests/shaders/oracle/chromium.mjs';
 
 const browser = await launch();
 try {

@@ -4,7 +4,7 @@
 // rounds, in milliseconds, of the first layout (which shapes the text) and of the layouts at all widths
 // together (which reuse the shaping and break lines again).
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const text = readFileSync(process.argv[2], 'utf8');
 const widths = process.argv[3].split(',').map(Number);

@@ -5,7 +5,7 @@
 // JSON {first, frame}: the medians over several rounds, in milliseconds, of the first layout and of one
 // frame (the time of all widths divided by their number).
 import { readFileSync } from 'node:fs';
-import { launchChromium } from './chromium_timing.mjs';
+import { launchChromium } from '../support/chromium_timing.mjs';
 
 const paragraphs = JSON.parse(readFileSync(process.argv[2], 'utf8'));
 const widths = process.argv[3].split(',').map(Number);
