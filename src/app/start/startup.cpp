@@ -148,7 +148,6 @@ async::Task<int> Startup::headless_road() {
 }
 
 Outcome Startup::windowed() {
-    // FIXME: the cloud service is installed here once it is built.
     step("documents");
     documents::Documents::install();
     documents::Documents::set_windowed(true);
