@@ -30,8 +30,8 @@
 #include "app/canvas/snapping.h"
 #include "app/canvas/text_edit.h"
 #include "app/canvas/vector_edit.h"
-#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
+#include "app/kit/window_side.h"
 #include "app/paint/scene.h"
 #include "design-core/text/text_box.h"
 

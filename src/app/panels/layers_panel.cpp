@@ -22,11 +22,11 @@
 #include <unordered_map>
 
 #include "app/async/clock.h"
-#include "app/kit/icons.h"
-#include "app/kit/outset.h"
-#include "app/kit/theme.h"
+#include "app/controls/underlay.h"
+#include "app/look/icons.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 #include "app/menus/layer_menu.h"
-#include "app/palette/palette.h"
 #include "design-core/ops/insert.h"
 
 namespace olvik::layers {

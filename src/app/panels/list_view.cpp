@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 
 namespace olvik::panels {
 

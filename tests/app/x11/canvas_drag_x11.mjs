@@ -110,8 +110,7 @@ try {
   });
   // Not tried on this desktop: an Alt drag, which openbox's default bindings (rc.xml: mousebind A-Left
   // Drag → Move) take to move the window, so the program never sees it; and a flex child dragged past its
-  // neighbour, which has not yet taken effect on this desktop (its cause is not found). Both are checked
-  // through the window on the offscreen platform
+  // neighbour. Both are checked through the window on the offscreen platform
   // (tests/app/ui/canvas_drag_test.cpp: LockedLayersStayAndAltMovesCopies,
   // FlexChildrenReorderUnderThePointerAndStayTogether).
   await client.close();
