@@ -21,14 +21,14 @@
 #include <memory>
 #include <vector>
 
+#include "app/account/mirror.h"
 #include "app/cloud/cloud.h"
-#include "app/cloud/mirror.h"
 #include "app/documents/recent.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "signed_in.h"
+#include "app/home/start_page.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
-#include "app/start/start_page.h"
+#include "app/look/palette.h"
 #include "environment.h"
 #include "input.h"
 

@@ -16,8 +16,8 @@
 
 #include "app/keys/keyring.h"
 #include "app/kit/window_root.h"
+#include "app/look/palette.h"
 #include "app/onboarding/unlock.h"
-#include "app/palette/palette.h"
 #include "design-file/container.h"
 #include "environment.h"
 #include "input.h"

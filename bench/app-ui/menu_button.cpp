@@ -13,7 +13,7 @@
 #include "app/documents/app_actions.h"
 #include "app/documents/list.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "app/shell/menu_button.h"
 #include "environment.h"
 #include "input.h"

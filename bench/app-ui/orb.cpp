@@ -15,9 +15,9 @@
 
 #include <chrono>
 
+#include "app/controls/orb.h"
 #include "app/kit/window_root.h"
-#include "app/orb.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "environment.h"
 #include "input.h"
 

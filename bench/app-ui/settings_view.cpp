@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/keys/installed.h"
-#include "app/kit/globals.h"
 #include "app/kit/settings_page.h"
 #include "app/kit/window_root.h"
+#include "app/look/palette.h"
 #include "app/mcp_host/start.h"
-#include "app/palette/palette.h"
+#include "app/program/globals.h"
 #include "app/settings/settings.h"
 #include "app/settings_view/settings_view.h"
 #include "environment.h"

@@ -10,7 +10,7 @@
 #include <chrono>
 
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "environment.h"
 #include "input.h"
 #include "input_floor.h"

@@ -25,7 +25,7 @@
 
 #include "app/account/account.h"
 #include "app/keys/keyring.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "support/offscreen_application.h"
 
 extern char** environ;

@@ -19,7 +19,7 @@
 
 #include "app/cloud/api.h"
 #include "app/cloud/index.h"
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 
 namespace {
 

@@ -29,11 +29,11 @@
 #include <nlohmann/json.hpp>
 
 #include "app/account/account.h"
+#include "app/account/mirror.h"
 #include "app/cloud/cloud.h"
 #include "app/cloud/index.h"
-#include "app/cloud/mirror.h"
 #include "app/cloud/upload.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "support/offscreen_application.h"
 
 extern char** environ;

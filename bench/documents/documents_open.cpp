@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "app/editor/editor.h"
 #include "app/file/bundle.h"
-#include "app/file/disk.h"
 #include "app/file/import.h"
-#include "app/file/paths.h"
 #include "app/net/webfonts.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"

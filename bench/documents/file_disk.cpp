@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 
 namespace {
 

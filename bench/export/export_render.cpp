@@ -23,8 +23,8 @@
 #include <string>
 
 #include "app/canvas/canvas_view.h"
-#include "app/export/encode.h"
 #include "app/export/render.h"
+#include "app/images/encode.h"
 #include "app/paint/scene.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"

@@ -19,9 +19,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/export/encode.h"
 #include "app/export/render.h"
 #include "app/export/snapshot.h"
+#include "app/images/encode.h"
 #include "app/mcp_tools/reference.h"
 #include "paint_fixture.h"
 

@@ -17,9 +17,9 @@
 
 #include "app/documents/list.h"
 #include "app/editor/editor.h"
-#include "app/kit/globals.h"
 #include "app/mcp_host/start.h"
 #include "app/mcp_host/transaction.h"
+#include "app/program/globals.h"
 #include "design-mcp/client.h"
 
 namespace {

@@ -36,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "app/export/compare.h"
 #include "app/export/snapshot.h"
+#include "app/images/compare.h"
 #include "app/paint/painter.h"
 #include "app/paint/scene.h"
 #include "design-core/base/hash.h"

@@ -11,8 +11,8 @@
 
 #include <chrono>
 
+#include "app/look/palette.h"
 #include "app/menus/layer_menu.h"
-#include "app/palette/palette.h"
 #include "environment.h"
 #include "input.h"
 #include "input_floor.h"

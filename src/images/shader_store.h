@@ -7,6 +7,11 @@
 // list and calls the wake; the next paint's `collect` files it. Every image the store stops using is
 // retired at once: its pixels are freed and a pixel-less handle with its id waits on `retired` for the
 // window to drop its textures.
+//
+// It stays here, in the images library, and not beside its worker (app/shaders/worker): the document's
+// image store holds it (`ImageStore::shaders`) and the painter reads frames from it, both in this library,
+// which stands below the application. The worker renders with the application's GPU renderer, so it lives
+// there; the store starts it only through the function the application gives it.
 
 #include <atomic>
 #include <chrono>

@@ -23,7 +23,7 @@
 #include <sys/wait.h>
 
 #include "app/actions/keymap.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "support/qt_loop.h"
 #include "support/scratch_dir.h"
 

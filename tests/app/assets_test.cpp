@@ -5,7 +5,7 @@
 
 #include "app/assets/app_assets.h"
 #include "app/assets/embedded.h"
-#include "app/start/app_icon.h"
+#include "app/look/app_icon.h"
 #include "design-core/base/hash.h"
 #include "images/decode.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/start/start_page.h"
+#include "app/home/start_page.h"
 
 namespace olvik::start {
 namespace {

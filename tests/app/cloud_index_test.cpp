@@ -18,9 +18,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/account/account.h"
-#include "app/cloud/mirror.h"
+#include "app/account/mirror.h"
 #include "app/cloud/sha256.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "support/command_output.h"
 #include "support/qt_loop.h"
 #include "support/scratch_dir.h"

@@ -22,10 +22,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/account/account.h"
+#include "app/account/mirror.h"
 #include "app/cloud/index.h"
-#include "app/cloud/mirror.h"
 #include "app/cloud/upload.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "support/command_output.h"
 #include "support/fake_documents.h"
 #include "support/qt_loop.h"

@@ -1,4 +1,4 @@
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 
 #include <fcntl.h>
 #include <sodium.h>

@@ -1,4 +1,4 @@
-#include "app/file/paths.h"
+#include "app/disk/paths.h"
 
 #include <gtest/gtest.h>
 

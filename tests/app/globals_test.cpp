@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "support/qt_loop.h"
 
 namespace olvik {

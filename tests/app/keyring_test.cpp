@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/keys/installed.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "support/qt_loop.h"
 
 namespace olvik::keys {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "../images/support/fixtures.h"
-#include "app/file/paths.h"
+#include "app/disk/paths.h"
 #include "app/images/embed.h"
 #include "app/images/media_file.h"
 #include "images/image_store.h"

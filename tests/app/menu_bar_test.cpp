@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/actions/menu_bar.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "command_output.h"
 #include "qt_loop.h"
 

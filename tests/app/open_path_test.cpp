@@ -11,7 +11,7 @@
 #include "app/documents/recent.h"
 #include "app/file/import.h"
 #include "app/keys/installed.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "design-file/container.h"
 #include "fake_documents.h"
 #include "support/loopback_server.h"

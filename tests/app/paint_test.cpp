@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/export/compare.h"
 #include "app/export/snapshot.h"
+#include "app/images/compare.h"
 #include "app/paint/borders.h"
 #include "app/paint/painter.h"
 #include "app/paint/scene.h"

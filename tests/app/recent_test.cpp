@@ -11,8 +11,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/documents/window_side.h"
-#include "app/kit/globals.h"
+#include "app/kit/window_side.h"
+#include "app/program/globals.h"
 #include "design-file/support/process.h"
 #include "support/qt_loop.h"
 #include "support/scratch_dir.h"

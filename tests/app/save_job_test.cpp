@@ -17,10 +17,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/disk/disk.h"
 #include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/file/bundle.h"
-#include "app/file/disk.h"
 #include "app/keys/installed.h"
 #include "app/settings/settings.h"
 #include "design-core/html/parse.h"

@@ -18,7 +18,8 @@
 #include "app/async/clock.h"
 #include "app/async/executor.h"
 #include "app/async/task.h"
-#include "app/kit/globals.h"
+#include "app/disk/disk.h"
+#include "app/program/globals.h"
 #include "support/qt_loop.h"
 #include "support/scratch_dir.h"
 
@@ -91,10 +92,10 @@ TEST_F(SaveRoad, DefaultFolderIsNeverTheSharedTemporaryFolder) {
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     unsetenv("XDG_DOCUMENTS_DIR");
     // Asked only to name it (the settings page shows it): the folder it would be, nothing made.
-    EXPECT_EQ(default_dir(false).value(), data + "/olvik/Designs");
+    EXPECT_EQ(file::default_dir(false).value(), data + "/olvik/Designs");
     EXPECT_FALSE(fs::exists(data));
     // No documents folder: a private folder under the data folder.
-    auto chosen = default_dir();
+    auto chosen = file::default_dir();
     ASSERT_TRUE(chosen.ok()) << chosen.error();
     EXPECT_EQ(chosen.value(), data + "/olvik/Designs");
     struct stat info;
@@ -102,18 +103,18 @@ TEST_F(SaveRoad, DefaultFolderIsNeverTheSharedTemporaryFolder) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     // A documents folder: its Olvik folder, made when missing.
     fs::create_directories(home + "/Documents");
-    EXPECT_EQ(default_dir(false).value(), home + "/Documents/Olvik");
+    EXPECT_EQ(file::default_dir(false).value(), home + "/Documents/Olvik");
     EXPECT_FALSE(fs::exists(home + "/Documents/Olvik"));
-    EXPECT_EQ(default_dir().value(), home + "/Documents/Olvik");
+    EXPECT_EQ(file::default_dir().value(), home + "/Documents/Olvik");
     // An "Olvik" that is a file: the documents folder itself.
     fs::remove(home + "/Documents/Olvik");
     std::ofstream(home + "/Documents/Olvik").close();
-    EXPECT_EQ(default_dir().value(), home + "/Documents");
+    EXPECT_EQ(file::default_dir().value(), home + "/Documents");
     // No home and no data folder: no folder at all.
     fs::remove_all(home + "/Documents");
     setenv("HOME", "", 1);
     unsetenv("XDG_DATA_HOME");
-    auto none = default_dir();
+    auto none = file::default_dir();
     if (!none.ok()) EXPECT_EQ(none.error(), "no folder for new designs could be found");
     else EXPECT_EQ(none.value().rfind("/tmp", 0), std::string::npos) << none.value();
     setenv("HOME", saved_home.c_str(), 1);

@@ -14,9 +14,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "app/documents/save.h"
-#include "app/file/paths.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "app/settings/settings.h"
 #include "support/qt_loop.h"
 
@@ -256,12 +257,12 @@ TEST_F(SettingsGlobal, TheFolderIsUsedOnlyWhileItIsADirectory) {
     fs::path chosen = home_ / "Designs";
     Settings::install();
     Settings::update([&](Preferences& p) { p.folder = chosen; });
-    EXPECT_EQ(Settings::folder(), std::filesystem::path(documents::default_dir().value()));
+    EXPECT_EQ(Settings::folder(), std::filesystem::path(file::default_dir().value()));
     fs::create_directories(chosen);
     EXPECT_EQ(Settings::folder(), chosen);
     fs::remove(chosen);
     write_file(chosen, "not a folder");
-    EXPECT_EQ(Settings::folder(), std::filesystem::path(documents::default_dir().value()));
+    EXPECT_EQ(Settings::folder(), std::filesystem::path(file::default_dir().value()));
     EXPECT_EQ(Settings::get().folder, chosen) << "the stored value stays";
 }
 

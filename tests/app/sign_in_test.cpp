@@ -25,7 +25,7 @@
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "support/qt_loop.h"
 #include "support/scratch_dir.h"
 

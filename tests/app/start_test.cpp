@@ -11,16 +11,16 @@
 #include <fstream>
 
 #include "app/async/timer.h"
+#include "app/disk/user_dirs.h"
 #include "app/export/editor_render.h"
 #include "app/keys/installed.h"
-#include "app/kit/globals.h"
 #include "app/kit/window_root.h"
 #include "app/mcp_host/render_cli.h"
 #include "app/mcp_host/results.h"
+#include "app/program/globals.h"
 #include "app/settings/settings.h"
 #include "app/start/args.h"
 #include "app/start/headless.h"
-#include "app/start/paths.h"
 #include "app/start/startup.h"
 #include "support/qt_loop.h"
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "app/settings/updates.h"
 #include "support/http_peer.h"
 #include "support/qt_loop.h"

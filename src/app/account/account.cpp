@@ -17,9 +17,9 @@
 #include "app/actions/keymap.h"
 #include "app/async/oneshot.h"
 #include "app/async/task.h"
-#include "app/file/disk.h"
-#include "app/kit/globals.h"
+#include "app/disk/disk.h"
 #include "app/net/api.h"
+#include "app/program/globals.h"
 #include "app/settings/settings.h"
 
 #ifndef OLVIK_API_HOST

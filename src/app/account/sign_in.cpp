@@ -17,7 +17,7 @@
 
 #include "app/async/oneshot.h"
 #include "app/async/task.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 
 namespace olvik::account {
 namespace {

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "design-core/base/check.h"
 
 namespace olvik::actions {

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 
 namespace olvik::actions {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/assets/embedded.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 
 namespace olvik::assets {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "design-core/base/check.h"
 
 namespace olvik::async {

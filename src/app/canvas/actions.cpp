@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/canvas/canvas_view.h"
-#include "app/documents/window_side.h"
 #include "app/kit/window_root.h"
+#include "app/kit/window_side.h"
 #include "design-core/components/edit.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"

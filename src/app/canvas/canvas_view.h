@@ -30,8 +30,8 @@
 #include "app/canvas/gestures/vector_edit.h"
 #include "app/canvas/text/text_edit.h"
 #include "app/canvas/transfer/media.h"
-#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
+#include "app/kit/window_side.h"
 #include "app/paint/scene.h"
 #include "design-core/text/text_box.h"
 

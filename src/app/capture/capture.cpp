@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/async/executor.h"
-#include "app/file/paths.h"
+#include "app/disk/paths.h"
 #include "app/net/api.h"
 #include "app/net/webfonts.h"
 #include "design-core/css/quote.h"

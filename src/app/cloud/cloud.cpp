@@ -9,16 +9,16 @@
 #include <utility>
 
 #include "app/account/account.h"
+#include "app/account/mirror.h"
 #include "app/async/executor.h"
 #include "app/cloud/index.h"
-#include "app/cloud/mirror.h"
 #include "app/cloud/upload.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "app/documents/open.h"
 #include "app/documents/save.h"
-#include "app/documents/window_side.h"
-#include "app/file/disk.h"
-#include "app/file/paths.h"
-#include "app/kit/globals.h"
+#include "app/kit/window_side.h"
+#include "app/program/globals.h"
 
 namespace olvik::cloud {
 namespace {
@@ -198,6 +198,17 @@ void Cloud::init() {
     cloud.organization = cloud::organization();
     Globals::of_app().set(std::move(cloud));
     Globals::of_app().observe<account::Account>(QCoreApplication::instance(), follow_account);
+    // Saves and renames on disk reach the mirror's designs: each save of a file directly in the mirror
+    // folder uploads it, each rename there renames its cloud design. Subscribed once, however often the
+    // cloud starts.
+    static const bool observing = [] {
+        documents::SaveObserver observer;
+        observer.saved = [](const std::string& path, const documents::SaveWindow& window) { saved(path, window); };
+        observer.renamed = [](const std::string& from, const std::string& to) { renamed(from, to); };
+        documents::observe_saves(std::move(observer));
+        return true;
+    }();
+    (void)observing;
     refresh();
 }
 

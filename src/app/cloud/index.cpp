@@ -15,7 +15,7 @@
 
 #include "app/account/account.h"
 #include "app/cloud/sha256.h"
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 
 namespace olvik::cloud {
 namespace {

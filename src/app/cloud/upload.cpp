@@ -13,15 +13,15 @@
 #include <utility>
 
 #include "app/account/account.h"
+#include "app/account/mirror.h"
 #include "app/async/executor.h"
 #include "app/cloud/cloud.h"
 #include "app/cloud/index.h"
-#include "app/cloud/mirror.h"
 #include "app/cloud/sha256.h"
-#include "app/documents/window_side.h"
-#include "app/file/disk.h"
-#include "app/file/paths.h"
-#include "app/kit/globals.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
+#include "app/kit/window_side.h"
+#include "app/program/globals.h"
 
 namespace olvik::cloud {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "app/controls/looks.h"
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
-#include "app/palette/palette.h"
+#include "app/look/icons.h"
+#include "app/look/looks.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 
 namespace olvik::controls {
 

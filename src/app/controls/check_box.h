@@ -8,7 +8,7 @@
 #include <functional>
 #include <QPointer>
 
-#include "app/kit/outset.h"
+#include "app/controls/underlay.h"
 
 namespace olvik::controls {
 

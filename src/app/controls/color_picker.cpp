@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "app/controls/frames.h"
-#include "app/controls/looks.h"
+#include "app/look/looks.h"
 
 namespace olvik::controls {
 

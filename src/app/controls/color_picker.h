@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/kit/outset.h"
-#include "app/kit/theme.h"
+#include "app/controls/underlay.h"
+#include "app/look/theme.h"
 #include "design-core/color/color.h"
 
 class QLineEdit;

@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/controls/looks.h"
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
+#include "app/look/icons.h"
+#include "app/look/looks.h"
+#include "app/look/theme.h"
 
 namespace olvik::controls {
 

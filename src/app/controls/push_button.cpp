@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-#include "app/controls/looks.h"
-#include "app/kit/theme.h"
-#include "app/palette/palette.h"
+#include "app/look/looks.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 
 namespace olvik::controls {
 

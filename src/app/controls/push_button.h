@@ -10,8 +10,8 @@
 #include <functional>
 #include <QPointer>
 
-#include "app/controls/looks.h"
-#include "app/kit/outset.h"
+#include "app/controls/underlay.h"
+#include "app/look/looks.h"
 
 namespace olvik::controls {
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 
 namespace olvik::controls {
 

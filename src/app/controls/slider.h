@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/kit/outset.h"
+#include "app/controls/underlay.h"
 
 namespace olvik::controls {
 

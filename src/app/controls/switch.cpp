@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "app/controls/looks.h"
-#include "app/kit/theme.h"
+#include "app/look/looks.h"
+#include "app/look/theme.h"
 
 namespace olvik::controls {
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/async/clock.h"
-#include "app/kit/outset.h"
+#include "app/controls/underlay.h"
 
 namespace olvik::controls {
 

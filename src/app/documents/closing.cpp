@@ -22,17 +22,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "app/account/mirror.h"
 #include "app/async/executor.h"
 #include "app/async/mutex.h"
 #include "app/async/oneshot.h"
 #include "app/async/timer.h"
-#include "app/cloud/mirror.h"
-#include "app/cloud/upload.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "app/documents/recent.h"
-#include "app/kit/window_root.h"
 #include "app/documents/save.h"
-#include "app/file/disk.h"
-#include "app/file/paths.h"
+#include "app/kit/window_root.h"
+#include "app/shell/documents_binding.h"
 #include "app/shell/shell.h"
 
 namespace olvik::documents {
@@ -228,7 +228,7 @@ async::Task<async::Done> rename_run(EditorHandle editor, std::string title, Wind
     }
     Recents::remove(from);
     Recents::add(to);
-    cloud::renamed(from, to);
+    tell_renamed(from, to);
     co_return async::Done{};
 }
 
@@ -371,3 +371,8 @@ std::shared_ptr<shell::ShellDocuments> shell_documents() {
 }
 
 }  // namespace olvik::documents
+
+// The shell's binding to the documents list (declared in the shell, which stands below the list).
+std::shared_ptr<olvik::shell::ShellDocuments> olvik::shell::program_documents() {
+    return olvik::documents::shell_documents();
+}

@@ -15,9 +15,9 @@
 #include "app/documents/open.h"
 #include "app/keys/installed.h"
 #include "app/kit/file_dialog.h"
-#include "app/kit/globals.h"
 #include "app/kit/prompt.h"
 #include "app/onboarding/unlock.h"
+#include "app/program/globals.h"
 #include "app/shell/shell.h"
 
 namespace olvik::documents {

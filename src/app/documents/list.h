@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/async/task.h"
-#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/kit/window_root.h"
+#include "app/kit/window_side.h"
 
 namespace olvik::shell {
 class Shell;

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "app/async/executor.h"
+#include "app/disk/paths.h"
 #include "app/documents/recent.h"
 #include "app/editor/editor.h"
 #include "app/file/bundle.h"
 #include "app/file/import.h"
-#include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
 #include "app/settings/settings.h"

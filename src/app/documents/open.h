@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/async/task.h"
-#include "app/documents/window_side.h"
+#include "app/kit/window_side.h"
 
 namespace olvik::documents {
 

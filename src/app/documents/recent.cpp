@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/async/executor.h"
-#include "app/documents/window_side.h"
-#include "app/file/disk.h"
-#include "app/file/paths.h"
-#include "app/kit/globals.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
+#include "app/kit/window_side.h"
+#include "app/program/globals.h"
 
 namespace olvik {
 namespace {

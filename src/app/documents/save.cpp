@@ -3,21 +3,21 @@
 #include <sys/stat.h>
 
 #include <QFileDialog>
-#include <QStandardPaths>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <vector>
+
+#include "app/account/mirror.h"
 #include "app/async/oneshot.h"
-#include "app/cloud/mirror.h"
-#include "app/cloud/upload.h"
+#include "app/disk/paths.h"
 #include "app/documents/list.h"
 #include "app/documents/recent.h"
-#include "app/file/paths.h"
 #include "app/keys/installed.h"
-#include "app/kit/globals.h"
 #include "app/kit/window_root.h"
 #include "app/onboarding/key_setup.h"
+#include "app/program/globals.h"
 #include "app/settings/settings.h"
 
 namespace olvik::documents {
@@ -26,24 +26,6 @@ namespace {
 bool exists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
-}
-
-bool is_folder(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Makes `path` and its missing parents with `mode`; true when it is a folder afterwards.
-bool make_folders(const std::string& path, mode_t mode) {
-    if (is_folder(path)) return true;
-    std::string parent = file::parent(path);
-    if (!parent.empty() && parent != path && !make_folders(parent, mode)) return false;
-    return ::mkdir(path.c_str(), mode) == 0 || is_folder(path);
-}
-
-
-std::string standard_folder(QStandardPaths::StandardLocation location) {
-    return QStandardPaths::writableLocation(location).toStdString();
 }
 
 // Shows a notification in the save's window, or in the front window when it has none or it closed.
@@ -132,7 +114,7 @@ async::Task<SaveAnswer> write_document_job(EditorHandle editor, Destination dest
     if (editor->reset_count == reset_count) {
         complete(*editor, target, done.value());
         Recents::add(target);
-        cloud::saved(target, window);
+        tell_saved(target, window);
         if (!quiet) notify(window, NoticeKind::Success, "Saved " + file::file_name(target));
         done.value().document_lock = {};
         queue_lock = {};
@@ -232,6 +214,12 @@ std::optional<std::string> folder_of(const std::string& path) {
     return folder;
 }
 
+// The save observers, in the order they were added; UI thread only.
+std::vector<SaveObserver>& save_observers() {
+    static std::vector<SaveObserver> observers;
+    return observers;
+}
+
 }  // namespace
 
 std::string trim_white_space(std::string_view text) {
@@ -271,23 +259,16 @@ std::string new_document_path(std::string_view folder, std::string_view title) {
     }
 }
 
-Result<std::string> default_dir(bool make) {
-    std::string documents = standard_folder(QStandardPaths::DocumentsLocation);
-    if (!documents.empty() && is_folder(documents)) {
-        std::string candidate = documents + "/Olvik";
-        if (is_folder(candidate) || !make) return candidate;
-        if (make_folders(candidate, 0777)) return candidate;
-        return documents;
-    }
-    // No documents folder: a private folder of the program's data, never the shared temporary folder
-    // (cleaned at boot, and any user may have made an "Olvik" there).
-    std::string data = standard_folder(QStandardPaths::GenericDataLocation);
-    if (data.empty() || data.front() != '/') return design_core::err(std::string("no folder for new designs could be found"));
-    std::string olvik = data + "/olvik";
-    if (!make) return olvik + "/Designs";
-    if (!make_folders(data, 0700) || !make_folders(olvik, 0700) || !make_folders(olvik + "/Designs", 0700))
-        return design_core::err(std::string("no folder for new designs could be found"));
-    return olvik + "/Designs";
+void observe_saves(SaveObserver observer) { save_observers().push_back(std::move(observer)); }
+
+void tell_saved(const std::string& path, const SaveWindow& window) {
+    for (const SaveObserver& observer : save_observers())
+        if (observer.saved) observer.saved(path, window);
+}
+
+void tell_renamed(const std::string& old_path, const std::string& new_path) {
+    for (const SaveObserver& observer : save_observers())
+        if (observer.renamed) observer.renamed(old_path, new_path);
 }
 
 std::shared_ptr<async::AsyncMutex> SaveQueue::get() {

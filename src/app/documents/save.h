@@ -20,10 +20,10 @@
 #include "app/async/clock.h"
 #include "app/async/mutex.h"
 #include "app/async/task.h"
-#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/file/bundle.h"
 #include "app/keys/keyring.h"
+#include "app/kit/window_side.h"
 #include "design-file/key.h"
 
 namespace olvik::documents {
@@ -38,19 +38,12 @@ std::string trim_white_space(std::string_view text);
 // C0 controls and DEL become "-"; an empty title becomes "Untitled".
 std::string new_document_path(std::string_view folder, std::string_view title);
 
-// The default folder for designs: "Olvik" in the documents folder (made when missing; the documents
-// folder itself if that fails), or without a documents folder "olvik/Designs" in the XDG data folder,
-// made private. Never the shared temporary folder. With `make` false nothing is made: the folder it
-// would be (a view that only shows it leaves the disk as it was).
-Result<std::string> default_dir(bool make = true);
-
 // The save queue: one asynchronous mutex that every save job holds while it works, installed by the
 // first save.
 struct SaveQueue {
     std::shared_ptr<async::AsyncMutex> mutex = std::make_shared<async::AsyncMutex>();
     static std::shared_ptr<async::AsyncMutex> get();
 };
-
 
 // Whether the design's key seals the next save: a key of generation 0 always, a keyring key while the
 // keyring's generation is still its own.
@@ -98,6 +91,20 @@ using SaveAnswer = design_core::Result<bool, std::string>;
 
 // The window a save reports in; null: the front window.
 using SaveWindow = std::shared_ptr<WindowSide>;
+
+// Told after every save that wrote a design file (`saved`: its path and the save's window) and after
+// every rename of a design file on disk (`renamed`: old and new path), on the UI thread; the cloud
+// observes them to upload and rename the designs of its mirror. An observer with an empty part is not
+// told of that part.
+struct SaveObserver {
+    std::function<void(const std::string& path, const SaveWindow& window)> saved;
+    std::function<void(const std::string& old_path, const std::string& new_path)> renamed;
+};
+// Adds an observer for the rest of the program's run; observers are told in the order they were added.
+void observe_saves(SaveObserver observer);
+// Tells every observer of a save or a rename (the rename of a file on disk is told from the closing code).
+void tell_saved(const std::string& path, const SaveWindow& window);
+void tell_renamed(const std::string& old_path, const std::string& new_path);
 
 // Hands the request to a new save job, which runs to its end even when nobody waits for it any more,
 // and answers what the job answers ("save task stopped" when it ended without an answer).
@@ -174,6 +181,5 @@ private:
     // The autosave started by the last firing; the next firing drops it, its save has been handed on.
     async::Task<bool> running_;
 };
-
 
 }  // namespace olvik::documents

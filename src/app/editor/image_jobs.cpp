@@ -15,7 +15,7 @@
 #include "app/shaders/prepare.h"
 #include "images/data_url.h"
 #include "images/decode.h"
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 
 namespace olvik {
 

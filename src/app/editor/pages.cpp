@@ -7,7 +7,7 @@
 #include "app/editor/editor.h"
 #include "design-core/ops/insert.h"
 #include "design-core/style/theme.h"
-#include "app/file/paths.h"
+#include "app/disk/paths.h"
 
 namespace olvik {
 

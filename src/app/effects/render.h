@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "app/async/reach.h"
 #include "app/async/task.h"
+#include "app/async/task_target.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
 #include "images/shader_store.h"

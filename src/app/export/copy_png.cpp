@@ -5,8 +5,8 @@
 #include <QMimeData>
 
 #include "app/export/editor_render.h"
-#include "app/export/encode.h"
 #include "app/export/notify.h"
+#include "app/images/encode.h"
 #include "design-core/ops/insert.h"
 
 namespace olvik::exports {

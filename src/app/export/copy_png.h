@@ -10,10 +10,10 @@
 
 #include <QPointer>
 
-#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/export/render.h"
 #include "app/kit/window_root.h"
+#include "app/kit/window_side.h"
 
 namespace olvik::exports {
 

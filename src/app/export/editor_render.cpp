@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <variant>
 
+#include "app/async/task_target.h"
 #include "app/effects/image_readiness.h"
-#include "app/workspace/reach.h"
 
 namespace olvik::exports {
 
@@ -28,7 +28,7 @@ async::Task<design_core::Result<Rendered, std::string>> render(EditorHandle edit
                         [e] { return e->image_generation; }, [e] { return e->exports_wait_for_images && images_pending(*e); }, &e->images};
     source.design.fonts = &process_text_system();
     source.design.shaders = &e->images.shaders;
-    source.design.reach = workspace::reach_of(editor, e->window.data());
+    source.design.reach = async::reach_of(editor, e->window.data());
     // From here on the editor is held weakly; every use of it is behind the reach.
     editor.reset();
     co_return co_await render(std::move(source), layer, scale, alone);

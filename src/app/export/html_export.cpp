@@ -1,6 +1,6 @@
 #include "app/export/html_export.h"
 
-#include "app/export/encode.h"
+#include "app/images/encode.h"
 
 #include <sodium.h>
 
@@ -13,7 +13,7 @@
 #include <charconv>
 #include <unordered_map>
 
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 #include "design-core/html/standalone.h"
 #include "design-core/html/writer.h"
 #include "images/format.h"

@@ -1,11 +1,11 @@
 #include "app/export/notify.h"
 
-#include "app/workspace/reach.h"
+#include "app/async/task_target.h"
 
 namespace olvik::exports {
 
 void notify(const QPointer<kit::WindowRoot>& window, NoticeKind kind, std::string text) {
-    if (workspace::window_unavailable(window.data())) return;
+    if (async::window_unavailable(window.data())) return;
     kit::notify(window.data(), {kind, std::move(text)});
 }
 

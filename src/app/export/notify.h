@@ -5,8 +5,8 @@
 
 #include <QPointer>
 
-#include "app/documents/window_side.h"
 #include "app/kit/window_root.h"
+#include "app/kit/window_side.h"
 
 namespace olvik::exports {
 

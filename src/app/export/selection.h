@@ -16,7 +16,7 @@
 #include "app/async/oneshot.h"
 #include "app/editor/editor.h"
 #include "app/export/copy_png.h"
-#include "app/export/encode.h"
+#include "app/images/encode.h"
 #include "app/kit/window_root.h"
 
 namespace olvik::exports {

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "app/async/timer.h"
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 #include "app/paint/painter.h"
 #include "app/paint/scene.h"
 #include "images/data_url.h"

@@ -11,7 +11,7 @@
 #include "app/async/task.h"
 #include "app/effects/keys.h"
 #include "app/effects/store.h"
-#include "app/export/compare.h"
+#include "app/images/compare.h"
 #include "app/paint/scene.h"
 #include "app/text/text_system.h"
 #include "design-core/base/geometry.h"

@@ -6,10 +6,10 @@
 #include <span>
 #include <unordered_set>
 
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "app/editor/editor.h"
 #include "app/export/html_export.h"
-#include "app/file/disk.h"
-#include "app/file/paths.h"
 #include "app/images/embed.h"
 #include "design-core/html/parse.h"
 #include "design-core/html/writer.h"

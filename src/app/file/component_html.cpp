@@ -1,6 +1,6 @@
 #include "app/file/component_html.h"
 
-#include "app/file/paths.h"
+#include "app/disk/paths.h"
 #include "app/file/project_files.h"
 #include "design-core/jsx/page.h"
 

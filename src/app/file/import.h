@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/documents/window_side.h"
+#include "app/kit/window_side.h"
 #include "app/net/webfonts.h"
 #include "app/text/web_font.h"
 #include "design-core/base/geometry.h"

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/file/disk.h"
-#include "app/file/paths.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "app/net/api.h"
 #include "design-core/style/theme.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "app/file/component_html.h"
-#include "app/file/disk.h"
 #include "app/file/import.h"
-#include "app/file/paths.h"
 #include "design-core/html/encoding.h"
 #include "design-file/container.h"
 #include "images/svg.h"

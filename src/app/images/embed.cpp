@@ -1,6 +1,6 @@
 #include "app/images/embed.h"
 
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 
 namespace olvik::images {
 

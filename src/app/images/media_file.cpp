@@ -1,7 +1,7 @@
 #include "app/images/media_file.h"
 
-#include "app/file/disk.h"
-#include "app/file/paths.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "images/svg.h"
 
 namespace olvik::media {

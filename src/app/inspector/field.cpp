@@ -8,8 +8,8 @@
 #include <QSignalBlocker>
 
 #include "app/controls/frames.h"
-#include "app/kit/outset.h"
-#include "app/kit/theme.h"
+#include "app/controls/underlay.h"
+#include "app/look/theme.h"
 
 namespace olvik::inspector {
 

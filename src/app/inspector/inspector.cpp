@@ -9,9 +9,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
 #include "app/kit/window_root.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
 
 namespace olvik::inspector {
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-#include "app/chrome.h"
 #include "app/controls/color_picker.h"
 #include "app/controls/push_button.h"
 #include "app/inspector/component/component.h"
@@ -27,10 +26,11 @@
 #include "app/inspector/stroke/stroke.h"
 #include "app/inspector/typography/section.h"
 #include "app/inspector/vectors/vector.h"
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/icons.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
+#include "app/shell/decorations.h"
 #include "app/workspace/mcp_dialog.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"

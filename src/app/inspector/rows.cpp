@@ -9,8 +9,8 @@
 
 #include "app/controls/frames.h"
 #include "app/inspector/inspector.h"
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
 
 namespace olvik::inspector {
 

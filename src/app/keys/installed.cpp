@@ -1,8 +1,8 @@
 #include "app/keys/installed.h"
 
-#include "app/file/paths.h"
+#include "app/disk/paths.h"
 #include "app/keys/keychain.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 
 namespace olvik::keys {
 

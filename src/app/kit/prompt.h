@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/async/oneshot.h"
-#include "app/documents/window_side.h"
+#include "app/kit/window_side.h"
 
 namespace olvik::kit {
 

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "app/controls/frames.h"
-#include "app/controls/looks.h"
-#include "app/kit/theme.h"
 #include "app/kit/window_root.h"
+#include "app/look/looks.h"
+#include "app/look/theme.h"
 
 namespace olvik::kit {
 

@@ -16,9 +16,9 @@
 #include <cmath>
 
 #include "app/actions/keymap.h"
-#include "app/kit/icons.h"
-#include "app/kit/outset.h"
-#include "app/kit/theme.h"
+#include "app/controls/underlay.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
 #include "design-core/base/check.h"
 
 namespace olvik::kit {

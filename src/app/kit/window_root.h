@@ -24,7 +24,7 @@ class QTextLayout;
 
 #include "app/async/clock.h"
 #include "app/async/oneshot.h"
-#include "app/documents/window_side.h"
+#include "app/kit/window_side.h"
 
 namespace olvik::kit {
 

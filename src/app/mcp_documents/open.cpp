@@ -5,9 +5,9 @@
 #include <cerrno>
 
 #include "app/async/executor.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "app/documents/recent.h"
-#include "app/file/disk.h"
-#include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
 #include "app/mcp_tools/output.h"

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/file/paths.h"
-#include "app/kit/globals.h"
+#include "app/disk/paths.h"
 #include "app/mcp_host/start.h"
+#include "app/program/globals.h"
 
 namespace olvik::mcp_host {
 

@@ -5,7 +5,7 @@
 
 #include "app/async/executor.h"
 #include "app/export/editor_render.h"
-#include "app/export/encode.h"
+#include "app/images/encode.h"
 #include "app/mcp_tools/output.h"
 #include "app/mcp_documents/revision.h"
 #include "app/mcp_host/tool_kit.h"

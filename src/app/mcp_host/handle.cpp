@@ -1,9 +1,10 @@
 #include "app/mcp_host/handle.h"
 
+#include "app/async/task_target.h"
+#include "app/mcp_host/asset_tools.h"
 #include "app/mcp_host/local_images.h"
 #include "app/mcp_host/registry.h"
 #include "app/mcp_host/transaction.h"
-#include "app/workspace/reach.h"
 
 namespace olvik::mcp_host {
 
@@ -17,7 +18,7 @@ async::Task<ToolResult> handle(documents::OpenDoc doc, std::string name, nlohman
     // The synchronous road: the call's local pictures, read off the UI thread.
     mcp_tools::LocalImages pictures = co_await local_images(editor, name, arguments);
     // The window may have closed while they were read.
-    if (auto why = workspace::window_unavailable(documents::root_of(doc.window))) {
+    if (auto why = async::window_unavailable(documents::root_of(doc.window))) {
         co_return ToolResult(design_core::err("window unavailable: " + *why));
     }
     Editor::Update update(*editor);

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/async/executor.h"
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 #include "images/decode.h"
 
 namespace olvik::mcp_host {

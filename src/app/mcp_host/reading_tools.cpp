@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/disk/paths.h"
 #include "app/documents/list.h"
-#include "app/file/paths.h"
 #include "app/mcp_host/transaction.h"
 #include "design-core/html/writer.h"
 

@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <variant>
 
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "app/export/editor_render.h"
-#include "app/export/encode.h"
 #include "app/export/html_export.h"
-#include "app/file/disk.h"
-#include "app/file/paths.h"
+#include "app/images/encode.h"
 #include "app/mcp_host/tool_kit.h"
 #include "app/mcp_host/results.h"
 #include "app/mcp_host/screenshot.h"

@@ -6,9 +6,9 @@
 #include <charconv>
 
 #include "app/async/oneshot.h"
+#include "app/disk/paths.h"
 #include "app/documents/list.h"
 #include "app/documents/save.h"
-#include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "app/mcp_documents/open.h"
 #include "app/mcp_tools/output.h"

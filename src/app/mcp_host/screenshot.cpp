@@ -4,14 +4,14 @@
 #include <utility>
 
 #include "app/async/executor.h"
+#include "app/async/task_target.h"
 #include "app/export/editor_render.h"
-#include "app/export/encode.h"
 #include "app/export/render.h"
+#include "app/images/encode.h"
 #include "app/mcp_host/tool_kit.h"
 #include "app/mcp_tools/output.h"
 #include "app/mcp_host/transaction.h"
 #include "app/mcp_tools/export_image.h"
-#include "app/workspace/reach.h"
 #include "design-core/css/value.h"
 
 namespace olvik::mcp_host {
@@ -80,7 +80,7 @@ async::Task<ToolResult> screenshot(EditorHandle editor, ordered_json arguments) 
 
 async::Task<ToolResult> get_window_screenshot(QPointer<QWidget> window) {
     // The frame is read on the UI thread, at once.
-    if (auto why = workspace::window_unavailable(window.data())) co_return failure(std::move(*why));
+    if (auto why = async::window_unavailable(window.data())) co_return failure(std::move(*why));
     auto frame = exports::render_image(*window);
     if (!frame.ok()) co_return failure(std::move(frame).error());
     // The frame as PNG, with its caption.

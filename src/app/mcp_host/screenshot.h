@@ -12,7 +12,7 @@
 
 #include "app/async/task.h"
 #include "app/editor/editor.h"
-#include "app/export/compare.h"
+#include "app/images/compare.h"
 #include "app/mcp_host/tool_kit.h"
 #include "design-core/base/result.h"
 

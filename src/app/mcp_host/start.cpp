@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/file/disk.h"
-#include "app/kit/globals.h"
+#include "app/disk/disk.h"
 #include "app/mcp_host/route.h"
+#include "app/program/globals.h"
 
 namespace olvik::mcp_host {
 

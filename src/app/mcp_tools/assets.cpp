@@ -1,8 +1,8 @@
 #include "app/mcp_tools/assets.h"
 
-#include "app/export/encode.h"
+#include "app/disk/disk.h"
 #include "app/export/html_export.h"
-#include "app/file/disk.h"
+#include "app/images/encode.h"
 #include "app/mcp_tools/output.h"
 #include "app/net/api.h"
 #include "images/data_url.h"

@@ -8,7 +8,7 @@
 #include "app/async/executor.h"
 #include "app/async/timer.h"
 #include "app/export/editor_render.h"
-#include "app/export/encode.h"
+#include "app/images/encode.h"
 #include "app/mcp_tools/numbers.h"
 #include "app/mcp_tools/reference.h"
 #include "design-core/document/parsed_node.h"

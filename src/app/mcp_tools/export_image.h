@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/export/compare.h"
-#include "app/export/encode.h"
+#include "app/images/compare.h"
+#include "app/images/encode.h"
 #include "design-core/base/result.h"
 
 namespace olvik::mcp_tools {

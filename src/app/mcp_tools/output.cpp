@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/file/disk.h"
-#include "app/file/paths.h"
-#include "app/start/paths.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
+#include "app/disk/user_dirs.h"
 
 namespace olvik::mcp_tools {
 

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/disk/disk.h"
 #include "app/export/render.h"
-#include "app/file/disk.h"
 #include "app/net/api.h"
 #include "design-core/document/parsed_node.h"
 #include "design-core/html/writer.h"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/editor/editor.h"
-#include "app/export/compare.h"
+#include "app/images/compare.h"
 #include "design-core/base/result.h"
 #include "images/image_store.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <set>
 
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 #include "app/net/api.h"
 #include "app/text/font_names.h"
 #include "design-core/base/hash.h"

@@ -21,7 +21,7 @@
 #include "app/documents/list.h"
 #include "app/keys/installed.h"
 #include "app/keys/keyring.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 #include "design-file/passphrase.h"
 #include "design-file/secret.h"
 

@@ -24,8 +24,8 @@
 #include <string_view>
 
 #include "app/async/oneshot.h"
-#include "app/documents/window_side.h"
 #include "app/kit/window_root.h"
+#include "app/kit/window_side.h"
 #include "design-file/secret.h"
 
 class QKeyEvent;

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/documents/unlocked.h"
 #include "app/keys/keyring.h"
+#include "app/kit/unlocked.h"
 #include "design-file/container.h"
 
 namespace olvik::onboarding {

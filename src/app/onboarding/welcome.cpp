@@ -14,8 +14,8 @@
 #include "app/controls/push_button.h"
 #include "app/controls/switch.h"
 #include "app/keys/installed.h"
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
 #include "app/onboarding/key_setup.h"
 #include "app/settings/settings.h"
 

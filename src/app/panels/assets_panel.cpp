@@ -12,8 +12,8 @@
 #include <array>
 #include <unordered_set>
 
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
 #include "app/panels/shown_text.h"
 #include "design-core/css/background.h"
 

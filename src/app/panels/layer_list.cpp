@@ -11,9 +11,9 @@
 #include <charconv>
 
 #include "app/async/clock.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 #include "app/menus/layer_menu.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "app/panels/layers_panel.h"
 
 namespace olvik::layers {

@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+#include "app/async/clock.h"
+#include "app/controls/underlay.h"
+#include "app/look/icons.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
+#include "app/menus/layer_menu.h"
 #include "app/panels/rename_editor.h"
 #include "design-core/ops/insert.h"
 

@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
+#include "app/controls/icon_button.h"
+#include "app/controls/underlay.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
+#include "app/panels/layers_panel.h"
 #include "app/panels/row_drag.h"
 #include "app/panels/shown_text.h"
-#include "app/workspace/layout.h"
 
 namespace olvik::pages {
 
@@ -73,7 +75,7 @@ PagesPanel::PagesPanel(EditorHandle editor, QPointer<QWidget> focus, QWidget* pa
     row->setSpacing(4);
     toggle_ = new PagesToggle(*this);
     row->addWidget(toggle_, 1);
-    add_ = new workspace::IconButton("add-page", "icons/plus.svg", 20);
+    add_ = new controls::IconButton("add-page", "icons/plus.svg", 20);
     add_->set_strong(false);
     add_->setToolTip(QStringLiteral("Add Page"));
     connect(add_, &QToolButton::clicked, this, [this] { add_and_rename(); });

@@ -26,7 +26,7 @@
 class QMenu;
 class QMimeData;
 
-namespace olvik::workspace {
+namespace olvik::controls {
 class IconButton;
 }
 
@@ -122,7 +122,7 @@ class PagesPanel : public QWidget {
     bool collapsed_ = false;
     std::uint64_t refreshes_ = 0;
     PagesToggle* toggle_ = nullptr;
-    workspace::IconButton* add_ = nullptr;
+    controls::IconButton* add_ = nullptr;
     PageList* list_ = nullptr;
 };
 

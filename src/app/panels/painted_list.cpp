@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/kit/icons.h"
+#include "app/look/icons.h"
 #include "app/panels/list_accessible.h"
 
 namespace olvik::panels {

@@ -9,8 +9,8 @@
 
 #include <charconv>
 
-#include "app/kit/outset.h"
-#include "app/kit/theme.h"
+#include "app/controls/underlay.h"
+#include "app/look/theme.h"
 
 namespace olvik::panels {
 

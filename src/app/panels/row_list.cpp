@@ -10,8 +10,8 @@
 
 #include <algorithm>
 
-#include "app/kit/outset.h"
-#include "app/kit/theme.h"
+#include "app/controls/underlay.h"
+#include "app/look/theme.h"
 #include "app/panels/row_drag.h"
 
 namespace olvik::panels {

@@ -12,12 +12,12 @@
 
 #include "app/controls/color_picker.h"
 #include "app/controls/frames.h"
+#include "app/controls/icon_button.h"
 #include "app/editor/edits.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 #include "app/panels/shown_text.h"
 #include "app/panels/theme_edits.h"
 #include "app/panels/theme_rows.h"
-#include "app/workspace/layout.h"
 #include "design-core/color/color.h"
 #include "design-core/css/value.h"
 
@@ -147,7 +147,7 @@ ThemePanel::ThemePanel(EditorHandle editor, QWidget* parent) : QWidget(parent), 
     line->setContentsMargins(12, 1, 8, 0);
     line->setSpacing(4);
     line->addStretch(1);
-    add_ = new workspace::IconButton("add-token", "icons/plus.svg", 20, header);
+    add_ = new controls::IconButton("add-token", "icons/plus.svg", 20, header);
     add_->setToolTip(QStringLiteral("Add Token"));
     connect(add_, &QAbstractButton::clicked, this, [this] { open_add_menu(); });
     line->addWidget(add_);

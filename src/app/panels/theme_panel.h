@@ -32,11 +32,8 @@ class QScrollArea;
 
 namespace olvik::controls {
 class FieldFrame;
-}  // namespace olvik::controls
-
-namespace olvik::workspace {
 class IconButton;
-}
+}  // namespace olvik::controls
 
 namespace olvik::theme_panel {
 
@@ -181,7 +178,7 @@ class ThemePanel : public QWidget {
     std::uint64_t renders_ = 0;
 
     QWidget* header_ = nullptr;
-    workspace::IconButton* add_ = nullptr;
+    controls::IconButton* add_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     TokenList* list_ = nullptr;
 };

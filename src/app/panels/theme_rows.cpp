@@ -14,10 +14,10 @@
 
 #include "app/controls/color_picker.h"
 #include "app/controls/frames.h"
-#include "app/kit/theme.h"
-#include "app/palette/palette.h"
+#include "app/controls/icon_button.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 #include "app/panels/shown_text.h"
-#include "app/workspace/layout.h"
 #include "design-core/css/length.h"
 #include "design-core/css/value.h"
 
@@ -113,7 +113,7 @@ Preview preview_of(const design_core::Theme& theme, std::string_view value, Toke
 GroupHeader::GroupHeader(ThemePanel& panel, TokenKind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
     const KindInfo& kind_info = info(kind);
     setObjectName(QStringLiteral("group-%1").arg(QString::fromUtf8(kind_info.heading.data(), qsizetype(kind_info.heading.size()))));
-    auto* add = new workspace::IconButton(
+    auto* add = new controls::IconButton(
         QStringLiteral("add-token-%1").arg(QString::fromUtf8(kind_info.heading.data(), qsizetype(kind_info.heading.size()))),
         "icons/plus.svg", 20, this);
     add->setToolTip(QStringLiteral("Add %1").arg(QString::fromUtf8(kind_info.label.data(), qsizetype(kind_info.label.size()))));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/documents/window_side.h"
 #include "app/file/import.h"
+#include "app/kit/window_side.h"
 #include "app/paper/link.h"
 #include "app/paper/session.h"
 

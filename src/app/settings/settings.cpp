@@ -11,10 +11,9 @@
 #include <set>
 #include <system_error>
 
-#include "app/documents/save.h"
-#include "app/file/disk.h"
-#include "app/file/paths.h"
-#include "app/kit/globals.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
+#include "app/program/globals.h"
 
 namespace olvik {
 
@@ -245,7 +244,7 @@ std::filesystem::path Settings::folder(bool make) {
     Preferences preferences = get();
     std::error_code error;
     if (preferences.folder && std::filesystem::is_directory(*preferences.folder, error)) return *preferences.folder;
-    auto fallback = documents::default_dir(make);
+    auto fallback = file::default_dir(make);
     return fallback.ok() ? std::filesystem::path(fallback.value()) : std::filesystem::path();
 }
 

@@ -10,9 +10,9 @@
 #include "app/async/executor.h"
 #include "app/async/task.h"
 #include "app/async/timer.h"
-#include "app/kit/globals.h"
 #include "app/net/api.h"
-#include "app/start/version.h"
+#include "app/program/globals.h"
+#include "app/program/version.h"
 #include "design-core/css/quote.h"
 #include "design-core/css/value.h"
 

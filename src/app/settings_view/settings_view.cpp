@@ -18,16 +18,16 @@
 #include "app/async/task.h"
 #include "app/controls/push_button.h"
 #include "app/controls/switch.h"
+#include "app/disk/user_dirs.h"
 #include "app/keys/installed.h"
 #include "app/kit/file_dialog.h"
-#include "app/kit/globals.h"
 #include "app/kit/settings_page.h"
 #include "app/kit/window_root.h"
 #include "app/mcp_host/start.h"
 #include "app/onboarding/key_setup.h"
+#include "app/program/globals.h"
+#include "app/program/version.h"
 #include "app/settings/settings.h"
-#include "app/start/paths.h"
-#include "app/start/version.h"
 
 namespace olvik::settings_view {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/images/qimage_view.h"
-#include "app/kit/theme.h"
 #include "app/kit/window_root.h"
+#include "app/look/theme.h"
 #include "app/shaders/prepare.h"
 #include "design-core/ops/geometry.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/export/encode.h"
+#include "app/images/encode.h"
 #include "design-core/base/hash.h"
 #include "images/decode.h"
 

@@ -6,8 +6,8 @@
 
 #include "app/actions/keymap.h"
 #include "app/actions/menu_bar.h"
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
 
 namespace olvik::shell {
 

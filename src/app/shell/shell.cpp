@@ -10,15 +10,15 @@
 
 #include "app/actions/keymap.h"
 #include "app/canvas/canvas_view.h"
-#include "app/kit/appearance.h"
+#include "app/home/start_page.h"
 #include "app/kit/window_root.h"
+#include "app/look/appearance.h"
+#include "app/look/palette.h"
 #include "app/onboarding/key_setup.h"
-#include "app/palette/palette.h"
 #include "app/settings_view/settings_view.h"
+#include "app/shell/documents_binding.h"
 #include "app/shell/frame.h"
-#include "app/shell/stand_ins.h"
 #include "app/shell/tab.h"
-#include "app/start/start_page.h"
 #include "app/workspace/mcp_dialog.h"
 #include "app/workspace/workspace.h"
 
@@ -37,7 +37,7 @@ bool is_dirty(const Editor& editor) {
 Shell::Shell(kit::WindowRoot* window, std::shared_ptr<ShellDocuments> documents, QWidget* parent)
     : QWidget(parent),
       window_(window),
-      documents_(documents ? std::move(documents) : stand_in::program_documents()),
+      documents_(documents ? std::move(documents) : program_documents()),
       home_(new start::StartPage),
       frame_(new Frame(*this)) {
     setObjectName("shell");

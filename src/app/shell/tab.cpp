@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/kit/icons.h"
-#include "app/kit/outset.h"
-#include "app/kit/theme.h"
+#include "app/controls/orb.h"
+#include "app/controls/underlay.h"
 #include "app/kit/window_root.h"
-#include "app/orb.h"
-#include "app/palette/palette.h"
+#include "app/look/icons.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 #include "app/shell/shell.h"
 
 namespace olvik::shell {

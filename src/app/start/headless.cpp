@@ -4,11 +4,11 @@
 
 #include "app/async/executor.h"
 #include "app/async/timer.h"
+#include "app/disk/paths.h"
 #include "app/documents/list.h"
 #include "app/documents/open.h"
 #include "app/export/editor_render.h"
 #include "app/file/import.h"
-#include "app/file/paths.h"
 #include "app/file/read.h"
 #include "app/keys/installed.h"
 

@@ -10,28 +10,28 @@
 #include <memory>
 
 #include "app/account/account.h"
+#include "app/account/mirror.h"
 #include "app/actions/keymap.h"
 #include "app/actions/menu_bar.h"
-#include "app/chrome.h"
 #include "app/cloud/cloud.h"
-#include "app/cloud/mirror.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
+#include "app/disk/user_dirs.h"
 #include "app/documents/app_actions.h"
 #include "app/documents/list.h"
 #include "app/documents/open.h"
 #include "app/documents/recent.h"
-#include "app/file/disk.h"
-#include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "app/keys/keychain.h"
+#include "app/look/palette.h"
 #include "app/mcp_host/start.h"
 #include "app/onboarding/key_setup.h"
 #include "app/onboarding/welcome.h"
-#include "app/palette/palette.h"
 #include "app/settings/settings.h"
 #include "app/settings/updates.h"
-#include "app/shell/stand_ins.h"
+#include "app/shell/decorations.h"
+#include "app/shell/documents_binding.h"
 #include "app/start/headless.h"
-#include "app/start/paths.h"
 #include "app/start/ui_snapshot.h"
 #include "design-core/html/writer.h"
 #include "design-core/react/export.h"
@@ -148,7 +148,6 @@ async::Task<int> Startup::headless_road() {
 }
 
 Outcome Startup::windowed() {
-    // FIXME: the cloud service is installed here once it is built.
     step("documents");
     documents::Documents::install();
     documents::Documents::set_windowed(true);

@@ -1,10 +1,10 @@
 #pragma once
-// The pieces of the workspace around its canvas: the small ghost icon buttons of the tool bar and the
-// panel toggles, the floating surfaces over the canvas (tool bar, the toggles of hidden panels, the zoom
-// label), the tabs of the left panel, the panel group with its dividers and the canvas area that places
-// its overlays. The workspace makes them once (`Workspace::build_layout`) and only shows, hides and
-// re-labels them afterwards (`Workspace::sync`). Every colour is read from the theme at paint time, so a
-// change of the palette repaints them in the new colours.
+// The pieces of the workspace around its canvas: the tool bar's and the panel toggles' icon buttons
+// (controls::IconButton), the floating surfaces over the canvas (tool bar, the toggles of hidden panels, the
+// zoom label), the tabs of the left panel, the panel group with its dividers and the canvas area that places
+// its overlays. The workspace makes them once (`Workspace::build_layout`) and only shows, hides and re-labels
+// them afterwards (`Workspace::sync`). Every colour is read from the theme at paint time, so a change of the
+// palette repaints them in the new colours.
 
 #include <string>
 #include <string_view>
@@ -15,8 +15,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "app/controls/underlay.h"
 #include "app/editor/editor.h"
-#include "app/kit/outset.h"
 
 namespace olvik::workspace {
 
@@ -55,26 +55,6 @@ inline constexpr int header_height = 36;
 // The tool bar's top while the left panel shows, and below the floating left toggle while it is hidden.
 inline constexpr int toolbar_top = 3;
 inline constexpr int toolbar_top_low = 48;
-
-// A small ghost icon button: no surface until hovered or pressed; a selected one is filled with the
-// accent blue. Checkable, but only `set_selected` changes its state: a click reports itself and leaves
-// the state to whoever owns it.
-class IconButton final : public QToolButton {
-  public:
-    // `size`: the button's side; its icon is 16 px from 28 up, else 14.
-    IconButton(const QString& id, std::string_view icon, int size, QWidget* parent = nullptr);
-    void set_selected(bool selected);
-    // The icon's colour at rest: the text colour, else the muted text colour.
-    void set_strong(bool strong);
-
-  protected:
-    void paintEvent(QPaintEvent*) override;
-    void nextCheckState() override {}
-
-  private:
-    std::string icon_;
-    bool strong_ = true;
-};
 
 // A floating surface over the canvas: the raised surface, a 1 px border in the border colour, corner
 // radius 0.5 rem and the medium shadow (drawn by its outset, outside its box).

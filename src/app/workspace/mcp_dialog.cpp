@@ -14,11 +14,11 @@
 #include <memory>
 
 #include "app/controls/push_button.h"
-#include "app/kit/globals.h"
-#include "app/kit/icons.h"
-#include "app/kit/outset.h"
-#include "app/kit/theme.h"
+#include "app/controls/underlay.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
 #include "app/mcp_host/start.h"
+#include "app/program/globals.h"
 
 namespace olvik::workspace {
 

@@ -11,29 +11,29 @@
 #include "app/async/executor.h"
 #include "app/async/oneshot.h"
 #include "app/async/task.h"
+#include "app/async/task_target.h"
 #include "app/canvas/canvas_view.h"
 #include "app/controls/push_button.h"
+#include "app/disk/disk.h"
+#include "app/disk/paths.h"
 #include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/export/copy_png.h"
 #include "app/export/html_export.h"
 #include "app/export/selection.h"
-#include "app/file/disk.h"
 #include "app/file/import.h"
-#include "app/file/paths.h"
 #include "app/inspector/inspector.h"
 #include "app/kit/file_dialog.h"
 #include "app/kit/prompt.h"
-#include "app/kit/theme.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 #include "app/panels/assets_panel.h"
-#include "app/paper/import.h"
 #include "app/panels/layers_panel.h"
 #include "app/panels/pages_panel.h"
 #include "app/panels/theme_panel.h"
+#include "app/paper/import.h"
 #include "app/settings/settings.h"
-#include "app/workspace/reach.h"
 #include "design-core/ops/geometry.h"
 #include "design-core/ops/insert.h"
 
@@ -42,7 +42,7 @@ namespace olvik::workspace {
 namespace {
 
 void show_notice(const QPointer<kit::WindowRoot>& window, NoticeKind kind, std::string text) {
-    if (window_unavailable(window.data())) return;
+    if (async::window_unavailable(window.data())) return;
     kit::notify(window.data(), {kind, std::move(text)});
 }
 

@@ -31,6 +31,9 @@ class QToolButton;
 namespace olvik::canvas {
 class CanvasView;
 }
+namespace olvik::controls {
+class IconButton;
+}
 namespace olvik::documents {
 class AutosaveSlot;
 }
@@ -56,7 +59,7 @@ class ThemePanel;
 namespace olvik::workspace {
 
 class CanvasArea;
-class IconButton;
+using controls::IconButton;
 
 // The tabs of the left panel, in their order.
 enum class LeftTab : std::uint8_t { Layers = 0, Theme = 1, Assets = 2 };

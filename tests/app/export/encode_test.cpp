@@ -1,4 +1,4 @@
-#include "app/export/encode.h"
+#include "app/images/encode.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include <QImage>
 #include <QMimeData>
 
+#include "app/async/task_target.h"
 #include "app/documents/list.h"
 #include "app/export/copy_png.h"
 #include "app/export/editor_render.h"
 #include "app/export/notify.h"
-#include "app/workspace/reach.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"
 #include "qt_loop.h"
@@ -55,14 +55,14 @@ class WindowReach : public testing::QtTest {
 };
 
 TEST_F(WindowReach, TheToolkitsReasons) {
-    EXPECT_EQ(workspace::window_unavailable(nullptr), "window not found");
+    EXPECT_EQ(async::window_unavailable(nullptr), "window not found");
     QWidget window;
-    EXPECT_EQ(workspace::window_unavailable(&window), std::nullopt);
+    EXPECT_EQ(async::window_unavailable(&window), std::nullopt);
     EditorHandle editor = Editor::create(EditorSetup{std::vector<std::string>{}});
-    async::Reach headless = workspace::reach_of(editor, nullptr);
+    async::Reach headless = async::reach_of(editor, nullptr);
     EXPECT_FALSE(headless());  // no window to lose
     auto shown = std::make_unique<QWidget>();
-    async::Reach windowed = workspace::reach_of(editor, shown.get());
+    async::Reach windowed = async::reach_of(editor, shown.get());
     EXPECT_FALSE(windowed());
     shown.reset();
     ASSERT_TRUE(windowed());

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/appearance.h"
+#include "app/look/appearance.h"
 #include "qt_loop.h"
 
 namespace olvik {

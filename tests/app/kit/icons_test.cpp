@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/assets/app_assets.h"
-#include "app/kit/icons.h"
+#include "app/look/icons.h"
 #include "qt_loop.h"
 
 namespace olvik {

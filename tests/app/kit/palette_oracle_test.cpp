@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/theme.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 #include "qt_loop.h"
 
 namespace olvik {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/kit/globals.h"
-#include "app/kit/theme.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
+#include "app/program/globals.h"
 #include "qt_loop.h"
 
 namespace olvik {

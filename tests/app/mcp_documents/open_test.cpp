@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/disk/disk.h"
 #include "app/documents/list.h"
-#include "app/file/disk.h"
 #include "app/keys/installed.h"
 #include "app/mcp_host/route.h"
 #include "qt_loop.h"

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "../editor/editor_fixture.h"
-#include "app/export/encode.h"
+#include "app/images/encode.h"
 #include "app/mcp_host/asset_tools.h"
 #include "app/mcp_host/local_images.h"
 #include "loopback_server.h"

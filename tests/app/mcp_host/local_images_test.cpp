@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "../editor/editor_fixture.h"
-#include "app/export/encode.h"
+#include "app/images/encode.h"
 #include "app/mcp_host/handle.h"
 #include "app/mcp_host/local_images.h"
 #include "picture_files.h"

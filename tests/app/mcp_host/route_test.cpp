@@ -10,8 +10,8 @@
 
 #include "app/documents/list.h"
 #include "app/keys/installed.h"
-#include "app/kit/globals.h"
 #include "app/mcp_host/route.h"
+#include "app/program/globals.h"
 #include "qt_loop.h"
 #include "scratch_dir.h"
 

@@ -13,9 +13,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/kit/globals.h"
 #include "app/mcp_host/agent_commands.h"
 #include "app/mcp_host/start.h"
+#include "app/program/globals.h"
 #include "command_output.h"
 #include "qt_loop.h"
 #include "scratch_dir.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/file/disk.h"
+#include "app/disk/disk.h"
 #include "app/mcp_tools/output.h"
 #include "scratch_dir.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "../editor/editor_fixture.h"
-#include "app/export/encode.h"
+#include "app/images/encode.h"
 #include "app/mcp_tools/assets.h"
 #include "app/mcp_tools/font_info.h"
 #include "app/mcp_tools/reference.h"

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "app/effects/schedule.h"
-#include "app/export/compare.h"
 #include "app/export/snapshot.h"
+#include "app/images/compare.h"
 #include "app/text/svg_fonts.h"
 #include "images/svg.h"
 #include "oracle_run.h"

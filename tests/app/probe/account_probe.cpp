@@ -20,7 +20,7 @@
 #include "app/account/account.h"
 #include "app/keys/keychain.h"
 #include "app/keys/keyring.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 
 namespace probe {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/assets/app_assets.h"
-#include "app/start/app_icon.h"
+#include "app/look/app_icon.h"
 #include "commands.h"
 
 namespace probe {

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <string>
 
+#include "app/disk/disk.h"
 #include "app/documents/recent.h"
-#include "app/file/disk.h"
 #include "app/file/project_files.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "commands.h"
 
 namespace probe {

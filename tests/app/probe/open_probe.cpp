@@ -15,10 +15,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/disk/paths.h"
 #include "app/documents/open.h"
 #include "app/editor/editor.h"
 #include "app/file/import.h"
-#include "app/file/paths.h"
 #include "app/keys/installed.h"
 #include "commands.h"
 #include "fake_documents.h"

@@ -20,11 +20,11 @@
 #include <string>
 
 #include "app/effects/schedule.h"
-#include "app/export/compare.h"
 #include "app/export/copy_png.h"
-#include "app/export/encode.h"
 #include "app/export/render.h"
 #include "app/export/snapshot.h"
+#include "app/images/compare.h"
+#include "app/images/encode.h"
 #include "commands.h"
 #include "paint_fixture.h"
 

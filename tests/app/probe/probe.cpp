@@ -37,8 +37,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/program/version.h"
 #include "app/shaders/html_runtime.h"
-#include "app/start/version.h"
 #include "app/text/svg_fonts.h"
 #include "commands.h"
 #include "images/svg.h"

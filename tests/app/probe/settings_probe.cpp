@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <string>
 
+#include "app/program/version.h"
 #include "app/settings/settings.h"
 #include "app/settings/updates.h"
-#include "app/start/version.h"
 #include "commands.h"
 
 namespace probe {

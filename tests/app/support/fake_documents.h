@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/documents/window_side.h"
 #include "app/editor/editor.h"
 #include "app/keys/keyring.h"
+#include "app/kit/window_side.h"
 #include "app/onboarding/unlock_attempt.h"
 
 namespace olvik::testing {

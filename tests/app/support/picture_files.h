@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/export/compare.h"
-#include "app/export/encode.h"
+#include "app/images/compare.h"
+#include "app/images/encode.h"
 #include "images/render_image.h"
 
 namespace olvik::testing {

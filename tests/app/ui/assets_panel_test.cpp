@@ -17,7 +17,7 @@
 #include "app/async/clock.h"
 #include "app/editor/editor.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "app/panels/assets_panel.h"
 #include "app/panels/layers_panel.h"
 #include "app/workspace/workspace.h"

@@ -29,7 +29,7 @@
 #include "app/documents/list.h"
 #include "app/file/import.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "app/workspace/workspace.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/canvas/canvas_view.h"
-#include "app/export/compare.h"
 #include "app/export/snapshot.h"
+#include "app/images/compare.h"
 #include "app/kit/grab.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/controls/color_picker.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "ui_test.h"
 
 namespace olvik {

@@ -13,10 +13,10 @@
 
 #include "app/controls/check_box.h"
 #include "app/controls/frames.h"
-#include "app/controls/looks.h"
 #include "app/controls/push_button.h"
-#include "app/kit/theme.h"
-#include "app/palette/palette.h"
+#include "app/look/looks.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 #include "gallery.h"
 #include "ui_test.h"
 

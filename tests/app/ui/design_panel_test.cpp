@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/chrome.h"
 #include "app/controls/color_picker.h"
 #include "app/inspector/color_field.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/panel.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
+#include "app/shell/decorations.h"
 #include "design-core/html/writer.h"
 #include "design-core/ops/insert.h"
 #include "ui_test.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "app/documents/list.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "app/shell/shell.h"
 #include "design-core/document/document.h"
 #include "ui_test.h"

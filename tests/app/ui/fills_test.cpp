@@ -12,7 +12,7 @@
 #include "app/inspector/fills/rows.h"
 #include "app/inspector/fills/section.h"
 #include "app/inspector/inspector.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "sections_fixture.h"
 #include "ui_test.h"
 

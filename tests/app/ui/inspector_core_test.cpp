@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/inspector/inspector.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "design-core/ops/insert.h"
 #include "ui_test.h"
 

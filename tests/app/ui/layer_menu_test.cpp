@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/actions/vocabulary.h"
-#include "app/kit/theme.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 #include "layer_menu_probe.h"
 #include "ui_test.h"
 

@@ -11,7 +11,7 @@
 #include "app/inspector/field.h"
 #include "app/inspector/inspector.h"
 #include "app/inspector/rows.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "panel_fixture.h"
 #include "ui_test.h"
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/kit/globals.h"
 #include "app/kit/window_root.h"
+#include "app/look/palette.h"
 #include "app/mcp_host/agent_commands.h"
 #include "app/mcp_host/start.h"
-#include "app/palette/palette.h"
+#include "app/program/globals.h"
 #include "app/workspace/mcp_dialog.h"
 #include "ui_test.h"
 

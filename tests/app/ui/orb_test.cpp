@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "app/async/clock.h"
-#include "app/orb.h"
-#include "app/palette/palette.h"
+#include "app/controls/orb.h"
+#include "app/look/palette.h"
 #include "ui_test.h"
 
 namespace olvik::ui_test {

@@ -14,7 +14,7 @@
 
 #include "app/inspector/inspector.h"
 #include "app/inspector/rows.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "design-core/ops/insert.h"
 #include "ui_test.h"
 

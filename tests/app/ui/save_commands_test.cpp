@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/cloud/mirror.h"
+#include "app/account/mirror.h"
 #include "app/documents/list.h"
 #include "app/documents/save.h"
 #include "app/keys/installed.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "signed_in.h"
 #include "app/settings/settings.h"
 #include "design-core/document/document.h"

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/inspector/inspector.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "design-core/ops/insert.h"
 #include "design-core/vector/vector_node.h"
 #include "ui_test.h"

@@ -12,7 +12,7 @@
 
 #include "app/kit/window_root.h"
 #include "shoot.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "app/shader_picker/picker.h"
 #include "design-core/ops/insert.h"
 #include "html_fragment.h"

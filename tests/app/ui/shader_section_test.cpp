@@ -30,7 +30,7 @@
 #include "app/inspector/shader/section.h"
 #include "app/inspector/shader/values.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "app/shader_picker/picker.h"
 #include "design-core/ops/insert.h"
 #include "shoot.h"

@@ -17,7 +17,7 @@
 
 #include "app/editor/editor.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "app/shell/frame.h"
 #include "app/shell/shell.h"
 #include "app/shell/tab.h"

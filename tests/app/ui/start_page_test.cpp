@@ -27,18 +27,18 @@
 #include <string>
 #include <vector>
 
+#include "app/account/mirror.h"
 #include "app/actions/keymap.h"
 #include "app/async/clock.h"
 #include "app/cloud/cloud.h"
-#include "app/cloud/mirror.h"
 #include "app/controls/push_button.h"
 #include "app/documents/recent.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "signed_in.h"
+#include "app/home/start_page.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
-#include "app/start/app_icon.h"
-#include "app/start/start_page.h"
+#include "app/look/app_icon.h"
+#include "app/look/palette.h"
 #include "ui_test.h"
 #include "window_probe.h"
 

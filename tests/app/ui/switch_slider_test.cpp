@@ -9,7 +9,7 @@
 #include "app/async/clock.h"
 #include "app/controls/slider.h"
 #include "app/controls/switch.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "gallery.h"
 #include "ui_test.h"
 

@@ -27,7 +27,7 @@
 #include "app/export/html_export.h"
 #include "app/file/import.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "app/panels/theme_edits.h"
 #include "app/panels/theme_panel.h"
 #include "app/panels/theme_rows.h"

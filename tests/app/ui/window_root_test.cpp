@@ -17,7 +17,7 @@
 #include "app/async/clock.h"
 #include "app/controls/push_button.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "ui_test.h"
 #include "window_probe.h"
 

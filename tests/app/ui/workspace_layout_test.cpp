@@ -18,7 +18,7 @@
 #include "app/async/clock.h"
 #include "app/canvas/canvas_view.h"
 #include "app/kit/window_root.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "app/panels/layers_panel.h"
 #include "app/panels/theme_panel.h"
 #include "app/workspace/layout.h"

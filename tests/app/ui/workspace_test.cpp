@@ -28,7 +28,7 @@
 #include "app/keys/installed.h"
 #include "app/keys/keyring.h"
 #include "app/kit/prompt.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
 #include "app/panels/layers_panel.h"
 #include "app/settings/settings.h"
 #include "app/workspace/workspace.h"

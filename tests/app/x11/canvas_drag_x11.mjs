@@ -108,8 +108,11 @@ try {
     const now = await html('Card');
     return /left: 40px/.test(now) && /top: 130px/.test(now) ? now : null;
   });
-  // FIXME: a flex child dragged past its neighbour and an Alt drag do not take effect here yet, though
-  // the same drags through the window on the offscreen platform do.
+  // Not tried on this desktop: an Alt drag, which openbox's default bindings (rc.xml: mousebind A-Left
+  // Drag → Move) take to move the window, so the program never sees it; and a flex child dragged past its
+  // neighbour. Both are checked through the window on the offscreen platform
+  // (tests/app/ui/canvas_drag_test.cpp: LockedLayersStayAndAltMovesCopies,
+  // FlexChildrenReorderUnderThePointerAndStayTogether).
   await client.close();
   process.stdout.write('canvas drags on X: every step held\n');
 } finally {

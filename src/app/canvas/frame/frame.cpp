@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/async/task_target.h"
 #include "app/async/timer.h"
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/frame/overlays.h"
@@ -17,9 +18,8 @@
 #include "app/canvas/text/text_input.h"
 #include "app/effects/image_readiness.h"
 #include "app/effects/schedule.h"
+#include "app/look/palette.h"
 #include "app/paint/painter.h"
-#include "app/palette/palette.h"
-#include "app/workspace/reach.h"
 
 namespace olvik::canvas {
 
@@ -73,7 +73,7 @@ void CanvasView::render_effects(QWidget* window) {
     effects::EffectContext context(e.document, *e.layout, e.effects, readiness.get());
     context.fonts = &process_text_system();
     context.shaders = &e.images.shaders;
-    context.reach = workspace::reach_of(editor_, window);
+    context.reach = async::reach_of(editor_, window);
     // After each request and at the end: the editor's views repaint, this one too while it is there.
     auto repaint = [weak = e.weak(), view = QPointer<CanvasView>(this)] {
         if (EditorHandle editor = weak.lock()) editor->notify();

@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "app/canvas/canvas_view.h"
-#include "app/kit/theme.h"
-#include "app/palette/palette.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 #include "design-core/css/value.h"
 
 namespace olvik::canvas {

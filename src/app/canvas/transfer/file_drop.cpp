@@ -8,10 +8,10 @@
 
 #include "app/canvas/canvas_view.h"
 #include "app/canvas/picking.h"
+#include "app/disk/paths.h"
 #include "app/documents/list.h"
 #include "app/documents/open.h"
 #include "app/file/import.h"
-#include "app/file/paths.h"
 #include "app/kit/window_root.h"
 #include "images/media.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/effects/filters/filters.h"
-#include "app/export/compare.h"
+#include "app/images/compare.h"
 #include "design-core/base/result.h"
 #include "design-core/base/shared.h"
 #include "design-core/layout/hit_test.h"

@@ -10,8 +10,8 @@
 
 #include "app/controls/push_button.h"
 #include "app/inspector/inspector.h"
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
 #include "design-core/components/components.h"
 
 namespace olvik::inspector::component {

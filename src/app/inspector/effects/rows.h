@@ -26,7 +26,7 @@
 #include "app/inspector/effects/model.h"
 #include "app/inspector/fields.h"
 #include "app/inspector/row_life.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 
 class QGridLayout;
 class QVBoxLayout;

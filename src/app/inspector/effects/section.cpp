@@ -13,7 +13,7 @@
 #include "app/controls/color_picker.h"
 #include "app/inspector/field.h"
 #include "app/inspector/inspector.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 
 namespace olvik::inspector::effects {
 

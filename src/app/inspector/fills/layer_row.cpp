@@ -11,8 +11,8 @@
 #include "app/controls/color_picker.h"
 #include "app/inspector/field.h"
 #include "app/inspector/inspector.h"
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
 
 namespace olvik::inspector::fills {
 

@@ -24,7 +24,7 @@
 #include "app/inspector/fills/kinds.h"
 #include "app/inspector/fills/write.h"
 #include "app/inspector/row_life.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 
 class QVBoxLayout;
 

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/inspector/inspector.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 
 namespace olvik::inspector::layout {
 

@@ -7,8 +7,8 @@
 #include <QLabel>
 
 #include "app/inspector/inspector.h"
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
+#include "app/look/icons.h"
+#include "app/look/theme.h"
 #include "design-core/compute/computed.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/geometry.h"

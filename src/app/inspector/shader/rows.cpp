@@ -23,8 +23,8 @@
 #include "app/inspector/rows.h"
 #include "app/inspector/shader/values.h"
 #include "app/kit/file_dialog.h"
-#include "app/kit/theme.h"
 #include "app/kit/window_root.h"
+#include "app/look/theme.h"
 
 namespace olvik::inspector::shader {
 

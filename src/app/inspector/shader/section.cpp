@@ -12,7 +12,7 @@
 #include "app/inspector/rows.h"
 #include "app/inspector/shader/rows.h"
 #include "app/inspector/shader/values.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 #include "app/shader_picker/picker.h"
 
 namespace olvik::inspector::shader {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 #include "shaders/catalog.h"
 #include "shaders/params.h"
 

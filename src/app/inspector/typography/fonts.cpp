@@ -14,7 +14,7 @@
 
 #include "app/controls/frames.h"
 #include "app/inspector/inspector.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 #include "design-core/css/quote.h"
 #include "design-core/css/value.h"
 #include "design-core/ops/style.h"

@@ -10,14 +10,14 @@
 #include <chrono>
 #include <ctime>
 
+#include "app/account/mirror.h"
 #include "app/cloud/cloud.h"
-#include "app/cloud/mirror.h"
 #include "app/controls/push_button.h"
 #include "app/documents/recent.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 #include "signed_in.h"
+#include "app/home/start_page.h"
 #include "app/kit/window_root.h"
-#include "app/start/start_page.h"
 #include "script.h"
 #include "window_probe.h"
 

@@ -24,8 +24,8 @@
 #include <charconv>
 
 #include "app/export/editor_render.h"
-#include "app/export/encode.h"
 #include "app/export/html_export.h"
+#include "app/images/encode.h"
 #include "design-core/html/writer.h"
 #include "app/inspector/inspector.h"
 #include "design-core/ops/insert.h"

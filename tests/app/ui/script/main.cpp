@@ -27,9 +27,9 @@
 #include <thread>
 
 #include "app/actions/keymap.h"
-#include "app/kit/appearance.h"
 #include "app/kit/grab.h"
-#include "app/palette/palette.h"
+#include "app/look/appearance.h"
+#include "app/look/palette.h"
 #include "input.h"
 #include "script.h"
 

@@ -3,11 +3,11 @@
 //   shell-new [NAME]        a design in a new tab of this window (named NAME)
 //   shell-edit N            one edit of tab N's design (it then has unsaved changes)
 // Its dumps: "tabs" (each tab: id, title, dirty, kind, front), "title" (the window title and the mark).
-#include "app/editor/editor.h"
-#include "app/shell/shell.h"
-#include "app/shell/stand_ins.h"
 #include "app/documents/list.h"
+#include "app/editor/editor.h"
 #include "app/kit/window_root.h"
+#include "app/shell/documents_binding.h"
+#include "app/shell/shell.h"
 #include "design-core/document/document.h"
 #include "script.h"
 #include "window_probe.h"

@@ -17,9 +17,9 @@
 #include "app/controls/push_button.h"
 #include "app/controls/slider.h"
 #include "app/controls/switch.h"
-#include "app/kit/icons.h"
-#include "app/kit/theme.h"
-#include "app/palette/palette.h"
+#include "app/look/icons.h"
+#include "app/look/palette.h"
+#include "app/look/theme.h"
 
 namespace olvik::testing {
 

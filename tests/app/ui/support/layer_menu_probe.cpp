@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/actions/keymap.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 #include "app/menus/layer_menu.h"
 #include "window_probe.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/account/account.h"
-#include "app/kit/globals.h"
+#include "app/program/globals.h"
 
 namespace olvik::testing {
 

@@ -9,7 +9,7 @@
 
 #include "app/actions/keymap.h"
 #include "app/controls/push_button.h"
-#include "app/kit/theme.h"
+#include "app/look/theme.h"
 
 namespace olvik::testing {
 

@@ -1,0 +1,96 @@
+#include "app/look/appearance.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace olvik::kit {
+
+namespace {
+
+const QString PORTAL_SERVICE = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString PORTAL_PATH = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString SETTINGS_INTERFACE = QStringLiteral("org.freedesktop.portal.Settings");
+const QString NAMESPACE = QStringLiteral("org.freedesktop.appearance");
+const QString KEY = QStringLiteral("color-scheme");
+// A portal that never answers must not keep a call open for long; the mode stays the platform's meanwhile.
+constexpr int READ_TIMEOUT_MS = 5000;
+
+// The portal's Read answers a variant holding the value's variant; newer portals' ReadOne and the
+// SettingChanged signal give the value's variant alone.
+std::optional<std::uint32_t> scheme_of(QVariant value) {
+    for (int depth = 0; depth < 2 && value.canConvert<QDBusVariant>(); ++depth) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    bool ok = false;
+    const uint scheme = value.toUInt(&ok);
+    if (!ok || value.metaType().id() != QMetaType::UInt) return std::nullopt;
+    return scheme;
+}
+
+}  // namespace
+
+Appearance& Appearance::of_app() {
+    static Appearance* instance = [] {
+        auto* made = new Appearance(QCoreApplication::instance());
+        made->watch_portal();
+        return made;
+    }();
+    return *instance;
+}
+
+Appearance::Appearance(QObject* parent) : QObject(parent) {
+    // Read before the palette replaces the application's colours with the program's own.
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    platform_ = window.lightnessF() < 0.5 ? Mode::Dark : Mode::Light;
+    mode_ = platform_;
+}
+
+Mode Appearance::mode() const { return mode_; }
+
+void Appearance::set_fixed(std::optional<Mode> mode) {
+    fixed_ = mode;
+    take(scheme_);
+}
+
+void Appearance::watch_portal() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    bus.connect(PORTAL_SERVICE, PORTAL_PATH, SETTINGS_INTERFACE, QStringLiteral("SettingChanged"), this,
+                SLOT(setting_changed(QString, QString, QDBusVariant)));
+    QDBusMessage read = QDBusMessage::createMethodCall(PORTAL_SERVICE, PORTAL_PATH, SETTINGS_INTERFACE,
+                                                       QStringLiteral("Read"));
+    read << NAMESPACE << KEY;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(read, READ_TIMEOUT_MS), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        QDBusPendingReply<QDBusVariant> reply = *call;
+        if (reply.isError()) return;
+        take(scheme_of(QVariant::fromValue(reply.value())));
+    });
+}
+
+void Appearance::setting_changed(const QString& name_space, const QString& key, const QDBusVariant& value) {
+    if (name_space != NAMESPACE || key != KEY) return;
+    take(scheme_of(QVariant::fromValue(value)));
+}
+
+void Appearance::take(std::optional<std::uint32_t> scheme) {
+    scheme_ = scheme;
+    if (fixed_) return set_mode(*fixed_);
+    if (scheme == 1u) return set_mode(Mode::Dark);
+    if (scheme == 2u) return set_mode(Mode::Light);
+    set_mode(platform_);
+}
+
+void Appearance::set_mode(Mode mode) {
+    if (mode == mode_) return;
+    mode_ = mode;
+    emit changed(mode);
+}
+
+}  // namespace olvik::kit

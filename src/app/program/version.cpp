@@ -1,0 +1,7 @@
+#include "app/program/version.h"
+
+namespace olvik {
+
+std::string_view version() { return OLVIK_VERSION; }
+
+}  // namespace olvik

@@ -1,7 +1,0 @@
-#include "app/start/version.h"
-
-namespace olvik {
-
-std::string_view version() { return OLVIK_VERSION; }
-
-}  // namespace olvik

@@ -1,0 +1,2 @@
+#include "app/view/v.h"
+int main() { return 0; }

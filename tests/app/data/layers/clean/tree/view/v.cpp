@@ -1,0 +1,2 @@
+#include "app/view/v.h"
+#include "app/base/a.h"

@@ -1,0 +1,2 @@
+#include "app/base/a.h"
+#include "app/view/v.h"

@@ -1,0 +1,3 @@
+#include "app/base/a.h"
+
+#include "app/view/v.h"
