@@ -151,13 +151,13 @@ TEST(JsxCalls, Builtins) {
         {"import { isValidElement } from 'react'; [isValidElement(<b/>), isValidElement('b')]", "[true,false]"},
         {"import { useRouter } from 'next/navigation'; const r = useRouter(); [r, r.push]", "[{}]"},
         {"[parseInt(42.9), parseInt(' 7 '), parseInt('0x1F'), parseInt('12px'), parseInt('1e3'), parseInt('')]",
-         "[42,7,null,null,1000,null]"},
-        {"[parseInt('-Infinity') < 0, parseInt('nan'), parseFloat(''), isNaN('x'), Boolean('')]",
-         "[true,null,0,true,false]"},
-        {"[encodeURIComponent('a b'), parseFloat('2.5rem')]", "[\"a b\",null]"},
-        {"[String(12), String(null), Number('3.5'), Number(true), String.raw]", "[\"12\",\"null\",3.5,1]"},
+         "[42,7,31,12,1,null]"},
+        {"[parseInt('-Infinity'), parseInt('nan'), parseFloat(''), isNaN('x'), Boolean('')]",
+         "[null,null,null,true,false]"},
+        {"[encodeURIComponent('a b'), parseFloat('2.5rem')]", "[\"a%20b\",2.5]"},
+        {"[String(12), String(null), Number('3.5'), Number(true), String.raw]", "[\"12\",\"null\",3.5,1,null]"},
         {"import { forwardRef, memo } from 'react'; const F = memo(forwardRef((p) => p.x)); F({x: 3})", "3"},
-        {"const C = {}; [C(), Math(), 5(), 1]", "[1]"},
+        {"const C = {}; try { C() } catch (e) { [e.message, 1] }", "[\"C is not a function\",1]"},
         {"import { cva } from 'cva'; const b = cva('btn', {variants: {size: {sm: 'p-1'}}}); b({size: 'sm'})",
          "\"btn p-1\""},
         {"import { createElement } from 'react'; createElement('div', null).props", "{}"},
@@ -249,13 +249,19 @@ export default function App() { return <main className={inter.variable + ' ' + m
 }
 
 TEST(JsxCalls, ParseInt) {
-    EXPECT_EQ(parse_int("42.9"), 42);
-    EXPECT_EQ(parse_int("-42.9"), -42);
-    EXPECT_EQ(parse_int("  7\n"), 7);
-    EXPECT_TRUE(std::isnan(parse_int("")));
-    EXPECT_TRUE(std::isnan(parse_int("   ")));
-    EXPECT_TRUE(std::isnan(parse_int("3em")));
-    EXPECT_EQ(parse_int("INFINITY"), INFINITY);
+    EXPECT_EQ(parse_int("42.9", 0), 42);
+    EXPECT_EQ(parse_int("-42.9", 0), -42);
+    EXPECT_EQ(parse_int("  7\n", 0), 7);
+    EXPECT_TRUE(std::isnan(parse_int("", 0)));
+    EXPECT_TRUE(std::isnan(parse_int("   ", 0)));
+    EXPECT_EQ(parse_int("3em", 0), 3);
+    EXPECT_TRUE(std::isnan(parse_int("INFINITY", 0)));
+    EXPECT_EQ(parse_int("0EA5E9", 16), 959977);
+    EXPECT_EQ(parse_int("0x10", 0), 16);
+    EXPECT_EQ(parse_int("0x10", 10), 0);
+    EXPECT_TRUE(std::isnan(parse_int("1", 37)));
+    EXPECT_EQ(parse_float("3.5e2rem"), 350);
+    EXPECT_TRUE(std::isnan(parse_float("e5")));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ TEST(JsxEval, EdgeCases) {
         {"let n = 0; while (true) { n++ } n", "100000"},
         {"function f(n) { return f(n + 1) } [f(0), 1]", "[1]"},
         {"const fns = []; for (let i = 0; i < 3; i++) fns.push(() => i); [fns.length, fns[0](), fns[2]()]", "[3,3,3]"},
-        {"let x = 1; do { x++ } while (false); x", "1"},
-        {"let y = 1; throw new Error('x'); y = 2; y", "2"},
+        {"let x = 1; do { x++ } while (false); x", "2"},
+        {"let y = 1; try { throw new Error('x'); y = 2 } catch (e) { y = e.message } y", "\"x\""},
         {"function f() { try { return 1 } finally { return 2 } } f()", "1"},
         {"let r = ''; switch (9) { case 1: r += 'a'; default: r += 'd'; case 2: r += 'b' } r", "\"d\""},
         {"let r = ''; switch (1) { case 1: r += 'a'; default: r += 'd'; case 2: r += 'b'; break; case 3: r += 'c' } r",
@@ -46,7 +46,7 @@ TEST(JsxEval, EdgeCases) {
         {"const [x, , y = 9] = [1, 2]; [x, y]", "[1,9]"},
         {"[...\"ab\", ...[1, 2]]", "[\"a\",\"b\",1,2]"},
         {"({...[\"x\", \"y\"]})", "{\"0\":\"x\",\"1\":\"y\"}"},
-        {"new Set([1, 2]).length", "2"},
+        {"[new Set([1, 2]).size, new Set([1, 2]).length]", "[2,null]"},
         {"let a; a?.b.c", "null"},
         {"tag`a${1}b`", "\"a1b\""},
         {"`x${[1, [2, 3]]}y${null}`", "\"x1,2,3ynull\""},
@@ -72,6 +72,44 @@ TEST(JsxEval, EdgeCases) {
         {"[/re/g, 10n, import.meta]", "[{}]"},  // a regular expression is an object; BigInts are nothing
     };
     for (const auto& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
+}
+
+// What the evaluator cannot run, and what JavaScript throws uncaught, ends the run with one line naming the
+// file and line; the module then fails with it.
+TEST(JsxEval, FailuresNameTheCallAndTheLine) {
+    struct Case {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"const a = 1;\nconst b = Math.cbrt(27);\nconst c = Math.nope(1);", "snippet.tsx:3: TypeError: Math.nope is not a function"},
+        {"const o = {};\n\no.x();", "snippet.tsx:3: TypeError: o.x is not a function"},
+        {"const f = () => ({});\nf().y.z();", "snippet.tsx:2: TypeError: f(...).y is not a function"},
+        {"const list = [1];\nlist.toLocaleUpperCase()", "snippet.tsx:2: TypeError: list.toLocaleUpperCase is not a function"},
+        {"const list = [1];\nlist.copyWithin(0, 1);", "snippet.tsx:2: list.copyWithin is not supported"},
+        {"Math.clz32(1)", "snippet.tsx:1: Math.clz32 is not supported"},
+        {"new Map().size;\nconst w = new WeakMap();", "snippet.tsx:2: WeakMap is not supported"},
+        {"class A {}\nconst ok = 1;\nnew A();", "snippet.tsx:3: class A is not supported"},
+        {"function f() { return this; }\nf();", "snippet.tsx:1: this is not supported"},
+        {"nothing + 1", "snippet.tsx:1: ReferenceError: nothing is not defined"},
+        {"const cfg = null;\ncfg.items", "snippet.tsx:2: TypeError: Cannot read properties of null (reading 'items')"},
+        {"function go() {\n  throw new RangeError('too far');\n}\ngo();", "snippet.tsx:2: RangeError: too far"},
+        {"throw 'plain';", "snippet.tsx:1: Uncaught plain"},
+        {"JSON.parse('{')", "snippet.tsx:1: SyntaxError: Unexpected end of JSON input"},
+        // A catch takes thrown values, never what the evaluator cannot run.
+        {"try { Math.clz32(1) } catch { }", "snippet.tsx:1: Math.clz32 is not supported"},
+        {"try { throw 1 } finally { Math.clz32(1) }", "snippet.tsx:1: Math.clz32 is not supported"},
+    };
+    for (const Case& c : cases) {
+        Snippet snippet;
+        auto m = snippet.interp.load_source(c.source, "/snippet.tsx");
+        ASSERT_FALSE(m.ok()) << c.source;
+        EXPECT_EQ(m.error(), c.message) << c.source;
+    }
+}
+
+TEST(JsxEval, DeclaredButUnusedConstructsStillRun) {
+    EXPECT_EQ(eval_json("class Unused { method() { return this; } }\nfunction never() { return this.x; }\n[typeof nope, 1]"),
+              "[\"undefined\",1]");
 }
 
 TEST(JsxEval, ClosuresOverLoopVariables) {

@@ -59,7 +59,7 @@ TEST(JsxHtml, Elements) {
         {"<p>{\"a < b & c\"}</p>", "<p>a &lt; b &amp; c</p>"},
         {"<p>Tom &amp; Jerry &copy;</p>", "<p>Tom &amp; Jerry \xC2\xA9</p>"},
         {"<div dangerouslySetInnerHTML={{__html: \"<em>x</em>\"}}>ignored</div>", "<div><em>x</em></div>"},
-        {"<p title='say \"hi\"'>{1e21}{0.5}</p>", "<p title=\"say &quot;hi&quot;\">10000000000000000000000.5</p>"},
+        {"<p title='say \"hi\"'>{1e21}{0.5}</p>", "<p title=\"say &quot;hi&quot;\">1e+210.5</p>"},
         {"<div style={{WebkitTransition: \"all\", width: \"50%\", border: 0}} />",
          "<div style=\"-webkit-transition: all; width: 50%; border: 0\"></div>"},
         {"<input defaultValue=\"v\" defaultChecked />", "<input value=\"v\" checked>"},

@@ -30,7 +30,7 @@ TEST_F(JsxValues, NumbersAsText) {
         double n;
         const char* text;
     } cases[] = {
-        {-0.0, "0"}, {1e21, "1000000000000000000000"}, {0.1 + 0.2, "0.30000000000000004"}, {1e-7, "0.0000001"},
+        {-0.0, "0"}, {1e21, "1e+21"}, {0.1 + 0.2, "0.30000000000000004"}, {1e-7, "1e-7"}, {1e-6, "0.000001"}, {-1.5e300, "-1.5e+300"}, {123e-20, "1.23e-18"},
         {NaN, "NaN"}, {Inf, "Infinity"}, {-Inf, "-Infinity"}, {123456789012345680000.0, "123456789012345680000"},
         {-1.5, "-1.5"}, {100, "100"},
     };
@@ -116,7 +116,7 @@ TEST_F(JsxValues, Operators) {
         {Op::Add, num(1), s("2"), "\"12\""},      {Op::Add, boolean(true), num(1), "2"},
         {Op::Add, V::null(), num(1), "1"},        {Op::Add, V(), num(1), "null"},
         {Op::Shl, num(1), num(31), "2147483648"}, {Op::BitAnd, num(5), num(3), "1"},
-        {Op::Mod, num(-7), num(2), "-1"},         {Op::UShr, num(-1), num(0), "-1"},
+        {Op::Mod, num(-7), num(2), "-1"},         {Op::UShr, num(-1), num(0), "4294967295"},
         {Op::Shl, num(1), num(33), "2"},          {Op::BitOr, num(NaN), num(2), "2"},
         {Op::Exp, num(2), num(10), "1024"},       {Op::Exp, num(1), num(NaN), "null"},
         {Op::InstanceOf, obj({}), obj({}), "false"}, {Op::Div, num(1), num(0), "null"},
@@ -215,6 +215,7 @@ TEST_F(JsxValues, WalksCutContainersMetAgain) {
     a.as_arr().push(a);
     EXPECT_EQ(to_string(a), "1,");
     EXPECT_EQ(to_json(a), "[1,null]");
+    EXPECT_EQ(to_json(arr({num(1), V(), V::null()})), "[1,null,null]");
     V o = obj({});
     o.as_obj().push("self", o);
     EXPECT_EQ(to_json(o), "{\"self\":null}");
