@@ -271,7 +271,7 @@ V Interp::call(const V& callee, std::vector<V> arguments, const V*) {
     if (name == "useReducer")
         return pair(*this, arguments.size() >= 3 ? call(arguments[2], {second}, nullptr) : second);
     if (name == "useTransition") return pair(*this, V::boolean(false));
-    if (name == "useMemo") return call(first, {}, nullptr);
+    if (name == "useMemo") return first.is(V::Tag::Fun) || first.is(V::Tag::Native) ? call(first, {}, nullptr) : V();
     if (name == "useRef") return obj({{"current", first}});
     if (name == "useId") return s(":r" + std::to_string(next_id++) + ":");
     if (name == "useContext" || name == "use") {

@@ -442,6 +442,8 @@ V Interp::eval_update(const Node& n, const Scope& scope) {
 V Interp::eval_unary(const Node& n, const Scope& scope) {
     // typeof of a name that is bound nowhere is "undefined", without an error.
     if (n.op == Op::TypeOf && n.a && n.a->kind == Kind::Identifier && !scope.get(n.a->str)) return s("undefined");
+    // delete of a plain name reads nothing (and removes nothing).
+    if (n.op == Op::Delete && n.a && n.a->kind == Kind::Identifier) return V();
     V v = n.a ? eval(*n.a, scope) : V();
     switch (n.op) {
     case Op::Plus: return V::num(to_num(v));

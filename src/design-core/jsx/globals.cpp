@@ -328,7 +328,7 @@ V Interp::namespace_call(std::string_view ns, std::string_view name, std::vector
     }
     if (ns == "Number") {
         if (name == "isInteger") {
-            double x = to_num(first);
+            double x = first.is(V::Tag::Num) ? first.as_num() : NAN;
             return V::boolean(std::isfinite(x) && x == std::trunc(x));
         }
         if (name == "parseFloat") return V::num(parse_float(to_string(first)));
@@ -382,11 +382,21 @@ V Interp::namespace_call(std::string_view ns, std::string_view name, std::vector
     if (ns == "JSON") {
         if (name == "stringify") {
             if (first.is(V::Tag::Undefined) || first.is(V::Tag::Fun)) return V();
-            if (arguments.size() > 2 && !second.is_nullish()) unsupported("JSON.stringify with a replacer");
-            else if (arguments.size() > 2 && truthy(arguments[2])) unsupported("JSON.stringify with an indent");
-            else if (arguments.size() == 2 && !second.is_nullish()) unsupported("JSON.stringify with a replacer");
-            if (failing()) return V();
-            return s(to_json(first));
+            if (!second.is_nullish()) {
+                unsupported("JSON.stringify with a replacer");
+                return V();
+            }
+            // The indent: a count of spaces or a text, at most 10 (ECMA-262 §25.5.2 step 6).
+            std::string indent;
+            V space = arguments.size() > 2 ? arguments[2] : V();
+            if (space.is(V::Tag::Num)) {
+                double n = std::min(10.0, std::trunc(space.as_num()));
+                if (n >= 1) indent.assign(static_cast<size_t>(n), ' ');
+            } else if (space.is(V::Tag::Str)) {
+                const CodeUnits units(space.as_str());
+                indent = units.slice(0, std::min<uint64_t>(10, units.size()));
+            }
+            return s(to_json(first, indent));
         }
         if (name == "parse") {
             if (arguments.size() > 1 && !second.is_nullish()) {

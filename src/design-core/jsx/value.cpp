@@ -653,8 +653,13 @@ void append_json_scalar(std::string& out, const V& v) {
 
 }  // namespace
 
-std::string to_json(const V& v) {
+std::string to_json(const V& v, std::string_view indent) {
     std::string out;
+    auto line = [&](size_t depth) {
+        if (indent.empty()) return;
+        out += '\n';
+        for (size_t i = 0; i < depth; ++i) out += indent;
+    };
     Budget& budget = Budget::current();
     uint64_t allowance = budget.value_bytes_left();
     struct Frame {
@@ -692,6 +697,7 @@ std::string to_json(const V& v) {
             const auto& entries = static_cast<const ObjData*>(top.container)->entries;
             while (top.next < entries.size() && left_out_of_json(entries[top.next].second)) ++top.next;
             if (top.next >= entries.size()) {
+                if (top.wrote) line(stack.size() - 1);
                 out += '}';
                 walk.open.pop_back();
                 stack.pop_back();
@@ -700,12 +706,14 @@ std::string to_json(const V& v) {
             const auto& [name, value] = entries[top.next++];
             if (top.wrote) out += ',';
             top.wrote = true;
+            line(stack.size());
             append_json_string(out, name);
-            out += ':';
+            out += indent.empty() ? ":" : ": ";
             visit(value);
         } else {
             const auto& items = static_cast<const ArrData*>(top.container)->items;
             if (top.next >= items.size()) {
+                if (top.wrote) line(stack.size() - 1);
                 out += ']';
                 walk.open.pop_back();
                 stack.pop_back();
@@ -714,6 +722,7 @@ std::string to_json(const V& v) {
             const V& item = items[top.next++];
             if (top.wrote) out += ',';
             top.wrote = true;
+            line(stack.size());
             if (left_out_of_json(item)) out += "null";
             else visit(item);
         }

@@ -353,7 +353,8 @@ std::string to_string(const V& v);
 double to_num(const V& v);
 double str_to_num(std::string_view text);
 std::string with_thousands(double n);
-std::string to_json(const V& v);
+// JSON text; with an indent, each item on a line of its own, nested by the indent (JSON.stringify's space).
+std::string to_json(const V& v, std::string_view indent = {});
 // A JSON string literal of the text.
 void append_json_string(std::string& out, std::string_view text);
 

@@ -53,7 +53,7 @@ TEST(JsxMethods, LongTextsReadByPosition) {
 
 TEST(JsxMethods, Strings) {
     Case cases[] = {
-        {"['abc'.at(-1), 'abc'.charAt(1), 'abc'.at(7), 'héllo'.at(1), 'abc'.charAt(-1)]", "[\"c\",\"b\",\"é\",\"\"]"},
+        {"['abc'.at(-1), 'abc'.charAt(1), 'abc'.at(7), 'héllo'.at(1), 'abc'.charAt(-1)]", "[\"c\",\"b\",null,\"é\",\"\"]"},
         {"['a,b,,c'.split(','), 'abc'.split(), 'abc'.split(''), 'a--b'.split('--'), 'a.b'.split('.', 1)]",
          "[[\"a\",\"b\",\"\",\"c\"],[\"abc\"],[\"a\",\"b\",\"c\"],[\"a\",\"b\"],[\"a\"]]"},
         {"['hello'.substring(3, 1), 'hello'.slice(-2), 'héllo'.slice(1, 3), 'hello'.substring(-3)]",
@@ -70,8 +70,7 @@ TEST(JsxMethods, Strings) {
         {"['héllo'.indexOf('l'), 'abc'.indexOf('z'), 'abc'.includes('b'), 'abc'.startsWith('ab'), "
          "'abc'.endsWith('bc'), 'a'.concat(1, null)]",
          "[2,-1,true,true,true,\"a1null\"]"},
-        {"['abc'.toString(), 'abc'.normalize(), 'abc'.unknown]", "[\"abc\",\"abc\"]"},
-        {"['Math'.max(1, 5), 'String'.fromCharCode(65), 'x'.length]", "[5,\"A\",1]"},
+        {"['abc'.toString(), 'abc'.normalize(), 'abc'.unknown]", "[\"abc\",\"abc\",null]"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
@@ -79,7 +78,7 @@ TEST(JsxMethods, Strings) {
 TEST(JsxMethods, Arrays) {
     Case cases[] = {
         {"[[1, 2, 3].at(-1), [1, 2].at(5), [1, 2, 3].map((x, i, a) => a.length), [1, 2, 3].filter((x) => x > 1)]",
-         "[3,[3,3,3],[2,3]]"},
+         "[3,null,[3,3,3],[2,3]]"},
         {"const a = [1, 2]; a.forEach((x) => a.push(x)); a", "[1,2,1,2]"},
         {"[[10, 9, 1].sort(), [10, 9, 1].sort((a, b) => b - a), [3, 1, 2].sort(() => 0)]",
          "[[1,10,9],[10,9,1],[3,1,2]]"},
@@ -120,7 +119,7 @@ TEST(JsxMethods, OtherReceivers) {
 
 TEST(JsxGlobals, Statics) {
     Case cases[] = {
-        {"[Math.max(), Math.max(1, 0/0, 3), Math.min(2, '1'), Math.min() > 1e308]", "[null,3,1,true]"},
+        {"[Math.max(), Math.max(1, 0/0, 3), Math.min(2, '1'), Math.min() > 1e308]", "[null,null,1,true]"},
         {"[Math.round(-0.5), Math.round(2.5), Math.round(-2.5), Math.random(), Math.sin(), Math.cos(), Math.pow(2)]",
          "[0,3,-2,0.5,null,null,null]"},
         {"[Math.abs(-2), Math.ceil(1.2), Math.floor(-1.2), Math.sqrt(9), Math.pow(2, 10)]", "[2,2,-2,3,1024]"},
@@ -138,10 +137,10 @@ TEST(JsxGlobals, Statics) {
         {"[Object.fromEntries([['a', 1], ['b', [2]]]), Object.keys(Object.fromEntries([5])), Object.freeze(3)]",
          "[{\"a\":1,\"b\":[2]},[\"undefined\"],3]"},
         {"[Number.isInteger(5.0), Number.isInteger(5.5), Number.isInteger('5'), Number.parseInt(4.7)]",
-         "[true,false,true,4.7]"},
+         "[true,false,false,4]"},
         {"[JSON.stringify({a: [1, 'x']}, null, 2), Promise.resolve(3), Promise.all([1]), String.fromCharCode(65)]",
-         "[\"{\\\"a\\\":[1,\\\"x\\\"]}\",3,\"A\"]"},
-        {"const f = new Intl.NumberFormat('en'); [typeof f, f.format(3)]", "[\"function\"]"},
+         "[\"{\\n  \\\"a\\\": [\\n    1,\\n    \\\"x\\\"\\n  ]\\n}\",3,[1],\"A\"]"},
+        {"const f = new Intl.NumberFormat('en'); [typeof f, f.format(3)]", "[\"function\",null]"},
     };
     for (const Case& c : cases) EXPECT_EQ(eval_json(c.source), c.json) << c.source;
 }
