@@ -106,6 +106,27 @@ bool listed(std::initializer_list<std::string_view> names, std::string_view name
     return false;
 }
 
+// Sorted, for a binary search: member reads of texts and lists are frequent.
+constexpr std::string_view STRING_METHODS[] = {
+    "at", "charAt", "charCodeAt", "codePointAt", "concat", "endsWith", "includes", "indexOf", "isWellFormed",
+    "lastIndexOf", "localeCompare", "match", "matchAll", "normalize", "padEnd", "padStart", "repeat", "replace",
+    "replaceAll", "search", "slice", "split", "startsWith", "substr", "substring", "toLocaleLowerCase",
+    "toLocaleUpperCase", "toLowerCase", "toString", "toUpperCase", "toWellFormed", "trim", "trimEnd", "trimLeft",
+    "trimRight", "trimStart", "valueOf"};
+constexpr std::string_view ARRAY_METHODS[] = {
+    "at", "concat", "copyWithin", "entries", "every", "fill", "filter", "find", "findIndex", "findLast",
+    "findLastIndex", "flat", "flatMap", "forEach", "includes", "indexOf", "join", "keys", "lastIndexOf", "map",
+    "pop", "push", "reduce", "reduceRight", "reverse", "shift", "slice", "some", "sort", "splice", "toLocaleString",
+    "toReversed", "toSorted", "toSpliced", "toString", "unshift", "values", "with"};
+
+// A binary search that compares first letters before whole names.
+template <size_t N>
+bool sorted_has(const std::string_view (&names)[N], std::string_view name) {
+    if (name.empty()) return false;
+    auto less = [](std::string_view a, std::string_view b) { return a[0] != b[0] ? a[0] < b[0] : a < b; };
+    return std::binary_search(std::begin(names), std::end(names), name, less);
+}
+
 bool object_method(std::string_view name) {
     return listed({"hasOwnProperty", "isPrototypeOf", "propertyIsEnumerable", "toLocaleString", "toString", "valueOf"},
                   name);
@@ -118,21 +139,8 @@ bool js_method(const V& receiver, std::string_view name) {
     case V::Tag::Bool: return listed({"toString", "valueOf"}, name);
     case V::Tag::Num:
         return listed({"toExponential", "toFixed", "toLocaleString", "toPrecision", "toString", "valueOf"}, name);
-    case V::Tag::Str:
-        return listed({"at", "charAt", "charCodeAt", "codePointAt", "concat", "endsWith", "includes", "indexOf",
-                       "isWellFormed", "lastIndexOf", "localeCompare", "match", "matchAll", "normalize", "padEnd",
-                       "padStart", "repeat", "replace", "replaceAll", "search", "slice", "split", "startsWith",
-                       "substring", "substr", "toLocaleLowerCase", "toLocaleUpperCase", "toLowerCase", "toString",
-                       "toUpperCase", "toWellFormed", "trim", "trimEnd", "trimStart", "trimLeft", "trimRight",
-                       "valueOf"},
-                      name);
-    case V::Tag::Arr:
-        return listed({"at", "concat", "copyWithin", "entries", "every", "fill", "filter", "find", "findIndex",
-                       "findLast", "findLastIndex", "flat", "flatMap", "forEach", "includes", "indexOf", "join",
-                       "keys", "lastIndexOf", "map", "pop", "push", "reduce", "reduceRight", "reverse", "shift",
-                       "slice", "some", "sort", "splice", "toLocaleString", "toReversed", "toSorted", "toSpliced",
-                       "toString", "unshift", "values", "with"},
-                      name);
+    case V::Tag::Str: return sorted_has(STRING_METHODS, name);
+    case V::Tag::Arr: return sorted_has(ARRAY_METHODS, name);
     case V::Tag::Obj: return object_method(name);
     case V::Tag::Fun: return listed({"apply", "bind", "call", "toString"}, name);
     case V::Tag::Native: {
@@ -259,8 +267,12 @@ V Interp::method(const V& receiver, std::string_view name, std::vector<V> argume
     switch (receiver.tag()) {
     case V::Tag::Str: {
         const std::string& text = receiver.as_str();
-        for (std::string_view ns : {"Array", "Object", "Number", "String", "Promise", "Math", "JSON", "Intl", "Date"})
-            if (text == ns) return namespace_call(ns, name, std::move(arguments));
+        // A namespace's functions are methods of its name (Math.max is "Math" "max").
+        static constexpr std::string_view NAMESPACES[] = {"Array", "Object", "Number", "String", "Promise",
+                                                          "Math", "JSON", "Intl", "Date"};
+        if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && text.size() <= 7)
+            for (std::string_view ns : NAMESPACES)
+                if (text == ns) return namespace_call(ns, name, std::move(arguments));
         if (name == "toString" || name == "valueOf") return receiver;
         answer = string_method(receiver, name, first, second, arguments);
         break;
